@@ -3,11 +3,14 @@
 // only way the rest of the game talks to them. The game makes it in Init and
 // gives the renderer a handle; the renderer draws it first in every frame.
 //
-// For now it keeps the shown scene and stage and draws nothing of its own: the
-// scenes come with the backgrounds.
+// The main-menu scene is built; the five level scenes keep only their stage so far.
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "backgrounds/BackgroundMainMenu.h"
+#include "engine/RefPtr.h"
 
 class CBackgroundManager
 {
@@ -26,7 +29,18 @@ public:
     CBackgroundManager();
     ~CBackgroundManager();
 
-    // Shows scene `id` (1 to 6; anything else shows none).
+    void SetResources(CRefPtr<CDevice> d, CRefPtr<CVertexBuffer> vb, CRefPtr<CIndexBuffer> ib);
+    // The ten shared objects: background list, particles, batch, then the textures
+    // Flare, JungleFlash, SmallSand, Cloud, Spark, Halo1, and the fourth sprite list.
+    void SetSharedResources(CRefPtr<CSpriteList> list, CRefPtr<CParticleSystemsManager> p,
+                            CRefPtr<CSpriteBatch> batch, CRefPtr<CTexture> flare, CRefPtr<CTexture> jungleFlash,
+                            CRefPtr<CTexture> smallSand, CRefPtr<CTexture> cloud, CRefPtr<CTexture> spark,
+                            CRefPtr<CTexture> halo1, CRefPtr<CSpriteList> frontList);
+    void SetSoundBank(CRefPtr<CSoundBank> bank);
+    void LoadSettings(const char* path);
+    void Init(const std::string& graphicsFolder);
+
+    // Shows scene `id` (1 to 6; anything else shows none); the same id again does nothing.
     void SetScene(int32_t id);
     // The progress stage of the current level scene; `quiet` shows it without fanfare.
     void SetStage(int32_t stage, int32_t quiet);
@@ -34,7 +48,26 @@ public:
     // Draws the current scene: 0, or the negative device result of a failed lock.
     int32_t Render();
 
+    // The main menu's foliage zone and the flag the menu raises while hovering it.
+    CBackgroundMainMenu& MainMenu() { return mainMenu; }
+
     int32_t enabled;      // while 0 nothing is drawn and the renderer skips the background
     int32_t currentScene; // 0 none
     int32_t currentStage;
+
+private:
+    bool LoadSceneTextures(int32_t id);
+    bool UnloadSceneTextures(int32_t id);
+
+    std::string folder;
+    CRefPtr<CDevice> device;
+    CRefPtr<CVertexBuffer> vertexBuffer;
+    CRefPtr<CIndexBuffer> indexBuffer;
+    CRefPtr<CSpriteList> spriteList;
+    CRefPtr<CParticleSystemsManager> particles;
+    CRefPtr<CSpriteBatch> spriteBatch;
+    CRefPtr<CTexture> flareTexture;
+    CRefPtr<CTexture> jungleFlashTexture;
+    CBackgroundMainMenu mainMenu;
+    int32_t levelStages[kSceneTreasury + 1]; // the level scenes' own stages, by id
 };
