@@ -45,6 +45,24 @@ void WriteCorners(CVertex* v, float x, float y, float z, float h)
     }
 }
 
+// Cuts the top of a quad written by WriteCorners (half size h round y) down to
+// the clip height, its first texture's rows with it: false when the whole quad
+// is above.
+bool ClipQuadTop(CVertex* v, float y, float h, float clipTop)
+{
+    if (y + h <= clipTop)
+        return true;
+    if (y - h >= clipTop)
+        return false;
+    const float cut = (y + h - clipTop) / (2.0f * h);
+    for (int i = 0; i < 2; ++i)
+    {
+        v[i].y = clipTop;
+        v[i].v += (v[3 - i].v - v[i].v) * cut;
+    }
+    return true;
+}
+
 bool LogMissing(const char* name)
 {
     LogText((std::string("Unable to load Texture ") + name + "!\n").c_str());
@@ -344,6 +362,8 @@ bool CCapsManager::WriteCapQuad(const CCapFrame& look, CVertex* v, uint16_t* ind
         v[i].u2 = 0.0f;
         v[i].v2 = 0.0f;
     }
+    if (!ClipQuadTop(v, look.y, look.halfSize, clipTop))
+        return false;
     WriteIndices(indices, base);
     return true;
 }
@@ -361,6 +381,10 @@ bool CCapsManager::WriteCapLightQuad(const CCapFrame& look, CVertex* v, uint16_t
         v[i].u2 = u0 + du[i];
         v[i].v2 = v0 + dv[i];
     }
+    // A quad cut at the clip height takes the light's top rows off with it.
+    if (look.y + look.halfSize > clipTop)
+        for (int i = 0; i < 2; ++i)
+            v[i].v2 += (look.y + look.halfSize - clipTop) / (2.0f * look.halfSize);
     return true;
 }
 
@@ -569,8 +593,20 @@ void CCapsManager::DrawChains()
         const float vs[4] = {0.0f, 0.0f, kChainV, kChainV};
         for (int i = 0; i < 4; ++i)
         {
-            v[i].u = v[i].u2 = us[i];
-            v[i].v = v[i].v2 = vs[i];
+            v[i].u = us[i];
+            v[i].v = vs[i];
+        }
+        const bool drawn = ClipQuadTop(v, look->y, c, clipTop);
+        for (int i = 0; i < 4; ++i)
+        {
+            v[i].u2 = v[i].u;
+            v[i].v2 = v[i].v;
+        }
+        if (!drawn)
+        {
+            // Wholly above the clip height: a quad of no area keeps the count.
+            for (int i = 0; i < 4; ++i)
+                v[i].y = clipTop;
         }
         WriteIndices(indices, vertexStart + quads * 4);
         v += 4;

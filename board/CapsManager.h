@@ -136,6 +136,9 @@ public:
     float lightY = 0.0f;
     int32_t textureSet = -1;
     int32_t panelFlag = 0;        // kept for the panels (CPlayField::ShowPanels)
+    // Nothing of a look is drawn above this height (y up): the board sets it to
+    // its top edge, so that tokens dropping in appear from behind it.
+    float clipTop = 1.0e30f;
     int32_t switchFailed = 0;     // the last switch could not make its textures
 
 private:

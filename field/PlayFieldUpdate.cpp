@@ -298,6 +298,7 @@ void CPlayField::Update(float dt, float mouseX, float mouseY)
     {
         capsManager->lightX = mouseX;
         capsManager->lightY = mouseY;
+        capsManager->clipTop = origin[1];
     }
     TestForMoves(dt);
     if (terminatorManager)

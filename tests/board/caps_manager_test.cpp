@@ -349,6 +349,49 @@ TEST_F(CapsDrawingTest, ChainsPickTheirHalfAndIgnoreNoQuad)
     EXPECT_EQ(D3DTOP_MODULATE, device->stageState[0][D3DTSS_COLOROP]);
 }
 
+TEST_F(CapsDrawingTest, NothingIsDrawnAboveTheClipHeight)
+{
+    // Half size 10 round y: wholly below, straddling (the top quarter above) and
+    // wholly above the clip height 100; locked, so each also has a chain.
+    auto below = Make(0, 0.0f, 80.0f, 10.0f, 3);
+    auto cut = Make(0, 100.0f, 95.0f, 10.0f, 2);
+    auto above = Make(0, 200.0f, 115.0f, 10.0f, 1);
+    for (auto* l : {&below, &cut, &above})
+    {
+        (*l)->lockCount = 1;
+        (*l)->lightAllowed = 1;
+    }
+    manager->clipTop = 100.0f;
+    manager->lightX = 100.0f;
+    manager->lightY = 95.0f;
+    EXPECT_EQ(4 + 2, manager->Render()) << "two token quads and one lit quad";
+    ASSERT_EQ(1u, manager->batches.size());
+    EXPECT_EQ(4u, manager->batches[0].vertexCount) << "only the cut look is lit";
+    const std::vector<CVertex> lit = Vertices(manager->batches[0].startVertex, 4);
+    EXPECT_FLOAT_EQ(100.0f, lit[0].y);
+    EXPECT_FLOAT_EQ(0.25f, lit[0].v2) << "the light loses its top quarter too";
+    EXPECT_FLOAT_EQ(1.0f, lit[3].v2);
+
+    ASSERT_EQ(1, manager->FillBuffers());
+    const std::vector<CVertex> v = Vertices(manager->batches[0].startVertex, 8);
+    EXPECT_FLOAT_EQ(90.0f, v[0].y) << "the look below is whole";
+    EXPECT_FLOAT_EQ(0.0f, v[0].v);
+    EXPECT_FLOAT_EQ(100.0f, v[4].y);
+    EXPECT_FLOAT_EQ(100.0f, v[5].y);
+    EXPECT_FLOAT_EQ(85.0f, v[6].y);
+    EXPECT_FLOAT_EQ(0.0625f, v[4].v) << "a quarter of the frame's rows is cut";
+    EXPECT_FLOAT_EQ(0.25f, v[7].v);
+
+    recorder->ClearCalls();
+    manager->DrawChains();
+    const std::vector<CVertex> chains = Vertices(vertexBuffer->lockStart, 12);
+    for (const CVertex& c : chains)
+        EXPECT_LE(c.y, 100.0f);
+    EXPECT_FLOAT_EQ(100.0f, chains[4].y);
+    EXPECT_FLOAT_EQ(chains[4].v, chains[4].v2);
+    EXPECT_GT(chains[4].v, 0.0f) << "the straddling chain is cut with its rows";
+}
+
 TEST_F(CapsDrawingTest, AFailedLockIsReported)
 {
     // Buffers too small for two quads cannot be locked.

@@ -108,6 +108,31 @@ TEST_F(RefillTest, AnEmptyColumnFillsFromTheBottomEachTokenOneToTwoCellsHigher)
     }
 }
 
+TEST_F(RefillTest, TokensDroppingInShowNothingAboveTheBoardsTopEdge)
+{
+    SetBoard(kFull);
+    for (int r = 0; r < 8; ++r)
+        Empty(5, r);
+    field->Refill(0, 0);
+    Frame();
+    const float top = field->origin[1];
+    int hidden = 0;
+    for (int r = 0; r < 8; ++r)
+    {
+        const CCapFrame& look = *field->cells[size_t(r)][5]->look;
+        CVertex v[4];
+        uint16_t indices[6];
+        if (!caps->WriteCapQuad(look, v, indices, 0))
+        {
+            ++hidden;
+            continue;
+        }
+        for (const CVertex& corner : v)
+            EXPECT_LE(corner.y, top) << r;
+    }
+    EXPECT_GT(hidden, 0) << "the column's upper tokens start well above the board";
+}
+
 TEST_F(RefillTest, SteelAndLocksStayWithinTheirLimits)
 {
     struct Case
