@@ -26,13 +26,15 @@ const char kMuseumFlareRaysName[] = "MuseumFlareRays";
 const float kDustZ = scene::kOffsetZ - 1.0f;
 // The mask's screen covers the top three quarters of its square texture.
 const float kMaskBottom = 0.75f;
-// The dust's pieces: tiles of the dust picture, cells of the screen seen through the
-// mask, the narrowest back buffer (the most texels a pixel, the widest filter reach).
-const int kDustTile = 4;
+// The dust's pieces: cells of the screen seen through the mask, the narrowest back
+// buffer (the most texels a pixel, the coarsest mip level read).
 const int kMaskColumns = 64, kMaskRows = 48;
 const float kNarrowestScreen = 640.0f;
-// One draw addresses at most this many quads through 16-bit indices.
-const size_t kMaxDustQuads = 65536 / 6;
+// Past this many quads a frame the software rasteriser's cost per triangle outweighs
+// the pixels the pieces save (measured: some 8000 quads for the four layers took a
+// level from 42 to 16 frames a second while shading 2.3 screens less); the layers are
+// then drawn whole.
+const size_t kDustQuadsWorthDrawing = 1500;
 
 // Five gems, and the map as the sixth ray under the sixth flare.
 const OrnamentVariant kMuseumOrnaments = {
@@ -79,7 +81,7 @@ CBackgroundMuseum::CBackgroundMuseum()
     : scene::SceneResources(kMuseumOrnaments), dustTextureFile("MuseumDust.tga"), dustMaskTextureFile("MuseumDustMask.tga"),
       flareRaysTextureFile("MuseumFlareRays.tga"), dustSizeFactor(4.0f), dustLayersCount(4),
       flareCenter{-221.0f, 171.0f}, flareRaysSize{714.0f, 714.0f}, flareRaysSpin(0.5235988f),
-      flareRaysColor(0xC8FFFFFFu)
+      flareRaysColor(0xC8FFFFFFu), dustMaxQuads(kDustQuadsWorthDrawing)
 {
     for (int32_t k = 0; k < dustLayersCount; ++k)
         dustVelocities.push_back(TurnedVelocity(k, 0.001f, -0.002f));
@@ -245,7 +247,7 @@ void CBackgroundMuseum::FindDustPieces()
         return;
     // Where a screen pixel spans more than a texel the filter reads a smaller mip level.
     const float texelsPerPixel = float(width) * dustSizeFactor / kNarrowestScreen;
-    dustRects = scene::VisibleRects(alpha, int(width), int(height), kDustTile, scene::FilterReach(texelsPerPixel));
+    dustRects = scene::VisibleRects(alpha, int(width), int(height), scene::FilterLevels(texelsPerPixel));
     dustWidth = int32_t(width);
     dustHeight = int32_t(height);
     std::vector<BYTE> mask;
@@ -266,7 +268,7 @@ bool CBackgroundMuseum::BuildDustPieces()
     for (size_t k = 0; k < dustOffsets.size() && 3 * k + 2 < dustCornerUV.size(); ++k)
     {
         AddLayerPieces(k);
-        if (dustPieceVertices.size() / 4 > kMaxDustQuads)
+        if (dustPieceVertices.size() / 4 > dustMaxQuads)
             return false;
     }
     return true;

@@ -69,6 +69,7 @@ public:
     // pictures load. Without them (a picture that cannot be read) the layers are drawn
     // whole.
     bool dustInPieces = false;
+    size_t dustMaxQuads; // past it the layers are drawn whole
     std::vector<scene::TexelRect> dustRects;
     scene::CoverGrid dustShows;
     int32_t dustWidth = 0, dustHeight = 0;

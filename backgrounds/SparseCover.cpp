@@ -8,39 +8,43 @@ namespace scene {
 
 namespace {
 
-// Marks of the tiles that a visible texel reaches, `pad` texels around it, wrapping.
-std::vector<uint8_t> MarkTiles(const std::vector<uint8_t>& alpha, int width, int height, int tile, int pad,
-                               int columns, int rows)
+// Marks of the texels a filtered sample can read from where alpha is not zero, the
+// picture repeating: a texel of mip level L (a block of 2^L texels a side, nonzero when
+// any of its texels is) is read by samples from half a texel before it to one and a half
+// after, in its own texels.
+std::vector<uint8_t> MarkReach(const std::vector<uint8_t>& alpha, int width, int height, int levels)
 {
-    std::vector<uint8_t> marks(size_t(columns) * size_t(rows), 0);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-        {
-            if (!alpha[size_t(y) * size_t(width) + size_t(x)])
-                continue;
-            for (int ty = (y - pad) / tile - 1; ty <= (y + pad) / tile + 1; ++ty)
-                for (int tx = (x - pad) / tile - 1; tx <= (x + pad) / tile + 1; ++tx)
-                {
-                    // A tile the grown texel meets, counted where the picture repeats.
-                    const int left = tx * tile, top = ty * tile;
-                    if (left > x + pad || left + tile <= x - pad || top > y + pad || top + tile <= y - pad)
-                        continue;
-                    const int cx = ((tx % columns) + columns) % columns, cy = ((ty % rows) + rows) % rows;
-                    marks[size_t(cy) * size_t(columns) + size_t(cx)] = 1;
-                }
-        }
+    std::vector<uint8_t> marks(size_t(width) * size_t(height), 0);
+    for (int level = 0; level < levels; ++level)
+    {
+        const int block = 1 << level;
+        for (int by = 0; by * block < height; ++by)
+            for (int bx = 0; bx * block < width; ++bx)
+            {
+                bool visible = false;
+                for (int y = by * block; y < std::min((by + 1) * block, height) && !visible; ++y)
+                    for (int x = bx * block; x < std::min((bx + 1) * block, width) && !visible; ++x)
+                        visible = alpha[size_t(y) * size_t(width) + size_t(x)] != 0;
+                if (!visible)
+                    continue;
+                const int from = -(block + 1) / 2, to = block + (block + 1) / 2;
+                for (int y = by * block + from; y < by * block + to; ++y)
+                    for (int x = bx * block + from; x < bx * block + to; ++x)
+                        marks[size_t((y % height + height) % height) * size_t(width) + size_t((x % width + width) % width)] = 1;
+            }
+    }
     return marks;
 }
 
 } // namespace
 
-std::vector<TexelRect> VisibleRects(const std::vector<uint8_t>& alpha, int width, int height, int tile, int pad)
+std::vector<TexelRect> VisibleRects(const std::vector<uint8_t>& alpha, int width, int height, int levels)
 {
     std::vector<TexelRect> rects;
-    if (width <= 0 || height <= 0 || tile <= 0 || alpha.size() < size_t(width) * size_t(height))
+    if (width <= 0 || height <= 0 || levels <= 0 || alpha.size() < size_t(width) * size_t(height))
         return rects;
-    const int columns = (width + tile - 1) / tile, rows = (height + tile - 1) / tile;
-    const std::vector<uint8_t> marks = MarkTiles(alpha, width, height, tile, std::max(pad, 0), columns, rows);
+    const int tile = 1, columns = width, rows = height;
+    const std::vector<uint8_t> marks = MarkReach(alpha, width, height, std::min(levels, 12));
     // Runs along each row of tiles; a run below one of the same span extends it.
     std::vector<size_t> open; // the rects that end at the current row
     for (int ty = 0; ty < rows; ++ty)
@@ -77,14 +81,13 @@ std::vector<TexelRect> VisibleRects(const std::vector<uint8_t>& alpha, int width
     return rects;
 }
 
-int FilterReach(float texelsPerPixel)
+int FilterLevels(float texelsPerPixel)
 {
-    // The nearest mip level: level L averages 2^L texels a side, and its bilinear
-    // sample reaches one of its own texels beyond the one it is in.
+    // The nearest mip level to the texels a pixel spans, and every finer one.
     int level = 0;
     if (texelsPerPixel > 1.0f)
         level = std::max(0, int(std::lround(std::log2(texelsPerPixel))));
-    return 2 * (1 << std::min(level, 8)) + 1;
+    return std::min(level, 8) + 1;
 }
 
 CoverGrid::CoverGrid(const std::vector<uint8_t>& alpha, int width, int height, float maskBottom, int columns,

@@ -15,15 +15,15 @@ struct TexelRect
     int x0, y0, x1, y1;
 };
 
-// Rectangles, disjoint and in row order, that hold every texel within `pad` texels
-// (the picture repeating at its edges) of a texel whose alpha is not zero: pad is the
-// reach of the texture filter. Tiles of `tile` texels are merged along rows, then runs
-// of equal width down the columns.
-std::vector<TexelRect> VisibleRects(const std::vector<uint8_t>& alpha, int width, int height, int tile, int pad);
+// Rectangles, disjoint and in row order, that hold every texel a filtered sample of the
+// repeating picture can read where its alpha is not zero, reading any of the first
+// `levels` mip levels (each the average of 2 x 2 texels of the one above). Runs of
+// texels along rows are merged, then runs of equal span down the columns.
+std::vector<TexelRect> VisibleRects(const std::vector<uint8_t>& alpha, int width, int height, int levels);
 
-// The texels of level 0 a filtered sample can reach when a texel of the picture spans
-// `texelsPerPixel` screen pixels' worth of level 0 (the mip level nearest to it is read).
-int FilterReach(float texelsPerPixel);
+// The mip levels a sample may read when a pixel spans `texelsPerPixel` texels of level
+// 0 (the nearest level is read): that level and the finer ones.
+int FilterLevels(float texelsPerPixel);
 
 // A grid over the screen (fractions 0..1 across and down) marking the cells where a
 // mask, read over [0, 1] x [0, maskBottom] of its texture, is not transparent.

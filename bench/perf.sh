@@ -110,9 +110,9 @@ if [ -n "$win" ] && [ -x "$questsave" ]; then
     for place in jungle:6 valley:12 door:20 treasury:30; do
         "$questsave" "$player" "${place#*:}" || { echo "perf_questsave failed"; exit 1; }
         start_game
-        sleep 2
+        sleep "$settle"
         # Quest, Continue, the shop's Done, the map's Play.
-        click 320 182 3; click 320 242 4; click 100 444 4; click 551 421 8
+        click 320 182 4; click 320 242 5; click 100 444 5; click 551 421 10
         measure "${place%%:*}"
         stop_game
     done

@@ -442,8 +442,11 @@ void LabelTexture(IDirect3DTexture8* texture, const char* file)
     auto* t = dynamic_cast<MemTexture*>(texture);
     if (!t || !file)
         return;
-    const char* name = std::strrchr(file, '/');
-    t->SetLabel(name ? name + 1 : file);
+    const char* name = file;
+    for (const char* c = file; *c; ++c)
+        if (*c == '/' || *c == '\\')
+            name = c + 1;
+    t->SetLabel(name);
 }
 
 } // namespace d3d8impl

@@ -146,6 +146,7 @@ TEST_F(SceneShotsTest, MuseumDustInPiecesShowsWhatTheWholeLayersShow)
     manager->SetScene(CBackgroundManager::kSceneMuseum);
     Run(2.3f);
     ASSERT_TRUE(museum.dustInPieces);
+    museum.dustMaxQuads = 65536 / 6; // as many as one draw takes
     platform::TraceNextFrame(screen->device->device);
     Shot("scene_museum_dust_pieces_lead");
     const OffscreenFrame pieces = Shot("scene_museum_dust_pieces");
@@ -179,7 +180,8 @@ TEST_F(SceneShotsTest, MuseumDustInPiecesShowsWhatTheWholeLayersShow)
 }
 
 // The dust picture's pieces hold every texel its filter can read from a mote: each
-// texel within reach of a visible one (the picture repeating) lies in exactly one piece.
+// texel a sample of level 1 reads from a visible one (the picture repeating) lies in
+// exactly one piece.
 TEST_F(SceneShotsTest, MuseumDustPiecesHoldEveryTexelItsMotesReach)
 {
     CBackgroundMuseum& museum = manager->Museum();
@@ -189,7 +191,10 @@ TEST_F(SceneShotsTest, MuseumDustPiecesHoldEveryTexelItsMotesReach)
     std::vector<BYTE> alpha;
     UINT w = 0, h = 0;
     ASSERT_TRUE(dust->ReadAlpha(alpha, w, h));
-    const int reach = scene::FilterReach(float(w) * museum.dustSizeFactor / 640.0f);
+    // At the narrowest screen a pixel spans 1.6 texels: level 1 is read, whose texels
+    // (2 x 2 of the picture's) a sample reads from one texel of the picture before them
+    // to one after.
+    ASSERT_EQ(scene::FilterLevels(float(w) * museum.dustSizeFactor / 640.0f), 2);
     std::vector<int> owners(size_t(w) * h, 0);
     size_t area = 0;
     for (const scene::TexelRect& r : museum.dustRects)
@@ -206,17 +211,15 @@ TEST_F(SceneShotsTest, MuseumDustPiecesHoldEveryTexelItsMotesReach)
             shared += owners[size_t(y) * w + size_t(x)] > 1;
             if (!alpha[size_t(y) * w + size_t(x)])
                 continue;
-            for (int dy = -reach; dy <= reach; ++dy)
-                for (int dx = -reach; dx <= reach; ++dx)
-                {
-                    const int nx = (x + dx + int(w)) % int(w), ny = (y + dy + int(h)) % int(h);
-                    uncovered += owners[size_t(ny) * w + size_t(nx)] == 0;
-                }
+            const int bx = x / 2 * 2, by = y / 2 * 2;
+            for (int ny = by - 1; ny <= by + 2; ++ny)
+                for (int nx = bx - 1; nx <= bx + 2; ++nx)
+                    uncovered += owners[size_t((ny + int(h)) % int(h)) * w + size_t((nx + int(w)) % int(w))] == 0;
         }
     EXPECT_EQ(uncovered, 0);
     EXPECT_EQ(shared, 0);
-    // The motes are few: the pieces hold well under half the picture.
-    EXPECT_LT(area, size_t(w) * h / 2);
+    // The motes are few: the pieces hold a small part of the picture.
+    EXPECT_LT(area, size_t(w) * h / 8);
 }
 
 TEST_F(SceneShotsTest, DoorOpensAtTheLastStage)
