@@ -10,7 +10,7 @@
 #include "backgrounds/BackgroundManager.h"
 #include "render/SpriteList.h"
 #include "render/SpriteShape.h"
-#include "tests/support/OffscreenDevice.h"
+#include "tests/support/offscreen_device.h"
 
 using test_support::OffscreenDevice;
 using test_support::OffscreenFrame;

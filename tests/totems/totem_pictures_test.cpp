@@ -1,6 +1,6 @@
 // The generated pictures hold something where the totems' effects sample them: the
 // white totem's paint atlas and the green totem's chain pieces and chain lights.
-#include "tests/support/GeneratedPicture.h"
+#include "tests/support/generated_picture.h"
 
 #include <gtest/gtest.h>
 
