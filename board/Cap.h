@@ -66,9 +66,9 @@ public:
     void SetLockCount(int32_t n);
     // The bonus the token carries (an empty handle for none), which takes the
     // token's colour as it boards.
-    void SetHeld(const CRefPtr<CCapRider>& bonus)
+    void SetHeld(CRefPtr<CCapRider> bonus)
     {
-        held = bonus;
+        held = std::move(bonus);
         if (held)
             held->TakeColour(colour);
     }

@@ -3,6 +3,7 @@
 // the board (a success, the end of a round, a prompt), the clicks and stops the
 // player gives a running challenge, and putting a challenge back to rest.
 #include "game/Game.h"
+#include "engine/StringIds.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -25,16 +26,6 @@
 
 namespace
 {
-
-// Texts of the string table.
-const int kStringTimeUpFailed = 17;
-const int kStringClickThemAll = 18;
-const int kStringTooFewFailed = 19;
-const int kStringWhere = 20;
-const int kStringRight = 21;
-const int kStringMiss = 23;
-const int kStringCatch = 24;
-const int kStringPenalty = 30;
 
 // The rules' message box shows its Start button.
 const int kLayoutRules = 4;

@@ -2,6 +2,7 @@
 // widget records it made run the game's commands by widget id and game state (menus,
 // play and its screens, the quest end). Also the new quest started from the menus.
 #include "game/Game.h"
+#include "engine/StringIds.h"
 #include "game/GamePanels.h"
 
 #include <cstdio>
@@ -19,11 +20,6 @@
 #include "ui/KMScroller.h"
 
 namespace {
-
-const int kStringTryHard = 63;
-const int kStringStarsLeft = 59;
-const int kStringNoStars = 60;
-const int kStringNewHighScore = 61;
 
 const int kLayoutNone = 0;
 const int kLayoutTwoButtons = 2;

@@ -2,6 +2,7 @@
 // the shared animations, the mouse, the interface's events, the state machine and the
 // renderer's frame.
 #include "game/Game.h"
+#include "engine/StringIds.h"
 
 #include <algorithm>
 
@@ -40,8 +41,6 @@ const float kSplashHold = 2.0f;
 const int kSplashPictureList = 0;
 
 // The quest end's message box: texts of the string table and the codes the box answers with.
-const int kFrameStringNewHighScore = 61;
-const int kStringHardUnlocked = 62;
 const int kMessageNoButtons = 0;
 
 // The background scene of the menus.
@@ -479,7 +478,7 @@ void CGame::LeaveQuestEnd()
     }
     else if (hiscoreMade)
     {
-        GetStringById(kFrameStringNewHighScore, text, sizeof(text));
+        GetStringById(kStringNewHighScore, text, sizeof(text));
         ui->SetMessageBox(text, "", kMessageNoButtons, kMessageHighScore);
         ui->FadeInForm(ui->Form("MsgBox"), 2.0f);
     }

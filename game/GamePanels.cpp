@@ -2,6 +2,7 @@
 // the extra life earned by score, the shuffle bought with a life, the quest map's flag
 // hopping to the next level, and the level statistics that count up row by row.
 #include "game/Game.h"
+#include "engine/StringIds.h"
 #include "game/GamePanels.h"
 
 #include <algorithm>
@@ -24,12 +25,6 @@
 #include "ui/KMStatic.h"
 
 namespace {
-
-const int kStringLevelComplete = 10;
-const int kStringNoMoves = 13;
-const int kStringLifeLost = 53;
-const int kStringTimeUp = 54;
-const int kStringShuffling = 72;
 
 // Statistics form: the value widget of each of the six rows (element numbers), and
 // every widget of the rows in reveal order.

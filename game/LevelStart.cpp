@@ -2,6 +2,7 @@
 // resumed from its record or retried after a lost life, the copy of the game's quest
 // state into the record, and the end of a tutorial.
 #include "game/Game.h"
+#include "engine/StringIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,8 +25,6 @@
 #include "hud/TokenSelector.h"
 
 namespace {
-
-const int kStringTutorialDone = 71;
 
 std::string LevelFile(int level)
 {

@@ -4,6 +4,7 @@
 // level's intro, the quest left, the life lost and the game over), the shop's
 // autosave, the save on exit and the tutorial's check of a swap.
 #include "game/Game.h"
+#include "engine/StringIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,16 +35,6 @@ namespace {
 // the solidarity bonus (type 7).
 const size_t kScoreBonusEntry = 4;
 const size_t kSolidarityEntry = 5;
-
-// Texts of the string table.
-const int kStringFrenzy = 7;
-const int kPlayStringTimeUp = 54;
-const int kPlayStringNoMoves = 13;
-const int kStringNoLivesLeft = 56;
-const int kStringRestartLevel = 57;
-const int kStringRetry = 55;
-const int kStringGameOver = 58;
-const int kPlayStringNewHighScore = 61;
 
 // Message-box button layouts: 0 an OK button, 1 a Continue button.
 const int kLayoutOk = 0;
@@ -527,7 +518,7 @@ void CGame::ReturnToMenus()
     if (hiscoreMade)
     {
         char text[256] = "";
-        GetStringById(kPlayStringNewHighScore, text, sizeof(text));
+        GetStringById(kStringNewHighScore, text, sizeof(text));
         ui->SetMessageBox(text, "", kLayoutOk, kMessageHighScore);
         ui->FadeInForm(ui->Form("MsgBox"), 2.0f);
     }
@@ -595,7 +586,7 @@ void CGame::ShowLifeLostMessage()
     }
     else
     {
-        GetStringById(kPlayStringTimeUp, first, sizeof(first));
+        GetStringById(kStringTimeUp, first, sizeof(first));
         GetStringById(kStringRetry, second, sizeof(second));
     }
     std::snprintf(text, sizeof(text), "%s\n%s", first, second);
@@ -605,7 +596,7 @@ void CGame::ShowLifeLostMessage()
 void CGame::ShowGameOverMessage()
 {
     char text[512] = "", first[256] = "", second[256] = "";
-    GetStringById(lossTimeUp ? kPlayStringTimeUp : kPlayStringNoMoves, first, sizeof(first));
+    GetStringById(lossTimeUp ? kStringTimeUp : kStringNoMoves, first, sizeof(first));
     GetStringById(kStringGameOver, second, sizeof(second));
     std::snprintf(text, sizeof(text), "%s\n%s", first, second);
     ui->SetMessageBox(text, "", kLayoutGameOver, kMessageGameOver);

@@ -2,6 +2,7 @@
 // the tip on, what each tip step shows), the game over, and the trophies screen opened
 // over whatever screen is showing.
 #include "game/Game.h"
+#include "engine/StringIds.h"
 #include "game/GamePanels.h"
 
 #include <cmath>
@@ -44,20 +45,6 @@ const TutorialPick* FindPick(int tip, int page, int column, int row)
             return &pick;
     return nullptr;
 }
-
-// The tip's texts of the string table.
-const int kStringTipBase = 35;
-const int kStringTipGem = 36;
-const int kStringTipWrong = 37;
-const int kStringTipBonusFirst = 38;
-const int kStringTipBonusSecond = 39;
-const int kStringTipTotemFirst = 40;
-const int kStringTipTotemSecond = 41;
-const int kStringTipLock = 42;
-const int kStringTipSteel = 43;
-const int kStringTipShop = 44;
-const int kStringColourFirst = 64;
-const int kStringColourSecond = 74;
 
 const int kTutorialSteelColour = 98;
 

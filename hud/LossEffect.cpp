@@ -1,4 +1,5 @@
 #include "hud/LossEffect.h"
+#include "engine/StringIds.h"
 
 #include "effects/ParticleSystemsManager.h"
 #include "effects/SpriteCrackKeeper.h"
@@ -10,7 +11,6 @@
 
 namespace {
 
-const int kStringLifeLost = 53;
 const float kSparkFall = 500.0f;  // units a second squared
 const int kPieceGrid = 6;
 

@@ -1,4 +1,5 @@
 #include "engine/MathConstants.h"
+#include "engine/StringIds.h"
 #include "hud/StarEffect.h"
 
 #include "effects/MultiOriginSystemKeeper.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-const int kStringStarAwarded = 12;
 const float kGlowForever = 10000000.0f;
 const float kStarWidth = 51.0f, kStarHeight = 48.0f;
 const float kGrownWidth = 204.0f, kGrownHeight = 192.0f;

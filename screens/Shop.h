@@ -11,6 +11,7 @@
 
 #include "engine/MotionPath.h"  // Vec3
 #include "engine/RefPtr.h"
+#include "engine/StringIds.h"
 #include "screens/ShopItems.h"
 #include "screens/ShopStar.h"
 
@@ -109,7 +110,6 @@ class CShop
 {
 public:
     static constexpr int kItemCount = CShopItemTable::kItemCount;
-    static constexpr int kStringInstructions = 14;
 
     CShop();
     ~CShop();

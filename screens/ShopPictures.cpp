@@ -2,6 +2,7 @@
 // sand glass with golden dust drifting in it and the seconds it is worth written on
 // it, and each owned bonus as it looks on the board at its level.
 #include "screens/Shop.h"
+#include "engine/StringIds.h"
 
 #include "board/LevelParams.h"
 #include "bonuses/BonusManager.h"
@@ -19,7 +20,6 @@
 namespace {
 
 const int kFirstBonusItem = 10;
-const int kStringSeconds = 11;
 const size_t kSecondsFormatLength = 79;
 const int kDustCapacity = 160;
 const float kEndless = 10000000.0f;

@@ -4,7 +4,7 @@
 #include "backgrounds/BackgroundManager.h"
 #include "platform/d3d8/backend.h"
 #include "render/Device.h"
-#include "tests/support/RecordingScreen.h"
+#include "tests/support/recording_screen.h"
 #include "render/SpriteBatch.h"
 #include "render/SpriteList.h"
 

@@ -6,7 +6,7 @@
 #include "backgrounds/BackgroundManager.h"
 #include "platform/d3d8/backend.h"
 #include "render/Device.h"
-#include "tests/support/RecordingScreen.h"
+#include "tests/support/recording_screen.h"
 #include "render/SpriteList.h"
 
 #include <benchmark/benchmark.h>

@@ -11,7 +11,7 @@
 #include "platform/crt.h"
 #include "platform/d3d8/backend.h"
 #include "render/Device.h"
-#include "tests/support/RecordingScreen.h"
+#include "tests/support/recording_screen.h"
 #include "render/SpriteBatch.h"
 #include "hud/QuestLayout.h"
 

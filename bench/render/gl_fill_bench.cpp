@@ -13,8 +13,8 @@
 #include "platform/d3dx8.h"
 #include "platform/win32.h"
 #include "platform/win32/sdl_window.h"
-#include "tests/support/GLTestDevice.h"
-#include "tests/support/TestWindow.h"
+#include "tests/support/gl_test_device.h"
+#include "tests/support/test_window.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // backend: building the sorted list, and updating and submitting both passes.
 #include "platform/d3d8/backend.h"
 #include "render/Device.h"
-#include "tests/support/RecordingScreen.h"
+#include "tests/support/recording_screen.h"
 #include "render/SpriteList.h"
 
 #include <benchmark/benchmark.h>

@@ -9,7 +9,7 @@
 #include "backgrounds/BackgroundValley.h"
 #include "render/SpriteShape.h"
 #include "tests/backgrounds/scene_fixture.h"
-#include "tests/support/RecordingSounds.h"
+#include "tests/support/recording_sounds.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include "engine/Log.h"
 #include "render/SpriteList.h"
-#include "tests/support/LogFile.h"
-#include "tests/support/RecordingDevice.h"
+#include "tests/support/log_file.h"
+#include "tests/support/recording_device.h"
 #include "tools/common/ImageWrite.h"
 
 namespace scene_test {

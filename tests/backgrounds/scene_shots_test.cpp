@@ -11,7 +11,7 @@
 #include "render/SpriteList.h"
 #include "platform/d3d8/backend.h"
 #include "render/SpriteShape.h"
-#include "tests/support/OffscreenDevice.h"
+#include "tests/support/offscreen_device.h"
 
 using test_support::OffscreenDevice;
 using test_support::OffscreenFrame;

@@ -14,7 +14,7 @@
 #include "backgrounds/BackgroundTreasury.h"
 #include "render/SpriteList.h"
 #include "render/SpriteShape.h"
-#include "tests/support/RecordingDevice.h"
+#include "tests/support/recording_device.h"
 
 using test_support::RecordingDevice;
 

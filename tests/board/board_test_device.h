@@ -18,8 +18,8 @@
 #include "engine/Log.h"
 #include "platform/d3d8/backend.h"
 #include "render/Device.h"
-#include "tests/support/LogFile.h"
-#include "tests/support/RecordingDevice.h"
+#include "tests/support/log_file.h"
+#include "tests/support/recording_device.h"
 #include "tools/common/ImageWrite.h"
 
 namespace board_test

@@ -12,7 +12,7 @@
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "platform/crt.h"
-#include "tests/support/LogFile.h"
+#include "tests/support/log_file.h"
 
 namespace {
 

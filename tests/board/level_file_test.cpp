@@ -8,7 +8,7 @@
 
 #include "board/Level.h"
 #include "engine/Log.h"
-#include "tests/support/LogFile.h"
+#include "tests/support/log_file.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The star particle picture also holds the lock a locked token throws off: the
 // lock burst samples one cell of it, alpha blended, while every other effect draws
 // the whole picture additively and must see only the star.
-#include "tests/support/GeneratedPicture.h"
+#include "tests/support/generated_picture.h"
 
 #include <gtest/gtest.h>
 

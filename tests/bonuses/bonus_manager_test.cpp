@@ -9,7 +9,7 @@
 #include "render/Device.h"
 #include "tests/platform/files_testdir.h"
 #include "tests/screens/bitmap_writer.h"
-#include "tests/support/RecordingScreenTest.h"
+#include "tests/support/recording_screen_test.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "engine/StringTable.h"
 
 #include "engine/Log.h"
-#include "tests/support/LogFile.h"
+#include "tests/support/log_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // libFuzzer target: the token animation file ("CapsAnimation.dat"), block by block
 // as the caps manager reads it.
-#include "ReaderFuzz.h"
+#include "reader_fuzz.h"
 #include "board/CapsAnimation.h"
 #include "engine/Tokenizer.h"
 

@@ -1,5 +1,5 @@
 // libFuzzer target: bitmap-font files (".kfd").
-#include "ReaderFuzz.h"
+#include "reader_fuzz.h"
 #include "render/Font.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -1,5 +1,5 @@
 // libFuzzer target: form description files (".kmf").
-#include "ReaderFuzz.h"
+#include "reader_fuzz.h"
 #include "ui/FormDesc.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

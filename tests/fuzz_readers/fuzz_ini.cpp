@@ -1,5 +1,5 @@
 // libFuzzer target: the profile-string reader (Options.ini, Skin.cfg and the tuning files).
-#include "ReaderFuzz.h"
+#include "reader_fuzz.h"
 #include "engine/IniReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

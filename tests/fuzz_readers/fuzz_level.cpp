@@ -1,5 +1,5 @@
 // libFuzzer target: level files ("l%d.lvl").
-#include "ReaderFuzz.h"
+#include "reader_fuzz.h"
 #include "board/Level.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

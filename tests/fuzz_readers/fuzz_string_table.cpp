@@ -1,6 +1,6 @@
 // libFuzzer target: the string table ("Strings.txt" and "TextID.dat"); the input's
 // first half is one file, the rest the other.
-#include "ReaderFuzz.h"
+#include "reader_fuzz.h"
 #include "engine/StringTable.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

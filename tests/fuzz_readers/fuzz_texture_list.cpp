@@ -1,6 +1,6 @@
 // libFuzzer target: the interface's texture catalogue ("Textures.lst"), without a
 // device: the entries are read and the first one ends the load.
-#include "ReaderFuzz.h"
+#include "reader_fuzz.h"
 #include "screens/Interface.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

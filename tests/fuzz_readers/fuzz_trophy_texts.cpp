@@ -1,5 +1,5 @@
 // libFuzzer target: the trophies' description texts ("Trophies.txt").
-#include "ReaderFuzz.h"
+#include "reader_fuzz.h"
 #include "saves/Trophies.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

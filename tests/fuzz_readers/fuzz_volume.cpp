@@ -1,5 +1,5 @@
 // libFuzzer target: the sound tuning file ("Vol.cfg").
-#include "ReaderFuzz.h"
+#include "reader_fuzz.h"
 #include "audio/SoundBank.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

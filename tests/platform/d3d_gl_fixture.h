@@ -14,8 +14,8 @@
 #include "platform/d3dx8.h"
 #include "platform/win32.h"
 #include "platform/win32/sdl_window.h"
-#include "tests/support/GLTestDevice.h"
-#include "tests/support/GLTestStart.h"
+#include "tests/support/gl_test_device.h"
+#include "tests/support/gl_test_start.h"
 
 struct GLTestVertex
 {

@@ -1,7 +1,7 @@
 #include "render/SpriteBatch.h"
 
 #include "platform/crt.h"
-#include "tests/support/RecordingDevice.h"
+#include "tests/support/recording_device.h"
 
 #include <gtest/gtest.h>
 

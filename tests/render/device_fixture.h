@@ -9,7 +9,7 @@
 
 #include "platform/d3d8/backend.h"
 #include "render/Device.h"
-#include "tests/support/RecordingBackendTest.h"
+#include "tests/support/recording_backend_test.h"
 
 class RecDeviceTest : public test_support::RecordingBackendTest
 {

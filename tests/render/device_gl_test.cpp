@@ -12,7 +12,7 @@
 #include "platform/win32/sdl_window.h"
 #include "render/Device.h"
 #include "tests/render/texture_test_files.h"
-#include "tests/support/GLTestStart.h"
+#include "tests/support/gl_test_start.h"
 
 class GLWrapperTest : public ::testing::Test
 {

@@ -14,7 +14,7 @@
 #include "platform/d3d8/backend.h"
 #include "render/FrameLayers.h"
 #include "render/Renderer.h"
-#include "tests/support/RecordingBackendTest.h"
+#include "tests/support/recording_backend_test.h"
 
 // The engine's layers of the frame with nothing from the other subsystems; the
 // background layer leaves a mark (SetCursorPosition) that shows the frame was drawn.

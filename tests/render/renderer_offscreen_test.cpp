@@ -10,8 +10,8 @@
 #include "platform/d3d8/backend.h"
 #include "platform/win32.h"
 #include "render/Renderer.h"
-#include "tests/support/GLTestStart.h"
-#include "tests/support/OffscreenDevice.h"
+#include "tests/support/gl_test_start.h"
+#include "tests/support/offscreen_device.h"
 
 namespace {
 

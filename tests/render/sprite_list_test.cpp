@@ -1,6 +1,6 @@
 #include "render/SpriteList.h"
 
-#include "tests/support/RecordingDevice.h"
+#include "tests/support/recording_device.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "render/Font.h"
 #include "render/SpriteBatch.h"
 #include "render/SpriteList.h"
-#include "tests/support/OffscreenDevice.h"
+#include "tests/support/offscreen_device.h"
 
 #include <gtest/gtest.h>
 

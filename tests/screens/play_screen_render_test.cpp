@@ -20,7 +20,7 @@
 #include "hud/PopupMessages.h"
 #include "hud/QuestLayout.h"
 #include "hud/TokenSelector.h"
-#include "tests/support/OffscreenDevice.h"
+#include "tests/support/offscreen_device.h"
 
 #include <gtest/gtest.h>
 

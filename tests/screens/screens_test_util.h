@@ -15,8 +15,8 @@
 #include "platform/d3d8/backend.h"
 #include "render/Device.h"
 #include "render/Font.h"
-#include "tests/support/LogFile.h"
-#include "tests/support/RecordingScreen.h"
+#include "tests/support/log_file.h"
+#include "tests/support/recording_screen.h"
 
 namespace screens_test {
 

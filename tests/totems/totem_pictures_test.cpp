@@ -1,7 +1,7 @@
 // The generated pictures hold something where the totems' effects sample them: the
 // white totem's paint atlas and the green totem's chain pieces and chain lights; and
 // each colour's totem reads by its own shape and colour in the shop and on the panel.
-#include "tests/support/GeneratedPicture.h"
+#include "tests/support/generated_picture.h"
 #include "totems/TotemSettings.h"
 
 #include <gtest/gtest.h>

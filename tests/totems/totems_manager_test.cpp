@@ -7,7 +7,7 @@
 #include "engine/Log.h"
 #include "platform/d3d8/backend.h"
 #include "tests/platform/files_testdir.h"
-#include "tests/support/RecordingScreenTest.h"
+#include "tests/support/recording_screen_test.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "ui/KMFormsManager.h"
 #include "ui/KMProgressbar.h"
 #include "ui/KMScroller.h"
-#include "tests/support/OffscreenDevice.h"
+#include "tests/support/offscreen_device.h"
 #include "ui_test_util.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "render/Device.h"
 #include "render/Font.h"
 #include "render/SpriteList.h"
-#include "tests/support/RecordingDevice.h"
+#include "tests/support/recording_device.h"
 #include "ui/KMWindow.h"
 
 #include <gtest/gtest.h>

@@ -17,7 +17,7 @@
 #include "platform/crt.h"
 #include "render/SpriteBatch.h"
 #include "hud/QuestLayout.h"
-#include "tests/support/OffscreenDevice.h"
+#include "tests/support/offscreen_device.h"
 #include "tools/common/PaintTexture.h"
 
 #include <cmath>

@@ -1,7 +1,0 @@
-// libFuzzer target: QuestSave reader.
-#include "SaveFuzzers.h"
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-    return FuzzQuestSave(data, size);
-}

@@ -1,0 +1,7 @@
+// libFuzzer target: QuestSave reader.
+#include "save_fuzzers.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return FuzzQuestSave(data, size);
+}
