@@ -59,11 +59,11 @@ TEST_F(IniReaderTest, Colors)
     EXPECT_EQ(ReadIniColor(f, "Main", "White", "0 0 0 0"), 0xFFFFFFFFu);
     EXPECT_EQ(ReadIniColor(f, "Main", "Missing", "0 0 0 0"), 0u);
     EXPECT_EQ(ReadIniColor(f, "Main", "Missing", "255 125 16 255"), 0xFFFF7D10u);
-    // 10.9 floors to 10; -0.5 floors to -1, which sets every bit above blue.
-    EXPECT_EQ(ReadIniColor(f, "Main", "Fraction", ""), (1u << 24) | (10u << 16) | (0xFFFFFFFFu << 8));
-    EXPECT_EQ(ReadIniColor(f, "Main", "Big", ""), 300u << 16); // no clamping
+    // 10.9 floors to 10; -0.5 floors to -1, pinned to 0: no channel spills into another.
+    EXPECT_EQ(ReadIniColor(f, "Main", "Fraction", ""), (1u << 24) | (10u << 16));
+    EXPECT_EQ(ReadIniColor(f, "Main", "Big", ""), 255u << 16);
     EXPECT_EQ(ReadIniColor(f, "Main", "Three", ""), 0x00010203u); // missing alpha is 0
-    EXPECT_EQ(ReadIniColor(f, "Main", "Missing", "1e30 0 0 255"), 0xFF000000u | (uint32_t(INT32_MAX) << 16));
+    EXPECT_EQ(ReadIniColor(f, "Main", "Missing", "1e30 0 0 255"), 0xFFFF0000u);
 }
 
 TEST_F(IniReaderTest, VectorsZeroWhatTheTextLeavesOut)
