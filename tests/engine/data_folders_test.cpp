@@ -152,10 +152,10 @@ TEST_F(DataFoldersTest, ExtremeDisplaySettingsArePinnedAndLogged)
         VideoSettings want; // adapter, colorMode, format, fullScreen, width, height, videoSync
         int lines;
     } cases[] = {
-        {"99999999999", {kMostAdapters, 32, 0, 1, kLargestScreenSide, kLargestScreenSide, 1}, 6},
-        {"-99999999999", {0, -1, 0, 0, 0, 0, 0}, 6},
-        {"-5", {0, -1, 0, 0, 0, 0, 0}, 6},
-        {"nan", {0, 0, 0, 0, 0, 0, 0}, 0},
+        {"99999999999", {kMostAdapters, 32, 0, 1, kLargestScreenSide, kLargestScreenSide, 1, {0, 0}, 0}, 6},
+        {"-99999999999", {0, -1, 0, 0, 0, 0, 0, {0, 0}, 0}, 6},
+        {"-5", {0, -1, 0, 0, 0, 0, 0, {0, 0}, 0}, 6},
+        {"nan", {0, 0, 0, 0, 0, 0, 0, {0, 0}, 0}, 0},
     };
     for (const auto& c : cases)
     {
@@ -179,7 +179,9 @@ TEST_F(DataFoldersTest, ExtremeDisplaySettingsArePinnedAndLogged)
         EXPECT_EQ(v.videoSync, c.want.videoSync) << c.value;
         EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), c.lines) << c.value << "\n" << log;
         if (c.lines > 0)
+        {
             EXPECT_NE(log.find(std::string("Options.ini Width=") + c.value + ", using"), std::string::npos) << log;
+        }
     }
 }
 
