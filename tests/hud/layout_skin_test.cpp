@@ -9,6 +9,7 @@
 #include <string>
 
 #include "effects/Sandbox.h"
+#include "engine/IniReader.h"
 #include "hud/QuestLayout.h"
 #include "tests/screens/screens_test_util.h"
 #include "tests/support/log_file.h"
@@ -318,3 +319,41 @@ TEST(QuestLayoutTest, ShippedSandGlassStandsWholeInTheWindowAtBothSizes)
 }
 
 } // namespace
+
+namespace {
+
+// Places, sizes and counts of the quest screen at the extremes a hand-edited file may
+// hold: each is kept where a screen can show it (a cell at least a pixel, a size not
+// below 0, the glass with two columns at least), NaN keeps the built-in value, and the
+// log names each value changed.
+TEST(QuestLayoutTest, ExtremeSkinValuesArePinnedToTheScreen)
+{
+    const struct
+    {
+        const char* value;
+        float boardX, cell, sandboxWidth;
+        int32_t segments;
+    } cases[] = {
+        {"99999999999", kLayoutLimit - 512.0f, kLayoutLimit / 8.0f, kLayoutLimit, kMostSandboxSegments},
+        {"-99999999999", -kLayoutLimit - 512.0f, 1.0f, 0.0f, 2},
+        {"nan", -144.5f, 80.0f, 640.0f, 2},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string v = c.value;
+        const test_support::LogToFile log(TempFolder("extreme_log") + "Objects.log");
+        CQuestLayout layout;
+        layout.Load(SkinFile("extreme", "[FieldQuest]\nCoord=" + v + " 68.5\nCellSize=" + v + "\nSandboxSize=" + v +
+                                            " 32\nSandboxSegments=" + v + "\n")
+                        .c_str());
+        EXPECT_FLOAT_EQ(c.boardX, layout.boardX) << v;
+        EXPECT_FLOAT_EQ(c.cell, layout.cellWidth) << v;
+        EXPECT_FLOAT_EQ(c.sandboxWidth, layout.sandboxWidth) << v;
+        EXPECT_EQ(c.segments, layout.sandboxSegments) << v;
+        const std::string text = log.Log();
+        EXPECT_NE(std::string::npos, text.find("Skin.cfg CellSize=")) << text;
+        EXPECT_NE(std::string::npos, text.find("Skin.cfg SandboxSize=")) << text;
+    }
+}
+
+}  // namespace

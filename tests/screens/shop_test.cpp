@@ -858,8 +858,7 @@ TEST_F(ShopScreen, ALockedSlotLooksLockedAndIgnoresEveryClick)
     ASSERT_EQ(1, shop.items.freeStars);
     shop.OnMouseUp(picture.x, picture.y);
     for (const CRefPtr<CShopStar>& star : shop.stars)
-        if (star)
-            EXPECT_NE(kStarFlyingToItem, star->state);
+        EXPECT_TRUE(!star || star->state != kStarFlyingToItem) << "no star flies to the slot";
     for (int i = 0; i < 100; ++i)
         shop.Update(0.05f, -999.0f, -999.0f);
     EXPECT_EQ(2, shop.items.freeStars);
