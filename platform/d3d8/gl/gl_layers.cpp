@@ -97,13 +97,14 @@ std::string OpText(DWORD op, DWORD arg1, DWORD arg2, DWORD stage, const char* pa
 // vertex colour, as GL_PREVIOUS does on unit 0).
 std::string LayerFunction(const StateTables& s)
 {
-    std::string f = "vec4 Layer(vec4 coords, vec4 d)\n{\n    vec4 cur = d;\n";
+    std::string f = "vec4 Layer(vec4 t0, vec4 coords, vec4 d)\n{\n    vec4 cur = d;\n";
     for (DWORD st = 0; st < 2; ++st)
     {
         const DWORD* t = s.stage[st];
         if (st == 1 && t[D3DTSS_COLOROP] == D3DTOP_DISABLE)
             break;
-        f += st ? "    vec4 t1 = texture2D(picture1, coords.zw);\n" : "    vec4 t0 = texture2D(picture0, coords.xy);\n";
+        if (st == 1)
+            f += "    vec4 t1 = texture2D(picture1, coords.zw);\n";
         const std::string alpha = t[D3DTSS_ALPHAOP] == D3DTOP_DISABLE
                                       ? std::string("cur.a")
                                       : OpText(t[D3DTSS_ALPHAOP], t[D3DTSS_ALPHAARG1], t[D3DTSS_ALPHAARG2], st, ".a");
@@ -111,6 +112,23 @@ std::string LayerFunction(const StateTables& s)
              ", " + alpha + ");\n";
     }
     return f + "    return cur;\n}\n";
+}
+
+// Whether a layer's alpha is its picture's alpha times something: where every layer's
+// picture is clear, no layer can change the pixel.
+bool AlphaScalesWithPicture(const StateTables& s)
+{
+    auto takes = [](const DWORD* t, DWORD arg) {
+        switch (t[D3DTSS_ALPHAOP])
+        {
+        case D3DTOP_DISABLE: return arg == D3DTA_CURRENT;
+        case D3DTOP_SELECTARG1: return t[D3DTSS_ALPHAARG1] == arg;
+        case D3DTOP_SELECTARG2: return t[D3DTSS_ALPHAARG2] == arg;
+        default: return t[D3DTSS_ALPHAARG1] == arg || t[D3DTSS_ALPHAARG2] == arg;
+        }
+    };
+    const bool secondStage = s.stage[1][D3DTSS_COLOROP] != D3DTOP_DISABLE;
+    return takes(s.stage[0], D3DTA_TEXTURE) && (!secondStage || takes(s.stage[1], D3DTA_CURRENT));
 }
 
 // The pass's fragment shader: each layer's alpha test, then "over" (or "add") onto the
@@ -128,11 +146,23 @@ std::string FragmentSource(const StateTables& s, UINT layers)
     for (UINT k = 0; k < layers; ++k)
         f += "varying vec4 coords" + std::to_string(k) + ";\nvarying vec4 colour" + std::to_string(k) + ";\n";
     f += LayerFunction(s);
-    f += "void main()\n{\n    vec3 p = vec3(0.0);\n    float left = 1.0;\n    bool shown = false;\n    vec4 c;\n";
+    f += "void main()\n{\n";
+    std::string clear;
     for (UINT k = 0; k < layers; ++k)
     {
         const std::string n = std::to_string(k);
-        f += "    c = Layer(coords" + n + ", colour" + n + ");\n    if (c.a > " + ref + ")\n    {\n";
+        f += "    vec4 seen" + n + " = texture2D(picture0, coords" + n + ".xy);\n";
+        clear += (k ? " && seen" : "seen") + n + ".a == 0.0";
+    }
+    // Most of a sparse picture is clear: those pixels end before the rest is read (the
+    // rasteriser skips a block whose pixels have all ended).
+    if (AlphaScalesWithPicture(s))
+        f += "    if (" + clear + ")\n        discard;\n";
+    f += "    vec3 p = vec3(0.0);\n    float left = 1.0;\n    bool shown = false;\n    vec4 c;\n";
+    for (UINT k = 0; k < layers; ++k)
+    {
+        const std::string n = std::to_string(k);
+        f += "    c = Layer(seen" + n + ", coords" + n + ", colour" + n + ");\n    if (c.a > " + ref + ")\n    {\n";
         f += adds ? "        p += c.rgb * c.a;\n" : "        p = c.rgb * c.a + p * (1.0 - c.a);\n        left *= 1.0 - c.a;\n";
         f += "        shown = true;\n    }\n";
     }
