@@ -376,3 +376,92 @@ TEST_F(GLDeviceTest, AFilledTextureLocksBackWhatWasWrittenAndIsUploadedOnce)
     EXPECT_EQ(std::size(formats), after.texturesCreated - before.texturesCreated);
     EXPECT_EQ(2 * std::size(formats), after.textureUploads - before.textureUploads);
 }
+
+// Quads lying on one another in one draw (the dust's layers) come out as the same quads
+// drawn one after another, within the rounding of blending once instead of per layer:
+// each layer picks its texel and colour, the mask on stage 1 scales its alpha, texels
+// with alpha not above 1 are skipped, and the layers mix over or add in their order.
+TEST_F(GLDeviceTest, LayersInOneDrawMatchTheSameLayersDrawnInTurn)
+{
+    IDirect3DTexture8* dust = MakeTexture(4, 1, {0x01FFFFFF, 0x80FF2000, 0xC02080FF, 0x4060FF60});
+    IDirect3DTexture8* mask = MakeTexture(2, 1, {0xFFFFFFFF, 0x60FFFFFF});
+    device->SetTexture(0, dust);
+    device->SetTexture(1, mask);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    device->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+    device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    device->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(1, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, 0);
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, 1);
+    device->SetRenderState(D3DRS_ALPHAREF, 1);
+    device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    const DWORD colours[4] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFF80FF80, 0xFFFFFFFF};
+    // Layer k reads texel k; the left half of the screen sees the mask's clear texel.
+    auto layer = [&](int k, GLTestVertex* out) {
+        const float half = kSize / 2.0f, l = -half - 0.5f, r = half - 0.5f, t = half + 0.5f, b = -half + 0.5f;
+        const float u = (k + 0.5f) / 4.0f;
+        const GLTestVertex q[4] = {{l, t, 0, colours[k], u, 0.5f, 0.25f, 0.5f},
+                                   {r, t, 0, colours[k], u, 0.5f, 0.75f, 0.5f},
+                                   {r, b, 0, colours[k], u, 0.5f, 0.75f, 0.5f},
+                                   {l, b, 0, colours[k], u, 0.5f, 0.25f, 0.5f}};
+        std::memcpy(out, q, sizeof q);
+    };
+    auto draw = [&](bool together) {
+        GLTestVertex vertices[16];
+        WORD indices[24];
+        for (int k = 0; k < 4; ++k)
+        {
+            layer(k, &vertices[4 * k]);
+            const WORD quad[6] = {0, 1, 2, 0, 2, 3};
+            for (int i = 0; i < 6; ++i)
+                indices[6 * k + i] = WORD(quad[i] + 4 * k);
+        }
+        BYTE* p = nullptr;
+        ASSERT_EQ(D3D_OK, vb->Lock(0, sizeof vertices, &p, D3DLOCK_DISCARD));
+        std::memcpy(p, vertices, sizeof vertices);
+        vb->Unlock();
+        ASSERT_EQ(D3D_OK, ib->Lock(0, sizeof indices, &p, D3DLOCK_DISCARD));
+        std::memcpy(p, indices, sizeof indices);
+        ib->Unlock();
+        device->BeginScene();
+        if (together)
+            ASSERT_EQ(D3D_OK, device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 16, 0, 8));
+        else
+            for (UINT k = 0; k < 4; ++k)
+                ASSERT_EQ(D3D_OK, device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 4 * k, 4, 6 * k, 2));
+        device->EndScene();
+    };
+    for (DWORD dest : {DWORD(D3DBLEND_INVSRCALPHA), DWORD(D3DBLEND_ONE)})
+    {
+        SCOPED_TRACE(dest);
+        device->SetRenderState(D3DRS_DESTBLEND, dest);
+        DWORD inTurn[2], together[2];
+        ClearAll(0xFF304050);
+        draw(false);
+        inTurn[0] = Pixel(20, 64);
+        inTurn[1] = Pixel(100, 64);
+        ClearAll(0xFF304050);
+        platform::TraceNextFrame(device);
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        draw(true);
+        together[0] = Pixel(20, 64);
+        together[1] = Pixel(100, 64);
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        std::vector<platform::DrawTrace> trace;
+        ASSERT_TRUE(platform::LastFrameTrace(device, trace));
+        ASSERT_EQ(1u, trace.size());
+        EXPECT_NE(std::string::npos, trace[0].states.find("4 layers in one pass")) << "[" << trace[0].states << "] " << trace[0].triangles;
+        for (int i = 0; i < 2; ++i)
+            EXPECT_TRUE(NearRgb(inTurn[i], together[i], 2)) << "pixel " << i;
+        EXPECT_FALSE(NearRgb(0x304050, together[0], 8)); // the layers did draw
+    }
+    device->SetTexture(0, nullptr);
+    device->SetTexture(1, nullptr);
+    dust->Release();
+    mask->Release();
+}

@@ -17,6 +17,7 @@
 #include "platform/d3d8/backends.h"
 #include "platform/d3d8/common.h"
 #include "platform/d3d8/gl/gl_funcs.h"
+#include "platform/d3d8/gl/gl_layers.h"
 #include "platform/win32/api.h"
 #include "platform/win32/sdl_window.h"
 
@@ -465,6 +466,7 @@ public:
         if (m_cursor)
             SDL_FreeCursor(m_cursor);
         gl.glDeleteTextures(1, &m_link->whiteTexture);
+        m_layers.Release();
         m_link->glAlive = false;
         m_link->states = nullptr;
         SDL_GL_MakeCurrent(m_sdlWindow, nullptr);
@@ -1069,15 +1071,27 @@ public:
         ++m_link->stats.drawCalls;
         const bool wide = ib->Format() == D3DFMT_INDEX32;
         const BYTE* indices = ib->Bytes().data() + static_cast<size_t>(startIndex) * (wide ? 4 : 2);
+        const LayerSplit split =
+            m_layers.Split(m_states, type, base, static_cast<size_t>(stride), indices, wide, indexCount);
+        // A layered draw shades the first layer's pixels once a pass.
+        const UINT passes = (split.layers + kLayersPerPass - 1) / kLayersPerPass;
         double covered = 0.0;
         if (StatisticsLogged() || m_tracing)
-            covered = CoveredPixels(type, base, static_cast<size_t>(stride), indices, wide, indexCount);
+            covered = passes * CoveredPixels(type, base, static_cast<size_t>(stride), indices, wide,
+                                             split.indicesPerLayer);
         m_link->stats.pixelsDrawn += static_cast<uint64_t>(covered);
         if (m_tracing)
             ReadWholeBackBuffer(m_traceBefore);
-        IssueDraw(type, base, stride, indices, wide, indexCount, range);
+        const bool composed =
+            split.layers > 1 && m_layers.Draw(m_states, base, static_cast<size_t>(stride), indices, wide, split);
+        if (!composed)
+        {
+            if (split.layers > 1 && (StatisticsLogged() || m_tracing))
+                covered = CoveredPixels(type, base, static_cast<size_t>(stride), indices, wide, indexCount);
+            IssueDraw(type, base, stride, indices, wide, indexCount, range);
+        }
         if (m_tracing)
-            TraceDraw(covered, primitiveCount);
+            TraceDraw(covered, primitiveCount, composed ? split.layers : 1);
         return D3D_OK;
     }
 
@@ -1108,7 +1122,7 @@ public:
     }
 
     // The draw just made, for the frame's trace: the back buffer read before and after it.
-    void TraceDraw(double covered, UINT triangles)
+    void TraceDraw(double covered, UINT triangles, UINT layers)
     {
         std::vector<uint32_t> after;
         ReadWholeBackBuffer(after);
@@ -1132,6 +1146,8 @@ public:
             t.states += "blend " + std::to_string(rs[D3DRS_SRCBLEND]) + "/" + std::to_string(rs[D3DRS_DESTBLEND]);
         if (rs[D3DRS_ALPHATESTENABLE])
             t.states += t.states.empty() ? "alpha-test" : " alpha-test";
+        if (layers > 1)
+            t.states += " " + std::to_string(layers) + " layers in one pass";
         m_trace.push_back(std::move(t));
     }
 
@@ -1303,6 +1319,7 @@ private:
     SDL_GLContext m_context;
     D3DPRESENT_PARAMETERS m_params;
     std::shared_ptr<GLLink> m_link;
+    LayerComposer m_layers;
     StateTables m_states;
     D3DGAMMARAMP m_gamma;
     bool m_inScene = false;

@@ -13,8 +13,11 @@ bool GLFuncs::Load()
     if (!name)                                                                          \
         ok = false;
     ORB_GL_FUNCS(ORB_GL_LOAD)
+    const bool fixedFunction = ok;
+    ORB_GL_SHADER_FUNCS(ORB_GL_LOAD)
 #undef ORB_GL_LOAD
-    return ok;
+    shaders = ok;
+    return fixedFunction;
 }
 
 } // namespace d3d8impl

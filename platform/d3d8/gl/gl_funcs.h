@@ -53,13 +53,38 @@ namespace d3d8impl {
     X(glDrawRangeElements, std::remove_pointer_t<PFNGLDRAWRANGEELEMENTSPROC>)                                    \
     X(glGenerateMipmap, std::remove_pointer_t<PFNGLGENERATEMIPMAPPROC>)
 
+// The shader entry points: only the layered draws use them, which fall back to one
+// fixed-function draw after another without them.
+#define ORB_GL_SHADER_FUNCS(X)                                                            \
+    X(glCreateShader, std::remove_pointer_t<PFNGLCREATESHADERPROC>)                        \
+    X(glShaderSource, std::remove_pointer_t<PFNGLSHADERSOURCEPROC>)                        \
+    X(glCompileShader, std::remove_pointer_t<PFNGLCOMPILESHADERPROC>)                      \
+    X(glGetShaderiv, std::remove_pointer_t<PFNGLGETSHADERIVPROC>)                          \
+    X(glDeleteShader, std::remove_pointer_t<PFNGLDELETESHADERPROC>)                        \
+    X(glCreateProgram, std::remove_pointer_t<PFNGLCREATEPROGRAMPROC>)                      \
+    X(glAttachShader, std::remove_pointer_t<PFNGLATTACHSHADERPROC>)                        \
+    X(glBindAttribLocation, std::remove_pointer_t<PFNGLBINDATTRIBLOCATIONPROC>)            \
+    X(glLinkProgram, std::remove_pointer_t<PFNGLLINKPROGRAMPROC>)                          \
+    X(glGetProgramiv, std::remove_pointer_t<PFNGLGETPROGRAMIVPROC>)                        \
+    X(glDeleteProgram, std::remove_pointer_t<PFNGLDELETEPROGRAMPROC>)                      \
+    X(glUseProgram, std::remove_pointer_t<PFNGLUSEPROGRAMPROC>)                            \
+    X(glGetUniformLocation, std::remove_pointer_t<PFNGLGETUNIFORMLOCATIONPROC>)            \
+    X(glUniform1i, std::remove_pointer_t<PFNGLUNIFORM1IPROC>)                              \
+    X(glEnableVertexAttribArray, std::remove_pointer_t<PFNGLENABLEVERTEXATTRIBARRAYPROC>)  \
+    X(glDisableVertexAttribArray, std::remove_pointer_t<PFNGLDISABLEVERTEXATTRIBARRAYPROC>) \
+    X(glVertexAttribPointer, std::remove_pointer_t<PFNGLVERTEXATTRIBPOINTERPROC>)          \
+    X(glDrawArrays, void(GLenum, GLint, GLsizei))
+
 struct GLFuncs
 {
 #define ORB_GL_FIELD(name, type) std::add_pointer_t<type> name = nullptr;
     ORB_GL_FUNCS(ORB_GL_FIELD)
+    ORB_GL_SHADER_FUNCS(ORB_GL_FIELD)
 #undef ORB_GL_FIELD
+    bool shaders = false; // every shader entry point was found
 
-    // Loads every entry point of the current context; false when one is missing.
+    // Loads every entry point of the current context; false when one the fixed-function
+    // drawing needs is missing.
     bool Load();
 };
 

@@ -1,0 +1,359 @@
+// Layered draws composed in one pass: the fixed-function stages of each layer spelled
+// out in a fragment shader, the layers' alpha tests and blends applied in their order,
+// and the result blended onto the back buffer once.
+#include "platform/d3d8/gl/gl_layers.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace d3d8impl {
+namespace {
+
+// The merged vertex: the position, then per layer its two coordinate pairs and colour.
+constexpr size_t kPositionBytes = 12, kLayerBytes = 20;
+// Attribute slots: 0 is the position; layer k's coordinates at 1 + 2k, its colour next.
+constexpr GLuint kFirstLayerAttribute = 1;
+
+UINT IndexAt(const BYTE* indices, bool wide, UINT n)
+{
+    uint32_t index = 0;
+    std::memcpy(&index, indices + static_cast<size_t>(n) * (wide ? 4 : 2), wide ? 4 : 2);
+    return index;
+}
+
+bool ComposableArg(DWORD arg)
+{
+    return arg == D3DTA_DIFFUSE || arg == D3DTA_CURRENT || arg == D3DTA_TEXTURE;
+}
+
+bool ComposableOp(DWORD op, DWORD arg1, DWORD arg2)
+{
+    switch (op)
+    {
+    case D3DTOP_SELECTARG1: return ComposableArg(arg1);
+    case D3DTOP_SELECTARG2: return ComposableArg(arg2);
+    case D3DTOP_MODULATE: return ComposableArg(arg1) && ComposableArg(arg2);
+    default: return false;
+    }
+}
+
+// Whether a pass can do what the states ask of each layer.
+bool ComposableStates(const StateTables& s)
+{
+    const DWORD* rs = s.render;
+    if (!rs[D3DRS_ALPHABLENDENABLE] || rs[D3DRS_SRCBLEND] != D3DBLEND_SRCALPHA ||
+        (rs[D3DRS_DESTBLEND] != D3DBLEND_INVSRCALPHA && rs[D3DRS_DESTBLEND] != D3DBLEND_ONE))
+        return false;
+    if (rs[D3DRS_ALPHATESTENABLE] && rs[D3DRS_ALPHAFUNC] != D3DCMP_GREATER)
+        return false;
+    // A layer lies exactly on the one before: with depth writes, only a test that passes
+    // at equal depth gives every layer the first one's result.
+    const DWORD z = rs[D3DRS_ZFUNC];
+    if (rs[D3DRS_ZENABLE] && rs[D3DRS_ZWRITEENABLE] && z != D3DCMP_LESSEQUAL && z != D3DCMP_ALWAYS)
+        return false;
+    if (s.stage[0][D3DTSS_COLOROP] == D3DTOP_DISABLE)
+        return false;
+    for (DWORD st = 0; st < 2; ++st)
+    {
+        const DWORD* t = s.stage[st];
+        if (st == 1 && t[D3DTSS_COLOROP] == D3DTOP_DISABLE)
+            break;
+        if (!ComposableOp(t[D3DTSS_COLOROP], t[D3DTSS_COLORARG1], t[D3DTSS_COLORARG2]))
+            return false;
+        if (t[D3DTSS_ALPHAOP] != D3DTOP_DISABLE &&
+            !ComposableOp(t[D3DTSS_ALPHAOP], t[D3DTSS_ALPHAARG1], t[D3DTSS_ALPHAARG2]))
+            return false;
+    }
+    return true;
+}
+
+// Whether run `layer` of `perLayer` indices lies on the first run, vertex for vertex.
+bool RunLiesOnFirst(const BYTE* base, size_t stride, const BYTE* indices, bool wide, UINT perLayer, UINT layer)
+{
+    for (UINT n = 0; n < perLayer; ++n)
+        if (std::memcmp(base + IndexAt(indices, wide, n) * stride,
+                        base + IndexAt(indices, wide, layer * perLayer + n) * stride, kPositionBytes) != 0)
+            return false;
+    return true;
+}
+
+// A stage argument in the shader's terms.
+std::string ArgText(DWORD arg, DWORD stage, const char* part)
+{
+    const char* name = arg == D3DTA_TEXTURE ? (stage ? "t1" : "t0") : arg == D3DTA_CURRENT ? "cur" : "d";
+    return std::string(name) + part;
+}
+
+std::string OpText(DWORD op, DWORD arg1, DWORD arg2, DWORD stage, const char* part)
+{
+    if (op == D3DTOP_SELECTARG1)
+        return ArgText(arg1, stage, part);
+    if (op == D3DTOP_SELECTARG2)
+        return ArgText(arg2, stage, part);
+    return ArgText(arg1, stage, part) + " * " + ArgText(arg2, stage, part);
+}
+
+// One layer's colour as GL_COMBINE makes it on units 0 and 1 ("cur" starts as the
+// vertex colour, as GL_PREVIOUS does on unit 0).
+std::string LayerFunction(const StateTables& s)
+{
+    std::string f = "vec4 Layer(vec4 t0, vec4 coords, vec4 d)\n{\n    vec4 cur = d;\n";
+    for (DWORD st = 0; st < 2; ++st)
+    {
+        const DWORD* t = s.stage[st];
+        if (st == 1 && t[D3DTSS_COLOROP] == D3DTOP_DISABLE)
+            break;
+        if (st == 1)
+            f += "    vec4 t1 = texture2D(picture1, coords.zw);\n";
+        const std::string alpha = t[D3DTSS_ALPHAOP] == D3DTOP_DISABLE
+                                      ? std::string("cur.a")
+                                      : OpText(t[D3DTSS_ALPHAOP], t[D3DTSS_ALPHAARG1], t[D3DTSS_ALPHAARG2], st, ".a");
+        f += "    cur = vec4(" + OpText(t[D3DTSS_COLOROP], t[D3DTSS_COLORARG1], t[D3DTSS_COLORARG2], st, ".rgb") +
+             ", " + alpha + ");\n";
+    }
+    return f + "    return cur;\n}\n";
+}
+
+// Whether a layer's alpha is its picture's alpha times something: where every layer's
+// picture is clear, no layer can change the pixel.
+bool AlphaScalesWithPicture(const StateTables& s)
+{
+    auto takes = [](const DWORD* t, DWORD arg) {
+        switch (t[D3DTSS_ALPHAOP])
+        {
+        case D3DTOP_DISABLE: return arg == D3DTA_CURRENT;
+        case D3DTOP_SELECTARG1: return t[D3DTSS_ALPHAARG1] == arg;
+        case D3DTOP_SELECTARG2: return t[D3DTSS_ALPHAARG2] == arg;
+        default: return t[D3DTSS_ALPHAARG1] == arg || t[D3DTSS_ALPHAARG2] == arg;
+        }
+    };
+    const bool secondStage = s.stage[1][D3DTSS_COLOROP] != D3DTOP_DISABLE;
+    return takes(s.stage[0], D3DTA_TEXTURE) && (!secondStage || takes(s.stage[1], D3DTA_CURRENT));
+}
+
+// The pass's fragment shader: each layer's alpha test, then "over" (or "add") onto the
+// layers before; the result goes out premultiplied, with what is left of the back
+// buffer's colour as alpha (or added).
+std::string FragmentSource(const StateTables& s, UINT layers)
+{
+    const DWORD* rs = s.render;
+    const bool adds = rs[D3DRS_DESTBLEND] == D3DBLEND_ONE;
+    // "Alpha > N" as the fixed-function test reads it (a quarter step above N).
+    const std::string ref = rs[D3DRS_ALPHATESTENABLE]
+                                ? std::to_string((static_cast<double>(rs[D3DRS_ALPHAREF] & 0xff) + 0.25) / 255.0)
+                                : std::string("-1.0");
+    std::string f = "#version 120\nuniform sampler2D picture0;\nuniform sampler2D picture1;\n";
+    for (UINT k = 0; k < layers; ++k)
+        f += "varying vec4 coords" + std::to_string(k) + ";\nvarying vec4 colour" + std::to_string(k) + ";\n";
+    f += LayerFunction(s);
+    f += "void main()\n{\n";
+    std::string clear;
+    for (UINT k = 0; k < layers; ++k)
+    {
+        const std::string n = std::to_string(k);
+        f += "    vec4 seen" + n + " = texture2D(picture0, coords" + n + ".xy);\n";
+        clear += (k ? " && seen" : "seen") + n + ".a == 0.0";
+    }
+    // Most of a sparse picture is clear: those pixels end before the rest is read (the
+    // rasteriser skips a block whose pixels have all ended).
+    if (AlphaScalesWithPicture(s))
+        f += "    if (" + clear + ")\n        discard;\n";
+    f += "    vec3 p = vec3(0.0);\n    float left = 1.0;\n    bool shown = false;\n    vec4 c;\n";
+    for (UINT k = 0; k < layers; ++k)
+    {
+        const std::string n = std::to_string(k);
+        f += "    c = Layer(seen" + n + ", coords" + n + ", colour" + n + ");\n    if (c.a > " + ref + ")\n    {\n";
+        f += adds ? "        p += c.rgb * c.a;\n" : "        p = c.rgb * c.a + p * (1.0 - c.a);\n        left *= 1.0 - c.a;\n";
+        f += "        shown = true;\n    }\n";
+    }
+    f += "    if (!shown)\n        discard;\n";
+    f += adds ? "    gl_FragColor = vec4(p, 0.0);\n}\n" : "    gl_FragColor = vec4(p, 1.0 - left);\n}\n";
+    return f;
+}
+
+std::string VertexSource(UINT layers)
+{
+    std::string v = "#version 120\n";
+    for (UINT k = 0; k < layers; ++k)
+    {
+        const std::string n = std::to_string(k);
+        v += "attribute vec4 inCoords" + n + ";\nattribute vec4 inColour" + n + ";\nvarying vec4 coords" + n +
+             ";\nvarying vec4 colour" + n + ";\n";
+    }
+    v += "void main()\n{\n    gl_Position = ftransform();\n";
+    // The colour's bytes are B, G, R, A.
+    for (UINT k = 0; k < layers; ++k)
+    {
+        const std::string n = std::to_string(k);
+        v += "    coords" + n + " = inCoords" + n + ";\n    colour" + n + " = inColour" + n + ".zyxw;\n";
+    }
+    return v + "}\n";
+}
+
+GLuint Compile(GLenum kind, const std::string& source)
+{
+    const GLuint shader = gl.glCreateShader(kind);
+    const char* text = source.c_str();
+    gl.glShaderSource(shader, 1, &text, nullptr);
+    gl.glCompileShader(shader);
+    GLint ok = 0;
+    gl.glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok)
+    {
+        gl.glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+GLuint Link(const std::string& vertexSource, const std::string& fragmentSource, UINT layers)
+{
+    const GLuint vs = Compile(GL_VERTEX_SHADER, vertexSource), fs = Compile(GL_FRAGMENT_SHADER, fragmentSource);
+    GLuint program = 0;
+    if (vs && fs)
+    {
+        program = gl.glCreateProgram();
+        gl.glAttachShader(program, vs);
+        gl.glAttachShader(program, fs);
+        for (UINT k = 0; k < layers; ++k)
+        {
+            gl.glBindAttribLocation(program, kFirstLayerAttribute + 2 * k, ("inCoords" + std::to_string(k)).c_str());
+            gl.glBindAttribLocation(program, kFirstLayerAttribute + 2 * k + 1, ("inColour" + std::to_string(k)).c_str());
+        }
+        gl.glLinkProgram(program);
+        GLint ok = 0;
+        gl.glGetProgramiv(program, GL_LINK_STATUS, &ok);
+        if (!ok)
+        {
+            gl.glDeleteProgram(program);
+            program = 0;
+        }
+    }
+    if (vs)
+        gl.glDeleteShader(vs);
+    if (fs)
+        gl.glDeleteShader(fs);
+    return program;
+}
+
+} // namespace
+
+LayerComposer::~LayerComposer() = default;
+
+LayerSplit LayerComposer::Split(const StateTables& s, D3DPRIMITIVETYPE type, const BYTE* base, size_t stride,
+                                const BYTE* indices, bool wide, UINT indexCount) const
+{
+    LayerSplit split{1, indexCount};
+    const UINT triangles = indexCount / 3;
+    if (m_broken || !gl.shaders || type != D3DPT_TRIANGLELIST || triangles < 2 || !ComposableStates(s))
+        return split;
+    for (UINT perLayer = 1; perLayer <= triangles / 2; ++perLayer)
+    {
+        if (triangles % perLayer != 0)
+            continue;
+        const UINT layers = triangles / perLayer;
+        UINT k = 1;
+        while (k < layers && RunLiesOnFirst(base, stride, indices, wide, 3 * perLayer, k))
+            ++k;
+        if (k == layers)
+            return LayerSplit{layers, 3 * perLayer};
+    }
+    return split;
+}
+
+GLuint LayerComposer::Program(const StateTables& s, UINT layers)
+{
+    const std::string fragment = FragmentSource(s, layers);
+    auto found = m_programs.find(fragment);
+    if (found != m_programs.end())
+        return found->second;
+    const GLuint program = Link(VertexSource(layers), fragment, layers);
+    if (!program)
+    {
+        m_broken = true;
+        return 0;
+    }
+    gl.glUseProgram(program);
+    gl.glUniform1i(gl.glGetUniformLocation(program, "picture0"), 0);
+    gl.glUniform1i(gl.glGetUniformLocation(program, "picture1"), 1);
+    gl.glUseProgram(0);
+    m_programs.emplace(fragment, program);
+    return program;
+}
+
+bool LayerComposer::Draw(const StateTables& s, const BYTE* base, size_t stride, const BYTE* indices, bool wide,
+                         const LayerSplit& split)
+{
+    // Every pass is built first, so a failure leaves nothing drawn.
+    std::vector<GLuint> programs;
+    for (UINT first = 0; first < split.layers; first += kLayersPerPass)
+    {
+        const GLuint program = Program(s, std::min(kLayersPerPass, split.layers - first));
+        if (!program)
+            return false;
+        programs.push_back(program);
+    }
+    gl.glDisable(GL_ALPHA_TEST);
+    gl.glEnable(GL_BLEND);
+    gl.glBlendFunc(GL_ONE, s.render[D3DRS_DESTBLEND] == D3DBLEND_ONE ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+    for (size_t pass = 0; pass < programs.size(); ++pass)
+    {
+        const UINT first = static_cast<UINT>(pass) * kLayersPerPass;
+        gl.glUseProgram(programs[pass]);
+        DrawPass(base, stride, indices, wide, split, first, std::min(kLayersPerPass, split.layers - first));
+    }
+    gl.glUseProgram(0);
+    return true;
+}
+
+// Merges layers first..first+count-1 into one vertex per index of a run and draws them.
+void LayerComposer::DrawPass(const BYTE* base, size_t stride, const BYTE* indices, bool wide,
+                             const LayerSplit& split, UINT first, UINT count)
+{
+    const size_t merged = kPositionBytes + kLayerBytes * count;
+    m_vertices.resize(merged * split.indicesPerLayer);
+    for (UINT n = 0; n < split.indicesPerLayer; ++n)
+    {
+        BYTE* out = m_vertices.data() + merged * n;
+        std::memcpy(out, base + IndexAt(indices, wide, n) * stride, kPositionBytes);
+        for (UINT k = 0; k < count; ++k)
+        {
+            const BYTE* vertex = base + IndexAt(indices, wide, (first + k) * split.indicesPerLayer + n) * stride;
+            BYTE* layer = out + kPositionBytes + kLayerBytes * k;
+            std::memcpy(layer, vertex + 16, 16); // both coordinate pairs
+            std::memcpy(layer + 16, vertex + 12, 4); // the colour
+        }
+    }
+    const GLsizei mergedStride = static_cast<GLsizei>(merged);
+    // The fixed-function arrays may still point into another draw's vertices.
+    gl.glDisableClientState(GL_COLOR_ARRAY);
+    for (GLenum unit = 0; unit < 2; ++unit)
+    {
+        gl.glClientActiveTexture(GL_TEXTURE0 + unit);
+        gl.glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    gl.glClientActiveTexture(GL_TEXTURE0);
+    gl.glEnableClientState(GL_VERTEX_ARRAY);
+    gl.glVertexPointer(3, GL_FLOAT, mergedStride, m_vertices.data());
+    for (UINT k = 0; k < count; ++k)
+    {
+        const BYTE* layer = m_vertices.data() + kPositionBytes + kLayerBytes * k;
+        const GLuint slot = kFirstLayerAttribute + 2 * k;
+        gl.glEnableVertexAttribArray(slot);
+        gl.glVertexAttribPointer(slot, 4, GL_FLOAT, GL_FALSE, mergedStride, layer);
+        gl.glEnableVertexAttribArray(slot + 1);
+        gl.glVertexAttribPointer(slot + 1, 4, GL_UNSIGNED_BYTE, GL_TRUE, mergedStride, layer + 16);
+    }
+    gl.glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(split.indicesPerLayer));
+    for (UINT k = 0; k < 2 * count; ++k)
+        gl.glDisableVertexAttribArray(kFirstLayerAttribute + k);
+}
+
+void LayerComposer::Release()
+{
+    for (auto& entry : m_programs)
+        gl.glDeleteProgram(entry.second);
+    m_programs.clear();
+}
+
+} // namespace d3d8impl

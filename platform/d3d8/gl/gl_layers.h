@@ -1,0 +1,59 @@
+// Inside the GL backend: a draw made of layers (equal runs of triangles lying exactly on
+// one another, each blended over the ones before) is composed in one shader pass, so the
+// rasteriser shades each pixel once instead of once a layer. The scenes' drifting dust
+// and light rays are drawn so: several screen-sized layers of a mostly clear picture.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/d3d8/common.h"
+#include "platform/d3d8/gl/gl_funcs.h"
+
+namespace d3d8impl {
+
+// How a draw's indices fall into layers: `layers` runs of `indicesPerLayer` indices each,
+// the n-th vertex of every run at the position of the n-th of the first.
+struct LayerSplit
+{
+    UINT layers = 1;
+    UINT indicesPerLayer = 0;
+};
+
+// The most layers one pass composes (two texture-coordinate pairs and a colour each).
+constexpr UINT kLayersPerPass = 4;
+
+class LayerComposer
+{
+public:
+    ~LayerComposer();
+
+    // The layers of a triangle list drawn with the states `s`; one layer when the states
+    // are not ones a pass can compose (blends other than "over" and "add", stage
+    // operations other than select and modulate, depth writes a later layer would fail
+    // against) or no run of triangles repeats.
+    LayerSplit Split(const StateTables& s, D3DPRIMITIVETYPE type, const BYTE* base, size_t stride,
+                     const BYTE* indices, bool wide, UINT indexCount) const;
+
+    // Draws the split's layers, at most kLayersPerPass a pass, with the stages' textures
+    // already bound on units 0 and 1 and every other state applied: the blend and the
+    // alpha test are done by the pass. False (nothing drawn) when the pass cannot be built.
+    bool Draw(const StateTables& s, const BYTE* base, size_t stride, const BYTE* indices, bool wide,
+              const LayerSplit& split);
+
+    // Frees the passes built (while the context is current).
+    void Release();
+
+private:
+    GLuint Program(const StateTables& s, UINT layers);
+    void DrawPass(const BYTE* base, size_t stride, const BYTE* indices, bool wide, const LayerSplit& split,
+                  UINT first, UINT count);
+
+    std::map<std::string, GLuint> m_programs; // by fragment source
+    std::vector<BYTE> m_vertices;              // one pass's merged vertices
+    bool m_broken = false;                     // a pass failed to build: never try again
+};
+
+} // namespace d3d8impl
