@@ -138,8 +138,9 @@ TEST_F(SceneShotsTest, LevelScenesLightTheirLastGemAndTheirFinale)
 }
 
 // The museum's dust drawn as the pieces its motes need shows the picture the four
-// whole-screen layers show (within a step of rounding where the pieces' coordinates are
-// interpolated over smaller triangles), and its draw covers far less.
+// whole-screen layers show (within two steps of rounding: the pieces' coordinates are
+// interpolated over smaller triangles, and the whole layers are mixed in one pass), and
+// its draw covers far less.
 TEST_F(SceneShotsTest, MuseumDustInPiecesShowsWhatTheWholeLayersShow)
 {
     CBackgroundMuseum& museum = manager->Museum();
@@ -159,11 +160,11 @@ TEST_F(SceneShotsTest, MuseumDustInPiecesShowsWhatTheWholeLayersShow)
         for (int shift = 0; shift < 24; shift += 8)
         {
             const int d = std::abs(int((pieces.pixels[i] >> shift) & 255) - int((whole.pixels[i] >> shift) & 255));
-            apart += d > 1;
-            off += d == 1;
+            apart += d > 2;
+            off += d > 0;
         }
     EXPECT_EQ(apart, 0);
-    EXPECT_LT(off, 200);
+    EXPECT_LT(off, int(pieces.pixels.size() * 3 / 50)); // under 2 % of the channels
     // The dust is the draw that reads the mask: it covers less than half of what its
     // four whole-screen layers cover.
     const double screenPixels = double(pieces.width) * double(pieces.height);
