@@ -298,7 +298,7 @@ void CGame::ShowMapAfterLevel()
     ui->FadeInForm(ui->Form("Background"), 2.0f);
     stateTimer = 0.0f;
     subState = kSubStateAfterLevel;
-    phase = AfterLevelPhase::HideTitle;
+    phase.Set(AfterLevelPhase::HideTitle);
 }
 
 void CGame::LeaveShop()
@@ -368,7 +368,7 @@ void CGame::GoToMap()
     ui->FadeInForm(ui->Form("Map"), 2.0f);
     stateTimer = 0.0f;
     subState = kSubStateMap;
-    phase = MapPhase::MoveFlag;
+    phase.Set(MapPhase::MoveFlag);
 }
 
 void CGame::OpenOptions(const char* from, float speed)

@@ -865,7 +865,7 @@ void CGame::EnterStartup()
     state = kStateStartup;
     subState = kSubStateNormalPlay;
     stateTimer = 0.0f;
-    phase = StartupPhase::StartFirstGroup;
+    phase.Set(StartupPhase::StartFirstGroup);
     questMode = 0;
     levelKind = kLevelKindPlain;
     noProfile = 0;

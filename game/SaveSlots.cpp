@@ -167,7 +167,7 @@ void CGame::EnterLifeLost()
         board->events.clear();
     stateTimer = 0.0f;
     subState = kSubStateLifeLost;
-    phase = LifeLostPhase::HidePanels;
+    phase.Set(LifeLostPhase::HidePanels);
     shopAutosave = 0;
 }
 
@@ -207,7 +207,7 @@ void CGame::SaveAndLeaveLevel(int saveOnly)
     // The quest-left steps begin with hiding the board's panels, the gem bar and the
     // sand glass, which the pause menu's way out would otherwise leave behind.
     stateTimer = 0.0f;
-    phase = QuestLeftPhase::HidePanels;
+    phase.Set(QuestLeftPhase::HidePanels);
     subState = kSubStateQuestLeft;
     hiscoreMade = board ? SubmitHighScore(board->counters.second.GetInt(kCounterScore)) : 0;
 }
@@ -233,7 +233,7 @@ void CGame::ResetLevelFromRecord()
         board->events.clear();
     stateTimer = 0.0f;
     subState = kSubStateQuestLeft;
-    phase = QuestLeftPhase::HidePanels;
+    phase.Set(QuestLeftPhase::HidePanels);
     hiscoreMade = board ? SubmitHighScore(board->counters.second.GetInt(kCounterScore)) : 0;
 }
 

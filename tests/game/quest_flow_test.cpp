@@ -343,9 +343,9 @@ TEST_F(QuestFlow, AStrayDirectiveInTheRestartNoteIsOnlyText)
     game->subState = kSubStateLifeLost;
     game->lossFinal = 1;
     game->lives = 0;
-    game->phase = 0;
+    game->phase.Set(LifeLostPhase::HidePanels);
     Run(1.0f);
-    EXPECT_EQ(1, game->phase);
+    EXPECT_TRUE(game->PhaseIs(LifeLostPhase::MessageShown));
     EXPECT_EQ(kMessageLifeLost, game->ui->messageCode);
     LoadStringTable((root + "none.txt").c_str(), (root + "none.dat").c_str());
 }
@@ -357,13 +357,17 @@ TEST_F(QuestFlow, LevelCompleteStepsToTheStatisticsOnItsTimers)
     struct Step
     {
         float seconds;
-        int subState, phase;
-    } steps[] = {{1.4f, 5, 0}, {0.15f, 5, 1}, {0.5f, 5, 2}, {0.5f, 6, 0}};
+        int subState;
+        CPhaseWord phase;
+    } steps[] = {{1.4f, kSubStateLevelComplete, CPhaseWord::Of(LevelCompletePhase::HideTitle)},
+                 {0.15f, kSubStateLevelComplete, CPhaseWord::Of(LevelCompletePhase::ShowResults)},
+                 {0.5f, kSubStateLevelComplete, CPhaseWord::Of(LevelCompletePhase::EnterStatistics)},
+                 {0.5f, kSubStateStatistics, CPhaseWord::Of(StatisticsPhase::RevealHeader)}};
     for (const Step& s : steps)
     {
         Run(s.seconds);
         EXPECT_EQ(s.subState, game->subState) << "after " << s.seconds;
-        EXPECT_EQ(s.phase, game->phase) << "after " << s.seconds;
+        EXPECT_EQ(s.phase.Number(), game->phase.Number()) << "after " << s.seconds;
     }
 }
 
@@ -382,29 +386,32 @@ TEST_F(QuestFlow, NextLevelsIntroStartsPlayAfterTwoAndAHalfSeconds)
 TEST_F(QuestFlow, TheStatisticsSkipTheCountingWithoutATimeBonusAndAClickShowsTheEnd)
 {
     game->subState = kSubStateStatistics;
-    game->phase = 0;
+    game->phase.Set(StatisticsPhase::RevealHeader);
     game->timeBonus = 0;
     Run(0.5f + 0.25f + 0.05f);  // rows 1 and 2 are up
     Run(0.3f);
-    EXPECT_EQ(7, game->phase) << "phase 4 passes to 7 at once without a bonus";
+    EXPECT_TRUE(game->PhaseIs(StatisticsPhase::RevealTimeRow)) << "the time bonus step passes at once without a bonus";
     game->FinishLevelStatistics();
-    EXPECT_EQ(22, game->phase);
+    EXPECT_TRUE(game->PhaseIs(StatisticsPhase::Done));
     Run(1.0f);
-    EXPECT_EQ(22, game->phase);
+    EXPECT_TRUE(game->PhaseIs(StatisticsPhase::Done));
 }
 
 // A click shows the statistics' end only until the best results start to come up:
 // from then on their pops and fanfare are under way and play once.
 TEST_F(QuestFlow, AClickSkipsTheStatisticsOnlyBeforeTheBestResults)
 {
-    const std::pair<int32_t, int32_t> cases[] = {{0, 22}, {8, 22}, {9, 9}, {13, 13}, {21, 21}, {22, 22}};
+    using S = StatisticsPhase;
+    const std::pair<S, S> cases[] = {{S::RevealHeader, S::Done},       {S::PauseAfterTimeRow, S::Done},
+                                     {S::RevealBestScore, S::RevealBestScore}, {S::HoldNewBestTime, S::HoldNewBestTime},
+                                     {S::RevealColumnsLast, S::RevealColumnsLast}, {S::Done, S::Done}};
     for (const auto& [before, after] : cases)
     {
         game->state = kStatePlaying;
         game->subState = kSubStateStatistics;
-        game->phase = before;
+        game->phase.Set(before);
         game->OnLButtonDown(0, 0, 0);
-        EXPECT_EQ(after, game->phase) << "a click in phase " << before;
+        EXPECT_EQ(after, game->phase.As<S>()) << "a click in phase " << int(before);
     }
 }
 
@@ -573,7 +580,7 @@ TEST_F(QuestFlowOnTheForms, EveryStatisticsRowPopsInAsItShows)
         return count;
     };
     game->subState = kSubStateStatistics;
-    game->phase = StatisticsPhase::RevealHeader;
+    game->phase.Set(StatisticsPhase::RevealHeader);
     game->timeBonus = 0;
     game->newBestScore = 1;
     game->newBestTime = 0;
@@ -582,7 +589,7 @@ TEST_F(QuestFlowOnTheForms, EveryStatisticsRowPopsInAsItShows)
     Run(0.1f);
     EXPECT_EQ(1, pops());
     Run(8.0f);
-    ASSERT_EQ(StatisticsPhase::Done, game->phase);
+    ASSERT_EQ(StatisticsPhase::Done, game->phase.As<StatisticsPhase>());
     EXPECT_EQ(10, pops());
 }
 
@@ -984,7 +991,7 @@ TEST_F(QuestFlow, ARetrysShopKeepsTheLevelBeforeForTheLastLife)
     auto shopAfterLevel = [&](int won) {
         game->levelParams.Set(0, won);
         game->subState = kSubStateAfterLevel;
-        game->phase = AfterLevelPhase::OpenShop;
+        game->phase.Set(AfterLevelPhase::OpenShop);
         Run(1.5f);
         ASSERT_EQ(kSubStateShop, game->subState);
         ASSERT_GE(game->shop->display, 1.0f);
@@ -1009,7 +1016,7 @@ TEST_F(QuestFlow, ARetrysShopKeepsTheLevelBeforeForTheLastLife)
     ASSERT_EQ(kSubStateLifeLost, game->subState);
     EXPECT_EQ(6, game->questSave->level);
     Run(1.0f);
-    ASSERT_EQ(LifeLostPhase::MessageShown, game->phase);
+    ASSERT_EQ(LifeLostPhase::MessageShown, game->phase.As<LifeLostPhase>());
     game->ui->messageCode = kMessageLifeLost;
     game->PlayCommand(200);
     Run(2.0f);
@@ -1172,10 +1179,10 @@ TEST_F(QuestFlow, CommandsCloseOnlyFromTheirButtons)
 TEST_F(QuestFlow, StatisticsContinueEndsTheLevel)
 {
     game->subState = kSubStateStatistics;
-    game->phase = 22;
+    game->phase.Set(StatisticsPhase::Done);
     game->PlayCommand(20);
     EXPECT_EQ(kSubStateAfterLevel, game->subState);
-    EXPECT_EQ(0, game->phase);
+    EXPECT_TRUE(game->PhaseIs(AfterLevelPhase::HideTitle));
 }
 
 TEST_F(QuestFlow, LeavingTheShopAsksAboutFreeStarsAndItsYesGoesToTheMap)
@@ -1346,14 +1353,19 @@ TEST_F(QuestFlow, MessageBoxOkMovesTheWaitingStepOn)
 {
     struct Case
     {
-        int code, phaseBefore, phaseAfter;
-    } cases[] = {{kMessageGameOver, 1, 3}, {kMessageLifeLost, 1, 3}, {kMessageChallengeRules, -8, -7}, {kMessageTutorial, 1, 1}};
+        int code;
+        CPhaseWord phaseBefore, phaseAfter;
+    } cases[] = {
+        {kMessageGameOver, CPhaseWord::Of(GameOverPhase::MessageShown), CPhaseWord::Of(GameOverPhase::ClearBoard)},
+        {kMessageLifeLost, CPhaseWord::Of(LifeLostPhase::MessageShown), CPhaseWord::Of(LifeLostPhase::Retry)},
+        {kMessageChallengeRules, CPhaseWord::Of(ChallengePhase::RulesShown), CPhaseWord::Of(ChallengePhase::RulesClosed)},
+        {kMessageTutorial, CPhaseWord::Of(LifeLostPhase::MessageShown), CPhaseWord::Of(LifeLostPhase::MessageShown)}};
     for (const Case& c : cases)
     {
         game->ui->messageCode = c.code;
         game->phase = c.phaseBefore;
         game->PlayCommand(200);
-        EXPECT_EQ(c.phaseAfter, game->phase) << "code " << c.code;
+        EXPECT_EQ(c.phaseAfter.Number(), game->phase.Number()) << "code " << c.code;
     }
 }
 
@@ -1485,7 +1497,7 @@ TEST_F(QuestFlow, GameOverEmptiesTheQueueAndWaitsForItsMessage)
     EXPECT_TRUE(game->board->events.empty());
     EXPECT_EQ(kSubStateGameOver, game->subState);
     Run(0.6f);
-    EXPECT_EQ(1, game->phase);
+    EXPECT_TRUE(game->PhaseIs(GameOverPhase::MessageShown));
     game->ui->messageCode = kMessageGameOver;
     game->PlayCommand(200);
     Run(0.45f);
