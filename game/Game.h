@@ -18,6 +18,7 @@
 #include "game/GamePhases.h"
 #include "game/TrophyScreen.h"
 #include "saves/HighScores.h"
+#include "ui/CommandIds.h"
 #include "game/Options.h"
 #include "platform/win32.h"
 #include "hud/QuestLayout.h"
@@ -77,20 +78,6 @@ enum
     kSubStateQuestLeft = 15,
     kSubStateLifeLost = 16,
     kSubStateGameOver = 17,
-};
-
-// Message-box codes: which question the open box asks.
-enum
-{
-    kMessageTutorial = 3,
-    kMessageChallengeRules = 4,
-    kMessageLifeLost = 5,
-    kMessageGameOver = 6,
-    kMessageStarsLeft = 7,
-    kMessageNoStars = 8,
-    kMessageHighScore = 9,
-    kMessageHardUnlocked = 10,
-    kMessageTryHard = 11,
 };
 
 // What the frame returns.

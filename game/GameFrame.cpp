@@ -234,12 +234,12 @@ void CGame::HandleInterfaceEvents(float step)
     for (int i = 0; i < count; ++i)
     {
         const CInterfaceEvent& event = ui->events[static_cast<size_t>(i)];
-        if (event.kind == kUiEventValueChanged && event.id == 231)
+        if (event.kind == kUiEventValueChanged && event.id == kIdSoundVolume)
         {
             if (soundBank)
                 soundBank->SetVolume(event.value);
         }
-        else if (event.kind == kUiEventValueChanged && event.id == 232)
+        else if (event.kind == kUiEventValueChanged && event.id == kIdMusicVolume)
         {
             if (music)
                 music->SetVolume(event.value);

@@ -19,6 +19,7 @@
 #include "effects/ParticleSystemsManager.h"
 #include "effects/Sandbox.h"
 #include "engine/Log.h"
+#include "engine/StringIds.h"
 #include "engine/StringTable.h"
 #include "saves/BestResults.h"
 #include "game/Fonts.h"
@@ -911,7 +912,7 @@ void CGame::SelectPlayer()
         return;
     }
     char text[256];
-    GetStringById(kDefaultPlayerStringId, text, sizeof(text));
+    GetStringById(kStringDefaultPlayer, text, sizeof(text));
     ui->SetProfileText(text, 0);
     noProfile = 1;
 }

@@ -63,7 +63,7 @@ protected:
     void OpenLevelsChallenge(int level)
     {
         game->levelParams.Set(0, level);
-        game->PlayCommand(20);
+        game->PlayCommand(kIdStatisticsContinue);
         Run(0.2f);
         Run(0.5f);
         EXPECT_EQ(ChallengePhase::Play, game->phase.As<ChallengePhase>());
@@ -130,7 +130,7 @@ TEST_F(ChallengeFlow, OnlyTheScheduledLevelsOpenTheirChallengeOnContinue)
     {
         SetUp();
         game->levelParams.Set(0, c.level);
-        game->PlayCommand(20);
+        game->PlayCommand(kIdStatisticsContinue);
         EXPECT_EQ(c.subState, game->subState) << "level " << c.level;
         if (c.subState != kSubStateChallenge)
             continue;
@@ -147,7 +147,7 @@ TEST_F(ChallengeFlow, TheAccuracyOpenerSetsTheClockTheKindAndTheStarRow)
     game->board->sandbox->area.x = 100.0f;
     game->board->sandbox->area.y = -300.0f;
     game->levelParams.Set(0, 24);
-    game->PlayCommand(20);
+    game->PlayCommand(kIdStatisticsContinue);
     EXPECT_EQ(5, game->challengeNumber);
     EXPECT_EQ(2, game->challengeTier);
     EXPECT_EQ(kLevelKindAccuracy, game->levelKind);
@@ -167,14 +167,14 @@ TEST_F(ChallengeFlow, TheAccuracyOpenerSetsTheClockTheKindAndTheStarRow)
 TEST_F(ChallengeFlow, TheRulesShowOnlyWithTheTutorialAndTheirButtonStartsPlay)
 {
     game->player->questTutorial = 1;
-    game->PlayCommand(20);
+    game->PlayCommand(kIdStatisticsContinue);
     Run(0.2f);
     EXPECT_EQ(ChallengePhase::ShowRules, game->phase.As<ChallengePhase>());
     Run(2.0f);
     EXPECT_EQ(ChallengePhase::RulesShown, game->phase.As<ChallengePhase>());
     EXPECT_EQ(kMessageChallengeRules, game->ui->messageCode);
     EXPECT_EQ(CAccuracyChallenge::kIdle, game->board->accuracyChallenge->state);
-    game->PlayCommand(200);
+    game->PlayCommand(kIdMessageOk);
     EXPECT_EQ(ChallengePhase::RulesClosed, game->phase.As<ChallengePhase>());
     Run(1.1f);
     EXPECT_EQ(ChallengePhase::Play, game->phase.As<ChallengePhase>());

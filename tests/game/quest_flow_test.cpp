@@ -1018,7 +1018,7 @@ TEST_F(QuestFlow, ARetrysShopKeepsTheLevelBeforeForTheLastLife)
     Run(1.0f);
     ASSERT_EQ(LifeLostPhase::MessageShown, game->phase.As<LifeLostPhase>());
     game->ui->messageCode = kMessageLifeLost;
-    game->PlayCommand(200);
+    game->PlayCommand(kIdMessageOk);
     Run(2.0f);
     ASSERT_EQ(kSubStateShop, game->subState);
     ASSERT_GE(game->shop->display, 1.0f);
@@ -1168,19 +1168,19 @@ TEST_F(QuestFlow, LeavingSavesTheQuestOnlyWithUnsavedProgress)
 TEST_F(QuestFlow, CommandsCloseOnlyFromTheirButtons)
 {
     game->state = kStateMenus;
-    EXPECT_EQ(1, game->MenuCommand(2));
-    EXPECT_EQ(1, game->MenuCommand(280));
-    EXPECT_EQ(0, game->MenuCommand(4));
+    EXPECT_EQ(1, game->MenuCommand(kIdExit));
+    EXPECT_EQ(1, game->MenuCommand(kIdClose));
+    EXPECT_EQ(0, game->MenuCommand(kIdHelp));
     game->state = kStatePlaying;
-    EXPECT_EQ(1, game->PlayCommand(280));
-    EXPECT_EQ(0, game->PlayCommand(2));
+    EXPECT_EQ(1, game->PlayCommand(kIdClose));
+    EXPECT_EQ(0, game->PlayCommand(kIdExit));
 }
 
 TEST_F(QuestFlow, StatisticsContinueEndsTheLevel)
 {
     game->subState = kSubStateStatistics;
     game->phase.Set(StatisticsPhase::Done);
-    game->PlayCommand(20);
+    game->PlayCommand(kIdStatisticsContinue);
     EXPECT_EQ(kSubStateAfterLevel, game->subState);
     EXPECT_TRUE(game->PhaseIs(AfterLevelPhase::HideTitle));
 }
@@ -1190,18 +1190,18 @@ TEST_F(QuestFlow, LeavingTheShopAsksAboutFreeStarsAndItsYesGoesToTheMap)
     CShop& shop = *game->shop;
     game->subState = kSubStateShop;
     shop.display = 0.5f;
-    game->PlayCommand(31);
+    game->PlayCommand(kIdShopDone);
     EXPECT_EQ(kSubStateShop, game->subState) << "the shop still fades in";
 
     shop.display = 1.0f;
     shop.items.freeStars = 1;
     shop.items.levels[3] = 0;
     shop.items.limits[3] = 1;
-    game->PlayCommand(31);
+    game->PlayCommand(kIdShopDone);
     EXPECT_EQ(kSubStateShop, game->subState);
     EXPECT_EQ(kMessageStarsLeft, game->ui->messageCode);
 
-    game->PlayCommand(202);
+    game->PlayCommand(kIdMessageYes);
     EXPECT_EQ(kSubStateMap, game->subState);
     EXPECT_EQ(CQuestSave::kStatusUnsaved, game->questSave->status);
 }
@@ -1335,15 +1335,15 @@ TEST_F(QuestFlow, BuyingWithoutStarsSaysSoAndSellingGivesTheStarBack)
     shop.items.freeStars = 0;
     shop.items.levels[3] = 0;
     shop.items.limits[3] = 2;
-    game->PlayCommand(43);
+    game->PlayCommand(kIdShopPlaceFirst + 3);
     EXPECT_EQ(kMessageNoStars, game->ui->messageCode);
     EXPECT_EQ(0, shop.items.levels[3]);
     shop.items.freeStars = 1;
-    game->PlayCommand(43);
+    game->PlayCommand(kIdShopPlaceFirst + 3);
     shop.SettlePendingStars();
     EXPECT_EQ(1, shop.items.levels[3]);
     EXPECT_EQ(0, shop.items.freeStars);
-    game->PlayCommand(63);
+    game->PlayCommand(kIdShopTakeFirst + 3);
     EXPECT_EQ(0, shop.items.levels[3]);
     shop.SettlePendingStars();
     EXPECT_EQ(1, shop.items.freeStars);
@@ -1364,7 +1364,7 @@ TEST_F(QuestFlow, MessageBoxOkMovesTheWaitingStepOn)
     {
         game->ui->messageCode = c.code;
         game->phase = c.phaseBefore;
-        game->PlayCommand(200);
+        game->PlayCommand(kIdMessageOk);
         EXPECT_EQ(c.phaseAfter.Number(), game->phase.Number()) << "code " << c.code;
     }
 }
@@ -1379,11 +1379,11 @@ TEST_F(QuestFlow, ChoosingAProfileChecksTheSelectedIndex)
     for (int index : {-1, 1, 7})
     {
         game->ui->selectedProfile = index;
-        game->MenuCommand(180);
+        game->MenuCommand(kIdProfileChoose);
         EXPECT_EQ(before, game->player) << index;
     }
     game->ui->selectedProfile = 0;
-    game->MenuCommand(180);
+    game->MenuCommand(kIdProfileChoose);
     EXPECT_EQ("Bo", game->player->name);
 }
 
@@ -1391,7 +1391,7 @@ TEST_F(QuestFlow, TheMapsPlayStartsTheNextLevelsIntro)
 {
     game->subState = kSubStateMap;
     game->levelParams.Set(0, 1);
-    game->PlayCommand(150);
+    game->PlayCommand(kIdMapPlay);
     EXPECT_EQ(2, game->LevelNumber());
     EXPECT_EQ(kSubStateLevelIntro, game->subState);
     EXPECT_EQ(10, game->board->gemsToCollect);
@@ -1499,7 +1499,7 @@ TEST_F(QuestFlow, GameOverEmptiesTheQueueAndWaitsForItsMessage)
     Run(0.6f);
     EXPECT_TRUE(game->PhaseIs(GameOverPhase::MessageShown));
     game->ui->messageCode = kMessageGameOver;
-    game->PlayCommand(200);
+    game->PlayCommand(kIdMessageOk);
     Run(0.45f);
     EXPECT_EQ(kStatePlaying, game->state);
     Run(0.3f);
