@@ -530,3 +530,88 @@ void CPlayField::AddGroupStats(int32_t cellCount, const std::vector<CRefPtr<CCap
     }
     counters.AddToBoth(counted, kCounterTokens);
 }
+
+// ---------------------------------------------------------------------------------
+// The game's side of a level
+// ---------------------------------------------------------------------------------
+
+void CPlayField::SetPlayer(CRefPtr<CPlayerSettings> player, int32_t hard)
+{
+    playerSettings = player;
+    hardMode = hard;
+}
+
+void CPlayField::SetGemGoal(int32_t toPlace, int32_t toCollect)
+{
+    gemsToPlace = toPlace;
+    gemsToCollect = toCollect;
+}
+
+void CPlayField::RequestFill(int32_t source, int32_t counter)
+{
+    fillPending = source;
+    fillCounter = counter;
+}
+
+void CPlayField::SetSteel(float chance, int32_t count)
+{
+    steelChance = chance;
+    steelCount = count;
+}
+
+void CPlayField::SetLocks(float chance, int32_t count)
+{
+    lockChance = chance;
+    lockCount = count;
+}
+
+void CPlayField::SetEffects(CRefPtr<CParticleSystemsManager> layerA, CRefPtr<CParticleSystemsManager> layerB,
+                            CRefPtr<CTexture> sand, CRefPtr<CTexture> cloud, CRefPtr<CTexture> starSand)
+{
+    effectsA = layerA;
+    effectsB = layerB;
+    effectTexture0 = sand;
+    effectTexture1 = cloud;
+    effectTexture2 = starSand;
+}
+
+const CRefPtr<CTexture>& CPlayField::EffectTexture(int32_t index) const
+{
+    return index == 0 ? effectTexture0 : index == 1 ? effectTexture1 : effectTexture2;
+}
+
+void CPlayField::ResetInput()
+{
+    inputOpen = inputLocked = selectionCancelled = 0;
+}
+
+void CPlayField::AwaitLevelIntro()
+{
+    inputOpen = 0;
+    selectionCancelled = 0;
+}
+
+void CPlayField::ResetHintClocks()
+{
+    timeSinceMatch = 0.0f;
+    timeSinceGem = 0.0f;
+}
+
+void CPlayField::PlaceToken(int32_t column, int32_t row, CRefPtr<CCap> cap)
+{
+    cells[size_t(row)][size_t(column)] = cap;
+}
+
+void CPlayField::SetOrigin(float x, float y)
+{
+    origin[0] = x;
+    origin[1] = y;
+}
+
+void CPlayField::RemoveTokenAt(int32_t column, int32_t row)
+{
+    CRefPtr<CCap>& cell = cells[size_t(row)][size_t(column)];
+    if (cell)
+        capList.Remove(cell, true);
+    cell.Reset();
+}

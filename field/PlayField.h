@@ -247,16 +247,126 @@ public:
     void AddGroupStats(int32_t cellCount, const std::vector<CRefPtr<CCap>>& tokens,
                        const std::vector<int32_t>& tokenStatus);
 
-    int32_t playKind = 0;
-    int32_t mode = kModeNormal;
-    float origin[3] = {0.0f, 0.0f, 0.0f};
-    float baseOrigin[3] = {0.0f, 0.0f, 0.0f};
-    int32_t columns = 0;
-    int32_t rows = 0;
-    float cellWidth = 0.0f;
-    float cellHeight = 0.0f;
-    float tokenRadius = 0.0f;
-    std::vector<std::vector<CRefPtr<CCap>>> cells;  // [row][column]
+    // The game's side of a level: who plays and at which difficulty, the gem
+    // goal, how the next full refill fills the board, and the challenge mode
+    // (kModeNormal or one of the challenges).
+    void SetPlayer(CRefPtr<CPlayerSettings> player, int32_t hard);
+    void SetHardMode(int32_t hard) { hardMode = hard; }
+    void SetGemGoal(int32_t toPlace, int32_t toCollect);
+    void SetGemsToPlace(int32_t n) { gemsToPlace = n; }
+    void SetGemsToCollect(int32_t n) { gemsToCollect = n; }
+    void RequestFill(int32_t source) { fillPending = source; }
+    void RequestFill(int32_t source, int32_t counter);
+    // The quest save whose board record the kFillQuestSave refill reads.
+    void SetSavedQuest(const CQuestSave* save) { savedQuest = save; }
+    void SetMode(int32_t newMode) { mode = newMode; }
+    // The game's own word on the board (the score limits rewarded so far).
+    void SetGameWord(int32_t word) { gameWord = word; }
+    // The level's colour set, steel and locks (the level rules set them too).
+    void SetColourSet(std::vector<int32_t> colours) { capsSet = std::move(colours); }
+    void SetSteel(float chance, int32_t count);
+    void SetLocks(float chance, int32_t count);
+    void SetTutorialMode(int32_t tutorial) { tutorialMode = tutorial; }
+    // The particle layers and textures of the board's effects, and the
+    // player's choice of the short terminator sounds.
+    void SetEffects(CRefPtr<CParticleSystemsManager> layerA, CRefPtr<CParticleSystemsManager> layerB,
+                    CRefPtr<CTexture> sand, CRefPtr<CTexture> cloud, CRefPtr<CTexture> starSand);
+    void SetAltSounds(int32_t alt) { altSounds = alt; }
+
+    // Input: running (open), paused (locked) and finished (the selection
+    // cancelled by the level's end). The game opens it at a level intro's end
+    // and closes it while panels, messages and the loss run.
+    void OpenInput() { inputOpen = 1; }
+    void CloseInput() { inputOpen = 0; }
+    // Neither running nor paused nor finished: a new game or a resumed quest.
+    void ResetInput();
+    // A level's intro: not running yet, and no longer finished.
+    void AwaitLevelIntro();
+
+    // The game's hint and tip clocks: seconds since the last swap or match,
+    // since the last gem flew, since the tip was posted; and the tip's page.
+    void AdvanceTimeSinceMatch(float dt) { timeSinceMatch += dt; }
+    void AdvanceTimeSinceGem(float dt) { timeSinceGem += dt; }
+    void AdvanceTutorialTimer(float dt) { tutorialTimer += dt; }
+    void ResetTimeSinceMatch() { timeSinceMatch = 0.0f; }
+    void ResetTimeSinceGem() { timeSinceGem = 0.0f; }
+    void ResetHintClocks();
+    void SetTutorialDetail(int32_t detail) { tutorialDetail = detail; }
+
+    // Direct set-up of single words and cells, for tools and tests that lay
+    // out a board state without playing up to it.
+    void PlaceToken(int32_t column, int32_t row, CRefPtr<CCap> cap);
+    // The cell's token leaves the token list and the cell is emptied.
+    void RemoveTokenAt(int32_t column, int32_t row);
+    void SetOrigin(float x, float y);
+    void SetFolders(const CDataFolders* dataFolders) { folders = dataFolders; }
+    void SetPlayKind(int32_t kind) { playKind = kind; }
+    void SetInputOpen(int32_t open) { inputOpen = open; }
+    void SetInputLocked(int32_t locked) { inputLocked = locked; }
+    void SetSelectionCancelled(int32_t cancelled) { selectionCancelled = cancelled; }
+    void SetTutorialStep(int32_t step) { tutorialStep = step; }
+    void SetTutorialTimer(float seconds) { tutorialTimer = seconds; }
+    void SetWrongMove(int32_t wrong) { wrongMove = wrong; }
+    void SetWrongMoveCount(int32_t count) { wrongMoveCount = count; }
+    void SetCascadeCounter(int32_t waves) { cascadeCounter = waves; }
+    void SetNoMoveTimer(float seconds) { noMoveTimer = seconds; }
+    void SetSandFlight(int32_t enabled) { sandFlightEnabled = enabled; }
+    void SetPourIntoSandGlass(int32_t pour) { pourIntoSandGlass = pour; }
+    void SetSavedCells(std::vector<std::vector<CSavedCell>> kept) { savedCells = std::move(kept); }
+
+    // Reads.
+    int32_t PlayKind() const { return playKind; }
+    int32_t Mode() const { return mode; }
+    const float* Origin() const { return origin; }
+    const float* BaseOrigin() const { return baseOrigin; }
+    int32_t Columns() const { return columns; }
+    int32_t Rows() const { return rows; }
+    float CellWidth() const { return cellWidth; }
+    float CellHeight() const { return cellHeight; }
+    float TokenRadius() const { return tokenRadius; }
+    const std::vector<std::vector<CRefPtr<CCap>>>& Cells() const { return cells; }
+    const CRefPtr<CSoundBank>& SoundBank() const { return soundBank; }
+    const CRefPtr<CTexture>& EffectTexture(int32_t index) const;
+    const CDataFolders* Folders() const { return folders; }
+    int32_t InputOpen() const { return inputOpen; }
+    int32_t InputLocked() const { return inputLocked; }
+    int32_t SelectionCancelled() const { return selectionCancelled; }
+    const std::vector<int32_t>& CapsSet() const { return capsSet; }
+    float SteelChance() const { return steelChance; }
+    int32_t SteelCount() const { return steelCount; }
+    float LockChance() const { return lockChance; }
+    int32_t LockCount() const { return lockCount; }
+    const std::vector<CapPair>& PendingSwaps() const { return pendingSwaps; }
+    const std::vector<CapPair>& SwapBacks() const { return swapBacks; }
+    int32_t FillPending() const { return fillPending; }
+    int32_t FillCounter() const { return fillCounter; }
+    const CQuestSave* SavedQuest() const { return savedQuest; }
+    int32_t GemsToPlace() const { return gemsToPlace; }
+    int32_t GemsToCollect() const { return gemsToCollect; }
+    int32_t GemRequest() const { return gemRequest; }
+    int32_t GemRequestTarget() const { return gemRequestTarget; }
+    int32_t SandFlightEnabled() const { return sandFlightEnabled; }
+    int32_t PourIntoSandGlass() const { return pourIntoSandGlass; }
+    int32_t ResearchRequested() const { return researchRequested; }
+    int32_t GameWord() const { return gameWord; }
+    int32_t CascadeCounter() const { return cascadeCounter; }
+    float NoMoveTimer() const { return noMoveTimer; }
+    const std::vector<std::vector<CSavedCell>>& SavedCells() const { return savedCells; }
+    int32_t TutorialMode() const { return tutorialMode; }
+    const CRefPtr<CPlayerSettings>& PlayerSettings() const { return playerSettings; }
+    int32_t TutorialStep() const { return tutorialStep; }
+    int32_t TutorialDetail() const { return tutorialDetail; }
+    float TutorialTimer() const { return tutorialTimer; }
+    int32_t WrongMove() const { return wrongMove; }
+    int32_t WrongMoveCount() const { return wrongMoveCount; }
+    float TimeSinceMatch() const { return timeSinceMatch; }
+    int32_t TutorialColour() const { return tutorialColour; }
+    float TimeSinceGem() const { return timeSinceGem; }
+    int32_t HardMode() const { return hardMode; }
+    int32_t AltSounds() const { return altSounds; }
+
+    // The board's own parts: the grid mirror, the token list and the managers
+    // and records it drives, each keeping its own state.
     CMatchGrid matchGrid;
     CCapList capList;
     CRefPtr<CCapsManager> capsManager;
@@ -267,6 +377,30 @@ public:
     CRefPtr<CBonusManager> bonusManager;
     CRefPtr<CParticleSystemsManager> effectsA;
     CRefPtr<CParticleSystemsManager> effectsB;
+    CRefPtr<CTokenSelector> tokenSelector;
+    CBoardShake shake;
+    CTotemsManager totems;
+    CPopupMessages popups;
+    CCounterSet counters;
+    std::vector<CPlayFieldEvent> events;
+    CAdviserInterface adviser;
+    CRefPtr<CLevel> level;
+    CRefPtr<CMemoryChallenge> memoryChallenge;
+    CRefPtr<CAccuracyChallenge> accuracyChallenge;
+    CRefPtr<CAttentionChallenge> attentionChallenge;
+    CRefPtr<CReactionChallenge> reactionChallenge;
+
+private:
+    int32_t playKind = 0;
+    int32_t mode = kModeNormal;
+    float origin[3] = {0.0f, 0.0f, 0.0f};
+    float baseOrigin[3] = {0.0f, 0.0f, 0.0f};
+    int32_t columns = 0;
+    int32_t rows = 0;
+    float cellWidth = 0.0f;
+    float cellHeight = 0.0f;
+    float tokenRadius = 0.0f;
+    std::vector<std::vector<CRefPtr<CCap>>> cells;  // [row][column]
     CRefPtr<CSoundBank> soundBank;
     CRefPtr<CTexture> effectTexture0;
     CRefPtr<CTexture> effectTexture1;
@@ -282,7 +416,6 @@ public:
     int32_t steelCount = 0;
     float lockChance = 0.0f;
     int32_t lockCount = 0;
-    CRefPtr<CTokenSelector> tokenSelector;
     std::vector<CapPair> pendingSwaps;
     std::vector<CapPair> swapBacks;
     int32_t fillPending = kFillLevel;
@@ -295,22 +428,11 @@ public:
     int32_t gemRequestTarget = 8;
     int32_t sandFlightEnabled = 0;
     int32_t pourIntoSandGlass = 0;
-    CBoardShake shake;
-    CTotemsManager totems;
     int32_t researchRequested = 0;
-    CPopupMessages popups;
-    CCounterSet counters;
     int32_t gameWord = 0;
-    std::vector<CPlayFieldEvent> events;
     int32_t cascadeCounter = 0;
-    CAdviserInterface adviser;
     float noMoveTimer = 0.0f;
-    CRefPtr<CLevel> level;
     std::vector<std::vector<CSavedCell>> savedCells;
-    CRefPtr<CMemoryChallenge> memoryChallenge;
-    CRefPtr<CAccuracyChallenge> accuracyChallenge;
-    CRefPtr<CAttentionChallenge> attentionChallenge;
-    CRefPtr<CReactionChallenge> reactionChallenge;
     int32_t tutorialMode = 1;
     CRefPtr<CPlayerSettings> playerSettings;
     int32_t tutorialStep = 0;
@@ -330,7 +452,6 @@ public:
     // game; bonuses and totems hand it to the terminators they spawn.
     int32_t altSounds = 0;
 
-private:
     // Totem effects: the live token of a cell on the board (or none), tokens
     // in board order, their screen points and cells, k of them at random in
     // board order, and the green totem's fire.

@@ -95,8 +95,8 @@ Challenge& MakePlateChallenge(CRefPtr<Challenge>& slot, const CPlayField& field,
     Challenge& c = *slot;
     c.soundBank = sounds;
     c.SetCapsManager(caps);
-    c.SetArea(field.origin[0], field.origin[1], field.origin[2], field.cellWidth, field.cellHeight, field.cellWidth,
-              field.cellHeight);
+    c.SetArea(field.Origin()[0], field.Origin()[1], field.Origin()[2], field.CellWidth(), field.CellHeight(), field.CellWidth(),
+              field.CellHeight());
     return c;
 }
 
@@ -143,7 +143,7 @@ void CGame::SetChallengeClock(float seconds)
 void CGame::EnterChallenge(int32_t kind)
 {
     CPlayField& field = *board;
-    field.mode = kind;
+    field.SetMode(kind);
     levelKind = kind;
     if (field.sandbox && field.sandbox->heap)
         field.sandbox->heap->Reset();
@@ -164,7 +164,7 @@ void CGame::OpenMemoryChallenge(int number, int tier)
     ui->SetChallengeTitle1(number, 1, kMemoryRounds);
     SetChallengeClock(GetChallenge1Time(tier));
     CPlayField& field = *board;
-    field.mode = kLevelKindMemory;
+    field.SetMode(kLevelKindMemory);
     CMemoryChallenge& m = MakePlateChallenge(field.memoryChallenge, field, soundBank, caps);
     m.round = 1;
     m.collected = 0;
@@ -178,7 +178,7 @@ void CGame::OpenAccuracyChallenge(int number, int tier)
     ui->SetChallengeTitle2(number);
     SetChallengeClock(GetChallenge2Time(tier));
     CPlayField& field = *board;
-    field.mode = kLevelKindAccuracy;
+    field.SetMode(kLevelKindAccuracy);
     field.accuracyChallenge = CRefPtr<CAccuracyChallenge>(new CAccuracyChallenge);
     CAccuracyChallenge& a = *field.accuracyChallenge;
     a.SetResources(spriteLists[2], particles[2], screenTextures[kTexBigStar], effectTextures[kTexStarParticle]);
@@ -187,7 +187,7 @@ void CGame::OpenAccuracyChallenge(int number, int tier)
     float glassX = questLayout.sandboxX, glassY = questLayout.sandboxY;
     if (field.sandbox)
         glassX = field.sandbox->area.x, glassY = field.sandbox->area.y;
-    const float z = field.origin[2] - 1.0f;
+    const float z = field.Origin()[2] - 1.0f;
     a.SetStarParams(512.0f, 200.0f, z, 640.0f, 500.0f, glassX + questLayout.frenzyBarShift[0],
                     glassY - questLayout.frenzyBarShift[1], z, questLayout.frenzyBarElementSize[0],
                     questLayout.frenzyBarElementSize[1], questLayout.frenzyBarCount);
@@ -203,7 +203,7 @@ void CGame::OpenAttentionChallenge(int number, int tier)
         caps->SwitchTextureSet(kCapsSetChallenge);
     ui->SetChallengeTitle3(number, 1, kAttentionTries);
     CPlayField& field = *board;
-    field.mode = kLevelKindAttention;
+    field.SetMode(kLevelKindAttention);
     CAttentionChallenge& a = MakePlateChallenge(field.attentionChallenge, field, soundBank, caps);
     a.tryNumber = 1;
     a.rightAnswers = 0;
@@ -219,7 +219,7 @@ void CGame::OpenReactionChallenge(int number, int tier)
     ui->SetChallengeTitle4(number);
     SetChallengeClock(GetChallenge4Time(tier));
     CPlayField& field = *board;
-    field.mode = kLevelKindReaction;
+    field.SetMode(kLevelKindReaction);
     CReactionChallenge& r = MakePlateChallenge(field.reactionChallenge, field, soundBank, caps);
     r.catches = 0;
     r.target = GetChallenge4Count(tier);
@@ -315,7 +315,7 @@ void CGame::StartChallengePlay()
 void CGame::RunChallengeClock(float dt)
 {
     CPlayField& field = *board;
-    if (field.inputLocked || levelKind == kLevelKindAttention)
+    if (field.InputLocked() || levelKind == kLevelKindAttention)
         return;
     levelTimer = std::max(0.0f, levelTimer - dt);
     ui->SetGaugeTarget(challengeTime > 0.0f ? levelTimer / challengeTime : 0.0f);
@@ -517,7 +517,7 @@ void CGame::GiveChallengeVerdict()
     const std::string text = Text(timed ? kStringTimeUpFailed : kStringTooFewFailed);
     CRefPtr<CPopupMessage> note;
     // Where the life-lost note shows, so that it stands over the board, clear of the panel.
-    const Vec3 at = lossEffect ? lossEffect->settings.notePos : Vec3{0.0f, 60.0f, field.origin[2] - 10.0f};
+    const Vec3 at = lossEffect ? lossEffect->settings.notePos : Vec3{0.0f, 60.0f, field.Origin()[2] - 10.0f};
     field.popups.AddLoss(note, text.c_str(), 1.5f, at.x, at.y, at.z);
     NextPhase(ChallengePhase::Lost);
 }
@@ -525,7 +525,7 @@ void CGame::GiveChallengeVerdict()
 void CGame::ChallengeClick(float x, float y, bool taken)
 {
     CPlayField& field = *board;
-    if (state != kStatePlaying || subState != kSubStateChallenge || field.inputLocked)
+    if (state != kStatePlaying || subState != kSubStateChallenge || field.InputLocked())
         return;
     if (levelKind == kLevelKindReaction)
     {
@@ -552,7 +552,7 @@ void CGame::ChallengeClick(float x, float y, bool taken)
 
 int CGame::StopReaction(float x, float y)
 {
-    if (!board || board->inputLocked || !board->reactionChallenge)
+    if (!board || board->InputLocked() || !board->reactionChallenge)
         return 0;
     board->reactionChallenge->OnStop(x, y);
     return 1;
@@ -623,7 +623,7 @@ void CGame::LeaveChallengeForMap()
 {
     subState = kSubStateAfterLevel;
     NextPhase(AfterLevelPhase::HideTitle);
-    board->mode = kLevelKindPlain;
+    board->SetMode(kLevelKindPlain);
     levelKind = kLevelKindPlain;
     if (music)
         music->RequestTrack(CMusic::kTrackStoryline);
@@ -643,6 +643,6 @@ void CGame::CloseChallengeOnReset()
         return;
     ResetRunningChallenge();
     ui->FadeOutForm(ui->Form(LookOf(levelKind).form), kFormFade);
-    board->mode = kLevelKindPlain;
+    board->SetMode(kLevelKindPlain);
     levelKind = kLevelKindPlain;
 }

@@ -190,7 +190,7 @@ int CGame::PlayCommand(int id)
         return kGoOn;
     case kIdShuffleFirst:
     case kIdShuffleSecond:
-        if (board && board->tutorialStep == kTipNone)
+        if (board && board->TutorialStep() == kTipNone)
             SpendLifeForShuffle(id - kIdShuffleFirst);
         return kGoOn;
     case kIdStatisticsContinue:
@@ -260,7 +260,7 @@ int CGame::PlayCommand(int id)
 void CGame::BuyHint()
 {
     // A hint costs the item's price in score.
-    if (board && board->tutorialStep == kTipNone)
+    if (board && board->TutorialStep() == kTipNone)
     {
         EndTutorial(1);
         if (ShowHint())

@@ -469,7 +469,7 @@ void CGame::LeaveQuestEnd()
 {
     // Beating Normal unlocks Hard: say so first; a new high score waits for its OK.
     char text[256] = "";
-    if (board && board->hardMode == 0)
+    if (board && board->HardMode() == 0)
     {
         GetStringById(kStringHardUnlocked, text, sizeof(text));
         ui->SetMessageBox("", text, kMessageNoButtons, kMessageHardUnlocked);
@@ -485,7 +485,7 @@ void CGame::LeaveQuestEnd()
         ui->FadeInForm(ui->Form("MainMenu"), 2.0f);
     if (board)
     {
-        board->inputOpen = 0;
+        board->CloseInput();
         // The menus do not run the board: its panels go now.
         board->ShowPanels(0, 0, 0.0f);
     }

@@ -613,12 +613,9 @@ bool CGame::MakeBoard()
     board = CRefPtr<CPlayField>(new CPlayField(caps, &questLayout, &folders, &levelParams, &sandFillRate));
     board->Reset(0);
     // Short terminator sounds, as the player's options ask.
-    board->altSounds = gameOptions.fastExplosionEnd;
-    board->effectsA = particles[2];
-    board->effectsB = particles[1];
-    board->effectTexture0 = effectTextures[kTexSand];
-    board->effectTexture1 = effectTextures[kTexCloud];
-    board->effectTexture2 = effectTextures[kTexStarSand];
+    board->SetAltSounds(gameOptions.fastExplosionEnd);
+    board->SetEffects(particles[2], particles[1], effectTextures[kTexSand], effectTextures[kTexCloud],
+                      effectTextures[kTexStarSand]);
     if (board->fader)
     {
         board->fader->textures.push_back(screenTextures[kTexFrame]);

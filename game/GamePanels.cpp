@@ -69,7 +69,7 @@ void CGame::CompleteLevel()
         ui->SetIconPanelVisible(0);
     }
     if (levelParams.level == 1 && questMode == 0 && player && !player->tipsSeen[CPlayerSettings::kTipWrong] &&
-        board && board->wrongMoveCount > 0)
+        board && board->WrongMoveCount() > 0)
     {
         player->tipsSeen[CPlayerSettings::kTipWrong] = 1;
         SavePlayerSettings();
@@ -84,7 +84,7 @@ void CGame::CompleteLevel()
         ui->FadeInForm(ui->Form("NewLevel"), 2.0f);
     }
     if (board)
-        board->inputOpen = 0;
+        board->CloseInput();
     stateTimer = 0.0f;
     subState = kSubStateLevelComplete;
     phase.Set(LevelCompletePhase::HideTitle);
@@ -143,7 +143,7 @@ void CGame::LoseLife(bool timeUp, bool final)
 
 int CGame::ShowHint()
 {
-    if (!board || board->inputLocked || !board->inputOpen || !board->IsIdle(true))
+    if (!board || board->InputLocked() || !board->InputOpen() || !board->IsIdle(true))
         return 0;
     board->RebuildValueGrid();
     CSwapMove move;
@@ -155,7 +155,7 @@ int CGame::ShowHint()
     {
         const Vec3 at = board->CellToScreen(cell[0], cell[1], true);
         lastX = at.x;
-        board->adviser.ShowHint(at.x, at.y + 0.3f * board->cellHeight, hintShowTime);
+        board->adviser.ShowHint(at.x, at.y + 0.3f * board->CellHeight(), hintShowTime);
     }
     if (soundBank)
         soundBank->PlayPanned(soundBank->Hint, lastX, 0, 0);
@@ -170,9 +170,9 @@ void CGame::CheckExtraLife()
     if (questMode != 0 || levelParams.flagA != 0 || perLife <= 0 || !board)
         return;
     const int score = board->counters.second.GetInt(kCounterScore);
-    if (static_cast<long long>(board->gameWord + 1) * perLife > score)
+    if (static_cast<long long>(board->GameWord() + 1) * perLife > score)
         return;
-    board->gameWord = score / perLife;
+    board->SetGameWord(score / perLife);
     ++lives;
     if (!ui)
         return;
@@ -199,8 +199,8 @@ void CGame::SpendLifeForShuffle(int icon)
 {
     if (ui)
         ui->SetIconPanelVisible(0);
-    if (!board || subState != kSubStateNormalPlay || specialMode != 0 || lossRunning || board->inputLocked ||
-        !board->inputOpen || !board->IsIdle(true) || (lossEffect && lossEffect->busy))
+    if (!board || subState != kSubStateNormalPlay || specialMode != 0 || lossRunning || board->InputLocked() ||
+        !board->InputOpen() || !board->IsIdle(true) || (lossEffect && lossEffect->busy))
         return;
     const WidgetList& icons = ui ? ui->List(kFormQuest, 5) : WidgetList();
     // The icon comes from the form file: an index outside its list shuffles nothing.

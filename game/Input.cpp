@@ -84,10 +84,10 @@ int CGame::OnLButtonDown(int, int, WPARAM)
     }
     ChallengeClick(x, y, taken);
 
-    if (board && IsDelayedTutorialKind(board->tutorialStep) && board->tutorialTimer < kTutorialBlockTime)
+    if (board && IsDelayedTutorialKind(board->TutorialStep()) && board->TutorialTimer() < kTutorialBlockTime)
         skipPicking = true;
 
-    if (state == kStatePlaying && subState == kSubStateNormalPlay && board && !board->inputLocked && !skipPicking)
+    if (state == kStatePlaying && subState == kSubStateNormalPlay && board && !board->InputLocked() && !skipPicking)
         PickOrSwapAt(x, y);
 
     if (state == kStatePlaying && subState == kSubStateShop && shop)
@@ -130,7 +130,7 @@ int CGame::PickOrSwapAt(float x, float y)
     if (picked)
     {
         const CCellPos cell = field.ScreenToCell(x, y);
-        if (cell.column < 0 || cell.row < 0 || cell.column >= field.columns || cell.row >= field.rows || questMode != 0)
+        if (cell.column < 0 || cell.row < 0 || cell.column >= field.Columns() || cell.row >= field.Rows() || questMode != 0)
             return 0;
         const int dc = std::abs(cell.column - picked->column);
         const int dr = std::abs(cell.row - picked->row);
@@ -163,8 +163,8 @@ int CGame::PickOrSwapAt(float x, float y)
 
 int CGame::OnRButtonDown(int, int, WPARAM)
 {
-    if (state == kStatePlaying && subState == kSubStateNormalPlay && board && !board->inputLocked &&
-        board->tutorialStep == kTipNone && tokenPicked)
+    if (state == kStatePlaying && subState == kSubStateNormalPlay && board && !board->InputLocked() &&
+        board->TutorialStep() == kTipNone && tokenPicked)
     {
         if (board->tokenSelector)
             board->tokenSelector->Clear();
@@ -323,8 +323,8 @@ int CGame::CanPause() const
     if (!board)
         return 0;
     if (subState == kSubStateNormalPlay)
-        return board->inputOpen && !boardSecondRun && !board->inputLocked ? 1 : 0;
-    if (subState == kSubStateChallenge && !board->inputLocked)
+        return board->InputOpen() && !boardSecondRun && !board->InputLocked() ? 1 : 0;
+    if (subState == kSubStateChallenge && !board->InputLocked())
     {
         // A challenge pauses only while it is at play.
         switch (levelKind)
@@ -348,7 +348,7 @@ int CGame::IsPlayQuiet() const
 {
     if (state != kStatePlaying || subState != kSubStateNormalPlay || !board)
         return 0;
-    if (!board->inputOpen || boardSecondRun || board->inputLocked)
+    if (!board->InputOpen() || boardSecondRun || board->InputLocked())
         return 0;
     if (!board->IsIdle(true))
         return 0;
@@ -364,10 +364,10 @@ bool CGame::IsSandFalling() const
 
 int CGame::IsTutorialSwapAllowed(int col, int row) const
 {
-    if (!board || board->tutorialStep == kTipNone || !gameOptions.capsLockTutorial)
+    if (!board || board->TutorialStep() == kTipNone || !gameOptions.capsLockTutorial)
         return 1;
-    const int step = board->tutorialDetail;
-    switch (board->tutorialStep)
+    const int step = board->TutorialDetail();
+    switch (board->TutorialStep())
     {
     case kTipBase:
         return step == 1 && col == 3 && row == 4;

@@ -89,11 +89,10 @@ int CGame::StartNewQuest(int hard)
     if (!board)
         return 0;
     board->Reset(questMode);
-    board->playerSettings = player;
-    board->hardMode = hard;
-    board->gameWord = 0;
+    board->SetPlayer(player, hard);
+    board->SetGameWord(0);
     // Running, paused and finished: the level begins at its intro's end.
-    board->inputOpen = board->inputLocked = board->selectionCancelled = 0;
+    board->ResetInput();
     boardSecondRun = 0;
     starCount = wonChallenges = completedRun = noHintRun = 0;
     board->SetupLevelRules(1);
@@ -110,11 +109,11 @@ int CGame::StartNewQuest(int hard)
             shop->ApplyToLevel(levelParams);
             shop->ApplyTotemLevels(board->totems.m_levels);
         }
-        board->gemsToPlace = board->gemsToCollect = GetTotemLevelGoal(1);
+        board->SetGemGoal(GetTotemLevelGoal(1), GetTotemLevelGoal(1));
         board->LoadLevel(LevelFile(1));
         if (board->gemsBuffer)
         {
-            board->gemsBuffer->SetTotalCells(board->gemsToPlace);
+            board->gemsBuffer->SetTotalCells(board->GemsToPlace());
             board->gemsBuffer->ResetForLevel();
             board->gemsBuffer->Refresh();
         }
@@ -130,11 +129,10 @@ int CGame::StartNewQuest(int hard)
     levelStartRecord = CRefPtr<CQuestSave>(new CQuestSave(*questSave));
     autosaveTimer = 0.0f;
     questJustLoaded = 0;
-    board->fillCounter = 0;
-    board->timeSinceMatch = board->timeSinceGem = 0.0f;
+    board->ResetHintClocks();
     hintTimerA = hintTimerB = 0.0f;
     shopAutosave = 0;
-    board->fillPending = CPlayField::kFillLevel;
+    board->RequestFill(CPlayField::kFillLevel, 0);
     if (ui)
     {
         ui->SetPanelVisible(questMode, 0);
@@ -152,10 +150,9 @@ void CGame::StartLevel(int level)
         return;
     // Not running until its intro ends, and no longer finished: the last level's
     // drop-off marked the board so.
-    board->inputOpen = 0;
-    board->selectionCancelled = 0;
+    board->AwaitLevelIntro();
     board->SetupLevelRules(level);
-    board->fillPending = CPlayField::kFillLevel;
+    board->RequestFill(CPlayField::kFillLevel);
     board->counters.MoveThirdToFirst();
     if (questMode == 0)
     {
@@ -166,11 +163,11 @@ void CGame::StartLevel(int level)
         }
         if (device)
             SwapPanelTextures(0, questMode);
-        board->gemsToPlace = board->gemsToCollect = GetTotemLevelGoal(level);
+        board->SetGemGoal(GetTotemLevelGoal(level), GetTotemLevelGoal(level));
         board->LoadLevel(LevelFile(level));
         if (board->gemsBuffer)
         {
-            board->gemsBuffer->SetTotalCells(board->gemsToPlace);
+            board->gemsBuffer->SetTotalCells(board->GemsToPlace());
             board->gemsBuffer->ResetForLevel();
             board->gemsBuffer->Refresh();
         }
@@ -210,7 +207,7 @@ void CGame::ResumeFromRecord(bool retry)
     lossRunning = 0;
     std::memcpy(questId, &record.questId, sizeof(questId));
     questMode = record.mode;
-    board->hardMode = record.hardMode;
+    board->SetHardMode(record.hardMode);
     stateTimer = 0.0f;
     subState = kSubStateNormalPlay;
     if (inShop)
@@ -229,16 +226,15 @@ void CGame::ResumeFromRecord(bool retry)
     if (levelParams.flagA && lives > MaxLives(levelParams))
         lives = MaxLives(levelParams);
     board->Reset(questMode);
-    board->playerSettings = player;
-    board->hardMode = record.hardMode;
+    board->SetPlayer(player, record.hardMode);
     board->SetupLevelRules(level);
     if (questMode == 0)
         ResumeScene(level, inShop, retry);
     ResumeBoardFill(inShop);
     // Running, paused and finished: the level begins at its intro's end.
-    board->inputOpen = board->inputLocked = board->selectionCancelled = 0;
+    board->ResetInput();
     boardSecondRun = 0;
-    board->gameWord = record.extra7;
+    board->SetGameWord(record.extra7);
     completedRun = record.extra1;
     noHintRun = record.extra5;
     wonChallenges = record.extra13;
@@ -246,7 +242,7 @@ void CGame::ResumeFromRecord(bool retry)
     if (questMode == 0)
         ResumeLevelContent(record, inShop);
     autosaveTimer = 0.0f;
-    board->timeSinceMatch = board->timeSinceGem = 0.0f;
+    board->ResetHintClocks();
     hintTimerA = hintTimerB = 0.0f;
     shopAutosave = 0;
 }
@@ -270,18 +266,16 @@ void CGame::ResumeBoardFill(bool inShop)
     // Resumed in the shop, the next level is laid out from its file. Resumed in
     // a level, the board's tokens fall away quietly, with any totem shield and
     // queued sand, and the next update fills it from the record's grids.
-    board->savedQuest = questSave.Get();
+    board->SetSavedQuest(questSave.Get());
     if (inShop)
     {
         questJustLoaded = 0;
-        board->fillPending = CPlayField::kFillLevel;
-        board->fillCounter = 0;
+        board->RequestFill(CPlayField::kFillLevel, 0);
     }
     else
     {
         questJustLoaded = 1;
-        board->fillPending = CPlayField::kFillQuestSave;
-        board->fillCounter = 1;
+        board->RequestFill(CPlayField::kFillQuestSave, 1);
         board->DropAllTokensQuietly();
     }
 }
@@ -299,10 +293,9 @@ void CGame::ResumeLevelContent(const CQuestSave& record, bool inShop)
         shop->ApplyToLevel(levelParams);
         shop->ApplyTotemLevels(board->totems.m_levels);
     }
-    board->gemsToPlace = board->gemsToCollect = GetTotemLevelGoal(level);
+    board->SetGemGoal(GetTotemLevelGoal(level), GetTotemLevelGoal(level));
     board->LoadLevel(LevelFile(level));
-    board->gemsToCollect = record.gemsToCollect;
-    board->gemsToPlace = record.gemsToPlace;
+    board->SetGemGoal(record.gemsToPlace, record.gemsToCollect);
     if (board->gemsBuffer)
     {
         const int goal = GetTotemLevelGoal(level);
@@ -330,8 +323,7 @@ void CGame::RestartLevelFromSave()
         // No shop stands before the first level: its retry goes straight back into the
         // level, laid out afresh from its file.
         ContinueQuest();
-        board->fillPending = CPlayField::kFillLevel;
-        board->fillCounter = 0;
+        board->RequestFill(CPlayField::kFillLevel, 0);
         return;
     }
     const int savedState = state, savedSubState = subState;
@@ -352,7 +344,7 @@ void CGame::UpdateQuestRecord(int withShop)
     CQuestSave& record = *questSave;
     record.mode = questMode;
     std::memcpy(&record.questId, questId, sizeof(questId));
-    record.hardMode = board ? board->hardMode : 0;
+    record.hardMode = board ? board->HardMode() : 0;
     record.resumePoint = subState == kSubStateStatistics ? CQuestSave::kResumeStatistics
                          : subState == kSubStateShop     ? CQuestSave::kResumeShop
                                                          : CQuestSave::kResumeInLevel;
@@ -380,8 +372,8 @@ void CGame::UpdateQuestRecord(int withShop)
     record.starCount = starCount;
     if (questMode == 0 && board)
     {
-        record.gemsToCollect = board->gemsToCollect;
-        record.gemsToPlace = board->gemsToPlace;
+        record.gemsToCollect = board->GemsToCollect();
+        record.gemsToPlace = board->GemsToPlace();
     }
     record.adviserTime = board && board->adviser.active && board->adviser.remaining > 0.0f ? board->adviser.remaining : 0.0f;
     record.totemIndex = questMode == 0 && board && board->totems.m_selectedColour >= 0 ? board->totems.m_selectedColour : -1;
@@ -391,10 +383,10 @@ void CGame::UpdateQuestRecord(int withShop)
             row.fill(0);
     if (board && subState != kSubStateShop)
     {
-        for (int r = 0; r < CQuestSave::kGridSize && r < board->rows; ++r)
-            for (int c = 0; c < CQuestSave::kGridSize && c < board->columns; ++c)
+        for (int r = 0; r < CQuestSave::kGridSize && r < board->Rows(); ++r)
+            for (int c = 0; c < CQuestSave::kGridSize && c < board->Columns(); ++c)
             {
-                const CRefPtr<CCap>& token = board->cells[size_t(r)][size_t(c)];
+                const CRefPtr<CCap>& token = board->Cells()[size_t(r)][size_t(c)];
                 if (!token)
                 {
                     record.grids[0][size_t(r)][size_t(c)] = CQuestSave::kEmptyCell;
@@ -412,7 +404,7 @@ void CGame::UpdateQuestRecord(int withShop)
                 record.grids[4][size_t(r)][size_t(c)] = token->fixed ? 1 : 0;
             }
     }
-    record.extra7 = board ? board->gameWord : 0;
+    record.extra7 = board ? board->GameWord() : 0;
     record.extra1 = completedRun;
     record.extra5 = noHintRun;
     record.extra13 = wonChallenges;
@@ -428,7 +420,7 @@ void CGame::EndTutorial(int showMessage)
 {
     if (!board)
         return;
-    if (board->tutorialStep == kTipTotem)
+    if (board->TutorialStep() == kTipTotem)
     {
         board->LoadLevel(LevelFile(levelParams.level));
         stateTimer = 0.0f;

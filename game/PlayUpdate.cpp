@@ -80,7 +80,7 @@ int CGame::Update(float dt)
         return 0;
     CPlayField& field = *board;
     // Read before the board's update: the tutorial's pause holds the drag and runs its own clock.
-    const bool tutorialBlocks = IsDelayedTutorialKind(field.tutorialStep) && field.tutorialTimer < kTutorialBlockTime;
+    const bool tutorialBlocks = IsDelayedTutorialKind(field.TutorialStep()) && field.TutorialTimer() < kTutorialBlockTime;
     if (!tutorialBlocks)
         SwapHeldTokenUnderPointer();
     field.Update(dt, mouseX, mouseY);
@@ -129,11 +129,11 @@ void CGame::SwapHeldTokenUnderPointer()
     // A held token slides into a swap with the neighbour under the pointer.
     CPlayField& field = *board;
     CRefPtr<CCap> held = field.tokenSelector ? field.tokenSelector->token : CRefPtr<CCap>();
-    if (subState != kSubStateNormalPlay || field.inputLocked || !tokenPicked || !held || questMode != 0)
+    if (subState != kSubStateNormalPlay || field.InputLocked() || !tokenPicked || !held || questMode != 0)
         return;
     const CCellPos cell = field.ScreenToCell(mouseX, mouseY);
     const int dc = std::abs(cell.column - held->column), dr = std::abs(cell.row - held->row);
-    if (cell.column >= 0 && cell.row >= 0 && cell.column < field.columns && cell.row < field.rows && dc <= 1 &&
+    if (cell.column >= 0 && cell.row >= 0 && cell.column < field.Columns() && cell.row < field.Rows() && dc <= 1 &&
         dr <= 1 && dc != dr && IsTutorialSwapAllowed(cell.column, cell.row) &&
         field.IsSwappable(cell.column, cell.row) && CheckTutorialSwap(cell.column, cell.row))
     {
@@ -162,7 +162,7 @@ void CGame::OfferPlayTrophies()
     CPlayField& field = *board;
     const bool starBusy = starEffect && starEffect->busy;
     const bool lossBusy = lossEffect && lossEffect->busy;
-    if (subState == kSubStateNormalPlay && field.tutorialStep == kTipNone && !starBusy && !lossBusy && !lossRunning &&
+    if (subState == kSubStateNormalPlay && field.TutorialStep() == kTipNone && !starBusy && !lossBusy && !lossRunning &&
         CanPause() && field.IsIdle(true) && !IsSandFalling() && CheckPlayTrophies(1))
         ShowTrophies(1);
 }
@@ -218,9 +218,9 @@ void CGame::UpdateNormalPlay(float dt, bool tutorialBlocks)
     CPlayField& field = *board;
     stateTimer += dt;
     if (tutorialBlocks)
-        field.tutorialTimer += dt;
-    const bool clockRuns = questMode == 0 && levelKind == kLevelKindPlain && field.inputOpen && !field.inputLocked &&
-                           !field.selectionCancelled && field.tutorialStep == kTipNone;
+        field.AdvanceTutorialTimer(dt);
+    const bool clockRuns = questMode == 0 && levelKind == kLevelKindPlain && field.InputOpen() && !field.InputLocked() &&
+                           !field.SelectionCancelled() && field.TutorialStep() == kTipNone;
     if (!clockRuns)
         return;
     RunPlayClock(dt);
@@ -270,8 +270,8 @@ void CGame::UpdateHintPanel(float dt)
 {
     // The hint panel comes up after a quiet while and blinks for a moment.
     CPlayField& field = *board;
-    field.timeSinceMatch += dt;
-    if (field.timeSinceMatch >= kHintDelay)
+    field.AdvanceTimeSinceMatch(dt);
+    if (field.TimeSinceMatch() >= kHintDelay)
     {
         if (hintTimerA == 0.0f)
             ui->SetPanelVisible(questMode, 1);
@@ -279,7 +279,7 @@ void CGame::UpdateHintPanel(float dt)
         BlinkQuestIndicator1(dt);
         if (hintTimerA >= kHintShowTime)
         {
-            field.timeSinceMatch = 0.0f;
+            field.ResetTimeSinceMatch();
             hintTimerA = 0.0f;
             ui->SetPanelVisible(questMode, 0);
         }
@@ -298,8 +298,8 @@ void CGame::UpdateIconPanel(float dt)
     CPlayField& field = *board;
     const bool shown = ui->IsIconPanelShown();
     if (!shown)
-        field.timeSinceGem += dt;
-    if (field.timeSinceGem < kSecondHintDelay)
+        field.AdvanceTimeSinceGem(dt);
+    if (field.TimeSinceGem() < kSecondHintDelay)
     {
         if (shown || hintTimerB > 0.0f)
             ui->SetIconPanelVisible(0);
@@ -308,7 +308,7 @@ void CGame::UpdateIconPanel(float dt)
     }
     if (!field.HasMarkedCapInBottomRows(kLowGemRows))
     {
-        field.timeSinceGem = 0.0f;
+        field.ResetTimeSinceGem();
         return;
     }
     if (hintTimerB == 0.0f)
@@ -318,7 +318,7 @@ void CGame::UpdateIconPanel(float dt)
     if (hintTimerB >= kHintShowTime)
     {
         ui->SetIconPanelVisible(0);
-        field.timeSinceGem = 0.0f;
+        field.ResetTimeSinceGem();
         hintTimerB = 0.0f;
     }
 }
@@ -442,7 +442,7 @@ void CGame::StartLevelPlay()
 {
     // The board takes input and, in the quest, its sand glass starts falling.
     if (board)
-        board->inputOpen = 1;
+        board->OpenInput();
     if (questMode == 0 && board && board->sandbox && board->sandbox->heap)
         board->sandbox->heap->drainRate = static_cast<float>(GetFallSpeed(levelParams));
 }
@@ -721,7 +721,7 @@ void CGame::HandleBoardEvent(const CPlayFieldEvent& event)
     case kEventCascadeEnd:
     {
         CRefPtr<CPopupMessage> message;
-        field.popups.AddComboMessage(message, event.arg, static_cast<int>(field.capsSet.size()),
+        field.popups.AddComboMessage(message, event.arg, static_cast<int>(field.CapsSet().size()),
                                      questLayout.comboMessagePos[0], questLayout.comboMessagePos[1],
                                      questLayout.comboMessagePos[2]);
         field.counters.second.AddInt(event.arg, kCounterBestCombo);
@@ -794,8 +794,8 @@ int CGame::CheckTutorialSwap(int col, int row)
     if (!board)
         return 1;
     CPlayField& field = *board;
-    const int kind = field.tutorialStep;
-    const int step = field.tutorialDetail;
+    const int kind = field.TutorialStep();
+    const int step = field.TutorialDetail();
     int wantCol = -1, wantRow = -1;
     switch (kind)
     {
@@ -824,11 +824,11 @@ int CGame::CheckTutorialSwap(int col, int row)
         EndTutorial(1);
         return kind == kTipTotem ? 0 : 1;
     }
-    field.tutorialDetail = step + 1;
+    field.SetTutorialDetail(step + 1);
     ui->FadeOutForm(ui->Form("Tutorial"), 8.0f);
-    if ((kind == kTipBase || kind == kTipBonus) && field.tutorialDetail > 5)
+    if ((kind == kTipBase || kind == kTipBonus) && field.TutorialDetail() > 5)
         EndTutorial(1);
-    else if (kind == kTipTotem && field.tutorialDetail > 8)
+    else if (kind == kTipTotem && field.TutorialDetail() > 8)
     {
         EndTutorial(1);
         return 0;

@@ -97,8 +97,7 @@ bool CGame::LoadAutosave(int previousLevel)
 {
     if (board)
     {
-        board->timeSinceMatch = 0.0f;
-        board->timeSinceGem = 0.0f;
+        board->ResetHintClocks();
     }
     hintTimerA = hintTimerB = 0.0f;
     if (ui)
@@ -216,7 +215,7 @@ void CGame::ResetLevelFromRecord()
 {
     boardSecondRun = 0;
     if (board)
-        board->inputOpen = board->selectionCancelled = 0;
+        board->AwaitLevelIntro();
     lossRunning = 0;
     if (ui)
         ui->SetPanelVisible(questMode, 0);

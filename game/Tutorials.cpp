@@ -52,29 +52,29 @@ const int kTutorialSteelColour = 98;
 
 int CGame::IsTutorialPick(const CRefPtr<CCap>& token) const
 {
-    if (!board || !token || board->tutorialStep == kTipNone || !gameOptions.capsLockTutorial)
+    if (!board || !token || board->TutorialStep() == kTipNone || !gameOptions.capsLockTutorial)
         return 1;
-    const int tip = board->tutorialStep;
+    const int tip = board->TutorialStep();
     if (tip != kTipBase && tip != kTipBonus && tip != kTipTotem)
         return 1;
-    return FindPick(tip, board->tutorialDetail, token->column, token->row) ? 1 : 0;
+    return FindPick(tip, board->TutorialDetail(), token->column, token->row) ? 1 : 0;
 }
 
 void CGame::AdvanceTutorialPick(const CRefPtr<CCap>& token)
 {
-    if (!board || !token || board->tutorialStep == kTipNone)
+    if (!board || !token || board->TutorialStep() == kTipNone)
         return;
-    const TutorialPick* pick = FindPick(board->tutorialStep, board->tutorialDetail, token->column, token->row);
+    const TutorialPick* pick = FindPick(board->TutorialStep(), board->TutorialDetail(), token->column, token->row);
     if (!pick)
     {
         EndTutorial(1);
         return;
     }
-    board->tutorialDetail = pick->nextPage;
+    board->SetTutorialDetail(pick->nextPage);
     if (ui)
     {
         const Vec3 at = board->CellToScreen(pick->partnerColumn, pick->partnerRow, true);
-        ui->PlaceSwapThese(at.x, at.y + board->cellHeight * 0.25f);
+        ui->PlaceSwapThese(at.x, at.y + board->CellHeight() * 0.25f);
     }
 }
 
@@ -108,8 +108,8 @@ void ShowTipCells(CInterface& ui, const CPlayField& field, const std::string& me
         ui.ShowGroup(group);
     const Vec3 a = field.CellToScreen(c1, r1, true);
     const Vec3 b = field.CellToScreen(c2, r2, true);
-    ui.PlaceSwapThese(b.x, b.y + field.cellHeight * 0.25f);
-    ui.PlaceClickHere(b.x, b.y + field.cellHeight * 0.25f);
+    ui.PlaceSwapThese(b.x, b.y + field.CellHeight() * 0.25f);
+    ui.PlaceClickHere(b.x, b.y + field.CellHeight() * 0.25f);
     ui.PlaceArrowWindow(std::floor((a.x + b.x) * 0.5f), std::floor((a.y + b.y) * 0.5f));
     ui.FadeInForm(ui.Form("Tutorial"), 5.0f);
 }
@@ -121,7 +121,7 @@ void ShowTipToken(CInterface& ui, const CPlayField& field, const std::string& me
         SetWidgetText(label, message.c_str());
     ui.ShowGroup(1);
     const Vec3 at = field.CellToScreen(token->column, token->row, true);
-    const float quarter = field.cellHeight * 0.25f;
+    const float quarter = field.CellHeight() * 0.25f;
     ui.PlaceArrowWindow(at.x, at.y > 0.0f ? at.y - quarter : at.y + quarter);
     ui.FadeInForm(ui.Form("Tutorial"), 5.0f);
 }
@@ -139,10 +139,10 @@ void ShowTipGroups(CInterface& ui, const std::string& message, int group)
 // The first token that a test picks, rows from the top, columns from the left.
 CRefPtr<CCap> FirstToken(const CPlayField& field, bool (*test)(const CCap&))
 {
-    for (int r = 0; r < field.rows; ++r)
-        for (int c = 0; c < field.columns; ++c)
+    for (int r = 0; r < field.Rows(); ++r)
+        for (int c = 0; c < field.Columns(); ++c)
         {
-            const CRefPtr<CCap>& token = field.cells[size_t(r)][size_t(c)];
+            const CRefPtr<CCap>& token = field.Cells()[size_t(r)][size_t(c)];
             if (token && test(*token))
                 return token;
         }
@@ -210,9 +210,9 @@ void CGame::ShowTutorialStep(int kind, int step)
                 field.events.pop_back();
         }
         else if (step == 2)
-            showCells(ColourTipText(kStringTipTotemFirst, kStringColourFirst, field.tutorialColour), 1, 6, 2, 6);
+            showCells(ColourTipText(kStringTipTotemFirst, kStringColourFirst, field.TutorialColour()), 1, 6, 2, 6);
         else if (step == 6)
-            showCells(ColourTipText(kStringTipTotemSecond, kStringColourSecond, field.tutorialColour), 5, 4, 6, 4);
+            showCells(ColourTipText(kStringTipTotemSecond, kStringColourSecond, field.TutorialColour()), 5, 4, 6, 4);
         else if (step == 10)
             EndTutorial(1);
         break;
@@ -242,8 +242,7 @@ int CGame::StartGameOver()
 {
     if (board)
     {
-        board->timeSinceMatch = 0.0f;
-        board->timeSinceGem = 0.0f;
+        board->ResetHintClocks();
         board->events.clear();
         if (board->sandbox)
             board->sandbox->SetFlowing(false, 0.0);
@@ -294,7 +293,7 @@ void CGame::ShowTrophies(int open)
         {
             if (trophies && board)
             {
-                const int32_t level = trophies->GetAwardLevel(0, board->hardMode);
+                const int32_t level = trophies->GetAwardLevel(0, board->HardMode());
                 if (level > 0)
                     trophies->QueueAward(0, level);
             }

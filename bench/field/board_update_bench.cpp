@@ -56,12 +56,13 @@ struct Scene : test_support::RecordingScreen
     void Lay()
     {
         field->Reset(0);
-        field->capsSet = {0, 1, 2, 3, 4, 5, 6};
-        field->steelChance = field->lockChance = 0.0f;
+        field->SetColourSet({0, 1, 2, 3, 4, 5, 6});
+        field->SetSteel(0.0f, field->SteelCount());
+        field->SetLocks(0.0f, field->LockCount());
         field->level = CRefPtr<CLevel>(new CLevel());
         field->level->isDefault = 0;
         field->level->beginRows = kOpening;
-        field->fillPending = CPlayField::kFillLevel;
+        field->RequestFill(CPlayField::kFillLevel);
         for (int i = 0; i < 600 && !Quiet(); ++i)
             Frame();
         field->StartSwap(3, 7, 2, 7, 0);
@@ -69,7 +70,7 @@ struct Scene : test_support::RecordingScreen
 
     bool Quiet() const
     {
-        return field->fillPending == 0 && field->IsIdle(true) && terminators->IsEmpty();
+        return field->FillPending() == 0 && field->IsIdle(true) && terminators->IsEmpty();
     }
 
     void Frame()
@@ -99,7 +100,7 @@ void BM_BoardFrameDuringCascade(benchmark::State& state)
     {
         scene.Frame();
         ++frames;
-        if (scene.Quiet() && scene.field->pendingSwaps.empty() && scene.field->swapBacks.empty())
+        if (scene.Quiet() && scene.field->PendingSwaps().empty() && scene.field->SwapBacks().empty())
         {
             state.PauseTiming();
             scene.Lay();

@@ -465,14 +465,14 @@ TEST(Program, InitHandsTheBoardItsSoundsPicturesAndTerminatorOption)
             return false;
         CGame& game = *g.Game();
         CPlayField& board = *game.board;
-        EXPECT_TRUE(board.soundBank.IsValid());
-        EXPECT_TRUE(board.capList.soundBank == board.soundBank);
-        EXPECT_TRUE(board.terminatorManager->soundBank == board.soundBank);
+        EXPECT_TRUE(board.SoundBank().IsValid());
+        EXPECT_TRUE(board.capList.soundBank == board.SoundBank());
+        EXPECT_TRUE(board.terminatorManager->soundBank == board.SoundBank());
         EXPECT_TRUE(board.gemsBuffer->flareTexture.IsValid());
         EXPECT_TRUE(board.bonusManager->gemFlaresTexture == board.gemsBuffer->flareTexture);
         EXPECT_TRUE(board.popups.multiplierTexture.IsValid());
         EXPECT_TRUE(board.bonusManager->bonus3Texture == board.popups.multiplierTexture);
-        EXPECT_EQ(0, board.altSounds);
+        EXPECT_EQ(0, board.AltSounds());
         checked = true;
         return true;
     });

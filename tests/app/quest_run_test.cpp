@@ -55,7 +55,7 @@ namespace {
 
 bool Playing(CGame& g, int level)
 {
-    return g.state == kStatePlaying && g.subState == kSubStateNormalPlay && g.board->inputOpen && g.LevelNumber() == level;
+    return g.state == kStatePlaying && g.subState == kSubStateNormalPlay && g.board->InputOpen() && g.LevelNumber() == level;
 }
 
 // Menus, the saved quest's dialog, continue, and the shop, where the free star goes on
@@ -141,7 +141,7 @@ void ContinueIntoBonusLevel(QuestScript& script, int level, const std::string& p
 {
     ContinueIntoLevel(script, level, prefix);
     script.Add({"no gems left to collect", [level](CGame& g) { return Playing(g, level); },
-                [](GameHarness& h) { h.Game()->board->gemsToCollect = 0; }, "", 0});
+                [](GameHarness& h) { h.Game()->board->SetGemsToCollect(0); }, "", 0});
     script.Play("won by a move", [](CGame& g) { return g.subState == kSubStateLevelComplete; }, "", 0);
     script.Add({"statistics", [](CGame& g) { return g.subState == kSubStateStatistics && g.PhaseIs(StatisticsPhase::Done) && QuestScript::FormShown(g, "Statistics"); },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "Statistics", 20); }});
@@ -346,7 +346,7 @@ TEST(QuestRun, AGemLeftLowForFiftySecondsLightsTheLifeIconsPanel)
     ContinueIntoLevel(script, 2, "low_gem");
     int lives = -1, iconsShown = -2;
     script.Add({"a gem low", [](CGame& g) { return Playing(g, 2) && g.board->IsIdle(true); },
-                [](GameHarness& g) { g.Game()->board->cells[7][0]->marked = 1; }});
+                [](GameHarness& g) { g.Game()->board->Cells()[7][0]->marked = 1; }});
     script.Wait("icon panel", [](CGame& g) { return g.ui->IsIconPanelShown(); }, "low_gem_icon_panel.png");
     script.Add({"lives shown", [](CGame&) { return true; }, [&](GameHarness& g) {
                     lives = g.Game()->lives;
@@ -708,9 +708,9 @@ void BonusesShowAndFire(QuestScript& script, std::vector<CRefPtr<CBonus>>& place
                     {
                         CRefPtr<CBonus> b;
                         board.bonusManager->CreateBonus(b, c[0], c[3], 0, 1);
-                        const CRefPtr<CCap>& cap = board.cells[size_t(c[2])][size_t(c[1])];
-                        b->Place(cap->position[0] + board.origin[0], cap->position[1] + board.origin[1],
-                                 board.origin[2], cap->radius, c[1], c[2]);
+                        const CRefPtr<CCap>& cap = board.Cells()[size_t(c[2])][size_t(c[1])];
+                        b->Place(cap->position[0] + board.Origin()[0], cap->position[1] + board.Origin()[1],
+                                 board.Origin()[2], cap->radius, c[1], c[2]);
                         cap->SetHeld(b);
                         placed.push_back(b);
                     }
@@ -720,7 +720,7 @@ void BonusesShowAndFire(QuestScript& script, std::vector<CRefPtr<CBonus>>& place
                 [&placed](GameHarness& h) {
                     CPlayField& board = *h.Game()->board;
                     for (const CRefPtr<CBonus>& b : placed)
-                        board.RemoveSingleToken(board.cells[size_t(b->row)][size_t(b->column)], 0,
+                        board.RemoveSingleToken(board.Cells()[size_t(b->row)][size_t(b->column)], 0,
                                                 CTerminator::kAddNormal, true);
                 },
                 prefix + "_breaking.png", 12});
@@ -806,7 +806,7 @@ TEST(QuestRun, FirstBonusLevelOpensAfterLevelFiveAndItsStarsCaughtByClicksWinAGo
     // A short level 5: the run is about what follows it, not about how the tokens
     // happen to fall (the shop's effects draw from the same random numbers).
     script.Add({"a short level", [](CGame& g) { return Playing(g, 5); },
-                [](GameHarness& g) { g.Game()->board->gemsToCollect = std::min(g.Game()->board->gemsToCollect, 5); }});
+                [](GameHarness& g) { g.Game()->board->SetGemsToCollect(std::min(g.Game()->board->GemsToCollect(), 5)); }});
     script.Play("play level 5", [](CGame& g) { return g.subState == kSubStateLevelComplete; }, "", 0);
     script.Add({"statistics", [](CGame& g) { return g.subState == kSubStateStatistics && g.PhaseIs(StatisticsPhase::Done) && QuestScript::FormShown(g, "Statistics"); },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "Statistics", 20); }});
@@ -1019,7 +1019,7 @@ TEST(QuestRun, OwnedTotemsStandBesideTheBoardAndTheirColourCallsAndUnleashesThem
     });
     // The level lasts until the totem has come back, however the tokens fall.
     script.Add({"a long level", [](CGame& g) { return Playing(g, 2); },
-                [](GameHarness& g) { g.Game()->board->gemsToCollect = 1000; }});
+                [](GameHarness& g) { g.Game()->board->SetGemsToCollect(1000); }});
     const auto panelShown = [](CGame& g) {
         for (const CRefPtr<CTotem>& t : g.board->totems.m_currentTotems)
             if (!t || t->m_mode != TotemMode::Panel || t->m_alpha < 1.0f)
@@ -1072,7 +1072,7 @@ TEST(QuestRun, ChargedGreenRedAndBlueTotemsUnleashOnTheNextMatchOfTheirColour)
     std::array<int32_t, kTotemColourCount> levels{};
     script.Add({"a long level", [](CGame& g) { return Playing(g, 2); }, [&levels](GameHarness& g) {
                     // Gems to collect and to bring: rays find gem tokens, and new gems fly.
-                    g.Game()->board->gemsToCollect = g.Game()->board->gemsToPlace = 1000;
+                    g.Game()->board->SetGemGoal(1000, 1000);
                     std::copy_n(g.Game()->board->totems.m_levels, kTotemColourCount, levels.begin());
                 }});
     // Steel for the blue bolts: four tokens spread over the board, away from the totem.
@@ -1081,8 +1081,8 @@ TEST(QuestRun, ChargedGreenRedAndBlueTotemsUnleashOnTheNextMatchOfTheirColour)
     constexpr size_t kSteelTokens = 4;
     const auto steelLeft = [](CGame& g) {
         int count = 0;
-        for (int32_t r = 0; r < g.board->rows; ++r)
-            for (int32_t c = 0; c < g.board->columns; ++c)
+        for (int32_t r = 0; r < g.board->Rows(); ++r)
+            for (int32_t c = 0; c < g.board->Columns(); ++c)
             {
                 const CRefPtr<CCap>* cell = g.board->CellAt(c, r);
                 count += cell && *cell && (*cell)->colour >= CCap::kSteel ? 1 : 0;
@@ -1181,7 +1181,7 @@ TEST(QuestRun, TotemsShowByOwnershipAndTheWhiteYellowOrangeAndVioletOnesUnleash)
     QuestScript script(h);
     ContinueIntoLevel(script, 12, "totem_colours");
     script.Add({"a long level", [](CGame& g) { return Playing(g, 12); },
-                [](GameHarness& g) { g.Game()->board->gemsToCollect = 1000; }});
+                [](GameHarness& g) { g.Game()->board->SetGemsToCollect(1000); }});
     script.Wait("silhouettes on the panel", [](CGame& g) {
         const CTotemsManager& m = g.board->totems;
         return Playing(g, 12) && m.m_panelPictures.size() == 7 && m.m_panelPictures.back()->alpha >= 1.0f;
@@ -1212,7 +1212,7 @@ TEST(QuestRun, TotemsShowByOwnershipAndTheWhiteYellowOrangeAndVioletOnesUnleash)
         const auto ready = [](CGame& g) {
             const CTotemsManager& m = g.board->totems;
             size_t live = 0;
-            for (const auto& row : g.board->cells)
+            for (const auto& row : g.board->Cells())
                 live += size_t(std::count_if(row.begin(), row.end(), [](const CRefPtr<CCap>& cap) { return cap && cap->active; }));
             return Playing(g, 12) && g.board->IsIdle(true) && live > 0 && m.m_ready && m.m_requests.empty() &&
                    m.m_selectedColour == -1;
@@ -1291,7 +1291,7 @@ TEST(QuestRun, ABrokenLockThrowsItsPiecesOnEveryLevel)
         int lockedAt = 0, burstAt = 0;
         const std::string before = script.Shot(name + "_before.png"), after = script.Shot(name + "_burst.png");
         script.Add({"a long level", [level](CGame& g) { return Playing(g, level); },
-                    [](GameHarness& g) { g.Game()->board->gemsToCollect = 1000; }});
+                    [](GameHarness& g) { g.Game()->board->SetGemsToCollect(1000); }});
         // A token in the board's middle gets a lock while the board rests.
         script.Add({"a locked token", [level](CGame& g) { return Playing(g, level) && g.board->IsIdle(true) && g.board->totems.m_ready; },
                     [&](GameHarness& g) {

@@ -158,8 +158,8 @@ void QuestScript::Play(std::string name, std::function<bool(CGame&)> until, std:
 bool QuestScript::MoveTick(CGame& game)
 {
     CPlayField* board = game.board.Get();
-    if (!board || game.state != kStatePlaying || game.subState != kSubStateNormalPlay || !board->inputOpen ||
-        board->inputLocked || harness.Tick() < waitUntil)
+    if (!board || game.state != kStatePlaying || game.subState != kSubStateNormalPlay || !board->InputOpen() ||
+        board->InputLocked() || harness.Tick() < waitUntil)
         return false;
     if (moveStage == 1)
     {
@@ -176,14 +176,14 @@ bool QuestScript::MoveTick(CGame& game)
         {kTipTotem, 2, 2, 6, 1, 6}, {kTipTotem, 6, 6, 4, 5, 4},
     };
     for (const auto& tip : kTipMoves)
-        if (board->tutorialStep == tip[0] && board->tutorialDetail == tip[1])
+        if (board->TutorialStep() == tip[0] && board->TutorialDetail() == tip[1])
         {
             if (board->IsIdle(true))
                 PickFirst(*board, CSwapMove{tip[2], tip[3], tip[4], tip[5]});
             return false;
         }
     // Other tips close with the next pick, once they have been up a moment.
-    if (CGame::IsDelayedTutorialKind(board->tutorialStep) && board->tutorialTimer < kTutorialBlockTime)
+    if (CGame::IsDelayedTutorialKind(board->TutorialStep()) && board->TutorialTimer() < kTutorialBlockTime)
         return false;
     if (!board->IsIdle(true))
     {
@@ -400,14 +400,14 @@ bool QuestScript::Tick(GameHarness& h)
         char text[200];
         std::snprintf(text, sizeof(text), "state %d sub %d phase %d timer %.2f clock %.1f lives %d gems %d moves %d tip %d/%d",
                       game->state, game->subState, game->phase.Number(), double(game->stateTimer), double(game->levelTimer),
-                      game->lives, game->board ? game->board->gemsToCollect : -1, moves,
-                      game->board ? game->board->tutorialStep : -1, game->board ? game->board->tutorialDetail : -1);
+                      game->lives, game->board ? game->board->GemsToCollect() : -1, moves,
+                      game->board ? game->board->TutorialStep() : -1, game->board ? game->board->TutorialDetail() : -1);
         last = text;
         if (game->board)
         {
             char more[200];
             std::snprintf(more, sizeof(more), " quiet %d idle %d running %d locked %d loaded %d autosave %.2f", game->IsPlayQuiet(),
-                          game->board->IsIdle(true), game->board->inputOpen, game->board->inputLocked, game->questJustLoaded,
+                          game->board->IsIdle(true), game->board->InputOpen(), game->board->InputLocked(), game->questJustLoaded,
                           double(game->autosaveTimer));
             last += more;
         }

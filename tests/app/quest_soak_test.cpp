@@ -118,8 +118,8 @@ private:
     void WatchBoard(CGame& g)
     {
         CPlayField* board = g.board.Get();
-        const bool resting = board && g.state == kStatePlaying && g.subState == kSubStateNormalPlay && board->inputOpen &&
-                             !board->inputLocked && !g.lossRunning && board->IsIdle(false);
+        const bool resting = board && g.state == kStatePlaying && g.subState == kSubStateNormalPlay && board->InputOpen() &&
+                             !board->InputLocked() && !g.lossRunning && board->IsIdle(false);
         restingTicks = resting ? restingTicks + 1 : 0;
         // A board locked for a shuffle or a lost life counts too: it must come back.
         const bool playing = board && g.state == kStatePlaying && g.subState == kSubStateNormalPlay;
@@ -130,10 +130,10 @@ private:
         if (restingTicks != kSettledTicks)
             return;
         ++settledBoards;
-        for (size_t row = 0; row < board->cells.size(); ++row)
-            for (size_t column = 0; column < board->cells[row].size(); ++column)
+        for (size_t row = 0; row < board->Cells().size(); ++row)
+            for (size_t column = 0; column < board->Cells()[row].size(); ++column)
             {
-                const CRefPtr<CCap>& cap = board->cells[row][column];
+                const CRefPtr<CCap>& cap = board->Cells()[row][column];
                 if (!cap)
                     Fault(g, "empty cell " + std::to_string(column) + "," + std::to_string(row) + " on a settled board");
                 else if (cap->column != int(column) || cap->row != int(row))
@@ -146,18 +146,18 @@ private:
     static std::string BusyParts(const CGame& g, const CPlayField& board)
     {
         int empty = 0;
-        for (const auto& row : board.cells)
+        for (const auto& row : board.Cells())
             empty += int(std::count(row.begin(), row.end(), CRefPtr<CCap>()));
         std::string text = std::string("bonuses placed ") +
                            (board.bonusManager && !board.bonusManager->AllPlaced() ? "no" : "yes") + ", totems " +
                            (board.totems.IsIdle() ? "idle" : "busy") + ", tokens " +
                            (board.capList.IsIdle() ? "idle" : "busy") + ", terminators " +
                            (board.terminatorManager && !board.terminatorManager->IsEmpty() ? "busy" : "idle") +
-                           ", swaps " + std::to_string(board.pendingSwaps.size() + board.swapBacks.size()) +
-                           ", empty cells " + std::to_string(empty) + ", fill " + std::to_string(board.fillPending) +
-                           ", input " + (board.inputOpen ? "open" : "closed") + (board.inputLocked ? " locked" : "") +
+                           ", swaps " + std::to_string(board.PendingSwaps().size() + board.SwapBacks().size()) +
+                           ", empty cells " + std::to_string(empty) + ", fill " + std::to_string(board.FillPending()) +
+                           ", input " + (board.InputOpen() ? "open" : "closed") + (board.InputLocked() ? " locked" : "") +
                            ", loss " + (g.lossRunning ? "running" : "none") + ", gems " +
-                           std::to_string(board.gemsToCollect) + " to collect, " + std::to_string(board.gemsToPlace) +
+                           std::to_string(board.GemsToCollect()) + " to collect, " + std::to_string(board.GemsToPlace()) +
                            " to place";
         return text + BusyTokens(board) + UnplacedBonuses(board);
     }
@@ -202,7 +202,7 @@ private:
             playedLevel = level;
             triesSeen = tries;
             movesAtStart = script.moves;
-            g.board->gemsToCollect = std::min(g.board->gemsToCollect, kSoakGems);
+            g.board->SetGemsToCollect(std::min(g.board->GemsToCollect(), kSoakGems));
         }
         const int moves = script.moves - movesAtStart;
         if (level == lossLevel && lossesPlanned > 0 && moves >= kMovesBeforeLoss && g.board->IsIdle(true) &&

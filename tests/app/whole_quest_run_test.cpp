@@ -56,7 +56,7 @@ namespace whole_quest {
 
 bool Playing(CGame& g, int level)
 {
-    return g.state == kStatePlaying && g.subState == kSubStateNormalPlay && g.board->inputOpen && g.LevelNumber() == level;
+    return g.state == kStatePlaying && g.subState == kSubStateNormalPlay && g.board->InputOpen() && g.LevelNumber() == level;
 }
 
 // The board at rest, no tip up.
@@ -65,7 +65,7 @@ const int32_t kSpareGems = 1000;
 
 bool Settled(CGame& g, int level)
 {
-    return Playing(g, level) && g.board->IsIdle(true) && g.board->tutorialStep == kTipNone;
+    return Playing(g, level) && g.board->IsIdle(true) && g.board->TutorialStep() == kTipNone;
 }
 
 bool MapShown(CGame& g)
@@ -314,7 +314,7 @@ void WholeQuest::WinLevel(int level)
 {
     // A tip that may be up closes with the line.
     Go("level " + std::to_string(level), [level](CGame& g) { return Playing(g, level) && g.board->IsIdle(true); });
-    Move([](GameHarness& g) { g.Game()->board->gemsToCollect = 0; });
+    Move([](GameHarness& g) { g.Game()->board->SetGemsToCollect(0); });
     script.Play("won by a line", [](CGame& g) { return g.subState == kSubStateLevelComplete; }, "", 0);
 }
 
@@ -334,7 +334,7 @@ void WholeQuest::BonusesAndSandGlass()
     script.Add({"bonuses on tokens", [](CGame& g) { return Settled(g, 2); },
                 [this, placed](GameHarness& g) {
                     CPlayField& board = *g.Game()->board;
-                    seen.gemsBefore = board.gemsToCollect;
+                    seen.gemsBefore = board.GemsToCollect();
                     const std::array<std::array<int, 4>, 6> cells{{{kBonusTNT, 1, 1, 1},
                                                                    {kBonusFlash, 6, 1, 1},
                                                                    {kBonusTime, 1, 4, 1},
@@ -343,33 +343,33 @@ void WholeQuest::BonusesAndSandGlass()
                                                                    {kBonusSolidarity, 4, 2, 1}}};
                     for (const auto& c : cells)
                     {
-                        const CRefPtr<CCap>& cap = board.cells[size_t(c[2])][size_t(c[1])];
+                        const CRefPtr<CCap>& cap = board.Cells()[size_t(c[2])][size_t(c[1])];
                         if (cap->held)
                             continue;
                         CRefPtr<CBonus> b;
                         board.bonusManager->CreateBonus(b, c[0], c[3], 0, 1);
-                        b->Place(cap->position[0] + board.origin[0], cap->position[1] + board.origin[1], board.origin[2],
+                        b->Place(cap->position[0] + board.Origin()[0], cap->position[1] + board.Origin()[1], board.Origin()[2],
                                  cap->radius, c[1], c[2]);
                         cap->SetHeld(b);
                         placed->push_back({b, size_t(c[1]), size_t(c[2])});
                     }
                     // A gem set on a token as the refill sets them.
-                    const CRefPtr<CCap>& gemCap = board.cells[6][2];
+                    const CRefPtr<CCap>& gemCap = board.Cells()[6][2];
                     if (!gemCap->held)
                     {
                         board.capList.SetMarked(gemCap, 1);
                         CRefPtr<CBonus> gem;
                         board.bonusManager->CreateGem(gem, gemCap->colour, 1);
-                        gem->Place(gemCap->position[0] + board.origin[0], gemCap->position[1] + board.origin[1],
-                                   gemCap->position[2] + board.origin[2], gemCap->radius, 2, 6);
+                        gem->Place(gemCap->position[0] + board.Origin()[0], gemCap->position[1] + board.Origin()[1],
+                                   gemCap->position[2] + board.Origin()[2], gemCap->radius, 2, 6);
                         gemCap->SetHeld(gem);
-                        --board.gemsToPlace;
+                        board.SetGemsToPlace(board.GemsToPlace() - 1);
                     }
                     // The gems on the board go with them.
-                    for (size_t r = 0; r < board.cells.size(); ++r)
-                        for (size_t c = 0; c < board.cells[r].size(); ++c)
+                    for (size_t r = 0; r < board.Cells().size(); ++r)
+                        for (size_t c = 0; c < board.Cells()[r].size(); ++c)
                         {
-                            const CRefPtr<CCap>& cap = board.cells[r][c];
+                            const CRefPtr<CCap>& cap = board.Cells()[r][c];
                             if (cap && cap->marked && cap->held && HeldBonus(cap->held)->kind == kBonusGem)
                                 placed->push_back({HeldBonus(cap->held), c, r});
                         }
@@ -379,8 +379,8 @@ void WholeQuest::BonusesAndSandGlass()
                 [placed](GameHarness& g) {
                     CPlayField& board = *g.Game()->board;
                     for (const Placed& p : *placed)
-                        if (board.cells[p.row][p.column])
-                            board.RemoveSingleToken(board.cells[p.row][p.column], 0, CTerminator::kAddNormal, true);
+                        if (board.Cells()[p.row][p.column])
+                            board.RemoveSingleToken(board.Cells()[p.row][p.column], 0, CTerminator::kAddNormal, true);
                 },
                 Shot("bonuses_firing"), 12});
     script.Add({"bonuses gone off",
@@ -392,13 +392,13 @@ void WholeQuest::BonusesAndSandGlass()
                     placed->clear();
                     // The moves that pile the sand up and the frenzy collect gems too:
                     // however many, they must not end the level before it is won by a line.
-                    g.Game()->board->gemsToCollect += kSpareGems;
+                    g.Game()->board->SetGemsToCollect(g.Game()->board->GemsToCollect() + kSpareGems);
                 }});
     script.Play("sand piles up", [](CGame& g) { return g.board->sandbox->heap->mean > 0.02; });
     script.Add({"glass nearly full", [](CGame& g) { return Settled(g, 2); },
                 [this](GameHarness& g) {
                     // The gems have reached the gem bar.
-                    seen.gemsAfter = g.Game()->board->gemsToCollect - kSpareGems;
+                    seen.gemsAfter = g.Game()->board->GemsToCollect() - kSpareGems;
                     g.Game()->board->sandbox->heap->AddSand(1.0, 20.0);
                 }});
     script.Add({"frenzy", [](CGame& g) { return g.board->sandbox->heap->mode == CSandHeap::kPouring; },

@@ -149,13 +149,13 @@ TEST_F(DataFoldersTest, ExtremeDisplaySettingsArePinnedAndLogged)
     const struct
     {
         const char* value;
-        VideoSettings want; // adapter, colorMode, format, fullScreen, width, height, videoSync
+        int32_t adapter, colorMode, fullScreen, width, height, videoSync;
         int lines;
     } cases[] = {
-        {"99999999999", {kMostAdapters, 32, 0, 1, kLargestScreenSide, kLargestScreenSide, 1}, 6},
-        {"-99999999999", {0, -1, 0, 0, 0, 0, 0}, 6},
-        {"-5", {0, -1, 0, 0, 0, 0, 0}, 6},
-        {"nan", {0, 0, 0, 0, 0, 0, 0}, 0},
+        {"99999999999", kMostAdapters, 32, 1, kLargestScreenSide, kLargestScreenSide, 1, 6},
+        {"-99999999999", 0, -1, 0, 0, 0, 0, 6},
+        {"-5", 0, -1, 0, 0, 0, 0, 6},
+        {"nan", 0, 0, 0, 0, 0, 0, 0},
     };
     for (const auto& c : cases)
     {
@@ -171,15 +171,17 @@ TEST_F(DataFoldersTest, ExtremeDisplaySettingsArePinnedAndLogged)
         GetVideoSettings(&v);
         const std::string log = UserFile("Objects.log");
         SetLogFile("");
-        EXPECT_EQ(v.adapter, c.want.adapter) << c.value;
-        EXPECT_EQ(v.colorMode, c.want.colorMode) << c.value;
-        EXPECT_EQ(v.fullScreen, c.want.fullScreen) << c.value;
-        EXPECT_EQ(v.width, c.want.width) << c.value;
-        EXPECT_EQ(v.height, c.want.height) << c.value;
-        EXPECT_EQ(v.videoSync, c.want.videoSync) << c.value;
+        EXPECT_EQ(v.adapter, c.adapter) << c.value;
+        EXPECT_EQ(v.colorMode, c.colorMode) << c.value;
+        EXPECT_EQ(v.fullScreen, c.fullScreen) << c.value;
+        EXPECT_EQ(v.width, c.width) << c.value;
+        EXPECT_EQ(v.height, c.height) << c.value;
+        EXPECT_EQ(v.videoSync, c.videoSync) << c.value;
         EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), c.lines) << c.value << "\n" << log;
         if (c.lines > 0)
+        {
             EXPECT_NE(log.find(std::string("Options.ini Width=") + c.value + ", using"), std::string::npos) << log;
+        }
     }
 }
 

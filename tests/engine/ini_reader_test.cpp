@@ -94,15 +94,24 @@ TEST_F(IniReaderTest, VectorsZeroWhatTheTextLeavesOut)
     EXPECT_EQ(p[1], 6);
 }
 
+// A scratch folder as current directory, without per-user folders: the log goes there.
+class IniRangedRead : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dir.EnterAsCurrentDir();
+        dir.SetEnv("XDG_DATA_HOME", std::nullopt);
+        dir.SetEnv("HOME", std::nullopt);
+        BuildUserFolders(nullptr);
+    }
+    TestDir dir;
+};
+
 // A tuning value outside the range the game can use is pinned to it, NaN takes
 // the default, and each correction leaves one line in the log.
-TEST(IniRangedRead, PinsWildValuesAndLogsEach)
+TEST_F(IniRangedRead, PinsWildValuesAndLogsEach)
 {
-    TestDir dir;
-    dir.EnterAsCurrentDir();
-    dir.SetEnv("XDG_DATA_HOME", std::nullopt);
-    dir.SetEnv("HOME", std::nullopt);
-    BuildUserFolders(nullptr);
     dir.Write("w.cfg", "[S]\nHuge=99999999999\nNeg=-2147483649\nNaN=nan\nInf=inf\nFine=7\nFrac=0.5\n");
     SetLogFile("Objects.log");
     ResetLog();
@@ -133,13 +142,8 @@ TEST(IniRangedRead, PinsWildValuesAndLogsEach)
 // The readers of places, sizes, draw orders, colours and switches, fed the extremes a
 // hand-edited file may hold: each value comes back within what a screen can use (NaN
 // takes the default) and every value changed leaves its line in the log.
-TEST(IniRangedRead, ScreenReadersPinExtremesAndLogEach)
+TEST_F(IniRangedRead, ScreenReadersPinExtremesAndLogEach)
 {
-    TestDir dir;
-    dir.EnterAsCurrentDir();
-    dir.SetEnv("XDG_DATA_HOME", std::nullopt);
-    dir.SetEnv("HOME", std::nullopt);
-    BuildUserFolders(nullptr);
     const struct
     {
         const char* name;

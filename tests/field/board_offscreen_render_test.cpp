@@ -47,15 +47,15 @@ void LayOut(CPlayField& field)
             const int32_t marked = level.gemRows[size_t(row)][size_t(column)] == 'g' ? 1 : 0;
             const Vec3 p = field.CellToScreen(column, row, false);
             CRefPtr<CCap> cap;
-            field.capList.CreateCap(cap, colour, marked, p.x, p.y, 0.0f, field.tokenRadius, 1, field.origin[0],
-                                    field.origin[1], field.origin[2]);
+            field.capList.CreateCap(cap, colour, marked, p.x, p.y, 0.0f, field.TokenRadius(), 1, field.Origin()[0],
+                                    field.Origin()[1], field.Origin()[2]);
             cap->placement = CCap::kPlaced;
             cap->active = 1;
             const char lock = level.lockRows[size_t(row)][size_t(column)];
             if (lock >= '1' && lock <= '9')
                 cap->SetLockCount(lock - '0');
             cap->look->lightAllowed = 1;
-            field.cells[size_t(row)][size_t(column)] = cap;
+            field.PlaceToken(column, row, cap);
         }
 }
 
@@ -134,7 +134,7 @@ TEST(BoardOffscreen, LevelDrawsItsTokensLightAndChains)
     for (int32_t row = 0; row < 8; ++row)
         for (int32_t column = 0; column < 8; ++column)
         {
-            const CRefPtr<CCap>& cap = field.cells[size_t(row)][size_t(column)];
+            const CRefPtr<CCap>& cap = field.Cells()[size_t(row)][size_t(column)];
             if (cap->colour > 6 || cap->marked || cap->lockCount || (row == 2 && column <= 3))
                 continue;
             const Vec3 c = field.CellToScreen(column, row, true);
@@ -145,17 +145,17 @@ TEST(BoardOffscreen, LevelDrawsItsTokensLightAndChains)
             ++checked;
         }
     EXPECT_GT(checked, 30);
-    const Pixel gap = At(frame, field.origin[0] + 80.0f, field.origin[1] - 2.0f);
+    const Pixel gap = At(frame, field.Origin()[0] + 80.0f, field.Origin()[1] - 2.0f);
     EXPECT_NEAR(0x1C, gap.r, 3);
     EXPECT_NEAR(0x30, gap.b, 3);
 
     // The lit token is brighter than a token of its colour away from the light,
     // at the same spot of each.
-    const CRefPtr<CCap>& litCap = field.cells[2][2];
+    const CRefPtr<CCap>& litCap = field.Cells()[2][2];
     for (int32_t row = 0; row < 8; ++row)
         for (int32_t column = 0; column < 8; ++column)
         {
-            const CRefPtr<CCap>& other = field.cells[size_t(row)][size_t(column)];
+            const CRefPtr<CCap>& other = field.Cells()[size_t(row)][size_t(column)];
             if (other->colour != litCap->colour || other->marked || other->lockCount || row < 4)
                 continue;
             const Vec3 a = field.CellToScreen(2, 2, true), b = field.CellToScreen(column, row, true);
@@ -169,13 +169,13 @@ TEST(BoardOffscreen, LevelDrawsItsTokensLightAndChains)
     for (int32_t row = 0; row < 8; ++row)
         for (int32_t column = 0; column < 8; ++column)
         {
-            const CRefPtr<CCap>& cap = field.cells[size_t(row)][size_t(column)];
+            const CRefPtr<CCap>& cap = field.Cells()[size_t(row)][size_t(column)];
             if (!cap->lockCount)
                 continue;
             const Vec3 c = field.CellToScreen(column, row, true);
             int grey = 0;
             // The ring lies 35/46 of the chain quad's half size from the centre.
-            const float r = 35.0f / 46.0f * field.tokenRadius * 46.0f / 39.0f;
+            const float r = 35.0f / 46.0f * field.TokenRadius() * 46.0f / 39.0f;
             for (int k = 0; k < 64; ++k)
             {
                 const float a = 6.2831853f * k / 64.0f;

@@ -80,7 +80,7 @@ protected:
     // Full, resting, nothing in flight and no line left to remove.
     bool Settled()
     {
-        if (!field->IsIdle(true) || field->fillPending != 0 || !terminators->IsEmpty())
+        if (!field->IsIdle(true) || field->FillPending() != 0 || !terminators->IsEmpty())
             return false;
         for (const CRefPtr<CCap>& cap : field->capList.caps)
             if (cap->state != CCap::kResting)
@@ -112,7 +112,7 @@ protected:
     std::string Picture() const
     {
         std::string out;
-        for (const auto& row : field->cells)
+        for (const auto& row : field->Cells())
         {
             for (const CRefPtr<CCap>& cell : row)
             {
@@ -136,10 +136,7 @@ protected:
         for (size_t r = 0; r < rows.size(); ++r)
             for (size_t c = 0; c < rows[r].size(); ++c)
             {
-                CRefPtr<CCap>& cell = field->cells[r][c];
-                if (cell)
-                    field->capList.Remove(cell, true);
-                cell.Reset();
+                field->RemoveTokenAt(int32_t(c), int32_t(r));
                 const char ch = rows[r][c];
                 if (ch == '.')
                     continue;
@@ -159,14 +156,14 @@ protected:
     {
         CRefPtr<CCap> cap;
         const Vec3 p = field->CellToScreen(column, row, false);
-        field->capList.CreateCap(cap, colour, 0, p.x, p.y, 0.0f, field->tokenRadius, 1, field->origin[0],
-                                 field->origin[1], field->origin[2]);
+        field->capList.CreateCap(cap, colour, 0, p.x, p.y, 0.0f, field->TokenRadius(), 1, field->Origin()[0],
+                                 field->Origin()[1], field->Origin()[2]);
         cap->placement = CCap::kPlaced;
         cap->active = 1;
         cap->column = cap->previousColumn = column;
         cap->row = cap->previousRow = row;
         cap->SetLockCount(locks);
-        field->cells[size_t(row)][size_t(column)] = cap;
+        field->PlaceToken(column, row, cap);
         return cap;
     }
 
@@ -177,8 +174,8 @@ protected:
     {
         CRefPtr<CBonus> b;
         bonuses.CreateBonus(b, kind, level, 0, 1);
-        const CRefPtr<CCap>& cap = field->cells[size_t(row)][size_t(column)];
-        b->Place(cap->position[0] + field->origin[0], cap->position[1] + field->origin[1], field->origin[2],
+        const CRefPtr<CCap>& cap = field->Cells()[size_t(row)][size_t(column)];
+        b->Place(cap->position[0] + field->Origin()[0], cap->position[1] + field->Origin()[1], field->Origin()[2],
                  cap->radius, column, row);
         cap->SetHeld(b);
         return b;

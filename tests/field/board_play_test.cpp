@@ -39,7 +39,7 @@ protected:
     std::vector<CCap*> SteelTokens() const
     {
         std::vector<CCap*> out;
-        for (const auto& row : field->cells)
+        for (const auto& row : field->Cells())
             for (const CRefPtr<CCap>& cell : row)
                 if (cell && cell->colour == CCap::kSteel)
                     out.push_back(cell.Get());
@@ -77,9 +77,9 @@ TEST_F(ScriptedLevel, OpensWithTheLevelsBoardAndItsLockedToken)
 
 TEST_F(ScriptedLevel, ASwapWithoutALineGoesBack)
 {
-    const CRefPtr<CCap> a = field->cells[5][5], b = field->cells[5][6];
+    const CRefPtr<CCap> a = field->Cells()[5][5], b = field->Cells()[5][6];
     field->StartSwap(5, 5, 6, 5, 0);
-    EXPECT_TRUE(field->cells[5][5] == b);
+    EXPECT_TRUE(field->Cells()[5][5] == b);
     EXPECT_EQ(CCap::kMovingAway, a->state);
     EXPECT_FLOAT_EQ(0.4f, a->pathDuration);
     // Halfway the first token is lifted towards the viewer, the second pushed back.
@@ -91,12 +91,12 @@ TEST_F(ScriptedLevel, ASwapWithoutALineGoesBack)
 
     for (int i = 0; i < 25; ++i)
         Frame();
-    EXPECT_EQ(1, field->wrongMove);
-    ASSERT_EQ(1u, field->swapBacks.size());
-    EXPECT_TRUE(field->pendingSwaps.empty());
+    EXPECT_EQ(1, field->WrongMove());
+    ASSERT_EQ(1u, field->SwapBacks().size());
+    EXPECT_TRUE(field->PendingSwaps().empty());
     EXPECT_GE(RunUntilSettled(60), 0);
     EXPECT_EQ(kOpening, Picture());
-    EXPECT_TRUE(field->cells[5][5] == a);
+    EXPECT_TRUE(field->Cells()[5][5] == a);
     EXPECT_EQ(0, CountEvents(kEventScored));
     EXPECT_TRUE(field->totems.m_requests.empty());
     EXPECT_EQ(0, Score());
@@ -104,7 +104,7 @@ TEST_F(ScriptedLevel, ASwapWithoutALineGoesBack)
 
 TEST_F(ScriptedLevel, ALineFallsRefillsAndCascadesIntoASecondWave)
 {
-    const CRefPtr<CCap> faller = field->cells[4][2];  // colour 1, three rows above the line's foot
+    const CRefPtr<CCap> faller = field->Cells()[4][2];  // colour 1, three rows above the line's foot
     const std::vector<CCap*> steel = SteelTokens();
     field->StartSwap(3, 7, 2, 7, 0);
     for (int i = 0; i < 25; ++i)
@@ -112,12 +112,12 @@ TEST_F(ScriptedLevel, ALineFallsRefillsAndCascadesIntoASecondWave)
     // The line went to one terminator at once; its cells are empty.
     ASSERT_EQ(1u, terminators->active.size());
     EXPECT_EQ(3u, terminators->active[0]->tokens.size());
-    EXPECT_FALSE(field->cells[5][2] || field->cells[6][2] || field->cells[7][2]);
-    EXPECT_EQ(0, field->wrongMove);
+    EXPECT_FALSE(field->Cells()[5][2] || field->Cells()[6][2] || field->Cells()[7][2]);
+    EXPECT_EQ(0, field->WrongMove());
 
     // The first wave scores once its destruction is over: 3 tokens, chain 1.
     EXPECT_EQ(100, NextScore());
-    EXPECT_EQ(1, field->cascadeCounter);
+    EXPECT_EQ(1, field->CascadeCounter());
     EXPECT_EQ(1, CountEvents(kEventScored));
 
     // The token above falls three rows from rest and bounces 5 % of the drop.
@@ -125,7 +125,7 @@ TEST_F(ScriptedLevel, ALineFallsRefillsAndCascadesIntoASecondWave)
         Frame();
     ASSERT_EQ(CCap::kMoving, faller->state);
     EXPECT_EQ(7, faller->row);
-    const float drop = 3.0f * field->cellHeight;
+    const float drop = 3.0f * field->CellHeight();
     const float t = std::sqrt(2.0f * drop / 2000.0f);
     EXPECT_NEAR(1.1f * t, faller->pathDuration, 1e-5f);
     const Vec3 target = field->CellToScreen(2, 7, false);
@@ -139,7 +139,7 @@ TEST_F(ScriptedLevel, ALineFallsRefillsAndCascadesIntoASecondWave)
 
     // It lands beside two of its colour: the second wave, chain 2.
     EXPECT_EQ(300, NextScore());
-    EXPECT_GE(field->cascadeCounter, 2);
+    EXPECT_GE(field->CascadeCounter(), 2);
     EXPECT_FALSE(faller->active);
     ASSERT_GE(RunUntilSettled(), 0);
     ASSERT_GE(CountEvents(kEventCascadeEnd), 1);
@@ -150,7 +150,7 @@ TEST_F(ScriptedLevel, ALineFallsRefillsAndCascadesIntoASecondWave)
             EXPECT_GE(e.arg, 2);
         }
     }
-    EXPECT_EQ(0, field->cascadeCounter);
+    EXPECT_EQ(0, field->CascadeCounter());
     EXPECT_EQ(steel, SteelTokens());
 
     // A settled board has a move, or has told the game it has none.
@@ -160,15 +160,15 @@ TEST_F(ScriptedLevel, ALineFallsRefillsAndCascadesIntoASecondWave)
 
 TEST_F(ScriptedLevel, ALockedTokenInALineLosesItsLockAndStays)
 {
-    const CRefPtr<CCap> locked = field->cells[1][5];
-    const CRefPtr<CCap> plain = field->cells[1][6];
+    const CRefPtr<CCap> locked = field->Cells()[1][5];
+    const CRefPtr<CCap> plain = field->Cells()[1][6];
     ASSERT_EQ(1, locked->lockCount);
     const int32_t removedBefore = field->counters.second.GetInt(kCounterTokens);
     field->StartSwap(7, 2, 7, 1, 0);
     EXPECT_EQ(100, NextScore());
     // Only the two unlocked tokens counted as removed; the locked one is back.
     EXPECT_EQ(removedBefore + 2, field->counters.second.GetInt(kCounterTokens));
-    EXPECT_TRUE(field->cells[1][5] == locked);
+    EXPECT_TRUE(field->Cells()[1][5] == locked);
     EXPECT_EQ(0, locked->lockCount);
     EXPECT_EQ(1, locked->active);
     EXPECT_EQ(CCap::kResting, locked->state);
@@ -189,14 +189,14 @@ TEST_F(ScriptedLevel, ASwapBackThatMakesALineRemovesIt)
     field->StartSwap(2, 7, 3, 7, 0);
     for (int i = 0; i < 25; ++i)
         Frame();
-    ASSERT_EQ(1u, field->swapBacks.size());
-    EXPECT_EQ(1, field->wrongMove);
+    ASSERT_EQ(1u, field->SwapBacks().size());
+    EXPECT_EQ(1, field->WrongMove());
     // The swap back returns the 2 to (2, 7), under the 2 at (2, 6), with a 2
     // placed at (2, 5) meanwhile: three in column 2.
-    field->cells[5][2]->colour = 2;
-    for (int i = 0; i < 30 && !field->swapBacks.empty(); ++i)
+    field->Cells()[5][2]->colour = 2;
+    for (int i = 0; i < 30 && !field->SwapBacks().empty(); ++i)
         Frame();
-    EXPECT_TRUE(field->swapBacks.empty());
+    EXPECT_TRUE(field->SwapBacks().empty());
     EXPECT_EQ(1u, terminators->active.size() + terminators->finished.size());
 }
 
@@ -223,7 +223,7 @@ TEST_F(BoardPlay, ASwapThatMakesTwoLinesAppliesBothInOneCheck)
             field->tokenSelector = CRefPtr<CTokenSelector>(
                 new CTokenSelector(CRefPtr<CParticleSystemsManager>(), CRefPtr<CSpriteList>(), CRefPtr<CSpriteBatch>(),
                                    CRefPtr<CTexture>(), CRefPtr<CTexture>()));
-            field->tokenSelector->token = field->cells[size_t(k.selectedRow)][size_t(k.selectedColumn)];
+            field->tokenSelector->token = field->Cells()[size_t(k.selectedRow)][size_t(k.selectedColumn)];
         }
         field->StartSwap(2, 3, 3, 3, 0);
         int applied = 0;

@@ -39,17 +39,17 @@ protected:
     // What the game's shuffle leaves: an empty board filled afresh.
     void ClearForFreshFill()
     {
-        for (auto& row : field->cells)
-            for (CRefPtr<CCap>& cell : row)
+        for (int32_t r = 0; r < field->Rows(); ++r)
+            for (int32_t c = 0; c < field->Columns(); ++c)
             {
+                const CRefPtr<CCap>& cell = field->Cells()[size_t(r)][size_t(c)];
                 if (!cell)
                     continue;
                 if (cell->held && field->bonusManager)
                     field->bonusManager->RemoveBonus(HeldBonus(cell->held));
-                field->capList.Remove(cell, true);
-                cell.Reset();
+                field->RemoveTokenAt(c, r);
             }
-        field->fillPending = CPlayField::kFillSavedCells;
+        field->RequestFill(CPlayField::kFillSavedCells);
         steel.clear();
     }
 
@@ -80,7 +80,7 @@ protected:
         for (int32_t r = 0; r < 8; ++r)
             for (int32_t c = 0; c < 8; ++c)
             {
-                const CRefPtr<CCap>& cap = field->cells[size_t(r)][size_t(c)];
+                const CRefPtr<CCap>& cap = field->Cells()[size_t(r)][size_t(c)];
                 ASSERT_TRUE(cap);
                 ASSERT_EQ(c, cap->column);
                 ASSERT_EQ(r, cap->row);
@@ -124,7 +124,7 @@ TEST_F(BoardSoak, RandomLegalMovesOverLevelsAndSeeds)
             std::snprintf(path, sizeof(path), "%s/Data/Lvl/l%d.lvl", ORB_DATA_SRC_DIR, level);
             StartLevel(level, path);
             // Enough gems to place that the level goes on for the whole run.
-            field->gemsToCollect = 1000000;
+            field->SetGemsToCollect(1000000);
             steel.clear();
             for (int m = 0; m < kMoves / boards; ++m)
             {
@@ -144,11 +144,11 @@ TEST_F(BoardSoak, RandomLegalMovesOverLevelsAndSeeds)
                 ASSERT_TRUE(field->IsSwappable(move.column1, move.row1));
                 ASSERT_TRUE(field->IsSwappable(move.column2, move.row2));
                 const int32_t score = Score();
-                field->wrongMove = 0;
+                field->SetWrongMove(0);
                 field->StartSwap(move.column1, move.row1, move.column2, move.row2, 0);
                 for (int i = 0; i < 60 && Score() == score; ++i)
                     Frame(kStep);
-                ASSERT_EQ(0, field->wrongMove) << "a legal move went back";
+                ASSERT_EQ(0, field->WrongMove()) << "a legal move went back";
                 ASSERT_GT(Score(), score);
                 ++moves;
             }

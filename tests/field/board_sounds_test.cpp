@@ -36,17 +36,17 @@ protected:
         ASSERT_EQ("", missing);
         rec = sounds.rec;
         bank = sounds.bank;
-        field->soundBank = bank;
+        field->SetSoundBank(bank);
         bonuses = CRefPtr<CBonusManager>(new CBonusManager());
         field->bonusManager = bonuses;
-        field->fillPending = CPlayField::kFillRandom;
+        field->RequestFill(CPlayField::kFillRandom);
         SetBoard(kQuiet);
         rec->Clear();
     }
 
     void TearDown() override
     {
-        field->soundBank.Reset();
+        field->SetSoundBank(CRefPtr<CSoundBank>());
         bank.Reset();
     }
 

@@ -29,7 +29,7 @@ protected:
 
     void Attach()
     {
-        field->fillPending = CPlayField::kFillRandom;
+        field->RequestFill(CPlayField::kFillRandom);
         bonuses = CRefPtr<CBonusManager>(new CBonusManager());
         gemBar = CRefPtr<CGemsBuffer>(new CGemsBuffer());
         field->bonusManager = bonuses;
@@ -40,8 +40,8 @@ protected:
     {
         CRefPtr<CBonus> gem;
         bonuses->CreateGem(gem, cap->colour, 1);
-        const float x = cap->position[0] + field->origin[0], y = cap->position[1] + field->origin[1];
-        gem->Place(x, y, field->origin[2], cap->radius, cap->column, cap->row);
+        const float x = cap->position[0] + field->Origin()[0], y = cap->position[1] + field->Origin()[1];
+        gem->Place(x, y, field->Origin()[2], cap->radius, cap->column, cap->row);
         cap->SetHeld(gem);
         cap->marked = 1;
         return gem;
@@ -65,7 +65,7 @@ protected:
     int32_t CountActive() const
     {
         int32_t n = 0;
-        for (const auto& row : field->cells)
+        for (const auto& row : field->Cells())
             for (const CRefPtr<CCap>& cap : row)
                 n += cap && cap->active ? 1 : 0;
         return n;
@@ -80,13 +80,13 @@ TEST_F(BonusBoard, GemOnAMatchedTokenFliesToTheBarAndIsCounted)
     std::vector<std::string> board = kQuiet;
     board[7] = "22234563";
     SetBoard(board);
-    field->gemsToCollect = 3;
-    const CRefPtr<CBonus> gem = GiveGem(field->cells[7][1]);
+    field->SetGemsToCollect(3);
+    const CRefPtr<CBonus> gem = GiveGem(field->Cells()[7][1]);
     const CBonusGem* g = dynamic_cast<const CBonusGem*>(gem.Get());
     ASSERT_TRUE(g);
 
     bool flew = false;
-    for (int i = 0; i < 600 && field->gemsToCollect == 3; ++i)
+    for (int i = 0; i < 600 && field->GemsToCollect() == 3; ++i)
     {
         Frame();
         if (gem->state == kBonusEffect && !flew)
@@ -101,7 +101,7 @@ TEST_F(BonusBoard, GemOnAMatchedTokenFliesToTheBarAndIsCounted)
         }
     }
     EXPECT_TRUE(flew);
-    EXPECT_EQ(2, field->gemsToCollect);
+    EXPECT_EQ(2, field->GemsToCollect());
     ASSERT_EQ(1u, gemBar->collected.size());
     EXPECT_EQ(2, gemBar->collected[0]);
     EXPECT_EQ(kBonusDone, gem->state);
@@ -123,12 +123,12 @@ TEST_F(BonusBoard, GemAimsPastTheGemsAlreadyFlying)
             bonuses->CreateGem(other, 5, 1);  // any colour counts
             other->state = kBonusEffect;
         }
-        CRefPtr<CBonus> gem = GiveGem(field->cells[3][3]);
+        CRefPtr<CBonus> gem = GiveGem(field->Cells()[3][3]);
         field->ActivateBonus(gem);
         Vec3 anchor{0, 0, 0};
-        gemBar->GetCellAnchor(anchor, field->cells[3][3]->colour, flying + 1);
+        gemBar->GetCellAnchor(anchor, field->Cells()[3][3]->colour, flying + 1);
         EXPECT_FLOAT_EQ(anchor.x, dynamic_cast<CBonusGem*>(gem.Get())->destination[0]);
-        field->cells[3][3]->held.Reset();
+        field->Cells()[3][3]->held.Reset();
     }
 }
 
@@ -148,7 +148,7 @@ TEST_F(BonusBoard, EveryKindCountsOneActivationAndBlastsShake)
         Build(5);
         Attach();
         SetBoard(kQuiet);
-        const CRefPtr<CBonus> b = GiveBonus(field->cells[2][2], k.kind, k.level);
+        const CRefPtr<CBonus> b = GiveBonus(field->Cells()[2][2], k.kind, k.level);
         field->ActivateBonus(b);
         EXPECT_EQ(1, Activations());
         EXPECT_EQ(1, b->finished);
@@ -193,14 +193,14 @@ TEST_F(BonusBoard, SolidarityTakesItsColourAndMoreWithLevel)
         Attach();
         SetBoard(k.board);
         const int32_t before = CountActive();
-        const CRefPtr<CCap> carrier = field->cells[size_t(k.row)][size_t(k.column)];
+        const CRefPtr<CCap> carrier = field->Cells()[size_t(k.row)][size_t(k.column)];
         ASSERT_EQ(0, carrier->colour);
         const CRefPtr<CBonus> b = GiveBonus(carrier, kBonusSolidarity, k.level);
         field->ActivateBonus(b);
         EXPECT_EQ(k.removed, before - CountActive());
         EXPECT_EQ(size_t(k.removed), terminators->active.size());
         for (const auto& cell : k.kept)
-            EXPECT_TRUE(field->cells[size_t(cell.second)][size_t(cell.first)]->active);
+            EXPECT_TRUE(field->Cells()[size_t(cell.second)][size_t(cell.first)]->active);
         EXPECT_EQ(1, Activations());
     }
 }
@@ -208,9 +208,9 @@ TEST_F(BonusBoard, SolidarityTakesItsColourAndMoreWithLevel)
 TEST_F(BonusBoard, CellHitsRemoveOnlyLiveTokensOnTheBoard)
 {
     SetBoard(kQuiet);
-    field->cells[4][4]->SetLockCount(1);
-    field->cells[5][5]->active = 0;
-    field->cells[6][6].Reset();
+    field->Cells()[4][4]->SetLockCount(1);
+    field->Cells()[5][5]->active = 0;
+    field->PlaceToken(6, 6, CRefPtr<CCap>());
     const int32_t before = CountActive();
     for (const auto& cell :
          std::vector<std::pair<int, int>>{{6, 6}, {5, 5}, {-1, 2}, {8, 0}, {3, 9}, {2, 2}, {4, 4}})
@@ -219,9 +219,9 @@ TEST_F(BonusBoard, CellHitsRemoveOnlyLiveTokensOnTheBoard)
 
     ASSERT_EQ(2u, terminators->active.size());
     EXPECT_EQ(before - 2, CountActive());
-    EXPECT_FALSE(field->cells[2][2]);
+    EXPECT_FALSE(field->Cells()[2][2]);
     // The locked token stays in its cell; its terminator only takes the chain.
-    ASSERT_TRUE(field->cells[4][4]);
+    ASSERT_TRUE(field->Cells()[4][4]);
     EXPECT_EQ(0, terminators->active[1]->flags[0]);
     // Only the unlocked token counts as removed.
     EXPECT_EQ(1, field->counters.second.GetInt(kCounterTokens));
@@ -239,14 +239,14 @@ TEST_F(BonusBoard, BonusNeedingAHostMovesToAPlainTokenOrLeaves)
     field->HandleBonusEvents();
     EXPECT_EQ(kBonusFalling, b->state);
     EXPECT_EQ(1, b->active);
-    CRefPtr<CCap> host = field->cells[size_t(b->row)][size_t(b->column)];
+    CRefPtr<CCap> host = field->Cells()[size_t(b->row)][size_t(b->column)];
     ASSERT_TRUE(host);
     EXPECT_EQ(b, host->held);
-    EXPECT_FLOAT_EQ(host->position[0] + field->origin[0], b->target[0]);
+    EXPECT_FLOAT_EQ(host->position[0] + field->Origin()[0], b->target[0]);
 
     // No plain token left: every one is locked.
-    for (auto& row : field->cells)
-        for (CRefPtr<CCap>& cap : row)
+    for (const auto& row : field->Cells())
+        for (const CRefPtr<CCap>& cap : row)
             cap->SetLockCount(1);
     CRefPtr<CBonus> homeless(new CBonus());
     bonuses->AddBonus(homeless);
@@ -278,7 +278,7 @@ TEST_F(BonusBoard, TimeAndAdviceArePaidOnlyWhilePlaying)
         SCOPED_TRACE(k.kind * 100 + k.value * 10 + k.cancelled);
         field->events.clear();
         field->adviser.Reset();
-        field->selectionCancelled = k.cancelled;
+        field->SetSelectionCancelled(k.cancelled);
         bonuses->events.clear();
         bonuses->events.push_back(BonusEvent(k.kind, k.value));
         field->HandleBonusEvents();

@@ -100,7 +100,7 @@ TEST_F(BonusHelp, AdviserFliesToTheCounterAndTheBoardPointsAtAMoveForItsLevelsTi
         for (int c : {2, 3})
         {
             Vec3 p = field->CellToScreen(c, 7, true);
-            expected.push_back(Vec3{p.x, p.y + 0.3f * field->cellHeight, 0.0f});
+            expected.push_back(Vec3{p.x, p.y + 0.3f * field->CellHeight(), 0.0f});
         }
         ASSERT_EQ(2u, field->adviser.groupArrowPlaces.size());
         for (size_t i = 0; i < 2; ++i)

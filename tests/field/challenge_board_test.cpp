@@ -43,16 +43,16 @@ protected:
         ASSERT_EQ("", missing);
         rec = sounds.rec;
         bank = sounds.bank;
-        field->soundBank = bank;
+        field->SetSoundBank(bank);
         field->sandbox->SetHeap(CRefPtr<CSandHeap>(new CSandHeap()));
-        field->fillPending = CPlayField::kFillRandom;
+        field->RequestFill(CPlayField::kFillRandom);
         SetBoard(kStill);
         rec->Clear();
     }
 
     void TearDown() override
     {
-        field->soundBank.Reset();
+        field->SetSoundBank(CRefPtr<CSoundBank>());
         bank.Reset();
     }
 
@@ -108,7 +108,7 @@ protected:
     // A memory grid of rows x columns plates, looks as given, nothing found.
     CMemoryChallenge& Memory(const std::vector<std::vector<int32_t>>& looks)
     {
-        field->mode = CPlayField::kModeMemory;
+        field->SetMode(CPlayField::kModeMemory);
         field->memoryChallenge = CRefPtr<CMemoryChallenge>(new CMemoryChallenge());
         CMemoryChallenge& m = *field->memoryChallenge;
         m.SetCapsManager(caps);
@@ -125,7 +125,7 @@ protected:
 
     CAttentionChallenge& Attention(size_t plates, bool tokenOpen)
     {
-        field->mode = CPlayField::kModeAttention;
+        field->SetMode(CPlayField::kModeAttention);
         field->attentionChallenge = CRefPtr<CAttentionChallenge>(new CAttentionChallenge());
         CAttentionChallenge& a = *field->attentionChallenge;
         a.SetCapsManager(caps);
@@ -138,7 +138,7 @@ protected:
     // Plates with the looks given, those listed in open showing their token.
     CReactionChallenge& Reaction(const std::vector<int32_t>& looks, const std::vector<size_t>& open)
     {
-        field->mode = CPlayField::kModeReaction;
+        field->SetMode(CPlayField::kModeReaction);
         field->reactionChallenge = CRefPtr<CReactionChallenge>(new CReactionChallenge());
         CReactionChallenge& r = *field->reactionChallenge;
         r.SetCapsManager(caps);
@@ -400,7 +400,7 @@ TEST_F(ChallengeBoard, AttentionAnswersPromptAndEnd)
 
 TEST_F(ChallengeBoard, AccuracyEndsWhenItsStarsRest)
 {
-    field->mode = CPlayField::kModeAccuracy;
+    field->SetMode(CPlayField::kModeAccuracy);
     field->accuracyChallenge = CRefPtr<CAccuracyChallenge>(new CAccuracyChallenge());
     EXPECT_TRUE(FrameCodes().empty());  // idle
     field->accuracyChallenge->state = CAccuracyChallenge::kEnding;
@@ -426,9 +426,9 @@ TEST_F(ChallengeBoard, ChallengeRunsOnlyWhileTheBoardPlaysIt)
         SCOPED_TRACE(k.name);
         CAttentionChallenge& a = Attention(3, true);
         a.state = CAttentionChallenge::kShow;
-        field->playKind = k.playKind;
-        field->mode = k.mode;
-        field->inputLocked = k.inputLocked;
+        field->SetPlayKind(k.playKind);
+        field->SetMode(k.mode);
+        field->SetInputLocked(k.inputLocked);
         Frame();
         EXPECT_EQ(k.runs ? board_play::kFrame : 0.0f, a.timer);
     }
@@ -441,7 +441,7 @@ TEST_F(ChallengeBoard, ChallengeStepComesBeforeTheNoMoveTest)
     ASSERT_FALSE(field->matchGrid.HasMove(3, false));
     CReactionChallenge& r = Reaction({7}, {});
     r.state = CReactionChallenge::kJudging;
-    field->noMoveTimer = 0.3f;
+    field->SetNoMoveTimer(0.3f);
     field->Update(board_play::kFrame, -999.0f, -999.0f);
     std::vector<int32_t> codes;
     for (const CPlayFieldEvent& e : field->events)

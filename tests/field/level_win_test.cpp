@@ -76,7 +76,7 @@ TEST_F(LevelWin, ShippedLevelsAreWonByCollectingTheirGems)
         char path[256];
         std::snprintf(path, sizeof(path), "%s/Data/Lvl/l%d.lvl", ORB_DATA_SRC_DIR, level);
         StartLevel(level, path);
-        const int32_t needed = field->gemsToCollect;
+        const int32_t needed = field->GemsToCollect();
         ASSERT_GT(needed, 0);
         gemBar->SetTotalCells(needed);
 
@@ -94,10 +94,10 @@ TEST_F(LevelWin, ShippedLevelsAreWonByCollectingTheirGems)
             ++moves;
         }
         ASSERT_EQ(1, CountEvents(kEventLevelWon)) << moves << " moves";
-        EXPECT_LT(field->gemsToCollect, 1);
+        EXPECT_LT(field->GemsToCollect(), 1);
         // Every gem counted reached the bar, in its own colour.
-        EXPECT_EQ(size_t(needed - field->gemsToCollect), gemBar->collected.size());
-        EXPECT_GE(field->counters.second.GetInt(kCounterBonuses), needed - field->gemsToCollect);
+        EXPECT_EQ(size_t(needed - field->GemsToCollect()), gemBar->collected.size());
+        EXPECT_GE(field->counters.second.GetInt(kCounterBonuses), needed - field->GemsToCollect());
         RecordProperty("Shuffles", shuffles);
     }
 }

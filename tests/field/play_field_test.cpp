@@ -32,11 +32,11 @@ protected:
     {
         CRefPtr<CCap> cap;
         const Vec3 p = field->CellToScreen(column, row, false);
-        field->capList.CreateCap(cap, colour, 0, p.x, p.y, 0.0f, field->tokenRadius, 1, field->origin[0],
-                                 field->origin[1], field->origin[2]);
+        field->capList.CreateCap(cap, colour, 0, p.x, p.y, 0.0f, field->TokenRadius(), 1, field->Origin()[0],
+                                 field->Origin()[1], field->Origin()[2]);
         cap->placement = CCap::kPlaced;
         cap->active = 1;
-        field->cells[size_t(row)][size_t(column)] = cap;
+        field->PlaceToken(column, row, cap);
         return cap;
     }
 
@@ -56,21 +56,21 @@ protected:
 
 TEST_F(PlayFieldTest, ConstructionGivesAnEmptyBoardWithLevelOneRules)
 {
-    EXPECT_EQ(8, field->columns);
-    EXPECT_EQ(8, field->rows);
-    ASSERT_EQ(8u, field->cells.size());
-    for (const auto& row : field->cells)
+    EXPECT_EQ(8, field->Columns());
+    EXPECT_EQ(8, field->Rows());
+    ASSERT_EQ(8u, field->Cells().size());
+    for (const auto& row : field->Cells())
     {
         ASSERT_EQ(8u, row.size());
         for (const auto& cell : row)
             EXPECT_FALSE(cell.IsValid());
     }
-    EXPECT_EQ((std::vector<int32_t>{0, 2, 3, 4, 5}), field->capsSet);
-    EXPECT_EQ(CPlayField::kModeNormal, field->mode);
-    EXPECT_EQ(CPlayField::kFillLevel, field->fillPending);
-    EXPECT_EQ(5, field->gemsToCollect);
-    EXPECT_EQ(8, field->gemRequestTarget);
-    EXPECT_EQ(0, field->sandFlightEnabled) << "set by resets only, cleared again by the constructor";
+    EXPECT_EQ((std::vector<int32_t>{0, 2, 3, 4, 5}), field->CapsSet());
+    EXPECT_EQ(CPlayField::kModeNormal, field->Mode());
+    EXPECT_EQ(CPlayField::kFillLevel, field->FillPending());
+    EXPECT_EQ(5, field->GemsToCollect());
+    EXPECT_EQ(8, field->GemRequestTarget());
+    EXPECT_EQ(0, field->SandFlightEnabled()) << "set by resets only, cleared again by the constructor";
     // The panel starts switched off; the sand glass has a heap with the player's fill rate.
     EXPECT_EQ(0, field->fader->active);
     EXPECT_EQ(9u, field->fader->vertices.size() / 4);
@@ -88,26 +88,26 @@ TEST_F(PlayFieldTest, ResetsTakeTheLayoutOnlyInTheirOwnKinds)
     layout.cellWidth = 45.0f;
     layout.cellHeight = 44.0f;
     field->Reset(0);
-    EXPECT_FLOAT_EQ(-144.0f, field->origin[0]);
-    EXPECT_FLOAT_EQ(367.5f, field->origin[1]);
-    EXPECT_FLOAT_EQ(-144.5f, field->baseOrigin[0]);
-    EXPECT_EQ(1, field->sandFlightEnabled);
+    EXPECT_FLOAT_EQ(-144.0f, field->Origin()[0]);
+    EXPECT_FLOAT_EQ(367.5f, field->Origin()[1]);
+    EXPECT_FLOAT_EQ(-144.5f, field->BaseOrigin()[0]);
+    EXPECT_EQ(1, field->SandFlightEnabled());
 
     Put(2, 3, 1);
     field->PushEvent(kEventScored);
     layout.cellWidth = 10.0f;
     field->Reset(7);  // another kind keeps the geometry, clears the board
-    EXPECT_FLOAT_EQ(45.0f, field->cellWidth);
-    EXPECT_FLOAT_EQ(-144.0f, field->origin[0]);
-    EXPECT_FALSE(field->cells[3][2].IsValid());
+    EXPECT_FLOAT_EQ(45.0f, field->CellWidth());
+    EXPECT_FLOAT_EQ(-144.0f, field->Origin()[0]);
+    EXPECT_FALSE(field->Cells()[3][2].IsValid());
     EXPECT_TRUE(field->capList.caps.empty());
     EXPECT_TRUE(manager->looks.empty());
     EXPECT_TRUE(field->events.empty());
-    EXPECT_EQ(7, field->playKind);
+    EXPECT_EQ(7, field->PlayKind());
 
     field->Reset(2);
-    EXPECT_FLOAT_EQ(10.0f, field->cellWidth);
-    EXPECT_EQ(8u, field->cells.size());
+    EXPECT_FLOAT_EQ(10.0f, field->CellWidth());
+    EXPECT_EQ(8u, field->Cells().size());
 }
 
 TEST_F(PlayFieldTest, LevelRulesByNumberInBothModes)
@@ -134,14 +134,14 @@ TEST_F(PlayFieldTest, LevelRulesByNumberInBothModes)
     };
     for (const Case& c : cases)
     {
-        field->hardMode = c.hard;
+        field->SetHardMode(c.hard);
         field->SetupLevelRules(c.level);
         const std::string what = "level " + std::to_string(c.level) + (c.hard ? " hard" : "");
-        EXPECT_EQ(c.colours, field->capsSet) << what;
-        EXPECT_NEAR(c.steelChance, field->steelChance, 1e-6f) << what;
-        EXPECT_EQ(c.steelCount, field->steelCount) << what;
-        EXPECT_NEAR(c.lockChance, field->lockChance, 1e-6f) << what;
-        EXPECT_EQ(c.lockCount, field->lockCount) << what;
+        EXPECT_EQ(c.colours, field->CapsSet()) << what;
+        EXPECT_NEAR(c.steelChance, field->SteelChance(), 1e-6f) << what;
+        EXPECT_EQ(c.steelCount, field->SteelCount()) << what;
+        EXPECT_NEAR(c.lockChance, field->LockChance(), 1e-6f) << what;
+        EXPECT_EQ(c.lockCount, field->LockCount()) << what;
     }
 }
 
@@ -149,40 +149,40 @@ TEST_F(PlayFieldTest, LevelFilesReplaceTheValuesTheyGive)
 {
     const std::string fixtures = std::string(ORB_FIXTURES_DIR) + "/";
     // Hard mode: a file's chances grow by a quarter, its counts shrink to two thirds.
-    field->hardMode = 1;
+    field->SetHardMode(1);
     field->SetupLevelRules(3);
     ASSERT_EQ(1, field->LoadLevel(fixtures + "level_steel_and_locks.lvl"));
-    EXPECT_NEAR(0.025f, field->steelChance, 1e-6f);
-    EXPECT_EQ(6, field->steelCount);
-    EXPECT_NEAR(0.05f, field->lockChance, 1e-6f);
-    EXPECT_EQ(2, field->lockCount);
-    EXPECT_EQ(7, field->gemsToPlace);
-    EXPECT_EQ(7, field->gemsToCollect);
-    EXPECT_EQ(7u, field->capsSet.size()) << "no SET: the colours of the level number stay";
+    EXPECT_NEAR(0.025f, field->SteelChance(), 1e-6f);
+    EXPECT_EQ(6, field->SteelCount());
+    EXPECT_NEAR(0.05f, field->LockChance(), 1e-6f);
+    EXPECT_EQ(2, field->LockCount());
+    EXPECT_EQ(7, field->GemsToPlace());
+    EXPECT_EQ(7, field->GemsToCollect());
+    EXPECT_EQ(7u, field->CapsSet().size()) << "no SET: the colours of the level number stay";
     ASSERT_TRUE(field->level);
     EXPECT_EQ(0, field->level->isDefault);
 
     ASSERT_EQ(1, field->LoadLevel(fixtures + "level_one_steel_three_colours.lvl"));
-    EXPECT_EQ(0, field->steelCount);
-    EXPECT_EQ((std::vector<int32_t>{0, 1, 2}), field->capsSet);
+    EXPECT_EQ(0, field->SteelCount());
+    EXPECT_EQ((std::vector<int32_t>{0, 1, 2}), field->CapsSet());
 
     // Normal mode takes the file's values as they are.
-    field->hardMode = 0;
+    field->SetHardMode(0);
     field->SetupLevelRules(3);
     ASSERT_EQ(1, field->LoadLevel(fixtures + "level_steel_and_locks.lvl"));
-    EXPECT_NEAR(0.02f, field->steelChance, 1e-6f);
-    EXPECT_EQ(9, field->steelCount);
+    EXPECT_NEAR(0.02f, field->SteelChance(), 1e-6f);
+    EXPECT_EQ(9, field->SteelCount());
 
     // A missing file leaves every default in place.
     SetLogFile((::testing::TempDir() + "play_field_level.log").c_str());
     field->SetupLevelRules(20);
-    const float steel = field->steelChance;
-    field->gemsToCollect = 5;
+    const float steel = field->SteelChance();
+    field->SetGemsToCollect(5);
     EXPECT_EQ(0, field->LoadLevel(fixtures + "no_such_level.lvl"));
     SetLogFile("");
-    EXPECT_FLOAT_EQ(steel, field->steelChance);
-    EXPECT_EQ(7u, field->capsSet.size());
-    EXPECT_EQ(5, field->gemsToCollect);
+    EXPECT_FLOAT_EQ(steel, field->SteelChance());
+    EXPECT_EQ(7u, field->CapsSet().size());
+    EXPECT_EQ(5, field->GemsToCollect());
 }
 
 TEST_F(PlayFieldTest, DeferredEventsGoLastInTheirOrder)
@@ -228,15 +228,15 @@ TEST_F(PlayFieldTest, DeferredEventsGoLastInTheirOrder)
 
 TEST_F(PlayFieldTest, TipEventStopsTheSandAndRestartsTheTipClock)
 {
-    field->tutorialTimer = 12.0f;
+    field->SetTutorialTimer(12.0f);
     field->PostEvent13(4, 0);
     ASSERT_EQ(1u, field->events.size());
     EXPECT_EQ(kEventTip, field->events[0].code);
     EXPECT_EQ(0, field->events[0].arg);
     EXPECT_EQ(4, field->events[0].tip);
-    EXPECT_EQ(4, field->tutorialStep);
-    EXPECT_EQ(0, field->tutorialDetail);
-    EXPECT_FLOAT_EQ(0.0f, field->tutorialTimer);
+    EXPECT_EQ(4, field->TutorialStep());
+    EXPECT_EQ(0, field->TutorialDetail());
+    EXPECT_FLOAT_EQ(0.0f, field->TutorialTimer());
     EXPECT_EQ(0, field->sandbox->heap->drainOn);
 }
 
@@ -269,15 +269,13 @@ TEST_F(PlayFieldTest, FrenzyQueuesItsEventShakesAndCounts)
 
 TEST_F(PlayFieldTest, CellsAndBoardSpace)
 {
-    field->origin[0] = 0.0f;
-    field->origin[1] = 0.0f;
+    field->SetOrigin(0.0f, 0.0f);
     Vec3 p = field->CellToScreen(0, 0, false);
     EXPECT_FLOAT_EQ(40.0f, p.x);
     EXPECT_FLOAT_EQ(-40.0f, p.y);
     EXPECT_EQ((CCellPos{0, 0}), field->ScreenToCell(p.x, p.y));
 
-    field->origin[0] = -144.5f;
-    field->origin[1] = 367.5f;
+    field->SetOrigin(-144.5f, 367.5f);
     for (int32_t row = 0; row < 8; ++row)
         for (int32_t column = 0; column < 8; ++column)
         {
@@ -299,8 +297,8 @@ TEST_F(PlayFieldTest, CellsAndBoardSpace)
 
 TEST_F(PlayFieldTest, ColourPicksFollowTheSteelChance)
 {
-    field->capsSet = {0, 3, 6};
-    field->steelChance = 0.0f;
+    field->SetColourSet({0, 3, 6});
+    field->SetSteel(0.0f, field->SteelCount());
     std::vector<int> seen(101, 0);
     for (int i = 0; i < 3000; ++i)
         ++seen[size_t(field->PickNewColour())];
@@ -308,26 +306,25 @@ TEST_F(PlayFieldTest, ColourPicksFollowTheSteelChance)
     for (int c : {0, 3, 6})
         EXPECT_NEAR(1000, seen[size_t(c)], 150) << c;
 
-    field->steelChance = 0.25f;
+    field->SetSteel(0.25f, field->SteelCount());
     int steel = 0;
     for (int i = 0; i < 4000; ++i)
         steel += field->PickNewColour() == CCap::kSteel ? 1 : 0;
     EXPECT_NEAR(1000, steel, 150);
 
-    field->capsSet = {4};
-    field->steelChance = 0.0f;
+    field->SetColourSet({4});
+    field->SetSteel(0.0f, field->SteelCount());
     for (int i = 0; i < 50; ++i)
         EXPECT_EQ(4, field->PickNewColour());
 
     // Certain steel: every pick is steel until the limit is reached, then the
     // colour set answers at once.
-    field->steelChance = 1.0f;
-    field->steelCount = 2;
+    field->SetSteel(1.0f, 2);
     EXPECT_EQ(CCap::kSteel, field->PickNewColour());
     EXPECT_EQ(CCap::kSteel, field->PickNewColourWithinLimit(1));
     for (int i = 0; i < 50; ++i)
         EXPECT_EQ(4, field->PickNewColourWithinLimit(2));
-    field->capsSet.clear();
+    field->SetColourSet({});
     EXPECT_EQ(0, field->PickNewColourWithinLimit(2)) << "an empty colour set gives green, not a crash";
 }
 
@@ -356,9 +353,9 @@ TEST_F(PlayFieldTest, IdleOnlyWhenEveryCellRests)
         for (int32_t c = 0; c < 8; ++c)
             Put(c, r, (c + r) % 5);
     EXPECT_TRUE(field->IsIdle(true));
-    field->cells[2][2]->state = CCap::kMoving;
+    field->Cells()[2][2]->state = CCap::kMoving;
     EXPECT_FALSE(field->IsIdle(false));
-    field->cells[2][2]->state = CCap::kResting;
+    field->Cells()[2][2]->state = CCap::kResting;
     field->totems.RequestTotem(3);
     EXPECT_FALSE(field->IsIdle(false));
 }
@@ -366,35 +363,35 @@ TEST_F(PlayFieldTest, IdleOnlyWhenEveryCellRests)
 TEST_F(PlayFieldTest, InputLockAndGemGoal)
 {
     field->SetInputLock(1);
-    EXPECT_EQ(1, field->inputLocked);
-    EXPECT_EQ(0, field->inputOpen);
+    EXPECT_EQ(1, field->InputLocked());
+    EXPECT_EQ(0, field->InputOpen());
     EXPECT_EQ(0, field->sandbox->heap->drainOn);
     field->SetInputLock(0);
-    EXPECT_EQ(1, field->inputOpen);
+    EXPECT_EQ(1, field->InputOpen());
     EXPECT_EQ(1, field->sandbox->heap->drainOn);
 
     // Outside normal play only the lock flag changes.
-    field->mode = CPlayField::kModeMemory;
+    field->SetMode(CPlayField::kModeMemory);
     field->SetInputLock(1);
-    EXPECT_EQ(1, field->inputLocked);
-    EXPECT_EQ(1, field->inputOpen);
+    EXPECT_EQ(1, field->InputLocked());
+    EXPECT_EQ(1, field->InputOpen());
     EXPECT_EQ(1, field->sandbox->heap->drainOn);
 
-    field->gemsToCollect = 0;
+    field->SetGemsToCollect(0);
     EXPECT_TRUE(field->IsGemGoalReached());
-    field->tutorialStep = 3;
+    field->SetTutorialStep(3);
     EXPECT_FALSE(field->IsGemGoalReached());
-    field->tutorialStep = 0;
-    field->playKind = 1;
+    field->SetTutorialStep(0);
+    field->SetPlayKind(1);
     EXPECT_FALSE(field->IsGemGoalReached());
 
-    field->playKind = 0;
+    field->SetPlayKind(0);
     field->totems.m_selectedColour = 2;
     field->totems.m_ready = 0;
     field->totems.m_shieldMode = 1;
     field->CancelSelection();
-    EXPECT_EQ(1, field->selectionCancelled);
-    EXPECT_EQ(0, field->inputOpen);
+    EXPECT_EQ(1, field->SelectionCancelled());
+    EXPECT_EQ(0, field->InputOpen());
     EXPECT_EQ(0, field->totems.m_shieldMode);
     EXPECT_EQ(-1, field->totems.m_selectedColour);
 }

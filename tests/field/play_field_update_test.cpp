@@ -30,7 +30,7 @@ protected:
     void SetUp() override
     {
         BoardPlay::SetUp();
-        field->fillPending = CPlayField::kFillRandom;
+        field->RequestFill(CPlayField::kFillRandom);
     }
 
     // Frames until the first group of the board has scored.
@@ -58,7 +58,7 @@ TEST_F(UpdateTest, GroupsScoreByTheRulesDoubledInAFrenzy)
     {
         SCOPED_TRACE(k.row);
         Build(3);
-        field->fillPending = CPlayField::kFillRandom;
+        field->RequestFill(CPlayField::kFillRandom);
         std::vector<std::string> board = kQuiet;
         board[7] = k.row;
         SetBoard(board);
@@ -81,7 +81,7 @@ TEST_F(UpdateTest, ScoreBonusesMultiplyTheirGroupsScore)
         bonus->kind = kBonusScore;
         bonus->level = c;  // values 3 and 5
         bonus->state = kBonusPlaced;
-        field->cells[7][size_t(c)]->SetHeld(bonus);
+        field->Cells()[7][size_t(c)]->SetHeld(bonus);
     }
     // 3 tokens, chain 1, two held bonuses: (2 + 2) * 50, times 3 + 5.
     EXPECT_EQ(1600, ScoreOfFirstGroups());
@@ -107,7 +107,7 @@ TEST_F(UpdateTest, OneComboSoundAndOneScoredEventPerFrame)
     rec.Clear();
     EXPECT_EQ(100 + 200, ScoreOfFirstGroups());
     EXPECT_EQ(1, CountEvents(kEventScored));
-    EXPECT_EQ(2, field->cascadeCounter);
+    EXPECT_EQ(2, field->CascadeCounter());
     EXPECT_EQ(1, rec.Count("BASS_SamplePlay") + rec.Count("BASS_SamplePlayEx"));
 
     field->SetSoundBank(CRefPtr<CSoundBank>());
@@ -151,7 +151,7 @@ TEST_F(UpdateTest, RemovingTheSelectedTokenLetsTheSelectionGo)
     SetBoard(board);
     for (int column : {5, 1})
     {
-        field->tokenSelector->token = field->cells[7][size_t(column)];
+        field->tokenSelector->token = field->Cells()[7][size_t(column)];
         field->RebuildValueGrid();
         field->matchGrid.FindMatches(3, false);
         field->ApplyGroups();
@@ -166,9 +166,9 @@ TEST_F(UpdateTest, ACascadeReportsItsWavesOnlyFromTwo)
     SetBoard(kQuiet);
     for (int32_t waves : {0, 1, 2, 5})
     {
-        field->cascadeCounter = waves;
+        field->SetCascadeCounter(waves);
         EXPECT_EQ(0, field->SearchMatches());
-        EXPECT_EQ(0, field->cascadeCounter);
+        EXPECT_EQ(0, field->CascadeCounter());
     }
     ASSERT_EQ(2u, field->events.size());
     EXPECT_EQ(kEventCascadeEnd, field->events[0].code);
@@ -179,16 +179,14 @@ TEST_F(UpdateTest, ACascadeReportsItsWavesOnlyFromTwo)
 TEST_F(UpdateTest, NoRefillWhileATokenIsStillFalling)
 {
     SetBoard(kQuiet);
-    CRefPtr<CCap>& cell = field->cells[0][0];
-    field->capList.Remove(cell, true);
-    cell.Reset();
-    field->cells[7][7]->active = 0;  // still on its way in
+    field->RemoveTokenAt(0, 0);
+    field->Cells()[7][7]->active = 0;  // still on its way in
     for (int i = 0; i < 5; ++i)
         Frame();
-    EXPECT_FALSE(field->cells[0][0]);
-    field->cells[7][7]->active = 1;
+    EXPECT_FALSE(field->Cells()[0][0]);
+    field->Cells()[7][7]->active = 1;
     Frame();
-    EXPECT_TRUE(field->cells[0][0]);
+    EXPECT_TRUE(field->Cells()[0][0]);
 }
 
 TEST_F(UpdateTest, NoMoveIsReportedOnlyForAQuietBoardWithoutLines)
@@ -204,7 +202,7 @@ TEST_F(UpdateTest, NoMoveIsReportedOnlyForAQuietBoardWithoutLines)
     Frame(0.125f);
     EXPECT_EQ(1, CountEvents(kEventNoMoves));
     // While input is closed the test does not run.
-    field->inputOpen = 0;
+    field->CloseInput();
     for (int i = 0; i < 4; ++i)
         Frame(0.125f);
     EXPECT_EQ(1, CountEvents(kEventNoMoves));
@@ -215,11 +213,11 @@ TEST_F(UpdateTest, WhenEveryGemIsCollectedTheTokensFallOffTheBoard)
     std::vector<std::string> board = kQuiet;
     board[0] = "a4s63456";  // locked and steel tokens fall like any other
     SetBoard(board);
-    field->gemsToCollect = 0;
+    field->SetGemsToCollect(0);
     Frame();
     EXPECT_EQ(1, CountEvents(kEventLevelWon));
-    EXPECT_EQ(0, field->inputOpen);
-    for (const auto& row : field->cells)
+    EXPECT_EQ(0, field->InputOpen());
+    for (const auto& row : field->Cells())
         for (const CRefPtr<CCap>& cell : row)
             EXPECT_FALSE(cell);
     const float t = std::sqrt(2.0f * 10.0f * 80.0f / 2000.0f);
@@ -232,7 +230,7 @@ TEST_F(UpdateTest, WhenEveryGemIsCollectedTheTokensFallOffTheBoard)
     for (int i = 0; i < int(t / kFrame) + 2; ++i)
         Frame();
     EXPECT_TRUE(field->capList.caps.empty());
-    for (const auto& row : field->cells)
+    for (const auto& row : field->Cells())
         for (const CRefPtr<CCap>& cell : row)
             EXPECT_FALSE(cell);
 }
@@ -267,10 +265,10 @@ TEST_F(UpdateTest, TheSandGlassStatesStartAndEndTheFrenzyAndReportItsEnds)
     {
         SCOPED_TRACE(k.name);
         Build(3);
-        field->fillPending = CPlayField::kFillRandom;
+        field->RequestFill(CPlayField::kFillRandom);
         SetBoard(kQuiet);
-        field->mode = k.boardMode;
-        field->inputLocked = k.inputLocked;
+        field->SetMode(k.boardMode);
+        field->SetInputLocked(k.inputLocked);
         CSandHeap& heap = *field->sandbox->heap;
         heap.drainOn = 0;
         if (k.glass == kFull)
@@ -297,26 +295,26 @@ TEST_F(UpdateTest, TheTokensFollowHalfTheShakeAndComeBackWhenItEnds)
 {
     SetBoard(kQuiet);
     Frame();
-    const float base[2] = {field->baseOrigin[0], field->baseOrigin[1]};
+    const float base[2] = {field->BaseOrigin()[0], field->BaseOrigin()[1]};
     field->shake.Kick(4.0f);
     Frame();
     ASSERT_TRUE(field->shake.active);
     const Vec3 o = field->shake.Offset();
-    EXPECT_FLOAT_EQ(base[0] + 0.5f * o.x, field->origin[0]);
-    EXPECT_FLOAT_EQ(base[1] + 0.5f * o.y, field->origin[1]);
+    EXPECT_FLOAT_EQ(base[0] + 0.5f * o.x, field->Origin()[0]);
+    EXPECT_FLOAT_EQ(base[1] + 0.5f * o.y, field->Origin()[1]);
     EXPECT_FLOAT_EQ(base[0] + o.x, field->fader->position[0]);
-    EXPECT_FLOAT_EQ(field->origin[0], field->cells[3][3]->offset[0]);
+    EXPECT_FLOAT_EQ(field->Origin()[0], field->Cells()[3][3]->offset[0]);
     for (int i = 0; i < 60; ++i)
         Frame();
     EXPECT_FALSE(field->shake.active);
-    EXPECT_FLOAT_EQ(base[0], field->origin[0]);
-    EXPECT_FLOAT_EQ(base[1], field->cells[3][3]->offset[1]);
+    EXPECT_FLOAT_EQ(base[0], field->Origin()[0]);
+    EXPECT_FLOAT_EQ(base[1], field->Cells()[3][3]->offset[1]);
 }
 
 TEST_F(UpdateTest, AMoveEndOutsideAnySwapOnlyLetsTheTokenGo)
 {
     SetBoard(kQuiet);
-    const CRefPtr<CCap> a = field->cells[0][0], b = field->cells[0][1], loose = field->cells[5][5];
+    const CRefPtr<CCap> a = field->Cells()[0][0], b = field->Cells()[0][1], loose = field->Cells()[5][5];
     field->StartSwap(0, 0, 1, 0, 0);
     const int32_t order = a->look->drawOrder;
     const uint32_t refs = loose.RefCount();

@@ -28,20 +28,18 @@ protected:
     void SetUp() override
     {
         BoardPlay::SetUp();
-        field->fillPending = CPlayField::kFillRandom;
+        field->RequestFill(CPlayField::kFillRandom);
     }
 
     void Empty(int32_t column, int32_t row)
     {
-        CRefPtr<CCap>& cell = field->cells[size_t(row)][size_t(column)];
-        field->capList.Remove(cell, true);
-        cell.Reset();
+        field->RemoveTokenAt(column, row);
     }
 
     int Count(bool (*test)(const CCap&)) const
     {
         int n = 0;
-        for (const auto& row : field->cells)
+        for (const auto& row : field->Cells())
             for (const CRefPtr<CCap>& cell : row)
                 n += cell && test(*cell) ? 1 : 0;
         return n;
@@ -56,7 +54,7 @@ protected:
         l.beginRows = begin;
         while (l.beginRows.size() < 8)
             l.beginRows.push_back("xxxxxxxx");
-        field->fillPending = CPlayField::kFillLevel;
+        field->RequestFill(CPlayField::kFillLevel);
         return l;
     }
 };
@@ -67,20 +65,20 @@ TEST_F(RefillTest, AColumnFallsIntoItsGapAndANewTokenDropsFromAboveTheBoard)
     Empty(3, 7);
     std::vector<CRefPtr<CCap>> column;
     for (int r = 0; r < 7; ++r)
-        column.push_back(field->cells[size_t(r)][3]);
+        column.push_back(field->Cells()[size_t(r)][3]);
     field->Refill(0, 0);
     const float t = std::sqrt(2.0f * 80.0f / 2000.0f);
     for (int r = 0; r < 7; ++r)
     {
         const CRefPtr<CCap>& cap = column[size_t(r)];
-        EXPECT_TRUE(field->cells[size_t(r + 1)][3] == cap) << r;
+        EXPECT_TRUE(field->Cells()[size_t(r + 1)][3] == cap) << r;
         EXPECT_EQ(r + 1, cap->row);
         EXPECT_EQ(r, cap->previousRow);
         EXPECT_EQ(CCap::kMoving, cap->state);
         EXPECT_EQ(0, cap->active);
         EXPECT_NEAR(1.1f * t, cap->pathDuration, 1e-5f);
     }
-    const CRefPtr<CCap>& fresh = field->cells[0][3];
+    const CRefPtr<CCap>& fresh = field->Cells()[0][3];
     ASSERT_TRUE(fresh);
     // Two to three cells above the top row's centre.
     const float top = field->CellToScreen(3, 0, false).y;
@@ -94,7 +92,7 @@ TEST_F(RefillTest, AColumnFallsIntoItsGapAndANewTokenDropsFromAboveTheBoard)
     fresh->path.GetPoint(end, fresh->pathDuration);
     EXPECT_NEAR(top, end.y, 1e-3f);
     // Nothing else moved.
-    EXPECT_EQ(CCap::kResting, field->cells[7][2]->state);
+    EXPECT_EQ(CCap::kResting, field->Cells()[7][2]->state);
 }
 
 TEST_F(RefillTest, AnEmptyColumnFillsFromTheBottomEachTokenOneToTwoCellsHigher)
@@ -105,8 +103,8 @@ TEST_F(RefillTest, AnEmptyColumnFillsFromTheBottomEachTokenOneToTwoCellsHigher)
     field->Refill(0, 0);
     for (int r = 7; r > 0; --r)
     {
-        const float below = field->cells[size_t(r)][5]->position[1];
-        const float above = field->cells[size_t(r - 1)][5]->position[1];
+        const float below = field->Cells()[size_t(r)][5]->position[1];
+        const float above = field->Cells()[size_t(r - 1)][5]->position[1];
         EXPECT_GE(above - below, 80.0f);
         EXPECT_LE(above - below, 160.0f);
     }
@@ -119,11 +117,11 @@ TEST_F(RefillTest, TokensDroppingInShowNothingAboveTheBoardsTopEdge)
         Empty(5, r);
     field->Refill(0, 0);
     Frame();
-    const float top = field->origin[1];
+    const float top = field->Origin()[1];
     int hidden = 0;
     for (int r = 0; r < 8; ++r)
     {
-        const CCapFrame& look = *field->cells[size_t(r)][5]->look;
+        const CCapFrame& look = *field->Cells()[size_t(r)][5]->look;
         CVertex v[4];
         uint16_t indices[6];
         if (!caps->WriteCapQuad(look, v, indices, 0))
@@ -147,15 +145,15 @@ TEST_F(RefillTest, GemsAndBonusesDroppingInShowNothingAboveTheBoardsTopEdge)
     SetBoard(kFull);
     for (int r = 0; r < 8; ++r)
         Empty(5, r);
-    field->gemsToPlace = 8;
+    field->SetGemsToPlace(8);
     field->Refill(0, 0);
     CRefPtr<CBonus> solidarity;
     bonuses->CreateBonus(solidarity, kBonusSolidarity, 2, 0, 1);
     ASSERT_TRUE(solidarity);
-    field->cells[0][5]->SetHeld(CRefPtr<CCapRider>(solidarity));
+    field->Cells()[0][5]->SetHeld(CRefPtr<CCapRider>(solidarity));
     Frame();
 
-    const float top = field->origin[1];
+    const float top = field->Origin()[1];
     std::vector<CRefPtr<CSpriteShape>> shapes;
     CBonusGem* gem = nullptr;
     for (const CRefPtr<CBonus>& bonus : bonuses->bonuses)
@@ -205,11 +203,9 @@ TEST_F(RefillTest, SteelAndLocksStayWithinTheirLimits)
     for (const Case& k : {Case{1.0f, 2, 0.0f, 5, 2, 0}, Case{0.0f, 0, 1.0f, 3, 0, 3}, Case{0.5f, 4, 1.0f, 0, 4, 0}})
     {
         field->Reset(0);
-        field->fillPending = CPlayField::kFillRandom;
-        field->steelChance = k.steelChance;
-        field->steelCount = k.steelCount;
-        field->lockChance = k.lockChance;
-        field->lockCount = k.lockCount;
+        field->RequestFill(CPlayField::kFillRandom);
+        field->SetSteel(k.steelChance, k.steelCount);
+        field->SetLocks(k.lockChance, k.lockCount);
         field->Refill(0, 0);
         EXPECT_EQ(k.steel, Count([](const CCap& c) { return c.colour == CCap::kSteel; }));
         EXPECT_EQ(k.locked, Count([](const CCap& c) { return c.lockCount > 0; }));
@@ -224,16 +220,16 @@ TEST_F(RefillTest, ReRollsForNoLineAndAMoveAreBoundedAndLeaveAMove)
     for (const std::vector<int32_t>& colours : {std::vector<int32_t>{2}, std::vector<int32_t>{1, 2}})
     {
         field->Reset(0);
-        field->fillPending = CPlayField::kFillRandom;
-        field->capsSet = colours;
+        field->RequestFill(CPlayField::kFillRandom);
+        field->SetColourSet(colours);
         field->Refill(1, 1);
         EXPECT_EQ(64u, field->capList.caps.size());
         EXPECT_TRUE(field->matchGrid.HasMove(3, false));
     }
     // With enough colours the roll is kept from lines and leaves a move.
     field->Reset(0);
-    field->fillPending = CPlayField::kFillRandom;
-    field->capsSet = {0, 1, 2, 3, 4};
+    field->RequestFill(CPlayField::kFillRandom);
+    field->SetColourSet({0, 1, 2, 3, 4});
     field->Refill(1, 1);
     EXPECT_FALSE(field->matchGrid.HasLine(3, false));
     EXPECT_TRUE(field->matchGrid.HasMove(3, false));
@@ -245,9 +241,9 @@ TEST_F(RefillTest, LongCascadesOnFewColoursKeepNewTokensFromLines)
     {
         crt::srand(seed);
         field->Reset(0);
-        field->fillPending = CPlayField::kFillRandom;
-        field->capsSet = {0, 1, 2, 3, 4, 5};
-        field->cascadeCounter = 10;
+        field->RequestFill(CPlayField::kFillRandom);
+        field->SetColourSet({0, 1, 2, 3, 4, 5});
+        field->SetCascadeCounter(10);
         field->Refill(0, 0);
         EXPECT_FALSE(field->matchGrid.HasLine(3, false)) << seed;
     }
@@ -268,13 +264,13 @@ TEST_F(RefillTest, NewTokensGetGemsByTheLevelsRatio)
         SetBoard(kFull);
         for (int c = 0; c < k.gaps; ++c)
             Empty(c, 0);
-        field->gemsToPlace = k.gemsToPlace;
+        field->SetGemsToPlace(k.gemsToPlace);
         field->Refill(0, 0);
         const int marked = Count([](const CCap& c) { return c.marked != 0; });
         EXPECT_EQ(k.marked, marked) << k.gaps;
-        EXPECT_EQ(k.gemsToPlace - k.marked, field->gemsToPlace);
+        EXPECT_EQ(k.gemsToPlace - k.marked, field->GemsToPlace());
         EXPECT_EQ(size_t(marked), bonuses->bonuses.size());
-        for (const auto& row : field->cells)
+        for (const auto& row : field->Cells())
             for (const CRefPtr<CCap>& cell : row)
                 if (cell->marked)
                 {
@@ -288,7 +284,7 @@ TEST_F(RefillTest, NewTokensGetGemsByTheLevelsRatio)
 
 TEST_F(RefillTest, LayoutLettersShareColoursAndGroupsNeverMix)
 {
-    field->capsSet = {0, 1, 2, 3, 4};
+    field->SetColourSet({0, 1, 2, 3, 4});
     for (unsigned seed = 1; seed <= 8; ++seed)
     {
         crt::srand(seed);
@@ -297,7 +293,7 @@ TEST_F(RefillTest, LayoutLettersShareColoursAndGroupsNeverMix)
         l.groupLetters = {'A', 'B'};
         l.groupSizes = {2, 3};
         field->Refill(1, 1);
-        const auto colour = [this](int c, int r) { return field->cells[size_t(r)][size_t(c)]->colour; };
+        const auto colour = [this](int c, int r) { return field->Cells()[size_t(r)][size_t(c)]->colour; };
         EXPECT_EQ(colour(0, 0), colour(1, 0));
         EXPECT_EQ(colour(0, 0), colour(5, 0));
         EXPECT_EQ(colour(2, 0), colour(7, 0));
@@ -324,14 +320,14 @@ TEST_F(RefillTest, LayoutFixesColoursSteelLocksGemsAndFixedTokens)
                   "--------", "--------", "--------", "--------"};
     l.fixedRows = {"f-------"};
     l.gemRows = {"---g----"};
-    field->gemsToPlace = 5;
+    field->SetGemsToPlace(5);
     field->Refill(1, 1);
     EXPECT_EQ("0b23456s", Picture().substr(0, 8));
-    EXPECT_EQ(2, field->cells[0][1]->lockCount);
-    EXPECT_EQ(1, field->cells[0][0]->fixed);
-    EXPECT_EQ(0, field->cells[0][1]->fixed);
-    EXPECT_EQ(1, field->cells[0][3]->marked);
-    EXPECT_EQ(4, field->gemsToPlace);
+    EXPECT_EQ(2, field->Cells()[0][1]->lockCount);
+    EXPECT_EQ(1, field->Cells()[0][0]->fixed);
+    EXPECT_EQ(0, field->Cells()[0][1]->fixed);
+    EXPECT_EQ(1, field->Cells()[0][3]->marked);
+    EXPECT_EQ(4, field->GemsToPlace());
 }
 
 TEST_F(RefillTest, ALayoutThatAlwaysHoldsALineIsStillAccepted)
@@ -346,44 +342,45 @@ TEST_F(RefillTest, ALayoutThatAlwaysHoldsALineIsStillAccepted)
 
 TEST_F(RefillTest, TheTotemTipsLayoutGivesLetterAThePowerTotemsColour)
 {
-    field->capsSet = {0, 2, 4, 6};
+    field->SetColourSet({0, 2, 4, 6});
     field->totems.m_levels[6] = 1;
-    field->tutorialStep = 7;
+    field->SetTutorialStep(7);
     Layout({"axaxaxax"});
     field->Refill(1, 1);
     for (int c = 0; c < 8; c += 2)
-        EXPECT_EQ(6, field->cells[0][size_t(c)]->colour);
-    EXPECT_EQ(6, field->tutorialColour);
+        EXPECT_EQ(6, field->Cells()[0][size_t(c)]->colour);
+    EXPECT_EQ(6, field->TutorialColour());
 }
 
 TEST_F(RefillTest, AShuffleBringsItsFixedTokensBackInTheirCells)
 {
     CRefPtr<CBonusManager> bonuses(new CBonusManager());
     field->bonusManager = bonuses;
-    field->savedCells.assign(8, std::vector<CSavedCell>(8));
-    CSavedCell& fixedCell = field->savedCells[2][5];
+    std::vector<std::vector<CSavedCell>> kept(8, std::vector<CSavedCell>(8));
+    CSavedCell& fixedCell = kept[2][5];
     fixedCell.random = 0;
     fixedCell.colour = 3;
     fixedCell.lockCount = 2;
-    CSavedCell& gemCell = field->savedCells[6][1];
+    CSavedCell& gemCell = kept[6][1];
     gemCell.random = 0;
     gemCell.colour = 4;
     gemCell.marked = 1;
-    field->fillPending = CPlayField::kFillSavedCells;
-    field->gemsToPlace = 3;
+    field->SetSavedCells(kept);
+    field->RequestFill(CPlayField::kFillSavedCells);
+    field->SetGemsToPlace(3);
     field->Refill(1, 1);
-    const CRefPtr<CCap>& a = field->cells[2][5];
+    const CRefPtr<CCap>& a = field->Cells()[2][5];
     EXPECT_EQ(3, a->colour);
     EXPECT_EQ(2, a->lockCount);
     EXPECT_EQ(1, a->fixed);
-    const CRefPtr<CCap>& b = field->cells[6][1];
+    const CRefPtr<CCap>& b = field->Cells()[6][1];
     EXPECT_EQ(4, b->colour);
     EXPECT_EQ(1, b->marked);
     ASSERT_TRUE(b->held);
     EXPECT_EQ(kBonusGem, HeldBonus(b->held)->kind);
     // Only the preset cells carry gems; the gem is taken back from those to place.
     EXPECT_EQ(1, Count([](const CCap& c) { return c.marked != 0; }));
-    EXPECT_EQ(2, field->gemsToPlace);
+    EXPECT_EQ(2, field->GemsToPlace());
     EXPECT_EQ(2, Count([](const CCap& c) { return c.fixed != 0; }));
     bonuses->ClearBonuses();
     field->bonusManager.Reset();
@@ -400,9 +397,9 @@ TEST_F(RefillTest, ARestoredSaveRefillsItsBoardAndItsTotemState)
     save.grids[4][7][7] = 1;         // fixed
     save.totemShield = 1;
     save.totemIndex = 5;
-    field->savedQuest = &save;
-    field->fillPending = CPlayField::kFillQuestSave;
-    field->steelChance = 0.5f;
+    field->SetSavedQuest(&save);
+    field->RequestFill(CPlayField::kFillQuestSave);
+    field->SetSteel(0.5f, field->SteelCount());
     field->Refill(1, 1);
     std::string expected;
     for (const std::string& row : kFull)
@@ -410,19 +407,19 @@ TEST_F(RefillTest, ARestoredSaveRefillsItsBoardAndItsTotemState)
     expected[0] = '2';
     expected[4 * 9 + 4] = char('a' + (kFull[4][4] - '0'));
     EXPECT_EQ(expected, Picture());
-    EXPECT_EQ(3, field->cells[4][4]->lockCount);
-    EXPECT_EQ(1, field->cells[0][0]->marked);
-    EXPECT_EQ(1, field->cells[7][7]->fixed);
-    EXPECT_EQ(0, field->cells[7][6]->fixed);
+    EXPECT_EQ(3, field->Cells()[4][4]->lockCount);
+    EXPECT_EQ(1, field->Cells()[0][0]->marked);
+    EXPECT_EQ(1, field->Cells()[7][7]->fixed);
+    EXPECT_EQ(0, field->Cells()[7][6]->fixed);
     EXPECT_EQ(1, field->totems.m_shieldMode);
-    EXPECT_FLOAT_EQ(0.0f, field->steelChance);
+    EXPECT_FLOAT_EQ(0.0f, field->SteelChance());
     EXPECT_EQ(std::deque<int32_t>{5}, field->totems.m_requests);
 }
 
 TEST_F(RefillTest, AFallingBonusMovesToAnotherTokenOrLeaves)
 {
     SetBoard({"12"});
-    const CRefPtr<CCap> from = field->cells[0][0], other = field->cells[0][1];
+    const CRefPtr<CCap> from = field->Cells()[0][0], other = field->Cells()[0][1];
     CRefPtr<CBonus> bonus(new CBonus());
     from->SetHeld(bonus);
 

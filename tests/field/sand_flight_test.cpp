@@ -22,9 +22,10 @@ protected:
     void SetUp() override
     {
         BoardPlay::SetUp();
-        field->fillPending = CPlayField::kFillRandom;
+        field->RequestFill(CPlayField::kFillRandom);
         // As a level start of normal play leaves them.
-        field->sandFlightEnabled = field->pourIntoSandGlass = 1;
+        field->SetSandFlight(1);
+        field->SetPourIntoSandGlass(1);
         SetBoard(kQuiet);
     }
 
@@ -36,7 +37,7 @@ protected:
         CRefPtr<CTerminator> t;
         CTerminator::Spawn(t, terminators.Get(), CTerminator::kElectro, group, CRefPtr<CTexture>(), 0);
         for (const CCellPos& p : where)
-            t->AddToken(field->cells[size_t(p.row)][size_t(p.column)], CTerminator::kAddNormal);
+            t->AddToken(field->Cells()[size_t(p.row)][size_t(p.column)], CTerminator::kAddNormal);
         terminators->active.clear();
         terminators->finished.push_back(t);
     }
@@ -66,7 +67,7 @@ std::vector<const CCollection2ParticleSystem*> SystemsOf(const CParticleSystemsM
 
 TEST_F(SandFlight, BrokenTokensShareTheAmount)
 {
-    field->cells[0][1]->SetLockCount(1);  // loses a chain, sends no sand
+    field->Cells()[0][1]->SetLockCount(1);  // loses a chain, sends no sand
     Finish({{0, 0}, {1, 0}, {2, 0}});
     field->SpawnSandFlight(0, 3.0f);
     ASSERT_EQ(2u, Portions().size());
@@ -110,12 +111,12 @@ TEST_F(SandFlight, NothingOutsideTheListOrWithoutTheGlass)
     for (int32_t index : {-1, 1, 40})
         field->SpawnSandFlight(index, 3.0f);
     EXPECT_TRUE(Portions().empty());
-    field->pourIntoSandGlass = 0;
+    field->SetPourIntoSandGlass(0);
     field->SpawnSandFlight(0, 3.0f);
     EXPECT_TRUE(Portions().empty());
     // A terminator whose lists disagree is walked to the shortest.
     terminators->finished[0]->params.group.cells.resize(1);
-    field->pourIntoSandGlass = 1;
+    field->SetPourIntoSandGlass(1);
     field->SpawnSandFlight(0, 3.0f);
     ASSERT_EQ(1u, Portions().size());
     EXPECT_FLOAT_EQ(3.0f, Portions()[0].amount);

@@ -36,7 +36,7 @@ TEST_F(ShippedLevelOpenings, EveryLevelOpensSettledWithAMove)
         for (int32_t r = 0; r < 8; ++r)
             for (int32_t c = 0; c < 8; ++c)
             {
-                const CCap& cap = *field->cells[size_t(r)][size_t(c)];
+                const CCap& cap = *field->Cells()[size_t(r)][size_t(c)];
                 const char ch = level.beginRows[size_t(r)][size_t(c)];
                 if (ch >= '0' && ch <= '6')
                 {

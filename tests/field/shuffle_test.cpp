@@ -25,13 +25,13 @@ protected:
     void SetUp() override
     {
         BoardPlay::SetUp();
-        field->fillPending = CPlayField::kFillRandom;
-        field->gemsToPlace = 0;
+        field->RequestFill(CPlayField::kFillRandom);
+        field->SetGemsToPlace(0);
     }
 
     bool Empty() const
     {
-        for (const auto& row : field->cells)
+        for (const auto& row : field->Cells())
             for (const CRefPtr<CCap>& cap : row)
                 if (cap)
                     return false;
@@ -50,12 +50,12 @@ protected:
 TEST_F(ShuffleTest, TokensTrembleThenFallOffAndTheBoardWaitsEmpty)
 {
     SetBoard(kQuiet);
-    const CRefPtr<CCap> cap = field->cells[2][3];
+    const CRefPtr<CCap> cap = field->Cells()[2][3];
     field->Shuffle(1.5f, 30);
 
     EXPECT_TRUE(Empty());
-    EXPECT_EQ(1, field->inputLocked);
-    EXPECT_EQ(CPlayField::kFillSavedCells, field->fillPending);
+    EXPECT_EQ(1, field->InputLocked());
+    EXPECT_EQ(CPlayField::kFillSavedCells, field->FillPending());
     ASSERT_EQ(31u, cap->path.durations.size());
     for (size_t i = 0; i < 30; ++i)
         EXPECT_FLOAT_EQ(1.5f / 29.0f, cap->path.durations[i]);
@@ -63,7 +63,7 @@ TEST_F(ShuffleTest, TokensTrembleThenFallOffAndTheBoardWaitsEmpty)
     const float fall = cap->path.durations[30];
     Vec3 start{0, 0, 0};
     cap->path.GetPoint(start, 0.0f);
-    const float drop = std::sqrt(2.0f * (start.y + (2 + 10 + 0.5f) * field->cellHeight) / 2000.0f);
+    const float drop = std::sqrt(2.0f * (start.y + (2 + 10 + 0.5f) * field->CellHeight()) / 2000.0f);
     EXPECT_NEAR(drop, fall, 1e-3f);
     EXPECT_FLOAT_EQ(1.5f + fall, cap->pathDuration);
     EXPECT_EQ(CCap::kArrivalLeave, cap->arrival);
@@ -85,9 +85,9 @@ TEST_F(ShuffleTest, FewPointsOrNoTimeNeverDivideByZero)
     {
         SCOPED_TRACE(k.first);
         Build(2);
-        field->fillPending = CPlayField::kFillRandom;
+        field->RequestFill(CPlayField::kFillRandom);
         SetBoard(kQuiet);
-        const CRefPtr<CCap> cap = field->cells[0][0];
+        const CRefPtr<CCap> cap = field->Cells()[0][0];
         field->Shuffle(k.second, k.first);
         EXPECT_TRUE(std::isfinite(cap->pathDuration));
         for (float d : cap->path.durations)
@@ -97,9 +97,9 @@ TEST_F(ShuffleTest, FewPointsOrNoTimeNeverDivideByZero)
     // A tuning without gravity: the tokens leave at once.
     CDataFolders still;
     still.tuning[CDataFolders::kGravity] = 0.0f;
-    field->folders = &still;
+    field->SetFolders(&still);
     SetBoard(kQuiet);
-    const CRefPtr<CCap> cap = field->cells[0][0];
+    const CRefPtr<CCap> cap = field->Cells()[0][0];
     field->Shuffle(1.0f, 30);
     EXPECT_FLOAT_EQ(1.0f, cap->pathDuration);
     SetBoard(kQuiet);
@@ -107,7 +107,7 @@ TEST_F(ShuffleTest, FewPointsOrNoTimeNeverDivideByZero)
     for (const CRefPtr<CCap>& c : field->capList.caps)
         EXPECT_TRUE(std::isfinite(c->pathDuration));
     RunUntilGone();
-    field->folders = nullptr;
+    field->SetFolders(nullptr);
 }
 
 TEST_F(ShuffleTest, FixedTokensComeBackInTheirCells)
@@ -115,45 +115,45 @@ TEST_F(ShuffleTest, FixedTokensComeBackInTheirCells)
     CRefPtr<CBonusManager> bonuses(new CBonusManager());
     field->bonusManager = bonuses;
     SetBoard(kQuiet);
-    const CRefPtr<CCap> locked = field->cells[1][2];
+    const CRefPtr<CCap> locked = field->Cells()[1][2];
     locked->colour = 3;
     locked->SetLockCount(2);
     locked->fixed = 1;
-    const CRefPtr<CCap> gemmed = field->cells[4][6];
+    const CRefPtr<CCap> gemmed = field->Cells()[4][6];
     gemmed->fixed = 1;
     gemmed->marked = 1;
     CRefPtr<CBonus> bonus(new CBonus());
     bonus->kind = kBonusFlash;
     bonus->level = 2;
-    const CRefPtr<CCap> carrier = field->cells[6][0];
+    const CRefPtr<CCap> carrier = field->Cells()[6][0];
     carrier->fixed = 1;
     carrier->SetHeld(bonus);
-    field->cells[7][7]->marked = 1;  // loose gem: not fixed
+    field->Cells()[7][7]->marked = 1;  // loose gem: not fixed
 
     field->Shuffle(0.5f, 30);
     // Two marked tokens give two gems back to place.
-    EXPECT_EQ(2, field->gemsToPlace);
-    ASSERT_EQ(8u, field->savedCells.size());
-    const CSavedCell& s = field->savedCells[1][2];
+    EXPECT_EQ(2, field->GemsToPlace());
+    ASSERT_EQ(8u, field->SavedCells().size());
+    const CSavedCell& s = field->SavedCells()[1][2];
     EXPECT_EQ(0, s.random);
     EXPECT_EQ(3, s.colour);
     EXPECT_EQ(2, s.lockCount);
-    EXPECT_EQ(1, field->savedCells[4][6].marked);
-    EXPECT_EQ(1, field->savedCells[6][0].hasBonus);
-    EXPECT_EQ(kBonusFlash, field->savedCells[6][0].bonusKind);
-    EXPECT_EQ(2, field->savedCells[6][0].bonusLevel);
-    EXPECT_EQ(1, field->savedCells[0][0].random);
+    EXPECT_EQ(1, field->SavedCells()[4][6].marked);
+    EXPECT_EQ(1, field->SavedCells()[6][0].hasBonus);
+    EXPECT_EQ(kBonusFlash, field->SavedCells()[6][0].bonusKind);
+    EXPECT_EQ(2, field->SavedCells()[6][0].bonusLevel);
+    EXPECT_EQ(1, field->SavedCells()[0][0].random);
 
     RunUntilGone();
     field->SetInputLock(0);
     ASSERT_GE(RunUntilSettled(), 0);
-    ASSERT_TRUE(field->cells[1][2]);
-    EXPECT_EQ(3, field->cells[1][2]->colour);
-    EXPECT_EQ(2, field->cells[1][2]->lockCount);
-    EXPECT_EQ(1, field->cells[1][2]->fixed);
-    EXPECT_EQ(1, field->cells[4][6]->marked);
+    ASSERT_TRUE(field->Cells()[1][2]);
+    EXPECT_EQ(3, field->Cells()[1][2]->colour);
+    EXPECT_EQ(2, field->Cells()[1][2]->lockCount);
+    EXPECT_EQ(1, field->Cells()[1][2]->fixed);
+    EXPECT_EQ(1, field->Cells()[4][6]->marked);
     // The fixed gem took its gem back; the loose one waits for ordinary refills.
-    EXPECT_EQ(1, field->gemsToPlace);
+    EXPECT_EQ(1, field->GemsToPlace());
 }
 
 TEST_F(ShuffleTest, OnlyNormalPlayWithFixedTokensKeepsSavedCells)
@@ -169,11 +169,11 @@ TEST_F(ShuffleTest, OnlyNormalPlayWithFixedTokensKeepsSavedCells)
         SCOPED_TRACE(k.kind * 10 + k.fixed);
         Build(4);
         field->Reset(k.kind);
-        field->fillPending = CPlayField::kFillRandom;
+        field->RequestFill(CPlayField::kFillRandom);
         SetBoard(kQuiet);
-        field->cells[3][3]->fixed = k.fixed ? 1 : 0;
+        field->Cells()[3][3]->fixed = k.fixed ? 1 : 0;
         field->Shuffle(0.25f, 30);
-        EXPECT_EQ(k.kept, !field->savedCells.empty());
+        EXPECT_EQ(k.kept, !field->SavedCells().empty());
         RunUntilGone();
         field->SetInputLock(0);
         for (int i = 0; i < 120; ++i)
@@ -186,14 +186,14 @@ TEST_F(ShuffleTest, OnlyNormalPlayWithFixedTokensKeepsSavedCells)
 TEST_F(ShuffleTest, QuietDropSendsNoEventAndKeepsTheFillMode)
 {
     SetBoard(kQuiet);
-    field->fillPending = CPlayField::kFillQuestSave;
+    field->RequestFill(CPlayField::kFillQuestSave);
     field->sandbox->heap->portions.push_back(CSandHeap::Portion{1.0f, 0.0f, 0.0f});
     field->totems.m_shieldMode = 1;
     field->DropAllTokensQuietly();
     EXPECT_TRUE(Empty());
-    EXPECT_EQ(CPlayField::kFillQuestSave, field->fillPending);
-    EXPECT_EQ(1, field->selectionCancelled);
-    EXPECT_EQ(0, field->inputOpen);
+    EXPECT_EQ(CPlayField::kFillQuestSave, field->FillPending());
+    EXPECT_EQ(1, field->SelectionCancelled());
+    EXPECT_EQ(0, field->InputOpen());
     EXPECT_TRUE(field->sandbox->heap->portions.empty());
     EXPECT_EQ(0, field->totems.m_shieldMode);
     for (const CRefPtr<CCap>& cap : field->capList.caps)
@@ -211,9 +211,9 @@ protected:
         folder = ::testing::TempDir() + "tip_closing/";
         std::filesystem::create_directories(folder + "Tester");
         folders.players = folder;
-        field->folders = &folders;
+        field->SetFolders(&folders);
         player = CRefPtr<CPlayerSettings>(new CPlayerSettings("Tester"));
-        field->playerSettings = player;
+        field->SetPlayer(player, field->HardMode());
     }
 
     // The flags as a fresh load of the player's file reads them.
@@ -244,13 +244,13 @@ TEST_F(TipClosing, SeenTipsAreSavedTheWrongTipOnlyWhenDue)
         std::filesystem::create_directories(folder + "Tester");
         player->tipsSeen[k.tip - 1] = 0;
         field->sandbox->heap->drainOn = 0;
-        field->tutorialStep = k.tip;
-        field->tutorialMode = k.mode;
-        field->wrongMoveCount = k.wrongMoves;
+        field->SetTutorialStep(k.tip);
+        field->SetTutorialMode(k.mode);
+        field->SetWrongMoveCount(k.wrongMoves);
         field->CloseTutorialStep(k.seen);
         EXPECT_EQ(k.flag, player->tipsSeen[k.tip - 1]);
         EXPECT_EQ(k.flag, SavedFlag(k.tip));
-        EXPECT_EQ(0, field->tutorialStep);
+        EXPECT_EQ(0, field->TutorialStep());
         EXPECT_EQ(1, field->sandbox->heap->drainOn);
     }
 }
@@ -262,11 +262,11 @@ TEST_F(TipClosing, TotemTipAlwaysClearsTheBoard)
         SCOPED_TRACE(seenFlag);
         SetBoard(kQuiet);
         field->SetInputLock(0);
-        field->tutorialStep = CPlayField::kTipTotem;
+        field->SetTutorialStep(CPlayField::kTipTotem);
         field->CloseTutorialStep(seenFlag);
         EXPECT_TRUE(Empty());
-        EXPECT_EQ(CPlayField::kFillLevel, field->fillPending);
-        EXPECT_EQ(1, field->inputLocked);
+        EXPECT_EQ(CPlayField::kFillLevel, field->FillPending());
+        EXPECT_EQ(1, field->InputLocked());
         EXPECT_EQ(seenFlag, player->tipsSeen[CPlayField::kTipTotem - 1]);
         RunUntilGone();
     }

@@ -18,12 +18,12 @@ protected:
     void SetUp() override
     {
         BoardPlay::SetUp();
-        field->fillPending = CPlayField::kFillRandom;
+        field->RequestFill(CPlayField::kFillRandom);
         player = CRefPtr<CPlayerSettings>(new CPlayerSettings("Tester"));
         player->questTutorial = 1;
         for (int32_t& flag : player->tipsSeen)
             flag = 0;
-        field->playerSettings = player;
+        field->SetPlayer(player, field->HardMode());
         SetBoard(kQuiet);
     }
 
@@ -52,19 +52,19 @@ TEST_F(Tips, FollowUpPagesComeWhateverTheBoardShows)
     for (const Case& k : {Case{1, 2, 4}, Case{6, 2, 4}, Case{7, 0, 2}, Case{7, 4, 6}, Case{7, 8, 10}})
     {
         SCOPED_TRACE(k.tip * 100 + k.page);
-        field->tutorialStep = k.tip;
-        field->tutorialDetail = k.page;
+        field->SetTutorialStep(k.tip);
+        field->SetTutorialDetail(k.page);
         field->SetInputLock(1);
         EXPECT_EQ(std::make_pair(k.tip, k.nextPage), Pick());
     }
     // A page with no follow-up keeps every other tip back while it is posted.
     field->SetInputLock(0);
-    field->tutorialStep = 7;
-    field->tutorialDetail = 2;
+    field->SetTutorialStep(7);
+    field->SetTutorialDetail(2);
     EXPECT_EQ(0, Pick().first);
     // Tips off: nothing, not even a follow-up page.
     player->questTutorial = 0;
-    field->tutorialDetail = 0;
+    field->SetTutorialDetail(0);
     EXPECT_EQ(0, Pick().first);
 }
 
@@ -75,10 +75,10 @@ TEST_F(Tips, NewTipsOnlyInQuietNormalPlay)
     field->SetInputLock(1);
     EXPECT_EQ(0, Pick().first);
     field->SetInputLock(0);
-    field->selectionCancelled = 1;
+    field->SetSelectionCancelled(1);
     EXPECT_EQ(0, Pick().first);
-    field->selectionCancelled = 0;
-    field->playKind = 1;
+    field->SetSelectionCancelled(0);
+    field->SetPlayKind(1);
     EXPECT_EQ(0, Pick().first);
 }
 
@@ -116,9 +116,9 @@ TEST_F(Tips, TipsByLevelClockMovesAndTokens)
             Shown({tip});
         rules.Set(0, k.level);
         field->counters.third.SetFloat(k.clock, kCounterTime);
-        field->wrongMove = k.wrongMove;
+        field->SetWrongMove(k.wrongMove);
         SetBoard(kQuiet);
-        const CRefPtr<CCap>& cap = field->cells[0][0];
+        const CRefPtr<CCap>& cap = field->Cells()[0][0];
         if (k.token == 'm')
             cap->marked = 1;
         else if (k.token == 'l')
@@ -136,12 +136,12 @@ TEST_F(Tips, WrongMoveTipAtMostThreeTimesALevel)
     int32_t shownCount = 0;
     for (int i = 0; i < 5; ++i)
     {
-        field->wrongMove = 1;
+        field->SetWrongMove(1);
         if (Pick().first == 3)
             ++shownCount;
     }
     EXPECT_EQ(3, shownCount);
-    EXPECT_EQ(3, field->wrongMoveCount);
+    EXPECT_EQ(3, field->WrongMoveCount());
 }
 
 TEST_F(Tips, SettledBoardPostsItsTip)
@@ -150,7 +150,7 @@ TEST_F(Tips, SettledBoardPostsItsTip)
     Frame();
     ASSERT_EQ(1, CountEvents(kEventTip));
     EXPECT_EQ(1, seen.back().tip);
-    EXPECT_EQ(1, field->tutorialStep);
+    EXPECT_EQ(1, field->TutorialStep());
     EXPECT_EQ(0, field->sandbox->heap->drainOn);
 }
 
@@ -174,7 +174,7 @@ TEST_F(Tips, HintsPointOnceAtEveryTokenOfAMove)
     const Vec3 shared = field->CellToScreen(2, 7, true);
     int found = 0;
     for (const Vec3& p : places)
-        found += p.x == shared.x && p.y == shared.y + 0.3f * field->cellHeight ? 1 : 0;
+        found += p.x == shared.x && p.y == shared.y + 0.3f * field->CellHeight() ? 1 : 0;
     EXPECT_EQ(1, found);
 
     // A board that already holds a line shows nothing new.
@@ -203,7 +203,7 @@ TEST_F(Tips, AGemCountsAsLowOnlyInTheLastRowsAsked)
         SCOPED_TRACE(::testing::Message() << k.column << "," << k.row << " in the last " << k.n);
         SetBoard(kQuiet);
         EXPECT_FALSE(field->HasMarkedCapInBottomRows(8)) << "a board without gems";
-        field->cells[size_t(k.row)][size_t(k.column)]->marked = 1;
+        field->Cells()[size_t(k.row)][size_t(k.column)]->marked = 1;
         EXPECT_EQ(k.low, field->HasMarkedCapInBottomRows(k.n));
     }
 
@@ -213,7 +213,7 @@ TEST_F(Tips, AGemCountsAsLowOnlyInTheLastRowsAsked)
     holes[6] = "3456....";
     SetBoard(holes);
     EXPECT_FALSE(field->HasMarkedCapInBottomRows(3));
-    field->cells[5][7]->marked = 1;
+    field->Cells()[5][7]->marked = 1;
     EXPECT_TRUE(field->HasMarkedCapInBottomRows(3));
 }
 

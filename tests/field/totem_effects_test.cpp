@@ -55,7 +55,7 @@ protected:
     void SetUp() override
     {
         BoardPlay::SetUp();
-        field->fillPending = CPlayField::kFillRandom;
+        field->RequestFill(CPlayField::kFillRandom);
         bonuses = CRefPtr<CBonusManager>(new CBonusManager());
         field->bonusManager = bonuses;
         SetBoard(kQuiet);
@@ -83,10 +83,10 @@ protected:
     std::set<std::pair<int, int>> Struck() const
     {
         std::set<std::pair<int, int>> out;
-        for (int r = 0; r < field->rows; ++r)
-            for (int c = 0; c < field->columns; ++c)
+        for (int r = 0; r < field->Rows(); ++r)
+            for (int c = 0; c < field->Columns(); ++c)
             {
-                const CRefPtr<CCap>& cap = field->cells[size_t(r)][size_t(c)];
+                const CRefPtr<CCap>& cap = field->Cells()[size_t(r)][size_t(c)];
                 if (!cap || !cap->active)
                     out.insert({c, r});
             }
@@ -177,8 +177,7 @@ TEST_F(TotemEffects, BlueStrikesOneCellOrSurveysTheSteel)
     board[1] = "5634s634";
     board[6] = "s4563456";
     SetBoard(board);
-    field->steelChance = 0.5f;
-    field->steelCount = 4;
+    field->SetSteel(0.5f, 4);
     Apply({Record(3, 0, 0, 1)});
     const MatchCall& call = lastMatch;
     EXPECT_EQ(3, call.colour);
@@ -186,23 +185,23 @@ TEST_F(TotemEffects, BlueStrikesOneCellOrSurveysTheSteel)
     EXPECT_EQ((CCellPos{4, 1}), call.cells[0]);
     EXPECT_EQ((CCellPos{0, 6}), call.cells[1]);
     EXPECT_FLOAT_EQ(field->CellToScreen(4, 1, true).x, call.targets[0].x);
-    EXPECT_FLOAT_EQ(0.5f, field->steelChance);
+    EXPECT_FLOAT_EQ(0.5f, field->SteelChance());
     // The survey of stage 3 ends steel for the level.
     Apply({Record(3, 0, 0, 3)});
-    EXPECT_FLOAT_EQ(0.0f, field->steelChance);
-    EXPECT_EQ(0, field->steelCount);
+    EXPECT_FLOAT_EQ(0.0f, field->SteelChance());
+    EXPECT_EQ(0, field->SteelCount());
 }
 
 TEST_F(TotemEffects, WhiteRepaintsPicksTargetsOrAsksForASearch)
 {
     // An empty cell or one off the board: nothing at all.
-    field->cells[4][4].Reset();
+    field->PlaceToken(4, 4, CRefPtr<CCap>());
     const std::string before = Picture();
     Apply({Record(5, 4, 4, 0, 2), Record(5, -1, 0, 0, 2)});
     EXPECT_EQ(before, Picture());
 
     // A gem token's gem is replaced by one of the new colour.
-    const CRefPtr<CCap> cap = field->cells[2][2];
+    const CRefPtr<CCap> cap = field->Cells()[2][2];
     CRefPtr<CBonus> old;
     bonuses->CreateGem(old, cap->colour, 1);
     cap->SetHeld(old);
@@ -229,7 +228,7 @@ TEST_F(TotemEffects, WhiteRepaintsPicksTargetsOrAsksForASearch)
     EXPECT_EQ(63u, lastMatch.cells.size());  // every live token, no more
 
     Apply({Record(5, 0, 0, -1)});
-    EXPECT_EQ(1, field->researchRequested);
+    EXPECT_EQ(1, field->ResearchRequested());
 }
 
 TEST_F(TotemEffects, OrangeGrantsTimeAndCounterRequestsCount)
@@ -264,12 +263,12 @@ TEST_F(TotemEffects, GreenFireBurstsGemTokensAndChoosesTheFewestTargets)
         field->bonusManager = bonuses;
         SetBoard(kQuiet);
         Green(k.level, k.charge);
-        field->gemsToPlace = k.gemsToPlace;
+        field->SetGemsToPlace(k.gemsToPlace);
         // Every token past the first plainTokens carries a gem.
         int n = 0;
         int32_t gems = 0;
-        for (auto& row : field->cells)
-            for (CRefPtr<CCap>& cap : row)
+        for (const auto& row : field->Cells())
+            for (const CRefPtr<CCap>& cap : row)
                 if (n++ >= k.plainTokens)
                 {
                     cap->marked = 1;
@@ -286,7 +285,7 @@ TEST_F(TotemEffects, GreenFireBurstsGemTokensAndChoosesTheFewestTargets)
         for (const CRefPtr<CTerminator>& t : terminators->active)
             EXPECT_EQ(0, t->soundsDone);
         for (const CCellPos& p : call.cells)
-            EXPECT_EQ(0, field->cells[size_t(p.row)][size_t(p.column)]->marked);
+            EXPECT_EQ(0, field->Cells()[size_t(p.row)][size_t(p.column)]->marked);
     }
 }
 
@@ -295,14 +294,14 @@ TEST_F(TotemEffects, FullChargeAlsoBreaksChainsAndGemTokensEvenLocked)
     std::vector<std::string> board = kQuiet;
     board[0] = "defg3456";
     SetBoard(board);
-    field->cells[0][0]->marked = 1;  // locked and a gem: it breaks
+    field->Cells()[0][0]->marked = 1;  // locked and a gem: it breaks
     Green(3, 3);
-    field->gemsToPlace = 0;
+    field->SetGemsToPlace(0);
     Apply({Record(0, 0, 0, 0)});
     // Three chains freed in place, one locked gem token broken and gone.
-    EXPECT_FALSE(field->cells[0][0]);
+    EXPECT_FALSE(field->Cells()[0][0]);
     for (int c = 1; c < 4; ++c)
-        ASSERT_TRUE(field->cells[0][size_t(c)]);
+        ASSERT_TRUE(field->Cells()[0][size_t(c)]);
     ASSERT_EQ(4u, terminators->active.size());
     int breaking = 0;
     for (const CRefPtr<CTerminator>& t : terminators->active)
@@ -313,8 +312,8 @@ TEST_F(TotemEffects, FullChargeAlsoBreaksChainsAndGemTokensEvenLocked)
 TEST_F(TotemEffects, GreenSeedSecuresGemsOnItsTargets)
 {
     CGreenTotem& green = Green(2, 1);
-    field->gemsToPlace = 5;
-    field->cells[1][1]->marked = 1;  // already a gem: skipped
+    field->SetGemsToPlace(5);
+    field->Cells()[1][1]->marked = 1;  // already a gem: skipped
     for (const CCellPos& p : {CCellPos{3, 3}, CCellPos{1, 1}, CCellPos{8, 3}, CCellPos{0, 7}})
     {
         CRefPtr<CUnigem> u(new CUnigem());
@@ -327,12 +326,12 @@ TEST_F(TotemEffects, GreenSeedSecuresGemsOnItsTargets)
     first->m_sprites.push_back(picture);
     Apply({Record(0, 0, 0, 1)});
     EXPECT_TRUE(green.m_unigems.empty());
-    EXPECT_EQ(3, field->gemsToPlace);
+    EXPECT_EQ(3, field->GemsToPlace());
     EXPECT_TRUE(first->m_sprites.empty()); // its flight is over: the picture fades
     EXPECT_LE(picture->holdEnd, picture->age);
     for (const CCellPos& p : {CCellPos{3, 3}, CCellPos{0, 7}})
     {
-        const CRefPtr<CCap>& cap = field->cells[size_t(p.row)][size_t(p.column)];
+        const CRefPtr<CCap>& cap = field->Cells()[size_t(p.row)][size_t(p.column)];
         EXPECT_EQ(1, cap->marked);
         ASSERT_TRUE(cap->held);
         EXPECT_EQ(kBonusGem, HeldBonus(cap->held)->kind);
@@ -421,8 +420,8 @@ TEST_F(TotemsOnTheBoard, BlueBoltsBreakEverySteelTokenAndAtLevelThreeItsNeighbou
     {
         SCOPED_TRACE(k.level);
         SetBoard(kQuiet);
-        field->cells[3][3]->colour = CCap::kSteel;
-        field->cells[7][0]->colour = CCap::kSteel;
+        field->Cells()[3][3]->colour = CCap::kSteel;
+        field->Cells()[7][0]->colour = CCap::kSteel;
         CTotem& blue = Unleash(kTotemBlue, k.level, 0);
         Run(blue);
         EXPECT_EQ(k.struck, Struck());
@@ -433,18 +432,18 @@ TEST_F(TotemsOnTheBoard, BlueBoltsBreakEverySteelTokenAndAtLevelThreeItsNeighbou
 
 TEST_F(TotemsOnTheBoard, GreenRaysBurstTheGemTokensAndItsGemsLandOnNewOnes)
 {
-    field->gemsToPlace = 3;
-    field->cells[1][1]->marked = 1;
-    field->cells[5][5]->marked = 1;
+    field->SetGemsToPlace(3);
+    field->Cells()[1][1]->marked = 1;
+    field->Cells()[5][5]->marked = 1;
     CTotem& green = Unleash(kTotemGreen, 2, 1);
     Run(green);
     EXPECT_EQ((std::set<std::pair<int, int>>{{1, 1}, {5, 5}}), Struck());
     int marked = 0;
-    for (const auto& row : field->cells)
+    for (const auto& row : field->Cells())
         for (const CRefPtr<CCap>& cap : row)
             marked += cap && cap->active && cap->marked && cap->held;
     EXPECT_EQ(3, marked);
-    EXPECT_EQ(0, field->gemsToPlace);
+    EXPECT_EQ(0, field->GemsToPlace());
     EXPECT_TRUE(static_cast<CGreenTotem&>(green).m_unigems.empty());
     EXPECT_EQ(TotemState::Moving, green.m_state); // spent: on its way back
 }

@@ -135,7 +135,7 @@ TEST_F(ChallengeFlow, OnlyTheScheduledLevelsOpenTheirChallengeOnContinue)
         if (c.subState != kSubStateChallenge)
             continue;
         EXPECT_EQ(c.kind, game->levelKind) << "level " << c.level;
-        EXPECT_EQ(c.kind, game->board->mode) << "level " << c.level;
+        EXPECT_EQ(c.kind, game->board->Mode()) << "level " << c.level;
         EXPECT_EQ(c.number, game->challengeNumber) << "level " << c.level;
         EXPECT_EQ(c.tier, game->challengeTier) << "level " << c.level;
     }
@@ -151,7 +151,7 @@ TEST_F(ChallengeFlow, TheAccuracyOpenerSetsTheClockTheKindAndTheStarRow)
     EXPECT_EQ(5, game->challengeNumber);
     EXPECT_EQ(2, game->challengeTier);
     EXPECT_EQ(kLevelKindAccuracy, game->levelKind);
-    EXPECT_EQ(kLevelKindAccuracy, game->board->mode);
+    EXPECT_EQ(kLevelKindAccuracy, game->board->Mode());
     EXPECT_FLOAT_EQ(40.0f, game->levelTimer);
     EXPECT_FLOAT_EQ(10.0f, game->nextWarning);
     EXPECT_EQ(ChallengePhase::Begin, game->phase.As<ChallengePhase>());
@@ -161,7 +161,7 @@ TEST_F(ChallengeFlow, TheAccuracyOpenerSetsTheClockTheKindAndTheStarRow)
     EXPECT_FLOAT_EQ(100.0f + 14.0f, a.counterX);
     EXPECT_FLOAT_EQ(-300.0f + 2.0f, a.counterY);
     EXPECT_EQ(19, a.targetCount);
-    EXPECT_FLOAT_EQ(game->board->origin[2] - 1.0f, a.fieldZ);
+    EXPECT_FLOAT_EQ(game->board->Origin()[2] - 1.0f, a.fieldZ);
 }
 
 TEST_F(ChallengeFlow, TheRulesShowOnlyWithTheTutorialAndTheirButtonStartsPlay)
@@ -189,10 +189,10 @@ TEST_F(ChallengeFlow, ACaughtStarScoresTwoHundredFiftyAndAPausedBoardTakesNoClic
     const Vec3 at = a.stars[0]->shape->position;
     CPlayField& board = *game->board;
     const int32_t before = board.counters.second.GetInt(kCounterScore);
-    board.inputLocked = 1;
+    board.SetInputLocked(1);
     game->ChallengeClick(at.x, at.y, false);
     EXPECT_EQ(0, a.caughtCount);
-    board.inputLocked = 0;
+    board.SetInputLocked(0);
     game->ChallengeClick(at.x, at.y, false);
     EXPECT_EQ(1, a.caughtCount);
     EXPECT_EQ(before + 250, board.counters.second.GetInt(kCounterScore));
@@ -241,12 +241,12 @@ TEST_F(ChallengeFlow, TheClockStandsWhilePausedAndItsEndLosesTheLevelBackToTheMa
     // Held here too, so that it can be looked at after the board lets it go.
     const CRefPtr<CAccuracyChallenge> held = game->board->accuracyChallenge;
     EXPECT_TRUE(game->CanPause());
-    game->board->inputLocked = 1;
+    game->board->SetInputLocked(1);
     const float clock = game->levelTimer;
     Run(1.0f);
     EXPECT_FLOAT_EQ(clock, game->levelTimer);
     EXPECT_FALSE(game->CanPause());
-    game->board->inputLocked = 0;
+    game->board->SetInputLocked(0);
     game->levelTimer = 0.1f;
     Run(0.2f);
     EXPECT_EQ(CAccuracyChallenge::kEnding, a.state);
@@ -258,7 +258,7 @@ TEST_F(ChallengeFlow, TheClockStandsWhilePausedAndItsEndLosesTheLevelBackToTheMa
     EXPECT_FALSE(game->board->accuracyChallenge);
     EXPECT_EQ(kSubStateAfterLevel, game->subState);
     EXPECT_EQ(kLevelKindPlain, game->levelKind);
-    EXPECT_EQ(kLevelKindPlain, game->board->mode);
+    EXPECT_EQ(kLevelKindPlain, game->board->Mode());
 }
 
 TEST_F(ChallengeFlow, EnoughStarsWinAGoldenStarOnceAndTheAwardLeadsToTheMap)
@@ -439,10 +439,10 @@ TEST_F(ChallengeFlow, TheStopReachesTheReactionChallengeOnlyWhileTheBoardRuns)
     game->OpenReactionChallenge(3, 1);
     CReactionChallenge& r = *game->board->reactionChallenge;
     r.state = CReactionChallenge::kTurning;
-    game->board->inputLocked = 1;
+    game->board->SetInputLocked(1);
     EXPECT_EQ(0, game->StopReaction(0.0f, 0.0f));
     EXPECT_EQ(CReactionChallenge::kTurning, r.state);
-    game->board->inputLocked = 0;
+    game->board->SetInputLocked(0);
     EXPECT_EQ(1, game->StopReaction(0.0f, 0.0f));
     EXPECT_EQ(CReactionChallenge::kJudging, r.state);
 }
@@ -469,7 +469,7 @@ TEST_F(ChallengeFlow, LeavingTheLevelFromTheChallengePutsItToRest)
     game->ResetLevelFromRecord();
     EXPECT_EQ(CAccuracyChallenge::kIdle, a.state);
     EXPECT_EQ(kLevelKindPlain, game->levelKind);
-    EXPECT_EQ(kLevelKindPlain, game->board->mode);
+    EXPECT_EQ(kLevelKindPlain, game->board->Mode());
     EXPECT_EQ(kSubStateQuestLeft, game->subState);
 }
 

@@ -76,7 +76,7 @@ protected:
         board.Reset(0);
         board.SetupLevelRules(1);
         ASSERT_EQ(1, board.LoadLevel("l1.lvl"));
-        board.fillPending = CPlayField::kFillLevel;
+        board.RequestFill(CPlayField::kFillLevel);
         for (int i = 0; i < 400 && !board.IsIdle(true); ++i)
             board.Update(kStep, -999.0f, -999.0f);
         ASSERT_TRUE(board.IsIdle(true));
@@ -129,7 +129,7 @@ namespace {
 TEST_F(QuestFlow, EventsOfOneFrameAreHandledOnceWithTheLevelEndsLast)
 {
     CPlayField& board = *game->board;
-    board.inputOpen = 1;
+    board.OpenInput();
     game->lives = 2;
     game->levelTimer = 100.0f;
     game->levelParams.kindLevels[5] = -1;  // no solidarity bonus: no moves costs a life
@@ -148,7 +148,7 @@ TEST_F(QuestFlow, EventsOfOneFrameAreHandledOnceWithTheLevelEndsLast)
     EXPECT_EQ(1, game->lossRunning);                     // 7 after it
     EXPECT_EQ(1, game->lives);
     EXPECT_EQ(1, game->starCount);                       // 6 last: the board locked for the star
-    EXPECT_EQ(1, board.inputLocked);
+    EXPECT_EQ(1, board.InputLocked());
     EXPECT_EQ(2, game->shop->items.freeStars);                    // one for the level, one for the star
 }
 
@@ -163,7 +163,7 @@ TEST_F(QuestFlow, TimeAddedIsCutToTheAllowanceAndSetsTheNextWarning)
         {200.0f, 100.0f, 240.0f, 30.0f},  // the level's allowance is 240 s
         {12.0f, 0.5f, 12.5f, 10.0f},
     };
-    game->board->inputOpen = 0;  // the clock stands
+    game->board->CloseInput();  // the clock stands
     for (const Case& c : cases)
     {
         game->levelTimer = c.before;
@@ -210,7 +210,7 @@ TEST_F(QuestFlow, ANeighbourSwapsWhileADiagonalOrTheSameCellPicksAnew)
     for (const Vec3& at : {first, centre(m.column1 + dc, m.row1 + dr)})
     {
         game->PickOrSwapAt(at.x, at.y);
-        EXPECT_TRUE(board.pendingSwaps.empty());
+        EXPECT_TRUE(board.PendingSwaps().empty());
         ASSERT_TRUE(board.tokenSelector->token);
         EXPECT_EQ(board.CellAt(board.tokenSelector->token->column, board.tokenSelector->token->row)->Get(),
                   board.tokenSelector->token.Get());
@@ -218,7 +218,7 @@ TEST_F(QuestFlow, ANeighbourSwapsWhileADiagonalOrTheSameCellPicksAnew)
     game->PickOrSwapAt(first.x, first.y);
     const Vec3 second = centre(m.column2, m.row2);
     EXPECT_EQ(1, game->PickOrSwapAt(second.x, second.y));
-    EXPECT_FALSE(board.pendingSwaps.empty());
+    EXPECT_FALSE(board.PendingSwaps().empty());
     EXPECT_FALSE(board.tokenSelector->token);
     EXPECT_EQ(0, game->tokenPicked);
 }
@@ -245,7 +245,7 @@ TEST_F(QuestFlow, ARightClickDropsThePickUnlessTheBoardIsPaused)
 TEST_F(QuestFlow, TheClockWarnsAtThirtyFifteenTenThenEverySecond)
 {
     CPlayField& board = *game->board;
-    board.inputOpen = 1;
+    board.OpenInput();
     game->levelTimer = 31.0f;
     game->nextWarning = 30.0f;
     std::vector<float> warnings;
@@ -268,17 +268,17 @@ TEST_F(QuestFlow, TheClockWarnsAtThirtyFifteenTenThenEverySecond)
 TEST_F(QuestFlow, TheClockStandsWhilePausedOrATipShows)
 {
     CPlayField& board = *game->board;
-    board.inputOpen = 1;
+    board.OpenInput();
     game->levelTimer = 50.0f;
     board.SetInputLock(1);
     Run(1.0f);
     EXPECT_FLOAT_EQ(50.0f, game->levelTimer);
     board.SetInputLock(0);
-    board.tutorialStep = kTipTimer;
+    board.SetTutorialStep(kTipTimer);
     Run(1.0f);
     EXPECT_FLOAT_EQ(50.0f, game->levelTimer);
-    EXPECT_NEAR(1.0f, board.tutorialTimer, 0.01f);  // a delayed tip's own timer runs
-    board.tutorialStep = 0;
+    EXPECT_NEAR(1.0f, board.TutorialTimer(), 0.01f);  // a delayed tip's own timer runs
+    board.SetTutorialStep(0);
     Run(1.0f);
     EXPECT_NEAR(49.0f, game->levelTimer, 0.01f);
 }
@@ -287,7 +287,7 @@ TEST_F(QuestFlow, TimeUpLosesALifeAndTheSequenceEndsInGameOverWithoutAnAutosave)
 {
     FillBoard();
     CPlayField& board = *game->board;
-    board.inputOpen = 1;
+    board.OpenInput();
     game->levelParams.kindLevels[4] = -1;  // no score bonus: a time-up costs a life
     game->lives = 2;
     game->levelTimer = 0.1f;
@@ -312,7 +312,7 @@ TEST_F(QuestFlow, TimeUpReloadsTheFirstAutosaveIntoTheLifeLostPanel)
     saved.resumePoint = CQuestSave::kResumeShop;
     ASSERT_TRUE(saved.Save(file("QuestAS1.sav").c_str()));
     FillBoard();
-    game->board->inputOpen = 1;
+    game->board->OpenInput();
     game->levelParams.kindLevels[4] = -1;  // no score bonus: a time-up costs a life
     game->lives = 2;
     game->levelTimer = 0.1f;
@@ -374,13 +374,13 @@ TEST_F(QuestFlow, LevelCompleteStepsToTheStatisticsOnItsTimers)
 TEST_F(QuestFlow, NextLevelsIntroStartsPlayAfterTwoAndAHalfSeconds)
 {
     game->EnterLevelIntroWait();
-    game->board->inputOpen = 0;
+    game->board->CloseInput();
     Run(2.45f);
     EXPECT_EQ(kSubStateLevelIntro, game->subState);
-    EXPECT_EQ(0, game->board->inputOpen);
+    EXPECT_EQ(0, game->board->InputOpen());
     Run(0.1f);
     EXPECT_EQ(kSubStateNormalPlay, game->subState);
-    EXPECT_EQ(1, game->board->inputOpen);
+    EXPECT_EQ(1, game->board->InputOpen());
 }
 
 TEST_F(QuestFlow, TheStatisticsSkipTheCountingWithoutATimeBonusAndAClickShowsTheEnd)
@@ -456,7 +456,7 @@ TEST_F(QuestFlow, BackFromATutorialPlaysOnAfterOneAndAHalfSeconds)
     EXPECT_EQ(kSubStateBackFromTutorial, game->subState);
     Run(0.1f);
     EXPECT_EQ(kSubStateNormalPlay, game->subState);
-    EXPECT_EQ(0, game->board->inputLocked);
+    EXPECT_EQ(0, game->board->InputLocked());
 }
 
 // ---------------------------------------------------------------------------------
@@ -479,17 +479,17 @@ TEST_F(QuestFlow, ExtraLivesComeFromTheScoreOnceEachAndNeverDivideByZero)
         game->levelParams.scoreLimit = c.perLife;
         game->board->counters.Reset();
         game->board->counters.AddToBoth(c.score, kCounterScore);
-        game->board->gameWord = c.earned;
+        game->board->SetGameWord(c.earned);
         game->lives = c.lives;
         game->CheckExtraLife();
-        EXPECT_EQ(c.earnedAfter, game->board->gameWord) << c.perLife << " " << c.score;
+        EXPECT_EQ(c.earnedAfter, game->board->GameWord()) << c.perLife << " " << c.score;
         EXPECT_EQ(c.livesAfter, game->lives) << c.perLife << " " << c.score;
     }
 }
 
 TEST_F(QuestFlow, AHintWithoutAMoveIsRefusedAndKeepsTheRun)
 {
-    game->board->inputOpen = 1;
+    game->board->OpenInput();
     game->noHintRun = 4;
     EXPECT_EQ(0, game->ShowHint());  // an empty board has no move
     EXPECT_EQ(4, game->noHintRun);
@@ -497,7 +497,7 @@ TEST_F(QuestFlow, AHintWithoutAMoveIsRefusedAndKeepsTheRun)
 
 TEST_F(QuestFlow, AShuffleBoughtWithALifeNeedsAnIconOfTheForm)
 {
-    game->board->inputOpen = 1;
+    game->board->OpenInput();
     game->lives = 2;
     // The interface has no icons: a click reported for icon 0 buys nothing.
     game->SpendLifeForShuffle(0);
@@ -529,8 +529,8 @@ protected:
         FillBoard();
         for (const CRefPtr<CCap>& cap : game->board->capList.caps)
             cap->marked = 0;
-        game->board->inputOpen = 1;
-        game->board->timeSinceMatch = game->board->timeSinceGem = 0.0f;
+        game->board->OpenInput();
+        game->board->ResetHintClocks();
         game->hintTimerA = game->hintTimerB = 0.0f;
         game->levelTimer = game->levelParams.timeA;
         game->questJustLoaded = 1;  // no in-play autosaves
@@ -561,7 +561,7 @@ protected:
 
     bool IconPanel() const { return game->ui->IsIconPanelShown(); }
     bool HintPanel() const { return game->ui->Widget(kFormQuest, 203)->visible != 0; }
-    void Gem(int column, int row) { game->board->cells[size_t(row)][size_t(column)]->marked = 1; }
+    void Gem(int column, int row) { game->board->Cells()[size_t(row)][size_t(column)]->marked = 1; }
 
     screens_test::RecordingDevice rec{"quest_flow_forms.log"};
     CDataFolders uiFolders;
@@ -647,15 +647,15 @@ TEST_F(QuestFlowOnTheForms, AGemLowOnTheBoardBringsTheIconPanelAfterFiftySeconds
     EXPECT_EQ(3, IconsShown());
     EXPECT_EQ(1, LitMarker());
     // The first hint waits while the icon panel is up.
-    const float idle = game->board->timeSinceMatch;
+    const float idle = game->board->TimeSinceMatch();
     Run(2.5f);
     EXPECT_TRUE(IconPanel());
-    EXPECT_FLOAT_EQ(idle, game->board->timeSinceMatch);
+    EXPECT_FLOAT_EQ(idle, game->board->TimeSinceMatch());
     EXPECT_FALSE(HintPanel());
     Run(0.5f);
     EXPECT_FALSE(IconPanel());
     EXPECT_EQ(0.0f, game->hintTimerB);
-    EXPECT_LT(game->board->timeSinceGem, 0.2f);
+    EXPECT_LT(game->board->TimeSinceGem(), 0.2f);
     EXPECT_EQ(3, IconsShown());
     Run(49.5f);
     EXPECT_FALSE(IconPanel());
@@ -687,7 +687,7 @@ TEST_F(QuestFlowOnTheForms, TheIconPanelWaitsForAGemLowAndForLivesShownAsIcons)
             shown = shown || IconPanel();
         }
         EXPECT_FALSE(shown);
-        EXPECT_NEAR(c.wait, game->board->timeSinceGem, 0.1f);
+        EXPECT_NEAR(c.wait, game->board->TimeSinceGem(), 0.1f);
     }
 }
 
@@ -697,7 +697,7 @@ TEST_F(QuestFlowOnTheForms, AGemCollectedHidesTheIconPanel)
     Gem(7, 6);
     Run(50.1f);
     ASSERT_TRUE(IconPanel());
-    game->board->timeSinceGem = 0.0f;
+    game->board->ResetTimeSinceGem();
     game->Update(kStep);
     EXPECT_FALSE(IconPanel());
     EXPECT_EQ(0.0f, game->hintTimerB);
@@ -713,7 +713,7 @@ TEST_F(QuestFlow, PlayAutosavesOnceThePouredSandHasLanded)
 {
     FillBoard();
     CPlayField& board = *game->board;
-    board.inputOpen = 1;
+    board.OpenInput();
     game->levelTimer = 100.0f;
     game->questSave->status = CQuestSave::kStatusNone;
     ASSERT_TRUE(board.sandbox && board.sandbox->heap);
@@ -755,23 +755,23 @@ TEST_F(QuestFlow, AQuestResumedInALevelDropsTheBoardAndRefillsItFromTheRecord)
     record.grids[0][7][0] = -record.grids[0][7][0];
 
     game->ContinueQuest();
-    EXPECT_EQ(CPlayField::kFillQuestSave, board.fillPending);
-    EXPECT_EQ(&record, board.savedQuest);
+    EXPECT_EQ(CPlayField::kFillQuestSave, board.FillPending());
+    EXPECT_EQ(&record, board.SavedQuest());
     EXPECT_EQ(0, board.totems.m_shieldMode) << "the record holds no shield";
-    EXPECT_EQ(0, board.selectionCancelled) << "the level begins at its intro's end";
+    EXPECT_EQ(0, board.SelectionCancelled()) << "the level begins at its intro's end";
 
     board.SetInputLock(0);  // as the level intro ends
     for (int i = 0; i < 400 && !board.IsIdle(true); ++i)
         board.Update(kStep, -999.0f, -999.0f);
     ASSERT_TRUE(board.IsIdle(true));
-    for (int r = 0; r < board.rows; ++r)
-        for (int c = 0; c < board.columns; ++c)
+    for (int r = 0; r < board.Rows(); ++r)
+        for (int c = 0; c < board.Columns(); ++c)
         {
-            ASSERT_TRUE(board.cells[size_t(r)][size_t(c)]);
-            EXPECT_EQ(std::abs(record.grids[0][size_t(r)][size_t(c)]) - 1, board.cells[size_t(r)][size_t(c)]->colour)
+            ASSERT_TRUE(board.Cells()[size_t(r)][size_t(c)]);
+            EXPECT_EQ(std::abs(record.grids[0][size_t(r)][size_t(c)]) - 1, board.Cells()[size_t(r)][size_t(c)]->colour)
                 << "cell " << c << "," << r;
         }
-    EXPECT_EQ(1, board.cells[7][0]->marked);
+    EXPECT_EQ(1, board.Cells()[7][0]->marked);
 }
 
 // The quest record keeps the glass's sand and fall; continuing the quest piles
@@ -950,17 +950,17 @@ TEST_F(QuestFlow, TheStarAwardsEndStopsTheSandsFallAndGivesTheBoardBack)
     FillBoard();
     CSandHeap& heap = *game->board->sandbox->heap;
     heap.drainRate = 0.05;
-    game->board->inputOpen = 1;
+    game->board->OpenInput();
     game->levelTimer = 100.0f;
     Event(kEventSandGlassEnd);
     game->Update(kStep);
     ASSERT_TRUE(game->starEffect->busy);
-    EXPECT_EQ(1, game->board->inputLocked);
+    EXPECT_EQ(1, game->board->InputLocked());
     for (int i = 0; i < 400 && game->starEffect->busy; ++i)
         game->Update(kStep);
     ASSERT_FALSE(game->starEffect->busy);
     EXPECT_EQ(0.0, heap.drainRate);
-    EXPECT_EQ(0, game->board->inputLocked);
+    EXPECT_EQ(0, game->board->InputLocked());
 }
 
 // A trophy earned in play is offered only once the board rests, its poured sand
@@ -969,7 +969,7 @@ TEST_F(QuestFlow, ATrophyEarnedInPlayWaitsForThePouredSandToLand)
 {
     FillBoard();
     game->trophies = CRefPtr<CTrophies>(new CTrophies());
-    game->board->inputOpen = 1;
+    game->board->OpenInput();
     game->levelTimer = 100.0f;
     game->board->counters.AddToBoth(10000000, kCounterScore);
     game->board->sandbox->heap->portions.push_back({0.3f, 0.0f, 0.01f});
@@ -999,7 +999,7 @@ TEST_F(QuestFlow, ARetrysShopKeepsTheLevelBeforeForTheLastLife)
     // Time runs out with counted lives and no score bonus: the life is lost.
     auto timeUp = [&](int livesLeft) {
         game->subState = kSubStateNormalPlay;
-        game->board->inputOpen = 1;
+        game->board->OpenInput();
         FillBoard();
         game->levelParams.flagA = 0;
         game->levelParams.kindLevels[4] = -1;
@@ -1094,7 +1094,7 @@ TEST_F(QuestFlow, TokensKeepTheirBonusesAndOutOfRangeCellsAreHeld)
 {
     FillBoard();
     CPlayField& board = *game->board;
-    CRefPtr<CCap> token = board.cells[2][3];
+    CRefPtr<CCap> token = board.Cells()[2][3];
     ASSERT_TRUE(token);
     token->marked = 0;
     CRefPtr<CBonus> bonus(new CBonus());
@@ -1131,17 +1131,17 @@ TEST_F(QuestFlow, TokensKeepTheirBonusesAndOutOfRangeCellsAreHeld)
     board.Reset(0);
     board.SetupLevelRules(1);
     ASSERT_EQ(1, board.LoadLevel("l1.lvl"));
-    board.fillPending = CPlayField::kFillQuestSave;
-    board.savedQuest = game->questSave.Get();
-    board.inputOpen = 1;
+    board.RequestFill(CPlayField::kFillQuestSave);
+    board.SetSavedQuest(game->questSave.Get());
+    board.OpenInput();
     for (int i = 0; i < 400 && !board.IsIdle(true); ++i)
         board.Update(kStep, -999.0f, -999.0f);
     for (int c = 0; c < 3; ++c)
     {
         SCOPED_TRACE(c);
-        ASSERT_TRUE(board.cells[0][size_t(c)]);
-        EXPECT_GE(board.cells[0][size_t(c)]->colour, 0);
-        EXPECT_LE(board.cells[0][size_t(c)]->lockCount, 9);
+        ASSERT_TRUE(board.Cells()[0][size_t(c)]);
+        EXPECT_GE(board.Cells()[0][size_t(c)]->colour, 0);
+        EXPECT_LE(board.Cells()[0][size_t(c)]->lockCount, 9);
     }
 }
 
@@ -1260,7 +1260,7 @@ TEST_F(QuestFlow, AQuestSaveWrittenInTheShopReadsBackWithItsLevelsAndStars)
 TEST_F(QuestFlow, NoMovesCostsNoLifeWhileTheSolidarityBonusIsOwnedAtLevelZero)
 {
     CPlayField& board = *game->board;
-    board.inputOpen = 1;
+    board.OpenInput();
     const std::pair<int32_t, int> cases[] = {{-1, 1}, {0, 2}, {1, 1}};
     for (const auto& [solidarity, livesLeft] : cases)
     {
@@ -1287,7 +1287,7 @@ TEST_F(QuestFlow, TimeUpCostsNoLifeWhileTheScoreBonusIsOwnedAtLevelZero)
         SCOPED_TRACE(::testing::Message() << "score bonus level " << scoreBonus);
         SetUp();  // a game of its own
         FillBoard();
-        game->board->inputOpen = 1;
+        game->board->OpenInput();
         game->lives = 2;
         game->levelTimer = 0.1f;
         game->levelParams.kindLevels[4] = scoreBonus;
@@ -1310,7 +1310,7 @@ TEST_F(QuestFlow, AShuffleThatCostsNoLifeEndsAndPlayGoesOnOnTheRefilledBoard)
 {
     FillBoard();
     CPlayField& board = *game->board;
-    board.inputOpen = 1;
+    board.OpenInput();
     game->lives = 2;
     game->levelTimer = 100.0f;
     game->levelParams.kindLevels[5] = 0;
@@ -1320,7 +1320,7 @@ TEST_F(QuestFlow, AShuffleThatCostsNoLifeEndsAndPlayGoesOnOnTheRefilledBoard)
     EXPECT_EQ(0, game->lossEffect->busy);
     Run(2.5f);
     EXPECT_EQ(0, game->lossRunning);
-    EXPECT_EQ(0, board.inputLocked);
+    EXPECT_EQ(0, board.InputLocked());
     EXPECT_EQ(2, game->lives);
     for (int i = 0; i < 200 && !board.IsIdle(true); ++i)
         game->Update(kStep);
@@ -1394,8 +1394,8 @@ TEST_F(QuestFlow, TheMapsPlayStartsTheNextLevelsIntro)
     game->PlayCommand(kIdMapPlay);
     EXPECT_EQ(2, game->LevelNumber());
     EXPECT_EQ(kSubStateLevelIntro, game->subState);
-    EXPECT_EQ(10, game->board->gemsToCollect);
-    EXPECT_EQ(0, game->board->selectionCancelled);
+    EXPECT_EQ(10, game->board->GemsToCollect());
+    EXPECT_EQ(0, game->board->SelectionCancelled());
 }
 
 // ---------------------------------------------------------------------------------
@@ -1421,8 +1421,8 @@ TEST_F(QuestFlow, ATipLetsOnlyItsOwnTokenBePickedAndMovesItsPointer)
     };
     for (const Case& c : cases)
     {
-        board.tutorialStep = c.tip;
-        board.tutorialDetail = c.page;
+        board.SetTutorialStep(c.tip);
+        board.SetTutorialDetail(c.page);
         const CRefPtr<CCap> cap = token(c.column, c.row);
         EXPECT_EQ(c.allowed, game->IsTutorialPick(cap)) << c.tip << "/" << c.page;
         if (!c.allowed)
@@ -1430,16 +1430,16 @@ TEST_F(QuestFlow, ATipLetsOnlyItsOwnTokenBePickedAndMovesItsPointer)
         game->AdvanceTutorialPick(cap);
         if (c.pageAfter >= 0)
         {
-            EXPECT_EQ(c.pageAfter, board.tutorialDetail) << c.tip << "/" << c.page;
+            EXPECT_EQ(c.pageAfter, board.TutorialDetail()) << c.tip << "/" << c.page;
         }
         else
         {
-            EXPECT_EQ(0, board.tutorialStep) << c.tip << "/" << c.page;
+            EXPECT_EQ(0, board.TutorialStep()) << c.tip << "/" << c.page;
         }
     }
     game->gameOptions.capsLockTutorial = 0;
-    board.tutorialStep = kTipBase;
-    board.tutorialDetail = 0;
+    board.SetTutorialStep(kTipBase);
+    board.SetTutorialDetail(0);
     EXPECT_EQ(1, game->IsTutorialPick(token(0, 0)));
 }
 
@@ -1458,13 +1458,13 @@ TEST_F(QuestFlow, ATipsSwapTakesItsCellAndEndsOnAnyOther)
     for (const Case& c : cases)
     {
         game->levelParams.Set(0, 1);
-        board.tutorialStep = c.tip;
-        board.tutorialDetail = c.page;
+        board.SetTutorialStep(c.tip);
+        board.SetTutorialDetail(c.page);
         EXPECT_EQ(c.result, game->CheckTutorialSwap(c.column, c.row)) << c.tip << "/" << c.page;
-        EXPECT_EQ(c.tipAfter, board.tutorialStep) << c.tip << "/" << c.page;
+        EXPECT_EQ(c.tipAfter, board.TutorialStep()) << c.tip << "/" << c.page;
         if (c.tipAfter)
         {
-            EXPECT_EQ(c.pageAfter, board.tutorialDetail) << c.tip << "/" << c.page;
+            EXPECT_EQ(c.pageAfter, board.TutorialDetail()) << c.tip << "/" << c.page;
         }
     }
 }
@@ -1474,9 +1474,9 @@ TEST_F(QuestFlow, TipStepsWithoutTheirTokenEndAndTheShopTipIsRememberedAsSeen)
     CPlayField& board = *game->board;
     for (int tip : {kTipGem, kTipLock, kTipSteel})
     {
-        board.tutorialStep = tip;  // the board posted it; the empty board has no such token
+        board.SetTutorialStep(tip);  // the board posted it; the empty board has no such token
         game->ShowTutorialStep(tip, 0);
-        EXPECT_EQ(0, board.tutorialStep) << tip;
+        EXPECT_EQ(0, board.TutorialStep()) << tip;
     }
     game->ShowTutorialStep(kTipShop, 0);
     EXPECT_EQ(kMessageTutorial, game->ui->messageCode);

@@ -123,7 +123,7 @@ TEST_F(PlayScreen, SwappingAGemIntoALineSendsItToTheBarAndTheCounterGoesUp)
     float fillRate = 0.0f;
     CPlayField field(caps, &layout, nullptr, &rules, &fillRate);
     field.terminatorManager = CRefPtr<CTerminatorManager>(new CTerminatorManager(0.0f, &field.capList));
-    field.fillPending = CPlayField::kFillRandom;
+    field.RequestFill(CPlayField::kFillRandom);
 
     CRefPtr<CBonusManager> bonuses(new CBonusManager);
     bonuses->SetRenderers(lists[1], batches[0], particles[0], lists[2], particles[1], batches[1], lists[2]);
@@ -151,19 +151,19 @@ TEST_F(PlayScreen, SwappingAGemIntoALineSendsItToTheBarAndTheCounterGoesUp)
         {
             const Vec3 p = field.CellToScreen(c, r, false);
             CRefPtr<CCap> cap;
-            field.capList.CreateCap(cap, rows[r][c] - '0', 0, p.x, p.y, 0.0f, field.tokenRadius, 1, field.origin[0],
-                                    field.origin[1], field.origin[2]);
+            field.capList.CreateCap(cap, rows[r][c] - '0', 0, p.x, p.y, 0.0f, field.TokenRadius(), 1, field.Origin()[0],
+                                    field.Origin()[1], field.Origin()[2]);
             cap->placement = CCap::kPlaced;
             cap->active = 1;
             cap->column = cap->previousColumn = c;
             cap->row = cap->previousRow = r;
-            field.cells[size_t(r)][size_t(c)] = cap;
+            field.PlaceToken(c, r, cap);
         }
     auto giveGem = [&](int32_t c, int32_t r) {
-        const CRefPtr<CCap>& cap = field.cells[size_t(r)][size_t(c)];
+        const CRefPtr<CCap>& cap = field.Cells()[size_t(r)][size_t(c)];
         CRefPtr<CBonus> gem;
         bonuses->CreateGem(gem, cap->colour, 1);
-        gem->Place(cap->position[0] + field.origin[0], cap->position[1] + field.origin[1], field.origin[2],
+        gem->Place(cap->position[0] + field.Origin()[0], cap->position[1] + field.Origin()[1], field.Origin()[2],
                    cap->radius, c, r);
         cap->SetHeld(gem);
         cap->marked = 1;
@@ -172,7 +172,7 @@ TEST_F(PlayScreen, SwappingAGemIntoALineSendsItToTheBarAndTheCounterGoesUp)
     const CRefPtr<CBonus> gem = giveGem(1, 7);
     giveGem(4, 2);
     giveGem(6, 5);
-    field.gemsToCollect = 3;
+    field.SetGemsToCollect(3);
     bar->SetTotalCells(3);
     bar->ResetForLevel();
     bar->Show(1, 0.0f);
@@ -218,7 +218,7 @@ TEST_F(PlayScreen, SwappingAGemIntoALineSendsItToTheBarAndTheCounterGoesUp)
     };
 
     // 1. The player picks the red token beside the line: the marker comes up.
-    const CRefPtr<CCap> picked = field.cells[7][3];
+    const CRefPtr<CCap> picked = field.Cells()[7][3];
     field.tokenSelector->Select(picked);
     OffscreenFrame first;
     for (int i = 0; i < 15; ++i)
@@ -261,10 +261,10 @@ TEST_F(PlayScreen, SwappingAGemIntoALineSendsItToTheBarAndTheCounterGoesUp)
     EXPECT_TRUE(third.SavePng("play_screen_3_counted.png"));
     ASSERT_EQ(bar->collected.size(), 1u);
     EXPECT_EQ(bar->collected[0], 2);
-    EXPECT_EQ(field.gemsToCollect, 2);
+    EXPECT_EQ(field.GemsToCollect(), 2);
     EXPECT_EQ(bar->counterText->text, "1/3");
     // The red gem is painted at the strip's left end.
-    const float stripX = field.origin[0] + bar->rightOffset[0], stripY = bar->origin.y + bar->rightOffset[1] - 20.0f;
+    const float stripX = field.Origin()[0] + bar->rightOffset[0], stripY = bar->origin.y + bar->rightOffset[1] - 20.0f;
     EXPECT_GT(Bright(third, stripX, stripY - 15.0f, stripX + 36.0f, stripY + 15.0f), 150) << "gem on the bar";
 }
 

@@ -453,6 +453,8 @@ TEST(FormFileReader, ExtremeNumbersArePinnedAndLogged)
         EXPECT_EQ(c.lines, std::count(text.begin(), text.end(), '\n')) << text;
         // "nan" reads as the integer 0, which a z order may be.
         if (v != "nan")
+        {
             EXPECT_NE(std::string::npos, text.find("ui_test_form.kmf ZORDER=" + v + ", using")) << text;
+        }
     }
 }

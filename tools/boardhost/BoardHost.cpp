@@ -106,14 +106,14 @@ int main(int argc, char** argv)
     field.terminatorManager = terminators;
 
     field.Reset(0);
-    field.capsSet = {0, 1, 2, 3, 4, 5, 6};
+    field.SetColourSet({0, 1, 2, 3, 4, 5, 6});
     field.level = CRefPtr<CLevel>(new CLevel());
     field.level->isDefault = 0;
     field.level->beginRows = {"34563456", "56345224", "34563452", "56345634",
                               "3416s456", "5604s634", "3406s456", "11205634"};
     field.level->lockRows = {"--------", "-----1--", "--------", "--------",
                              "--------", "--------", "--------", "--------"};
-    field.fillPending = CPlayField::kFillLevel;
+    field.RequestFill(CPlayField::kFillLevel);
 
     const float dt = 1.0f / 30.0f;
     auto step = [&]() {
@@ -123,7 +123,7 @@ int main(int argc, char** argv)
         batch->Update(dt);
         caps->Update(dt);
     };
-    auto quiet = [&]() { return field.fillPending == 0 && field.IsIdle(true) && terminators->IsEmpty(); };
+    auto quiet = [&]() { return field.FillPending() == 0 && field.IsIdle(true) && terminators->IsEmpty(); };
     for (int i = 0; i < 300 && !quiet(); ++i)
         step();
     field.StartSwap(3, 7, 2, 7, 0);
