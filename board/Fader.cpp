@@ -75,17 +75,17 @@ void CFader::Build(const std::vector<float>& rects, const std::vector<float>& uv
     Blend blend{0, 0};
     for (size_t i = 0; i < quads; ++i)
     {
-        const int32_t mode = i < blendModes.size() ? blendModes[i] : 0;
+        const int32_t mode = i < blendModes.size() ? blendModes[i] : int32_t(kBlendNormal);
         Blend factors{D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA};
         int32_t premultiply = 0;
-        if (mode == 1)
+        if (mode == kBlendAdd)
             factors = Blend{D3DBLEND_SRCALPHA, D3DBLEND_ONE};
-        else if (mode == 2)
+        else if (mode == kBlendMultiply)
         {
             factors = Blend{D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR};
             premultiply = 1;
         }
-        else if (mode == 3)
+        else if (mode == kBlendScreen)
         {
             factors = Blend{D3DBLEND_ONE, D3DBLEND_INVSRCCOLOR};
             premultiply = 1;

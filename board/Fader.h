@@ -41,9 +41,17 @@ public:
     // at speed (full at once without one).
     void Start(int32_t active, float speed);
     void Update(float dt);
+    // The blend modes of the frame's quads (any other number draws normally).
+    enum BlendMode : int32_t
+    {
+        kBlendNormal = 0,
+        kBlendAdd = 1,
+        kBlendMultiply = 2,
+        kBlendScreen = 3,
+    };
     // One quad per rectangle (x, y, width, height, y down from the panel's
     // origin): four (u, v) corners, a texture index, an ARGB colour and a blend
-    // mode (1 add, 2 mul, 3 screen, else normal) each.
+    // mode (BlendMode) each.
     void Build(const std::vector<float>& rects, const std::vector<float>& uvs,
                const std::vector<int32_t>& textureIndices, const std::vector<uint32_t>& colours,
                const std::vector<int32_t>& blendModes);

@@ -3,6 +3,8 @@
 #pragma once
 
 constexpr int kStringFrenzy = 7;
+constexpr int kStringLevelStageIndex = 8;
+constexpr int kStringLevelNumber = 9;
 constexpr int kStringLevelComplete = 10;
 constexpr int kStringSeconds = 11;
 constexpr int kStringStarAwarded = 12;
@@ -13,9 +15,15 @@ constexpr int kStringClickThemAll = 18;
 constexpr int kStringTooFewFailed = 19;
 constexpr int kStringWhere = 20;
 constexpr int kStringRight = 21;
+constexpr int kStringDefaultPlayer = 22;
 constexpr int kStringMiss = 23;
 constexpr int kStringCatch = 24;
+constexpr int kStringGreeting = 25;
+constexpr int kStringNewPlayerRow = 26;
+constexpr int kStringNameLength = 27;
 constexpr int kStringPenalty = 30;
+constexpr int kStringDeletePlayer = 31;
+constexpr int kStringNewQuestWarning = 34;
 constexpr int kStringTipBase = 35;
 constexpr int kStringTipGem = 36;
 constexpr int kStringTipWrong = 37;

@@ -229,16 +229,17 @@ void CGame::OpenReactionChallenge(int number, int tier)
 void CGame::UpdateChallengeScreen(float dt)
 {
     stateTimer += dt;
-    switch (phase)
+    const ChallengePhase step = phase.As<ChallengePhase>();
+    switch (step)
     {
     case ChallengePhase::Begin:
     case ChallengePhase::Settle:
     case ChallengePhase::ResetChallenge:
     case ChallengePhase::SettleFrame1:
     case ChallengePhase::SettleFrame2:
-        if (phase == ChallengePhase::ResetChallenge)
+        if (step == ChallengePhase::ResetChallenge)
             ResetRunningChallenge();
-        return NextPhase(phase + 1);
+        return NextPhase(PhaseAfter(step));
     case ChallengePhase::ShowForm:
         return ShowChallengeForm();
     case ChallengePhase::ShowRules:
@@ -489,7 +490,7 @@ int CGame::IsChallengeWon() const
 void CGame::GiveChallengeVerdict()
 {
     CPlayField& field = *board;
-    if (phase >= ChallengePhase::Lost)
+    if (phase.As<ChallengePhase>() >= ChallengePhase::Lost)
         return;
     // Sand still pouring into the glass is part of the result, except for the
     // stars, which never pour any.

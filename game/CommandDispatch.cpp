@@ -57,9 +57,9 @@ int CGame::OnLButtonUp(int, int, WPARAM)
             result = PlayCommand(record.id);
         else if (state == kStateQuestEnd)
         {
-            if (record.id == 260)
+            if (record.id == kIdTrophiesClose)
                 CloseTrophies();
-            else if (record.id == 280)
+            else if (record.id == kIdClose)
                 result = kClose;
         }
         if (result == kClose)
@@ -75,7 +75,7 @@ int CGame::MenuCommand(int id)
     char text[256] = "";
     switch (id)
     {
-    case 1:
+    case kIdQuest:
     {
         questMode = 0;
         levelKind = kLevelKindPlain;
@@ -107,14 +107,14 @@ int CGame::MenuCommand(int id)
         }
         return kGoOn;
     }
-    case 2:
-    case 280:
+    case kIdExit:
+    case kIdClose:
         return kClose;
-    case 3:
+    case kIdMainOptions:
         OpenOptions("MainMenu", 2.0f);
         return kGoOn;
-    case 180:
-    case 195:
+    case kIdProfileChoose:
+    case kIdNewProfileOk:
         // The index comes from the interface's list: check it before taking the player.
         if (ui->profiles && ui->selectedProfile >= 0 &&
             ui->selectedProfile < static_cast<int>(ui->profiles->profiles.size()))
@@ -126,7 +126,7 @@ int CGame::MenuCommand(int id)
                 trophies->Load((PlayerFolder() + "\\Trophies.dat").c_str());
         }
         return kGoOn;
-    case 200:
+    case kIdMessageOk:
         if (ui->messageCode == kMessageHardUnlocked)
         {
             ui->FadeOutForm(ui->Form("MsgBox"), 2.0f);
@@ -140,9 +140,9 @@ int CGame::MenuCommand(int id)
                 ui->FadeInForm(ui->Form("MainMenu"), 2.0f);
         }
         return kGoOn;
-    case 202:
-    case 203:
-        if (ui->messageCode == 2 && id == 202)
+    case kIdMessageYes:
+    case kIdMessageNo:
+        if (ui->messageCode == kMessageNewQuest && id == kIdMessageYes)
         {
             if (player && player->veteran)
             {
@@ -161,16 +161,16 @@ int CGame::MenuCommand(int id)
         {
             ui->FadeOutForm(ui->Form("StartQuest"), 2.0f);
             DeleteQuestSaves(0, 1);
-            NewQuestFromMenu(id == 202 ? 1 : 0);
+            NewQuestFromMenu(id == kIdMessageYes ? 1 : 0);
         }
         return kGoOn;
-    case 211:
+    case kIdContinueQuest:
         if (questSave)
             questSave->status = CQuestSave::kStatusUnsaved;
         ui->FadeOutForm(ui->Form("MainMenu"), 2.0f);
         ContinueQuest();
         return kGoOn;
-    case 230:
+    case kIdOptionsOk:
         CloseOptions("MainMenu", 2.0f);
         return kGoOn;
     default:
@@ -182,41 +182,41 @@ int CGame::PlayCommand(int id)
 {
     switch (id)
     {
-    case 10:
+    case kIdOverlay:
         BuyHint();
         return kGoOn;
-    case 11:
+    case kIdGameMenu:
         OpenGameMenu();
         return kGoOn;
-    case 12:
-    case 13:
+    case kIdShuffleFirst:
+    case kIdShuffleSecond:
         if (board && board->TutorialStep() == kTipNone)
-            SpendLifeForShuffle(id - 12);
+            SpendLifeForShuffle(id - kIdShuffleFirst);
         return kGoOn;
-    case 20:
+    case kIdStatisticsContinue:
         ShowMapAfterLevel();
         return kGoOn;
-    case 30:
+    case kIdSaveAndQuit:
         ui->FadeOutForm(ui->Form("GameMenu"), 2.0f);
         SaveAndLeaveLevel(0);
         return kGoOn;
-    case 31:
+    case kIdShopDone:
         LeaveShop();
         return kGoOn;
-    case 150:
+    case kIdMapPlay:
         StartLevel(levelParams.level + 1);
         ui->SetLevelPairLabel(levelParams.level, 0);
         ui->FadeOutForm(ui->Form("Map"), 2.0f);
         SwitchSceneForLevel(levelParams.level - 1, levelParams.level);
         EnterLevelIntroWait();
         return kGoOn;
-    case 151:
+    case kIdMapSaveAndQuit:
         SaveAndLeaveLevel(1);
         return kGoOn;
-    case 159:
+    case kIdMapTrophies:
         ShowTrophies(1);
         return kGoOn;
-    case 160:
+    case kIdResume:
         ui->FadeOutForm(ui->Form("GameMenu"), 4.0f);
         if (questMode == 0)
             if (CRefPtr<CKMForm> quest = ui->Form("Quest"))
@@ -224,18 +224,18 @@ int CGame::PlayCommand(int id)
         if (board)
             board->SetInputLock(0);
         return kGoOn;
-    case 161:
+    case kIdRestartLevel:
         ui->FadeOutForm(ui->Form("GameMenu"), 2.0f);
         EndTutorial(0);
         ResetLevelFromRecord();
         return kGoOn;
-    case 162:
+    case kIdGameOptions:
         OpenOptions("GameMenu", 5.0f);
         return kGoOn;
-    case 200:
+    case kIdMessageOk:
         AnswerMessage();
         return kGoOn;
-    case 202:
+    case kIdMessageYes:
         if (ui->messageCode == kMessageStarsLeft)
             GoToMap();
         else if (ui->messageCode != kMessageNoStars)
@@ -243,13 +243,13 @@ int CGame::PlayCommand(int id)
             // Buying with no stars left asks nothing: id 202 only answers the reminder.
         }
         return kGoOn;
-    case 230:
+    case kIdOptionsOk:
         CloseOptions("GameMenu", 5.0f);
         return kGoOn;
-    case 260:
+    case kIdTrophiesClose:
         CloseTrophies();
         return kGoOn;
-    case 280:
+    case kIdClose:
         return kClose;
     default:
         ShopCommand(id);
@@ -298,7 +298,7 @@ void CGame::ShowMapAfterLevel()
     ui->FadeInForm(ui->Form("Background"), 2.0f);
     stateTimer = 0.0f;
     subState = kSubStateAfterLevel;
-    phase = AfterLevelPhase::HideTitle;
+    phase.Set(AfterLevelPhase::HideTitle);
 }
 
 void CGame::LeaveShop()
@@ -339,7 +339,7 @@ void CGame::ShopCommand(int id)
 {
     // Ids 40 to 55 and 60 to 75 are the shop's two rows of item buttons.
     char text[256] = "";
-    if (id >= 40 && id <= 55 && shop)
+    if (id >= kIdShopPlaceFirst && id <= kIdShopPlaceLast && shop)
     {
         if (shop->CountStars() < 1)
         {
@@ -350,10 +350,10 @@ void CGame::ShopCommand(int id)
             ui->FadeInForm(ui->Form("MsgBox"), 4.0f);
         }
         else
-            shop->OnClick(id - 40, 1);
+            shop->OnClick(id - kIdShopPlaceFirst, 1);
     }
-    else if (id >= 60 && id <= 75 && shop)
-        shop->OnClick(id - 60, 0);
+    else if (id >= kIdShopTakeFirst && id <= kIdShopTakeLast && shop)
+        shop->OnClick(id - kIdShopTakeFirst, 0);
 }
 
 void CGame::GoToMap()
@@ -368,7 +368,7 @@ void CGame::GoToMap()
     ui->FadeInForm(ui->Form("Map"), 2.0f);
     stateTimer = 0.0f;
     subState = kSubStateMap;
-    phase = MapPhase::MoveFlag;
+    phase.Set(MapPhase::MoveFlag);
 }
 
 void CGame::OpenOptions(const char* from, float speed)

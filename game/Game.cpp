@@ -28,10 +28,10 @@ bool (*CGame::skipDrawing)(CGame& game) = nullptr;
 
 CGame::CGame(CRefPtr<CRenderer> renderer)
     : fullScreen(0), displayWord(0), window(nullptr), instance(nullptr), fpsShown(0), fps(0.0f), state(kStateNone),
-      subState(0), stateTimer(0.0f), phase(0), questMode(0), levelKind(kLevelKindPlain), questId{}, hiscoreMade(0),
+      subState(0), stateTimer(0.0f), phase(), questMode(0), levelKind(kLevelKindPlain), questId{}, hiscoreMade(0),
       levelTimer(0.0f), questJustLoaded(0), levelFlag(0), initComplete(0), gammaSaved(0), lives(0), tokenPicked(0),
       blinkTimers{0.0f, 0.0f}, currentVideoMode(0), pendingVideoMode(0), noProfile(0), secondImagePresent(0),
-      firstImagePresent(0), splashPhase(0), splashTimer(0.0f), splashRunning(0), sandFillRate(1.0f), mouseX(0.0f), mouseY(0.0f)
+      firstImagePresent(0), splashPhase(SplashPhase::FirstFadeIn), splashTimer(0.0f), splashRunning(0), sandFillRate(1.0f), mouseX(0.0f), mouseY(0.0f)
 {
     this->renderer = renderer;
     if (renderer)
@@ -116,8 +116,9 @@ void CGame::PolledMouse(float* x, float* y) const
 bool CGame::SkipLogoGroup()
 {
     // A click or key during the start-up sequence drops the logo group on show.
-    if (state != kStateStartup || phase < StartupPhase::FirstGroup ||
-        phase % StartupPhase::GroupStride != StartupPhase::GroupHold)
+    const StartupPhase step = phase.As<StartupPhase>();
+    if (state != kStateStartup || step < StartupPhase::FirstGroup ||
+        LogoGroupStepOf(step) != LogoGroupStep::GroupHold)
         return false;
     stateTimer = questLayout.splashLifeTime;
     return true;

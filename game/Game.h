@@ -18,6 +18,7 @@
 #include "game/GamePhases.h"
 #include "game/TrophyScreen.h"
 #include "saves/HighScores.h"
+#include "ui/CommandIds.h"
 #include "game/Options.h"
 #include "platform/win32.h"
 #include "hud/QuestLayout.h"
@@ -77,20 +78,6 @@ enum
     kSubStateQuestLeft = 15,
     kSubStateLifeLost = 16,
     kSubStateGameOver = 17,
-};
-
-// Message-box codes: which question the open box asks.
-enum
-{
-    kMessageTutorial = 3,
-    kMessageChallengeRules = 4,
-    kMessageLifeLost = 5,
-    kMessageGameOver = 6,
-    kMessageStarsLeft = 7,
-    kMessageNoStars = 8,
-    kMessageHighScore = 9,
-    kMessageHardUnlocked = 10,
-    kMessageTryHard = 11,
 };
 
 // What the frame returns.
@@ -352,7 +339,7 @@ public:
     int32_t state;
     int32_t subState;
     float stateTimer;
-    int32_t phase;
+    CPhaseWord phase;
     int32_t questMode;
     int32_t levelKind;
     CRefPtr<CInterface> ui;
@@ -394,7 +381,7 @@ public:
     int32_t firstImagePresent;
     CRefPtr<CTexture> secondSplash;
     CRefPtr<CTexture> firstSplash;
-    int32_t splashPhase;
+    SplashPhase splashPhase;
     float splashTimer;
     int32_t splashRunning;
     CRefPtr<CTexture> loadingImage;
@@ -444,6 +431,19 @@ public:
     int32_t newBestScore = 0;
     int32_t newBestTime = 0;
     int32_t countingSound = 0;
+
+    // Moves to the next phase of the current sequence with its timer at 0.
+    template <class Phase>
+    void NextPhase(Phase next)
+    {
+        phase.Set(next);
+        stateTimer = 0.0f;
+    }
+    template <class Phase>
+    bool PhaseIs(Phase which) const
+    {
+        return phase.Is(which);
+    }
 
 private:
     // Steps of resuming a quest from its record (LevelStart.cpp); a retry goes back
@@ -497,8 +497,6 @@ private:
     void ReleaseChallenge();
     void LeaveChallengeForMap();
     void CloseChallengeTrophies();
-    // Moves to the next phase of the current sequence with its timer at 0.
-    void NextPhase(int32_t next);
     void HidePlayPanels();
     // The totems beside the board and their plinth go with the play screen.
     void FadeOutTotems();
@@ -522,7 +520,7 @@ private:
     void AnswerMessage();
     void ShopCommand(int id);
     // Steps of the level statistics (GamePanels.cpp).
-    void RevealStatisticsRow(int row, int32_t next);
+    void RevealStatisticsRow(int row, StatisticsPhase next);
     // A row's pop (with its sound), and the new best's burst (with its sound).
     void PopStatisticsRow(int row);
     void PopStatistics(float x, float y, float z, float width, float height);

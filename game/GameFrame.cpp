@@ -234,12 +234,12 @@ void CGame::HandleInterfaceEvents(float step)
     for (int i = 0; i < count; ++i)
     {
         const CInterfaceEvent& event = ui->events[static_cast<size_t>(i)];
-        if (event.kind == kUiEventValueChanged && event.id == 231)
+        if (event.kind == kUiEventValueChanged && event.id == kIdSoundVolume)
         {
             if (soundBank)
                 soundBank->SetVolume(event.value);
         }
-        else if (event.kind == kUiEventValueChanged && event.id == 232)
+        else if (event.kind == kUiEventValueChanged && event.id == kIdMusicVolume)
         {
             if (music)
                 music->SetVolume(event.value);
@@ -247,7 +247,7 @@ void CGame::HandleInterfaceEvents(float step)
         else if (event.kind == kUiEventFadedOut && event.window == CRefPtr<CKMWindow>(ui->Form("Intro")))
         {
             ui->RecreateIntroTexture(0);
-            if (state == kStateLevelIntro && phase < 0)
+            if (state == kStateLevelIntro && phase.Waiting())
                 NextPhase(LevelIntroPhase::ShowTitle);
         }
     }
@@ -256,9 +256,8 @@ void CGame::HandleInterfaceEvents(float step)
 void CGame::UpdateStartup(float step)
 {
     stateTimer += step;
-    if (phase < 0)
-        ++phase;
-    switch (phase)
+    phase.CountUpWaiting();
+    switch (phase.As<StartupPhase>())
     {
     case StartupPhase::StartFirstGroup:
         ui->StartGroupEffect(-1, questLayout.splashBloomSpeed);
@@ -276,7 +275,7 @@ void CGame::UpdateStartup(float step)
         NextPhase(StartupPhase::FirstGroup);
         return;
     default:
-        if (phase >= StartupPhase::FirstGroup)
+        if (phase.As<StartupPhase>() >= StartupPhase::FirstGroup)
             UpdateLogoGroup();
         return;
     }
@@ -310,21 +309,21 @@ void CGame::UpdateLogoGroup()
     const float bloomSpeed = questLayout.splashBloomSpeed;
     const float fadeSpeed = questLayout.splashFadeSpeed;
     CRefPtr<CKMForm> splash = ui->Form("Splash");
-    const int group = phase / StartupPhase::GroupStride;
-    const int groupStep = phase % StartupPhase::GroupStride;
+    const int group = LogoGroupOf(phase.As<StartupPhase>());
+    const LogoGroupStep groupStep = LogoGroupStepOf(phase.As<StartupPhase>());
     const int groups = ui->GroupCount();
     switch (groupStep)
     {
-    case StartupPhase::GroupHold:
+    case LogoGroupStep::GroupHold:
         if (stateTimer < questLayout.splashLifeTime)
             return;
         if (group >= groups)
             ui->FadeOutForm(splash, fadeSpeed);
         else
             ui->StopGroupEffect(group - 1, fadeSpeed);
-        NextPhase(phase + 1);
+        NextPhase(LogoGroupPhase(group, LogoGroupStep::GroupFadeOut));
         return;
-    case StartupPhase::GroupFadeOut:
+    case LogoGroupStep::GroupFadeOut:
         if (stateTimer < DurationOf(fadeSpeed))
             return;
         if (group >= groups)
@@ -333,17 +332,17 @@ void CGame::UpdateLogoGroup()
             ui->FadeOutForm(splash, fadeSpeed);
             stateTimer = 0.0f;
             state = kStateMenus;
-            phase = kPhaseStart;
+            phase.Set(kPhaseStart);
         }
         else
         {
             ui->StartGroupEffect(group, bloomSpeed);
-            NextPhase(phase + 1);
+            NextPhase(LogoGroupPhase(group, LogoGroupStep::GroupBloom));
         }
         return;
-    case StartupPhase::GroupBloom:
+    case LogoGroupStep::GroupBloom:
         if (stateTimer >= DurationOf(bloomSpeed))
-            NextPhase((group + 1) * StartupPhase::GroupStride + StartupPhase::GroupHold);
+            NextPhase(LogoGroupPhase(group + 1, LogoGroupStep::GroupHold));
         return;
     default:
         return;
@@ -355,7 +354,7 @@ void CGame::UpdateLevelIntro(float step)
     stateTimer += step;
     if (board)
         board->Update(step, mouseX, mouseY);
-    switch (phase)
+    switch (phase.As<LevelIntroPhase>())
     {
     case LevelIntroPhase::LoadIntroPicture:
         ui->RecreateIntroTexture(1);
@@ -407,12 +406,12 @@ void CGame::UpdateLevelIntro(float step)
 void CGame::UpdateSpecialIntro(float step)
 {
     stateTimer += step;
-    if (phase == SpecialIntroPhase::Wait && stateTimer >= 1.0f)
+    if (PhaseIs(SpecialIntroPhase::Wait) && stateTimer >= 1.0f)
     {
         NextPhase(SpecialIntroPhase::OpenShop);
         ui->questMode = questMode;
     }
-    else if (phase == SpecialIntroPhase::OpenShop && stateTimer >= 0.5f)
+    else if (PhaseIs(SpecialIntroPhase::OpenShop) && stateTimer >= 0.5f)
     {
         NextPhase(kPhaseStart);
         questJustLoaded = 0;
@@ -431,9 +430,9 @@ void CGame::UpdateSpecialIntro(float step)
 void CGame::UpdateQuestEnd(float step)
 {
     stateTimer += step;
-    if (phase < 0)
-        ++phase;
-    switch (phase)
+    phase.CountUpWaiting();
+    const QuestEndPhase questEndStep = phase.As<QuestEndPhase>();
+    switch (questEndStep)
     {
     case QuestEndPhase::ShowWin:
         ui->FadeOutForm(ui->Form("Background"), 2.0f);
@@ -456,7 +455,7 @@ void CGame::UpdateQuestEnd(float step)
         break;
     case QuestEndPhase::SettleFrame1:
     case QuestEndPhase::SettleFrame2:
-        NextPhase(phase + 1);
+        NextPhase(PhaseAfter(questEndStep));
         break;
     case QuestEndPhase::BackToMenus:
         LeaveQuestEnd();
@@ -493,7 +492,7 @@ void CGame::LeaveQuestEnd()
     stateTimer = 0.0f;
     state = kStateMenus;
     subState = kSubStateNormalPlay;
-    phase = kPhaseStart;
+    phase.Set(kPhaseStart);
     if (questSave)
         questSave->status = 0;
 }

@@ -19,6 +19,7 @@
 #include "effects/ParticleSystemsManager.h"
 #include "effects/Sandbox.h"
 #include "engine/Log.h"
+#include "engine/StringIds.h"
 #include "engine/StringTable.h"
 #include "saves/BestResults.h"
 #include "game/Fonts.h"
@@ -862,7 +863,7 @@ void CGame::EnterStartup()
     state = kStateStartup;
     subState = kSubStateNormalPlay;
     stateTimer = 0.0f;
-    phase = StartupPhase::StartFirstGroup;
+    phase.Set(StartupPhase::StartFirstGroup);
     questMode = 0;
     levelKind = kLevelKindPlain;
     noProfile = 0;
@@ -908,7 +909,7 @@ void CGame::SelectPlayer()
         return;
     }
     char text[256];
-    GetStringById(kDefaultPlayerStringId, text, sizeof(text));
+    GetStringById(kStringDefaultPlayer, text, sizeof(text));
     ui->SetProfileText(text, 0);
     noProfile = 1;
 }

@@ -87,7 +87,7 @@ void CGame::CompleteLevel()
         board->CloseInput();
     stateTimer = 0.0f;
     subState = kSubStateLevelComplete;
-    phase = LevelCompletePhase::HideTitle;
+    phase.Set(LevelCompletePhase::HideTitle);
     if (soundBank)
         soundBank->Play(soundBank->EndLevel, 0, 0);
     if (shop)
@@ -229,7 +229,7 @@ void CGame::SpendLifeForShuffle(int icon)
 
 void CGame::UpdateMapFlag(float dt)
 {
-    if (phase != MapPhase::MoveFlag || !ui)
+    if (!PhaseIs(MapPhase::MoveFlag) || !ui)
         return;
     CRefPtr<CKMForm> map = ui->Form("Map");
     if (!map || !map->visible || !map->enabled || !map->active)
@@ -344,7 +344,8 @@ void CGame::UpdateLevelStatistics(float dt)
         return;
     stateTimer += dt;
     const float t = stateTimer;
-    switch (phase)
+    const StatisticsPhase step = phase.As<StatisticsPhase>();
+    switch (step)
     {
     case StatisticsPhase::RevealHeader:
         if (t >= 0.5f)
@@ -358,7 +359,7 @@ void CGame::UpdateLevelStatistics(float dt)
     case StatisticsPhase::PauseAfterBestTime:
     case StatisticsPhase::PauseAfterLastRow:
         if (t >= 0.25f)
-            NextPhase(phase + 1);
+            NextPhase(PhaseAfter(step));
         return;
     case StatisticsPhase::RevealScore:
         return RevealStatisticsRow(1, StatisticsPhase::PauseAfterScore);
@@ -397,13 +398,13 @@ void CGame::UpdateLevelStatistics(float dt)
             NextPhase(StatisticsPhase::RevealColumnsFirst);
         return;
     default:
-        if (phase >= StatisticsPhase::RevealColumnsFirst && phase <= StatisticsPhase::RevealColumnsLast && t >= 0.15f)
+        if (step >= StatisticsPhase::RevealColumnsFirst && step <= StatisticsPhase::RevealColumnsLast && t >= 0.15f)
             RevealStatisticsColumnLine();
         return;
     }
 }
 
-void CGame::RevealStatisticsRow(int row, int32_t next)
+void CGame::RevealStatisticsRow(int row, StatisticsPhase next)
 {
     for (int number : kRowWidgets[row])
         if (number >= 0 && !IsUnearnedBadge(number))
@@ -502,7 +503,8 @@ void CGame::CountTimeBonus(float t)
 void CGame::RevealStatisticsColumnLine()
 {
     // One line of the three columns per step; after the last the whole form is there.
-    const int line = phase - StatisticsPhase::RevealColumnsFirst;
+    const StatisticsPhase step = phase.As<StatisticsPhase>();
+    const int line = int(step) - int(StatisticsPhase::RevealColumnsFirst);
     for (int l = 0; l < 3; ++l)
     {
         const WidgetList& list = ui->List(kFormStatistics, l);
@@ -517,8 +519,8 @@ void CGame::RevealStatisticsColumnLine()
         const Vec3& at = first[size_t(line)]->worldPosition;
         PopStatistics(frame->worldPosition.x, at.y, at.z, frame->baseSize.w, 0.5f * head->baseSize.h);
     }
-    NextPhase(phase + 1);
-    if (phase <= StatisticsPhase::RevealColumnsLast)
+    NextPhase(PhaseAfter(step));
+    if (PhaseAfter(step) <= StatisticsPhase::RevealColumnsLast)
         return;
     if (CRefPtr<CKMWindow> w = ui->Widget(kFormStatistics, 0))
         w->SetVisible(1);

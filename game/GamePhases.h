@@ -5,11 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 // The pictures shown before Init (the splash phase word).
-namespace SplashPhase
-{
-enum : int32_t
+enum class SplashPhase : int32_t
 {
     FirstFadeIn = 0,
     FirstHold = 1,
@@ -18,30 +17,44 @@ enum : int32_t
     SecondHold = 4,
     SecondFadeOut = 5,
 };
-}
 
 // The start-up state: the logo groups of the "Splash" form. From FirstGroup on the
-// phase is group * GroupStride + the step within the group.
-namespace StartupPhase
-{
-enum : int32_t
+// phase is group * kLogoGroupStride + the step within the group (LogoGroupPhase).
+enum class StartupPhase : int32_t
 {
     StartFirstGroup = 0,
     DropLoadingPicture = 3,  // the first bloom is done: the loading picture leaves
     ToFirstGroup = 4,
     FirstGroup = 10,
-    GroupStride = 10,
-    // Steps within a group.
+};
+
+// The steps within one logo group of the start-up state.
+enum class LogoGroupStep : int32_t
+{
     GroupHold = 0,
     GroupFadeOut = 1,
     GroupBloom = 2,
 };
+
+constexpr int32_t kLogoGroupStride = 10;
+
+constexpr StartupPhase LogoGroupPhase(int32_t group, LogoGroupStep step)
+{
+    return StartupPhase(group * kLogoGroupStride + int32_t(step));
+}
+
+constexpr int32_t LogoGroupOf(StartupPhase phase)
+{
+    return int32_t(phase) / kLogoGroupStride;
+}
+
+constexpr LogoGroupStep LogoGroupStepOf(StartupPhase phase)
+{
+    return LogoGroupStep(int32_t(phase) % kLogoGroupStride);
 }
 
 // The level-intro state and the level-intro sub-state (the latter starts at ShowTitle).
-namespace LevelIntroPhase
-{
-enum : int32_t
+enum class LevelIntroPhase : int32_t
 {
     LoadIntroPicture = -10,
     IntroPictureLoaded = -9,
@@ -52,22 +65,16 @@ enum : int32_t
     HideTitle = 1,
     StartPlay = 2,
 };
-}
 
 // The special-level intro state: a short wait, then the shop.
-namespace SpecialIntroPhase
-{
-enum : int32_t
+enum class SpecialIntroPhase : int32_t
 {
     Wait = 0,
     OpenShop = 1,
 };
-}
 
 // The quest-end state.
-namespace QuestEndPhase
-{
-enum : int32_t
+enum class QuestEndPhase : int32_t
 {
     ShowWin = 0,
     WinShown = 3,         // waits for the player's click (the trophies screen opens)
@@ -77,23 +84,17 @@ enum : int32_t
     BackToMenus = 7,
     TrophiesShown = 10,   // waits for the trophies screen to close
 };
-}
 
 // Sub-state level complete.
-namespace LevelCompletePhase
-{
-enum : int32_t
+enum class LevelCompletePhase : int32_t
 {
     HideTitle = 0,
     ShowResults = 1,
     EnterStatistics = 2,
 };
-}
 
 // Sub-state statistics: the rows of the level's results come up one by one.
-namespace StatisticsPhase
-{
-enum : int32_t
+enum class StatisticsPhase : int32_t
 {
     RevealHeader = 0,
     PauseAfterHeader = 1,
@@ -117,12 +118,9 @@ enum : int32_t
     RevealColumnsLast = 21,
     Done = 22,                // everything shown: the player goes on
 };
-}
 
 // Sub-state after the level: the map, then the newspaper or the shop.
-namespace AfterLevelPhase
-{
-enum : int32_t
+enum class AfterLevelPhase : int32_t
 {
     HideTitle = 0,
     Settle = 1,
@@ -133,22 +131,16 @@ enum : int32_t
     NewspaperShown = 14,    // waits for the player's click
     CloseNewspaper = 15,
 };
-}
 
 // Sub-state map: the flag walks to the next level's spot, then waits for the player.
-namespace MapPhase
-{
-enum : int32_t
+enum class MapPhase : int32_t
 {
     MoveFlag = 0,
     FlagArrived = 1,
 };
-}
 
 // Sub-state challenge: the bonus level's screen from its opener to the map.
-namespace ChallengePhase
-{
-enum : int32_t
+enum class ChallengePhase : int32_t
 {
     ShowRules = -10,        // the rules' message box, for players who keep the tutorial on
     RulesOpening = -9,
@@ -167,12 +159,9 @@ enum : int32_t
     Release = 14,
     TrophiesShown = 21,     // waits for the trophies screen to close
 };
-}
 
 // Sub-state quest left.
-namespace QuestLeftPhase
-{
-enum : int32_t
+enum class QuestLeftPhase : int32_t
 {
     HidePanels = 0,
     ClearBoard = 1,
@@ -180,12 +169,9 @@ enum : int32_t
     SettleFrame2 = 3,
     BackToMenus = 4,
 };
-}
 
 // Sub-state life lost.
-namespace LifeLostPhase
-{
-enum : int32_t
+enum class LifeLostPhase : int32_t
 {
     HidePanels = 0,
     MessageShown = 1,  // waits for the player's answer
@@ -193,12 +179,9 @@ enum : int32_t
     Restarting = 4,    // the retry start moves on to OpenShop
     OpenShop = 5,
 };
-}
 
 // Sub-state game over.
-namespace GameOverPhase
-{
-enum : int32_t
+enum class GameOverPhase : int32_t
 {
     HidePanels = 0,
     MessageShown = 1,  // waits for the player's answer
@@ -207,7 +190,86 @@ enum : int32_t
     SettleFrame2 = 5,
     SubmitScore = 6,
 };
+
+// Sub-states that have no steps of their own rest at their start.
+enum class RestPhase : int32_t
+{
+    Start = 0,
+};
+constexpr RestPhase kPhaseStart = RestPhase::Start;
+
+// The sequences the game's phase word may hold.
+template <class Phase>
+struct IsPhaseSequence : std::false_type
+{
+};
+template <> struct IsPhaseSequence<StartupPhase> : std::true_type {};
+template <> struct IsPhaseSequence<LevelIntroPhase> : std::true_type {};
+template <> struct IsPhaseSequence<SpecialIntroPhase> : std::true_type {};
+template <> struct IsPhaseSequence<QuestEndPhase> : std::true_type {};
+template <> struct IsPhaseSequence<LevelCompletePhase> : std::true_type {};
+template <> struct IsPhaseSequence<StatisticsPhase> : std::true_type {};
+template <> struct IsPhaseSequence<AfterLevelPhase> : std::true_type {};
+template <> struct IsPhaseSequence<MapPhase> : std::true_type {};
+template <> struct IsPhaseSequence<ChallengePhase> : std::true_type {};
+template <> struct IsPhaseSequence<QuestLeftPhase> : std::true_type {};
+template <> struct IsPhaseSequence<LifeLostPhase> : std::true_type {};
+template <> struct IsPhaseSequence<GameOverPhase> : std::true_type {};
+template <> struct IsPhaseSequence<RestPhase> : std::true_type {};
+
+// The phase that follows the given one in its sequence.
+template <class Phase>
+constexpr Phase PhaseAfter(Phase phase)
+{
+    static_assert(IsPhaseSequence<Phase>::value, "not a phase of a game sequence");
+    return Phase(int32_t(phase) + 1);
 }
 
-// Sub-states that have no steps of their own rest at phase 0.
-constexpr int32_t kPhaseStart = 0;
+// The game's phase word: one word serves every sequence, but it is only set and read
+// as a phase of a named sequence, so a plain number or a non-phase enum does not
+// compile, and a step handler that reads the word as its own sequence cannot compare
+// it with another sequence's phase.
+class CPhaseWord
+{
+public:
+    // A word that holds the given phase.
+    template <class Phase>
+    static CPhaseWord Of(Phase phase)
+    {
+        CPhaseWord word;
+        word.Set(phase);
+        return word;
+    }
+    template <class Phase>
+    void Set(Phase phase)
+    {
+        static_assert(IsPhaseSequence<Phase>::value, "not a phase of a game sequence");
+        word = int32_t(phase);
+    }
+    template <class Phase>
+    bool Is(Phase phase) const
+    {
+        static_assert(IsPhaseSequence<Phase>::value, "not a phase of a game sequence");
+        return word == int32_t(phase);
+    }
+    // The word read as a phase of the given sequence.
+    template <class Phase>
+    Phase As() const
+    {
+        static_assert(IsPhaseSequence<Phase>::value, "not a phase of a game sequence");
+        return Phase(word);
+    }
+    // Negative phases are waiting steps; some step machines count them up one a frame.
+    bool Waiting() const { return word < 0; }
+    void CountUpWaiting()
+    {
+        if (word < 0)
+            ++word;
+    }
+    // The bare number, for the log.
+    int32_t Number() const { return word; }
+    bool operator==(const CPhaseWord& other) const { return word == other.word; }
+
+private:
+    int32_t word = 0;
+};

@@ -94,9 +94,10 @@ int CGame::OnLButtonDown(int, int, WPARAM)
         shop->OnMouseDown(x, y);
     // A click shows the statistics' end at once, but only before the best results come
     // up: their pops and the new-best fanfare play once.
-    if (state == kStatePlaying && subState == kSubStateStatistics && phase < StatisticsPhase::RevealBestScore)
+    if (state == kStatePlaying && subState == kSubStateStatistics &&
+        phase.As<StatisticsPhase>() < StatisticsPhase::RevealBestScore)
         FinishLevelStatistics();
-    if (state == kStateQuestEnd && phase == QuestEndPhase::WinShown)
+    if (state == kStateQuestEnd && PhaseIs(QuestEndPhase::WinShown))
         ShowTrophies(1);
     if (subState == kSubStateMap && ui)
     {
@@ -107,7 +108,7 @@ int CGame::OnLButtonDown(int, int, WPARAM)
             ui->FadeInForm(ui->Form("Map"), 2.0f);
         }
     }
-    if (state == kStateLevelIntro && phase == LevelIntroPhase::IntroPagesShown && ui)
+    if (state == kStateLevelIntro && PhaseIs(LevelIntroPhase::IntroPagesShown) && ui)
     {
         const int next = ui->introItem + 1;
         if (next < static_cast<int>(ui->List(kFormIntro, 0).size()))
@@ -214,7 +215,7 @@ int CGame::OnKeyDown(WPARAM key)
         LeaveWonLevel();
         return 0;
     }
-    if (state == kStateQuestEnd && phase == QuestEndPhase::WinShown)
+    if (state == kStateQuestEnd && PhaseIs(QuestEndPhase::WinShown))
     {
         ShowTrophies(1);
         return 0;
@@ -229,7 +230,7 @@ int CGame::OnKeyDown(WPARAM key)
             return 0;
         }
     }
-    if (state == kStateLevelIntro && phase == LevelIntroPhase::IntroPagesShown && ui)
+    if (state == kStateLevelIntro && PhaseIs(LevelIntroPhase::IntroPagesShown) && ui)
     {
         // A key skips every intro page left.
         ui->FadeOutForm(ui->Form("Intro"), 2.0f);
@@ -279,7 +280,7 @@ void CGame::TogglePauseMenu()
 
 bool CGame::IsWaitingAfterLevel() const
 {
-    return phase == AfterLevelPhase::WaitForPlayer || phase == AfterLevelPhase::NewspaperShown;
+    return PhaseIs(AfterLevelPhase::WaitForPlayer) || PhaseIs(AfterLevelPhase::NewspaperShown);
 }
 
 void CGame::LeaveWonLevel()
@@ -297,7 +298,7 @@ void CGame::LeaveWonLevel()
     SplitLevelIndex(levelParams.level + 1, stage, index);
     if (ui)
         ui->RecreateMapDiffTextures(stage);
-    NextPhase(phase == AfterLevelPhase::NewspaperShown ? AfterLevelPhase::CloseNewspaper
+    NextPhase(PhaseIs(AfterLevelPhase::NewspaperShown) ? AfterLevelPhase::CloseNewspaper
                                                       : AfterLevelPhase::ChooseNextScreen);
 }
 
@@ -383,7 +384,7 @@ void CGame::EnterLevelIntroWait()
 {
     stateTimer = 0.0f;
     subState = kSubStateLevelIntro;
-    phase = LevelIntroPhase::ShowTitle;
+    phase.Set(LevelIntroPhase::ShowTitle);
     boardSecondRun = 0;
 }
 

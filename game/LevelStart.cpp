@@ -61,7 +61,7 @@ int CGame::NewQuestFromMenu(int hard)
     stateTimer = 0.0f;
     state = kStateLevelIntro;
     subState = kSubStateNormalPlay;
-    phase = LevelIntroPhase::LoadIntroPicture;
+    phase.Set(LevelIntroPhase::LoadIntroPicture);
     if (device)
         SwapPanelTextures(0, 0);
     if (caps && !caps->SwitchTextureSet(0))
@@ -210,7 +210,10 @@ void CGame::ResumeFromRecord(bool retry)
     board->SetHardMode(record.hardMode);
     stateTimer = 0.0f;
     subState = kSubStateNormalPlay;
-    phase = inShop ? int32_t(SpecialIntroPhase::Wait) : int32_t(LevelIntroPhase::ShowTitle);
+    if (inShop)
+        phase.Set(SpecialIntroPhase::Wait);
+    else
+        phase.Set(LevelIntroPhase::ShowTitle);
     state = inShop ? kStateSpecialIntro : kStateLevelIntro;
     if (device)
         SwapPanelTextures(inShop ? 1 : 0, 0);
@@ -329,7 +332,7 @@ void CGame::RestartLevelFromSave()
     state = savedState;
     subState = savedSubState;
     stateTimer = savedTimer;
-    phase = LifeLostPhase::OpenShop;
+    phase.Set(LifeLostPhase::OpenShop);
     if (device)
         SwapPanelTextures(1, 0);
 }

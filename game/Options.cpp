@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/IniReader.h"
+#include "engine/StringIds.h"
 #include "engine/StringTable.h"
 #include "engine/StringUtil.h"
 #include "platform/win32.h"
@@ -76,7 +77,7 @@ CGameOptions::CGameOptions() : profile("Player"), fastExplosionEnd(1), capsLockT
 void CGameOptions::Load(const char* path)
 {
     char def[256];
-    GetStringById(kDefaultPlayerStringId, def, sizeof(def));
+    GetStringById(kStringDefaultPlayer, def, sizeof(def));
     char text[256];
     ReadKey(path, kGame, "Profile", def, text);
     profile = text;

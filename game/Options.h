@@ -46,5 +46,3 @@ public:
     int32_t capsLockTutorial;
 };
 
-// The string-table text that names a profile before any exists ("Player").
-constexpr int kDefaultPlayerStringId = 22;

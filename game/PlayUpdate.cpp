@@ -180,7 +180,7 @@ void CGame::UpdateStarAward(float dt)
     }
     else
     {
-        phase = ChallengePhase::ResetChallenge;
+        phase.Set(ChallengePhase::ResetChallenge);
         stateTimer = 0.0f;
     }
 }
@@ -323,12 +323,6 @@ void CGame::UpdateIconPanel(float dt)
     }
 }
 
-void CGame::NextPhase(int32_t next)
-{
-    phase = next;
-    stateTimer = 0.0f;
-}
-
 void CGame::HidePlayPanels()
 {
     CPlayField& field = *board;
@@ -342,19 +336,19 @@ void CGame::HidePlayPanels()
 void CGame::UpdateLevelComplete(float dt)
 {
     stateTimer += dt;
-    if (phase == LevelCompletePhase::HideTitle && stateTimer >= 1.5f)
+    if (PhaseIs(LevelCompletePhase::HideTitle) && stateTimer >= 1.5f)
     {
         ui->FadeOutForm(ui->Form("NewLevel"), 2.0f);
         NextPhase(LevelCompletePhase::ShowResults);
     }
-    else if (phase == LevelCompletePhase::ShowResults && stateTimer >= 0.5f)
+    else if (PhaseIs(LevelCompletePhase::ShowResults) && stateTimer >= 0.5f)
     {
         HidePlayPanels();
         ShowLevelResults(0);
         ui->FadeInForm(ui->Form("Statistics"), 2.0f);
         NextPhase(LevelCompletePhase::EnterStatistics);
     }
-    else if (phase == LevelCompletePhase::EnterStatistics && stateTimer >= 0.5f)
+    else if (PhaseIs(LevelCompletePhase::EnterStatistics) && stateTimer >= 0.5f)
     {
         subState = kSubStateStatistics;
         NextPhase(StatisticsPhase::RevealHeader);
@@ -367,7 +361,7 @@ void CGame::UpdateLevelComplete(float dt)
 void CGame::UpdateAfterLevel(float dt)
 {
     stateTimer += dt;
-    switch (phase)
+    switch (phase.As<AfterLevelPhase>())
     {
     case AfterLevelPhase::HideTitle:
         if (stateTimer >= 0.5f)
@@ -393,7 +387,7 @@ void CGame::UpdateAfterLevel(float dt)
         if (index == 1 && stage >= 2 && stage <= 5)
         {
             ui->ShowNewspaperPage(stage - 2);
-            phase = AfterLevelPhase::OpenNewspaper;
+            phase.Set(AfterLevelPhase::OpenNewspaper);
         }
         return;
     }
@@ -456,17 +450,17 @@ void CGame::StartLevelPlay()
 void CGame::UpdateNextLevelIntro(float dt)
 {
     stateTimer += dt;
-    if (phase == LevelIntroPhase::ShowTitle && stateTimer >= 1.0f)
+    if (PhaseIs(LevelIntroPhase::ShowTitle) && stateTimer >= 1.0f)
     {
         ShowLevelTitle();
         NextPhase(LevelIntroPhase::HideTitle);
     }
-    else if (phase == LevelIntroPhase::HideTitle && stateTimer >= 1.0f)
+    else if (PhaseIs(LevelIntroPhase::HideTitle) && stateTimer >= 1.0f)
     {
         ui->FadeOutForm(ui->Form("NewLevel"), 2.0f);
         NextPhase(LevelIntroPhase::StartPlay);
     }
-    else if (phase == LevelIntroPhase::StartPlay && stateTimer >= 0.5f)
+    else if (PhaseIs(LevelIntroPhase::StartPlay) && stateTimer >= 0.5f)
     {
         subState = kSubStateNormalPlay;
         NextPhase(kPhaseStart);
@@ -541,7 +535,8 @@ void CGame::ReturnToMenus()
 void CGame::UpdateQuestLeft(float dt)
 {
     stateTimer += dt;
-    switch (phase)
+    const QuestLeftPhase step = phase.As<QuestLeftPhase>();
+    switch (step)
     {
     case QuestLeftPhase::HidePanels:
         if (stateTimer >= 0.5f)
@@ -559,7 +554,7 @@ void CGame::UpdateQuestLeft(float dt)
         return;
     case QuestLeftPhase::SettleFrame1:
     case QuestLeftPhase::SettleFrame2:
-        ++phase;
+        phase.Set(PhaseAfter(step));
         return;
     case QuestLeftPhase::BackToMenus:
         return ReturnToMenus();
@@ -612,7 +607,7 @@ void CGame::OpenLossMessage()
 void CGame::UpdateLifeLost(float dt)
 {
     stateTimer += dt;
-    switch (phase)
+    switch (phase.As<LifeLostPhase>())
     {
     case LifeLostPhase::HidePanels:
         if (stateTimer >= 0.5f)
@@ -653,7 +648,8 @@ void CGame::UpdateLifeLost(float dt)
 void CGame::UpdateGameOver(float dt)
 {
     stateTimer += dt;
-    switch (phase)
+    const GameOverPhase step = phase.As<GameOverPhase>();
+    switch (step)
     {
     case GameOverPhase::HidePanels:
         if (stateTimer >= 0.5f)
@@ -673,7 +669,7 @@ void CGame::UpdateGameOver(float dt)
         return;
     case GameOverPhase::SettleFrame1:
     case GameOverPhase::SettleFrame2:
-        ++phase;
+        phase.Set(PhaseAfter(step));
         return;
     case GameOverPhase::SubmitScore:
         // The quest-left steps end the game over with the high score's answer. The
@@ -681,7 +677,7 @@ void CGame::UpdateGameOver(float dt)
         // own entry in the way (on the table's last row it no longer fits) and the
         // player would lose the new-high-score box.
         subState = kSubStateQuestLeft;
-        phase = QuestLeftPhase::BackToMenus;
+        phase.Set(QuestLeftPhase::BackToMenus);
         return;
     default:
         return;

@@ -166,7 +166,7 @@ void CGame::EnterLifeLost()
         board->events.clear();
     stateTimer = 0.0f;
     subState = kSubStateLifeLost;
-    phase = LifeLostPhase::HidePanels;
+    phase.Set(LifeLostPhase::HidePanels);
     shopAutosave = 0;
 }
 
@@ -206,7 +206,7 @@ void CGame::SaveAndLeaveLevel(int saveOnly)
     // The quest-left steps begin with hiding the board's panels, the gem bar and the
     // sand glass, which the pause menu's way out would otherwise leave behind.
     stateTimer = 0.0f;
-    phase = QuestLeftPhase::HidePanels;
+    phase.Set(QuestLeftPhase::HidePanels);
     subState = kSubStateQuestLeft;
     hiscoreMade = board ? SubmitHighScore(board->counters.second.GetInt(kCounterScore)) : 0;
 }
@@ -232,7 +232,7 @@ void CGame::ResetLevelFromRecord()
         board->events.clear();
     stateTimer = 0.0f;
     subState = kSubStateQuestLeft;
-    phase = QuestLeftPhase::HidePanels;
+    phase.Set(QuestLeftPhase::HidePanels);
     hiscoreMade = board ? SubmitHighScore(board->counters.second.GetInt(kCounterScore)) : 0;
 }
 

@@ -256,7 +256,7 @@ int CGame::StartGameOver()
     }
     stateTimer = 0.0f;
     subState = kSubStateGameOver;
-    phase = GameOverPhase::HidePanels;
+    phase.Set(GameOverPhase::HidePanels);
     hiscoreMade = board ? SubmitHighScore(board->counters.second.GetInt(kCounterScore)) : 0;
     return hiscoreMade;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "audio/SoundBank.h"
+#include "engine/StringIds.h"
 #include "engine/StringTable.h"
 #include "render/Font.h"
 #include "screens/InterfaceParts.h"
@@ -241,7 +242,7 @@ int CInterface::OnMouseDown(float x, float y)
                 if (row == 0 && profileScroll == -1)
                 {
                     char text[256];
-                    GetStringById(22, text, sizeof(text));
+                    GetStringById(kStringDefaultPlayer, text, sizeof(text));
                     SetProfileText(text, 1);
                     FadeOutForm(kFormProfiles, 2.0f);
                     FadeInForm(kFormNewProfile, 2.0f);

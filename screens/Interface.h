@@ -21,6 +21,7 @@
 #include "engine/RefPtr.h"
 #include "saves/Profiles.h"
 #include "platform/win32.h"
+#include "ui/CommandIds.h"
 #include "ui/KMForm.h"
 #include "ui/KMFormsManager.h"
 
@@ -110,16 +111,6 @@ enum
 enum
 {
     kWidgetAdviserCounter = 204,
-};
-
-enum
-{
-    kIdOverlay = 10,
-    kIdProfileRowFirst = 185,
-    kIdProfileRowLast = 190,
-    kIdSoundVolume = 231,
-    kIdMusicVolume = 232,
-    kIdLogoHover = 11111,
 };
 
 // What Load keeps of one form: the form and the widgets bound by number. Handles are

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "engine/StringIds.h"
 #include "engine/StringTable.h"
 #include "platform/crt.h"
 #include "ui/KMCheckbox.h"
@@ -21,27 +22,27 @@ bool IsGameCommand(int32_t id)
 {
     switch (id)
     {
-    case 1:
-    case 2:
-    case 3:
-    case 11:
-    case 12:
-    case 13:
-    case 20:
-    case 30:
-    case 31:
-    case 150:
-    case 151:
-    case 159:
-    case 160:
-    case 161:
-    case 162:
-    case 230:
-    case 260:
-    case 280:
+    case kIdQuest:
+    case kIdExit:
+    case kIdMainOptions:
+    case kIdGameMenu:
+    case kIdShuffleFirst:
+    case kIdShuffleSecond:
+    case kIdStatisticsContinue:
+    case kIdSaveAndQuit:
+    case kIdShopDone:
+    case kIdMapPlay:
+    case kIdMapSaveAndQuit:
+    case kIdMapTrophies:
+    case kIdResume:
+    case kIdRestartLevel:
+    case kIdGameOptions:
+    case kIdOptionsOk:
+    case kIdTrophiesClose:
+    case kIdClose:
         return true;
     default:
-        return (id >= 40 && id <= 55) || (id >= 60 && id <= 75);
+        return (id >= kIdShopPlaceFirst && id <= kIdShopPlaceLast) || (id >= kIdShopTakeFirst && id <= kIdShopTakeLast);
     }
 }
 
@@ -69,24 +70,24 @@ bool CInterface::RunMenuCommand(int32_t id)
 {
     switch (id)
     {
-    case 4:
+    case kIdHelp:
         ShowHelpPage(1);
         FadeOutForm(kFormMainMenu, kFast);
         FadeInForm(kFormHelp, kFast);
         return true;
-    case 5:
+    case kIdHighScores:
         FillHighScores(highScoreTable);
         FadeInForm(kFormHighScores, kNormal);
         FadeOutForm(kFormMainMenu, kNormal);
         return true;
-    case 6:
+    case kIdChangePlayer:
         if (profiles && selectedProfile >= 0 && size_t(selectedProfile) < profiles->profiles.size())
             profileName = profiles->profiles[size_t(selectedProfile)]->name;
         FadeOutForm(kFormMainMenu, kNormal);
         RefreshProfileRows();
         FadeInForm(kFormProfiles, kNormal);
         return true;
-    case 7:
+    case kIdMoreGames:
         OpenLink(appStoreUrl);
         return true;
     case kIdLogoHover:
@@ -108,23 +109,23 @@ bool CInterface::RunPageCommand(int32_t id)
 {
     switch (id)
     {
-    case 152:
-    case 153:
-    case 154:
-    case 155:
-        ShowNewspaperPage(id - 152);
+    case kIdNewspaperFirst:
+    case kIdNewspaperFirst + 1:
+    case kIdNewspaperFirst + 2:
+    case kIdNewspaperLast:
+        ShowNewspaperPage(id - kIdNewspaperFirst);
         FadeOutForm(kFormMap, kNormal);
         FadeInForm(kFormNewspaper, kNormal);
         return true;
-    case 271:
-    case 272:
-        ShowHelpPage(helpPage + (id == 271 ? -1 : 1));
+    case kIdHelpPrevious:
+    case kIdHelpNext:
+        ShowHelpPage(helpPage + (id == kIdHelpPrevious ? -1 : 1));
         return true;
-    case 250:
+    case kIdHighScoresBack:
         FadeOutForm(kFormHighScores, kNormal);
         FadeInForm(kFormMainMenu, kNormal);
         return true;
-    case 270:
+    case kIdHelpBack:
         FadeOutForm(kFormHelp, kFast);
         FadeInForm(kFormMainMenu, kFast);
         return true;
@@ -140,33 +141,33 @@ bool CInterface::RunProfileCommand(int32_t id, float x, float y)
 {
     switch (id)
     {
-    case 180:
+    case kIdProfileChoose:
         ChooseProfile(x, y);
         return true;
-    case 181:
+    case kIdProfileBack:
         KeepFormerProfile(x, y);
         return true;
-    case 182:
+    case kIdProfileDelete:
         AskDeleteProfile();
         return true;
-    case 195:
+    case kIdNewProfileOk:
         CreateTypedProfile(true, x, y);
         return true;
-    case 183:
+    case kIdProfileScrollUp:
         if (profileScroll >= 0)
         {
             --profileScroll;
             RefreshProfileRows();
         }
         return true;
-    case 184:
+    case kIdProfileScrollDown:
         if (profiles && int(profiles->profiles.size()) - profileScroll > 6)
         {
             ++profileScroll;
             RefreshProfileRows();
         }
         return true;
-    case 196:
+    case kIdNewProfileCancel:
         RefreshProfileRows();
         FadeOutForm(kFormNewProfile, kNormal);
         FadeInForm(kFormProfiles, kNormal);
@@ -187,7 +188,7 @@ void CInterface::ChooseProfile(float x, float y)
     UpdateProfileGreeting();
     FadeOutForm(kFormProfiles, kNormal);
     FadeInForm(kFormMainMenu, kNormal);
-    Push(kUiEventClick, 180, x, y);
+    Push(kUiEventClick, kIdProfileChoose, x, y);
 }
 
 void CInterface::KeepFormerProfile(float x, float y)
@@ -198,7 +199,7 @@ void CInterface::KeepFormerProfile(float x, float y)
         UpdateProfileGreeting();
         FadeOutForm(kFormProfiles, kNormal);
         FadeInForm(kFormMainMenu, kNormal);
-        Push(kUiEventClick, 180, x, y);
+        Push(kUiEventClick, kIdProfileChoose, x, y);
         return;
     }
     selectedProfile = index;
@@ -207,7 +208,7 @@ void CInterface::KeepFormerProfile(float x, float y)
     UpdateProfileGreeting();
     FadeOutForm(kFormProfiles, kNormal);
     FadeInForm(kFormMainMenu, kNormal);
-    Push(kUiEventClick, 181, x, y);
+    Push(kUiEventClick, kIdProfileBack, x, y);
 }
 
 void CInterface::AskDeleteProfile()
@@ -216,9 +217,9 @@ void CInterface::AskDeleteProfile()
     if (!HasSelectedProfile())
         return;
     char format[256];
-    GetStringById(31, format, sizeof(format));
+    GetStringById(kStringDeletePlayer, format, sizeof(format));
     const std::string text = FillText(format, {profiles->profiles[size_t(selectedProfile)]->name.c_str()});
-    SetMessageBox("", text.c_str(), 3, 1);
+    SetMessageBox("", text.c_str(), 3, kMessageDeleteProfile);
     FadeInForm(kFormMsgBox, kBox);
     if (CRefPtr<CKMForm> p = FormAt(kFormProfiles))
         p->enabled = 0;
@@ -231,19 +232,19 @@ bool CInterface::RunMessageBoxCommand(int32_t id, float x, float y)
 {
     switch (id)
     {
-    case 200:
+    case kIdMessageOk:
         AnswerMessageOk(x, y);
         return true;
-    case 201:
-        if (messageCode == 1)
+    case kIdMessageCancel:
+        if (messageCode == kMessageDeleteProfile)
         {
             FadeOutForm(kFormMsgBox, kBox);
             if (CRefPtr<CKMForm> p = FormAt(kFormProfiles))
                 p->enabled = 1;
         }
         return true;
-    case 202:
-    case 203:
+    case kIdMessageYes:
+    case kIdMessageNo:
         AnswerMessageYesNo(id, x, y);
         return true;
     default:
@@ -253,50 +254,50 @@ bool CInterface::RunMessageBoxCommand(int32_t id, float x, float y)
 
 void CInterface::AnswerMessageOk(float x, float y)
 {
-    const int32_t id = 200;
-    if (messageCode == 3 || messageCode == 8)
+    const int32_t id = kIdMessageOk;
+    if (messageCode == kMessageTutorial || messageCode == kMessageNoStars)
     {
-        FadeOutForm(kFormMsgBox, messageCode == 3 ? kNormal : kBox);
+        FadeOutForm(kFormMsgBox, messageCode == kMessageTutorial ? kNormal : kBox);
         if (CRefPtr<CKMForm> shop = FormAt(kFormShop))
             shop->SetActive(1);
     }
-    else if (messageCode >= 4 && messageCode <= 6)
+    else if (messageCode >= kMessageChallengeRules && messageCode <= kMessageGameOver)
     {
         FadeOutForm(kFormMsgBox, kNormal);
         Push(kUiEventClick, id, x, y);
     }
-    else if (messageCode == 9)
+    else if (messageCode == kMessageHighScore)
     {
         FadeOutForm(kFormMsgBox, kBox);
         FadeInForm(kFormHighScores, kNormal);
     }
-    else if (messageCode == 10)
+    else if (messageCode == kMessageHardUnlocked)
         Push(kUiEventClick, id, x, y);
 }
 
 void CInterface::AnswerMessageYesNo(int32_t id, float x, float y)
 {
-    if (messageCode == 1 && id == 202)
+    if (messageCode == kMessageDeleteProfile && id == kIdMessageYes)
         DeleteSelectedProfile();
-    else if (messageCode == 2 && id == 202)
+    else if (messageCode == kMessageNewQuest && id == kIdMessageYes)
     {
         FadeOutForm(kFormMsgBox, kBox);
         Push(kUiEventClick, id, x, y);
     }
-    else if (messageCode == 2)
+    else if (messageCode == kMessageNewQuest)
     {
         FadeOutForm(kFormMsgBox, kBox);
         if (CRefPtr<CKMForm> s = FormAt(kFormStartQuest))
             s->enabled = 1;
     }
-    else if (messageCode == 7)
+    else if (messageCode == kMessageStarsLeft)
     {
         FadeOutForm(kFormMsgBox, kBox);
         if (CRefPtr<CKMForm> shop = FormAt(kFormShop))
             shop->SetActive(1);
         Push(kUiEventClick, id, x, y);
     }
-    else if (messageCode == 11)
+    else if (messageCode == kMessageTryHard)
     {
         FadeOutForm(kFormMsgBox, kBox);
         FadeOutForm(kFormStartQuest, kNormal);
@@ -311,21 +312,21 @@ bool CInterface::RunStartQuestCommand(int32_t id, float x, float y)
 {
     switch (id)
     {
-    case 210:
+    case kIdNewQuest:
     {
         char text[256];
-        GetStringById(34, text, sizeof(text));
-        SetMessageBox("", text, 2, 2);
+        GetStringById(kStringNewQuestWarning, text, sizeof(text));
+        SetMessageBox("", text, 2, kMessageNewQuest);
         if (CRefPtr<CKMForm> s = FormAt(kFormStartQuest))
             s->enabled = 0;
         FadeInForm(kFormMsgBox, kBox);
         return true;
     }
-    case 211:
+    case kIdContinueQuest:
         FadeOutForm(kFormStartQuest, kNormal);
         Push(kUiEventClick, id, x, y);
         return true;
-    case 212:
+    case kIdStartQuestBack:
         FadeOutForm(kFormStartQuest, kNormal);
         FadeInForm(kFormMainMenu, kNormal);
         return true;

@@ -310,7 +310,7 @@ void CInterface::SetUpForm(int index)
         profileText.clear();
         break;
     case kFormMsgBox:
-        messageCode = 0;
+        messageCode = kMessageNone;
         break;
     case kFormTutorial:
         Widget(index, 105)->SetActive(0);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/Log.h"
+#include "engine/StringIds.h"
 #include "engine/StringTable.h"
 #include "board/LevelParams.h"
 #include "render/Device.h"
@@ -68,14 +69,14 @@ void CInterface::SetLevelLabel(int level)
     std::string text;
     if (questMode)
     {
-        GetStringById(9, format, sizeof(format));
+        GetStringById(kStringLevelNumber, format, sizeof(format));
         text = FillText(format, {level});
     }
     else
     {
         int32_t stage = 0, index = 0;
         SplitLevelIndex(level, stage, index);
-        GetStringById(8, format, sizeof(format));
+        GetStringById(kStringLevelStageIndex, format, sizeof(format));
         text = FillText(format, {stage, index});
     }
     if (CRefPtr<CKMWindow> w = Widget(kFormNewLevel, 1))

@@ -7,6 +7,7 @@
 
 #include "audio/SoundBank.h"
 #include "engine/Log.h"
+#include "engine/StringIds.h"
 #include "engine/StringTable.h"
 #include "engine/StringUtil.h"
 #include "saves/HighScores.h"
@@ -120,7 +121,7 @@ int CInterface::CreateTypedProfile(bool clicked, float x, float y)
         UpdateProfileGreeting();
         FadeInForm(kFormMainMenu, 2.0f);
         if (clicked)
-            Push(kUiEventClick, 195, x, y);
+            Push(kUiEventClick, kIdNewProfileOk, x, y);
         else
             result = kKeyProfileCreated;
     }
@@ -148,7 +149,7 @@ void CInterface::DeleteSelectedProfile()
         return;
     }
     char text[256];
-    GetStringById(22, text, sizeof(text));
+    GetStringById(kStringDefaultPlayer, text, sizeof(text));
     SetProfileText(text, 0);
     FadeOutForm(kFormMsgBox, 4.0f);
     FadeOutForm(kFormProfiles, 2.0f);
@@ -169,7 +170,7 @@ void CInterface::RefreshProfileRows()
     {
         char text[512];
         if (i == -1)
-            GetStringById(26, text, 511);
+            GetStringById(kStringNewPlayerRow, text, 511);
         else
             std::snprintf(text, sizeof(text), "%s", profiles->profiles[size_t(i)]->name.c_str());
         CKMCheckbox* row = static_cast<CKMCheckbox*>(rows[r].Get());
@@ -189,7 +190,7 @@ void CInterface::RefreshProfileRows()
 void CInterface::UpdateProfileGreeting()
 {
     char text[512];
-    GetStringById(25, text, 256);
+    GetStringById(kStringGreeting, text, 256);
     std::string greeting = text;
     if (profiles && selectedProfile >= 0 && size_t(selectedProfile) < profiles->profiles.size())
         greeting += profiles->profiles[size_t(selectedProfile)]->name;
@@ -220,7 +221,7 @@ void CInterface::SetProfileText(const char* text, int pair)
         form->SetChildPosition(ok, x, ok->localPosition.y, ok->localPosition.z);
     }
     char hint[256];
-    GetStringById(27, hint, sizeof(hint));
+    GetStringById(kStringNameLength, hint, sizeof(hint));
     if (CRefPtr<CKMWindow> w = Widget(kFormNewProfile, 3))
         static_cast<CKMStatic*>(w.Get())->SetString(hint);
 }

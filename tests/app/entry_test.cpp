@@ -97,7 +97,8 @@ TEST(Program, StartsThroughSplashAndLoadingToTheMenusAndShutsDownInOrder)
     h.SaveFrameWhen([](CGame& g) { return !g.splashRunning && g.state == kStateNone && g.loadingImage; },
                     "program_loading.png");
     h.SaveFrameWhen([](CGame& g) { return g.state == kStateStartup; }, "program_startup.png");
-    h.SaveFrameWhen([](CGame& g) { return g.state == kStateStartup && g.phase >= 11; }, "program_logos.png");
+    h.SaveFrameWhen([](CGame& g) { return g.state == kStateStartup &&
+                                              g.phase.As<StartupPhase>() >= LogoGroupPhase(1, LogoGroupStep::GroupFadeOut); }, "program_logos.png");
     h.SaveFrameWhen([&](CGame&) { return InMenus(h, 15); }, "program_menus.png");
     bool loadingGone = false;
     h.CloseWhen([&](GameHarness& g) {
@@ -149,7 +150,7 @@ TEST(Program, InitLoadsUnderTheHeldSplashPictureWithoutShowingIt)
         }
         return false;
     }, "never.png");
-    const auto held = [](CGame& g) { return g.splashRunning && g.splashPhase == 1; };
+    const auto held = [](CGame& g) { return g.splashRunning && g.splashPhase == SplashPhase::FirstHold; };
     const std::string before = fs::absolute(fs::path(::testing::TempDir()) / "held_before_loading.png").string();
     const std::string after = fs::absolute(fs::path(::testing::TempDir()) / "held_after_loading.png").string();
     h.SaveFrameWhen([&](CGame& g) { return held(g) && g.loadingStep == 0; }, before);
@@ -335,14 +336,14 @@ TEST(Program, QuestEndShowsTheWinScreenThenAnnouncesHardAfterNormal)
             if (!InMenus(g))
                 return false;
             game.state = kStateQuestEnd; // as the last level's end starts it
-            game.phase = 0;
+            game.phase.Set(QuestEndPhase::ShowWin);
             ++stage;
             return false;
         case 1:
-            if (game.phase != 3)
+            if (!game.PhaseIs(QuestEndPhase::WinShown))
                 return false;
             winShown = FormShown(g, "Win");
-            game.phase = 4; // the player's click on the closing screen
+            game.phase.Set(QuestEndPhase::ClearBoard); // the player's click on the closing screen
             clickTick = g.Tick();
             ++stage;
             return false;
@@ -386,18 +387,18 @@ TEST(Program, LevelIntroStepsThroughItsTimedPhasesIntoPlay)
             if (!InMenus(g))
                 return false;
             game.state = kStateLevelIntro; // as a level start leaves it once the intro pages are read
-            game.phase = 0;
+            game.phase.Set(LevelIntroPhase::ShowTitle);
             game.stateTimer = 0.0f;
             started = g.Tick();
             return false;
         }
-        if (!phase1 && game.phase == 1)
+        if (!phase1 && game.PhaseIs(LevelIntroPhase::HideTitle))
         {
             phase1 = g.Tick();
             questShown = FormShown(g, "Quest");
             levelTitleShown = FormShown(g, "NewLevel");
         }
-        if (!phase2 && game.phase == 2)
+        if (!phase2 && game.PhaseIs(LevelIntroPhase::StartPlay))
             phase2 = g.Tick();
         if (!playing && game.state == kStatePlaying)
             playing = g.Tick();
@@ -521,7 +522,7 @@ TEST(Program, FirstLevelPlaysOnTheBoard)
             game.board->SetupLevelRules(1);
             loaded = game.board->LoadLevel("l1.lvl");
             game.state = kStateLevelIntro;
-            game.phase = 0;
+            game.phase.Set(LevelIntroPhase::ShowTitle);
             game.stateTimer = 0.0f;
             started = g.Tick();
             return false;

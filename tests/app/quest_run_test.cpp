@@ -93,7 +93,7 @@ void ContinueIntoLevel(QuestScript& script, int level, const std::string& prefix
                        std::function<void(CGame&)> beforeLevel = nullptr)
 {
     ContinueAndSpendTheStar(script, prefix, [](GameHarness& h) { QuestScript::ClickWidget(h, "Shop", 31); });
-    script.Add({"map", [](CGame& g) { return g.subState == kSubStateMap && g.phase == 1 && QuestScript::FormShown(g, "Map"); },
+    script.Add({"map", [](CGame& g) { return g.subState == kSubStateMap && g.PhaseIs(MapPhase::FlagArrived) && QuestScript::FormShown(g, "Map"); },
                 [beforeLevel](GameHarness& h) {
                     if (beforeLevel)
                         beforeLevel(*h.Game());
@@ -112,7 +112,7 @@ void NewQuestIntoLevelOne(QuestScript& script, GameHarness& h, const std::string
     script.Add({"not the hard quest", [](CGame& g) { return QuestScript::FormShown(g, "MsgBox") && g.ui->messageCode == kMessageTryHard; },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "MsgBox", 203); }});
     script.Wait("story pages to level 1", [&h](CGame& g) {
-        if (g.state == kStateLevelIntro && g.phase == LevelIntroPhase::IntroPagesShown && QuestScript::FormShown(g, "Intro") &&
+        if (g.state == kStateLevelIntro && g.PhaseIs(LevelIntroPhase::IntroPagesShown) && QuestScript::FormShown(g, "Intro") &&
             h.Tick() % 10 == 0)
             QuestScript::ClickGame(h, 0.0f, 0.0f);
         return Playing(g, 1) && g.board->IsIdle(true);
@@ -129,7 +129,7 @@ void LoseLifeOnTime(QuestScript& script, int& livesBefore, int& livesAfter, cons
                 }});
     script.Add({"life lost", [](CGame& g) { return g.lossRunning; }, [&livesAfter](GameHarness& g) { livesAfter = g.Game()->lives; },
                 prefix + "_life_lost.png", 20});
-    script.Add({"life-lost panel", [](CGame& g) { return g.subState == kSubStateLifeLost && g.phase == 1 && QuestScript::FormShown(g, "MsgBox"); },
+    script.Add({"life-lost panel", [](CGame& g) { return g.subState == kSubStateLifeLost && g.PhaseIs(LifeLostPhase::MessageShown) && QuestScript::FormShown(g, "MsgBox"); },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "MsgBox", 200); }, prefix + "_panel.png", 0});
 }
 
@@ -143,11 +143,11 @@ void ContinueIntoBonusLevel(QuestScript& script, int level, const std::string& p
     script.Add({"no gems left to collect", [level](CGame& g) { return Playing(g, level); },
                 [](GameHarness& h) { h.Game()->board->SetGemsToCollect(0); }, "", 0});
     script.Play("won by a move", [](CGame& g) { return g.subState == kSubStateLevelComplete; }, "", 0);
-    script.Add({"statistics", [](CGame& g) { return g.subState == kSubStateStatistics && g.phase == 22 && QuestScript::FormShown(g, "Statistics"); },
+    script.Add({"statistics", [](CGame& g) { return g.subState == kSubStateStatistics && g.PhaseIs(StatisticsPhase::Done) && QuestScript::FormShown(g, "Statistics"); },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "Statistics", 20); }});
     script.Add({"opener",
                 [form](CGame& g) {
-                    return g.subState == kSubStateChallenge && g.phase == ChallengePhase::Play && QuestScript::FormShown(g, form);
+                    return g.subState == kSubStateChallenge && g.PhaseIs(ChallengePhase::Play) && QuestScript::FormShown(g, form);
                 },
                 [&wonBefore, &starsBefore](GameHarness& g) {
                     wonBefore = g.Game()->wonChallenges;
@@ -159,7 +159,7 @@ void ContinueIntoBonusLevel(QuestScript& script, int level, const std::string& p
 // The golden star's award, looked at, then the program closes.
 void VerdictWonThenQuit(QuestScript& script, const std::string& prefix, int& wonAfter, int& starsAfter)
 {
-    script.Add({"verdict", [](CGame& g) { return g.phase == ChallengePhase::Won && g.stateTimer > 0.2f; },
+    script.Add({"verdict", [](CGame& g) { return g.PhaseIs(ChallengePhase::Won) && g.stateTimer > 0.2f; },
                 [&wonAfter, &starsAfter](GameHarness& g) {
                     wonAfter = g.Game()->wonChallenges;
                     starsAfter = g.Game()->shop->items.freeStars;
@@ -187,13 +187,13 @@ TEST(QuestRun, NewQuestWinsLevelOneReachesLevelTwoAndContinuesFromItsSave)
                     "quest_new_profile.png", 0});
         script.Add({"new quest", [](CGame& g) { return g.state == kStateMenus && QuestScript::FormShown(g, "MainMenu"); },
                     [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", 1); }, "quest_main_menu.png", 0});
-        script.Add({"intro", [](CGame& g) { return g.state == kStateLevelIntro && g.phase == -7 && QuestScript::FormShown(g, "Intro"); },
+        script.Add({"intro", [](CGame& g) { return g.state == kStateLevelIntro && g.PhaseIs(LevelIntroPhase::IntroPagesShown) && QuestScript::FormShown(g, "Intro"); },
                     [](GameHarness& g) { QuestScript::ClickGame(g, 0.0f, 0.0f); }, "quest_intro.png", 0});
         // Every further click turns a page until the intro closes.
         for (int page = 0; page < 8; ++page)
-            script.Add({"intro page", [](CGame& g) { return g.state != kStateLevelIntro || g.phase != -7 || QuestScript::FormShown(g, "Intro"); },
+            script.Add({"intro page", [](CGame& g) { return g.state != kStateLevelIntro || !g.PhaseIs(LevelIntroPhase::IntroPagesShown) || QuestScript::FormShown(g, "Intro"); },
                         [](GameHarness& g) {
-                            if (g.Game()->state == kStateLevelIntro && g.Game()->phase == -7)
+                            if (g.Game()->state == kStateLevelIntro && g.Game()->PhaseIs(LevelIntroPhase::IntroPagesShown))
                                 QuestScript::ClickGame(g, 0.0f, 0.0f);
                         }});
         script.Wait("level 1 starts", [](CGame& g) { return Playing(g, 1); }, "quest_level1.png");
@@ -207,7 +207,7 @@ TEST(QuestRun, NewQuestWinsLevelOneReachesLevelTwoAndContinuesFromItsSave)
         // Each name shows under its value.
         std::string holders, timeHolder;
         bool fasterThanBest = false;
-        script.Add({"statistics", [](CGame& g) { return g.subState == kSubStateStatistics && g.phase == 22 && QuestScript::FormShown(g, "Statistics"); },
+        script.Add({"statistics", [](CGame& g) { return g.subState == kSubStateStatistics && g.PhaseIs(StatisticsPhase::Done) && QuestScript::FormShown(g, "Statistics"); },
                     [&holders, &timeHolder, &fasterThanBest](GameHarness& g) {
                         fasterThanBest = g.Game()->newBestTime != 0;
                         for (int number : {14, 15})
@@ -220,7 +220,7 @@ TEST(QuestRun, NewQuestWinsLevelOneReachesLevelTwoAndContinuesFromItsSave)
                         timeHolder = g.Game()->bestTimes->GetName(1);
                         QuestScript::ClickWidget(g, "Statistics", 20);
                     }, "quest_statistics.png", 0});
-        script.Add({"after the level", [](CGame& g) { return g.subState == kSubStateAfterLevel && g.phase == 10; },
+        script.Add({"after the level", [](CGame& g) { return g.subState == kSubStateAfterLevel && g.PhaseIs(AfterLevelPhase::WaitForPlayer); },
                     [](GameHarness& g) { QuestScript::ClickGame(g, 0.0f, 0.0f); }, "quest_after_level.png", 0});
         script.Add({"shop", [](CGame& g) { return g.subState == kSubStateShop && g.shop->display >= 1.0f && QuestScript::FormShown(g, "Shop"); },
                     [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", 48); }, "quest_shop.png", 0});
@@ -231,7 +231,7 @@ TEST(QuestRun, NewQuestWinsLevelOneReachesLevelTwoAndContinuesFromItsSave)
                                QuestScript::FormShown(g, "Shop");
                     },
                     [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", 31); }, "quest_shop_bought.png", 0});
-        script.Add({"map", [](CGame& g) { return g.subState == kSubStateMap && g.phase == 1 && QuestScript::FormShown(g, "Map"); },
+        script.Add({"map", [](CGame& g) { return g.subState == kSubStateMap && g.PhaseIs(MapPhase::FlagArrived) && QuestScript::FormShown(g, "Map"); },
                     [](GameHarness& g) { QuestScript::ClickWidget(g, "Map", 150); }, "quest_map.png", 0});
         int gemCount = 0;
         script.Add({"level 2 starts", [](CGame& g) { return Playing(g, 2); },
@@ -509,7 +509,7 @@ TEST(QuestRun, TheFirstLevelsTipGoesWithTheBoardOnSaveAndQuit)
     script.Add({"main menu", [](CGame& g) { return g.state == kStateMenus && QuestScript::FormShown(g, "MainMenu"); },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", 1); }});
     script.Wait("story pages to level 1", [&h](CGame& g) {
-        if (g.state == kStateLevelIntro && g.phase == LevelIntroPhase::IntroPagesShown && QuestScript::FormShown(g, "Intro") &&
+        if (g.state == kStateLevelIntro && g.PhaseIs(LevelIntroPhase::IntroPagesShown) && QuestScript::FormShown(g, "Intro") &&
             h.Tick() % 10 == 0)
             QuestScript::ClickGame(h, 0.0f, 0.0f);
         return Playing(g, 1);
@@ -548,7 +548,7 @@ TEST(QuestRun, GameOverLeavesNoQuestPanelOverTheMenusOrTheNextStory)
     ContinueIntoLevel(script, 2, "over");
     script.Add({"game over", [](CGame& g) { return Playing(g, 2) && g.board->IsIdle(true); },
                 [](GameHarness& g) { g.Game()->StartGameOver(); }});
-    script.Add({"game-over panel", [](CGame& g) { return g.subState == kSubStateGameOver && g.phase == 1 && QuestScript::FormShown(g, "MsgBox"); },
+    script.Add({"game-over panel", [](CGame& g) { return g.subState == kSubStateGameOver && g.PhaseIs(GameOverPhase::MessageShown) && QuestScript::FormShown(g, "MsgBox"); },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "MsgBox", 200); }, "over_panel.png", 0});
     auto questPanelGone = [](CGame& g) {
         CRefPtr<CKMForm> quest = g.ui->Form("Quest");
@@ -808,7 +808,7 @@ TEST(QuestRun, FirstBonusLevelOpensAfterLevelFiveAndItsStarsCaughtByClicksWinAGo
     script.Add({"a short level", [](CGame& g) { return Playing(g, 5); },
                 [](GameHarness& g) { g.Game()->board->SetGemsToCollect(std::min(g.Game()->board->GemsToCollect(), 5)); }});
     script.Play("play level 5", [](CGame& g) { return g.subState == kSubStateLevelComplete; }, "", 0);
-    script.Add({"statistics", [](CGame& g) { return g.subState == kSubStateStatistics && g.phase == 22 && QuestScript::FormShown(g, "Statistics"); },
+    script.Add({"statistics", [](CGame& g) { return g.subState == kSubStateStatistics && g.PhaseIs(StatisticsPhase::Done) && QuestScript::FormShown(g, "Statistics"); },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "Statistics", 20); }});
     int starsBefore = 0, wonBefore = 0;
     script.Add({"opener", [](CGame& g) { return g.subState == kSubStateChallenge && QuestScript::FormShown(g, "Arcade"); },
@@ -821,14 +821,14 @@ TEST(QuestRun, FirstBonusLevelOpensAfterLevelFiveAndItsStarsCaughtByClicksWinAGo
     script.Add({"stars caught", QuestScript::CatchStars(h, script.Shot("bonus_running.png")), [](GameHarness&) {}});
     int starsAfter = 0, wonAfter = 0, caught = 0;
     // The star award has flown its star up and flashes its ring over the glow rows.
-    script.Add({"verdict", [](CGame& g) { return g.phase == ChallengePhase::Won && g.stateTimer > 1.6f; },
+    script.Add({"verdict", [](CGame& g) { return g.PhaseIs(ChallengePhase::Won) && g.stateTimer > 1.6f; },
                 [&](GameHarness& g) {
                     starsAfter = g.Game()->shop->items.freeStars;
                     wonAfter = g.Game()->wonChallenges;
                     caught = g.Game()->board->accuracyChallenge->caughtCount;
                 },
                 "bonus_verdict.png", 0});
-    script.Wait("map", [](CGame& g) { return g.subState == kSubStateAfterLevel && g.phase == AfterLevelPhase::WaitForPlayer && g.stateTimer > 2.0f; },
+    script.Wait("map", [](CGame& g) { return g.subState == kSubStateAfterLevel && g.PhaseIs(AfterLevelPhase::WaitForPlayer) && g.stateTimer > 2.0f; },
                 "bonus_map.png");
     script.Add({"quit", [](CGame&) { return true; }, [](GameHarness& g) { g.Post(WM_CLOSE); }});
     EXPECT_EQ(0, script.Run(12000));
@@ -854,7 +854,7 @@ TEST(QuestRun, MemoryBonusLevelsPairsFoundByClicksWinAGoldenStar)
     const std::string runningPath = (fs::current_path() / "memory_running.png").string();
     script.Add({"pairs found", [&h, &nextClick, &runningShot, runningPath](CGame& g) {
                     CMemoryChallenge* m = g.board->memoryChallenge.Get();
-                    if (g.phase >= ChallengePhase::Lost || !m)
+                    if (g.phase.As<ChallengePhase>() >= ChallengePhase::Lost || !m)
                         return true;
                     if (!QuestScript::ClickNextPlate(h, *m, nextClick))
                         return false;
@@ -870,7 +870,7 @@ TEST(QuestRun, MemoryBonusLevelsPairsFoundByClicksWinAGoldenStar)
                 },
                 [](GameHarness&) {}});
     int collected = 0;
-    script.Add({"all tokens in", [](CGame& g) { return g.phase >= ChallengePhase::Lost; },
+    script.Add({"all tokens in", [](CGame& g) { return g.phase.As<ChallengePhase>() >= ChallengePhase::Lost; },
                 [&collected](GameHarness& g) { collected = g.Game()->board->memoryChallenge->collected; }, "", 0});
     VerdictWonThenQuit(script, "memory", wonAfter, starsAfter);
     EXPECT_EQ(0, script.Run(4000));
@@ -908,7 +908,7 @@ TEST(QuestRun, ReactionBonusLevelsTokensCaughtByStopsWinAGoldenStar)
     const std::string runningPath = (fs::current_path() / "reaction_running.png").string();
     script.Add({"tokens caught", [&h, &stops, &nextStop, &runningShot, runningPath](CGame& g) {
                     CReactionChallenge* r = g.board->reactionChallenge.Get();
-                    if (g.phase >= ChallengePhase::Lost || !r)
+                    if (g.phase.As<ChallengePhase>() >= ChallengePhase::Lost || !r)
                         return true;
                     if (h.Tick() < nextStop || !QuestScript::TokenShows(*r))
                         return false;
@@ -928,7 +928,7 @@ TEST(QuestRun, ReactionBonusLevelsTokensCaughtByStopsWinAGoldenStar)
                 },
                 [](GameHarness&) {}});
     int catches = 0;
-    script.Add({"all caught", [](CGame& g) { return g.phase >= ChallengePhase::Lost; },
+    script.Add({"all caught", [](CGame& g) { return g.phase.As<ChallengePhase>() >= ChallengePhase::Lost; },
                 [&catches](GameHarness& g) { catches = g.Game()->board->reactionChallenge->catches; }, "", 0});
     VerdictWonThenQuit(script, "reaction", wonAfter, starsAfter);
     EXPECT_EQ(0, script.Run(4000));
@@ -963,7 +963,7 @@ TEST(QuestRun, AttentionBonusLevelsTenTriesAnsweredByClicksWinAGoldenStar)
     const std::string wherePath = (fs::current_path() / "attention_where.png").string();
     script.Add({"tries answered", [&h, &answered, &nextClick, &whereShot, wherePath](CGame& g) {
                     CAttentionChallenge* a = g.board->attentionChallenge.Get();
-                    if (g.phase >= ChallengePhase::Lost || !a)
+                    if (g.phase.As<ChallengePhase>() >= ChallengePhase::Lost || !a)
                         return true;
                     if (h.Tick() < nextClick || a->state != CAttentionChallenge::kChoose || a->plates.size() < 3)
                         return false;
@@ -981,18 +981,18 @@ TEST(QuestRun, AttentionBonusLevelsTenTriesAnsweredByClicksWinAGoldenStar)
                 },
                 [](GameHarness&) {}});
     int right = 0, tries = 0;
-    script.Add({"judged", [](CGame& g) { return g.phase >= ChallengePhase::Lost; },
+    script.Add({"judged", [](CGame& g) { return g.phase.As<ChallengePhase>() >= ChallengePhase::Lost; },
                 [&right, &tries](GameHarness& g) {
                     right = g.Game()->board->attentionChallenge->rightAnswers;
                     tries = g.Game()->board->attentionChallenge->tryNumber;
                 }, "", 0});
-    script.Add({"verdict", [](CGame& g) { return g.phase == ChallengePhase::Won && g.stateTimer > 0.2f; },
+    script.Add({"verdict", [](CGame& g) { return g.PhaseIs(ChallengePhase::Won) && g.stateTimer > 0.2f; },
                 [&wonAfter, &starsAfter](GameHarness& g) {
                     wonAfter = g.Game()->wonChallenges;
                     starsAfter = g.Game()->shop->items.freeStars;
                 },
                 "attention_verdict.png", 0});
-    script.Wait("map", [](CGame& g) { return g.subState == kSubStateAfterLevel && g.phase == AfterLevelPhase::WaitForPlayer && g.stateTimer > 1.0f; },
+    script.Wait("map", [](CGame& g) { return g.subState == kSubStateAfterLevel && g.PhaseIs(AfterLevelPhase::WaitForPlayer) && g.stateTimer > 1.0f; },
                 "attention_map.png");
     script.Add({"quit", [](CGame&) { return true; }, [](GameHarness& g) { g.Post(WM_CLOSE); }});
     EXPECT_EQ(0, script.Run(4000));
@@ -1528,16 +1528,16 @@ void PlayTheFirstLevelIntoTheShop(QuestScript& script)
     script.Add({"new quest", [](CGame& g) { return g.state == kStateMenus && QuestScript::FormShown(g, "MainMenu"); },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", 1); }});
     for (int page = 0; page < 9; ++page)
-        script.Add({"intro page", [](CGame& g) { return g.state != kStateLevelIntro || g.phase != -7 || QuestScript::FormShown(g, "Intro"); },
+        script.Add({"intro page", [](CGame& g) { return g.state != kStateLevelIntro || !g.PhaseIs(LevelIntroPhase::IntroPagesShown) || QuestScript::FormShown(g, "Intro"); },
                     [](GameHarness& g) {
-                        if (g.Game()->state == kStateLevelIntro && g.Game()->phase == -7)
+                        if (g.Game()->state == kStateLevelIntro && g.Game()->PhaseIs(LevelIntroPhase::IntroPagesShown))
                             QuestScript::ClickGame(g, 0.0f, 0.0f);
                     }});
     script.Wait("level 1 starts", [](CGame& g) { return Playing(g, 1); });
     script.Play("play level 1", [](CGame& g) { return g.subState == kSubStateLevelComplete; });
-    script.Add({"statistics", [](CGame& g) { return g.subState == kSubStateStatistics && g.phase == 22 && QuestScript::FormShown(g, "Statistics"); },
+    script.Add({"statistics", [](CGame& g) { return g.subState == kSubStateStatistics && g.PhaseIs(StatisticsPhase::Done) && QuestScript::FormShown(g, "Statistics"); },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "Statistics", 20); }});
-    script.Add({"after the level", [](CGame& g) { return g.subState == kSubStateAfterLevel && g.phase == 10; },
+    script.Add({"after the level", [](CGame& g) { return g.subState == kSubStateAfterLevel && g.PhaseIs(AfterLevelPhase::WaitForPlayer); },
                 [](GameHarness& g) { QuestScript::ClickGame(g, 0.0f, 0.0f); }});
     script.Add({"shop", [](CGame& g) { return g.subState == kSubStateShop && g.shop->display >= 1.0f && QuestScript::FormShown(g, "Shop"); },
                 [](GameHarness& g) { g.Post(WM_CLOSE); }});

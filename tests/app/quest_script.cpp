@@ -313,7 +313,7 @@ std::function<bool(CGame&)> QuestScript::CatchStars(GameHarness& h, std::string 
     };
     auto player = std::make_shared<Player>();
     return [&h, player, runningShot](CGame& g) {
-        if (g.phase >= ChallengePhase::Lost)
+        if (g.phase.As<ChallengePhase>() >= ChallengePhase::Lost)
             return true;
         CAccuracyChallenge* challenge = g.board->accuracyChallenge.Get();
         if (!challenge || h.Tick() < player->nextClick)
@@ -399,7 +399,7 @@ bool QuestScript::Tick(GameHarness& h)
     {
         char text[200];
         std::snprintf(text, sizeof(text), "state %d sub %d phase %d timer %.2f clock %.1f lives %d gems %d moves %d tip %d/%d",
-                      game->state, game->subState, game->phase, double(game->stateTimer), double(game->levelTimer),
+                      game->state, game->subState, game->phase.Number(), double(game->stateTimer), double(game->levelTimer),
                       game->lives, game->board ? game->board->GemsToCollect() : -1, moves,
                       game->board ? game->board->TutorialStep() : -1, game->board ? game->board->TutorialDetail() : -1);
         last = text;

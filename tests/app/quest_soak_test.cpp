@@ -248,25 +248,25 @@ private:
             Shot("saved_quest", 0);
             Click("StartQuest", 211);
         }
-        else if (g.state == kStateLevelIntro && g.phase == LevelIntroPhase::IntroPagesShown && QuestScript::FormShown(g, "Intro"))
+        else if (g.state == kStateLevelIntro && g.PhaseIs(LevelIntroPhase::IntroPagesShown) && QuestScript::FormShown(g, "Intro"))
         {
             QuestScript::ClickGame(h, 0.0f, 0.0f);
             waitUntil = h.Tick() + 10;
         }
-        else if (g.subState == kSubStateStatistics && g.phase == 22 && QuestScript::FormShown(g, "Statistics"))
+        else if (g.subState == kSubStateStatistics && g.PhaseIs(StatisticsPhase::Done) && QuestScript::FormShown(g, "Statistics"))
             Click("Statistics", 20);
         else if (g.subState == kSubStateChallenge)
             PlayChallenge(g);
         else if (g.subState == kSubStateAfterLevel && g.stateTimer > 0.5f &&
-                 (g.phase == AfterLevelPhase::WaitForPlayer || g.phase == AfterLevelPhase::NewspaperShown))
+                 (g.PhaseIs(AfterLevelPhase::WaitForPlayer) || g.PhaseIs(AfterLevelPhase::NewspaperShown)))
         {
-            Shot(g.phase == AfterLevelPhase::NewspaperShown ? "newspaper" : "after_level", 0);
+            Shot(g.PhaseIs(AfterLevelPhase::NewspaperShown) ? "newspaper" : "after_level", 0);
             QuestScript::ClickGame(h, 0.0f, 0.0f);
             waitUntil = h.Tick() + 10;
         }
         else if (g.subState == kSubStateShop && g.shop->display >= 1.0f && !g.shopAutosave && QuestScript::FormShown(g, "Shop"))
             return Shop(g);
-        else if (g.subState == kSubStateMap && g.phase == 1 && QuestScript::FormShown(g, "Map"))
+        else if (g.subState == kSubStateMap && g.PhaseIs(MapPhase::FlagArrived) && QuestScript::FormShown(g, "Map"))
         {
             ++tries;
             Click("Map", 150);
@@ -299,7 +299,7 @@ private:
     void PlayChallenge(CGame& g)
     {
         CAccuracyChallenge* challenge = g.board ? g.board->accuracyChallenge.Get() : nullptr;
-        if (!challenge || g.phase >= ChallengePhase::Lost)
+        if (!challenge || g.phase.As<ChallengePhase>() >= ChallengePhase::Lost)
             return;
         Shot("challenge", 40);
         if (CAccuracyStar* star = QuestScript::StarInReach(*challenge))

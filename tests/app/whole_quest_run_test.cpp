@@ -70,7 +70,7 @@ bool Settled(CGame& g, int level)
 
 bool MapShown(CGame& g)
 {
-    return g.subState == kSubStateMap && g.phase == 1 && QuestScript::FormShown(g, "Map");
+    return g.subState == kSubStateMap && g.PhaseIs(MapPhase::FlagArrived) && QuestScript::FormShown(g, "Map");
 }
 
 bool ShopShown(CGame& g)
@@ -119,14 +119,14 @@ private:
             return QuestScript::ClickWidget(h, "MainMenu", 1);
         if (g.state == kStateMenus && QuestScript::FormShown(g, "StartQuest"))
             return QuestScript::ClickWidget(h, "StartQuest", 211);
-        if (g.state == kStateLevelIntro && g.phase == LevelIntroPhase::IntroPagesShown && QuestScript::FormShown(g, "Intro"))
+        if (g.state == kStateLevelIntro && g.PhaseIs(LevelIntroPhase::IntroPagesShown) && QuestScript::FormShown(g, "Intro"))
             return Click(0.0f, 0.0f);
         if (g.state != kStatePlaying)
             return false;
-        if (g.subState == kSubStateStatistics && g.phase == StatisticsPhase::Done && QuestScript::FormShown(g, "Statistics"))
+        if (g.subState == kSubStateStatistics && g.PhaseIs(StatisticsPhase::Done) && QuestScript::FormShown(g, "Statistics"))
             return QuestScript::ClickWidget(h, "Statistics", 20);
         if (g.subState == kSubStateAfterLevel && g.stateTimer > 0.5f &&
-            (g.phase == AfterLevelPhase::WaitForPlayer || g.phase == AfterLevelPhase::NewspaperShown))
+            (g.PhaseIs(AfterLevelPhase::WaitForPlayer) || g.PhaseIs(AfterLevelPhase::NewspaperShown)))
             return Click(0.0f, 0.0f);
         if (ShopShown(g))
             return QuestScript::ClickWidget(h, "Shop", 31);
@@ -299,7 +299,7 @@ void WholeQuest::FirstLevel()
     }, "level1_tip");
     script.Play("play level 1", [](CGame& g) { return g.subState == kSubStateLevelComplete; }, Shot("level1_play"), 6);
     Go("statistics of level 1", [](CGame& g) {
-        return g.subState == kSubStateStatistics && g.phase == StatisticsPhase::Done && QuestScript::FormShown(g, "Statistics");
+        return g.subState == kSubStateStatistics && g.PhaseIs(StatisticsPhase::Done) && QuestScript::FormShown(g, "Statistics");
     }, "level1_statistics");
     // The level's star buys the gem-count upgrade.
     Go("shop after level 1", ShopShown);
@@ -425,7 +425,7 @@ void WholeQuest::LifeLostAndReloaded()
     script.Add({"life lost", [](CGame& g) { return g.lossRunning != 0; },
                 [this](GameHarness& g) { seen.livesAfter = g.Game()->lives; }, Shot("life_lost"), 20});
     script.Add({"life-lost panel",
-                [](CGame& g) { return g.subState == kSubStateLifeLost && g.phase == 1 && QuestScript::FormShown(g, "MsgBox"); },
+                [](CGame& g) { return g.subState == kSubStateLifeLost && g.PhaseIs(LifeLostPhase::MessageShown) && QuestScript::FormShown(g, "MsgBox"); },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "MsgBox", 200); }, Shot("life_lost_panel"), 0});
     script.Add({"the autosave taken up", [](CGame& g) { return ShopShown(g) && g.LevelNumber() == 2; },
                 [this](GameHarness& g) {
@@ -484,11 +484,11 @@ void WholeQuest::Challenge(int level, const char* form, const std::string& name,
     WinLevel(level);
     const std::string opener = form;
     Go(name + " opens", [opener](CGame& g) {
-        return g.subState == kSubStateChallenge && g.phase == ChallengePhase::Play && QuestScript::FormShown(g, opener.c_str());
+        return g.subState == kSubStateChallenge && g.PhaseIs(ChallengePhase::Play) && QuestScript::FormShown(g, opener.c_str());
     });
     Move([step](GameHarness& g) { g.SetStep(DWORD(step)); });
     script.Wait(name + " played", play);
-    script.Add({name + " verdict", [](CGame& g) { return g.phase == ChallengePhase::Won && g.stateTimer > 1.6f; },
+    script.Add({name + " verdict", [](CGame& g) { return g.PhaseIs(ChallengePhase::Won) && g.stateTimer > 1.6f; },
                 [this, level](GameHarness& g) {
                     g.SetStep(20);
                     seen.challengesWon.push_back(level);
@@ -507,7 +507,7 @@ void WholeQuest::MemoryChallenge()
     const std::string running = Shot("memory");
     Challenge(11, "Memory", "memory", [this, running](CGame& g) {
         CMemoryChallenge* m = g.board->memoryChallenge.Get();
-        if (g.phase >= ChallengePhase::Lost || !m)
+        if (g.phase.As<ChallengePhase>() >= ChallengePhase::Lost || !m)
             return true;
         // The second plate of a pair: the first stands open beside it in the picture.
         const bool secondPick = m->PlateAt(m->firstPick[0], m->firstPick[1]) != nullptr;
@@ -523,7 +523,7 @@ void WholeQuest::ReactionChallenge()
     const std::string running = Shot("reaction");
     Challenge(15, "Blinker", "reaction", [this, running](CGame& g) {
         CReactionChallenge* r = g.board->reactionChallenge.Get();
-        if (g.phase >= ChallengePhase::Lost || !r)
+        if (g.phase.As<ChallengePhase>() >= ChallengePhase::Lost || !r)
             return true;
         if (h.Tick() < nextClick || !QuestScript::TokenShows(*r))
             return false;
@@ -541,7 +541,7 @@ void WholeQuest::AttentionChallenge()
     const std::string running = Shot("attention");
     Challenge(19, "Thimbles", "attention", [this, running](CGame& g) {
         CAttentionChallenge* a = g.board->attentionChallenge.Get();
-        if (g.phase >= ChallengePhase::Lost || !a)
+        if (g.phase.As<ChallengePhase>() >= ChallengePhase::Lost || !a)
             return true;
         if (h.Tick() < nextClick || a->state != CAttentionChallenge::kChoose || a->plates.size() < 3)
             return false;
@@ -611,7 +611,7 @@ void WholeQuest::SkipTo(int level)
 void WholeQuest::LastLevelAndQuestEnd()
 {
     WinLevel(41);
-    Go("the quest's end", [](CGame& g) { return g.state == kStateQuestEnd && g.phase == QuestEndPhase::WinShown && g.stateTimer > 1.0f; },
+    Go("the quest's end", [](CGame& g) { return g.state == kStateQuestEnd && g.PhaseIs(QuestEndPhase::WinShown) && g.stateTimer > 1.0f; },
        "quest_end");
     script.Add({"the win screen", [](CGame&) { return true; }, [this](GameHarness& g) {
                     seen.winShown = QuestScript::FormShown(*g.Game(), "Win");

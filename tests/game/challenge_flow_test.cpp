@@ -44,7 +44,7 @@ protected:
         game->levelParams.Set(0, 5);
         caps = FitOutForPlay(*game);
         game->subState = kSubStateStatistics;
-        game->phase = 22;
+        game->phase.Set(StatisticsPhase::Done);
     }
 
     void Run(float seconds)
@@ -63,10 +63,10 @@ protected:
     void OpenLevelsChallenge(int level)
     {
         game->levelParams.Set(0, level);
-        game->PlayCommand(20);
+        game->PlayCommand(kIdStatisticsContinue);
         Run(0.2f);
         Run(0.5f);
-        EXPECT_EQ(ChallengePhase::Play, game->phase);
+        EXPECT_EQ(ChallengePhase::Play, game->phase.As<ChallengePhase>());
     }
 
     // Runs until the predicate holds; false when it never did.
@@ -130,7 +130,7 @@ TEST_F(ChallengeFlow, OnlyTheScheduledLevelsOpenTheirChallengeOnContinue)
     {
         SetUp();
         game->levelParams.Set(0, c.level);
-        game->PlayCommand(20);
+        game->PlayCommand(kIdStatisticsContinue);
         EXPECT_EQ(c.subState, game->subState) << "level " << c.level;
         if (c.subState != kSubStateChallenge)
             continue;
@@ -147,14 +147,14 @@ TEST_F(ChallengeFlow, TheAccuracyOpenerSetsTheClockTheKindAndTheStarRow)
     game->board->sandbox->area.x = 100.0f;
     game->board->sandbox->area.y = -300.0f;
     game->levelParams.Set(0, 24);
-    game->PlayCommand(20);
+    game->PlayCommand(kIdStatisticsContinue);
     EXPECT_EQ(5, game->challengeNumber);
     EXPECT_EQ(2, game->challengeTier);
     EXPECT_EQ(kLevelKindAccuracy, game->levelKind);
     EXPECT_EQ(kLevelKindAccuracy, game->board->Mode());
     EXPECT_FLOAT_EQ(40.0f, game->levelTimer);
     EXPECT_FLOAT_EQ(10.0f, game->nextWarning);
-    EXPECT_EQ(ChallengePhase::Begin, game->phase);
+    EXPECT_EQ(ChallengePhase::Begin, game->phase.As<ChallengePhase>());
     ASSERT_TRUE(game->board->accuracyChallenge);
     const CAccuracyChallenge& a = *game->board->accuracyChallenge;
     EXPECT_EQ(CAccuracyChallenge::kIdle, a.state);
@@ -167,17 +167,17 @@ TEST_F(ChallengeFlow, TheAccuracyOpenerSetsTheClockTheKindAndTheStarRow)
 TEST_F(ChallengeFlow, TheRulesShowOnlyWithTheTutorialAndTheirButtonStartsPlay)
 {
     game->player->questTutorial = 1;
-    game->PlayCommand(20);
+    game->PlayCommand(kIdStatisticsContinue);
     Run(0.2f);
-    EXPECT_EQ(ChallengePhase::ShowRules, game->phase);
+    EXPECT_EQ(ChallengePhase::ShowRules, game->phase.As<ChallengePhase>());
     Run(2.0f);
-    EXPECT_EQ(ChallengePhase::RulesShown, game->phase);
+    EXPECT_EQ(ChallengePhase::RulesShown, game->phase.As<ChallengePhase>());
     EXPECT_EQ(kMessageChallengeRules, game->ui->messageCode);
     EXPECT_EQ(CAccuracyChallenge::kIdle, game->board->accuracyChallenge->state);
-    game->PlayCommand(200);
-    EXPECT_EQ(ChallengePhase::RulesClosed, game->phase);
+    game->PlayCommand(kIdMessageOk);
+    EXPECT_EQ(ChallengePhase::RulesClosed, game->phase.As<ChallengePhase>());
     Run(1.1f);
-    EXPECT_EQ(ChallengePhase::Play, game->phase);
+    EXPECT_EQ(ChallengePhase::Play, game->phase.As<ChallengePhase>());
     EXPECT_EQ(CAccuracyChallenge::kRunning, game->board->accuracyChallenge->state);
 }
 
@@ -251,7 +251,7 @@ TEST_F(ChallengeFlow, TheClockStandsWhilePausedAndItsEndLosesTheLevelBackToTheMa
     Run(0.2f);
     EXPECT_EQ(CAccuracyChallenge::kEnding, a.state);
     Run(0.3f);
-    EXPECT_EQ(ChallengePhase::Lost, game->phase);
+    EXPECT_EQ(ChallengePhase::Lost, game->phase.As<ChallengePhase>());
     EXPECT_EQ(0, game->wonChallenges);
     Run(2.4f);
     EXPECT_EQ(CAccuracyChallenge::kIdle, held->state);
@@ -268,7 +268,7 @@ TEST_F(ChallengeFlow, EnoughStarsWinAGoldenStarOnceAndTheAwardLeadsToTheMap)
     a.caughtCount = a.targetCount;
     a.state = CAccuracyChallenge::kEnding;
     Run(0.1f);
-    EXPECT_EQ(ChallengePhase::Won, game->phase);
+    EXPECT_EQ(ChallengePhase::Won, game->phase.As<ChallengePhase>());
     EXPECT_EQ(1, game->wonChallenges);
     EXPECT_EQ(stars + 1, game->shop->items.freeStars);
     EXPECT_TRUE(game->starEffect->busy);
@@ -318,16 +318,16 @@ TEST_F(ChallengeFlow, APlateVerdictWaitsForTheSandOnItsWay)
     game->board->sandbox = CRefPtr<CSandbox>(new CSandbox);
     game->board->sandbox->SetHeap(CRefPtr<CSandHeap>(new CSandHeap));
     game->OpenReactionChallenge(3, 1);
-    game->phase = ChallengePhase::Play;
+    game->phase.Set(ChallengePhase::Play);
     game->board->reactionChallenge->catches = 12;
     game->board->sandbox->heap->portions.push_back(CSandHeap::Portion{1.0f, 0.0f, 1.0f});
     CPlayFieldEvent over;
     over.code = kEventChallengeEnded;
     game->HandleBoardEvent(over);
-    EXPECT_EQ(ChallengePhase::Play, game->phase);
+    EXPECT_EQ(ChallengePhase::Play, game->phase.As<ChallengePhase>());
     game->board->sandbox->heap->portions.clear();
     game->HandleBoardEvent(over);
-    EXPECT_EQ(ChallengePhase::Won, game->phase);
+    EXPECT_EQ(ChallengePhase::Won, game->phase.As<ChallengePhase>());
     EXPECT_EQ(1, game->wonChallenges);
 }
 
@@ -356,7 +356,7 @@ TEST_F(ChallengeFlow, TheMemoryChallengesThreeRoundsFoundByClicksWinAGoldenStar)
             ASSERT_TRUE(RunUntil([&m] { return m.state == CMemoryChallenge::kDealing; }, 2.0f));
         }
     }
-    ASSERT_TRUE(RunUntil([this] { return game->phase == ChallengePhase::Won; }, 20.0f));
+    ASSERT_TRUE(RunUntil([this] { return game->PhaseIs(ChallengePhase::Won); }, 20.0f));
     EXPECT_EQ(1, game->wonChallenges);
     EXPECT_EQ(3, m.round);
 }
@@ -376,7 +376,7 @@ TEST_F(ChallengeFlow, TheMemoryTimeUpWaitsForTheJudgedPickThenLoses)
     EXPECT_NE(CMemoryChallenge::kFlyingOut, m.state);
     ASSERT_TRUE(RunUntil([&m] { return m.state == CMemoryChallenge::kFlyingOut; }, 1.0f));
     EXPECT_EQ(1, m.round);  // no round after the clock's end
-    ASSERT_TRUE(RunUntil([this] { return game->phase == ChallengePhase::Lost; }, 3.0f));
+    ASSERT_TRUE(RunUntil([this] { return game->PhaseIs(ChallengePhase::Lost); }, 3.0f));
     EXPECT_EQ(0, game->wonChallenges);
 }
 
@@ -400,9 +400,9 @@ TEST_F(ChallengeFlow, TheAttentionChallengesTenTriesAnsweredByClicksWinWithEight
         const int32_t plate = attempt <= 2 ? 0 : CAttentionChallenge::kTokenPlate;
         game->ChallengeClick(a.plates[size_t(plate)]->x, a.plates[size_t(plate)]->y, false);
         EXPECT_EQ(CAttentionChallenge::kReveal, a.state);
-        ASSERT_TRUE(RunUntil([this, &a, attempt] { return a.tryNumber > attempt || game->phase != ChallengePhase::Play; }))
+        ASSERT_TRUE(RunUntil([this, &a, attempt] { return a.tryNumber > attempt || !game->PhaseIs(ChallengePhase::Play); }))
             << "the try does not end";
-        EXPECT_EQ(attempt < 10 ? ChallengePhase::Play : ChallengePhase::Won, game->phase);
+        EXPECT_EQ(attempt < 10 ? ChallengePhase::Play : ChallengePhase::Won, game->phase.As<ChallengePhase>());
     }
     EXPECT_EQ(10, a.tryNumber);
     EXPECT_EQ(8, a.rightAnswers);
@@ -430,7 +430,7 @@ TEST_F(ChallengeFlow, TheReactionChallengesTwelveCatchesWinAGoldenStar)
         ASSERT_TRUE(RunUntil([&r, n] { return r.catches == n; }, 1.0f));
         EXPECT_EQ(size_t(18 - n), r.plates.size());  // the caught token shattered
     }
-    ASSERT_TRUE(RunUntil([this] { return game->phase == ChallengePhase::Won; }, 10.0f));
+    ASSERT_TRUE(RunUntil([this] { return game->PhaseIs(ChallengePhase::Won); }, 10.0f));
     EXPECT_EQ(1, game->wonChallenges);
 }
 

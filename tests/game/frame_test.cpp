@@ -67,7 +67,7 @@ protected:
         game->secondImagePresent = second;
         // As the program entry starts it.
         game->splashRunning = 1;
-        game->splashPhase = first ? 0 : 3;
+        game->splashPhase = first ? SplashPhase::FirstFadeIn : SplashPhase::SecondFadeIn;
         game->splashTimer = 0.0f;
     }
 
@@ -135,7 +135,7 @@ TEST_F(FrameTest, SplashIgnoresTheStepClamp)
     StartSplash(true, false);
     game->Frame(0.9f, 1, 0);
     EXPECT_FLOAT_EQ(0.9f, game->splashTimer);
-    EXPECT_EQ(0, game->splashPhase);
+    EXPECT_EQ(SplashPhase::FirstFadeIn, game->splashPhase);
 }
 
 TEST_F(FrameTest, ZeroStepOnlyDrawsAndMinimisedStepDoesNothing)

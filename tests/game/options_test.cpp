@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "engine/StringIds.h"
 #include "engine/StringTable.h"
 #include "game/Options.h"
 #include "platform/win32.h"
@@ -62,7 +63,7 @@ TEST_F(OptionsTest, EmptyFileGivesTheReadersDefaultsNotTheConstructorValues)
     EXPECT_FLOAT_EQ(0.5f, sound.musicVolume);
     EXPECT_EQ(75, sound.musicAmplify);
     char player[256];
-    GetStringById(kDefaultPlayerStringId, player, sizeof(player));
+    GetStringById(kStringDefaultPlayer, player, sizeof(player));
     EXPECT_STREQ("Player", player);
     EXPECT_EQ(player, game.profile);
     EXPECT_EQ(1, game.fastExplosionEnd);

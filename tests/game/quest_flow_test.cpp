@@ -343,9 +343,9 @@ TEST_F(QuestFlow, AStrayDirectiveInTheRestartNoteIsOnlyText)
     game->subState = kSubStateLifeLost;
     game->lossFinal = 1;
     game->lives = 0;
-    game->phase = 0;
+    game->phase.Set(LifeLostPhase::HidePanels);
     Run(1.0f);
-    EXPECT_EQ(1, game->phase);
+    EXPECT_TRUE(game->PhaseIs(LifeLostPhase::MessageShown));
     EXPECT_EQ(kMessageLifeLost, game->ui->messageCode);
     LoadStringTable((root + "none.txt").c_str(), (root + "none.dat").c_str());
 }
@@ -357,13 +357,17 @@ TEST_F(QuestFlow, LevelCompleteStepsToTheStatisticsOnItsTimers)
     struct Step
     {
         float seconds;
-        int subState, phase;
-    } steps[] = {{1.4f, 5, 0}, {0.15f, 5, 1}, {0.5f, 5, 2}, {0.5f, 6, 0}};
+        int subState;
+        CPhaseWord phase;
+    } steps[] = {{1.4f, kSubStateLevelComplete, CPhaseWord::Of(LevelCompletePhase::HideTitle)},
+                 {0.15f, kSubStateLevelComplete, CPhaseWord::Of(LevelCompletePhase::ShowResults)},
+                 {0.5f, kSubStateLevelComplete, CPhaseWord::Of(LevelCompletePhase::EnterStatistics)},
+                 {0.5f, kSubStateStatistics, CPhaseWord::Of(StatisticsPhase::RevealHeader)}};
     for (const Step& s : steps)
     {
         Run(s.seconds);
         EXPECT_EQ(s.subState, game->subState) << "after " << s.seconds;
-        EXPECT_EQ(s.phase, game->phase) << "after " << s.seconds;
+        EXPECT_EQ(s.phase.Number(), game->phase.Number()) << "after " << s.seconds;
     }
 }
 
@@ -382,29 +386,32 @@ TEST_F(QuestFlow, NextLevelsIntroStartsPlayAfterTwoAndAHalfSeconds)
 TEST_F(QuestFlow, TheStatisticsSkipTheCountingWithoutATimeBonusAndAClickShowsTheEnd)
 {
     game->subState = kSubStateStatistics;
-    game->phase = 0;
+    game->phase.Set(StatisticsPhase::RevealHeader);
     game->timeBonus = 0;
     Run(0.5f + 0.25f + 0.05f);  // rows 1 and 2 are up
     Run(0.3f);
-    EXPECT_EQ(7, game->phase) << "phase 4 passes to 7 at once without a bonus";
+    EXPECT_TRUE(game->PhaseIs(StatisticsPhase::RevealTimeRow)) << "the time bonus step passes at once without a bonus";
     game->FinishLevelStatistics();
-    EXPECT_EQ(22, game->phase);
+    EXPECT_TRUE(game->PhaseIs(StatisticsPhase::Done));
     Run(1.0f);
-    EXPECT_EQ(22, game->phase);
+    EXPECT_TRUE(game->PhaseIs(StatisticsPhase::Done));
 }
 
 // A click shows the statistics' end only until the best results start to come up:
 // from then on their pops and fanfare are under way and play once.
 TEST_F(QuestFlow, AClickSkipsTheStatisticsOnlyBeforeTheBestResults)
 {
-    const std::pair<int32_t, int32_t> cases[] = {{0, 22}, {8, 22}, {9, 9}, {13, 13}, {21, 21}, {22, 22}};
+    using S = StatisticsPhase;
+    const std::pair<S, S> cases[] = {{S::RevealHeader, S::Done},       {S::PauseAfterTimeRow, S::Done},
+                                     {S::RevealBestScore, S::RevealBestScore}, {S::HoldNewBestTime, S::HoldNewBestTime},
+                                     {S::RevealColumnsLast, S::RevealColumnsLast}, {S::Done, S::Done}};
     for (const auto& [before, after] : cases)
     {
         game->state = kStatePlaying;
         game->subState = kSubStateStatistics;
-        game->phase = before;
+        game->phase.Set(before);
         game->OnLButtonDown(0, 0, 0);
-        EXPECT_EQ(after, game->phase) << "a click in phase " << before;
+        EXPECT_EQ(after, game->phase.As<S>()) << "a click in phase " << int(before);
     }
 }
 
@@ -573,7 +580,7 @@ TEST_F(QuestFlowOnTheForms, EveryStatisticsRowPopsInAsItShows)
         return count;
     };
     game->subState = kSubStateStatistics;
-    game->phase = StatisticsPhase::RevealHeader;
+    game->phase.Set(StatisticsPhase::RevealHeader);
     game->timeBonus = 0;
     game->newBestScore = 1;
     game->newBestTime = 0;
@@ -582,7 +589,7 @@ TEST_F(QuestFlowOnTheForms, EveryStatisticsRowPopsInAsItShows)
     Run(0.1f);
     EXPECT_EQ(1, pops());
     Run(8.0f);
-    ASSERT_EQ(StatisticsPhase::Done, game->phase);
+    ASSERT_EQ(StatisticsPhase::Done, game->phase.As<StatisticsPhase>());
     EXPECT_EQ(10, pops());
 }
 
@@ -984,7 +991,7 @@ TEST_F(QuestFlow, ARetrysShopKeepsTheLevelBeforeForTheLastLife)
     auto shopAfterLevel = [&](int won) {
         game->levelParams.Set(0, won);
         game->subState = kSubStateAfterLevel;
-        game->phase = AfterLevelPhase::OpenShop;
+        game->phase.Set(AfterLevelPhase::OpenShop);
         Run(1.5f);
         ASSERT_EQ(kSubStateShop, game->subState);
         ASSERT_GE(game->shop->display, 1.0f);
@@ -1009,9 +1016,9 @@ TEST_F(QuestFlow, ARetrysShopKeepsTheLevelBeforeForTheLastLife)
     ASSERT_EQ(kSubStateLifeLost, game->subState);
     EXPECT_EQ(6, game->questSave->level);
     Run(1.0f);
-    ASSERT_EQ(LifeLostPhase::MessageShown, game->phase);
+    ASSERT_EQ(LifeLostPhase::MessageShown, game->phase.As<LifeLostPhase>());
     game->ui->messageCode = kMessageLifeLost;
-    game->PlayCommand(200);
+    game->PlayCommand(kIdMessageOk);
     Run(2.0f);
     ASSERT_EQ(kSubStateShop, game->subState);
     ASSERT_GE(game->shop->display, 1.0f);
@@ -1161,21 +1168,21 @@ TEST_F(QuestFlow, LeavingSavesTheQuestOnlyWithUnsavedProgress)
 TEST_F(QuestFlow, CommandsCloseOnlyFromTheirButtons)
 {
     game->state = kStateMenus;
-    EXPECT_EQ(1, game->MenuCommand(2));
-    EXPECT_EQ(1, game->MenuCommand(280));
-    EXPECT_EQ(0, game->MenuCommand(4));
+    EXPECT_EQ(1, game->MenuCommand(kIdExit));
+    EXPECT_EQ(1, game->MenuCommand(kIdClose));
+    EXPECT_EQ(0, game->MenuCommand(kIdHelp));
     game->state = kStatePlaying;
-    EXPECT_EQ(1, game->PlayCommand(280));
-    EXPECT_EQ(0, game->PlayCommand(2));
+    EXPECT_EQ(1, game->PlayCommand(kIdClose));
+    EXPECT_EQ(0, game->PlayCommand(kIdExit));
 }
 
 TEST_F(QuestFlow, StatisticsContinueEndsTheLevel)
 {
     game->subState = kSubStateStatistics;
-    game->phase = 22;
-    game->PlayCommand(20);
+    game->phase.Set(StatisticsPhase::Done);
+    game->PlayCommand(kIdStatisticsContinue);
     EXPECT_EQ(kSubStateAfterLevel, game->subState);
-    EXPECT_EQ(0, game->phase);
+    EXPECT_TRUE(game->PhaseIs(AfterLevelPhase::HideTitle));
 }
 
 TEST_F(QuestFlow, LeavingTheShopAsksAboutFreeStarsAndItsYesGoesToTheMap)
@@ -1183,18 +1190,18 @@ TEST_F(QuestFlow, LeavingTheShopAsksAboutFreeStarsAndItsYesGoesToTheMap)
     CShop& shop = *game->shop;
     game->subState = kSubStateShop;
     shop.display = 0.5f;
-    game->PlayCommand(31);
+    game->PlayCommand(kIdShopDone);
     EXPECT_EQ(kSubStateShop, game->subState) << "the shop still fades in";
 
     shop.display = 1.0f;
     shop.items.freeStars = 1;
     shop.items.levels[3] = 0;
     shop.items.limits[3] = 1;
-    game->PlayCommand(31);
+    game->PlayCommand(kIdShopDone);
     EXPECT_EQ(kSubStateShop, game->subState);
     EXPECT_EQ(kMessageStarsLeft, game->ui->messageCode);
 
-    game->PlayCommand(202);
+    game->PlayCommand(kIdMessageYes);
     EXPECT_EQ(kSubStateMap, game->subState);
     EXPECT_EQ(CQuestSave::kStatusUnsaved, game->questSave->status);
 }
@@ -1328,15 +1335,15 @@ TEST_F(QuestFlow, BuyingWithoutStarsSaysSoAndSellingGivesTheStarBack)
     shop.items.freeStars = 0;
     shop.items.levels[3] = 0;
     shop.items.limits[3] = 2;
-    game->PlayCommand(43);
+    game->PlayCommand(kIdShopPlaceFirst + 3);
     EXPECT_EQ(kMessageNoStars, game->ui->messageCode);
     EXPECT_EQ(0, shop.items.levels[3]);
     shop.items.freeStars = 1;
-    game->PlayCommand(43);
+    game->PlayCommand(kIdShopPlaceFirst + 3);
     shop.SettlePendingStars();
     EXPECT_EQ(1, shop.items.levels[3]);
     EXPECT_EQ(0, shop.items.freeStars);
-    game->PlayCommand(63);
+    game->PlayCommand(kIdShopTakeFirst + 3);
     EXPECT_EQ(0, shop.items.levels[3]);
     shop.SettlePendingStars();
     EXPECT_EQ(1, shop.items.freeStars);
@@ -1346,14 +1353,19 @@ TEST_F(QuestFlow, MessageBoxOkMovesTheWaitingStepOn)
 {
     struct Case
     {
-        int code, phaseBefore, phaseAfter;
-    } cases[] = {{kMessageGameOver, 1, 3}, {kMessageLifeLost, 1, 3}, {kMessageChallengeRules, -8, -7}, {kMessageTutorial, 1, 1}};
+        int code;
+        CPhaseWord phaseBefore, phaseAfter;
+    } cases[] = {
+        {kMessageGameOver, CPhaseWord::Of(GameOverPhase::MessageShown), CPhaseWord::Of(GameOverPhase::ClearBoard)},
+        {kMessageLifeLost, CPhaseWord::Of(LifeLostPhase::MessageShown), CPhaseWord::Of(LifeLostPhase::Retry)},
+        {kMessageChallengeRules, CPhaseWord::Of(ChallengePhase::RulesShown), CPhaseWord::Of(ChallengePhase::RulesClosed)},
+        {kMessageTutorial, CPhaseWord::Of(LifeLostPhase::MessageShown), CPhaseWord::Of(LifeLostPhase::MessageShown)}};
     for (const Case& c : cases)
     {
         game->ui->messageCode = c.code;
         game->phase = c.phaseBefore;
-        game->PlayCommand(200);
-        EXPECT_EQ(c.phaseAfter, game->phase) << "code " << c.code;
+        game->PlayCommand(kIdMessageOk);
+        EXPECT_EQ(c.phaseAfter.Number(), game->phase.Number()) << "code " << c.code;
     }
 }
 
@@ -1367,11 +1379,11 @@ TEST_F(QuestFlow, ChoosingAProfileChecksTheSelectedIndex)
     for (int index : {-1, 1, 7})
     {
         game->ui->selectedProfile = index;
-        game->MenuCommand(180);
+        game->MenuCommand(kIdProfileChoose);
         EXPECT_EQ(before, game->player) << index;
     }
     game->ui->selectedProfile = 0;
-    game->MenuCommand(180);
+    game->MenuCommand(kIdProfileChoose);
     EXPECT_EQ("Bo", game->player->name);
 }
 
@@ -1379,7 +1391,7 @@ TEST_F(QuestFlow, TheMapsPlayStartsTheNextLevelsIntro)
 {
     game->subState = kSubStateMap;
     game->levelParams.Set(0, 1);
-    game->PlayCommand(150);
+    game->PlayCommand(kIdMapPlay);
     EXPECT_EQ(2, game->LevelNumber());
     EXPECT_EQ(kSubStateLevelIntro, game->subState);
     EXPECT_EQ(10, game->board->GemsToCollect());
@@ -1485,9 +1497,9 @@ TEST_F(QuestFlow, GameOverEmptiesTheQueueAndWaitsForItsMessage)
     EXPECT_TRUE(game->board->events.empty());
     EXPECT_EQ(kSubStateGameOver, game->subState);
     Run(0.6f);
-    EXPECT_EQ(1, game->phase);
+    EXPECT_TRUE(game->PhaseIs(GameOverPhase::MessageShown));
     game->ui->messageCode = kMessageGameOver;
-    game->PlayCommand(200);
+    game->PlayCommand(kIdMessageOk);
     Run(0.45f);
     EXPECT_EQ(kStatePlaying, game->state);
     Run(0.3f);
@@ -1508,7 +1520,7 @@ TEST_F(QuestFlow, GameOverWithAScoreOnTheTablesLastRowEndsInTheNewHighScoreBox)
     EXPECT_EQ(1, game->StartGameOver());
     Run(0.6f);
     game->ui->messageCode = kMessageGameOver;
-    game->PlayCommand(200);
+    game->PlayCommand(kIdMessageOk);
     Run(0.8f);
     EXPECT_EQ(kStateMenus, game->state);
     EXPECT_EQ(1, game->hiscoreMade);
