@@ -16,6 +16,7 @@
 #include "engine/RefPtr.h"
 #include "game/Frame.h"
 #include "game/GamePhases.h"
+#include "game/GameParts.h"
 #include "game/TrophyScreen.h"
 #include "saves/HighScores.h"
 #include "game/Options.h"
@@ -390,22 +391,8 @@ public:
     CRefPtr<CTrophies> trophies;
     CTrophyScreen trophyScreen;  // shows `trophies`
     int32_t noProfile;
-    int32_t secondImagePresent;
-    int32_t firstImagePresent;
-    CRefPtr<CTexture> secondSplash;
-    CRefPtr<CTexture> firstSplash;
-    int32_t splashPhase;
-    float splashTimer;
-    int32_t splashRunning;
-    CRefPtr<CTexture> loadingImage;
-    // Init's loading, a step at a time. The program entry lets it run in the splash's
-    // holds, where the picture stands still; what is left runs when the splash ends.
-    int32_t loadDuringSplash = 0;
-    int32_t loadingStep = 0;
-    int32_t loadingFailed = 0;
-    // The last progress the loading reached; below 0 before the first.
-    float loadingProgress = -1.0f;
-    std::unique_ptr<CSoundConversion> soundConversion;
+    CSplash splash;
+    CLoading loading;
     // The board's sand-glass setting, read at every reset of normal play: the glass runs.
     float sandFillRate;
     // The mouse of the last frame, in game units.

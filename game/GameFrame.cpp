@@ -57,7 +57,7 @@ float DurationOf(float speed)
 
 int CGame::Frame(float elapsed, int render, int minimised)
 {
-    if (splashRunning)
+    if (splash.running)
         return RunSplash(elapsed);
 
     // A zero step (minimised, or two ticks in one millisecond) only draws.
@@ -120,68 +120,68 @@ int CGame::Frame(float elapsed, int render, int minimised)
 
 int CGame::RunSplash(float elapsed)
 {
-    splashTimer += elapsed;
-    switch (splashPhase)
+    splash.timer += elapsed;
+    switch (splash.phase)
     {
     case SplashPhase::FirstFadeIn:
-        if (splashTimer >= kSplashFade)
+        if (splash.timer >= kSplashFade)
         {
-            splashPhase = SplashPhase::FirstHold;
-            splashTimer = 0.0f;
-            DrawSplash(firstSplash, 1.0f);
+            splash.phase = SplashPhase::FirstHold;
+            splash.timer = 0.0f;
+            DrawSplash(splash.firstImage, 1.0f);
         }
         else
-            DrawSplash(firstSplash, splashTimer);
+            DrawSplash(splash.firstImage, splash.timer);
         return kFrameGoOn;
     case SplashPhase::FirstHold:
-        if (splashTimer >= kSplashHold)
+        if (splash.timer >= kSplashHold)
         {
-            splashPhase = SplashPhase::FirstFadeOut;
-            splashTimer = 0.0f;
+            splash.phase = SplashPhase::FirstFadeOut;
+            splash.timer = 0.0f;
         }
         else if (!LoadDuringSplash())
             return EndSplash(); // Init reports the failure
-        DrawSplash(firstSplash, 1.0f);
+        DrawSplash(splash.firstImage, 1.0f);
         return kFrameGoOn;
     case SplashPhase::FirstFadeOut:
-        if (splashTimer >= kSplashFade)
+        if (splash.timer >= kSplashFade)
         {
-            if (!secondImagePresent)
+            if (!splash.secondImagePresent)
                 return EndSplash();
-            splashPhase = SplashPhase::SecondFadeIn;
-            splashTimer = 0.0f;
-            DrawSplash(secondSplash, 0.0f);
+            splash.phase = SplashPhase::SecondFadeIn;
+            splash.timer = 0.0f;
+            DrawSplash(splash.secondImage, 0.0f);
         }
         else
-            DrawSplash(firstSplash, 1.0f - splashTimer);
+            DrawSplash(splash.firstImage, 1.0f - splash.timer);
         return kFrameGoOn;
     case SplashPhase::SecondFadeIn:
-        if (splashTimer >= kSplashFade)
+        if (splash.timer >= kSplashFade)
         {
-            splashPhase = SplashPhase::SecondHold;
-            splashTimer = 0.0f;
-            DrawSplash(secondSplash, 1.0f);
+            splash.phase = SplashPhase::SecondHold;
+            splash.timer = 0.0f;
+            DrawSplash(splash.secondImage, 1.0f);
         }
         else
-            DrawSplash(secondSplash, splashTimer);
+            DrawSplash(splash.secondImage, splash.timer);
         return kFrameGoOn;
     case SplashPhase::SecondHold:
-        if (splashTimer >= kSplashHold)
+        if (splash.timer >= kSplashHold)
         {
-            splashPhase = SplashPhase::SecondFadeOut;
-            splashTimer = 0.0f;
+            splash.phase = SplashPhase::SecondFadeOut;
+            splash.timer = 0.0f;
         }
         else if (!LoadDuringSplash())
             return EndSplash(); // Init reports the failure
-        DrawSplash(secondSplash, 1.0f);
+        DrawSplash(splash.secondImage, 1.0f);
         return kFrameGoOn;
     case SplashPhase::SecondFadeOut:
-        if (splashTimer >= kSplashFade)
+        if (splash.timer >= kSplashFade)
         {
-            DrawSplash(secondSplash, 0.0f);
+            DrawSplash(splash.secondImage, 0.0f);
             return EndSplash();
         }
-        DrawSplash(secondSplash, 1.0f - splashTimer);
+        DrawSplash(splash.secondImage, 1.0f - splash.timer);
         return kFrameGoOn;
     default:
         return kFrameGoOn;
@@ -191,8 +191,8 @@ int CGame::RunSplash(float elapsed)
 // The splash pictures are shown once: their handles stay, their video memory goes.
 int CGame::EndSplash()
 {
-    splashRunning = 0;
-    for (CRefPtr<CTexture>* picture : {&firstSplash, &secondSplash})
+    splash.running = 0;
+    for (CRefPtr<CTexture>* picture : {&splash.firstImage, &splash.secondImage})
         if (*picture)
             (*picture)->ReleaseTexture();
     return kFrameRunInit;
@@ -292,10 +292,10 @@ void CGame::DropLoadingPicture()
             widget->sprites[0]->texture = effectTextures[kTexHalo1];
         widget->SetVisible(0);
     }
-    const int loading = device->FindTexture("Loading");
-    if (loading >= 0)
-        device->RemoveTextureAt(loading);
-    loadingImage.Reset();
+    const int loadingIndex = device->FindTexture("Loading");
+    if (loadingIndex >= 0)
+        device->RemoveTextureAt(loadingIndex);
+    loading.image.Reset();
     CRefPtr<CTexture> trophiesPicture = device->GetTextureByName("Trophies");
     if (!trophiesPicture)
         LogText("Unable to Recreate TrophiesTexture (not found)\n");

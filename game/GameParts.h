@@ -1,0 +1,39 @@
+// The game object's state in named parts. Each part is a plain record that the game
+// object holds by value; the comment above it says which steps of the game change it
+// (the rest only read it). Tests and the program entry read them through the game.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/RefPtr.h"
+
+class CSoundConversion;
+class CTexture;
+
+// The two splash pictures shown before Init. PreInit loads the pictures, the program
+// entry starts the sequence and the frame's splash steps run it to its end.
+struct CSplash
+{
+    int32_t secondImagePresent = 0;
+    int32_t firstImagePresent = 0;
+    CRefPtr<CTexture> secondImage;
+    CRefPtr<CTexture> firstImage;
+    int32_t phase = 0;
+    float timer = 0.0f;
+    int32_t running = 0;
+};
+
+// Init's loading, a step at a time. The program entry lets it run in the splash's
+// holds, where the picture stands still; what is left runs when the splash ends. Only
+// Init's loading steps change it; the start-up sequence drops the picture.
+struct CLoading
+{
+    CRefPtr<CTexture> image;
+    int32_t duringSplash = 0;
+    int32_t step = 0;
+    int32_t failed = 0;
+    // The last progress the loading reached; below 0 before the first.
+    float progress = -1.0f;
+    std::unique_ptr<CSoundConversion> soundConversion;
+};
