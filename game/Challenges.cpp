@@ -134,8 +134,8 @@ int CGame::OpenChallengeOfLevel()
 void CGame::SetChallengeClock(float seconds)
 {
     challengeTime = seconds;
-    levelTimer = seconds;
-    nextWarning = kWarningTime;
+    levelClock.remainingTime = seconds;
+    levelClock.nextWarning = kWarningTime;
     if (ui)
         ui->SetGaugeTarget(1.0f);
 }
@@ -316,15 +316,15 @@ void CGame::RunChallengeClock(float dt)
     CPlayField& field = *board;
     if (field.inputLocked || levelKind == kLevelKindAttention)
         return;
-    levelTimer = std::max(0.0f, levelTimer - dt);
-    ui->SetGaugeTarget(challengeTime > 0.0f ? levelTimer / challengeTime : 0.0f);
-    if (levelTimer <= nextWarning)
+    levelClock.remainingTime = std::max(0.0f, levelClock.remainingTime - dt);
+    ui->SetGaugeTarget(challengeTime > 0.0f ? levelClock.remainingTime / challengeTime : 0.0f);
+    if (levelClock.remainingTime <= levelClock.nextWarning)
     {
         // Warnings at 10 and 5 seconds, then every second.
         ui->SetWarningPulse(1);
-        nextWarning = nextWarning == kWarningTime ? 5.0f : nextWarning - 1.0f;
+        levelClock.nextWarning = levelClock.nextWarning == kWarningTime ? 5.0f : levelClock.nextWarning - 1.0f;
     }
-    if (levelTimer <= 0.0f)
+    if (levelClock.remainingTime <= 0.0f)
         EndChallengeAtTimeUp();
 }
 
@@ -430,7 +430,7 @@ int CGame::StartNextChallengeRound()
     if (levelKind == kLevelKindMemory && field.memoryChallenge)
     {
         CMemoryChallenge& m = *field.memoryChallenge;
-        if (m.round >= kMemoryRounds || levelTimer <= 0.0f)
+        if (m.round >= kMemoryRounds || levelClock.remainingTime <= 0.0f)
             return 0;
         ui->SetChallengeTitle1(challengeNumber, m.round + 1, kMemoryRounds);
         m.StartRound(3 * challengeTier + m.round - 2);
@@ -463,8 +463,8 @@ void CGame::ChallengePrompt(int32_t which)
     {
         ShowChallengeMessage(Text(kStringMiss) + ". " + Text(kStringPenalty), kStyleMiss,
                              kMissShareOfWait * field.reactionChallenge->afterMissWait);
-        levelTimer = std::max(0.0f, levelTimer - field.reactionChallenge->penalty);
-        ui->SetGaugeTarget(challengeTime > 0.0f ? levelTimer / challengeTime : 0.0f);
+        levelClock.remainingTime = std::max(0.0f, levelClock.remainingTime - field.reactionChallenge->penalty);
+        ui->SetGaugeTarget(challengeTime > 0.0f ? levelClock.remainingTime / challengeTime : 0.0f);
     }
 }
 

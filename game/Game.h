@@ -364,7 +364,6 @@ public:
     CRefPtr<CSoundBank> soundBank;
     CRefPtr<CQuestSave> questSave;
     CRefPtr<CQuestSave> levelStartRecord;
-    float levelTimer;
     int32_t questJustLoaded;
     int32_t levelFlag;
     int32_t initComplete;
@@ -403,13 +402,9 @@ public:
     int32_t challengeNumber = 0;
     int32_t challengeTier = 0;
     float challengeTime = 0.0f;  // the running challenge's whole time, for the gauge
-    float nextWarning = 30.0f;
-    int32_t lossRunning = 0;
-    float lossTimer = 0.0f;
-    int32_t lossTimeUp = 0;
-    int32_t lossFinal = 0;
-    float hintTimerA = 0.0f;
-    float hintTimerB = 0.0f;
+    CLevelClock levelClock;
+    CLossSequence loss;
+    CHintTimers hints;
     float autosaveTimer = 0.0f;
     // Set when the shop opens after a won level: its first settled frame rotates the
     // autosaves and saves the quest. A reloaded autosave clears it, so the retry's shop
@@ -422,7 +417,6 @@ public:
     int32_t completedRun = 0;
     int32_t noHintRun = 0;
     int32_t specialMode = 0;
-    float hintShowTime = 3.0f;
     // The level summary.
     int32_t levelScoreBefore = 0;
     int32_t questScoreBefore = 0;

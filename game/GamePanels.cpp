@@ -98,10 +98,10 @@ void CGame::CompleteLevel()
 
 void CGame::LoseLife(bool timeUp, bool final)
 {
-    lossTimer = 0.0f;
-    lossTimeUp = timeUp ? 1 : 0;
-    lossRunning = 1;
-    lossFinal = final ? 1 : 0;
+    loss.timer = 0.0f;
+    loss.timeUp = timeUp ? 1 : 0;
+    loss.running = 1;
+    loss.final = final ? 1 : 0;
     if (soundBank)
         soundBank->Play(soundBank->LifeLost, 0, 0);
     char first[128] = "";
@@ -123,7 +123,7 @@ void CGame::LoseLife(bool timeUp, bool final)
         if (ui && board)
         {
             const float allowance = levelParams.timeA > 0.0f ? levelParams.timeA : 1.0f;
-            ui->SetCounters(board->counters.second.GetInt(kCounterScore), lives, levelTimer / allowance);
+            ui->SetCounters(board->counters.second.GetInt(kCounterScore), lives, levelClock.remainingTime / allowance);
         }
     }
     else
@@ -155,7 +155,7 @@ int CGame::ShowHint()
     {
         const Vec3 at = board->CellToScreen(cell[0], cell[1], true);
         lastX = at.x;
-        board->adviser.ShowHint(at.x, at.y + 0.3f * board->cellHeight, hintShowTime);
+        board->adviser.ShowHint(at.x, at.y + 0.3f * board->cellHeight, hints.showTime);
     }
     if (soundBank)
         soundBank->PlayPanned(soundBank->Hint, lastX, 0, 0);
@@ -199,17 +199,17 @@ void CGame::SpendLifeForShuffle(int icon)
 {
     if (ui)
         ui->SetIconPanelVisible(0);
-    if (!board || subState != kSubStateNormalPlay || specialMode != 0 || lossRunning || board->inputLocked ||
+    if (!board || subState != kSubStateNormalPlay || specialMode != 0 || loss.running || board->inputLocked ||
         !board->inputOpen || !board->IsIdle(true) || (lossEffect && lossEffect->busy))
         return;
     const WidgetList& icons = ui ? ui->List(kFormQuest, 5) : WidgetList();
     // The icon comes from the form file: an index outside its list shuffles nothing.
     if (icon < 0 || icon >= static_cast<int>(icons.size()))
         return;
-    lossTimer = 0.0f;
-    lossTimeUp = 0;
-    lossRunning = 1;
-    lossFinal = 0;
+    loss.timer = 0.0f;
+    loss.timeUp = 0;
+    loss.running = 1;
+    loss.final = 0;
     if (soundBank)
         soundBank->Play(soundBank->LifeLost, 0, 0);
     char text[128] = "";
@@ -295,7 +295,7 @@ void CGame::ShowLevelResults(int)
     if (!board || !ui || !bestTimes || !bestScores)
         return;
     const LevelResults results =
-        SummariseLevel(board->counters, levelParams.level, player ? player->name.c_str() : "", levelTimer,
+        SummariseLevel(board->counters, levelParams.level, player ? player->name.c_str() : "", levelClock.remainingTime,
                        levelParams.stepCount, *bestTimes, *bestScores, folders.sharedGameData);
     newBestScore = results.newBestScore ? 1 : 0;
     newBestTime = results.newBestTime ? 1 : 0;

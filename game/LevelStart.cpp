@@ -77,7 +77,7 @@ int CGame::StartNewQuest(int hard)
     if (ui)
         if (CRefPtr<CKMForm> quest = ui->Form("Quest"))
             quest->SetActive(1);
-    lossRunning = 0;
+    loss.running = 0;
     if (player && !player->veteran)
     {
         player->ResetQuestTutorials();
@@ -118,8 +118,8 @@ int CGame::StartNewQuest(int hard)
             board->gemsBuffer->ResetForLevel();
             board->gemsBuffer->Refresh();
         }
-        levelTimer = levelParams.timeA;
-        nextWarning = 30.0f;
+        levelClock.remainingTime = levelParams.timeA;
+        levelClock.nextWarning = 30.0f;
         if (board->sandbox)
             board->sandbox->SetFlowing(false, 0.0);
     }
@@ -132,7 +132,7 @@ int CGame::StartNewQuest(int hard)
     questJustLoaded = 0;
     board->fillCounter = 0;
     board->timeSinceMatch = board->timeSinceGem = 0.0f;
-    hintTimerA = hintTimerB = 0.0f;
+    hints.timerA = hints.timerB = 0.0f;
     shopAutosave = 0;
     board->fillPending = CPlayField::kFillLevel;
     if (ui)
@@ -145,7 +145,7 @@ int CGame::StartNewQuest(int hard)
 
 void CGame::StartLevel(int level)
 {
-    lossRunning = 0;
+    loss.running = 0;
     levelKind = kLevelKindPlain;
     levelParams.Set(questMode, level);
     if (!board)
@@ -176,8 +176,8 @@ void CGame::StartLevel(int level)
         }
         if (board->sandbox && board->sandbox->heap)
             board->sandbox->heap->Reset();  // keeps its fall
-        levelTimer = levelParams.timeA;
-        nextWarning = 30.0f;
+        levelClock.remainingTime = levelParams.timeA;
+        levelClock.nextWarning = 30.0f;
         if (board->sandbox)
             board->sandbox->SetFlowing(false, 0.0);
         if (levelParams.flagA)
@@ -207,7 +207,7 @@ void CGame::ResumeFromRecord(bool retry)
     if (ui)
         if (CRefPtr<CKMForm> quest = ui->Form("Quest"))
             quest->SetActive(1);
-    lossRunning = 0;
+    loss.running = 0;
     std::memcpy(questId, &record.questId, sizeof(questId));
     questMode = record.mode;
     board->hardMode = record.hardMode;
@@ -244,7 +244,7 @@ void CGame::ResumeFromRecord(bool retry)
         ResumeLevelContent(record, inShop);
     autosaveTimer = 0.0f;
     board->timeSinceMatch = board->timeSinceGem = 0.0f;
-    hintTimerA = hintTimerB = 0.0f;
+    hints.timerA = hints.timerB = 0.0f;
     shopAutosave = 0;
 }
 
@@ -309,8 +309,8 @@ void CGame::ResumeLevelContent(const CQuestSave& record, bool inShop)
         for (int i = 0; i < goal - record.gemsToCollect; ++i)
             board->gemsBuffer->AddGem(static_cast<int32_t>(std::floor(RandomUnit() * 7.0f)));
     }
-    levelTimer = record.remainingTime;
-    nextWarning = record.nextWarning;
+    levelClock.remainingTime = record.remainingTime;
+    levelClock.nextWarning = record.nextWarning;
     if (board->sandbox)
         board->sandbox->SetFlowing(false, 0.0);
     RestoreSand(record);
@@ -358,8 +358,8 @@ void CGame::UpdateQuestRecord(int withShop)
     record.level = levelParams.level;
     if (questMode == 0)
     {
-        record.remainingTime = levelTimer;
-        record.nextWarning = nextWarning;
+        record.remainingTime = levelClock.remainingTime;
+        record.nextWarning = levelClock.nextWarning;
         record.lives = lives;
     }
     else

@@ -85,7 +85,7 @@ bool CGame::SaveSoundOptions()
 // run of completed levels, and a hint taken stays taken.
 void CGame::KeepRunsOverReload(CQuestSave& record)
 {
-    if (lossTimeUp)
+    if (loss.timeUp)
     {
         completedRun = 0;
         record.extra1 = 0;
@@ -100,7 +100,7 @@ bool CGame::LoadAutosave(int previousLevel)
         board->timeSinceMatch = 0.0f;
         board->timeSinceGem = 0.0f;
     }
-    hintTimerA = hintTimerB = 0.0f;
+    hints.timerA = hints.timerB = 0.0f;
     if (ui)
     {
         ui->SetPanelVisible(questMode, 0);
@@ -217,7 +217,7 @@ void CGame::ResetLevelFromRecord()
     boardSecondRun = 0;
     if (board)
         board->inputOpen = board->selectionCancelled = 0;
-    lossRunning = 0;
+    loss.running = 0;
     if (ui)
         ui->SetPanelVisible(questMode, 0);
     if (ui)

@@ -124,9 +124,9 @@ void LoseLifeOnTime(QuestScript& script, int& livesBefore, int& livesAfter, cons
 {
     script.Add({"time nearly up", [](CGame&) { return true; }, [&livesBefore](GameHarness& g) {
                     livesBefore = g.Game()->lives;
-                    g.Game()->levelTimer = 1.0f;
+                    g.Game()->levelClock.remainingTime = 1.0f;
                 }});
-    script.Add({"life lost", [](CGame& g) { return g.lossRunning; }, [&livesAfter](GameHarness& g) { livesAfter = g.Game()->lives; },
+    script.Add({"life lost", [](CGame& g) { return g.loss.running; }, [&livesAfter](GameHarness& g) { livesAfter = g.Game()->lives; },
                 prefix + "_life_lost.png", 20});
     script.Add({"life-lost panel", [](CGame& g) { return g.subState == kSubStateLifeLost && g.phase == 1 && QuestScript::FormShown(g, "MsgBox"); },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "MsgBox", 200); }, prefix + "_panel.png", 0});
@@ -325,7 +325,7 @@ TEST(QuestRun, HintPointsAtAMoveAndAShuffleIsBoughtWithALife)
                     livesAfter = g.Game()->lives;
                 },
                 "hint_shuffle.png", 30});
-    script.Wait("board refilled", [](CGame& g) { return !g.lossRunning && g.board->IsIdle(true); }, "hint_after_shuffle.png");
+    script.Wait("board refilled", [](CGame& g) { return !g.loss.running && g.board->IsIdle(true); }, "hint_after_shuffle.png");
     script.Add({"quit", [](CGame&) { return true; }, [](GameHarness& g) { g.Post(WM_CLOSE); }});
     EXPECT_EQ(0, script.Run(3000));
     EXPECT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
@@ -409,9 +409,9 @@ TEST(QuestRun, EscapePausesTheLevelAndTheMenuLeavesToTheMainMenuWithTheQuestSave
                 }});
     script.Add({"pause", [](CGame& g) { return g.board->tokenSelector->active != 0; }, [](GameHarness& g) { g.Key(VK_ESCAPE); }});
     script.Add({"paused", [](CGame& g) { return QuestScript::FormShown(g, "GameMenu"); },
-                [&clock](GameHarness& g) { clock = g.Game()->levelTimer; }, "pause_menu.png", 1});
+                [&clock](GameHarness& g) { clock = g.Game()->levelClock.remainingTime; }, "pause_menu.png", 1});
     script.Add({"still paused", [](CGame& g) { return g.stateTimer > 0.0f; }, [&clock](GameHarness& g) {
-                    EXPECT_FLOAT_EQ(clock, g.Game()->levelTimer) << "the clock stands while paused";
+                    EXPECT_FLOAT_EQ(clock, g.Game()->levelClock.remainingTime) << "the clock stands while paused";
                     QuestScript::ClickWidget(g, "GameMenu", 30);
                 }});
     script.Wait("main menu", [](CGame& g) { return g.state == kStateMenus && QuestScript::FormShown(g, "MainMenu"); });
@@ -897,11 +897,11 @@ TEST(QuestRun, ReactionBonusLevelsTokensCaughtByStopsWinAGoldenStar)
                     return r && r->state == CReactionChallenge::kTurning && r->subState == 0;
                 },
                 [&clockBefore](GameHarness& h) {
-                    clockBefore = h.Game()->levelTimer;
+                    clockBefore = h.Game()->levelClock.remainingTime;
                     h.Key(VK_SPACE);
                 }, "", 0});
     script.Add({"missed", [](CGame& g) { return g.board->reactionChallenge->subState == 1; },
-                [&clockAfter](GameHarness& h) { clockAfter = h.Game()->levelTimer; }, "reaction_miss.png", 8});
+                [&clockAfter](GameHarness& h) { clockAfter = h.Game()->levelClock.remainingTime; }, "reaction_miss.png", 8});
     int stops = 0, nextStop = 0;
     bool runningShot = false;
     const std::string runningPath = (fs::current_path() / "reaction_running.png").string();

@@ -391,7 +391,7 @@ bool QuestScript::Tick(GameHarness& h)
     {
         char text[200];
         std::snprintf(text, sizeof(text), "state %d sub %d phase %d timer %.2f clock %.1f lives %d gems %d moves %d tip %d/%d",
-                      game->state, game->subState, game->phase, double(game->stateTimer), double(game->levelTimer),
+                      game->state, game->subState, game->phase, double(game->stateTimer), double(game->levelClock.remainingTime),
                       game->lives, game->board ? game->board->gemsToCollect : -1, moves,
                       game->board ? game->board->tutorialStep : -1, game->board ? game->board->tutorialDetail : -1);
         last = text;

@@ -152,8 +152,8 @@ TEST_F(ChallengeFlow, TheAccuracyOpenerSetsTheClockTheKindAndTheStarRow)
     EXPECT_EQ(2, game->challengeTier);
     EXPECT_EQ(kLevelKindAccuracy, game->levelKind);
     EXPECT_EQ(kLevelKindAccuracy, game->board->mode);
-    EXPECT_FLOAT_EQ(40.0f, game->levelTimer);
-    EXPECT_FLOAT_EQ(10.0f, game->nextWarning);
+    EXPECT_FLOAT_EQ(40.0f, game->levelClock.remainingTime);
+    EXPECT_FLOAT_EQ(10.0f, game->levelClock.nextWarning);
     EXPECT_EQ(ChallengePhase::Begin, game->phase);
     ASSERT_TRUE(game->board->accuracyChallenge);
     const CAccuracyChallenge& a = *game->board->accuracyChallenge;
@@ -242,12 +242,12 @@ TEST_F(ChallengeFlow, TheClockStandsWhilePausedAndItsEndLosesTheLevelBackToTheMa
     const CRefPtr<CAccuracyChallenge> held = game->board->accuracyChallenge;
     EXPECT_TRUE(game->CanPause());
     game->board->inputLocked = 1;
-    const float clock = game->levelTimer;
+    const float clock = game->levelClock.remainingTime;
     Run(1.0f);
-    EXPECT_FLOAT_EQ(clock, game->levelTimer);
+    EXPECT_FLOAT_EQ(clock, game->levelClock.remainingTime);
     EXPECT_FALSE(game->CanPause());
     game->board->inputLocked = 0;
-    game->levelTimer = 0.1f;
+    game->levelClock.remainingTime = 0.1f;
     Run(0.2f);
     EXPECT_EQ(CAccuracyChallenge::kEnding, a.state);
     Run(0.3f);
@@ -302,15 +302,15 @@ TEST_F(ChallengeFlow, AReactionMissTakesItsPenaltyOffTheClockButNotBelowNothing)
     EXPECT_EQ(12, game->board->reactionChallenge->target);
     // What the pop-up says: "Penalty -5 sec."
     EXPECT_FLOAT_EQ(5.0f, game->board->reactionChallenge->penalty);
-    game->levelTimer = 90.0f;
+    game->levelClock.remainingTime = 90.0f;
     CPlayFieldEvent miss;
     miss.code = kEventChallengeMissed;
     miss.arg = 2;
     game->HandleBoardEvent(miss);
-    EXPECT_FLOAT_EQ(85.0f, game->levelTimer);
-    game->levelTimer = 3.0f;
+    EXPECT_FLOAT_EQ(85.0f, game->levelClock.remainingTime);
+    game->levelClock.remainingTime = 3.0f;
     game->HandleBoardEvent(miss);
-    EXPECT_FLOAT_EQ(0.0f, game->levelTimer);
+    EXPECT_FLOAT_EQ(0.0f, game->levelClock.remainingTime);
 }
 
 TEST_F(ChallengeFlow, APlateVerdictWaitsForTheSandOnItsWay)
@@ -347,7 +347,7 @@ TEST_F(ChallengeFlow, TheMemoryChallengesThreeRoundsFoundByClicksWinAGoldenStar)
         EXPECT_EQ(round + 1, m.round);
         EXPECT_EQ(columns[round], m.columns);
         EXPECT_EQ(rows[round], m.rows);
-        game->levelTimer = 150.0f;  // the clock is not under test
+        game->levelClock.remainingTime = 150.0f;  // the clock is not under test
         ASSERT_NO_FATAL_FAILURE(FindEveryPair(m));
         ASSERT_TRUE(RunUntil([&m] { return m.state == CMemoryChallenge::kFlyingOut; }));
         EXPECT_EQ(collected[round], m.collected);
@@ -371,7 +371,7 @@ TEST_F(ChallengeFlow, TheMemoryTimeUpWaitsForTheJudgedPickThenLoses)
     ASSERT_TRUE(RunUntil([&m] { return m.state == CMemoryChallenge::kWaiting; }));
     ClickMemoryCell(m, 0, 0);
     EXPECT_EQ(CMemoryChallenge::kJudging, m.state);
-    game->levelTimer = 0.01f;
+    game->levelClock.remainingTime = 0.01f;
     game->Update(kChallengeStep);
     EXPECT_NE(CMemoryChallenge::kFlyingOut, m.state);
     ASSERT_TRUE(RunUntil([&m] { return m.state == CMemoryChallenge::kFlyingOut; }, 1.0f));
@@ -390,7 +390,7 @@ TEST_F(ChallengeFlow, TheAttentionChallengesTenTriesAnsweredByClicksWinWithEight
     EXPECT_EQ(1, a.tryNumber);
     EXPECT_EQ(0, a.rightAnswers);
     EXPECT_EQ(CAttentionChallenge::kDropIn, a.state);
-    const float clock = game->levelTimer;
+    const float clock = game->levelClock.remainingTime;
     for (int32_t attempt = 1; attempt <= 10; ++attempt)
     {
         SCOPED_TRACE(attempt);
@@ -406,7 +406,7 @@ TEST_F(ChallengeFlow, TheAttentionChallengesTenTriesAnsweredByClicksWinWithEight
     }
     EXPECT_EQ(10, a.tryNumber);
     EXPECT_EQ(8, a.rightAnswers);
-    EXPECT_FLOAT_EQ(clock, game->levelTimer);
+    EXPECT_FLOAT_EQ(clock, game->levelClock.remainingTime);
 }
 
 // The reaction challenge dealt at the start; stops while a token shows catch
@@ -424,7 +424,7 @@ TEST_F(ChallengeFlow, TheReactionChallengesTwelveCatchesWinAGoldenStar)
     for (int32_t n = 1; n <= 12; ++n)
     {
         SCOPED_TRACE(n);
-        game->levelTimer = 90.0f;
+        game->levelClock.remainingTime = 90.0f;
         ASSERT_TRUE(RunUntil(tokenShows));
         EXPECT_EQ(1, game->StopReaction(0.0f, 0.0f));
         ASSERT_TRUE(RunUntil([&r, n] { return r.catches == n; }, 1.0f));
