@@ -364,7 +364,6 @@ public:
     CRefPtr<CSoundBank> soundBank;
     CRefPtr<CQuestSave> questSave;
     CRefPtr<CQuestSave> levelStartRecord;
-    int32_t questJustLoaded;
     int32_t levelFlag;
     int32_t initComplete;
     // Set once the display's own gamma ramp has been saved, so that only a saved ramp
@@ -399,17 +398,12 @@ public:
     float mouseY;
 
     // Play: the clock, the challenge, the life-lost sequence, hints and autosaves.
-    int32_t challengeNumber = 0;
-    int32_t challengeTier = 0;
-    float challengeTime = 0.0f;  // the running challenge's whole time, for the gauge
+    CChallengeRun challenge;
     CLevelClock levelClock;
     CLossSequence loss;
     CHintTimers hints;
-    float autosaveTimer = 0.0f;
-    // Set when the shop opens after a won level: its first settled frame rotates the
-    // autosaves and saves the quest. A reloaded autosave clears it, so the retry's shop
-    // keeps the level before in the second autosave.
-    int32_t shopAutosave = 0;
+    CAutosaves autosaves;
+    CShopVisit shopVisit;
     // What the board never reads: the game's own words about the level in play.
     int32_t boardSecondRun = 0;
     int32_t starCount = 0;
@@ -417,14 +411,7 @@ public:
     int32_t completedRun = 0;
     int32_t noHintRun = 0;
     int32_t specialMode = 0;
-    // The level summary.
-    int32_t levelScoreBefore = 0;
-    int32_t questScoreBefore = 0;
-    int32_t secondsLeft = 0;
-    int32_t timeBonus = 0;
-    int32_t newBestScore = 0;
-    int32_t newBestTime = 0;
-    int32_t countingSound = 0;
+    CLevelSummary summary;
 
 private:
     // Steps of resuming a quest from its record (LevelStart.cpp); a retry goes back

@@ -389,9 +389,9 @@ void CGame::UpdateLevelIntro(float step)
             NextPhase(kPhaseStart);
             state = kStatePlaying;
             StartLevelPlay();
-            if (questJustLoaded)
+            if (autosaves.questJustLoaded)
             {
-                questJustLoaded = 0;
+                autosaves.questJustLoaded = 0;
                 if (questSave)
                     questSave->status = 0;
             }
@@ -415,7 +415,7 @@ void CGame::UpdateSpecialIntro(float step)
     else if (phase == SpecialIntroPhase::OpenShop && stateTimer >= 0.5f)
     {
         NextPhase(kPhaseStart);
-        questJustLoaded = 0;
+        autosaves.questJustLoaded = 0;
         state = kStatePlaying;
         subState = kSubStateShop;
         if (questSave)

@@ -297,12 +297,12 @@ void CGame::ShowLevelResults(int)
     const LevelResults results =
         SummariseLevel(board->counters, levelParams.level, player ? player->name.c_str() : "", levelClock.remainingTime,
                        levelParams.stepCount, *bestTimes, *bestScores, folders.sharedGameData);
-    newBestScore = results.newBestScore ? 1 : 0;
-    newBestTime = results.newBestTime ? 1 : 0;
-    levelScoreBefore = results.levelScore;
-    questScoreBefore = results.questScore;
-    secondsLeft = results.secondsLeft;
-    timeBonus = results.timeBonus;
+    summary.newBestScore = results.newBestScore ? 1 : 0;
+    summary.newBestTime = results.newBestTime ? 1 : 0;
+    summary.levelScoreBefore = results.levelScore;
+    summary.questScoreBefore = results.questScore;
+    summary.secondsLeft = results.secondsLeft;
+    summary.timeBonus = results.timeBonus;
     auto setText = [this](int number, const std::string& text) {
         if (CRefPtr<CKMWindow> w = ui->Widget(kFormStatistics, number))
             SetWidgetText(w, text.c_str());
@@ -335,7 +335,7 @@ void CGame::ShowLevelResults(int)
 bool CGame::IsUnearnedBadge(int number) const
 {
     // Rows 4 and 5 end in a "new" badge shown only for a new best.
-    return (number == kNewScoreBadge && !newBestScore) || (number == kNewTimeBadge && !newBestTime);
+    return (number == kNewScoreBadge && !summary.newBestScore) || (number == kNewTimeBadge && !summary.newBestTime);
 }
 
 void CGame::UpdateLevelStatistics(float dt)
@@ -363,7 +363,7 @@ void CGame::UpdateLevelStatistics(float dt)
     case StatisticsPhase::RevealScore:
         return RevealStatisticsRow(1, StatisticsPhase::PauseAfterScore);
     case StatisticsPhase::StartTimeBonus:
-        if (timeBonus < 1)
+        if (summary.timeBonus < 1)
             return NextPhase(StatisticsPhase::RevealTimeRow);
         if (soundBank)
             soundBank->Play(soundBank->TickLoop, 0, 1);
@@ -373,18 +373,18 @@ void CGame::UpdateLevelStatistics(float dt)
     case StatisticsPhase::RevealTimeRow:
         return RevealStatisticsRow(2, StatisticsPhase::PauseAfterTimeRow);
     case StatisticsPhase::RevealBestScore:
-        if (newBestScore)
+        if (summary.newBestScore)
             BurstNewBest(3);
-        return RevealStatisticsRow(3, newBestScore ? StatisticsPhase::HoldNewBestScore
+        return RevealStatisticsRow(3, summary.newBestScore ? StatisticsPhase::HoldNewBestScore
                                                    : StatisticsPhase::PauseAfterBestScore);
     case StatisticsPhase::HoldNewBestScore:
         if (t >= 1.0f)
             NextPhase(StatisticsPhase::RevealBestTime);
         return;
     case StatisticsPhase::RevealBestTime:
-        if (newBestTime)
+        if (summary.newBestTime)
             BurstNewBest(4);
-        return RevealStatisticsRow(4, newBestTime ? StatisticsPhase::HoldNewBestTime
+        return RevealStatisticsRow(4, summary.newBestTime ? StatisticsPhase::HoldNewBestTime
                                                   : StatisticsPhase::PauseAfterBestTime);
     case StatisticsPhase::HoldNewBestTime:
         if (t >= 1.0f)
@@ -489,14 +489,14 @@ void CGame::CountTimeBonus(float t)
     if (s < 1.0f)
     {
         SetNumber(ui->Widget(kFormStatistics, 2),
-                  static_cast<int>(std::floor(levelScoreBefore + s * (levelTotal - levelScoreBefore))));
-        SetNumber(ui->Widget(kFormStatistics, 4), static_cast<int>(std::floor(timeBonus * s)));
-        ui->SetCounter(static_cast<int>(std::floor(questScoreBefore + s * (questTotal - questScoreBefore))), 0);
-        ui->PoseTimeGauge((1.0f - s) * secondsLeft / allowance, 1);
+                  static_cast<int>(std::floor(summary.levelScoreBefore + s * (levelTotal - summary.levelScoreBefore))));
+        SetNumber(ui->Widget(kFormStatistics, 4), static_cast<int>(std::floor(summary.timeBonus * s)));
+        ui->SetCounter(static_cast<int>(std::floor(summary.questScoreBefore + s * (questTotal - summary.questScoreBefore))), 0);
+        ui->PoseTimeGauge((1.0f - s) * summary.secondsLeft / allowance, 1);
         return;
     }
     SetNumber(ui->Widget(kFormStatistics, 2), levelTotal);
-    SetNumber(ui->Widget(kFormStatistics, 4), timeBonus);
+    SetNumber(ui->Widget(kFormStatistics, 4), summary.timeBonus);
     if (soundBank)
         soundBank->Stop(soundBank->TickLoop);
     ui->PoseTimeGauge(0.0f, 1);
@@ -537,7 +537,7 @@ void CGame::FinishLevelStatistics()
     if (!ui || !board)
         return;
     SetNumber(ui->Widget(kFormStatistics, 2), board->counters.third.GetInt(kCounterScore));
-    SetNumber(ui->Widget(kFormStatistics, 4), timeBonus);
+    SetNumber(ui->Widget(kFormStatistics, 4), summary.timeBonus);
     if (soundBank)
         soundBank->Stop(soundBank->TickLoop);
     ui->PoseTimeGauge(0.0f, 1);
@@ -547,13 +547,13 @@ void CGame::FinishLevelStatistics()
     CRefPtr<CSoundBank> sounds = soundBank;
     soundBank.Reset();
     for (int row : {3, 4})
-        if (row == 3 ? newBestScore : newBestTime)
+        if (row == 3 ? summary.newBestScore : summary.newBestTime)
         {
             PopStatisticsRow(row);
             BurstNewBest(row);
         }
     soundBank = sounds;
-    if ((newBestScore || newBestTime) && soundBank)
+    if ((summary.newBestScore || summary.newBestTime) && soundBank)
         soundBank->Play(soundBank->Trophy, 0, 0);
     for (int r = 0; r <= kBestTimeName; ++r)
         if (CRefPtr<CKMWindow> w = ui->Widget(kFormStatistics, r))

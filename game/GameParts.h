@@ -70,3 +70,45 @@ struct CHintTimers
     // How long the adviser shows a bought hint.
     float showTime = 3.0f;
 };
+
+// The in-play autosave: every few quiet seconds of play the quest record is brought up
+// to date. The play update runs the timer; a loaded quest blocks it until the next
+// level intro (or a retried level's shop) clears the flag.
+struct CAutosaves
+{
+    float timer = 0.0f;
+    int32_t questJustLoaded = 0;
+};
+
+// The level summary: the figures of the won level that the statistics panel counts
+// up. Filled when the level's results are summed up, read by the statistics steps and
+// the trophy checks.
+struct CLevelSummary
+{
+    int32_t levelScoreBefore = 0;
+    int32_t questScoreBefore = 0;
+    int32_t secondsLeft = 0;
+    int32_t timeBonus = 0;
+    int32_t newBestScore = 0;
+    int32_t newBestTime = 0;
+    int32_t countingSound = 0;
+};
+
+// The bonus level in play: which challenge of the schedule and its tier, set by the
+// challenge openers; the challenge screen's steps read them.
+struct CChallengeRun
+{
+    int32_t number = 0;
+    int32_t tier = 0;
+    // The running challenge's whole time, for the gauge.
+    float time = 0.0f;
+};
+
+// A visit to the shop between levels. Opening the shop after a won level sets the
+// autosave: its first settled frame rotates the autosaves and saves the quest. A
+// reloaded autosave clears it, so the retry's shop keeps the level before in the
+// second autosave.
+struct CShopVisit
+{
+    int32_t autosave = 0;
+};

@@ -464,7 +464,7 @@ int CGame::CheckTrophies()
                                noHintRun,
                                quest.GetInt(kCounterOperations),
                                wonChallenges,
-                               secondsLeft};
+                               summary.secondsLeft};
     int queued = 0;
     for (uint32_t t = 1; t <= 8; ++t)
     {

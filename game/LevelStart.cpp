@@ -128,12 +128,12 @@ int CGame::StartNewQuest(int hard)
     UpdateQuestRecord(1);
     questSave->status = CQuestSave::kStatusNewQuest;
     levelStartRecord = CRefPtr<CQuestSave>(new CQuestSave(*questSave));
-    autosaveTimer = 0.0f;
-    questJustLoaded = 0;
+    autosaves.timer = 0.0f;
+    autosaves.questJustLoaded = 0;
     board->fillCounter = 0;
     board->timeSinceMatch = board->timeSinceGem = 0.0f;
     hints.timerA = hints.timerB = 0.0f;
-    shopAutosave = 0;
+    shopVisit.autosave = 0;
     board->fillPending = CPlayField::kFillLevel;
     if (ui)
     {
@@ -242,10 +242,10 @@ void CGame::ResumeFromRecord(bool retry)
     board->counters.CopyCounters(record.counters);
     if (questMode == 0)
         ResumeLevelContent(record, inShop);
-    autosaveTimer = 0.0f;
+    autosaves.timer = 0.0f;
     board->timeSinceMatch = board->timeSinceGem = 0.0f;
     hints.timerA = hints.timerB = 0.0f;
-    shopAutosave = 0;
+    shopVisit.autosave = 0;
 }
 
 void CGame::ResumeScene(int level, bool inShop, bool retry)
@@ -270,13 +270,13 @@ void CGame::ResumeBoardFill(bool inShop)
     board->savedQuest = questSave.Get();
     if (inShop)
     {
-        questJustLoaded = 0;
+        autosaves.questJustLoaded = 0;
         board->fillPending = CPlayField::kFillLevel;
         board->fillCounter = 0;
     }
     else
     {
-        questJustLoaded = 1;
+        autosaves.questJustLoaded = 1;
         board->fillPending = CPlayField::kFillQuestSave;
         board->fillCounter = 1;
         board->DropAllTokensQuietly();

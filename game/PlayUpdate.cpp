@@ -234,14 +234,14 @@ void CGame::UpdateNormalPlay(float dt, bool tutorialBlocks)
         if (icons)
             UpdateIconPanel(dt);
     }
-    if (!questJustLoaded)
+    if (!autosaves.questJustLoaded)
     {
-        autosaveTimer += dt;
-        if (autosaveTimer >= kAutosaveInterval && IsPlayQuiet())
+        autosaves.timer += dt;
+        if (autosaves.timer >= kAutosaveInterval && IsPlayQuiet())
         {
             UpdateQuestRecord(questSave && questSave->status == CQuestSave::kStatusNone ? 1 : 0);
             questSave->status = CQuestSave::kStatusUnsaved;
-            autosaveTimer = 0.0f;
+            autosaves.timer = 0.0f;
         }
     }
 }
@@ -402,7 +402,7 @@ void CGame::UpdateAfterLevel(float dt)
         ui->FadeOutForm(ui->Form("Map"), 2.0f);
         if (shop)
             shop->Refresh(1, 2.0f, levelParams.level + 1);
-        shopAutosave = 1;
+        shopVisit.autosave = 1;
         ui->FadeInForm(ui->Form("Shop"), 2.0f);
         subState = kSubStateShop;
         NextPhase(kPhaseStart);
@@ -634,7 +634,7 @@ void CGame::UpdateLifeLost(float dt)
     case LifeLostPhase::OpenShop:
         subState = kSubStateShop;
         NextPhase(kPhaseStart);
-        questJustLoaded = 0;
+        autosaves.questJustLoaded = 0;
         state = kStatePlaying;
         if (questSave)
             questSave->status = CQuestSave::kStatusNone;
@@ -696,9 +696,9 @@ void CGame::UpdateShopAutosave(float dt)
         const CRefPtr<CKMForm> shopForm = ui->Form("Shop");
         board->totems.SetShopEffectsShown(!shopForm || shopForm->active);
     }
-    if (!shop->Update(dt, mouseX, mouseY) || !shopAutosave)
+    if (!shop->Update(dt, mouseX, mouseY) || !shopVisit.autosave)
         return;
-    shopAutosave = 0;
+    shopVisit.autosave = 0;
     RotateAutosaves(questMode);
     UpdateQuestRecord(1);
     questSave->status = CQuestSave::kStatusUnsaved;

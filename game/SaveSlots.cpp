@@ -168,12 +168,12 @@ void CGame::EnterLifeLost()
     stateTimer = 0.0f;
     subState = kSubStateLifeLost;
     phase = LifeLostPhase::HidePanels;
-    shopAutosave = 0;
+    shopVisit.autosave = 0;
 }
 
 void CGame::SaveQuestOnLeaving()
 {
-    if (state == kStatePlaying && questSave && questSave->status == CQuestSave::kStatusUnsaved && !questJustLoaded &&
+    if (state == kStatePlaying && questSave && questSave->status == CQuestSave::kStatusUnsaved && !autosaves.questJustLoaded &&
         player)
         SaveQuest(kQuestSaveFile);
 }

@@ -208,7 +208,7 @@ TEST(QuestRun, NewQuestWinsLevelOneReachesLevelTwoAndContinuesFromItsSave)
         bool fasterThanBest = false;
         script.Add({"statistics", [](CGame& g) { return g.subState == kSubStateStatistics && g.phase == 22 && QuestScript::FormShown(g, "Statistics"); },
                     [&holders, &timeHolder, &fasterThanBest](GameHarness& g) {
-                        fasterThanBest = g.Game()->newBestTime != 0;
+                        fasterThanBest = g.Game()->summary.newBestTime != 0;
                         for (int number : {14, 15})
                         {
                             CRefPtr<CKMWindow> w = g.Game()->ui->Widget(kFormStatistics, number);

@@ -399,8 +399,8 @@ bool QuestScript::Tick(GameHarness& h)
         {
             char more[200];
             std::snprintf(more, sizeof(more), " quiet %d idle %d running %d locked %d loaded %d autosave %.2f", game->IsPlayQuiet(),
-                          game->board->IsIdle(true), game->board->inputOpen, game->board->inputLocked, game->questJustLoaded,
-                          double(game->autosaveTimer));
+                          game->board->IsIdle(true), game->board->inputOpen, game->board->inputLocked, game->autosaves.questJustLoaded,
+                          double(game->autosaves.timer));
             last += more;
         }
         for (const char* name : {"Shop", "MsgBox", "Map", "Statistics", "Trophies", "Background", "MainMenu", "StartQuest", "Intro", "Quest"})

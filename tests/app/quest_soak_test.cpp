@@ -264,7 +264,7 @@ private:
             QuestScript::ClickGame(h, 0.0f, 0.0f);
             waitUntil = h.Tick() + 10;
         }
-        else if (g.subState == kSubStateShop && g.shop->display >= 1.0f && !g.shopAutosave && QuestScript::FormShown(g, "Shop"))
+        else if (g.subState == kSubStateShop && g.shop->display >= 1.0f && !g.shopVisit.autosave && QuestScript::FormShown(g, "Shop"))
             return Shop(g);
         else if (g.subState == kSubStateMap && g.phase == 1 && QuestScript::FormShown(g, "Map"))
         {

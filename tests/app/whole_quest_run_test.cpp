@@ -72,7 +72,7 @@ bool MapShown(CGame& g)
 
 bool ShopShown(CGame& g)
 {
-    return g.subState == kSubStateShop && g.shop->display >= 1.0f && !g.shopAutosave && QuestScript::FormShown(g, "Shop");
+    return g.subState == kSubStateShop && g.shop->display >= 1.0f && !g.shopVisit.autosave && QuestScript::FormShown(g, "Shop");
 }
 
 bool MainMenuShown(CGame& g)

@@ -136,8 +136,8 @@ TEST_F(ChallengeFlow, OnlyTheScheduledLevelsOpenTheirChallengeOnContinue)
             continue;
         EXPECT_EQ(c.kind, game->levelKind) << "level " << c.level;
         EXPECT_EQ(c.kind, game->board->mode) << "level " << c.level;
-        EXPECT_EQ(c.number, game->challengeNumber) << "level " << c.level;
-        EXPECT_EQ(c.tier, game->challengeTier) << "level " << c.level;
+        EXPECT_EQ(c.number, game->challenge.number) << "level " << c.level;
+        EXPECT_EQ(c.tier, game->challenge.tier) << "level " << c.level;
     }
 }
 
@@ -148,8 +148,8 @@ TEST_F(ChallengeFlow, TheAccuracyOpenerSetsTheClockTheKindAndTheStarRow)
     game->board->sandbox->area.y = -300.0f;
     game->levelParams.Set(0, 24);
     game->PlayCommand(20);
-    EXPECT_EQ(5, game->challengeNumber);
-    EXPECT_EQ(2, game->challengeTier);
+    EXPECT_EQ(5, game->challenge.number);
+    EXPECT_EQ(2, game->challenge.tier);
     EXPECT_EQ(kLevelKindAccuracy, game->levelKind);
     EXPECT_EQ(kLevelKindAccuracy, game->board->mode);
     EXPECT_FLOAT_EQ(40.0f, game->levelClock.remainingTime);
@@ -298,7 +298,7 @@ TEST_F(ChallengeFlow, TheTotemsFadeOutWhenTheBonusLevelOpensAndWhenItEnds)
 TEST_F(ChallengeFlow, AReactionMissTakesItsPenaltyOffTheClockButNotBelowNothing)
 {
     OpenLevelsChallenge(15);
-    EXPECT_FLOAT_EQ(90.0f, game->challengeTime);
+    EXPECT_FLOAT_EQ(90.0f, game->challenge.time);
     EXPECT_EQ(12, game->board->reactionChallenge->target);
     // What the pop-up says: "Penalty -5 sec."
     EXPECT_FLOAT_EQ(5.0f, game->board->reactionChallenge->penalty);
@@ -339,7 +339,7 @@ TEST_F(ChallengeFlow, TheMemoryChallengesThreeRoundsFoundByClicksWinAGoldenStar)
     OpenLevelsChallenge(11);
     ASSERT_TRUE(game->board->memoryChallenge);
     CMemoryChallenge& m = *game->board->memoryChallenge;
-    EXPECT_FLOAT_EQ(150.0f, game->challengeTime);
+    EXPECT_FLOAT_EQ(150.0f, game->challenge.time);
     const int32_t columns[3] = {4, 6, 6}, rows[3] = {3, 3, 6}, collected[3] = {12, 30, 58};
     for (int round = 0; round < 3; ++round)
     {

@@ -383,7 +383,7 @@ TEST_F(QuestFlow, TheStatisticsSkipTheCountingWithoutATimeBonusAndAClickShowsThe
 {
     game->subState = kSubStateStatistics;
     game->phase = 0;
-    game->timeBonus = 0;
+    game->summary.timeBonus = 0;
     Run(0.5f + 0.25f + 0.05f);  // rows 1 and 2 are up
     Run(0.3f);
     EXPECT_EQ(7, game->phase) << "phase 4 passes to 7 at once without a bonus";
@@ -526,7 +526,7 @@ protected:
         game->board->timeSinceMatch = game->board->timeSinceGem = 0.0f;
         game->hints.timerA = game->hints.timerB = 0.0f;
         game->levelClock.remainingTime = game->levelParams.timeA;
-        game->questJustLoaded = 1;  // no in-play autosaves
+        game->autosaves.questJustLoaded = 1;  // no in-play autosaves
         game->lives = 3;
         game->ui->ShowFirstIcons(game->lives);
         game->ui->SetIconPanelVisible(0);
@@ -574,9 +574,9 @@ TEST_F(QuestFlowOnTheForms, EveryStatisticsRowPopsInAsItShows)
     };
     game->subState = kSubStateStatistics;
     game->phase = StatisticsPhase::RevealHeader;
-    game->timeBonus = 0;
-    game->newBestScore = 1;
-    game->newBestTime = 0;
+    game->summary.timeBonus = 0;
+    game->summary.newBestScore = 1;
+    game->summary.newBestTime = 0;
     Run(0.45f);
     EXPECT_EQ(0, pops());
     Run(0.1f);
@@ -725,7 +725,7 @@ TEST_F(QuestFlow, PlayAutosavesOnceThePouredSandHasLanded)
     EXPECT_TRUE(board.sandbox->heap->portions.empty());
     EXPECT_EQ(1, game->IsPlayQuiet());
     EXPECT_EQ(CQuestSave::kStatusUnsaved, game->questSave->status);
-    EXPECT_LT(game->autosaveTimer, 1.0f);
+    EXPECT_LT(game->autosaves.timer, 1.0f);
 }
 
 TEST_F(QuestFlow, AQuestResumedInALevelDropsTheBoardAndRefillsItFromTheRecord)
@@ -1517,7 +1517,7 @@ TEST_F(QuestFlow, TheLastSecondsTrophyGoesByTheSecondsTheSummaryKept)
     for (const auto& c : cases)
     {
         game->trophies->pending.clear();
-        game->secondsLeft = c.seconds;
+        game->summary.secondsLeft = c.seconds;
         game->CheckTrophies();
         EXPECT_EQ(c.level, lastSeconds()) << c.seconds << " seconds left";
     }
