@@ -440,7 +440,10 @@ private:
     void UpdateQuestLeft(float dt);
     void UpdateLifeLost(float dt);
     void UpdateGameOver(float dt);
-    void UpdateShopAutosave(float dt);
+    // The shop's frame: its effects beside the board and its own update.
+    void UpdateShop(float dt);
+    // The autosave a shop visit makes on its first settled frame.
+    void SaveAtShop();
     // Steps of the challenge screen (Challenges.cpp).
     void SetChallengeClock(float seconds);
     void EnterChallenge(int32_t kind);

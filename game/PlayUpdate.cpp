@@ -89,7 +89,7 @@ int CGame::Update(float dt)
     UpdateStarAward(dt);
     UpdateLifeLostDelay(dt);
     UpdateSubState(dt, tutorialBlocks);
-    UpdateShopAutosave(dt);
+    UpdateShop(dt);
     return 0;
 }
 
@@ -686,9 +686,9 @@ void CGame::UpdateGameOver(float dt)
     }
 }
 
-void CGame::UpdateShopAutosave(float dt)
+void CGame::UpdateShop(float dt)
 {
-    // The shop's first settled frame after the level saves the quest at the shop.
+    // The shop runs in the ordinary quest only.
     if (questMode != 0 || !shop)
         return;
     if (board && ui && subState == kSubStateShop)
@@ -696,8 +696,13 @@ void CGame::UpdateShopAutosave(float dt)
         const CRefPtr<CKMForm> shopForm = ui->Form("Shop");
         board->totems.SetShopEffectsShown(!shopForm || shopForm->active);
     }
-    if (!shop->Update(dt, mouseX, mouseY) || !shopVisit.autosave)
-        return;
+    if (shop->Update(dt, mouseX, mouseY) && shopVisit.autosave)
+        SaveAtShop();
+}
+
+void CGame::SaveAtShop()
+{
+    // The shop's first settled frame after the level saves the quest at the shop.
     shopVisit.autosave = 0;
     RotateAutosaves(questMode);
     UpdateQuestRecord(1);
