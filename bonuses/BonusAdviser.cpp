@@ -147,10 +147,7 @@ void CBonusAdviser::StartTrail()
     const AdviserSettings& a = GetBonusSettings().adviser;
     CSpellsSpringParametres block(Vec3{position[0], position[1], position[2]}, Vec3{0.0f, 0.0f, 0.0f}, 2.0f * size,
                                   0.5f * size, 0.5f * size, 0.25f * size, a.tailColor);
-    block.duration = kTrailDuration;
-    block.fadeRate = 0.75f;
-    block.fadeSpread = 0.25f;
-    block.rate = 80.0f * effectFactor;
+    block.SetEmission(0.75f, 0.25f, kTrailDuration, 80.0f * effectFactor);
     overlayLayer.particles->AddSpellsSystem(trail, block, kTrailCapacity, trailTexture);
 }
 

@@ -170,14 +170,8 @@ void CBonusGem::MakeTrail(float fadeRate, float rate)
         return;
     CSpellsSpringParametres block(Vec3{position[0], position[1], position[2]}, Vec3{0, 0, 0}, size, size * 0.5f,
                                   size * 0.5f, size * 0.25f, kSparkleColour);
-    block.fadeRate = fadeRate;
-    block.fadeSpread = 0.25f;
-    block.duration = 10000000.0f;
-    block.rate = rate;
-    block.randomAngle = 1;
-    block.randomSpinSign = 1;
-    block.spin = 512.0f;
-    block.spinSpread = 256.0f;
+    block.SetEmission(fadeRate, 0.25f, 10000000.0f, rate);
+    block.SetTumbling();
     if (trail)
         trail->StopEmission();
     CRefPtr<CParticleSystem> made;
@@ -231,14 +225,8 @@ bool CBonusGem::Update(float dt)
                 {
                     CSpellsSpringParametres block(Vec3{position[0], position[1], position[2]}, Vec3{0, 0, 0},
                                                   size, size * 0.5f, size * 0.35f, size * 0.15f, kSparkleColour);
-                    block.fadeRate = 0.75f;
-                    block.fadeSpread = 0.25f;
-                    block.duration = 0.25f;
-                    block.rate = 60.0f;
-                    block.randomAngle = 1;
-                    block.randomSpinSign = 1;
-                    block.spin = 512.0f;
-                    block.spinSpread = 256.0f;
+                    block.SetEmission(0.75f, 0.25f, 0.25f, 60.0f);
+                    block.SetTumbling();
                     CRefPtr<CParticleSystem> burst;
                     particles->AddSpellsSystem(burst, block, 200, starTexture);
                     if (burst)

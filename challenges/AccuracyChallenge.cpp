@@ -27,14 +27,8 @@ CSpellsSpringParametres SparkBlock(const Vec3& origin, bool burst)
 {
     CSpellsSpringParametres block(origin, Vec3{0.0f, 0.0f, 0.0f}, burst ? 96.0f : 16.0f, burst ? 32.0f : 8.0f,
                                   8.0f, 4.0f, kStarColour);
-    block.fadeRate = burst ? 1.0f : 0.5f;
-    block.fadeSpread = 0.25f;
-    block.duration = burst ? 0.05f : 10000000.0f;
-    block.rate = burst ? 400.0f : 20.0f;
-    block.randomAngle = 1;
-    block.randomSpinSign = 1;
-    block.spin = 512.0f;
-    block.spinSpread = 256.0f;
+    block.SetEmission(burst ? 1.0f : 0.5f, 0.25f, burst ? 0.05f : 10000000.0f, burst ? 400.0f : 20.0f);
+    block.SetTumbling();
     return block;
 }
 

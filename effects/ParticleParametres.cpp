@@ -50,3 +50,19 @@ CSpellsSpringParametres::CSpellsSpringParametres(const Vec3& origin_, const Vec3
       speedSpread(speedSpread_), size(size_), sizeSpread(sizeSpread_)
 {
 }
+
+void CSpellsSpringParametres::SetEmission(float fadeRate_, float fadeSpread_, float duration_, float rate_)
+{
+    fadeRate = fadeRate_;
+    fadeSpread = fadeSpread_;
+    duration = duration_;
+    rate = rate_;
+}
+
+void CSpellsSpringParametres::SetTumbling()
+{
+    randomAngle = 1;
+    randomSpinSign = 1;
+    spin = 512.0f;
+    spinSpread = 256.0f;
+}

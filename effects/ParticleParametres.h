@@ -127,6 +127,13 @@ public:
                             float speedSpread, float size, float sizeSpread, uint32_t colour);
     virtual ~CSpellsSpringParametres() = default;
 
+    // How each spell fades (the rate and its spread) and how long and how
+    // many a second the fountain emits.
+    void SetEmission(float fadeRate, float fadeSpread, float duration, float rate);
+    // Each spell turned to a random angle and spinning 512 +- 256 angle units
+    // a second, either way: the tumbling stars of bursts and trails.
+    void SetTumbling();
+
     Vec3 origin;
     Vec3 velocity; // base velocity
     uint32_t colour;

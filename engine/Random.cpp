@@ -5,9 +5,33 @@
 #include <cmath>
 #include <cstring>
 
+namespace
+{
+
+// The installed source, or none for the process-wide generator.
+CRandomSource* g_source = nullptr;
+
+} // namespace
+
+int32_t CSeededRandom::Next()
+{
+    return crt::rand_r(&state);
+}
+
+CScopedRandomSource::CScopedRandomSource(CRandomSource& source) : previous(g_source)
+{
+    g_source = &source;
+}
+
+CScopedRandomSource::~CScopedRandomSource()
+{
+    g_source = previous;
+}
+
 float RandomUnit()
 {
-    return float(double(crt::rand()) / 32767.0);
+    const int32_t value = g_source ? g_source->Next() : crt::rand();
+    return float(double(value) / 32767.0);
 }
 
 uint32_t RandomColor(float lo, float hi, float lo2, float hi2)

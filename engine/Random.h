@@ -4,6 +4,43 @@
 
 #include <cstdint>
 
+// Where the draws come from: the process-wide generator, unless a caller (a
+// test, a tool) installs a source of its own for a while.
+class CRandomSource
+{
+public:
+    virtual ~CRandomSource() = default;
+    // The next value, 0 to 32767.
+    virtual int32_t Next() = 0;
+};
+
+// The same generator with a state of its own: seeded alike, it draws the
+// sequence the process-wide one would.
+class CSeededRandom : public CRandomSource
+{
+public:
+    explicit CSeededRandom(uint32_t seed) : state(seed) {}
+    int32_t Next() override;
+
+private:
+    unsigned state;
+};
+
+// While it lives, every draw of RandomUnit and RandomColor comes from the
+// given source, and the process-wide generator is left untouched; scopes
+// nest, each giving back the one it replaced.
+class CScopedRandomSource
+{
+public:
+    explicit CScopedRandomSource(CRandomSource& source);
+    ~CScopedRandomSource();
+    CScopedRandomSource(const CScopedRandomSource&) = delete;
+    CScopedRandomSource& operator=(const CScopedRandomSource&) = delete;
+
+private:
+    CRandomSource* previous;
+};
+
 // The generator's next value / 32767: from 0.0 to 1.0, both ends included.
 float RandomUnit();
 

@@ -350,6 +350,8 @@ private:
     void ApplyVioletTotem(const TotemCellRecord& record);
     // One token on its way off the board, ten rows below its cell.
     void SendOffBoard(const CRefPtr<CCap>& cap, int32_t column, int32_t row);
+    // Every token on its way off the board, every cell emptied.
+    void SendEveryTokenOff();
     float Gravity() const;
     float BounceRatio() const;
     float SwapTime() const;
@@ -398,6 +400,11 @@ private:
     void StrikeSolidarity(CBonus& bonus);
     void RemoveBlockAround(int32_t column, int32_t row);
     void SendSwapping(const CRefPtr<CCap>& cap, int32_t column, int32_t row, float midZ);
+    int32_t MatchedMoveColour(const CRefPtr<CCap>& selected, bool& colourFound) const;
+    // Both drops of every token off the board: the level-won one (with its
+    // event) and the quiet one before a saved quest is laid out again.
+    enum class DropKind { LevelWon, Quiet };
+    void DropEveryToken(DropKind kind);
     void PlaceWithShake(float dt);
     void HandleArrivals(float dt, float mouseX, float mouseY);
     void RunSandGlass(float dt);

@@ -1,8 +1,7 @@
 // Clearing the board: the shuffle the game asks for when no move is left
 // (every token trembles, then falls off the bottom and the board is refilled,
-// fixed tokens back in their own cells), the quiet drop of every token before
-// a saved quest is laid out again, and closing a tutorial tip, which for the
-// totem tip clears the board the same way.
+// fixed tokens back in their own cells) and closing a tutorial tip, which for
+// the totem tip clears the board the same way.
 #include "field/PlayField.h"
 
 #include "bonuses/Bonus.h"
@@ -126,31 +125,6 @@ void CPlayField::Shuffle(float time, int32_t points)
     swapBacks.clear();
 }
 
-void CPlayField::DropAllTokensQuietly()
-{
-    adviser.Reset();
-    selectionCancelled = 1;
-    if (tokenSelector)
-        tokenSelector->Clear();
-    inputOpen = 0;
-    for (int32_t c = 0; c < columns; ++c)
-        for (int32_t r = 0; r < rows; ++r)
-        {
-            CRefPtr<CCap>& cell = cells[size_t(r)][size_t(c)];
-            if (!cell)
-                continue;
-            SendOffBoard(cell, c, r);
-            cell.Reset();
-        }
-    pendingSwaps.clear();
-    swapBacks.clear();
-    if (playKind == 0 && sandbox && sandbox->heap)
-        sandbox->heap->portions.clear();
-    if (totems.m_shieldMode)
-        totems.SetShieldMode(0);
-    totems.ReturnSelectedTotem();
-}
-
 void CPlayField::CloseTutorialStep(int32_t seen)
 {
     auto markSeen = [this, seen]() {
@@ -187,15 +161,7 @@ void CPlayField::CloseTutorialStep(int32_t seen)
         SetInputLock(1);
         if (tokenSelector)
             tokenSelector->Clear();
-        for (int32_t c = 0; c < columns; ++c)
-            for (int32_t r = 0; r < rows; ++r)
-            {
-                CRefPtr<CCap>& cell = cells[size_t(r)][size_t(c)];
-                if (!cell)
-                    continue;
-                SendOffBoard(cell, c, r);
-                cell.Reset();
-            }
+        SendEveryTokenOff();
         fillPending = kFillLevel;
         pendingSwaps.clear();
         swapBacks.clear();

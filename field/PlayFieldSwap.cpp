@@ -1,8 +1,9 @@
 // Swaps and move ends: the player's swap exchanges two tokens in the grid at
 // once and sends both along a short curved path; when both rest the board is
 // tested for lines, and without one the pair swaps back. Also the end of a
-// swap move, the hit test of the mouse handler and the level-won drop of
-// every token off the board.
+// swap move, the hit test of the mouse handler and the two drops of every
+// token off the board (the level won, and the quiet one before a saved quest
+// is laid out again).
 #include "field/PlayField.h"
 
 #include "board/TerminatorManager.h"
@@ -68,6 +69,28 @@ void CPlayField::StartSwap(int32_t c1, int32_t r1, int32_t c2, int32_t r2, int32
     SendSwapping(b, c1, r1, 1.0f);
 }
 
+// The colour the totems hear of the player's move: the selected token's when
+// one of the lines has it, else the first group's (also when nothing is
+// selected). Once the selected colour was heard, later moves of the same call
+// give the selected token's colour again.
+int32_t CPlayField::MatchedMoveColour(const CRefPtr<CCap>& selected, bool& colourFound) const
+{
+    if (colourFound)
+        return selected ? selected->colour : 0;
+    for (const CMatchGroup& g : matchGrid.groups)
+    {
+        const CRefPtr<CCap>* cell = CellAt(g.cells[0].column, g.cells[0].row);
+        if (selected && cell && *cell && (*cell)->colour == selected->colour)
+        {
+            colourFound = true;
+            return selected->colour;
+        }
+    }
+    const CCellPos p = matchGrid.groups[0].cells[0];
+    const CRefPtr<CCap>* cell = CellAt(p.column, p.row);
+    return cell && *cell ? (*cell)->colour : 0;
+}
+
 int32_t CPlayField::CheckSwap()
 {
     int32_t count = 0;
@@ -75,76 +98,41 @@ int32_t CPlayField::CheckSwap()
     int32_t colour = 0;
     const CRefPtr<CCap> selected = tokenSelector ? tokenSelector->token : CRefPtr<CCap>();
 
-    for (size_t i = 0; i < pendingSwaps.size();)
+    // The player's swaps first, then the swaps back: a player's swap without
+    // a line goes back; a swap back that happens to make a line still scores.
+    for (const bool back : {false, true})
     {
-        const CapPair pair = pendingSwaps[i];
-        const CRefPtr<CCap>& f = pair.first;
-        const CRefPtr<CCap>& s = pair.second;
-        if (!f || !s || f->state != CCap::kResting || s->state != CCap::kResting)
+        std::vector<CapPair>& swaps = back ? swapBacks : pendingSwaps;
+        for (size_t i = 0; i < swaps.size();)
         {
-            ++i;
-            continue;
-        }
-        f->active = 1;
-        s->active = 1;
-        RebuildValueGrid();
-        if (matchGrid.FindMatches(3, false) > 0)
-        {
-            matched = true;
-            if (colourFound)
-                colour = selected ? selected->colour : 0;
-            else
+            const CapPair pair = swaps[i];
+            const CRefPtr<CCap>& f = pair.first;
+            const CRefPtr<CCap>& s = pair.second;
+            if (!f || !s || f->state != CCap::kResting || s->state != CCap::kResting)
             {
-                // The totems hear the colour the player moved when one of its
-                // groups is among the lines, else the first group's colour
-                // (also when nothing is selected).
-                for (const CMatchGroup& g : matchGrid.groups)
-                {
-                    const CRefPtr<CCap>* cell = CellAt(g.cells[0].column, g.cells[0].row);
-                    if (selected && cell && *cell && (*cell)->colour == selected->colour)
-                    {
-                        colour = selected->colour;
-                        colourFound = true;
-                        break;
-                    }
-                }
-                if (!colourFound)
-                {
-                    const CCellPos p = matchGrid.groups[0].cells[0];
-                    const CRefPtr<CCap>* cell = CellAt(p.column, p.row);
-                    colour = cell && *cell ? (*cell)->colour : 0;
-                }
+                ++i;
+                continue;
             }
-            ApplyGroups();
-            count += int32_t(matchGrid.groups.size());
+            f->active = 1;
+            s->active = 1;
+            RebuildValueGrid();
+            if (matchGrid.FindMatches(3, false) > 0)
+            {
+                if (!back)
+                {
+                    matched = true;
+                    colour = MatchedMoveColour(selected, colourFound);
+                }
+                ApplyGroups();
+                count += int32_t(matchGrid.groups.size());
+            }
+            else if (!back)
+            {
+                StartSwap(s->column, s->row, f->column, f->row, 1);
+                wrongMove = 1;
+            }
+            swaps.erase(swaps.begin() + std::ptrdiff_t(i));
         }
-        else
-        {
-            StartSwap(s->column, s->row, f->column, f->row, 1);
-            wrongMove = 1;
-        }
-        pendingSwaps.erase(pendingSwaps.begin() + std::ptrdiff_t(i));
-    }
-
-    for (size_t i = 0; i < swapBacks.size();)
-    {
-        const CapPair pair = swapBacks[i];
-        const CRefPtr<CCap>& f = pair.first;
-        const CRefPtr<CCap>& s = pair.second;
-        if (!f || !s || f->state != CCap::kResting || s->state != CCap::kResting)
-        {
-            ++i;
-            continue;
-        }
-        f->active = 1;
-        s->active = 1;
-        RebuildValueGrid();
-        if (matchGrid.FindMatches(3, false) > 0)
-        {
-            ApplyGroups();
-            count += int32_t(matchGrid.groups.size());
-        }
-        swapBacks.erase(swapBacks.begin() + std::ptrdiff_t(i));
     }
 
     if (matched)
@@ -193,13 +181,8 @@ CRefPtr<CCap>& CPlayField::HitTest(CRefPtr<CCap>& out, float x, float y)
     return out;
 }
 
-void CPlayField::DropAllTokens()
+void CPlayField::SendEveryTokenOff()
 {
-    adviser.Reset();
-    selectionCancelled = 1;
-    if (tokenSelector)
-        tokenSelector->Clear();
-    inputOpen = 0;
     for (int32_t c = 0; c < columns; ++c)
         for (int32_t r = 0; r < rows; ++r)
         {
@@ -209,13 +192,42 @@ void CPlayField::DropAllTokens()
             SendOffBoard(cell, c, r);
             cell.Reset();
         }
-    if (playKind == 0)
+}
+
+void CPlayField::DropAllTokens()
+{
+    DropEveryToken(DropKind::LevelWon);
+}
+
+void CPlayField::DropAllTokensQuietly()
+{
+    DropEveryToken(DropKind::Quiet);
+}
+
+void CPlayField::DropEveryToken(DropKind kind)
+{
+    const bool quiet = kind == DropKind::Quiet;
+    adviser.Reset();
+    selectionCancelled = 1;
+    if (tokenSelector)
+        tokenSelector->Clear();
+    inputOpen = 0;
+    SendEveryTokenOff();
+    // A saved quest laid out again must not meet the swaps of the old board.
+    if (quiet)
     {
-        if (sandbox && sandbox->heap)
-            sandbox->heap->portions.clear();
+        pendingSwaps.clear();
+        swapBacks.clear();
+    }
+    if (playKind == 0 && sandbox && sandbox->heap)
+        sandbox->heap->portions.clear();
+    // The level-won drop leaves the totems of a challenge board alone.
+    if (quiet || playKind == 0)
+    {
         if (totems.m_shieldMode)
             totems.SetShieldMode(0);
         totems.ReturnSelectedTotem();
     }
-    PushEvent(kEventLevelWon);
+    if (!quiet)
+        PushEvent(kEventLevelWon);
 }

@@ -462,14 +462,8 @@ void CGame::BurstNewBest(int row)
     {
         CSpellsSpringParametres block(value->worldPosition, Vec3{0.0f, 0.0f, 0.0f}, 192.0f, 64.0f, 16.0f, 8.0f,
                                       kNewBestColour);
-        block.fadeRate = 1.0f;
-        block.fadeSpread = 0.25f;
-        block.duration = 0.05f;
-        block.rate = 400.0f;
-        block.randomAngle = 1;
-        block.randomSpinSign = 1;
-        block.spin = 512.0f;
-        block.spinSpread = 256.0f;
+        block.SetEmission(1.0f, 0.25f, 0.05f, 400.0f);
+        block.SetTumbling();
         CRefPtr<CParticleSystem> burst;
         manager->AddSpellsSystem(burst, block, kNewBestParticles, effectTextures[kTexStarParticle]);
         if (burst)

@@ -235,12 +235,9 @@ void CTrophyScreen::StartAwardFlight(const CKMWindow& icon, float pompa)
     {
         CSpellsSpringParametres block(Vec3{x + w, y, z - 5.0f}, Vec3{0.0f, 0.0f, 0.0f}, 100.0f, 50.0f, 32.0f,
                                       16.0f, 0xFFFFFF80u);
-        block.fadeRate = 1.0f;
-        block.fadeSpread = 0.25f;
+        block.SetEmission(1.0f, 0.25f, 10000000.0f, 512.0f);
         block.timed = 0;
-        block.duration = 10000000.0f;
         block.count = 80;
-        block.rate = 512.0f;
         effects->AddSpellsSystem(awardEffect, block, 200, spellTexture);
     }
     if (sounds)

@@ -21,6 +21,9 @@ int rename(const char* from, const char* to);
 enum { RAND_MAX_15 = 0x7fff };
 int rand();
 void srand(unsigned seed);
+// The same generator over a state of the caller's own (rand is rand_r over
+// the process-wide state).
+int rand_r(unsigned* state);
 
 // Directory listing. "*.*" matches every name, "." and ".." included; other
 // patterns use '*' and '?' and ignore case. Names come back in cp1251.

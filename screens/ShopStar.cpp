@@ -52,14 +52,8 @@ void CShopStar::MakeTail()
         return;
     CSpellsSpringParametres block(position, Vec3{0.0f, 0.0f, 0.0f}, 2.0f * tailSize, tailSize, tailSize,
                                   tailSize * 0.5f, tailColour);
-    block.duration = 10000000.0f;
-    block.fadeRate = 1.25f;
-    block.fadeSpread = 0.25f;
-    block.rate = tailIntensity;
-    block.randomAngle = 1;
-    block.randomSpinSign = 1;
-    block.spin = 512.0f;
-    block.spinSpread = 256.0f;
+    block.SetEmission(1.25f, 0.25f, 10000000.0f, tailIntensity);
+    block.SetTumbling();
     tailParticles->AddSpellsSystem(tail, block, int32_t(tailIntensity * 3.0f / 1.25f), tailTexture);
 }
 

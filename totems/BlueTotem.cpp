@@ -430,10 +430,7 @@ void CBlueTotem::HaloBurst()
         return;
     CSpellsSpringParametres block(Vec3{p.x, p.y, p.z - 100.0f}, Vec3{0.0f, 0.0f, 0.0f}, 400.0f, 100.0f, 24.0f, 12.0f,
                                   m_settings.shieldColour);
-    block.fadeRate = 4.0f;
-    block.fadeSpread = 1.0f;
-    block.duration = 1.0f;
-    block.rate = m_speedFactor * 80.0f;
+    block.SetEmission(4.0f, 1.0f, 1.0f, m_speedFactor * 80.0f);
     CRefPtr<CParticleSystem> spells;
     m_particles->AddSpellsSystem(spells, block, kHaloSpellCapacity, m_sparkTexture);
 }

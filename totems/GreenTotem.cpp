@@ -174,14 +174,8 @@ void CUnigem::Build(float gemSize, uint32_t tail, float particleSize, float fade
         return;
     CSpellsSpringParametres block(position, Vec3{0.0f, 0.0f, 0.0f}, 2.0f * trailSize, trailSize, trailSize,
                                   trailSize * 0.5f, tail);
-    block.fadeRate = 0.75f;
-    block.fadeSpread = 0.25f;
-    block.duration = kForever;
-    block.rate = 20.0f * speedFactor;
-    block.randomAngle = 1;
-    block.randomSpinSign = 1;
-    block.spin = 512.0f;
-    block.spinSpread = 256.0f;
+    block.SetEmission(0.75f, 0.25f, kForever, 20.0f * speedFactor);
+    block.SetTumbling();
     particles->AddSpellsSystem(m_effect, block, kTrailCapacity, trailTexture);
 }
 

@@ -209,14 +209,8 @@ CRefPtr<CParticleSystem> CRedTotem::AddBall(const Vec3& at, const Vec3& velocity
     CSpellsSpringParametres block(at, velocity, 0.25f * size, 0.125f * size, sparks ? 0.75f * size : size,
                                   sparks ? 0.25f * size : 0.5f * size,
                                   sparks ? m_settings.ballColour2 : m_settings.ballColour1);
-    block.fadeRate = 0.75f;
-    block.fadeSpread = 0.25f;
-    block.duration = kForever;
-    block.rate = m_speedFactor * (sparks ? 16.0f : 8.0f);
-    block.randomAngle = 1;
-    block.randomSpinSign = 1;
-    block.spin = 512.0f;
-    block.spinSpread = 256.0f;
+    block.SetEmission(0.75f, 0.25f, kForever, m_speedFactor * (sparks ? 16.0f : 8.0f));
+    block.SetTumbling();
     block.phaseStart = 1;
     m_particles->AddSpellsSystem(system, block, kBallCapacity, m_sparkTexture);
     return system;
@@ -330,15 +324,9 @@ void CRedTotem::LaunchBurst(const CParticleSystem& sparks, const CParticleSystem
     const float speed = spells ? spells->speed : 0.0f, speedSpread = spells ? spells->speedSpread : 0.0f;
     CSpellsSpringParametres block(sparks.origin, Vec3{0.0f, 0.0f, 0.0f}, 15.0f * speed, 15.0f * speedSpread, size,
                                   spread, SpellColour(glow));
-    block.fadeRate = 8.0f;
-    block.fadeSpread = 1.0f;
-    block.duration = 0.2f;
-    block.rate = m_speedFactor * 80.0f;
+    block.SetEmission(8.0f, 1.0f, 0.2f, m_speedFactor * 80.0f);
     block.mode = 1;
-    block.randomAngle = 1;
-    block.randomSpinSign = 1;
-    block.spin = 512.0f;
-    block.spinSpread = 256.0f;
+    block.SetTumbling();
     block.phaseStart = 1;
     CRefPtr<CParticleSystem> burst;
     m_particles->AddSpellsSystem(burst, block, kBallCapacity, m_sparkTexture);

@@ -65,7 +65,7 @@ std::string StripCrOfCrLf(const std::string& in)
     return out;
 }
 
-uint32_t g_randState = 1;
+unsigned g_randState = 1;
 
 // What marks a temporary file of the atomic writer: "." + name + mark + six
 // characters that mkstemp picks.
@@ -193,10 +193,15 @@ int rename(const char* from, const char* to)
     return std::rename(platform::NativePath(from).c_str(), platform::NativePath(to).c_str());
 }
 
+int rand_r(unsigned* state)
+{
+    *state = *state * 214013u + 2531011u;
+    return int((*state >> 16) & 0x7fff);
+}
+
 int rand()
 {
-    g_randState = g_randState * 214013u + 2531011u;
-    return int((g_randState >> 16) & 0x7fff);
+    return rand_r(&g_randState);
 }
 
 void srand(unsigned seed)

@@ -273,7 +273,9 @@ TEST_F(SoundConversion, DiskFullPartWayConvertsAgainWhenThereIsRoom)
             const std::string wav = form.converted + names[i] + ".wav";
             EXPECT_EQ(audiotest::fs::exists(wav), i < 2) << form.name << " " << names[i];
             if (i < 2)
+            {
                 EXPECT_EQ(audiotest::fs::file_size(wav), 3044u) << form.name;
+            }
         }
         EXPECT_NE(log.Text().find("Sounds not converted: Gamma, Delta;"), std::string::npos) << log.Text();
         EXPECT_FALSE(dst_.Exists("Vol.cfg")) << form.name;

@@ -10,18 +10,6 @@
 namespace effects_test
 {
 
-// A seed after which the next crt::rand() returns `value` (32767 makes the
-// next RandomUnit exactly 1.0, 0 makes it exactly 0.0).
-inline unsigned SeedForNextRand(int value)
-{
-    for (unsigned seed = 1;; ++seed)
-    {
-        uint32_t state = seed * 214013u + 2531011u;
-        if (static_cast<int>((state >> 16) & 0x7fff) == value)
-            return seed;
-    }
-}
-
 // An environment with the box the game runs with.
 inline CRefPtr<CParticleEnvironment> GameEnvironment()
 {

@@ -2,6 +2,7 @@
 #include "effects_test_util.h"
 #include "effects/Particle.h"
 #include "effects/ParticleEnvironment.h"
+#include "tests/engine/scripted_random.h"
 
 #include <gtest/gtest.h>
 
@@ -137,15 +138,16 @@ TEST(Particle, RandomOfExactlyOneNeverIndexesPastATable)
         EXPECT_EQ(pmath::RandomIndex(c.r, c.n), c.expected) << c.r << " of " << c.n;
 
     // The smoke puff's first draw is its angle, the thunderbolt point's its atlas frame.
-    crt::srand(SeedForNextRand(32767));
-    CSmoke smoke;
-    smoke.Spawn(0, 1.0f, kOrigin, kOrigin, 0.01f, 0.0f, 0.0f, 0.0f);
-    EXPECT_EQ(smoke.angle, 1023.0f);
-
-    crt::srand(SeedForNextRand(32767));
-    CThunderbolt point;
-    point.Spawn(0, kOrigin, 0.1f, 0.01f);
-    EXPECT_EQ(point.frame, 15.0f);
+    ScriptedRandom topDraws({32767});
+    {
+        CScopedRandomSource use(topDraws);
+        CSmoke smoke;
+        smoke.Spawn(0, 1.0f, kOrigin, kOrigin, 0.01f, 0.0f, 0.0f, 0.0f);
+        EXPECT_EQ(smoke.angle, 1023.0f);
+        CThunderbolt point;
+        point.Spawn(0, kOrigin, 0.1f, 0.01f);
+        EXPECT_EQ(point.frame, 15.0f);
+    }
 
     // A frame that rounds up to 16 is drawn from the first cell, as the frame wraps.
     CParticleEnvironment env;

@@ -1,30 +1,62 @@
 #include "engine/Random.h"
 
 #include "platform/crt.h"
+#include "tests/engine/scripted_random.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// The first seed whose first draw is the wanted value.
-unsigned SeedGiving(int value)
+TEST(Random, UnitCoversBothEnds)
 {
-    for (unsigned seed = 0;; ++seed)
+    ScriptedRandom script({32767, 0, 16384});
+    CScopedRandomSource use(script);
+    EXPECT_EQ(RandomUnit(), 1.0f);
+    EXPECT_EQ(RandomUnit(), 0.0f);
+    EXPECT_FLOAT_EQ(RandomUnit(), float(16384 / 32767.0));
+}
+
+TEST(Random, ColorSectorFollowsTheFirstDraw)
+{
+    // The first draw picks the odd channel (blue, red, green for draws in
+    // the first, second and last third), the second splits the pair.
+    struct Case { int32_t sectorDraw; uint32_t want; };
+    const Case cases[] = {
+        {0, 0xFF00FF7Fu},         // red and green complementary, blue the odd one
+        {32767 / 2, 0xFF7F00FFu}, // green and blue, red odd
+        {32767, 0xFFFF7F00u},     // blue and red, green odd
+    };
+    for (const Case& c : cases)
     {
-        crt::srand(seed);
-        if (crt::rand() == value)
-            return seed;
+        ScriptedRandom script({c.sectorDraw, 0, 32767});
+        CScopedRandomSource use(script);
+        EXPECT_EQ(RandomColor(0.0f, 1.0f, 0.5f, 0.5f), c.want) << c.sectorDraw;
     }
 }
 
-TEST(Random, UnitCoversBothEnds)
+TEST(Random, InstalledSourceLeavesTheGlobalGeneratorAlone)
 {
-    crt::srand(SeedGiving(32767));
-    EXPECT_EQ(RandomUnit(), 1.0f);
-    crt::srand(SeedGiving(0));
-    EXPECT_EQ(RandomUnit(), 0.0f);
-    crt::srand(SeedGiving(16384));
-    EXPECT_FLOAT_EQ(RandomUnit(), float(16384 / 32767.0));
+    crt::srand(7);
+    const int32_t first = crt::rand();
+    const int32_t second = crt::rand();
+
+    crt::srand(7);
+    const float fromGlobal = RandomUnit();
+    {
+        // Seeded alike, the own-state generator draws the global sequence.
+        CSeededRandom seeded(7);
+        CScopedRandomSource use(seeded);
+        EXPECT_FLOAT_EQ(RandomUnit(), fromGlobal);
+        ScriptedRandom inner({5});
+        {
+            CScopedRandomSource nested(inner);
+            EXPECT_FLOAT_EQ(RandomUnit(), float(5 / 32767.0));
+        }
+        EXPECT_FLOAT_EQ(RandomUnit(), float(second / 32767.0));
+    }
+    EXPECT_FLOAT_EQ(fromGlobal, float(first / 32767.0));
+    // The global generator went on from where it stood.
+    EXPECT_EQ(crt::rand(), second);
 }
 
 TEST(Random, ColorHasOneIndependentChannel)
