@@ -498,7 +498,7 @@ void CGame::GiveChallengeVerdict()
         return;
     if (IsChallengeWon())
     {
-        ++wonChallenges;
+        ++questStats.wonChallenges;
         if (levelKind == kLevelKindReaction)
             ShowStopButtons(0);
         if (heap)

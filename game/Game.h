@@ -384,8 +384,7 @@ public:
     float blinkTimers[2];
     CRefPtr<CBestResults> bestScores;
     CRefPtr<CBestResults> bestTimes;
-    int32_t currentVideoMode;
-    int32_t pendingVideoMode;
+    CVideoModeChoice videoModes;
     CRefPtr<CTrophies> trophies;
     CTrophyScreen trophyScreen;  // shows `trophies`
     int32_t noProfile;
@@ -406,12 +405,9 @@ public:
     CShopVisit shopVisit;
     // What the board never reads: the game's own words about the level in play.
     int32_t boardSecondRun = 0;
-    int32_t starCount = 0;
-    int32_t wonChallenges = 0;
-    int32_t completedRun = 0;
-    int32_t noHintRun = 0;
     int32_t specialMode = 0;
     CLevelSummary summary;
+    CQuestStatistics questStats;
 
 private:
     // Steps of resuming a quest from its record (LevelStart.cpp); a retry goes back

@@ -92,8 +92,8 @@ void CGame::CompleteLevel()
         soundBank->Play(soundBank->EndLevel, 0, 0);
     if (shop)
         ++shop->items.freeStars;
-    ++noHintRun;
-    ++completedRun;
+    ++questStats.noHintRun;
+    ++questStats.completedRun;
 }
 
 void CGame::LoseLife(bool timeUp, bool final)
@@ -159,7 +159,7 @@ int CGame::ShowHint()
     }
     if (soundBank)
         soundBank->PlayPanned(soundBank->Hint, lastX, 0, 0);
-    noHintRun = -1;
+    questStats.noHintRun = -1;
     return 1;
 }
 

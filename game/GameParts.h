@@ -112,3 +112,23 @@ struct CShopVisit
 {
     int32_t autosave = 0;
 };
+
+// The running quest's statistics, the values of the run trophies: stars earned by the
+// sand glass, challenges won, levels completed in a row and without a hint. A new quest
+// clears them, the play update and the panels count them, the quest record keeps them.
+struct CQuestStatistics
+{
+    int32_t starCount = 0;
+    int32_t wonChallenges = 0;
+    int32_t completedRun = 0;
+    // -1 once a hint was bought in the run.
+    int32_t noHintRun = 0;
+};
+
+// The Options screen's display choice: as it stood when the screen opened and as the
+// player edits it; closing the screen switches to the edited one when they differ.
+struct CVideoModeChoice
+{
+    int32_t current = 0;
+    int32_t pending = 0;
+};

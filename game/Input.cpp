@@ -73,8 +73,8 @@ int CGame::OnLButtonDown(int, int, WPARAM)
             }
             else if (event.kind == kUiEventPress && event.id >= kIdVideoFirst && event.id <= kIdVideoLast)
             {
-                pendingVideoMode = ToggleVideoOption(pendingVideoMode, event.id - kIdVideoFirst);
-                ShowVideoMode(pendingVideoMode);
+                videoModes.pending = ToggleVideoOption(videoModes.pending, event.id - kIdVideoFirst);
+                ShowVideoMode(videoModes.pending);
             }
             else if (event.kind == kUiEventValueChanged && event.id == kIdSoundVolume && soundBank)
                 soundBank->SetVolume(event.value);
@@ -457,13 +457,13 @@ int CGame::CheckTrophies()
         return 0;
     const CCounterBlock& quest = board->counters.second;
     const int32_t values[9] = {0,
-                               completedRun,
+                               questStats.completedRun,
                                quest.GetInt(kCounterBestCombo),
                                quest.GetInt(kCounterScore),
                                hiscores.FindPlace(quest.GetInt(kCounterScore)) + 1,
-                               noHintRun,
+                               questStats.noHintRun,
                                quest.GetInt(kCounterOperations),
-                               wonChallenges,
+                               questStats.wonChallenges,
                                summary.secondsLeft};
     int queued = 0;
     for (uint32_t t = 1; t <= 8; ++t)

@@ -95,7 +95,7 @@ int CGame::StartNewQuest(int hard)
     // Running, paused and finished: the level begins at its intro's end.
     board->inputOpen = board->inputLocked = board->selectionCancelled = 0;
     boardSecondRun = 0;
-    starCount = wonChallenges = completedRun = noHintRun = 0;
+    questStats.starCount = questStats.wonChallenges = questStats.completedRun = questStats.noHintRun = 0;
     board->SetupLevelRules(1);
     board->counters.Reset();
     if (questMode == 0)
@@ -236,9 +236,9 @@ void CGame::ResumeFromRecord(bool retry)
     board->inputOpen = board->inputLocked = board->selectionCancelled = 0;
     boardSecondRun = 0;
     board->gameWord = record.extra7;
-    completedRun = record.extra1;
-    noHintRun = record.extra5;
-    wonChallenges = record.extra13;
+    questStats.completedRun = record.extra1;
+    questStats.noHintRun = record.extra5;
+    questStats.wonChallenges = record.extra13;
     board->counters.CopyCounters(record.counters);
     if (questMode == 0)
         ResumeLevelContent(record, inShop);
@@ -314,7 +314,7 @@ void CGame::ResumeLevelContent(const CQuestSave& record, bool inShop)
     if (board->sandbox)
         board->sandbox->SetFlowing(false, 0.0);
     RestoreSand(record);
-    starCount = record.starCount;
+    questStats.starCount = record.starCount;
 }
 
 void CGame::RestartLevelFromSave()
@@ -374,7 +374,7 @@ void CGame::UpdateQuestRecord(int withShop)
     record.sandFall = questMode == 0 && board && board->sandbox && board->sandbox->heap
                           ? double(board->sandbox->heap->drainRate)
                           : 0.0;
-    record.starCount = starCount;
+    record.starCount = questStats.starCount;
     if (questMode == 0 && board)
     {
         record.gemsToCollect = board->gemsToCollect;
@@ -410,9 +410,9 @@ void CGame::UpdateQuestRecord(int withShop)
             }
     }
     record.extra7 = board ? board->gameWord : 0;
-    record.extra1 = completedRun;
-    record.extra5 = noHintRun;
-    record.extra13 = wonChallenges;
+    record.extra1 = questStats.completedRun;
+    record.extra5 = questStats.noHintRun;
+    record.extra13 = questStats.wonChallenges;
     if (withShop && questMode == 0 && shop)
     {
         for (int i = 0; i < CShop::kItemCount; ++i)

@@ -761,7 +761,7 @@ void CGame::HandleBoardEvent(const CPlayFieldEvent& event)
         field.SetInputLock(1);
         if (field.sandbox)
             field.sandbox->SetFlowing(false, 0.0);
-        ++starCount;
+        ++questStats.starCount;
         if (starEffect)
             starEffect->Start();
         if (soundBank)

@@ -87,10 +87,10 @@ void CGame::KeepRunsOverReload(CQuestSave& record)
 {
     if (loss.timeUp)
     {
-        completedRun = 0;
+        questStats.completedRun = 0;
         record.extra1 = 0;
     }
-    record.extra5 = noHintRun;
+    record.extra5 = questStats.noHintRun;
 }
 
 bool CGame::LoadAutosave(int previousLevel)
@@ -138,7 +138,7 @@ bool CGame::LoadAutosave(int previousLevel)
         }
         record.lives = levelParams.flagA ? levelParams.flagB : lives;
         // The same level again: the challenges won so far stay won.
-        record.extra13 = wonChallenges;
+        record.extra13 = questStats.wonChallenges;
         KeepRunsOverReload(record);
     }
     EnterLifeLost();

@@ -149,7 +149,7 @@ void ContinueIntoBonusLevel(QuestScript& script, int level, const std::string& p
                     return g.subState == kSubStateChallenge && g.phase == ChallengePhase::Play && QuestScript::FormShown(g, form);
                 },
                 [&wonBefore, &starsBefore](GameHarness& g) {
-                    wonBefore = g.Game()->wonChallenges;
+                    wonBefore = g.Game()->questStats.wonChallenges;
                     starsBefore = g.Game()->shop->items.freeStars;
                 },
                 prefix + "_opener.png", 35});
@@ -160,7 +160,7 @@ void VerdictWonThenQuit(QuestScript& script, const std::string& prefix, int& won
 {
     script.Add({"verdict", [](CGame& g) { return g.phase == ChallengePhase::Won && g.stateTimer > 0.2f; },
                 [&wonAfter, &starsAfter](GameHarness& g) {
-                    wonAfter = g.Game()->wonChallenges;
+                    wonAfter = g.Game()->questStats.wonChallenges;
                     starsAfter = g.Game()->shop->items.freeStars;
                 },
                 prefix + "_verdict.png", 0});
@@ -663,7 +663,7 @@ TEST(QuestRun, HighResolutionChosenInOptionsIsKeptWhenTheWindowIsClosed)
                         SetWindowPos(g.Window(), HWND_NOTOPMOST, 120, 90, 0, 0, SWP_NOSIZE);
                         QuestScript::ClickWidget(g, "Options", 234);
                     }});
-        script.Add({"ok", [](CGame& g) { return (g.pendingVideoMode & 2) != 0; },
+        script.Add({"ok", [](CGame& g) { return (g.videoModes.pending & 2) != 0; },
                     [](GameHarness& g) { QuestScript::ClickWidget(g, "Options", 230); }});
         RECT placed{};
         script.Wait("back in the menu", [&placed, &h](CGame& g) {
@@ -813,7 +813,7 @@ TEST(QuestRun, FirstBonusLevelOpensAfterLevelFiveAndItsStarsCaughtByClicksWinAGo
     script.Add({"opener", [](CGame& g) { return g.subState == kSubStateChallenge && QuestScript::FormShown(g, "Arcade"); },
                 [&](GameHarness& g) {
                     starsBefore = g.Game()->shop->items.freeStars;
-                    wonBefore = g.Game()->wonChallenges;
+                    wonBefore = g.Game()->questStats.wonChallenges;
                 },
                 "bonus_opener.png", 0});
     // A player clicks every star that has come well onto the screen.
@@ -823,7 +823,7 @@ TEST(QuestRun, FirstBonusLevelOpensAfterLevelFiveAndItsStarsCaughtByClicksWinAGo
     script.Add({"verdict", [](CGame& g) { return g.phase == ChallengePhase::Won && g.stateTimer > 1.6f; },
                 [&](GameHarness& g) {
                     starsAfter = g.Game()->shop->items.freeStars;
-                    wonAfter = g.Game()->wonChallenges;
+                    wonAfter = g.Game()->questStats.wonChallenges;
                     caught = g.Game()->board->accuracyChallenge->caughtCount;
                 },
                 "bonus_verdict.png", 0});
@@ -987,7 +987,7 @@ TEST(QuestRun, AttentionBonusLevelsTenTriesAnsweredByClicksWinAGoldenStar)
                 }, "", 0});
     script.Add({"verdict", [](CGame& g) { return g.phase == ChallengePhase::Won && g.stateTimer > 0.2f; },
                 [&wonAfter, &starsAfter](GameHarness& g) {
-                    wonAfter = g.Game()->wonChallenges;
+                    wonAfter = g.Game()->questStats.wonChallenges;
                     starsAfter = g.Game()->shop->items.freeStars;
                 },
                 "attention_verdict.png", 0});

@@ -252,7 +252,7 @@ TEST_F(ChallengeFlow, TheClockStandsWhilePausedAndItsEndLosesTheLevelBackToTheMa
     EXPECT_EQ(CAccuracyChallenge::kEnding, a.state);
     Run(0.3f);
     EXPECT_EQ(ChallengePhase::Lost, game->phase);
-    EXPECT_EQ(0, game->wonChallenges);
+    EXPECT_EQ(0, game->questStats.wonChallenges);
     Run(2.4f);
     EXPECT_EQ(CAccuracyChallenge::kIdle, held->state);
     EXPECT_FALSE(game->board->accuracyChallenge);
@@ -269,12 +269,12 @@ TEST_F(ChallengeFlow, EnoughStarsWinAGoldenStarOnceAndTheAwardLeadsToTheMap)
     a.state = CAccuracyChallenge::kEnding;
     Run(0.1f);
     EXPECT_EQ(ChallengePhase::Won, game->phase);
-    EXPECT_EQ(1, game->wonChallenges);
+    EXPECT_EQ(1, game->questStats.wonChallenges);
     EXPECT_EQ(stars + 1, game->shop->items.freeStars);
     EXPECT_TRUE(game->starEffect->busy);
     // The board reports the end every frame: the verdict is given once.
     Run(0.5f);
-    EXPECT_EQ(1, game->wonChallenges);
+    EXPECT_EQ(1, game->questStats.wonChallenges);
     Run(5.0f);  // the star award plays out first
     EXPECT_EQ(kSubStateAfterLevel, game->subState);
 }
@@ -328,7 +328,7 @@ TEST_F(ChallengeFlow, APlateVerdictWaitsForTheSandOnItsWay)
     game->board->sandbox->heap->portions.clear();
     game->HandleBoardEvent(over);
     EXPECT_EQ(ChallengePhase::Won, game->phase);
-    EXPECT_EQ(1, game->wonChallenges);
+    EXPECT_EQ(1, game->questStats.wonChallenges);
 }
 
 // The memory challenge by clicks: three rounds of growing grids, each one's
@@ -357,7 +357,7 @@ TEST_F(ChallengeFlow, TheMemoryChallengesThreeRoundsFoundByClicksWinAGoldenStar)
         }
     }
     ASSERT_TRUE(RunUntil([this] { return game->phase == ChallengePhase::Won; }, 20.0f));
-    EXPECT_EQ(1, game->wonChallenges);
+    EXPECT_EQ(1, game->questStats.wonChallenges);
     EXPECT_EQ(3, m.round);
 }
 
@@ -377,7 +377,7 @@ TEST_F(ChallengeFlow, TheMemoryTimeUpWaitsForTheJudgedPickThenLoses)
     ASSERT_TRUE(RunUntil([&m] { return m.state == CMemoryChallenge::kFlyingOut; }, 1.0f));
     EXPECT_EQ(1, m.round);  // no round after the clock's end
     ASSERT_TRUE(RunUntil([this] { return game->phase == ChallengePhase::Lost; }, 3.0f));
-    EXPECT_EQ(0, game->wonChallenges);
+    EXPECT_EQ(0, game->questStats.wonChallenges);
 }
 
 // The attention challenge has no clock: ten tries, each started after the
@@ -431,7 +431,7 @@ TEST_F(ChallengeFlow, TheReactionChallengesTwelveCatchesWinAGoldenStar)
         EXPECT_EQ(size_t(18 - n), r.plates.size());  // the caught token shattered
     }
     ASSERT_TRUE(RunUntil([this] { return game->phase == ChallengePhase::Won; }, 10.0f));
-    EXPECT_EQ(1, game->wonChallenges);
+    EXPECT_EQ(1, game->questStats.wonChallenges);
 }
 
 TEST_F(ChallengeFlow, TheStopReachesTheReactionChallengeOnlyWhileTheBoardRuns)

@@ -147,7 +147,7 @@ TEST_F(QuestFlow, EventsOfOneFrameAreHandledOnceWithTheLevelEndsLast)
     EXPECT_EQ(kSubStateLevelComplete, game->subState);  // 5
     EXPECT_EQ(1, game->loss.running);                     // 7 after it
     EXPECT_EQ(1, game->lives);
-    EXPECT_EQ(1, game->starCount);                       // 6 last: the board locked for the star
+    EXPECT_EQ(1, game->questStats.starCount);                       // 6 last: the board locked for the star
     EXPECT_EQ(1, board.inputLocked);
     EXPECT_EQ(2, game->shop->items.freeStars);                    // one for the level, one for the star
 }
@@ -483,9 +483,9 @@ TEST_F(QuestFlow, ExtraLivesComeFromTheScoreOnceEachAndNeverDivideByZero)
 TEST_F(QuestFlow, AHintWithoutAMoveIsRefusedAndKeepsTheRun)
 {
     game->board->inputOpen = 1;
-    game->noHintRun = 4;
+    game->questStats.noHintRun = 4;
     EXPECT_EQ(0, game->ShowHint());  // an empty board has no move
-    EXPECT_EQ(4, game->noHintRun);
+    EXPECT_EQ(4, game->questStats.noHintRun);
 }
 
 TEST_F(QuestFlow, AShuffleBoughtWithALifeNeedsAnIconOfTheForm)
@@ -1028,19 +1028,19 @@ TEST_F(QuestFlow, ARetrysShopKeepsTheLevelBeforeForTheLastLife)
 TEST_F(QuestFlow, TheTrophyRunsGoThroughTheQuestSave)
 {
     FillBoard();
-    game->completedRun = 6;
-    game->noHintRun = -1;
-    game->wonChallenges = 2;
+    game->questStats.completedRun = 6;
+    game->questStats.noHintRun = -1;
+    game->questStats.wonChallenges = 2;
     game->UpdateQuestRecord(1);
     ASSERT_TRUE(game->questSave->Save(file("Quest.sav").c_str()));
-    game->completedRun = game->noHintRun = game->wonChallenges = 0;
+    game->questStats.completedRun = game->questStats.noHintRun = game->questStats.wonChallenges = 0;
     CQuestSave loaded;
     ASSERT_TRUE(loaded.Load(file("Quest.sav").c_str()));
     *game->questSave = loaded;
     game->ContinueQuest();
-    EXPECT_EQ(6, game->completedRun);
-    EXPECT_EQ(-1, game->noHintRun);
-    EXPECT_EQ(2, game->wonChallenges);
+    EXPECT_EQ(6, game->questStats.completedRun);
+    EXPECT_EQ(-1, game->questStats.noHintRun);
+    EXPECT_EQ(2, game->questStats.wonChallenges);
 }
 
 TEST_F(QuestFlow, AReloadKeepsTheHintTakenAndTimeUpBreaksTheCompletedRun)
@@ -1069,13 +1069,13 @@ TEST_F(QuestFlow, AReloadKeepsTheHintTakenAndTimeUpBreaksTheCompletedRun)
     {
         SCOPED_TRACE(c.what);
         game->levelParams.flagA = 0;
-        game->completedRun = 9;
-        game->noHintRun = -1;
-        game->wonChallenges = 2;
+        game->questStats.completedRun = 9;
+        game->questStats.noHintRun = -1;
+        game->questStats.wonChallenges = 2;
         game->loss.timeUp = c.timeUp;
         ASSERT_TRUE(game->LoadAutosave(c.previous));
         EXPECT_EQ(c.extra1, game->questSave->extra1);
-        EXPECT_EQ(c.completedRun, game->completedRun);
+        EXPECT_EQ(c.completedRun, game->questStats.completedRun);
         EXPECT_EQ(-1, game->questSave->extra5);
         EXPECT_EQ(c.extra13, game->questSave->extra13);
     }
