@@ -35,7 +35,7 @@ enum Command
 
 int CGame::OnLButtonUp(int, int, WPARAM)
 {
-    tokenPicked = 0;
+    pointer.tokenPicked = 0;
     float x = 0.0f, y = 0.0f;
     PolledMouse(&x, &y);
     if (state == kStatePlaying && subState == kSubStateShop && shop)

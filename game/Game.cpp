@@ -29,9 +29,9 @@ bool (*CGame::skipDrawing)(CGame& game) = nullptr;
 CGame::CGame(CRefPtr<CRenderer> renderer)
     : fullScreen(0), displayWord(0), window(nullptr), instance(nullptr), fpsShown(0), fps(0.0f), state(kStateNone),
       subState(0), stateTimer(0.0f), phase(0), questMode(0), levelKind(kLevelKindPlain), questId{}, hiscoreMade(0),
-      levelFlag(0), initComplete(0), gammaSaved(0), lives(0), tokenPicked(0),
+      levelFlag(0), initComplete(0), gammaSaved(0), lives(0),
       blinkTimers{0.0f, 0.0f}, noProfile(0),
-      sandFillRate(1.0f), mouseX(0.0f), mouseY(0.0f)
+      sandFillRate(1.0f)
 {
     this->renderer = renderer;
     if (renderer)

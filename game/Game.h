@@ -380,7 +380,6 @@ public:
     CRefPtr<CStarEffect> starEffect;
     CRefPtr<CLossEffect> lossEffect;
     int32_t lives;
-    int32_t tokenPicked;
     float blinkTimers[2];
     CRefPtr<CBestResults> bestScores;
     CRefPtr<CBestResults> bestTimes;
@@ -392,9 +391,7 @@ public:
     CLoading loading;
     // The board's sand-glass setting, read at every reset of normal play: the glass runs.
     float sandFillRate;
-    // The mouse of the last frame, in game units.
-    float mouseX;
-    float mouseY;
+    CPointer pointer;
 
     // Play: the clock, the challenge, the life-lost sequence, hints and autosaves.
     CChallengeRun challenge;

@@ -73,24 +73,24 @@ int CGame::Frame(float elapsed, int render, int minimised)
     const float step = std::min(elapsed, kMaxStep);
     UpdateAnimations(step);
 
-    PolledMouse(&mouseX, &mouseY);
+    PolledMouse(&pointer.mouseX, &pointer.mouseY);
 
     if (ui && !ui->forms.empty())
     {
         const CRefPtr<CKMForm>& winBox = ui->forms.back();
-        if (mouseY > kWinBoxEdge && !winBox->visible)
+        if (pointer.mouseY > kWinBoxEdge && !winBox->visible)
             winBox->SetVisible(1);
-        else if (mouseY <= kWinBoxEdge && winBox->visible)
+        else if (pointer.mouseY <= kWinBoxEdge && winBox->visible)
             winBox->SetVisible(0);
     }
 
-    if (trophies && trophyScreen.Update(step, mouseX, mouseY) == 1 && trophies->pending.empty() && player)
+    if (trophies && trophyScreen.Update(step, pointer.mouseX, pointer.mouseY) == 1 && trophies->pending.empty() && player)
         SaveTrophies();
 
     HandleInterfaceEvents(step);
     // In the menus the picture's front foliage leans aside from the cursor.
     if (state == kStateMenus && backgrounds.IsValid())
-        backgrounds->MainMenu().Hover(mouseX, mouseY);
+        backgrounds->MainMenu().Hover(pointer.mouseX, pointer.mouseY);
 
     // The states' screens live in the interface: nothing to run without one.
     switch (ui ? state : kStateNone)
@@ -230,7 +230,7 @@ void CGame::HandleInterfaceEvents(float step)
 {
     if (!ui)
         return;
-    const int count = ui->Update(mouseX, mouseY, step);
+    const int count = ui->Update(pointer.mouseX, pointer.mouseY, step);
     for (int i = 0; i < count; ++i)
     {
         const CInterfaceEvent& event = ui->events[static_cast<size_t>(i)];
@@ -354,7 +354,7 @@ void CGame::UpdateLevelIntro(float step)
 {
     stateTimer += step;
     if (board)
-        board->Update(step, mouseX, mouseY);
+        board->Update(step, pointer.mouseX, pointer.mouseY);
     switch (phase)
     {
     case LevelIntroPhase::LoadIntroPicture:

@@ -132,3 +132,13 @@ struct CVideoModeChoice
     int32_t current = 0;
     int32_t pending = 0;
 };
+
+// The player's pointer on the board: where the mouse was at the last frame, in game
+// units, and whether a first click holds a token. The frame polls the mouse; the
+// button handlers pick and drop the token, the drag swap and the play commands drop it.
+struct CPointer
+{
+    float mouseX = 0.0f;
+    float mouseY = 0.0f;
+    int32_t tokenPicked = 0;
+};

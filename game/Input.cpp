@@ -52,7 +52,7 @@ int CGame::OnLButtonDown(int, int, WPARAM)
     float x = 0.0f, y = 0.0f;
     PolledMouse(&x, &y);
     if (board && board->tokenSelector && !board->tokenSelector->token)
-        tokenPicked = 0;
+        pointer.tokenPicked = 0;
 
     bool taken = false;
     bool skipPicking = false;
@@ -139,7 +139,7 @@ int CGame::PickOrSwapAt(float x, float y)
                 CheckTutorialSwap(cell.column, cell.row))
             {
                 field.tokenSelector->Clear();
-                tokenPicked = 0;
+                pointer.tokenPicked = 0;
                 field.StartSwap(picked->column, picked->row, cell.column, cell.row, 0);
                 return 1;
             }
@@ -152,7 +152,7 @@ int CGame::PickOrSwapAt(float x, float y)
         return 0;
     if (field.tokenSelector)
         field.tokenSelector->Select(token);
-    tokenPicked = 1;
+    pointer.tokenPicked = 1;
     if (soundBank)
         soundBank->PlayPanned(token->colour < kSteelColour ? soundBank->Select : soundBank->SelectSteel,
                               token->position[0], 0, 0);
@@ -163,11 +163,11 @@ int CGame::PickOrSwapAt(float x, float y)
 int CGame::OnRButtonDown(int, int, WPARAM)
 {
     if (state == kStatePlaying && subState == kSubStateNormalPlay && board && !board->inputLocked &&
-        board->tutorialStep == kTipNone && tokenPicked)
+        board->tutorialStep == kTipNone && pointer.tokenPicked)
     {
         if (board->tokenSelector)
             board->tokenSelector->Clear();
-        tokenPicked = 0;
+        pointer.tokenPicked = 0;
     }
     return 0;
 }

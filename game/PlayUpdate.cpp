@@ -83,7 +83,7 @@ int CGame::Update(float dt)
     const bool tutorialBlocks = IsDelayedTutorialKind(field.tutorialStep) && field.tutorialTimer < kTutorialBlockTime;
     if (!tutorialBlocks)
         SwapHeldTokenUnderPointer();
-    field.Update(dt, mouseX, mouseY);
+    field.Update(dt, pointer.mouseX, pointer.mouseY);
     DrainBoardEvents();
     OfferPlayTrophies();
     UpdateStarAward(dt);
@@ -129,9 +129,9 @@ void CGame::SwapHeldTokenUnderPointer()
     // A held token slides into a swap with the neighbour under the pointer.
     CPlayField& field = *board;
     CRefPtr<CCap> held = field.tokenSelector ? field.tokenSelector->token : CRefPtr<CCap>();
-    if (subState != kSubStateNormalPlay || field.inputLocked || !tokenPicked || !held || questMode != 0)
+    if (subState != kSubStateNormalPlay || field.inputLocked || !pointer.tokenPicked || !held || questMode != 0)
         return;
-    const CCellPos cell = field.ScreenToCell(mouseX, mouseY);
+    const CCellPos cell = field.ScreenToCell(pointer.mouseX, pointer.mouseY);
     const int dc = std::abs(cell.column - held->column), dr = std::abs(cell.row - held->row);
     if (cell.column >= 0 && cell.row >= 0 && cell.column < field.columns && cell.row < field.rows && dc <= 1 &&
         dr <= 1 && dc != dr && IsTutorialSwapAllowed(cell.column, cell.row) &&
@@ -139,7 +139,7 @@ void CGame::SwapHeldTokenUnderPointer()
     {
         field.tokenSelector->Clear();
         field.StartSwap(held->column, held->row, cell.column, cell.row, 0);
-        tokenPicked = 0;
+        pointer.tokenPicked = 0;
     }
 }
 
@@ -696,7 +696,7 @@ void CGame::UpdateShop(float dt)
         const CRefPtr<CKMForm> shopForm = ui->Form("Shop");
         board->totems.SetShopEffectsShown(!shopForm || shopForm->active);
     }
-    if (shop->Update(dt, mouseX, mouseY) && shopVisit.autosave)
+    if (shop->Update(dt, pointer.mouseX, pointer.mouseY) && shopVisit.autosave)
         SaveAtShop();
 }
 

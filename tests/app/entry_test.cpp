@@ -294,14 +294,14 @@ TEST(Program, PolledCursorMapsToGameUnitsAndShowsTheWindowBoxNearTheTop)
             g.MoveMouse(0, 0);
             return false;
         case 1:
-            corner[0] = game.mouseX;
-            corner[1] = game.mouseY;
+            corner[0] = game.pointer.mouseX;
+            corner[1] = game.pointer.mouseY;
             boxNearTop = FormShown(g, "WinBox"); // 27 units from the top edge
             g.MoveMouse(320, 240);
             return false;
         case 2:
-            centre[0] = game.mouseX;
-            centre[1] = game.mouseY;
+            centre[0] = game.pointer.mouseX;
+            centre[1] = game.pointer.mouseY;
             g.MoveMouse(320, 20); // 352 units up: below the strip
             return false;
         default:

@@ -203,7 +203,7 @@ TEST_F(QuestFlow, ANeighbourSwapsWhileADiagonalOrTheSameCellPicksAnew)
 
     ASSERT_EQ(1, game->PickOrSwapAt(first.x, first.y));
     ASSERT_TRUE(board.tokenSelector->token);
-    EXPECT_EQ(1, game->tokenPicked);
+    EXPECT_EQ(1, game->pointer.tokenPicked);
 
     // The picked cell itself and a diagonal cell pick, they never swap.
     const int dc = m.column1 < 7 ? 1 : -1, dr = m.row1 < 7 ? 1 : -1;
@@ -220,7 +220,7 @@ TEST_F(QuestFlow, ANeighbourSwapsWhileADiagonalOrTheSameCellPicksAnew)
     EXPECT_EQ(1, game->PickOrSwapAt(second.x, second.y));
     EXPECT_FALSE(board.pendingSwaps.empty());
     EXPECT_FALSE(board.tokenSelector->token);
-    EXPECT_EQ(0, game->tokenPicked);
+    EXPECT_EQ(0, game->pointer.tokenPicked);
 }
 
 TEST_F(QuestFlow, ARightClickDropsThePickUnlessTheBoardIsPaused)
@@ -236,7 +236,7 @@ TEST_F(QuestFlow, ARightClickDropsThePickUnlessTheBoardIsPaused)
     board.SetInputLock(0);
     game->OnRButtonDown(0, 0, 0);
     EXPECT_FALSE(board.tokenSelector->token);
-    EXPECT_EQ(0, game->tokenPicked);
+    EXPECT_EQ(0, game->pointer.tokenPicked);
 }
 
 // ---------------------------------------------------------------------------------
