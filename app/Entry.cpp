@@ -382,12 +382,11 @@ void StartLog()
     LogText("Begin log\n");
     LogText("Ver.1.09");
     LogText("\n");
-    LogText("Creating Direct3D object...");
-
 }
 
 bool CreateDirect3D()
 {
+    LogText("Creating Direct3D object...");
     auto create = reinterpret_cast<PFN_Direct3DCreate8>(GetProcAddress(g_library, "Direct3DCreate8"));
     g_d3d = create ? create(D3D_SDK_VERSION) : nullptr;
     g_direct3D = g_d3d;
@@ -543,9 +542,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCmd)
         return 100;
     OpenMainWindow(instance, showCmd);
     InitUserFolders(g_mainWindow);
+    // The log starts first, so that a display setting the game cannot use is named there.
+    StartLog();
     LoadVideoOptions();
     GetVideoSettings(&g_video);
-    StartLog();
     if (!CreateDirect3D())
         return 3;
     CRefPtr<CRenderer> renderer;

@@ -157,7 +157,7 @@ bool CSoundConversion::Begin()
     {
         char value[256] = {};
         GetPrivateProfileStringA("Sound", "Converted", "0", value, 255, options.c_str());
-        if (std::atoi(value) == 1)
+        if (std::strtoll(value, nullptr, 10) == 1)
             return false;
     }
 

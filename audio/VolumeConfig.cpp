@@ -19,7 +19,8 @@ namespace {
 // Clamps value into [lo, hi]; a clamp logs "Warning!", the entry's name and the message.
 float ClampWithWarning(float value, float lo, float hi, const std::string& name, const char* below, const char* above)
 {
-    if (value < lo)
+    // Not a number counts as below the range: the sound then takes its lowest value.
+    if (!(value >= lo))
     {
         LogText("Warning!");
         LogText(name.c_str());

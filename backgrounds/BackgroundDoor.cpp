@@ -101,7 +101,7 @@ void CBackgroundDoor::LoadSettings(const char* path)
     Read(s.doorBottom, 2, path, "DoorBottom", "264 258");
     Read(&s.doorPreTime, 1, path, "DoorPreTime", "0.25");
     Read(&s.doorOpenTime, 1, path, "DoorOpenTime", "2");
-    s.useSand = ReadIniInt(path, kSection, "UseSand", "0");
+    s.useSand = ReadIniSwitch(path, kSection, "UseSand", "0", SwitchRule::kNumberIsOne);
     s.sandColor = ReadIniColor(path, kSection, "SandColor", "247 217 107 255");
     s.dustColor = ReadIniColor(path, kSection, "DustColor", "247 217 107 127");
     Read(s.sandShift[0], 2, path, "SandShift0", "4 4");

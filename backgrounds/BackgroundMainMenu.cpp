@@ -144,7 +144,7 @@ void CBackgroundMainMenu::ReadSpriteSettings(const char* path)
         s.spritePos[i][1] = 384.0f - pos[1] - s.spriteSize[i][1] / 2;
         s.spritePos[i][2] = pos[2];
         ReadFloats(s.spriteT[i], 4, path, Numbered("SpriteT", i).c_str(), "168 844 424 948");
-        s.spriteZOrder[i] = ReadIniInt(path, kMainMenuSection, Numbered("SpriteZOrder", i).c_str(), "99");
+        s.spriteZOrder[i] = ReadIniZOrder(path, kMainMenuSection, Numbered("SpriteZOrder", i).c_str(), "99");
     }
     ReadFloats(s.eyeT, 4, path, "EyeT", "127 957 199 987");
     ReadFloats(s.lipsT1, 4, path, "LipsT1", "201 957 252 985");
@@ -189,7 +189,7 @@ void CBackgroundMainMenu::ReadLeafSettings(const char* path)
     ReadFloats(&s.leafRotW, 1, path, "LeafRotW", "1");
     ReadFloats(s.leafArcSize, 2, path, "LeafArcSize", "64 32");
     ReadFloats(&s.leafArcW, 1, path, "LeafArcW", "1");
-    s.maxLeaves = std::clamp(ReadIniInt(path, kMainMenuSection, "MaxLeafs", "8"), 0, kMaxLeaves);
+    s.maxLeaves = ReadIniIntInRange(path, kMainMenuSection, "MaxLeafs", "8", 0, kMaxLeaves);
     ReadFloats(&s.leafBirthT, 1, path, "LeafBirthT", "0.5");
 }
 
@@ -225,7 +225,7 @@ void CBackgroundMainMenu::ReadFrontSettings(const char* path)
     s.frontPos[0] = pos[0] - 512.0f + s.frontSize[0] / 2;
     s.frontPos[1] = 384.0f - pos[1] - s.frontSize[1] / 2;
     s.frontPos[2] = pos[2];
-    s.frontZOrder = ReadIniInt(path, kMainMenuSection, "FrontFoliageZOrder", "-100");
+    s.frontZOrder = ReadIniZOrder(path, kMainMenuSection, "FrontFoliageZOrder", "-100");
     ReadFloats(s.frontMove, 2, path, "FrontFoliageMove", "8 8");
     ReadFloats(s.frontMoveW, 2, path, "FrontFoliageMoveW", "1.17 0.95");
     ReadFloats(s.frontSkew, 2, path, "FrontFoliageSqew", "8 2");

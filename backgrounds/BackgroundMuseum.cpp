@@ -98,8 +98,7 @@ void CBackgroundMuseum::LoadSettings(const char* path)
     ReadIniStdString(dustTextureFile, path, kMuseumSection, "DustTexture", "MuseumDust.tga");
     ReadIniStdString(dustMaskTextureFile, path, kMuseumSection, "DustMaskTexture", "MuseumDustMask.tga");
     ReadIniStdString(flareRaysTextureFile, path, kMuseumSection, "FlareRaysTexture", "MuseumFlareRays.tga");
-    const int32_t layers = ReadIniInt(path, kMuseumSection, "DustLayersCount", "4");
-    dustLayersCount = layers < 0 ? 0 : (layers > kMaxDustLayers ? int32_t(kMaxDustLayers) : layers);
+    dustLayersCount = ReadIniIntInRange(path, kMuseumSection, "DustLayersCount", "4", 0, int32_t(kMaxDustLayers));
     dustSizeFactor = ReadIniFloat(path, kMuseumSection, "DustSizeFactor", "4");
     dustVelocities.assign(size_t(dustLayersCount), CUV{0.0f, 0.0f});
     for (int32_t k = 0; k < dustLayersCount; ++k)

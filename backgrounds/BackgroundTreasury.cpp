@@ -81,10 +81,10 @@ void CBackgroundTreasury::LoadSettings(const char* path)
     ReadIniStdString(s.dustFile, path, kTreasurySection, "DustTexture", "TreasuryDust.tga");
     ReadIniStdString(s.maskFile, path, kTreasurySection, "MaskTexture", "TreasuryMask.tga");
     ReadIniStdString(s.elementsFile, path, kTreasurySection, "ElementsTexture", "TreasuryElements.tga");
-    s.dustLayers = std::clamp(ReadIniInt(path, kTreasurySection, "DustLayersCount", "4"), 0, kMaxDustLayers);
+    s.dustLayers = ReadIniIntInRange(path, kTreasurySection, "DustLayersCount", "4", 0, kMaxDustLayers);
     s.dustSizeFactor = ReadOne(path, "DustSizeFactor", "4");
-    s.dustAdd = ReadIniInt(path, kTreasurySection, "DustAdd", "1") == 1 ? 1 : 0;
-    s.whiteDust = ReadIniInt(path, kTreasurySection, "WhiteDust", "1") == 1 ? 1 : 0;
+    s.dustAdd = ReadIniSwitch(path, kTreasurySection, "DustAdd", "1", SwitchRule::kNumberIsOne);
+    s.whiteDust = ReadIniSwitch(path, kTreasurySection, "WhiteDust", "1", SwitchRule::kNumberIsOne);
     const char* uvDefaults[4] = {"-0.25 0.1", "1 0.1", "1.25 1.1", "0 1.1"};
     for (int k = 0; k < 4; ++k)
         ReadTreasury(s.sunRayUV[k], 2, path, ("SunRaysTForm" + std::to_string(k)).c_str(), uvDefaults[k]);

@@ -10,10 +10,13 @@
 inline void ReadSceneFloats(float* out, int count, const char* path, const char* section, const char* key,
                             const char* def)
 {
-    float v[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    std::sscanf(def, "%f %f %f %f", &v[0], &v[1], &v[2], &v[3]);
+    float d[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    std::sscanf(def, "%f %f %f %f", &d[0], &d[1], &d[2], &d[3]);
+    float v[4] = {d[0], d[1], d[2], d[3]};
     char text[256] = {};
     ReadIniString(path, section, key, def, text, sizeof text);
     std::sscanf(text, "%f %f %f %f", &v[0], &v[1], &v[2], &v[3]);
-    std::copy(v, v + std::min(count, 4), out);
+    // Within the common tuning bound; a component that is not a number keeps its default.
+    for (int i = 0; i < std::min(count, 4); ++i)
+        out[i] = ClampTuningFloat(v[i], d[i], -float(kTuningLimit), float(kTuningLimit), path, key);
 }

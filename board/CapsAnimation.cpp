@@ -1,5 +1,6 @@
 #include "board/CapsAnimation.h"
 
+#include "engine/IniReader.h"
 #include "engine/Log.h"
 #include "engine/StringUtil.h"
 #include "engine/Tokenizer.h"
@@ -43,6 +44,21 @@ CCapsAnimation::CCapsAnimation()
     track.reserve(32);
 }
 
+namespace {
+
+// The largest side of a picture a device loads.
+constexpr int kLargestTexture = 16384;
+
+// A size or a texel of the file, read without overflow and pinned to a texture's range
+// (a size below 1 is still refused by the caller).
+int Number(const CTokenizer& tokenizer, const char* token, const char* key)
+{
+    return ClampTuningInt(std::strtoll(token, nullptr, 10), -kLargestTexture, kLargestTexture, tokenizer.path.c_str(),
+                          key);
+}
+
+} // namespace
+
 void CCapsAnimation::ReadBlock(CTokenizer& tokenizer)
 {
     char token[CTokenizer::kTokenSize + 1] = {};
@@ -50,11 +66,11 @@ void CCapsAnimation::ReadBlock(CTokenizer& tokenizer)
     if (!IsKeyword(token, "TEXTURESIZE"))
         throw ParseError{kErrorToken, token};
     Next(tokenizer, token);
-    const int width = std::atoi(token);
+    const int width = Number(tokenizer, token, "TEXTURESIZE");
     if (width < 1)
         throw ParseError{kErrorToken, token};
     Next(tokenizer, token);
-    const int height = std::atoi(token);
+    const int height = Number(tokenizer, token, "TEXTURESIZE");
     if (height < 1)
         throw ParseError{kErrorToken, token};
     const float invWidth = 1.0f / float(width);
@@ -68,13 +84,13 @@ void CCapsAnimation::ReadBlock(CTokenizer& tokenizer)
         if (!IsKeyword(token, "FRAME"))
             throw ParseError{kErrorToken, token};
         Next(tokenizer, token);
-        if (std::atoi(token) != int(frames.size()))
+        if (std::strtoll(token, nullptr, 10) != static_cast<long long>(frames.size()))
             throw ParseError{kErrorFrameNumber, std::string()};
         int edges[4];
         for (int& edge : edges)
         {
             Next(tokenizer, token);
-            edge = std::atoi(token);
+            edge = Number(tokenizer, token, "FRAME");
         }
         frames.push_back(CCapRect{float(edges[0]) * invWidth, float(edges[1]) * invHeight,
                                   float(edges[2]) * invWidth, float(edges[3]) * invHeight});
@@ -93,10 +109,10 @@ void CCapsAnimation::ReadBlock(CTokenizer& tokenizer)
                 throw ParseError{kErrorEndOfFile, std::string()};
             return;
         }
-        const int frame = std::atoi(token);
-        if (frame < 0 || frame >= int(frames.size()))
+        const long long frame = std::strtoll(token, nullptr, 10);
+        if (frame < 0 || frame >= static_cast<long long>(frames.size()))
             throw ParseError{kErrorFrameNumber, std::string()};
-        track.push_back(frame);
+        track.push_back(int(frame));
     }
 }
 

@@ -236,6 +236,14 @@ std::vector<CRefPtr<CSpriteShape>> CBonus::LayerShapes() const
     return {};
 }
 
+void CBonus::ClipAt(float top)
+{
+    clipTop = top;
+    for (const CRefPtr<CSpriteShape>& shape : ClippedShapes())
+        if (shape)
+            shape->clipTop = top;
+}
+
 void CBonus::SetLayers(const BonusLayer& board, const BonusLayer& overlay)
 {
     layer = boardLayer = board;

@@ -9,6 +9,7 @@
 #include "board/CapRider.h"
 #include "engine/MotionPath.h"
 #include "engine/RefPtr.h"
+#include "render/VertexBuffer.h" // kNoClipTop
 
 #include <cstddef>
 #include <cstdint>
@@ -135,6 +136,9 @@ public:
     virtual void SetActive(int flag);
 
     void AddEvent(const BonusEvent& event);
+    // Nothing of the bonus is drawn above the height (y up) from now on; kNoClipTop
+    // lets it show whole again. The board cuts what it carries at its top edge.
+    void ClipAt(float top);
 
     int32_t kind = 0;
     int32_t state = kBonusResting;
@@ -164,10 +168,13 @@ public:
     BonusLayer layer;        // the layer drawn into now
     BonusLayer boardLayer;   // while active
     BonusLayer overlayLayer; // while inactive
+    float clipTop = kNoClipTop;
 
 protected:
     // The shapes that SetZOrder and SetActive carry along (none in the base).
     virtual std::vector<CRefPtr<CSpriteShape>> LayerShapes() const;
+    // The shapes that ClipAt cuts: those it draws on the board.
+    virtual std::vector<CRefPtr<CSpriteShape>> ClippedShapes() const { return LayerShapes(); }
     // Called after SetActive switched the layer (effects that live in a
     // particle manager start again in the new one).
     virtual void OnLayerChanged() {}

@@ -74,17 +74,17 @@ struct Reader
         return ParseHex(buffer);
     }
 
-    // Four integers R G B A packed as 0xAARRGGBB; numbers the text leaves out
-    // are 0.
+    // Four integers R G B A packed as 0xAARRGGBB, each pinned to 0..255; numbers
+    // the text leaves out are 0.
     uint32_t Colour(const char* key, const char* def) const
     {
         char buffer[256];
         Text(key, def, buffer);
-        int c[4] = {0, 0, 0, 0};
-        std::sscanf(buffer, "%d %d %d %d", &c[0], &c[1], &c[2], &c[3]);
+        long long c[4] = {0, 0, 0, 0};
+        std::sscanf(buffer, "%lld %lld %lld %lld", &c[0], &c[1], &c[2], &c[3]);
         uint32_t packed = 0;
         for (int i : {3, 0, 1, 2})
-            packed = (packed << 8) | (uint32_t(c[i]) & 0xFFu);
+            packed = (packed << 8) | uint32_t(ClampTuningInt(c[i], 0, 255, file, key));
         return packed;
     }
 
@@ -169,6 +169,7 @@ void LoadTnt(const char* file)
         std::snprintf(key, sizeof(key), "WireRing%d", i);
         tnt.Text(key, "63 25 62 102", buffer);
         std::sscanf(buffer, "%f %f %f %f", &p[0], &p[1], &p[2], &p[3]);
+        ClampTuningFloats(p, 4, -kLayoutLimit, kLayoutLimit, file, key);
         std::snprintf(key, sizeof(key), "WireRingWidth%d", i);
         const float width = tnt.Float(key, "20");
         MakeTntOrbit(p[0], p[1], p[2], p[3], width, s.orbitCentre[i], s.orbitA[i], s.orbitB[i]);

@@ -194,6 +194,7 @@ void CBonusGem::MakeSmallFlare()
     sprite->holdEnd = s.smallLifeTime;
     sprite->fadeOutTime = 0.2f * s.smallLifeTime;
     sprite->SetSpin(RandomUnit() * kTwoPi, s.smallW, 1, 0, 0, 0, 1, 0);
+    sprite->clipTop = inFlight ? kNoClipTop : clipTop;
     CRefPtr<CSpriteBatch> batch = inFlight ? flightBatch : spriteBatch;
     if (batch)
         batch->Add(sprite);
@@ -304,6 +305,7 @@ void CBonusGem::Activate()
     // A gem is collected once: a second call would leave a stray picture behind.
     if (inFlight)
         return;
+    ClipAt(kNoClipTop); // the flight shows whole from its first frame
     const GemSettings& s = GetGemSettings();
     const int k = Kind();
     motionTime = 0.0f;

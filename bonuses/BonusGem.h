@@ -55,6 +55,10 @@ public:
     int32_t inFlight = 0;
     float destination[3] = {0.0f, 0.0f, 0.0f};
 
+protected:
+    // On the board: the halo and the big flares (the gem's picture shows only in flight).
+    std::vector<CRefPtr<CSpriteShape>> ClippedShapes() const override { return {halo, bigFlares[0], bigFlares[1]}; }
+
 private:
     // The gem kind clamped into the tables (0..7).
     int Kind() const;

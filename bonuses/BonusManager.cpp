@@ -217,6 +217,11 @@ void CBonusManager::UpdateAll(float dt)
             bonuses.erase(bonuses.begin() + static_cast<std::ptrdiff_t>(i));
             continue;
         }
+        // On the board (resting, dropping in, moving or vanishing there) the bonus is
+        // cut at the board's edge; its effects and a gem's flight show whole.
+        const int s = bonus->state;
+        const bool onBoard = s != kBonusEffect && s != kBonusCollected && s != kBonusDone;
+        bonus->ClipAt(onBoard ? clipTop : kNoClipTop);
         for (const BonusEvent& e : bonus->events)
         {
             events.push_back(e);

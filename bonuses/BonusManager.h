@@ -89,6 +89,9 @@ public:
     std::vector<CRefPtr<CBonus>> bonuses;
     float effectFactor = 1.0f;
     BonusEventVector events;
+    // What the bonuses on the board draw is cut at this height (y up): the board
+    // sets its top edge, so that bonuses dropping in come from behind it.
+    float clipTop = kNoClipTop;
 
 private:
     // A new bonus of the type with its share of the render handles and

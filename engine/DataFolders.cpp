@@ -1,5 +1,6 @@
 #include "engine/DataFolders.h"
 
+#include "engine/IniReader.h"
 #include "engine/SaveErrors.h"
 #include "platform/crt.h"
 
@@ -134,18 +135,19 @@ std::string GetOptionsFilePath()
 
 void LoadVideoOptions()
 {
-    const std::string file = GetOptionsFilePath();
-    char buf[255];
-    auto read = [&](const char* key, const char* def) {
-        GetPrivateProfileStringA("Settings", key, def, buf, sizeof buf, file.c_str());
-        return int32_t(std::atoi(buf));
+    // Each value within what a display can take: a hand-edited size beyond any screen
+    // or a mode number the renderer does not know is pinned and named in the log (the
+    // renderer then picks the nearest mode it can give).
+    const std::string path = GetOptionsFilePath();
+    auto read = [&](const char* key, const char* def, int32_t lo, int32_t hi) {
+        return ReadIniIntInRange(path.c_str(), "Settings", key, def, lo, hi);
     };
-    g_video.adapter = read("Adapter", "0");
-    g_video.colorMode = read("ColorMode", "-1");
-    g_video.fullScreen = read("FullScreen", "0");
-    g_video.width = read("Width", "640");
-    g_video.height = read("Height", "480");
-    g_video.videoSync = read("VideoSync", "1");
+    g_video.adapter = read("Adapter", "0", 0, kMostAdapters);
+    g_video.colorMode = read("ColorMode", "-1", -1, 32);
+    g_video.fullScreen = read("FullScreen", "0", 0, 1);
+    g_video.width = read("Width", "640", 0, kLargestScreenSide);
+    g_video.height = read("Height", "480", 0, kLargestScreenSide);
+    g_video.videoSync = read("VideoSync", "1", 0, 1);
 }
 
 void SaveVideoOptions()

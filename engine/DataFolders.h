@@ -108,7 +108,12 @@ VideoSettings* GetVideoSettings(VideoSettings* out);
 // The user's options file: user data folder + "Data\Config\Options.ini".
 std::string GetOptionsFilePath();
 
-// [Settings] Adapter, ColorMode, FullScreen, Width, Height, VideoSync.
+// [Settings] Adapter, ColorMode, FullScreen, Width, Height, VideoSync, each pinned to
+// what a display can take: Adapter 0 to kMostAdapters, ColorMode -1 (the renderer
+// chooses) to 32, FullScreen and VideoSync 0 or 1, Width and Height 0 (the renderer
+// chooses) to kLargestScreenSide.
+constexpr int32_t kMostAdapters = 63;
+constexpr int32_t kLargestScreenSide = 16384;
 void LoadVideoOptions();
 // Writes nothing when Adapter or ColorMode is negative.
 void SaveVideoOptions();

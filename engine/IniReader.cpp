@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,19 @@ int32_t FloorToInt(float v)
     return int32_t(f);
 }
 
+// Up to four blank-separated numbers, those the text leaves out 0, each pinned to one
+// range (with one log line for each number pinned).
+float* ReadFloatsInRange(float* out, int count, const char* file, const char* section, const char* key,
+                         const char* def, float lo, float hi)
+{
+    IniText t(file, section, key, def);
+    float v[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    std::sscanf(t.text, "%f %f %f %f", &v[0], &v[1], &v[2], &v[3]);
+    for (int i = 0; i < count; ++i)
+        out[i] = v[i];
+    return ClampTuningFloats(out, count, lo, hi, file, key);
+}
+
 } // namespace
 
 int32_t ReadIniInt(const char* file, const char* section, const char* key, const char* def)
@@ -57,35 +71,28 @@ uint32_t ReadIniColor(const char* file, const char* section, const char* key, co
     IniText t(file, section, key, def);
     float c[4] = {0, 0, 0, 0};
     std::sscanf(t.text, "%f %f %f %f", &c[0], &c[1], &c[2], &c[3]);
-    const uint32_t r = uint32_t(FloorToInt(c[0]));
-    const uint32_t g = uint32_t(FloorToInt(c[1]));
-    const uint32_t b = uint32_t(FloorToInt(c[2]));
-    const uint32_t a = uint32_t(FloorToInt(c[3]));
+    // A channel beyond 0..255 would spill into its neighbours: pinned, and logged.
+    auto channel = [&](float v) { return uint32_t(ClampTuningInt(FloorToInt(v), 0, 255, file, key)); };
+    const uint32_t r = channel(c[0]);
+    const uint32_t g = channel(c[1]);
+    const uint32_t b = channel(c[2]);
+    const uint32_t a = channel(c[3]);
     return (a << 24) | (r << 16) | (g << 8) | b;
 }
 
 float* ReadIniFloat2(float* out, const char* file, const char* section, const char* key, const char* def)
 {
-    IniText t(file, section, key, def);
-    out[0] = out[1] = 0.0f;
-    std::sscanf(t.text, "%f %f", &out[0], &out[1]);
-    return ClampTuningFloats(out, 2, -float(kTuningLimit), float(kTuningLimit), file, key);
+    return ReadFloatsInRange(out, 2, file, section, key, def, -float(kTuningLimit), float(kTuningLimit));
 }
 
 float* ReadIniFloat3(float* out, const char* file, const char* section, const char* key, const char* def)
 {
-    IniText t(file, section, key, def);
-    out[0] = out[1] = out[2] = 0.0f;
-    std::sscanf(t.text, "%f %f %f", &out[0], &out[1], &out[2]);
-    return ClampTuningFloats(out, 3, -float(kTuningLimit), float(kTuningLimit), file, key);
+    return ReadFloatsInRange(out, 3, file, section, key, def, -float(kTuningLimit), float(kTuningLimit));
 }
 
 float* ReadIniFloat4(float* out, const char* file, const char* section, const char* key, const char* def)
 {
-    IniText t(file, section, key, def);
-    out[0] = out[1] = out[2] = out[3] = 0.0f;
-    std::sscanf(t.text, "%f %f %f %f", &out[0], &out[1], &out[2], &out[3]);
-    return ClampTuningFloats(out, 4, -float(kTuningLimit), float(kTuningLimit), file, key);
+    return ReadFloatsInRange(out, 4, file, section, key, def, -float(kTuningLimit), float(kTuningLimit));
 }
 
 int32_t* ReadIniInt2(int32_t* out, const char* file, const char* section, const char* key, const char* def)
@@ -187,4 +194,64 @@ float* ClampTuningFloats(float* values, int count, float lo, float hi, const cha
     for (int i = 0; i < count; ++i)
         values[i] = ClampTuningFloat(values[i], lo > 0.0f ? lo : (hi < 0.0f ? hi : 0.0f), lo, hi, file, key);
     return values;
+}
+
+float ReadIniLayout(const char* file, const char* section, const char* key, const char* def)
+{
+    return ReadIniFloatInRange(file, section, key, def, -kLayoutLimit, kLayoutLimit);
+}
+
+float* ReadIniLayout2(float* out, const char* file, const char* section, const char* key, const char* def)
+{
+    return ReadFloatsInRange(out, 2, file, section, key, def, -kLayoutLimit, kLayoutLimit);
+}
+
+float* ReadIniLayout3(float* out, const char* file, const char* section, const char* key, const char* def)
+{
+    return ReadFloatsInRange(out, 3, file, section, key, def, -kLayoutLimit, kLayoutLimit);
+}
+
+float* ReadIniLayout4(float* out, const char* file, const char* section, const char* key, const char* def)
+{
+    return ReadFloatsInRange(out, 4, file, section, key, def, -kLayoutLimit, kLayoutLimit);
+}
+
+float ReadIniSize(const char* file, const char* section, const char* key, const char* def)
+{
+    return ReadIniFloatInRange(file, section, key, def, 0.0f, kLayoutLimit);
+}
+
+float* ReadIniSize2(float* out, const char* file, const char* section, const char* key, const char* def)
+{
+    return ReadFloatsInRange(out, 2, file, section, key, def, 0.0f, kLayoutLimit);
+}
+
+int32_t ReadIniZOrder(const char* file, const char* section, const char* key, const char* def)
+{
+    return ReadIniIntInRange(file, section, key, def, -kZOrderLimit, kZOrderLimit);
+}
+
+int32_t ReadIniSwitch(const char* file, const char* section, const char* key, const char* def, SwitchRule rule)
+{
+    IniText t(file, section, key, def);
+    const long long number = std::strtoll(t.text, nullptr, 10);
+    int32_t on = 0;
+    switch (rule)
+    {
+    case SwitchRule::kFirstCharIsOne:
+        on = t.text[0] == '1';
+        break;
+    case SwitchRule::kFirstCharNotZero:
+        on = t.text[0] != '0';
+        break;
+    case SwitchRule::kNumberIsOne:
+        on = number == 1;
+        break;
+    case SwitchRule::kNumberNotZero:
+        on = number != 0;
+        break;
+    }
+    if (std::strcmp(t.text, "0") != 0 && std::strcmp(t.text, "1") != 0)
+        LogClamped(file, key, t.text, on ? "1" : "0");
+    return on;
 }

@@ -15,8 +15,8 @@ constexpr int32_t kTuningLimit = 1000000;
 int32_t ReadIniInt(const char* file, const char* section, const char* key, const char* def);
 float ReadIniFloat(const char* file, const char* section, const char* key, const char* def);
 
-// "r g b a" (decimal, fractions floored) -> a << 24 | r << 16 | g << 8 | b;
-// components are neither clamped nor masked.
+// "r g b a" (decimal, fractions floored) -> a << 24 | r << 16 | g << 8 | b; each
+// component pinned to 0..255 (and logged as below).
 uint32_t ReadIniColor(const char* file, const char* section, const char* key, const char* def);
 
 // Blank-separated floats or integers into out; returns out.
@@ -50,3 +50,31 @@ float ReadIniTime(const char* file, const char* section, const char* key, const 
 float ReadIniRate(const char* file, const char* section, const char* key, const char* def);
 // Every component of a vector read pinned to one range.
 float* ClampTuningFloats(float* values, int count, float lo, float hi, const char* file, const char* key);
+
+// A place, an offset or a size on the game's 1024 by 768 screen, in its pixels (or in
+// texels of its pictures): within four screen widths either side, so that no sum or
+// scale of layout values overflows and nothing is placed where no screen shows it. A
+// size is not negative. Positions given with a depth keep the depth to the same range.
+constexpr float kLayoutLimit = 4096.0f;
+float ReadIniLayout(const char* file, const char* section, const char* key, const char* def);
+float* ReadIniLayout2(float* out, const char* file, const char* section, const char* key, const char* def);
+float* ReadIniLayout3(float* out, const char* file, const char* section, const char* key, const char* def);
+float* ReadIniLayout4(float* out, const char* file, const char* section, const char* key, const char* def);
+float ReadIniSize(const char* file, const char* section, const char* key, const char* def);
+float* ReadIniSize2(float* out, const char* file, const char* section, const char* key, const char* def);
+// A switch, 0 or 1, read by the rule its file has always been read with; a text other
+// than "0" and "1" is named in the log with the value the rule gives it.
+enum class SwitchRule
+{
+    kFirstCharIsOne,   // on when the text begins with '1'
+    kFirstCharNotZero, // off only when the text begins with '0'
+    kNumberIsOne,      // on when the number read is 1
+    kNumberNotZero,    // on when the number read is not 0
+};
+int32_t ReadIniSwitch(const char* file, const char* section, const char* key, const char* def, SwitchRule rule);
+
+// A text's letters at the most this many times their font's size.
+constexpr float kLargestCharScale = 16.0f;
+// A draw order, or a shift added to one: a few of them summed stay far from overflow.
+constexpr int32_t kZOrderLimit = 10000;
+int32_t ReadIniZOrder(const char* file, const char* section, const char* key, const char* def);

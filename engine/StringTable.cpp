@@ -1,5 +1,7 @@
 #include "engine/StringTable.h"
 
+#include "engine/IniReader.h"
+
 #include "engine/Log.h"
 #include "engine/StringUtil.h"
 #include "engine/Tokenizer.h"
@@ -131,7 +133,9 @@ bool ReadIds(const char* path, std::map<std::string, int32_t>& idsByName)
             const std::string name = NextUnquoted(tokenizer, token);
             if (tokenizer.NextToken(token) == 0)
                 throw int(kBadFormat);
-            idsByName.emplace(name, int32_t(std::atoi(token)));
+            // An id is a name for a number, never a quantity: only kept from overflowing.
+            idsByName.emplace(name, ClampTuningInt(std::strtoll(token, nullptr, 10), -kTuningLimit, kTuningLimit,
+                                                   path, name.c_str()));
         }
     });
 }

@@ -14,6 +14,7 @@ int CTokenizer::Open(const char* path)
 {
     if (file)
         Close();
+    this->path = path;
     file = crt::fopen(path, "r");
     if (!file)
         return 1;

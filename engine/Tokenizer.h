@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 class CTokenizer
 {
@@ -35,6 +36,7 @@ public:
     unsigned char wordClass[256] = {};  // 1 letters and '_', 2 digits
     unsigned char blankClass[256] = {}; // 1 blank and tab
     int32_t lineNumber = 0;             // line reads made since Open, for messages
+    std::string path;                   // the file Open was given, for messages
 
 private:
     bool Refill();

@@ -288,6 +288,7 @@ void CPlayField::Update(float dt, float mouseX, float mouseY)
     SettleAndRefill();
     if (bonusManager)
     {
+        bonusManager->clipTop = origin[1];
         bonusManager->UpdateAll(dt);
         HandleBonusEvents();
     }

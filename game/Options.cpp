@@ -80,9 +80,8 @@ void CGameOptions::Load(const char* path)
     char text[256];
     ReadKey(path, kGame, "Profile", def, text);
     profile = text;
-    ReadKey(path, kGame, "FastExpTerm", "1", text);
-    fastExplosionEnd = std::atoi(text) != 0 ? 1 : 0;
-    capsLockTutorial = ReadIniInt(path, kGame, "CapsLockTutorial", "1") == 1 ? 1 : 0;
+    fastExplosionEnd = ReadIniSwitch(path, kGame, "FastExpTerm", "1", SwitchRule::kNumberNotZero);
+    capsLockTutorial = ReadIniSwitch(path, kGame, "CapsLockTutorial", "1", SwitchRule::kNumberIsOne);
 }
 
 bool CGameOptions::Save(const char* path) const

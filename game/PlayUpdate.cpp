@@ -676,8 +676,10 @@ void CGame::UpdateGameOver(float dt)
         ++phase;
         return;
     case GameOverPhase::SubmitScore:
-        // The quest-left steps end the game over with the high score's answer.
-        hiscoreMade = SubmitHighScore(board->counters.second.GetInt(kCounterScore));
+        // The quest-left steps end the game over with the high score's answer. The
+        // score was entered when the game over began: offered again it would find its
+        // own entry in the way (on the table's last row it no longer fits) and the
+        // player would lose the new-high-score box.
         subState = kSubStateQuestLeft;
         phase = QuestLeftPhase::BackToMenus;
         return;

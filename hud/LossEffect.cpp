@@ -75,7 +75,7 @@ void CLossEffect::LoadSettings(const char* file, const char* section)
     s.waitTime = ReadIniTime(file, section, "WaitTime", "1");
     s.postTime = ReadIniTime(file, section, "PostTime", "1");
     s.tailColor = ReadIniColor(file, section, "TailColor", "255 255 80 255");
-    s.zOrder = ReadIniInt(file, section, "ZOrder", "-50");
+    s.zOrder = ReadIniZOrder(file, section, "ZOrder", "-50");
     s.notePos = ReadPosition(file, section, "NotePos", "649 360 -3");
 }
 

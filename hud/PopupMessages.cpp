@@ -383,7 +383,7 @@ void CPopupMessages::LoadSettings(const char* file)
     sc.fadeTime = ReadIniTime(file, "Score", "FadeTime", "0.5");
     ReadShift(sc.speed, file, "Score", "Speed", "0 80");
     sc.color = ReadIniColor(file, "Score", "Color", "255 160 80 255");
-    sc.shadow = ReadIniInt(file, "Score", "Shadow", "0") == 1;
+    sc.shadow = ReadIniSwitch(file, "Score", "Shadow", "0", SwitchRule::kNumberIsOne) == 1;
     ReadShift(sc.shadowShift, file, "Score", "ShadowShift", "2 2");
     sc.shadowColor = ReadIniColor(file, "Score", "ShadowColor", "0 0 0 128");
 
@@ -394,12 +394,12 @@ void CPopupMessages::LoadSettings(const char* file)
     m.pulseAmplitude = ReadIniFloat(file, "Message", "PulsR", "0.1");
     const float period = ReadIniFloat(file, "Message", "PulsT", "1");
     m.pulseRate = period > 0.0f ? kTwoPi / period : 0.0f; // no period, no pulse
-    m.shadow = ReadIniInt(file, "Message", "Shadow", "0") == 1;
+    m.shadow = ReadIniSwitch(file, "Message", "Shadow", "0", SwitchRule::kNumberIsOne) == 1;
     ReadShift(m.shadowShift, file, "Message", "ShadowShift", "2 2");
     m.shadowColor = ReadIniColor(file, "Message", "ShadowColor", "0 0 0 128");
-    const int count = ReadIniInt(file, "Message", "Colors", "1");
+    const int count = ReadIniIntInRange(file, "Message", "Colors", "1", 0, 256);
     m.colors.clear();
-    for (int i = 0; i < count && i < 256; ++i)
+    for (int i = 0; i < count; ++i)
     {
         std::snprintf(key, sizeof(key), "Color%d", i);
         m.colors.push_back(ReadIniColor(file, "Message", key, "160 160 255 255"));
@@ -413,7 +413,7 @@ void CPopupMessages::LoadSettings(const char* file)
     mu.fadeTime = ReadIniTime(file, "Multiplier", "FadeTime", "0.5");
     ReadShift(mu.speed, file, "Multiplier", "Speed", "0 -50");
     mu.color = ReadIniColor(file, "Multiplier", "Color", "255 255 80 255");
-    mu.shadow = ReadIniInt(file, "Multiplier", "Shadow", "0") == 1;
+    mu.shadow = ReadIniSwitch(file, "Multiplier", "Shadow", "0", SwitchRule::kNumberIsOne) == 1;
     ReadShift(mu.shadowShift, file, "Multiplier", "ShadowShift", "2 2");
     mu.shadowColor = ReadIniColor(file, "Multiplier", "ShadowColor", "0 0 0 128");
 
@@ -422,7 +422,7 @@ void CPopupMessages::LoadSettings(const char* file)
     l.lifeTime = ReadIniTime(file, "Loss", "LifeTime", "1");
     l.fadeTime = ReadIniTime(file, "Loss", "FadeTime", "0.5");
     l.color = ReadIniColor(file, "Loss", "Color", "255 255 80 255");
-    l.shadow = ReadIniInt(file, "Loss", "Shadow", "0") == 1;
+    l.shadow = ReadIniSwitch(file, "Loss", "Shadow", "0", SwitchRule::kNumberIsOne) == 1;
     ReadShift(l.shadowShift, file, "Loss", "ShadowShift", "2 2");
     l.shadowColor = ReadIniColor(file, "Loss", "ShadowColor", "0 0 0 128");
 }

@@ -16,8 +16,11 @@ namespace {
 
 
 // Reads up to n blank-separated numbers of a key into out; numbers the text lacks
-// leave their fields as they were. Returns how many were read.
-int ReadFloats(float* out, int n, const char* file, const char* section, const char* key, const char* def)
+// leave their fields as they were. Each number is kept on the screen's scale (within
+// kLayoutLimit, from lo when given: 0 for sizes); one out of it is pinned and logged,
+// one that is not a number keeps the field's value. Returns how many were read.
+int ReadFloats(float* out, int n, const char* file, const char* section, const char* key, const char* def,
+               float lo = -kLayoutLimit)
 {
     std::string text;
     ReadIniStdString(text, file, section, key, def, 255);
@@ -26,7 +29,7 @@ int ReadFloats(float* out, int n, const char* file, const char* section, const c
                                  &v[6], &v[7]);
     int count = 0;
     for (int i = 0; i < n && i < read; ++i, ++count)
-        out[i] = v[i];
+        out[i] = ClampTuningFloat(v[i], out[i], lo, kLayoutLimit, file, key);
     return count;
 }
 
@@ -202,8 +205,9 @@ void CQuestLayout::LoadField(const char* path)
     ReadPoint(board, path, s, "Coord", "367.5 16.5");
     boardX = board[0];
     boardY = board[1];
-    cellWidth = cellHeight = ReadIniFloat(path, s, "CellSize", "80");
-    radius = ReadIniFloat(path, s, "Radius", "32");
+    // A cell is at least a pixel: the board divides by it.
+    cellWidth = cellHeight = ReadIniFloatInRange(path, s, "CellSize", "80", 1.0f, kLayoutLimit / 8.0f);
+    radius = ReadIniSize(path, s, "Radius", "32");
 }
 
 void CQuestLayout::LoadSandbox(const char* path)
@@ -214,18 +218,13 @@ void CQuestLayout::LoadSandbox(const char* path)
     sandboxX = sandbox[0];
     sandboxY = sandbox[1];
     float size[2] = {sandboxWidth, sandboxHeight};
-    ReadFloats(size, 2, path, s, "SandboxSize", "640 32");
+    ReadFloats(size, 2, path, s, "SandboxSize", "640 32", 0.0f);
     sandboxWidth = size[0];
     sandboxHeight = size[1];
     ReadLayoutShift(sandboxFrontShift, path, s, "SandboxFrontShift", "-9 -4");
     sandboxGlassColour = ReadRoundedColour(path, s, "SandboxGlassColor", "108 200 247 255");
-    sandboxSegments = ReadIniInt(path, s, "SandboxSegments", "40");
-    if (sandboxSegments < 2)
-    {
-        // The glass's surface runs between columns: it needs two at least.
-        LogText("Skin.cfg: SandboxSegments below 2, the sand glass uses 2.\n");
-        sandboxSegments = 2;
-    }
+    // The glass's surface runs between columns: it needs two at least.
+    sandboxSegments = ReadIniIntInRange(path, s, "SandboxSegments", "40", 2, kMostSandboxSegments);
     sandInGravity = ReadIniFloat(path, s, "SandboxSandInGravity", "5");
     sandOutGravity = ReadIniFloat(path, s, "SandboxSandOutGravity", "20");
     sandPathSpeed = ReadIniFloat(path, s, "SandboxSandPathSpeed", "32");
@@ -233,7 +232,7 @@ void CQuestLayout::LoadSandbox(const char* path)
     ReadOpaqueColour(&sandColour, &sandAlpha, path, s, "SandboxSandColor", "160 144 80 255");
     dustSpeed = ReadIniFloat(path, s, "SandboxDustSpeed", "80");
     dustHalfSpeed = dustSpeed * 0.5f;
-    dustSize = ReadIniFloat(path, s, "SandboxDustSize", "8");
+    dustSize = ReadIniSize(path, s, "SandboxDustSize", "8");
     dustHalfSize = dustSize * 0.5f;
     ReadOpaqueColour(&dustColour, &dustAlpha, path, s, "SandboxDustColor", "160 144 80 127");
     const uint32_t star = ReadIniColor(path, s, "SandboxFrenzyStarColor", "255 255 128 255");
@@ -243,7 +242,7 @@ void CQuestLayout::LoadSandbox(const char* path)
     frenzyBarColour = bar & 0x00FFFFFFu;
     frenzyBarAlpha = float(bar >> 24) / 255.0f;
     ReadLayoutShift(frenzyBarShift, path, s, "SandboxFrenzyBarShift", "14 2");
-    ReadFloats(frenzyBarElementSize, 2, path, s, "SandboxFrenzyBarElementSize", "32 32");
+    ReadFloats(frenzyBarElementSize, 2, path, s, "SandboxFrenzyBarElementSize", "32 32", 0.0f);
     frenzyBarCount = ReadIniIntInRange(path, s, "SandboxFrenzyBarCount", "19", 0, 100);
     frenzyBarPostTime = ReadIniTime(path, s, "SandboxFrenzyBarPostTime", "0.25");
 }
@@ -281,14 +280,14 @@ void CQuestLayout::LoadGemsBar(const char* path)
     ReadLayoutShift(gemsCountShift, path, s, "GemsCountShift", "594 -36");
     gemsTextColour = ReadIniColor(path, s, "GemsTextColor", "255 255 255 255");
     gemsTextShadowColour = ReadIniColor(path, s, "GemsTextShadowColor", "0 0 0 128");
-    gemsTextCharSize = ReadIniFloat(path, s, "GemsTextCharSize", "1");
-    bigFlaresSize = ReadIniFloat(path, s, "GemsBigFlaresSize", "64");
-    bigFlaresMaxT = ReadIniFloat(path, s, "GemsBigFlaresMaxT", "0.3");
+    gemsTextCharSize = ReadIniFloatInRange(path, s, "GemsTextCharSize", "1", 0.0f, kLargestCharScale);
+    bigFlaresSize = ReadIniSize(path, s, "GemsBigFlaresSize", "64");
+    bigFlaresMaxT = ReadIniTime(path, s, "GemsBigFlaresMaxT", "0.3");
     bigFlaresLifeTime = ReadIniTime(path, s, "GemsBigFlaresLifeTime", "1.5");
     bigFlaresW = ReadIniFloat(path, s, "GemsBigFlaresW", "0.5") * kPi;
     bigFlaresColour = ReadRoundedColour(path, s, "GemsBigFlaresColor", "255 255 255 153");
-    smallFlaresSize = ReadIniFloat(path, s, "GemsSmallFlaresSize", "6.0");
-    smallFlaresMaxT = ReadIniFloat(path, s, "GemsSmallFlaresMaxT", "0.02");
+    smallFlaresSize = ReadIniSize(path, s, "GemsSmallFlaresSize", "6.0");
+    smallFlaresMaxT = ReadIniTime(path, s, "GemsSmallFlaresMaxT", "0.02");
     smallFlaresLifeTime = ReadIniTime(path, s, "GemsSmallFlaresLifeTime", "0.4");
     smallFlaresW = ReadIniFloat(path, s, "GemsSmallFlaresW", "1") * kPi;
     smallFlaresColour = ReadRoundedColour(path, s, "GemsSmallFlaresColor", "255 255 255 255");
@@ -334,12 +333,12 @@ void CQuestLayout::LoadPanel(const char* path)
 void CQuestLayout::LoadTutorial(const char* path)
 {
     const char* const s = "Tutorial";
-    arrowWinPrefX = ReadIniFloat(path, s, "ArrowWinPrefX", "394") - 512.0f;
-    ReadFloats(arrowWinSize, 2, path, s, "ArrowWinSize", "512 160");
+    arrowWinPrefX = ReadIniLayout(path, s, "ArrowWinPrefX", "394") - 512.0f;
+    ReadFloats(arrowWinSize, 2, path, s, "ArrowWinSize", "512 160", 0.0f);
     ReadLayoutShift(arrowUpShift, path, s, "ArrowUpShift", "7 -45");
     ReadLayoutShift(arrowDownShift, path, s, "ArrowDownShift", "7 -19");
     ReadLayoutShift(clickHerePoint, path, s, "ClickHerePoint", "160 106");
-    clickHereA = ReadIniFloat(path, s, "ClickHereA", "16");
+    clickHereA = ReadIniLayout(path, s, "ClickHereA", "16");
     clickHereW = ReadIniFloat(path, s, "ClickHereW", "6");
     ReadLayoutShift(swapThesePoint, path, s, "SwapThesePoint", "160 106");
 }
@@ -356,5 +355,5 @@ void CQuestLayout::LoadMiscAndMap(const char* path)
     ReadLayoutShift(shadowShift, path, s, "ShadowShift", "9 32");
     ReadLayoutShift(shadowVec, path, s, "ShadowVec", "0.5 1");
     flagMoveTime = ReadIniTime(path, s, "FlagMoveTime", "1");
-    flagJumpHeight = ReadIniFloat(path, s, "FlagJumpHeight", "24");
+    flagJumpHeight = ReadIniLayout(path, s, "FlagJumpHeight", "24");
 }

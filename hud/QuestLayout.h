@@ -31,6 +31,8 @@ constexpr int32_t kFrameTextureCount = 2;
 // The most frame elements the layout takes: the frame panel draws every element
 // from one 65536-entry index buffer, six indices an element.
 constexpr int32_t kMaxFrameElements = 65536 / 6;
+// The sand glass's columns: one a pixel of a glass as wide as the screen at the most.
+constexpr int32_t kMostSandboxSegments = 1024;
 
 class CQuestLayout
 {

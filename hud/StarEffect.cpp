@@ -62,7 +62,7 @@ void CStarEffect::LoadSettings(const char* file, const char* section)
     settings.upColor = ReadIniColor(file, section, "UpColor", "160 80 255 255");
     settings.upSize = ReadIniFloat(file, section, "UpSize", "32");
     settings.upIntensity = ReadIniFloat(file, section, "UpIntensity", "40");
-    settings.zOrder = ReadIniInt(file, section, "ZOrder", "-20");
+    settings.zOrder = ReadIniZOrder(file, section, "ZOrder", "-20");
     settings.from = ReadStarPosition(file, section, "From", "649 730 -3");
     settings.to = ReadStarPosition(file, section, "To", "649 256 -3");
     settings.preTime = ReadIniTime(file, section, "PreTime", "0.5");

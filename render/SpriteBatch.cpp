@@ -233,32 +233,22 @@ void CSpriteBatch::Render()
     dev.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
     dev.SetTexture(0, sprites[0]->texture);
 
-    const size_t maxQuads = QuadCapacity(*vertexBuffer, *indexBuffer);
-    if (maxQuads == 0)
-        return;
     size_t first = 0;
     while (first < sprites.size())
     {
-        // One run of a texture, cut where it would not fit the buffers.
+        // One run of a texture, each sprite cut at its clip height.
         size_t end = first + 1;
-        while (end < sprites.size() && end - first < maxQuads &&
-               CSpriteList::SameTexture(sprites[end]->texture, sprites[first]->texture))
+        while (end < sprites.size() && CSpriteList::SameTexture(sprites[end]->texture, sprites[first]->texture))
             ++end;
-        const size_t count = end - first;
-        CVertex* vertices = nullptr;
-        uint16_t* indices = nullptr;
-        if (FAILED(LockRun(*vertexBuffer, *indexBuffer, DWORD(count * 4), DWORD(count * 6), &vertices, &indices)))
-            return;
-        const uint32_t base = vertexBuffer->lockStart;
-        for (size_t i = 0; i < count; ++i)
+        m_quads.clear();
+        for (size_t i = first; i < end; ++i)
         {
-            sprites[first + i]->FillQuad(vertices + i * 4);
-            SetQuadIndices(indices + i * 6, base + uint32_t(i * 4));
+            CVertex quad[4];
+            sprites[i]->FillQuad(quad);
+            AppendClippedQuad(quad, sprites[i]->clipTop, m_quads);
         }
-        vertexBuffer->Unlock();
-        indexBuffer->Unlock();
-        dev.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, vertexBuffer->lockStart, UINT(count * 4),
-                                 indexBuffer->lockStart, UINT(count * 2));
+        if (!DrawQuadList(dev, *vertexBuffer, *indexBuffer, m_quads, [] {}))
+            return;
         first = end;
         if (first < sprites.size())
             dev.SetTexture(0, sprites[first]->texture);

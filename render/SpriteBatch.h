@@ -64,6 +64,8 @@ public:
     float zoomBaseX, zoomBaseY;
     float zoomFactor, zoomTarget, zoomRate;
     float alphaFactor;
+    // Nothing of the sprite is drawn above this height (y up): its batch cuts it there.
+    float clipTop = kNoClipTop;
 };
 
 class CSpriteBatch
@@ -83,4 +85,7 @@ public:
     CRefPtr<CIndexBuffer> indexBuffer;
     uint32_t nextId;
     std::vector<CRefPtr<CBatchSprite>> sprites;
+
+private:
+    std::vector<CVertex> m_quads; // a texture's run of quads as drawn
 };

@@ -179,27 +179,17 @@ void CSpriteList::UpdateAll(float dt, int force)
 template <class SetStates>
 bool CSpriteList::DrawRun(const SetStates& setStates)
 {
-    // A run longer than the shared buffers hold is drawn in pieces.
-    const size_t maxQuads = QuadCapacity(*vertexBuffer, *indexBuffer);
-    if (maxQuads == 0)
-        return false;
-    for (size_t first = 0; first < m_run.size(); first += maxQuads)
+    // Each shape's quad, cut at the shape's clip height; a run longer than the
+    // shared buffers hold is drawn in pieces.
+    m_quads.clear();
+    for (const CSpriteShape* shape : m_run)
     {
-        const size_t count = std::min(maxQuads, m_run.size() - first);
-        CVertex* vertices = nullptr;
-        uint16_t* indices = nullptr;
-        if (FAILED(LockRun(*vertexBuffer, *indexBuffer, DWORD(count * 4), DWORD(count * 6), &vertices, &indices)))
-            return false;
-        const uint32_t base = vertexBuffer->lockStart;
-        for (size_t i = 0; i < count; ++i)
-            m_run[first + i]->WriteQuad(vertices + i * 4, indices + i * 6, base + uint32_t(i * 4));
-        indexBuffer->Unlock();
-        vertexBuffer->Unlock();
-        setStates();
-        device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, vertexBuffer->lockStart, UINT(count * 4),
-                                     indexBuffer->lockStart, UINT(count * 2));
+        CVertex quad[4];
+        uint16_t indices[6];
+        shape->WriteQuad(quad, indices, 0);
+        AppendClippedQuad(quad, shape->clipTop, m_quads);
     }
-    return true;
+    return DrawQuadList(*device, *vertexBuffer, *indexBuffer, m_quads, setStates);
 }
 
 void CSpriteList::DrawOpaque()

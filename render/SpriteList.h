@@ -63,4 +63,5 @@ private:
     bool DrawRun(const SetStates& setStates);
 
     std::vector<CSpriteShape*> m_run;
+    std::vector<CVertex> m_quads; // the run's quads as drawn
 };

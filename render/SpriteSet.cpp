@@ -87,7 +87,7 @@ void CSpriteSet::Load(const char* file, const char* section, const char* prefix,
         // downwards; the stored position is the centre in units with y up.
         float p[5] = {0, 0, 0, 0, 0};
         std::sscanf(keys.Read("%sSprite%d", i, "0 0 0 0 0"), "%f %f %f %f %f", &p[0], &p[1], &p[2], &p[3], &p[4]);
-        ClampTuningFloats(p, 5, -float(kTuningLimit), float(kTuningLimit), file, "Sprite");
+        ClampTuningFloats(p, 5, -kLayoutLimit, kLayoutLimit, file, "Sprite");
         const float x = p[0], y = p[1], z = p[2], w = p[3], h = p[4];
         const float sizeX = w / referenceWidth;
         const float sizeY = h / referenceHeight;
@@ -98,7 +98,7 @@ void CSpriteSet::Load(const char* file, const char* section, const char* prefix,
 
         float t[4] = {0, 0, 0, 0};
         std::sscanf(keys.Read("%sSpriteT%d", i, "0 0 0 0"), "%f %f %f %f", &t[0], &t[1], &t[2], &t[3]);
-        ClampTuningFloats(t, 4, -float(kTuningLimit), float(kTuningLimit), file, "SpriteT");
+        ClampTuningFloats(t, 4, -kLayoutLimit, kLayoutLimit, file, "SpriteT");
         textureRects.push_back(t[0] / textureWidth);
         textureRects.push_back(t[1] / textureHeight);
         textureRects.push_back(t[2] / textureWidth);
@@ -107,6 +107,7 @@ void CSpriteSet::Load(const char* file, const char* section, const char* prefix,
         float c[4] = {0, 0, 0, 0};
         std::sscanf(keys.Read("%sSpriteColor%d", i, "255 255 255 255"), "%f %f %f %f", &c[0], &c[1],
                     &c[2], &c[3]);
+        ClampTuningFloats(c, 4, 0.0f, 255.0f, file, "SpriteColor");
         colours.push_back(PackColour(c[0], c[1], c[2], c[3]));
 
         char filter[kValueSize + 1];
@@ -118,7 +119,7 @@ void CSpriteSet::Load(const char* file, const char* section, const char* prefix,
                                                                : 0);
 
         zOrders.push_back(ClampTuningInt(std::strtoll(keys.Read("%sSpriteZOrder%d", i, "0"), nullptr, 10),
-                                         -kTuningLimit, kTuningLimit, file, "SpriteZOrder"));
+                                         -kZOrderLimit, kZOrderLimit, file, "SpriteZOrder"));
         textureIndices.push_back(ClampTuningInt(std::strtoll(keys.Read("%sSpriteTexture%d", i, "0"), nullptr, 10),
                                                 -kTuningLimit, kTuningLimit, file, "SpriteTexture"));
     }

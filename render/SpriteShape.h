@@ -127,4 +127,6 @@ public:
     int32_t lifeFade;
     float lifeFadeTime;
     std::vector<CUV> corners; // empty, or four (x, y) offsets
+    // Nothing of the shape is drawn above this height (y up): its list cuts it there.
+    float clipTop = kNoClipTop;
 };

@@ -17,6 +17,9 @@ struct CVertex
 };
 static_assert(sizeof(CVertex) == 32, "the game's vertex is 32 bytes");
 
+// A height (y up) that cuts nothing off what is drawn.
+constexpr float kNoClipTop = 1.0e30f;
+
 constexpr DWORD kVertexFormat = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX2; // 0x242
 
 class CVertexBuffer : public CStreamBuffer<IDirect3DVertexBuffer8>

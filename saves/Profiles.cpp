@@ -26,13 +26,6 @@ void EnsureFile(const std::string& path)
         std::fclose(f);
 }
 
-char FirstChar(const char* file, const char* key, const char* def)
-{
-    char text[256];
-    GetPrivateProfileStringA("Main", key, def, text, 255, file);
-    return text[0];
-}
-
 std::string Upper(std::string s)
 {
     for (char& c : s)
@@ -53,14 +46,15 @@ bool CPlayerSettings::Load(std::string folder)
 {
     const std::string path = SettingsPath(folder);
     EnsureFile(path);
-    veteran = FirstChar(path.c_str(), "Veteran", "0") == '1' ? 1 : 0;
-    singleTutorial = FirstChar(path.c_str(), "SingleTutorial", "1") == '0' ? 0 : 1;
-    questTutorial = FirstChar(path.c_str(), "QuestTutorial", "1") == '0' ? 0 : 1;
+    const char* const file = path.c_str();
+    veteran = ReadIniSwitch(file, "Main", "Veteran", "0", SwitchRule::kFirstCharIsOne);
+    singleTutorial = ReadIniSwitch(file, "Main", "SingleTutorial", "1", SwitchRule::kFirstCharNotZero);
+    questTutorial = ReadIniSwitch(file, "Main", "QuestTutorial", "1", SwitchRule::kFirstCharNotZero);
     // A veteran has seen the quest's tutorial.
     if (veteran == 1)
         questTutorial = 0;
     for (int i = 0; i < kTipCount; ++i)
-        tipsSeen[i] = ReadIniInt(path.c_str(), "QuestTut", kTipKeys[i], "0") == 1 ? 1 : 0;
+        tipsSeen[i] = ReadIniSwitch(file, "QuestTut", kTipKeys[i], "0", SwitchRule::kNumberIsOne);
     return true;
 }
 

@@ -36,38 +36,38 @@ void CShopSettings::Load(const char* file, const char* section)
             char key[32];
             float value[2] = {31.0f, -5.0f};
             std::snprintf(key, sizeof(key), "Star%dShift%d", n, k);
-            ReadIniFloat2(value, file, section, key, "31 -5");
+            ReadIniLayout2(value, file, section, key, "31 -5");
             starShift[n - 3][k - 1][0] = value[0];
             starShift[n - 3][k - 1][1] = -value[1];
             value[0] = 31.0f;
             value[1] = -5.0f;
             std::snprintf(key, sizeof(key), "Stub%dShift%d", n, k);
-            ReadIniFloat2(value, file, section, key, "31 -5");
+            ReadIniLayout2(value, file, section, key, "31 -5");
             stubShift[n - 3][k - 1][0] = value[0];
             stubShift[n - 3][k - 1][1] = -value[1];
         }
-    starsZShift = ReadIniFloat(file, section, "StarsZShift", "-30");
-    starsZOrderShift = ReadIniInt(file, section, "StarsZOrderShift", "-30");
+    starsZShift = ReadIniLayout(file, section, "StarsZShift", "-30");
+    starsZOrderShift = ReadIniZOrder(file, section, "StarsZOrderShift", "-30");
     float panel[3] = {381.0f, 743.0f, 264.0f};
-    ReadIniFloat3(panel, file, section, "StarsSrcPanel", "381 743 264");
+    ReadIniLayout3(panel, file, section, "StarsSrcPanel", "381 743 264");
     srcPanel[0] = panel[0] - 512.5f;
     srcPanel[1] = 384.5f - panel[1];
     srcPanel[2] = panel[2];
     starFlySpeed = ReadIniFloat(file, section, "StarFlySpeed", "2500");
     float station[2] = {-2.0f, -1.0f};
-    ReadIniFloat2(station, file, section, "StarStationToFly", "-2 -1");
+    ReadIniLayout2(station, file, section, "StarStationToFly", "-2 -1");
     stationToFly[0] = station[0];
     stationToFly[1] = -station[1];
     stubT = ReadIniFloat(file, section, "StubT", "0.4");
-    disabledAlpha = ReadIniFloat(file, section, "DisabledAlpha", "0.5");
+    disabledAlpha = ReadIniFloatInRange(file, section, "DisabledAlpha", "0.5", 0.0f, 1.0f);
     ReadIniFloat2(backgroundTSpeed, file, section, "BackgroundTSpeed", "0.25 -0.1545");
     ReadIniFloat2(backgroundTSize, file, section, "BackgroundTSize", "1 0.75");
     sandboxRaysW = -ReadIniFloat(file, section, "SandboxRaysW", "-0.125") * 3.1415927f;
-    starTailSize = ReadIniFloat(file, section, "StarTailSize", "32");
+    starTailSize = ReadIniSize(file, section, "StarTailSize", "32");
     starTailColor = ReadIniColor(file, section, "StarTailColor", "255 255 127 255");
     starTailIntensity = ReadIniFloat(file, section, "StarTailIntensity", "80");
     stubHaloColor = ReadIniColor(file, section, "StubHaloColor", "255 127 127 255");
-    stubHaloSize = ReadIniFloat(file, section, "StubHaloSize", "80");
+    stubHaloSize = ReadIniSize(file, section, "StubHaloSize", "80");
     stubHaloLifeTime = ReadIniTime(file, section, "StubHaloLifeTime", "0.5");
     pointersT = ReadIniFloat(file, section, "PointersT", "1");
     pointersColor = ReadIniColor(file, section, "PointersColor", "255 255 120 255");
@@ -78,32 +78,32 @@ void CShopSettings::Load(const char* file, const char* section)
 void CShopSettings::LoadSandGlass(const char* file, const char* section)
 {
     const float texel = 0.001953125f;
-    bonusZShift = ReadIniFloat(file, section, "BonusZShift", "-20");
-    sandboxFrontZOrderShift = ReadIniInt(file, section, "SandboxFrontZOrderShift", "-10");
+    bonusZShift = ReadIniLayout(file, section, "BonusZShift", "-20");
+    sandboxFrontZOrderShift = ReadIniZOrder(file, section, "SandboxFrontZOrderShift", "-10");
     // The position is the picture's top-left corner on the screen; kept as its centre.
     float pos[3] = {425.0f, 304.0f, -20.0f};
-    ReadIniFloat3(pos, file, section, "SandboxFrontPos", "425 304 -20");
+    ReadIniLayout3(pos, file, section, "SandboxFrontPos", "425 304 -20");
     sandboxFrontSize[0] = 178.0f;
     sandboxFrontSize[1] = 60.0f;
-    ReadIniFloat2(sandboxFrontSize, file, section, "SandboxFrontSize", "178 60");
+    ReadIniSize2(sandboxFrontSize, file, section, "SandboxFrontSize", "178 60");
     sandboxFrontPos[0] = pos[0] - 512.5f + sandboxFrontSize[0] * 0.5f;
     sandboxFrontPos[1] = 384.5f - pos[1] - sandboxFrontSize[1] * 0.5f;
     sandboxFrontPos[2] = pos[2];
     const float front[4] = {162.0f, 440.0f, 340.0f, 500.0f}, glass[4] = {0.0f, 380.0f, 178.0f, 440.0f};
     float t[4] = {front[0], front[1], front[2], front[3]};
-    ReadIniFloat4(t, file, section, "SandboxFrontT", "162 440 340 500");
+    ReadIniLayout4(t, file, section, "SandboxFrontT", "162 440 340 500");
     for (int k = 0; k < 4; ++k)
         sandboxFrontT[k] = t[k] * texel;
     std::copy(glass, glass + 4, t);
-    ReadIniFloat4(t, file, section, "SandboxGlassT", "0 380 178 440");
+    ReadIniLayout4(t, file, section, "SandboxGlassT", "0 380 178 440");
     for (int k = 0; k < 4; ++k)
         sandboxGlassT[k] = t[k] * texel;
     sandboxGlassColor = ReadIniColor(file, section, "SandboxGlassColor", "108 200 247 255");
-    sandboxDustSize = ReadIniFloat(file, section, "SandboxDustSize", "10");
+    sandboxDustSize = ReadIniSize(file, section, "SandboxDustSize", "10");
     sandboxDustColor = ReadIniColor(file, section, "SandboxDustColor", "247 217 107 127");
     sandboxDustAlpha = float(sandboxDustColor >> 24) / 255.0f;
     float note[3] = {514.0f, 334.0f, -21.0f};
-    ReadIniFloat3(note, file, section, "SandboxNote", "514 334 -21");
+    ReadIniLayout3(note, file, section, "SandboxNote", "514 334 -21");
     sandboxNote[0] = note[0] - 512.5f;
     sandboxNote[1] = 384.5f - note[1];
     sandboxNote[2] = note[2];

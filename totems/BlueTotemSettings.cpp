@@ -67,8 +67,7 @@ void BlueTotemSettings::ReadBlueTotemConfig(const char* file, float w, float h, 
                       textureW, textureH);
     for (int level = 1; level <= kLevels; ++level)
     {
-        const int count = std::min(std::max(ReadIniInt(file, kSection, Key("Bolt%dCount", level).c_str(), "1"), 0),
-                                   int(kMaxBolts));
+        const int count = ReadIniIntInRange(file, kSection, Key("Bolt%dCount", level).c_str(), "1", 0, int(kMaxBolts));
         std::vector<TotemSegment>& begins = boltBegins[level - 1];
         std::vector<TotemSegment>& ends = boltEnds[level - 1];
         begins.clear();

@@ -184,8 +184,8 @@ void WhiteTotemSettings::Read(const char* file, float w, float h)
     for (int strip = 0; strip < kTotemLevels; ++strip)
     {
         // At least one line: a strip needs its first edge.
-        const int32_t count = std::min(std::max(ReadIniInt(file, s, ColourKey("Strip%dCount", strip + 1).c_str(), "8"), 1),
-                                       kMostStripLines);
+        const int32_t count =
+            ReadIniIntInRange(file, s, ColourKey("Strip%dCount", strip + 1).c_str(), "8", 1, kMostStripLines);
         std::vector<float>& lines = stripLines[strip];
         lines.clear();
         for (int k = 0; k < count; ++k)
@@ -221,5 +221,6 @@ void WhiteTotemSettings::Read(const char* file, float w, float h)
     wobbleSpeed = ReadIniFloat(file, s, "PaintDropW", "2") * kPiValue;
     sprayIntensity = ReadIniFloat(file, s, "SprayIntensity", "0.75");
     sprayParticleSize = ReadIniFloat(file, s, "SprayParticleSize", "48.0");
-    sprayParticles = ReadIniInt(file, s, "SprayParticles", "15");
+    // Each spray makes this many particles at once.
+    sprayParticles = ReadIniIntInRange(file, s, "SprayParticles", "15", 0, 256);
 }

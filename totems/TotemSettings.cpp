@@ -12,7 +12,8 @@ namespace
 const char kShared[] = "Shared";
 const char kShop[] = "Shop";
 
-// Up to eight blank-separated numbers; the ones the text lacks are 0.
+// Up to eight blank-separated numbers, within the common tuning bound; the ones the
+// text lacks (or that are not numbers) are 0.
 void ReadFloats(float* out, int count, const char* file, const char* section, const std::string& key,
                 const char* def)
 {
@@ -22,6 +23,7 @@ void ReadFloats(float* out, int count, const char* file, const char* section, co
     std::sscanf(text, "%f %f %f %f %f %f %f %f", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]);
     for (int i = 0; i < count; ++i)
         out[i] = v[i];
+    ClampTuningFloats(out, count, -float(kTuningLimit), float(kTuningLimit), file, key.c_str());
 }
 
 std::string SettingKey(const char* pattern, int index)
@@ -109,7 +111,7 @@ void CTotemSettings::LoadShared(const char* file)
         ReadFloats(v, 3, file, kShared, SettingKey("SmallPos%d", i), "20 512 -40");
         m_panelPositions[i] = ScreenPoint(v);
     }
-    m_bottomZOrder = ReadIniInt(file, kShared, "BottomZOrder", "40");
+    m_bottomZOrder = ReadIniZOrder(file, kShared, "BottomZOrder", "40");
     m_inTime = ReadIniTime(file, kShared, "InTime", "0.5");
     m_outTime = ReadIniTime(file, kShared, "OutTime", "0.25");
     // One key serves both switch flights; without it the way back is the quicker.
@@ -201,7 +203,7 @@ void CTotemSettings::LoadShop(const char* file)
 {
     m_shopPlaces.assign(kTotemColourCount, TotemShopPlace());
     m_shopZ = ReadIniFloat(file, kShop, "Z", "-10");
-    m_shopZOrder = ReadIniInt(file, kShop, "ZOrder", "-10");
+    m_shopZOrder = ReadIniZOrder(file, kShop, "ZOrder", "-10");
     float v[4];
     for (int i = 0; i < kTotemColourCount; ++i)
     {

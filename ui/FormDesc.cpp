@@ -1,6 +1,7 @@
 #include "ui/FormDesc.h"
 
 #include "engine/Random.h" // ParseHex
+#include "engine/IniReader.h"
 #include "engine/StringTable.h"
 #include "engine/StringUtil.h"
 #include "engine/Tokenizer.h"
@@ -11,6 +12,10 @@
 #include <cstring>
 
 namespace {
+
+// The fonts a text may name, and the least travel of a scroller's knob per width.
+constexpr int32_t kMostFonts = 255;
+constexpr float kSmallestTravel = 0.01f;
 
 // What the readers throw inside; their entry turns it into the message.
 enum ReadError
@@ -39,17 +44,32 @@ struct Reader
     {
         Next();
         StrUpper(token);
+        keyword = token;
         return token;
     }
 
-    float Float() { return float(std::atof(Next())); }
-    int32_t Int() { return int32_t(std::atoi(Next())); }
+    // A number of the statement in hand, pinned to [lo, hi] (by default a place on the
+    // screen) with a line in the log naming the file and the keyword; one that is not
+    // a number takes the fallback.
+    float Float(float lo = -kLayoutLimit, float hi = kLayoutLimit, float fallback = 0.0f)
+    {
+        const float value = float(std::atof(Next()));
+        return ClampTuningFloat(value, fallback, lo, hi, tokenizer.path.c_str(), keyword.c_str());
+    }
 
-    void Floats(float* out, int n)
+    int32_t Int(int32_t lo, int32_t hi)
+    {
+        return ClampTuningInt(std::strtoll(Next(), nullptr, 10), lo, hi, tokenizer.path.c_str(), keyword.c_str());
+    }
+
+    // n numbers of one range; one that is not a number keeps the field's value.
+    void Floats(float* out, int n, float lo = -kLayoutLimit, float hi = kLayoutLimit)
     {
         for (int i = 0; i < n; ++i)
-            out[i] = Float();
+            out[i] = Float(lo, hi, out[i]);
     }
+
+    void Sizes(float* out, int n) { Floats(out, n, 0.0f, kLayoutLimit); }
 
     uint32_t Colour()
     {
@@ -69,10 +89,12 @@ struct Reader
         return stripped;
     }
 
-    bool Is(const char* keyword) const { return std::strcmp(token, keyword) == 0; }
+    bool Is(const char* name) const { return std::strcmp(token, name) == 0; }
 
     CTokenizer& tokenizer;
     char token[CTokenizer::kTokenSize] = {};
+    // The statement's keyword, upper-cased, for the log.
+    std::string keyword;
 };
 
 std::string Message(int code, const char* token, int line)
@@ -120,24 +142,20 @@ bool ParseColorValue(uint32_t* out, CTokenizer& tokenizer)
     if (tokenizer.NextToken(token) == 0)
         return false;
     int32_t components[4];
+    // A component beyond its range (0 to 255, or to 100 %) is pinned, with a line in the log.
+    const char* const file = tokenizer.path.c_str();
     for (int i = 0; i < 4; ++i)
     {
-        long value = std::atol(token);
-        if (value < 0)
-            value = 0;
+        const long long value = std::strtoll(token, nullptr, 10);
         if (tokenizer.NextToken(token) == 0)
             return false;
-        if (std::strcmp(token, "%") == 0)
-        {
-            if (value > 100)
-                value = 100;
-            value = 255 * value / 100;
-            if (tokenizer.NextToken(token) == 0)
-                return false;
-        }
+        const bool percent = std::strcmp(token, "%") == 0;
+        if (percent && tokenizer.NextToken(token) == 0)
+            return false;
         if (std::strcmp(token, ",") == 0 && tokenizer.NextToken(token) == 0)
             return false;
-        components[i] = int32_t(value > 255 ? 255 : value);
+        components[i] = percent ? 255 * ClampTuningInt(value, 0, 100, file, "COLOR %") / 100
+                                : ClampTuningInt(value, 0, 255, file, "COLOR");
     }
     if (std::strcmp(token, ")") != 0)
         return false;
@@ -254,12 +272,12 @@ bool ParseTextKeyword(CFormElementDesc& e, Reader& in)
     else if (in.Is("NOTESHIFT"))
         in.Floats(e.textOffset, 3);
     else if (in.Is("CHARSIZE"))
-        in.Floats(e.charScale, 2);
+        in.Floats(e.charScale, 2, 0.0f, kLargestCharScale);
     else if (in.Is("ALIGNMENT"))
         ParseAlignment(e, in);
     else if (in.Is("SPECIALNOTEWIDTH"))
     {
-        e.specialWidth = in.Float();
+        e.specialWidth = in.Float(0.0f, kLayoutLimit, e.specialWidth);
         e.hasSpecialWidth = 1;
     }
     else if (in.Is("TEXTSHADOW"))
@@ -275,9 +293,9 @@ bool ParseTextKeyword(CFormElementDesc& e, Reader& in)
         e.hasShadow = 1;
     }
     else if (in.Is("INTERVAL"))
-        e.interval = in.Float();
+        e.interval = in.Float(0.0f, kLargestCharScale, e.interval);
     else if (in.Is("FONT"))
-        e.font = in.Int();
+        e.font = in.Int(0, kMostFonts);
     else
         return false;
     e.hasText = 1;
@@ -303,9 +321,9 @@ bool ParseLookKeyword(CFormElementDesc& e, Reader& in)
     if (in.Is("POSITION"))
         in.Floats(e.position, 3);
     else if (in.Is("SIZE"))
-        in.Floats(e.size, 2);
+        in.Sizes(e.size, 2);
     else if (in.Is("ZORDER"))
-        e.zOrder = in.Int();
+        e.zOrder = in.Int(-kZOrderLimit, kZOrderLimit);
     else if (in.Is("PICTURE"))
     {
         in.Floats(e.picturePosition, 3);
@@ -318,20 +336,20 @@ bool ParseLookKeyword(CFormElementDesc& e, Reader& in)
     }
     else if (in.Is("PICTURESIZE"))
     {
-        in.Floats(e.pictureSize, 2);
+        in.Sizes(e.pictureSize, 2);
         e.hasPicture = 1;
     }
     else if (in.Is("TEXTURE"))
         e.textureName = in.Name();
     else if (in.Is("TEXTURESIZE"))
-        in.Floats(e.textureSize, 2);
+        in.Sizes(e.textureSize, 2);
     else if (in.Is("COLOR"))
         e.colour = in.Colour();
     else if (in.Is("FILTER"))
         ParseFilter(e, in);
     else if (in.Is("INTERRUPT"))
     {
-        e.interrupt = in.Int();
+        e.interrupt = in.Int(-kTuningLimit, kTuningLimit);
         e.hasInterrupt = 1;
     }
     else
@@ -344,11 +362,12 @@ bool ParseScrollerKeyword(CFormElementDesc& e, Reader& in)
 {
     const bool scroller = e.type == kElementScroller;
     if (scroller && in.Is("SCROLLERSIZE"))
-        in.Floats(e.scrollerSize, 2);
+        in.Sizes(e.scrollerSize, 2);
     else if (scroller && in.Is("CENTERSHIFT"))
         in.Floats(e.centreShift, 2);
     else if (scroller && in.Is("WIDTHFACTOR"))
-        e.widthFactor = in.Float();
+        // The scroller's travel divides by it.
+        e.widthFactor = in.Float(kSmallestTravel, kLargestCharScale, e.widthFactor);
     else if ((scroller || e.type == kElementProgressbar) && in.Is("VERTICAL"))
         e.horizontal = 0;
     else
@@ -528,17 +547,18 @@ void ReadStatements(CFormDesc& d, Reader& in)
         if (in.tokenizer.NextToken(in.token) == 0)
             return;
         StrUpper(in.token);
+        in.keyword = in.token;
         if (in.Is("SCREENWIDTH"))
-            d.screenWidth = in.Float();
+            d.screenWidth = in.Float(0.0f, kLayoutLimit, d.screenWidth);
         else if (in.Is("DEFINE"))
         {
             d.idNames.push_back(in.Next());
-            d.idValues.push_back(in.Int());
+            d.idValues.push_back(in.Int(-kTuningLimit, kTuningLimit));
         }
         else if (in.Is("POSITION"))
             in.Floats(d.position, 3);
         else if (in.Is("SIZE"))
-            in.Floats(d.size, 2);
+            in.Sizes(d.size, 2);
         else if (in.Is("COLOR"))
             d.colour = in.Colour();
         else if (in.Is("ELEMENT"))

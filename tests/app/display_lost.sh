@@ -5,31 +5,16 @@
 # them. Skipped (77) where Xvfb is not installed.
 #   display_lost.sh <game folder>
 set -u
-game=$(cd "$1" && pwd)
 command -v Xvfb >/dev/null 2>&1 || { echo "Xvfb is not installed"; exit 77; }
-work=$(mktemp -d)
-pid=""
+. "$(dirname "$0")/headless_game.sh"
 xpid=""
-trap 'kill "$pid" "$xpid" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'kill $pid $xpid 2>/dev/null; rm -rf "$work"' EXIT
 
 # The game runs in a folder of links to the game folder's entries, so that a file it
 # writes where it stands shows up there.
 mkdir -p "$work/game"
 for entry in "$game"/*; do ln -s "$entry" "$work/game/"; done
 ls -A "$work/game" >"$work/before"
-
-# Waits (up to two minutes) for a line in the log below $1.
-await() {
-    waited=0
-    until grep -qs "$2" "$1"/*/*/Objects.log; do
-        if [ "$waited" -ge 1200 ]; then
-            echo "the log never said: $2"
-            exit 1
-        fi
-        sleep 0.1
-        waited=$((waited + 1))
-    done
-}
 
 # One run: $1 names it, $2 ends it ("display" or "close"); returns the game's exit code.
 run() {
@@ -47,7 +32,7 @@ run() {
     (cd "$work/game" && exec env DISPLAY="$display" XDG_DATA_HOME="$work/$1/data" XDG_RUNTIME_DIR="$work/$1/run" \
         SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy PLATFORM_MSGBOX=stderr ./orblight 2>"$work/$1/stderr") &
     pid=$!
-    await "$work/$1/data" "Texture  Loading  Destruction."
+    await_log "Texture  Loading  Destruction." "$work/$1/data"
     sleep 1
     if [ "$2" = display ]; then
         kill -TERM "$xpid"

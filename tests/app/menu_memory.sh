@@ -6,29 +6,13 @@
 # exact figures.
 #   menu_memory.sh <game folder> <peak bound in MiB> [<anonymous bound in MiB>]
 set -u
-game=$1
 bound=$2
 anonBound=${3:-}
-work=$(mktemp -d)
-pid=""
-trap 'kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
-mkdir -p "$work/data" "$work/run"
-chmod 700 "$work/run"
-cd "$game" || exit 1
-env -u DISPLAY XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" SDL_VIDEODRIVER=offscreen \
-    SDL_AUDIODRIVER=dummy PLATFORM_MSGBOX=stderr ./orblight 2>"$work/stderr" &
+. "$(dirname "$0")/headless_game.sh"
+start_game "$work/stderr" &
 pid=$!
 # The menu is up once start-up has released its loading screen; then a few frames more.
-waited=0
-until grep -qs "Texture  Loading  Destruction." "$work"/data/*/*/Objects.log; do
-    if ! kill -0 "$pid" 2>/dev/null || [ "$waited" -ge 1200 ]; then
-        echo "the game did not reach the main menu"
-        cat "$work/stderr"
-        exit 1
-    fi
-    sleep 0.1
-    waited=$((waited + 1))
-done
+await_log "Texture  Loading  Destruction."
 sleep 2
 mib() { awk -v k="$1:" '$1 == k { print int($2 / 1024) }' "/proc/$pid/status"; }
 peak=$(mib VmHWM)

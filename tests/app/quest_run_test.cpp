@@ -26,6 +26,7 @@
 #include "challenges/MemoryChallenge.h"
 #include "challenges/ReactionChallenge.h"
 #include "effects/Sandbox.h"
+#include "engine/DataFolders.h"
 #include "field/PlayField.h"
 #include "game/Game.h"
 #include "render/SpriteShape.h"
@@ -1512,6 +1513,38 @@ TEST(QuestRun, ExtremeTuningValuesStillStartTheGame)
     }
 }
 
+namespace {
+
+// A new player's first quest: the name, the intro's pages, level 1 played to its end,
+// its statistics and the shop after it, where the window is closed.
+void PlayTheFirstLevelIntoTheShop(QuestScript& script)
+{
+    script.Add({"new profile", [](CGame& g) { return g.state == kStateMenus && QuestScript::FormShown(g, "NewProfile"); },
+                [](GameHarness& g) {
+                    for (char c : std::string("Wild"))
+                        g.Post(WM_CHAR, static_cast<WPARAM>(c));
+                    g.Key(VK_RETURN);
+                }});
+    script.Add({"new quest", [](CGame& g) { return g.state == kStateMenus && QuestScript::FormShown(g, "MainMenu"); },
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", 1); }});
+    for (int page = 0; page < 9; ++page)
+        script.Add({"intro page", [](CGame& g) { return g.state != kStateLevelIntro || g.phase != -7 || QuestScript::FormShown(g, "Intro"); },
+                    [](GameHarness& g) {
+                        if (g.Game()->state == kStateLevelIntro && g.Game()->phase == -7)
+                            QuestScript::ClickGame(g, 0.0f, 0.0f);
+                    }});
+    script.Wait("level 1 starts", [](CGame& g) { return Playing(g, 1); });
+    script.Play("play level 1", [](CGame& g) { return g.subState == kSubStateLevelComplete; });
+    script.Add({"statistics", [](CGame& g) { return g.subState == kSubStateStatistics && g.phase == 22 && QuestScript::FormShown(g, "Statistics"); },
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "Statistics", 20); }});
+    script.Add({"after the level", [](CGame& g) { return g.subState == kSubStateAfterLevel && g.phase == 10; },
+                [](GameHarness& g) { QuestScript::ClickGame(g, 0.0f, 0.0f); }});
+    script.Add({"shop", [](CGame& g) { return g.subState == kSubStateShop && g.shop->display >= 1.0f && QuestScript::FormShown(g, "Shop"); },
+                [](GameHarness& g) { g.Post(WM_CLOSE); }});
+}
+
+}  // namespace
+
 // The gems' flight time and the shop stars' depth at their extremes: the first level
 // is still played to its end and its shop opens.
 TEST(QuestRun, ExtremeGemFlightAndStarDepthStillEndALevel)
@@ -1522,30 +1555,50 @@ TEST(QuestRun, ExtremeGemFlightAndStarDepthStillEndALevel)
                                             {"FlyTime", "StarsZOrderShift"}));
         h.SetStep(20);
         QuestScript script(h);
-        script.Add({"new profile", [](CGame& g) { return g.state == kStateMenus && QuestScript::FormShown(g, "NewProfile"); },
-                    [](GameHarness& g) {
-                        for (char c : std::string("Wild"))
-                            g.Post(WM_CHAR, static_cast<WPARAM>(c));
-                        g.Key(VK_RETURN);
-                    }});
-        script.Add({"new quest", [](CGame& g) { return g.state == kStateMenus && QuestScript::FormShown(g, "MainMenu"); },
-                    [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", 1); }});
-        for (int page = 0; page < 9; ++page)
-            script.Add({"intro page", [](CGame& g) { return g.state != kStateLevelIntro || g.phase != -7 || QuestScript::FormShown(g, "Intro"); },
-                        [](GameHarness& g) {
-                            if (g.Game()->state == kStateLevelIntro && g.Game()->phase == -7)
-                                QuestScript::ClickGame(g, 0.0f, 0.0f);
-                        }});
-        script.Wait("level 1 starts", [](CGame& g) { return Playing(g, 1); });
-        script.Play("play level 1", [](CGame& g) { return g.subState == kSubStateLevelComplete; });
-        script.Add({"statistics", [](CGame& g) { return g.subState == kSubStateStatistics && g.phase == 22 && QuestScript::FormShown(g, "Statistics"); },
-                    [](GameHarness& g) { QuestScript::ClickWidget(g, "Statistics", 20); }});
-        script.Add({"after the level", [](CGame& g) { return g.subState == kSubStateAfterLevel && g.phase == 10; },
-                    [](GameHarness& g) { QuestScript::ClickGame(g, 0.0f, 0.0f); }});
-        script.Add({"shop", [](CGame& g) { return g.subState == kSubStateShop && g.shop->display >= 1.0f && QuestScript::FormShown(g, "Shop"); },
-                    [](GameHarness& g) { g.Post(WM_CLOSE); }});
+        PlayTheFirstLevelIntoTheShop(script);
         EXPECT_EQ(0, script.Run(12000)) << extreme.name;
         EXPECT_TRUE(script.Finished()) << extreme.name << " stuck at: " << script.Stuck();
         fs::remove_all(fs::path(::testing::TempDir()) / (std::string("extreme_tuning_flight_") + extreme.name));
+    }
+}
+
+// The display settings of the options file (copied to the new player's folder on the
+// first start) and the sizes, depths, counts and switches of the quest screen and the
+// shop at their extremes: the game opens a window it can show, plays the first level
+// to its end into the shop, names what it pinned in the log, and writes back display
+// settings a screen can take.
+TEST(QuestRun, ExtremeDisplayAndLayoutValuesStillEndALevel)
+{
+    const std::set<std::string> keys = {"Adapter", "ColorMode", "FullScreen", "Width", "Height", "VideoSync",
+                                        "StarsZOrderShift", "SandboxFrontZOrderShift", "SandboxSegments",
+                                        "GemsTextCharSize", "SandboxDustSize", "StarTailSize", "StubHaloSize",
+                                        "SandboxFrontSize", "StarsSrcPanel", "DisabledAlpha", "ZOrder"};
+    for (const auto& extreme : kExtremes)
+    {
+        GameHarness h(GameWithExtremeTuning(std::string("display_") + extreme.name, extreme.value, keys));
+        h.SetStep(20);
+        h.SaveFrameWhen([](CGame& g) { return Playing(g, 1); }, std::string("extreme_display_") + extreme.name + ".png");
+        QuestScript script(h);
+        PlayTheFirstLevelIntoTheShop(script);
+        EXPECT_EQ(0, script.Run(12000)) << extreme.name;
+        EXPECT_TRUE(script.Finished()) << extreme.name << " stuck at: " << script.Stuck();
+        const std::string log = h.Log();
+        if (std::string(extreme.name) != "nan") // "nan" reads as the number 0, which every one of them takes
+        {
+            EXPECT_NE(std::string::npos, log.find("Tuning value out of range: Options.ini Width=")) << extreme.name;
+            EXPECT_NE(std::string::npos, log.find("Tuning value out of range: Skin.cfg StarsZOrderShift=")) << extreme.name;
+        }
+        ASSERT_EQ(1u, h.frames.size()) << extreme.name;
+        const GameHarness::Frame& frame = h.frames.begin()->second;
+        EXPECT_GE(frame.width, 640) << extreme.name;
+        EXPECT_LE(frame.width, kLargestScreenSide) << extreme.name;
+        const std::string options = (fs::path(h.GameUserFolder()) / "Data" / "Config" / "Options.ini").string();
+        for (const char* side : {"Width", "Height"})
+        {
+            const int32_t written = int32_t(GetPrivateProfileIntA("Settings", side, -1, options.c_str()));
+            EXPECT_GE(written, 480) << extreme.name << " " << side;
+            EXPECT_LE(written, kLargestScreenSide) << extreme.name << " " << side;
+        }
+        fs::remove_all(fs::path(::testing::TempDir()) / (std::string("extreme_tuning_display_") + extreme.name));
     }
 }

@@ -26,10 +26,18 @@
 
 namespace {
 
-// The window of the harness is 640 x 480: game units map onto it at 0.625.
-const float kClientWidth = 640.0f;
-const float kClientHeight = 480.0f;
-const float kUnitsToPixels = 0.625f;
+// Game units onto the window's client pixels: the 1024 by 768 picture fills the height
+// of the window (640 x 480 unless the options file asks for another size), centred.
+POINT ClientPoint(GameHarness& h, float x, float y)
+{
+    RECT client{0, 0, 640, 480};
+    if (!GetClientRect(h.Window(), &client) || client.bottom <= client.top)
+        client = RECT{0, 0, 640, 480};
+    const float width = float(client.right - client.left), height = float(client.bottom - client.top);
+    const float scale = height / 768.0f;
+    return POINT{static_cast<LONG>(std::lround(width / 2 + x * scale)),
+                 static_cast<LONG>(std::lround(height / 2 - y * scale))};
+}
 // Frames a settled board is looked at before the next move.
 const int kThinkTicks = 8;
 
@@ -79,15 +87,15 @@ QuestScript::QuestScript(GameHarness& h) : harness(h), shotFolder(std::filesyste
 
 void QuestScript::ClickGame(GameHarness& h, float x, float y)
 {
-    const int px = static_cast<int>(std::lround(kClientWidth / 2 + x * kUnitsToPixels));
-    const int py = static_cast<int>(std::lround(kClientHeight / 2 - y * kUnitsToPixels));
+    const POINT p = ClientPoint(h, x, y);
+    const int px = static_cast<int>(p.x), py = static_cast<int>(p.y);
     h.Click(px, py);
 }
 
 void QuestScript::PressGame(GameHarness& h, float x, float y, bool down)
 {
-    const int px = static_cast<int>(std::lround(kClientWidth / 2 + x * kUnitsToPixels));
-    const int py = static_cast<int>(std::lround(kClientHeight / 2 - y * kUnitsToPixels));
+    const POINT p = ClientPoint(h, x, y);
+    const int px = static_cast<int>(p.x), py = static_cast<int>(p.y);
     h.MoveMouse(px, py);
     const LPARAM at = static_cast<LPARAM>((py << 16) | (px & 0xFFFF));
     h.Post(down ? WM_LBUTTONDOWN : WM_LBUTTONUP, down ? MK_LBUTTON : 0, at);

@@ -60,6 +60,9 @@ bool Playing(CGame& g, int level)
 }
 
 // The board at rest, no tip up.
+// Gems the level's goal is raised by while the script plays for something else.
+const int32_t kSpareGems = 1000;
+
 bool Settled(CGame& g, int level)
 {
     return Playing(g, level) && g.board->IsIdle(true) && g.board->tutorialStep == kTipNone;
@@ -384,15 +387,18 @@ void WholeQuest::BonusesAndSandGlass()
                 [placed](CGame&) {
                     return std::all_of(placed->begin(), placed->end(), [](const Placed& p) { return p.bonus->finished != 0; });
                 },
-                [this, placed](GameHarness&) {
+                [this, placed](GameHarness& g) {
                     seen.bonusesFired = !placed->empty();
                     placed->clear();
+                    // The moves that pile the sand up and the frenzy collect gems too:
+                    // however many, they must not end the level before it is won by a line.
+                    g.Game()->board->gemsToCollect += kSpareGems;
                 }});
     script.Play("sand piles up", [](CGame& g) { return g.board->sandbox->heap->mean > 0.02; });
     script.Add({"glass nearly full", [](CGame& g) { return Settled(g, 2); },
                 [this](GameHarness& g) {
                     // The gems have reached the gem bar.
-                    seen.gemsAfter = g.Game()->board->gemsToCollect;
+                    seen.gemsAfter = g.Game()->board->gemsToCollect - kSpareGems;
                     g.Game()->board->sandbox->heap->AddSand(1.0, 20.0);
                 }});
     script.Add({"frenzy", [](CGame& g) { return g.board->sandbox->heap->mode == CSandHeap::kPouring; },

@@ -57,6 +57,9 @@ TEST(VolumeConfig, EntriesOptionsClampsAndTruncation)
         {"\"A.wav\" x", {{"A.WAV", 0.0f, 1.0f, 0.0f, 1.0f}}, ""},
         {"\"A.wav\" 1.5", {{"A.WAV", 1.0f, 1.0f, 0.0f, 1.0f}}, " Warning! A.WAV volume >1 ! \n"},
         {"\"A.wav\" -2", {{"A.WAV", 0.0f, 1.0f, 0.0f, 1.0f}}, " Warning! A.WAV volume <0 ! \n"},
+        // Not a number is below every range.
+        {"\"A.wav\" nan PAN nan", {{"A.WAV", 0.0f, 0.0f, 0.0f, 1.0f}},
+         " Warning! A.WAV volume <0 ! \n Warning! A.WAV panfactor <0 ! \n"},
         {"\"A.wav\" 1 PAN 3", {{"A.WAV", 1.0f, 1.0f, 0.0f, 1.0f}}, " Warning! A.WAV panfactor >1 ! \n"},
         {"\"A.wav\" 1 PAN -0.5", {{"A.WAV", 1.0f, 0.0f, 0.0f, 1.0f}}, " Warning! A.WAV panfactor <0 ! \n"},
         {"\"A.wav\" 1 MUSIC 250 0.5", {{"A.WAV", 1.0f, 1.0f, 100.0f, 0.5f}}, " Warning! A.WAV music silencer time >100 ! \n"},

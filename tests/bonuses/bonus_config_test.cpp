@@ -154,6 +154,22 @@ TEST_F(GemsConfigTest, ShippedFileTunesEveryGemKind)
     EXPECT_NE(s.haloColor[0], s.haloColor[2]);
 }
 
+// The solidarity bonus is drawn as light only, which a light token swallows: its
+// rays and its rings at the end of their life reach past the token's edge (the
+// gems' standard radius, the unit of every bonus's size), where they show on the
+// board whatever the token's colour, and its emblem is as wide as most of the token.
+TEST_F(GemsConfigTest, ShippedSolidarityReachesPastItsToken)
+{
+    const std::string config = std::string(ORB_DATA_SRC_DIR) + "/Data/Config/";
+    LoadBonusConfig((config + "Gems.cfg").c_str(), (config + "Bonus.cfg").c_str());
+    const float radius = GetGemSettings().standardRadius;
+    const SolidaritySettings& s = GetBonusSettings().solidarity;
+    EXPECT_GE(s.tailSize[0], 1.3f * radius) << "rays from the middle";
+    // The ring picture's ring lies at 54/128 of the ring's size.
+    EXPECT_GE((s.ringR + s.ringLifeTime * s.ringExpandSpeed) * 54.0f / 128.0f, radius) << "rings";
+    EXPECT_GE(s.centerSize, 1.4f * radius) << "emblem";
+}
+
 } // namespace
 
 namespace {

@@ -1,8 +1,12 @@
 #include "engine/DataFolders.h"
 
+#include "engine/Log.h"
+
 #include "tests/platform/files_testdir.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -133,6 +137,51 @@ TEST_F(DataFoldersTest, NegativeAdapterOrColorModeWritesNothing)
         SetVideoSettings(v);
         SaveVideoOptions();
         EXPECT_EQ(UserFile("Data/Config/Options.ini"), before);
+    }
+}
+
+// A hand-edited options file with display settings no screen can take: each is pinned
+// to what a display can use (the renderer then picks the nearest mode it has), with a
+// line in the log for each; "nan" reads as the number 0.
+TEST_F(DataFoldersTest, ExtremeDisplaySettingsArePinnedAndLogged)
+{
+    InitUserFolders(nullptr);
+    const struct
+    {
+        const char* value;
+        VideoSettings want; // adapter, colorMode, format, fullScreen, width, height, videoSync
+        int lines;
+    } cases[] = {
+        {"99999999999", {kMostAdapters, 32, 0, 1, kLargestScreenSide, kLargestScreenSide, 1, {0, 0}, 0}, 6},
+        {"-99999999999", {0, -1, 0, 0, 0, 0, 0, {0, 0}, 0}, 6},
+        {"-5", {0, -1, 0, 0, 0, 0, 0, {0, 0}, 0}, 6},
+        {"nan", {0, 0, 0, 0, 0, 0, 0, {0, 0}, 0}, 0},
+    };
+    for (const auto& c : cases)
+    {
+        std::string text = "[Settings]\n";
+        for (const char* key : {"Adapter", "ColorMode", "FullScreen", "Width", "Height", "VideoSync"})
+            text += std::string(key) + "=" + c.value + "\n";
+        dir.Write(std::string(kGameFolder) + "Data/Config/Options.ini", text);
+        SetLogFile("Objects.log");
+        ResetLog();
+        SetVideoSettings(VideoSettings{});
+        LoadVideoOptions();
+        VideoSettings v;
+        GetVideoSettings(&v);
+        const std::string log = UserFile("Objects.log");
+        SetLogFile("");
+        EXPECT_EQ(v.adapter, c.want.adapter) << c.value;
+        EXPECT_EQ(v.colorMode, c.want.colorMode) << c.value;
+        EXPECT_EQ(v.fullScreen, c.want.fullScreen) << c.value;
+        EXPECT_EQ(v.width, c.want.width) << c.value;
+        EXPECT_EQ(v.height, c.want.height) << c.value;
+        EXPECT_EQ(v.videoSync, c.want.videoSync) << c.value;
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), c.lines) << c.value << "\n" << log;
+        if (c.lines > 0)
+        {
+            EXPECT_NE(log.find(std::string("Options.ini Width=") + c.value + ", using"), std::string::npos) << log;
+        }
     }
 }
 

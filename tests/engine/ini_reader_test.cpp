@@ -59,11 +59,11 @@ TEST_F(IniReaderTest, Colors)
     EXPECT_EQ(ReadIniColor(f, "Main", "White", "0 0 0 0"), 0xFFFFFFFFu);
     EXPECT_EQ(ReadIniColor(f, "Main", "Missing", "0 0 0 0"), 0u);
     EXPECT_EQ(ReadIniColor(f, "Main", "Missing", "255 125 16 255"), 0xFFFF7D10u);
-    // 10.9 floors to 10; -0.5 floors to -1, which sets every bit above blue.
-    EXPECT_EQ(ReadIniColor(f, "Main", "Fraction", ""), (1u << 24) | (10u << 16) | (0xFFFFFFFFu << 8));
-    EXPECT_EQ(ReadIniColor(f, "Main", "Big", ""), 300u << 16); // no clamping
+    // 10.9 floors to 10; -0.5 floors to -1, pinned to 0: no channel spills into another.
+    EXPECT_EQ(ReadIniColor(f, "Main", "Fraction", ""), (1u << 24) | (10u << 16));
+    EXPECT_EQ(ReadIniColor(f, "Main", "Big", ""), 255u << 16);
     EXPECT_EQ(ReadIniColor(f, "Main", "Three", ""), 0x00010203u); // missing alpha is 0
-    EXPECT_EQ(ReadIniColor(f, "Main", "Missing", "1e30 0 0 255"), 0xFF000000u | (uint32_t(INT32_MAX) << 16));
+    EXPECT_EQ(ReadIniColor(f, "Main", "Missing", "1e30 0 0 255"), 0xFFFF0000u);
 }
 
 TEST_F(IniReaderTest, VectorsZeroWhatTheTextLeavesOut)
@@ -128,6 +128,63 @@ TEST(IniRangedRead, PinsWildValuesAndLogsEach)
     ClampTuningFloats(v, 2, 0.0f, 1.0f, "x.cfg", "Pair");
     EXPECT_EQ(v[0], 0.0f);
     EXPECT_EQ(v[1], 0.0f);
+}
+
+// The readers of places, sizes, draw orders, colours and switches, fed the extremes a
+// hand-edited file may hold: each value comes back within what a screen can use (NaN
+// takes the default) and every value changed leaves its line in the log.
+TEST(IniRangedRead, ScreenReadersPinExtremesAndLogEach)
+{
+    TestDir dir;
+    dir.EnterAsCurrentDir();
+    dir.SetEnv("XDG_DATA_HOME", std::nullopt);
+    dir.SetEnv("HOME", std::nullopt);
+    BuildUserFolders(nullptr);
+    const struct
+    {
+        const char* name;
+        const char* value;
+        float layout, size;
+        int32_t zOrder;
+        uint32_t colour;
+        int32_t firstCharOne, numberIsOne, numberNotZero;
+    } cases[] = {
+        {"huge", "99999999999", kLayoutLimit, kLayoutLimit, kZOrderLimit, 0xFFFFFFFFu, 0, 0, 1},
+        {"negative", "-99999999999", -kLayoutLimit, 0.0f, -kZOrderLimit, 0u, 0, 0, 1},
+        {"nan", "nan", 7.0f, 7.0f, 0, 0u, 0, 0, 0},
+        {"plain", "7", 7.0f, 7.0f, 7, 0x07070707u, 0, 0, 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string v = c.value;
+        dir.Write("w.cfg", "[S]\nOne=" + v + "\nPair=" + v + " " + v + "\nColour=" + v + " " + v + " " + v + " " + v +
+                               "\n");
+        SetLogFile("Objects.log");
+        ResetLog();
+        const std::string f = dir / "w.cfg";
+        EXPECT_EQ(ReadIniLayout(f.c_str(), "S", "One", "7"), c.layout);
+        EXPECT_EQ(ReadIniSize(f.c_str(), "S", "One", "7"), c.size);
+        float pair[2] = {1, 1};
+        ReadIniLayout2(pair, f.c_str(), "S", "Pair", "");
+        EXPECT_EQ(pair[1], v == "nan" ? 0.0f : c.layout); // a component that is not a number is 0
+        ReadIniSize2(pair, f.c_str(), "S", "Pair", "");
+        EXPECT_EQ(pair[0], v == "nan" ? 0.0f : c.size);
+        EXPECT_EQ(ReadIniZOrder(f.c_str(), "S", "One", "7"), c.zOrder);
+        EXPECT_EQ(ReadIniColor(f.c_str(), "S", "Colour", ""), c.colour);
+        EXPECT_EQ(ReadIniSwitch(f.c_str(), "S", "One", "0", SwitchRule::kFirstCharIsOne), c.firstCharOne);
+        EXPECT_EQ(ReadIniSwitch(f.c_str(), "S", "One", "0", SwitchRule::kNumberIsOne), c.numberIsOne);
+        EXPECT_EQ(ReadIniSwitch(f.c_str(), "S", "One", "0", SwitchRule::kNumberNotZero), c.numberNotZero);
+        const std::string log = dir.Read("Objects.log");
+        SetLogFile("");
+        // huge and negative: layout, size, two of each pair, z order, four channels and
+        // three switches; NaN: layout, size, both pairs' two components and the switches;
+        // 7: the switches (a switch reads 0 or 1) and the size and z order keep it.
+        const long lines = std::count(log.begin(), log.end(), '\n');
+        const long want = v == "7" ? 3 : v == "nan" ? 9 : 14;
+        EXPECT_EQ(lines, want) << log;
+        EXPECT_NE(log.find("Tuning value out of range: w.cfg One=" + v + ", using"), std::string::npos) << log;
+    }
 }
 
 } // namespace

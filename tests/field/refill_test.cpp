@@ -4,9 +4,13 @@
 // hand-off of a falling bonus.
 #include "board_play_fixture.h"
 
+#include "bonuses/BonusGem.h"
 #include "bonuses/BonusManager.h"
+#include "bonuses/BonusSolidarity.h"
+#include "render/SharedBuffers.h"
 #include "saves/QuestSave.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -131,6 +135,60 @@ TEST_F(RefillTest, TokensDroppingInShowNothingAboveTheBoardsTopEdge)
             EXPECT_LE(corner.y, top) << r;
     }
     EXPECT_GT(hidden, 0) << "the column's upper tokens start well above the board";
+}
+
+// What the tokens dropping in carry is cut at the same edge: a gem's halo and big
+// flares and a bonus's shapes show nothing above the board's top, and a gem's flight
+// shows whole.
+TEST_F(RefillTest, GemsAndBonusesDroppingInShowNothingAboveTheBoardsTopEdge)
+{
+    CRefPtr<CBonusManager> bonuses(new CBonusManager());
+    field->bonusManager = bonuses;
+    SetBoard(kFull);
+    for (int r = 0; r < 8; ++r)
+        Empty(5, r);
+    field->gemsToPlace = 8;
+    field->Refill(0, 0);
+    CRefPtr<CBonus> solidarity;
+    bonuses->CreateBonus(solidarity, kBonusSolidarity, 2, 0, 1);
+    ASSERT_TRUE(solidarity);
+    field->cells[0][5]->SetHeld(CRefPtr<CCapRider>(solidarity));
+    Frame();
+
+    const float top = field->origin[1];
+    std::vector<CRefPtr<CSpriteShape>> shapes;
+    CBonusGem* gem = nullptr;
+    for (const CRefPtr<CBonus>& bonus : bonuses->bonuses)
+        if (bonus->kind == kBonusGem)
+        {
+            gem = static_cast<CBonusGem*>(bonus.Get());
+            shapes.insert(shapes.end(), {gem->halo, gem->bigFlares[0], gem->bigFlares[1]});
+        }
+    ASSERT_NE(nullptr, gem) << "the column brings gems";
+    const CBonusSolidarity& s = static_cast<const CBonusSolidarity&>(*solidarity);
+    shapes.insert(shapes.end(), s.body.begin(), s.body.end());
+    shapes.insert(shapes.end(), s.rings.begin(), s.rings.end());
+    int reachingAbove = 0;
+    for (const CRefPtr<CSpriteShape>& shape : shapes)
+    {
+        ASSERT_TRUE(shape);
+        CVertex quad[4];
+        uint16_t indices[6];
+        shape->WriteQuad(quad, indices, 0);
+        reachingAbove += std::any_of(quad, quad + 4, [top](const CVertex& v) { return v.y > top; }) ? 1 : 0;
+        std::vector<CVertex> drawn;
+        AppendClippedQuad(quad, shape->clipTop, drawn);
+        for (const CVertex& v : drawn)
+            EXPECT_LE(v.y, top + 1e-3f);
+    }
+    EXPECT_GT(reachingAbove, 0) << "the shapes start above the board";
+
+    // Collected, the gem flies to the gem bar whole.
+    gem->Activate();
+    for (const CRefPtr<CSpriteShape>& shape : {gem->halo, gem->bigFlares[0], gem->bigFlares[1]})
+        EXPECT_EQ(kNoClipTop, shape->clipTop);
+    bonuses->ClearBonuses();
+    field->bonusManager.Reset();
 }
 
 TEST_F(RefillTest, SteelAndLocksStayWithinTheirLimits)

@@ -1496,6 +1496,27 @@ TEST_F(QuestFlow, GameOverEmptiesTheQueueAndWaitsForItsMessage)
     EXPECT_EQ(CQuestSave::kStatusNone, game->questSave->status);
 }
 
+// A quest score that just enters the table, on its last row, is entered once and the
+// game over ends in the new-high-score box, not in the main menu.
+TEST_F(QuestFlow, GameOverWithAScoreOnTheTablesLastRowEndsInTheNewHighScoreBox)
+{
+    const int32_t last = game->hiscores.GetScore(game->hiscores.count - 1);
+    const int32_t score = last + 1;
+    ASSERT_LT(score, game->hiscores.GetScore(game->hiscores.count - 2));
+    game->hiscores.path = root + "Scores.dat";
+    game->board->counters.second.SetInt(score, kCounterScore);
+    EXPECT_EQ(1, game->StartGameOver());
+    Run(0.6f);
+    game->ui->messageCode = kMessageGameOver;
+    game->PlayCommand(200);
+    Run(0.8f);
+    EXPECT_EQ(kStateMenus, game->state);
+    EXPECT_EQ(1, game->hiscoreMade);
+    EXPECT_EQ(kMessageHighScore, game->ui->messageCode);
+    EXPECT_EQ(score, game->hiscores.GetScore(game->hiscores.count - 1));
+    EXPECT_EQ(game->hiscores.count - 1, game->ui->highlightRow);
+}
+
 }  // namespace
 
 // The last-seconds trophy goes by the whole seconds left that the level summary kept.

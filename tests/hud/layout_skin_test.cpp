@@ -1,15 +1,19 @@
 // The quest-board layout: the built-in values, what "Skin.cfg" sets and how it
 // converts positions, the frame elements with their blend methods, and the shipped
-// file's board, frame and sand glass on the 1024 by 768 screen.
+// file's board, frame and sand glass on the 1024 by 768 screen, and the sand glass
+// as drawn standing whole in the window at both window sizes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "effects/Sandbox.h"
+#include "engine/IniReader.h"
 #include "hud/QuestLayout.h"
 #include "tests/screens/screens_test_util.h"
 #include "tests/support/log_file.h"
+#include "tests/support/recording_device.h"
 
 namespace {
 
@@ -261,4 +265,95 @@ TEST(QuestLayoutTest, ShippedSkinFitsTheBoardOnTheScreen)
     EXPECT_LE(glassTop + layout.sandboxHeight, 768.0f);
 }
 
+// The sand glass drawn from the shipped layout, its frame and a full frenzy-star bar
+// included, stands whole inside the window, clear of its bottom edge, at both window
+// sizes (the screen's 1024 by 768 units scale to the window).
+TEST(QuestLayoutTest, ShippedSandGlassStandsWholeInTheWindowAtBothSizes)
+{
+    CQuestLayout layout;
+    layout.Load(ORB_DATA_SRC_DIR "/Data/Config/Skin.cfg");
+    CSandbox::Layout l;
+    l.frontShift[0] = layout.sandboxFrontShift[0];
+    l.frontShift[1] = layout.sandboxFrontShift[1];
+    for (int i = 0; i < 2; ++i)
+    {
+        l.barShift[i] = layout.frenzyBarShift[i];
+        l.barElementSize[i] = layout.frenzyBarElementSize[i];
+    }
+    l.barCount = layout.frenzyBarCount;
+    CSandbox glass;
+    glass.LoadLayout(l);
+    CRefPtr<CSandHeap> heap(new CSandHeap);
+    heap->SetSegmentCount(layout.sandboxSegments);
+    heap->refill = 1.0;
+    glass.SetHeap(heap);
+    glass.SetArea(layout.sandboxX, layout.sandboxY, layout.sandboxZ, layout.sandboxWidth, layout.sandboxHeight);
+    glass.barPresence = 1.0f;
+    ASSERT_EQ(2, glass.BarQuads());
+
+    test_support::RecordingDevice rec;
+    ASSERT_TRUE(glass.DrawPass1(rec.device, rec.vertexBuffer, rec.indexBuffer));
+    ASSERT_TRUE(glass.DrawPass2(rec.device, rec.vertexBuffer, rec.indexBuffer));
+    float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
+    for (const test_support::RecordedDraw& draw : rec.Draws())
+        for (const CVertex& v : draw.vertices)
+        {
+            left = std::min(left, v.x + 512.0f);
+            right = std::max(right, v.x + 512.0f);
+            top = std::min(top, 384.0f - v.y);
+            bottom = std::max(bottom, 384.0f - v.y);
+        }
+    ASSERT_LT(left, right);
+    const float boardBottom = 384.0f - layout.boardY + 8 * layout.cellHeight;
+    EXPECT_GE(bottom, boardBottom + 20.0f) << "the glass stands under the board";
+    const int sizes[2][2] = {{640, 480}, {1024, 768}};
+    for (const auto& size : sizes)
+    {
+        const float sx = float(size[0]) / 1024.0f, sy = float(size[1]) / 768.0f;
+        // At least three window pixels of margin at each side.
+        EXPECT_GE(left * sx, 3.0f) << size[0];
+        EXPECT_LE(right * sx, float(size[0]) - 3.0f) << size[0];
+        EXPECT_GE(top * sy, 3.0f) << size[0];
+        EXPECT_LE(bottom * sy, float(size[1]) - 3.0f) << size[0];
+    }
+}
+
 } // namespace
+
+namespace {
+
+// Places, sizes and counts of the quest screen at the extremes a hand-edited file may
+// hold: each is kept where a screen can show it (a cell at least a pixel, a size not
+// below 0, the glass with two columns at least), NaN keeps the built-in value, and the
+// log names each value changed.
+TEST(QuestLayoutTest, ExtremeSkinValuesArePinnedToTheScreen)
+{
+    const struct
+    {
+        const char* value;
+        float boardX, cell, sandboxWidth;
+        int32_t segments;
+    } cases[] = {
+        {"99999999999", kLayoutLimit - 512.0f, kLayoutLimit / 8.0f, kLayoutLimit, kMostSandboxSegments},
+        {"-99999999999", -kLayoutLimit - 512.0f, 1.0f, 0.0f, 2},
+        {"nan", -144.5f, 80.0f, 640.0f, 2},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string v = c.value;
+        const test_support::LogToFile log(TempFolder("extreme_log") + "Objects.log");
+        CQuestLayout layout;
+        layout.Load(SkinFile("extreme", "[FieldQuest]\nCoord=" + v + " 68.5\nCellSize=" + v + "\nSandboxSize=" + v +
+                                            " 32\nSandboxSegments=" + v + "\n")
+                        .c_str());
+        EXPECT_FLOAT_EQ(c.boardX, layout.boardX) << v;
+        EXPECT_FLOAT_EQ(c.cell, layout.cellWidth) << v;
+        EXPECT_FLOAT_EQ(c.sandboxWidth, layout.sandboxWidth) << v;
+        EXPECT_EQ(c.segments, layout.sandboxSegments) << v;
+        const std::string text = log.Log();
+        EXPECT_NE(std::string::npos, text.find("Skin.cfg CellSize=")) << text;
+        EXPECT_NE(std::string::npos, text.find("Skin.cfg SandboxSize=")) << text;
+    }
+}
+
+}  // namespace

@@ -187,4 +187,34 @@ TEST(SpriteBatch, SpritesGroupByTextureAndDrawOneRunPerTexture)
     EXPECT_TRUE(rec.recorder->calls.empty());
 }
 
+// Sprites are cut at their clip height like shapes: a run keeps what lies below.
+TEST(SpriteBatch, SpritesAreCutAtTheirClipHeight)
+{
+    RecordingDevice rec;
+    CSpriteBatch batch(rec.device, rec.vertexBuffer, rec.indexBuffer);
+    const CRefPtr<CTexture> t = rec.Texture("T");
+    const float clips[3] = {kNoClipTop, 2.0f, -10.0f}; // whole, cut through the middle, gone
+    for (int i = 0; i < 3; ++i)
+    {
+        CRefPtr<CBatchSprite> s = Sprite(t, uint32_t(i + 1));
+        s->flickerAmplitude = 0.0f;
+        s->SetScale(4.0f, 4.0f);
+        s->clipTop = clips[i];
+        batch.Add(s);
+    }
+    batch.Update(1.0f);
+    rec.ClearCalls();
+    batch.Render();
+    const std::vector<RecordedDraw> draws = rec.Draws();
+    ASSERT_EQ(1u, draws.size());
+    ASSERT_EQ(8u, draws[0].vertexCount);
+    float highestCut = -1e9f;
+    for (const CVertex& v : draws[0].vertices)
+        if ((v.colour & 0xFF) == 2)
+            highestCut = std::max(highestCut, v.y);
+        else
+            EXPECT_EQ(1u, v.colour & 0xFF);
+    EXPECT_FLOAT_EQ(2.0f, highestCut) << "the sprite round y = 2 keeps its lower half";
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 using test_support::RecordedDraw;
@@ -150,6 +151,52 @@ TEST_F(SpriteListTest, BlendedPassDrawsOneLayerFromTheHighestZOrderDown)
     rec.ClearCalls();
     list->DrawBlended(0);
     EXPECT_EQ((Runs{{3}}), Drawn(rec.Draws()));
+}
+
+// A shape is cut at its clip height: one wholly below draws whole, one wholly above
+// draws nothing, an upright one that crosses loses its top rows with their texture,
+// and a turned one that crosses keeps the five-cornered part below as a quad and a
+// triangle, every drawn corner at or below the height.
+TEST_F(SpriteListTest, ShapesAreCutAtTheirClipHeight)
+{
+    // 10 x 10 shapes round y = 0: clip heights 20 (below), -20 (above), 2.5 (a
+    // quarter above); the fourth turned by 45 degrees and cut through its middle.
+    const float clips[4] = {20.0f, -20.0f, 2.5f, 0.0f};
+    for (int i = 0; i < 4; ++i)
+    {
+        CRefPtr<CSpriteShape> shape = Shape(i + 1, 5, texA, 1);
+        shape->clipTop = clips[i];
+        if (i == 3)
+            shape->SetRotation(0.785398163f);
+        list->Add(shape);
+    }
+    rec.ClearCalls();
+    list->DrawBlended(1);
+    const std::vector<RecordedDraw> draws = rec.Draws();
+    ASSERT_EQ(1u, draws.size());
+    const std::vector<CVertex>& v = draws[0].vertices;
+    ASSERT_EQ(4u * 4u, v.size()) << "one quad each for the whole and the upright cut, two for the turned";
+    std::vector<std::vector<CVertex>> byShape(5);
+    for (const CVertex& corner : v)
+        byShape[corner.colour & 0xFF].push_back(corner);
+    EXPECT_TRUE(byShape[2].empty());
+    ASSERT_EQ(4u, byShape[1].size());
+    EXPECT_FLOAT_EQ(5.0f, std::max({byShape[1][0].y, byShape[1][1].y, byShape[1][2].y, byShape[1][3].y}));
+    ASSERT_EQ(4u, byShape[3].size());
+    for (const CVertex& c : byShape[3])
+    {
+        EXPECT_LE(c.y, 2.5f);
+        // The texture's v runs from 0 at the top edge to 1 at the bottom: the cut is at a quarter.
+        EXPECT_NEAR(c.y > 0.0f ? 0.25f : 1.0f, c.v, 1e-5f);
+    }
+    ASSERT_EQ(8u, byShape[4].size());
+    float lowest = 0.0f;
+    for (const CVertex& c : byShape[4])
+    {
+        EXPECT_LE(c.y, 1e-5f);
+        lowest = std::min(lowest, c.y);
+    }
+    EXPECT_NEAR(-5.0f * 1.41421356f, lowest, 1e-3f) << "the lower corner stays";
 }
 
 // Runs of a z-order pass over shapes of other layers and levels in between.

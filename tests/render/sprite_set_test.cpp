@@ -65,8 +65,9 @@ TEST_F(SpriteSetTest, KeysAreConvertedIntoScreenAndTextureUnits)
     // Missing keys take their defaults.
     EXPECT_EQ(0xFFFFFFFFu, set.colours[1]);
     EXPECT_FLOAT_EQ(0.0f, set.textureRects[4 + 2]);
-    // Components are floored, not clamped: a red of -0.5 spills over green and blue.
-    EXPECT_EQ(0xFFFF0000u, set.colours[2]);
+    // Components are pinned to 0..255 before they are floored: a red of -0.5 is 0 and
+    // spills over no other channel.
+    EXPECT_EQ(0xFF000000u, set.colours[2]);
 }
 
 TEST_F(SpriteSetTest, LayoutCountsAndRepeatedLoads)

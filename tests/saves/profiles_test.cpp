@@ -10,6 +10,7 @@
 #include <string>
 
 #include "saves/Profiles.h"
+#include "tests/support/log_file.h"
 
 namespace fs = std::filesystem;
 
@@ -214,6 +215,31 @@ TEST_F(ProfilesTest, SettingsReadTheirFlagsByTheFileRules)
     EXPECT_EQ(1, vet.tipsSeen[CPlayerSettings::kTipBase]);
     EXPECT_EQ(0, vet.tipsSeen[CPlayerSettings::kTipGem]); // only 1 counts
     EXPECT_EQ(1, vet.tipsSeen[CPlayerSettings::kTipShop]);
+}
+
+// Every switch of a hand-edited settings file at an extreme: each reads by its rule,
+// and each text other than "0" and "1" is named in the log.
+TEST_F(ProfilesTest, ExtremeSettingsReadByTheirRulesAndAreLogged)
+{
+    fs::create_directory(players / "Wild");
+    for (const std::string v : {"99999999999", "-99999999999", "nan"})
+    {
+        std::string text = "[Main]\nVeteran=" + v + "\nSingleTutorial=" + v + "\nQuestTutorial=" + v + "\n[QuestTut]\n";
+        for (const char* tip : {"Base", "Gem", "Wrong", "Timer", "Sandbox", "Bonus", "Totem", "Lock", "Steel", "Shop"})
+            text += std::string(tip) + "=" + v + "\n";
+        MakeFile(players / "Wild" / "Settings.ini", text);
+        const test_support::LogToFile logged((base / "Objects.log").string());
+        CPlayerSettings wild("Wild");
+        wild.Load(root + "Wild");
+        EXPECT_EQ(0, wild.veteran) << v;
+        EXPECT_EQ(1, wild.singleTutorial) << v;
+        EXPECT_EQ(1, wild.questTutorial) << v;
+        for (int seen : wild.tipsSeen)
+            EXPECT_EQ(0, seen) << v;
+        const std::string log = test_support::ReadLogFile();
+        EXPECT_EQ(13, std::count(log.begin(), log.end(), '\n')) << log;
+        EXPECT_NE(std::string::npos, log.find("Settings.ini Veteran=" + v + ", using 0")) << log;
+    }
 }
 
 TEST_F(ProfilesTest, SettingsSaveAndLoadBack)

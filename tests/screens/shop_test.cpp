@@ -808,3 +808,61 @@ TEST_F(ShopScreen, TheEmptySourceLabelShowsWhileNoFreeStarIsLeft)
 }
 
 }  // namespace
+
+namespace
+{
+
+// A slot that cannot be bought yet looks locked and ignores the player: its frame,
+// anchor and plus show dimmed and the plus takes no input, the hover says it is not
+// available yet, and neither a click on it nor a star dropped on it buys anything.
+TEST_F(ShopScreen, ALockedSlotLooksLockedAndIgnoresEveryClick)
+{
+    ASSERT_EQ(ShopTextsResult::Read, shop.items.LoadTexts(ORB_GAME_DIR "/Data/Txt/Shop.txt"));
+    shop.items.UnlockForLevel(3);
+    const int red = 5, open = kShopItemGemCount;
+    ASSERT_LT(shop.items.limits[red], 1) << "the red totem is for sale from the fourth level";
+    ASSERT_GE(shop.items.limits[open], 1);
+    shop.items.freeStars = 2;
+    shop.Refresh(1, 0.0f, 3);
+    shop.Update(0.6f, -999.0f, -999.0f);
+
+    // The shop form's item lists: anchors, pluses and frames.
+    for (int list : {5, 6, 7})
+    {
+        const WidgetList& widgets = ui->List(kFormShop, list);
+        ASSERT_GT(widgets.size(), size_t(open));
+        EXPECT_EQ(0x80FFFFFFu, widgets[size_t(red)]->colour) << "list " << list;
+        EXPECT_EQ(0xFFFFFFFFu, widgets[size_t(open)]->colour) << "list " << list;
+    }
+    EXPECT_FALSE(ui->List(kFormShop, 6)[size_t(red)]->TakesInput()) << "no lit plus";
+    EXPECT_TRUE(ui->List(kFormShop, 6)[size_t(open)]->TakesInput());
+
+    const ShopRect picture = shop.layout.pictures[size_t(red)];
+    shop.Update(0.0f, picture.x, picture.y);
+    const CRefPtr<CKMWindow> description = ui->Widget(kFormShop, 1);
+    ASSERT_TRUE(description);
+    const CRefPtr<CText> said = static_cast<CKMStatic*>(description.Get())->MainText();
+    ASSERT_TRUE(said);
+    EXPECT_NE(std::string::npos, said->text.find("Red Totem")) << said->text;
+    EXPECT_NE(std::string::npos, said->text.find("Not available yet")) << said->text;
+
+    EXPECT_EQ(0, shop.OnClick(red, 1)) << "the plus";
+    EXPECT_EQ(0, shop.OnClick(red, 0)) << "the minus";
+    shop.OnMouseDown(picture.x, picture.y);
+    EXPECT_EQ(2, shop.items.freeStars);
+    EXPECT_EQ(0, shop.CountStars() - shop.items.freeStars) << "no star left the source";
+
+    // A star dragged from the source and dropped on the slot goes back.
+    const ShopRect source = shop.layout.source;
+    shop.OnMouseDown(source.x, source.y);
+    ASSERT_EQ(1, shop.items.freeStars);
+    shop.OnMouseUp(picture.x, picture.y);
+    for (const CRefPtr<CShopStar>& star : shop.stars)
+        EXPECT_TRUE(!star || star->state != kStarFlyingToItem) << "no star flies to the slot";
+    for (int i = 0; i < 100; ++i)
+        shop.Update(0.05f, -999.0f, -999.0f);
+    EXPECT_EQ(2, shop.items.freeStars);
+    EXPECT_LT(shop.items.levels[red], 1);
+}
+
+} // namespace

@@ -6,11 +6,10 @@
 // the blue charge, levels past the blue tables.
 #include "board/BoardGeometry.h"
 #include "platform/crt.h"
-#include "tests/platform/files_testdir.h"
+#include "tests/totems/centre_totem_fixture.h"
 #include "totems/BlueTotem.h"
 #include "totems/GreenTotem.h"
 #include "totems/RedTotem.h"
-#include "totems/TotemsManager.h"
 
 #include <gtest/gtest.h>
 
@@ -60,28 +59,14 @@ unsigned SeedForTopDraw()
     }
 }
 
-class ColourTotems : public ::testing::Test
+class ColourTotems : public CentreTotemFixture
 {
 protected:
     void SetUp() override
     {
-        dir.Write("Totems.cfg", ConfigText());
-        m.LoadSettings((dir / "Totems.cfg").c_str());
-        m.SetRenderObjects(CRefPtr<CDevice>(), list, particles, batch, nullptr);
+        LoadTuning(ConfigText());
         g_totemBoardGeometry = TotemBoardGeometry();
         crt::srand(7);
-    }
-
-    // A totem of the colour standing at the centre, as the manager leaves it on arrival.
-    template <class T>
-    T& AtCentre(int32_t colour, int32_t level)
-    {
-        m.CreateTotem(totem, colour, TotemMode::Centre, level, false);
-        totem->SetPosition(-300.0f, -200.0f, -45.0f);
-        totem->SetSize(128.0f, 128.0f);
-        totem->m_state = TotemState::Idle;
-        totem->SetAlpha(1.0f, true);
-        return dynamic_cast<T&>(*totem);
     }
 
     // Runs the totem until its active phase ends; every record it sends on the way.
@@ -100,14 +85,6 @@ protected:
         ADD_FAILURE() << "the active phase never ended";
         return records;
     }
-
-    TestDir dir;
-    CRefPtr<CSpriteList> list{new CSpriteList(CRefPtr<CDevice>(), CRefPtr<CVertexBuffer>(), CRefPtr<CIndexBuffer>())};
-    CRefPtr<CParticleSystemsManager> particles{
-        new CParticleSystemsManager(CRefPtr<CDevice>(), CRefPtr<CVertexBuffer>(), CRefPtr<CIndexBuffer>())};
-    CRefPtr<CSpriteBatch> batch{new CSpriteBatch(CRefPtr<CDevice>(), CRefPtr<CVertexBuffer>(), CRefPtr<CIndexBuffer>())};
-    CTotemsManager m;
-    CRefPtr<CTotem> totem;
 };
 
 TEST_F(ColourTotems, RedMissilesByLevelAndChargeBlastBlocksInsideTheBoard)

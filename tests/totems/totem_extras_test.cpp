@@ -1,10 +1,9 @@
 // What a totem carries besides its body follows it: the red totem's balls, the
 // blue totem's shields and the violet totem's glow move, grow and change depth
 // with their totem, keep their own opacity, and fade out when it lets them go.
-#include "tests/platform/files_testdir.h"
+#include "tests/totems/centre_totem_fixture.h"
 #include "totems/BlueTotem.h"
 #include "totems/RedTotem.h"
-#include "totems/TotemsManager.h"
 #include "totems/VioletTotem.h"
 
 #include <gtest/gtest.h>
@@ -56,34 +55,10 @@ bool ListedOnce(const CSpriteList& list, const CRefPtr<CSpriteShape>& shape)
 
 } // namespace
 
-class TotemExtras : public ::testing::Test
+class TotemExtras : public CentreTotemFixture
 {
 protected:
-    void SetUp() override
-    {
-        dir.Write("Totems.cfg", ExtrasConfigText());
-        m.LoadSettings((dir / "Totems.cfg").c_str());
-        m.SetRenderObjects(CRefPtr<CDevice>(), list, particles, batch, nullptr);
-    }
-
-    // A totem of the colour standing at the centre, as the manager leaves it on arrival.
-    template <class T>
-    T& AtCentre(int32_t colour, int32_t level)
-    {
-        m.CreateTotem(totem, colour, TotemMode::Centre, level, false);
-        totem->SetPosition(-300.0f, -200.0f, -45.0f);
-        totem->SetSize(128.0f, 128.0f);
-        totem->SetAlpha(1.0f, true);
-        return dynamic_cast<T&>(*totem);
-    }
-
-    TestDir dir;
-    CRefPtr<CSpriteList> list{new CSpriteList(CRefPtr<CDevice>(), CRefPtr<CVertexBuffer>(), CRefPtr<CIndexBuffer>())};
-    CRefPtr<CParticleSystemsManager> particles{
-        new CParticleSystemsManager(CRefPtr<CDevice>(), CRefPtr<CVertexBuffer>(), CRefPtr<CIndexBuffer>())};
-    CRefPtr<CSpriteBatch> batch{new CSpriteBatch(CRefPtr<CDevice>(), CRefPtr<CVertexBuffer>(), CRefPtr<CIndexBuffer>())};
-    CTotemsManager m;
-    CRefPtr<CTotem> totem;
+    void SetUp() override { LoadTuning(ExtrasConfigText()); }
 };
 
 TEST_F(TotemExtras, BlueShieldsFollowTheirTotemInEveryMode)

@@ -71,6 +71,19 @@ TEST(TotemPictures, ChainPictureHoldsTheBurstPieceAndTheRunningLight)
     EXPECT_GE(pic.MaxAlphaIn(0.359375f, 0.0f, 0.71875f, 0.71875f), 230);
 }
 
+// The orange totem's and the time bonus's arrival flash draws the top-left
+// 0.546875 of the panel glass picture at the clock: the glow lies wholly inside it,
+// so no edge of the quad shows as a hard white border.
+TEST(TotemPictures, PanelGlassFlashFadesOutInsideTheCellTheArrivalFlashDraws)
+{
+    GeneratedPicture pic;
+    if (!pic.Load("PanelGlass.png"))
+        GTEST_SKIP() << "the game's pictures are not generated in this build";
+    const float edge = 0.546875f, middle = 0.5f * edge;
+    EXPECT_GE(pic.MaxAlphaIn(middle - 0.05f, middle - 0.05f, middle + 0.05f, middle + 0.05f), 200);
+    EXPECT_EQ(0, pic.MaxAlphaOnBorder(0.0f, 0.0f, edge, edge));
+}
+
 // What a picture shows in one of its cells: its shape (on a grid of 24 x 24 samples
 // across the cell) and the mean colour of its opaque pixels. A silhouette picture is
 // an opaque darkening mask: its shape is where it is lit.

@@ -3,11 +3,15 @@
 // the texture look-up, with each message and its line number.
 #include "ui/FormDesc.h"
 
+#include "engine/IniReader.h"
 #include "engine/StringTable.h"
 #include "engine/Tokenizer.h"
+#include "tests/support/log_file.h"
 #include "ui_test_util.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace ui_test;
 
@@ -408,4 +412,47 @@ TEST(FormFileReader, ElementLayoutCanBeScaledAgain)
     CFormLayout::Scale(e, 512.0f, -512.0f, 384.0f);
     ExpectFloats(e.scaledSize, {100, 40}, "size");
     ExpectFloats(e.scaledPosition, {-512 + 200 + 50, 384 - 20 - 20, 0}, "centre");
+}
+
+// A hand-edited form with numbers no screen can use: each is pinned to the screen's
+// range as it is read (a place within kLayoutLimit, a size not below 0, a draw order
+// within kZOrderLimit, a scroller's travel above 0), one that is not a number keeps the
+// value it had, and each change leaves a line in the log naming the file and keyword.
+TEST(FormFileReader, ExtremeNumbersArePinnedAndLogged)
+{
+    const struct
+    {
+        const char* value;
+        float place, size, travel, charScale;
+        int32_t zOrder, font;
+        long lines;
+    } cases[] = {
+        {"99999999999", kLayoutLimit, kLayoutLimit, kLargestCharScale, kLargestCharScale, kZOrderLimit, 255, 6},
+        {"-99999999999", -kLayoutLimit, 0.0f, 0.01f, 0.0f, -kZOrderLimit, 0, 6},
+        {"nan", 0.0f, 0.0f, 0.9f, 1.0f, 0, 0, 4},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.value);
+        const std::string v = c.value;
+        const std::string log = TempForm("") + ".log";
+        const test_support::LogToFile logged(log);
+        CFormDesc d;
+        ASSERT_TRUE(ReadText(d, "ELEMENT SCROLLER {\nPOSITION " + v + " 0 0\nSIZE " + v + " 10\nZORDER " + v +
+                                    "\nWIDTHFACTOR " + v + "\nCHARSIZE " + v + " 1\nFONT " + v + "\n}\n"))
+            << d.errorText;
+        const CFormElementDesc& e = *d.elements[0];
+        EXPECT_EQ(c.place, e.position[0]);
+        EXPECT_EQ(c.size, e.size[0]);
+        EXPECT_EQ(10.0f, e.size[1]);
+        EXPECT_EQ(c.zOrder, e.zOrder);
+        EXPECT_FLOAT_EQ(c.travel, e.widthFactor);
+        EXPECT_EQ(c.charScale, e.charScale[0]);
+        EXPECT_EQ(c.font, e.font);
+        const std::string text = test_support::ReadLogFile();
+        EXPECT_EQ(c.lines, std::count(text.begin(), text.end(), '\n')) << text;
+        // "nan" reads as the integer 0, which a z order may be.
+        if (v != "nan")
+            EXPECT_NE(std::string::npos, text.find("ui_test_form.kmf ZORDER=" + v + ", using")) << text;
+    }
 }

@@ -3,6 +3,8 @@
 // placement, and the failures that must be reported, never crash.
 #include "ui/FormLoader.h"
 
+#include "engine/IniReader.h"
+
 #include "ui/KMButton.h"
 #include "ui/KMCheckbox.h"
 #include "ui/KMProgressbar.h"
@@ -308,7 +310,8 @@ TEST(FormLoader, FormPlacementAndZOrder)
         {"SCREENWIDTH 512 POSITION 0 0 0.25 SIZE 100 50", -512 + 100 - 1, 384 - 50 + 1, 2},
         {"POSITION 12 0 -0.25 SIZE 100 100", -512 + 12 + 50 - 0.5f, 384 - 50 + 0.5f, -3},
         {"POSITION 0 0 -1.5 SIZE 0 0", -512 - 0.5f, 384 + 0.5f, -15},
-        {"POSITION 0 0 1e30 SIZE 0 0", -512 - 0.5f, 384 + 0.5f, 1 << 30}, // held within range
+        // A depth, and a z order, beyond the screen's range are pinned to it as read.
+        {"POSITION 0 0 1e30 SIZE 0 0", -512 - 0.5f, 384 + 0.5f, int32_t(kLayoutLimit) * 10},
     };
     for (const Case& c : cases)
     {
@@ -320,9 +323,9 @@ TEST(FormLoader, FormPlacementAndZOrder)
         EXPECT_FLOAT_EQ(c.x, loader.form->worldPosition.x);
         EXPECT_FLOAT_EQ(c.y, loader.form->worldPosition.y);
         EXPECT_EQ(c.zOrder, loader.form->zOrder);
-        // An element's z-order is the form's plus its offset, kept in range.
+        // An element's z-order is the form's plus its own.
         rig.AllElements(loader);
-        EXPECT_EQ(std::min<int64_t>(int64_t(c.zOrder) + (1 << 30), 1 << 30), loader.lastWidget->zOrder);
+        EXPECT_EQ(c.zOrder + kZOrderLimit, loader.lastWidget->zOrder);
     }
 }
 

@@ -51,10 +51,6 @@ Rgba MainBackPixel(float x, float y)
         if (y > top)
             c = Mix(ridges[i], C(20, 18, 32), Clamp01((y - top) / 500.0f));
     }
-    // A temple gate on the middle ridge, lit from the sun.
-    const float gx = std::fabs(x - 512.0f);
-    if (y > 380.0f && y < 610.0f && gx < 150.0f && !(gx < 70.0f && y > 450.0f))
-        c = Mix(C(88, 62, 52), C(214, 160, 96), Clamp01(1.0f - gx / 150.0f) * 0.6f);
     // Dark foliage framing the sides.
     const float edge = std::min(x, 1023.0f - x);
     const float leaf = 150.0f + 60.0f * Waves(y * 1.7f, x < 512.0f ? 0.7f : 2.9f);

@@ -149,6 +149,58 @@ enum class Style
     Light,   // the light variant: a glow of the shape for the additive pass
 };
 
+// Where the gem sits on a token and its radius, for a token of outer radius
+// `size`: in the middle, but on the crescent's thick part, whose middle is empty.
+struct GemSeat
+{
+    float dx, dy, radius;
+};
+
+GemSeat SeatOf(int kindIndex, float size)
+{
+    if (kindIndex == 6)
+        return {-0.5f * size, 0.3f * size, 0.27f * size};
+    return {0.0f, 0.0f, 0.36f * size};
+}
+
+// The gem a marked token carries: a faceted stone of the token's colour and cut
+// (a round one on the crescent) in a bright gold setting ringed by a dark line,
+// so that it reads on a token of its own colour, light or dark.
+void DrawSetGem(Picture& pic, float cx, float cy, int kindIndex, float size, float squash)
+{
+    const GemSeat seat = SeatOf(kindIndex, size);
+    const float g = seat.radius;
+    const Sdf cut = kindIndex < 7 && kindIndex != 6 ? Kinds(g)[size_t(kindIndex)].shape : Circle(g);
+    const Rgb colour = Kinds(size)[size_t(kindIndex)].colour;
+    const float bezel = std::max(1.8f, g * 0.2f), outline = std::max(2.2f, g * 0.22f);
+    const float reach = g * 1.15f + bezel + outline + 2.0f;
+    const float gx = cx + seat.dx * squash, gy = cy + seat.dy;
+    for (int y = int(gy - reach); y <= int(gy + reach); ++y)
+        for (int x = int(gx - reach * squash); x <= int(gx + reach * squash); ++x)
+        {
+            const float fx = (x + 0.5f - gx) / squash, fy = y + 0.5f - gy;
+            const float d = cut(fx, fy) * squash;
+            // The dark line, then the gold setting, then the stone.
+            pic.Blend(x, y, Rgb{0.05f, 0.04f, 0.03f}, Clamp01(0.5f - (d - bezel - outline)));
+            const float lit = Clamp01(0.55f - 0.45f * (fx * 0.6f + fy * 0.8f) / g);
+            const Rgb gold = Mix(Rgb{0.97f, 0.8f, 0.4f}, Rgb{1.0f, 0.97f, 0.78f}, lit);
+            pic.Blend(x, y, gold, Clamp01(0.5f - (d - bezel)));
+            const float cover = Clamp01(0.5f - d);
+            if (cover <= 0.0f)
+                continue;
+            const float angle = std::atan2(fy, fx);
+            const int sector = int(std::floor((angle + kPi) / (2.0f * kPi) * 10.0f));
+            const float facet = sector % 2 ? 1.0f : 0.8f;
+            const float table = Smooth(-0.4f * g, -0.5f * g, d);
+            float shade = facet * (0.75f + 0.4f * lit) + 0.15f * table;
+            Rgb c = Scale(Mix(colour, Rgb{1, 1, 1}, 0.15f), shade);
+            // A glint on the upper left of the stone.
+            const float gl = std::hypot(fx + 0.32f * g, fy + 0.36f * g) / (0.24f * g);
+            c = Mix(c, Rgb{1, 1, 1}, Clamp01(1.0f - gl) * 0.9f);
+            pic.Blend(x, y, c, cover);
+        }
+}
+
 // Draws shape `kind` into the picture, centred at (cx, cy), squashed on x by
 // `squash` (memory cards turning), scaled by `size` (outer radius).
 void DrawToken(Picture& pic, int cellX, int cellY, int cell, int kindIndex, Style style, float size,
@@ -197,7 +249,7 @@ void DrawToken(Picture& pic, int cellX, int cellY, int cell, int kindIndex, Styl
             if (kindIndex == 7)  // brushed steel
                 base = Scale(base, 0.92f + 0.08f * std::sin(fy * 1.7f + std::sin(fx * 0.3f) * 2.0f));
             if (style == Style::Marked)
-                base = Scale(base, 0.55f);
+                base = Scale(base, 0.7f);
             Rgb c = Scale(base, 0.45f + 0.85f * diffuse);
             c = Mix(c, Rgb{1, 1, 1}, spec * 0.85f);
             // A glossy crescent highlight near the top left.
@@ -245,24 +297,7 @@ void DrawToken(Picture& pic, int cellX, int cellY, int cell, int kindIndex, Styl
             dot(std::cos(a) * size * 0.58f, std::sin(a) * size * 0.58f, size * 0.1f, Rgb{0.8f, 0.82f, 0.86f});
         }
     if (style == Style::Marked)
-    {
-        // A cut gem: a small diamond with facets, bright and cool.
-        const std::vector<float> gem = Star(4, size * 0.38f, 0.0f, 0.0f);
-        for (int y = int(cy - size * 0.45f); y <= int(cy + size * 0.45f); ++y)
-            for (int x = int(cx - size * 0.45f); x <= int(cx + size * 0.45f); ++x)
-            {
-                const float fx = (x + 0.5f - cx) / squash, fy = y + 0.5f - cy;
-                const float d = PolygonDistance(gem, fx, fy) * squash;
-                const float a = Clamp01(0.5f - d);
-                if (a <= 0.0f)
-                    continue;
-                const int facet = (fx < 0 ? 0 : 1) + (fy < 0 ? 0 : 2);
-                const float bright[4] = {1.0f, 0.75f, 0.62f, 0.45f};
-                Rgb c = Scale(Rgb{0.75f, 0.95f, 1.0f}, bright[facet]);
-                c = Scale(c, 1.0f - 0.5f * Smooth(-1.5f, 0.0f, d));
-                pic.Blend(x, y, c, a);
-            }
-    }
+        DrawSetGem(pic, cx, cy, kindIndex, size, squash);
 }
 
 // The special kind (98): a golden orb with a white four-point sparkle.

@@ -436,13 +436,24 @@ void MakeAllGems(const std::filesystem::path& gfx)
 void MakeGemLights(const std::filesystem::path& gfx)
 {
     // White light (the tuning file tints each kind), rays as many as the cut has corners.
+    // The light rings the token, brightest round its edge, and leaves its middle
+    // clear, so that the gem set into the token is not washed out.
     const int rays[8] = {6, 10, 6, 8, 8, 4, 6, 8};
     Picture pic(512, 256);
     for (int k = 0; k < 8; ++k)
     {
         const float cx = 128.0f * (k % 4) + 64.0f, cy = 128.0f * (k / 4) + 64.0f;
-        Glow(pic, cx, cy, 62.0f, kWhite, 0.85f, rays[k], 0.5f, -kPi / 2);
-        Glow(pic, cx, cy, 30.0f, kWhite, 0.5f, 0, 0.0f);
+        Picture cell(128, 128);
+        Glow(cell, 64.0f, 64.0f, 62.0f, kWhite, 0.5f, rays[k], 0.6f, -kPi / 2);
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 128; ++x)
+            {
+                const float d = std::hypot(x + 0.5f - 64.0f, y + 0.5f - 64.0f) / 64.0f;
+                const float ring = 0.75f * std::exp(-std::pow((d - 0.5f) / 0.1f, 2.0f));
+                float* p = cell.At(x, y);
+                const float a = Clamp01(p[3] * Smooth(0.3f, 0.5f, d) + ring * (1.0f - Smooth(0.85f, 1.0f, d)));
+                pic.Blend(int(cx) - 64 + x, int(cy) - 64 + y, kWhite, a);
+            }
     }
     WriteJpgWithAlpha(gfx / "AllGemLights.jpg", gfx / "AllGemLights_alpha.jpg", pic);
 }
@@ -703,7 +714,10 @@ void MakeBonus4(const std::filesystem::path& gfx)
 }
 
 // Solidarity: the top half is a ray and bolt strip that repeats along u; the
-// bottom half holds the ring (left quarter) and the centre picture.
+// bottom half holds the ring (left quarter) and the centre picture. The pictures
+// are drawn additively over the token, so they are light only: a bolt with a hot
+// core, a crisp ring, and an emblem of six linked sparks round a star, which the
+// tuning file tints and sizes so that the rays and rings reach past the token.
 void MakeBonus5(const std::filesystem::path& gfx)
 {
     Picture pic(512, 256);
@@ -711,18 +725,29 @@ void MakeBonus5(const std::filesystem::path& gfx)
         const float y = (v - 0.5f) * 128.0f;
         const float path = 9.0f * std::sin(u * 2.0f * kPi * 3.0f) + 4.0f * std::sin(u * 2.0f * kPi * 11.0f);
         const float d = std::fabs(y - path);
-        a = Clamp01(std::exp(-d * d / 6.0f) + 0.4f * std::exp(-d * d / 120.0f));
-        return Mix(Rgb{0.9f, 0.6f, 1.0f}, kWhite, std::exp(-d * d / 4.0f));
+        a = Clamp01(std::exp(-d * d / 10.0f) + 0.45f * std::exp(-d * d / 150.0f));
+        return Mix(Rgb{0.85f, 0.5f, 1.0f}, kWhite, std::exp(-d * d / 6.0f));
     });
     Picture ring(128, 128);
     FillRect(ring, 0, 0, 128, 128, [&](float u, float v, float& a) {
         const float d = std::hypot(u - 0.5f, v - 0.5f) * 128.0f;
-        a = Clamp01(std::exp(-std::pow((d - 54.0f) / 4.0f, 2.0f)) + 0.3f * std::exp(-std::pow((d - 54.0f) / 10.0f, 2.0f)));
-        return Rgb{0.85f, 0.7f, 1.0f};
+        a = Clamp01(std::exp(-std::pow((d - 54.0f) / 3.5f, 2.0f)) + 0.25f * std::exp(-std::pow((d - 50.0f) / 6.0f, 2.0f)));
+        return Mix(Rgb{0.8f, 0.55f, 1.0f}, kWhite, std::exp(-std::pow((d - 54.0f) / 2.0f, 2.0f)));
     });
     Picture centre(128, 128);
-    Glow(centre, 64, 64, 62, Rgb{0.9f, 0.75f, 1.0f}, 1.0f, 8, 0.7f);
-    Sparkle(centre, 64, 64, 40, kWhite, 2, 0.05f, kPi / 4, 0.15f);
+    Glow(centre, 64, 64, 50, Rgb{0.85f, 0.6f, 1.0f}, 0.8f, 0, 0.0f);
+    FillRect(centre, 0, 0, 128, 128, [&](float u, float v, float& a) {
+        const float dx = (u - 0.5f) * 128.0f, dy = (v - 0.5f) * 128.0f, d = std::hypot(dx, dy);
+        float light = std::exp(-std::pow((d - 40.0f) / 2.5f, 2.0f)) * 0.8f;
+        for (int i = 0; i < 6; ++i)
+        {
+            const float ang = kPi / 2.0f + 2.0f * kPi * float(i) / 6.0f;
+            light += Smooth(9.0f, 5.0f, std::hypot(dx - 40.0f * std::cos(ang), dy - 40.0f * std::sin(ang)));
+        }
+        a = Clamp01(light);
+        return kWhite;
+    });
+    Sparkle(centre, 64, 64, 34, kWhite, 3, 0.06f, kPi / 2, 0.22f);
     for (int y = 0; y < 128; ++y)
         for (int x = 0; x < 128; ++x)
         {

@@ -345,6 +345,10 @@ float GrainCluster(float x, float y, int cell, int grains, float radius)
 // The sand glass and its sand: the grains and dust atlases, the sand body
 // (building sand above, pouring sand below), the glass, the frame and the
 // frenzy star.
+// The sand glass's frame rows: the clear rows at its top and the rim's width.
+const int kGlassClearRows = 10;
+const float kGlassRim = 6.0f;
+
 void MakeSandGlass(const std::filesystem::path& gfx)
 {
     Noise noise(29, 64);
@@ -382,22 +386,26 @@ void MakeSandGlass(const std::filesystem::path& gfx)
         const float shade = 0.8f + 0.25f * n + speck - 0.25f * depth;
         if (pouring)
             return Rgba{Clamp01(1.0f * shade + 0.1f), Clamp01(0.78f * shade + 0.08f), Clamp01(0.3f * shade), 1};
-        return Rgba{Clamp01(0.86f * shade), Clamp01(0.7f * shade), Clamp01(0.42f * shade), 1};
+        // Building sand: a warm gold that stands out of the dark glass.
+        return Rgba{Clamp01(1.1f * shade + 0.15f), Clamp01(0.88f * shade + 0.08f), Clamp01(0.36f * shade), 1};
     });
     Write(gfx / "Sandbox.jpg", body, 3);
 
     // Frame and glass share one layout: three rows of 42 pixels, the left end
-    // (242 wide), a middle piece that stretches and the right end (240 wide).
+    // (242 wide), a middle piece that stretches and the right end (240 wide). The
+    // top ten rows of each are clear: there the glass hangs behind the board
+    // frame's lower edge, so the whole glass stands above the window's bottom.
+    // Below them a wooden rim runs round a window of glass 20 rows high.
     const auto frameRow = [](int px, int py, float& edge, float& inner) {
         const int row = py / 42, ry = py % 42;
-        const float yEdge = float(std::min(ry, 41 - ry));
+        const float yEdge = float(std::min(ry - kGlassClearRows, 41 - ry));
         float xEdge = 1e9f;
         if (row == 0)
             xEdge = float(px);
         else if (row == 2)
             xEdge = float(255 - px);
         edge = std::min(yEdge, xEdge);
-        inner = row < 3 ? 1.0f : 0.0f;
+        inner = row < 3 && ry >= kGlassClearRows ? 1.0f : 0.0f;
     };
     Image front(256, 128);
     for (int py = 0; py < front.h; ++py)
@@ -406,13 +414,19 @@ void MakeSandGlass(const std::filesystem::path& gfx)
             float edge = 0, inner = 0;
             frameRow(px, py, edge, inner);
             const float wood = 0.7f + 0.3f * noise.Fractal(float(px) * 0.05f, float(py) * 0.4f, 3);
-            const float band = inner * Smooth(7.0f, 5.0f, edge);
-            const float bevel = Clamp01(1.0f - edge / 6.0f);
-            front.at(px, py) = Rgba{Clamp01((0.55f + 0.3f * bevel) * wood), Clamp01((0.37f + 0.2f * bevel) * wood),
-                                    Clamp01((0.18f + 0.1f * bevel) * wood), band};
+            const float band = inner * Smooth(kGlassRim + 0.5f, kGlassRim - 0.5f, edge);
+            // A lit bevel on the rim's outer half, a dark groove where it meets the glass.
+            const float bevel = Clamp01(1.0f - edge / kGlassRim);
+            const float groove = Smooth(kGlassRim - 2.0f, kGlassRim - 0.5f, edge);
+            const float shade = (0.6f + 0.5f * bevel) * (1.0f - 0.55f * groove);
+            front.at(px, py) = Rgba{Clamp01(0.62f * shade * wood), Clamp01(0.42f * shade * wood),
+                                    Clamp01(0.2f * shade * wood), band};
         }
     Write(gfx / "SandboxFront.png", front, 4);
 
+    // The glass in front of the sand: a dark tint that the glass colour turns blue,
+    // so that the empty glass reads against any floor and golden sand behind it
+    // shows bright; a shine along its top and a faint one along its bottom.
     Image glass(256, 128);
     for (int py = 0; py < glass.h; ++py)
         for (int px = 0; px < glass.w; ++px)
@@ -420,8 +434,11 @@ void MakeSandGlass(const std::filesystem::path& gfx)
             float edge = 0, inner = 0;
             frameRow(px, py, edge, inner);
             const float ry = float(py % 42);
-            const float shine = std::exp(-std::pow((ry - 11.0f) / 3.0f, 2.0f));
-            glass.at(px, py) = Rgba{1, 1, 1, inner * Clamp01(0.18f + 0.55f * shine) * Smooth(5.0f, 7.0f, edge)};
+            const float shine = std::exp(-std::pow((ry - 19.0f) / 1.6f, 2.0f)) +
+                                0.4f * std::exp(-std::pow((ry - 33.0f) / 1.2f, 2.0f));
+            const float tint = 0.2f + 0.8f * Clamp01(shine);
+            const float a = inner * Clamp01(0.46f + 0.4f * shine) * Smooth(kGlassRim - 1.0f, kGlassRim + 1.0f, edge);
+            glass.at(px, py) = Rgba{tint, tint, tint, a};
         }
     Write(gfx / "SandboxGlass.tga", glass, 4);
 

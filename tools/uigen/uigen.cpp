@@ -1321,12 +1321,13 @@ void GemProgress(const std::filesystem::path& gfx)
 }
 
 // "PanelGlass.png": the flash a bonus or a totem gives where it arrives at the panel,
-// a soft white glow with a glint across it.
+// a soft white glow with a glint across it. The flashes draw the top-left 70 by 70
+// pixels of the picture, so the glow fades out inside that square.
 void PanelGlass(const std::filesystem::path& gfx)
 {
     Image img(128, 128);
-    Glow(img, 64, 64, 63, C(255, 255, 255), 1.0f);
-    Stroke(img, 30, 98, 98, 30, 5, WithAlpha(C(255, 255, 255), 0.45f));
+    Glow(img, 35, 35, 33, C(255, 255, 255), 1.0f);
+    Stroke(img, 17, 53, 53, 17, 3, WithAlpha(C(255, 255, 255), 0.45f));
     Write(gfx / "PanelGlass.png", img, 4);
 }
 

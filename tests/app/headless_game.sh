@@ -1,0 +1,58 @@
+# Sourced by the whole-program scripts that start the real game: a private work folder
+# with the data and runtime folders the game writes to, the headless start and the
+# waits on its log and its end. The sourcing script then stands in the game folder.
+#   . headless_game.sh <game folder>
+# Sets $work (removed at exit) and $game (the game folder, absolute); $pid names the
+# running game, killed at exit.
+game=$(cd "$1" && pwd) || exit 1
+work=$(mktemp -d)
+pid=""
+trap 'kill -KILL $pid 2>/dev/null; rm -rf "$work"' EXIT
+mkdir -p "$work/data" "$work/run"
+chmod 700 "$work/run"
+cd "$game" || exit 1
+
+# Runs the game headless with the private folders, its standard error into $1; meant
+# to be started in the background (then $! is the game) or in a subshell.
+start_game() {
+    exec env -u DISPLAY XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" SDL_VIDEODRIVER=offscreen \
+        SDL_AUDIODRIVER=dummy PLATFORM_MSGBOX=stderr ./orblight 2>"$1"
+}
+
+# Waits (up to two minutes) for a line in the log of the game below $2 ($work/data when
+# left out); fails, showing the game's standard error, when the game ends first.
+await_log() {
+    waited=0
+    until grep -qs "$1" "${2:-$work/data}"/*/*/Objects.log; do
+        if [ "$waited" -ge 1200 ] || { [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null; }; then
+            echo "the log never said: $1"
+            cat "$work/stderr" 2>/dev/null
+            exit 1
+        fi
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+}
+
+# Waits (up to a minute) for the game to end and returns its exit code; fails saying $1
+# when it does not end.
+await_exit() {
+    waited=0
+    while kill -0 "$pid" 2>/dev/null; do
+        if [ "$waited" -ge 600 ]; then
+            echo "$1"
+            exit 1
+        fi
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    wait "$pid"
+    code=$?
+    pid=""
+    return "$code"
+}
+
+# Fails unless the log below $work/data ends with its closing line.
+check_log_closed() {
+    tail -n 1 "$work"/data/*/*/Objects.log | grep -q "End of log" || { echo "the log was not closed"; exit 1; }
+}
