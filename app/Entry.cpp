@@ -104,7 +104,7 @@ int RunFrame(DWORD step)
         if (!g_minimised)
         {
             g_minimised = 1;
-            if (!game.splashRunning && game.music)
+            if (!game.splash.running && game.music)
                 game.music->Pause();
         }
         result = game.Frame(0.0f, game.fullScreen != 0, 1);
@@ -114,7 +114,7 @@ int RunFrame(DWORD step)
         if (g_minimised)
         {
             g_minimised = 0;
-            if (!game.splashRunning && game.music)
+            if (!game.splash.running && game.music)
                 game.music->Resume();
         }
         result = game.Frame(static_cast<float>(step / 1000.0), 1, 0);
@@ -172,7 +172,7 @@ void OnKeyDown(WPARAM key)
 LRESULT CALLBACK MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     CGame* game = g_game.Get();
-    const bool splash = game && game->splashRunning;
+    const bool splash = game && game->splash.running;
     const int x = static_cast<int>(static_cast<int16_t>(lParam & 0xFFFF));
     const int y = static_cast<int>(static_cast<int16_t>((lParam >> 16) & 0xFFFF));
     switch (msg)
@@ -442,17 +442,17 @@ bool StartGame(CRefPtr<CRenderer>& renderer)
     if (started)
     {
         LogText("Ok\n");
-        if (g_game->firstImagePresent || g_game->secondImagePresent)
+        if (g_game->splash.firstImagePresent || g_game->splash.secondImagePresent)
         {
-            g_game->splashRunning = 1;
-            g_game->splashPhase = g_game->firstImagePresent ? SplashPhase::FirstFadeIn : SplashPhase::SecondFadeIn;
-            g_game->splashTimer = 0.0f;
+            g_game->splash.running = 1;
+            g_game->splash.phase = g_game->splash.firstImagePresent ? SplashPhase::FirstFadeIn : SplashPhase::SecondFadeIn;
+            g_game->splash.timer = 0.0f;
             // Init's loading runs while the splash pictures stand still.
-            g_game->loadDuringSplash = 1;
+            g_game->loading.duringSplash = 1;
         }
         else
         {
-            g_game->splashRunning = 0;
+            g_game->splash.running = 0;
             LogText("Init stuf...");
             started = CallGameInit() != 0;
             if (started)

@@ -133,9 +133,9 @@ int CGame::OpenChallengeOfLevel()
 
 void CGame::SetChallengeClock(float seconds)
 {
-    challengeTime = seconds;
-    levelTimer = seconds;
-    nextWarning = kWarningTime;
+    challenge.time = seconds;
+    levelClock.remainingTime = seconds;
+    levelClock.nextWarning = kWarningTime;
     if (ui)
         ui->SetGaugeTarget(1.0f);
 }
@@ -157,8 +157,8 @@ void CGame::EnterChallenge(int32_t kind)
 
 void CGame::OpenMemoryChallenge(int number, int tier)
 {
-    challengeNumber = number;
-    challengeTier = tier;
+    challenge.number = number;
+    challenge.tier = tier;
     if (caps)
         caps->SwitchTextureSet(kCapsSetChallenge);
     ui->SetChallengeTitle1(number, 1, kMemoryRounds);
@@ -173,8 +173,8 @@ void CGame::OpenMemoryChallenge(int number, int tier)
 
 void CGame::OpenAccuracyChallenge(int number, int tier)
 {
-    challengeNumber = number;
-    challengeTier = tier;
+    challenge.number = number;
+    challenge.tier = tier;
     ui->SetChallengeTitle2(number);
     SetChallengeClock(GetChallenge2Time(tier));
     CPlayField& field = *board;
@@ -197,8 +197,8 @@ void CGame::OpenAccuracyChallenge(int number, int tier)
 void CGame::OpenAttentionChallenge(int number, int tier)
 {
     // The attention challenge has no clock: time and warning stay as they were.
-    challengeNumber = number;
-    challengeTier = tier;
+    challenge.number = number;
+    challenge.tier = tier;
     if (caps)
         caps->SwitchTextureSet(kCapsSetChallenge);
     ui->SetChallengeTitle3(number, 1, kAttentionTries);
@@ -212,8 +212,8 @@ void CGame::OpenAttentionChallenge(int number, int tier)
 
 void CGame::OpenReactionChallenge(int number, int tier)
 {
-    challengeNumber = number;
-    challengeTier = tier;
+    challenge.number = number;
+    challenge.tier = tier;
     if (caps)
         caps->SwitchTextureSet(kCapsSetChallenge);
     ui->SetChallengeTitle4(number);
@@ -299,16 +299,16 @@ void CGame::StartChallengePlay()
 {
     CPlayField& field = *board;
     if (levelKind == kLevelKindMemory && field.memoryChallenge)
-        field.memoryChallenge->StartRound(3 * challengeTier - 2);
+        field.memoryChallenge->StartRound(3 * challenge.tier - 2);
     else if (levelKind == kLevelKindAccuracy && field.accuracyChallenge)
     {
-        field.accuracyChallenge->Start(challengeTier);
+        field.accuracyChallenge->Start(challenge.tier);
         ShowChallengeMessage(kStringClickThemAll, kStyleCall, kClickThemAllTime);
     }
     else if (levelKind == kLevelKindAttention && field.attentionChallenge)
-        field.attentionChallenge->StartRound(1, challengeTier);
+        field.attentionChallenge->StartRound(1, challenge.tier);
     else if (levelKind == kLevelKindReaction && field.reactionChallenge)
-        field.reactionChallenge->Start(challengeTier);
+        field.reactionChallenge->Start(challenge.tier);
     NextPhase(ChallengePhase::Play);
 }
 
@@ -317,15 +317,15 @@ void CGame::RunChallengeClock(float dt)
     CPlayField& field = *board;
     if (field.InputLocked() || levelKind == kLevelKindAttention)
         return;
-    levelTimer = std::max(0.0f, levelTimer - dt);
-    ui->SetGaugeTarget(challengeTime > 0.0f ? levelTimer / challengeTime : 0.0f);
-    if (levelTimer <= nextWarning)
+    levelClock.remainingTime = std::max(0.0f, levelClock.remainingTime - dt);
+    ui->SetGaugeTarget(challenge.time > 0.0f ? levelClock.remainingTime / challenge.time : 0.0f);
+    if (levelClock.remainingTime <= levelClock.nextWarning)
     {
         // Warnings at 10 and 5 seconds, then every second.
         ui->SetWarningPulse(1);
-        nextWarning = nextWarning == kWarningTime ? 5.0f : nextWarning - 1.0f;
+        levelClock.nextWarning = levelClock.nextWarning == kWarningTime ? 5.0f : levelClock.nextWarning - 1.0f;
     }
-    if (levelTimer <= 0.0f)
+    if (levelClock.remainingTime <= 0.0f)
         EndChallengeAtTimeUp();
 }
 
@@ -397,7 +397,7 @@ void CGame::ChallengeSucceeded()
         if (a.chosenPlate == CAttentionChallenge::kTokenPlate)
         {
             a.rightAnswers += 1;
-            field.SpawnEventEffects2(GetRateA(challengeTier));
+            field.SpawnEventEffects2(GetRateA(challenge.tier));
             ShowChallengeMessage(kStringRight, kStyleAnnounce, kResultMessageTime);
             a.FlyOutPlates();
         }
@@ -410,7 +410,7 @@ void CGame::ChallengeSucceeded()
     }
     else if (levelKind == kLevelKindReaction)
     {
-        field.SpawnEventEffects3(GetRateB(challengeTier));
+        field.SpawnEventEffects3(GetRateB(challenge.tier));
         ShowChallengeMessage(kStringCatch, kStyleAnnounce, kResultMessageTime);
     }
 }
@@ -420,7 +420,7 @@ void CGame::CollectMemoryRound()
     // The round's found tokens shatter into the sand glass; the plates left
     // fly off.
     CPlayField& field = *board;
-    field.SpawnEventEffects1(GetProgressStepFraction(challengeTier));
+    field.SpawnEventEffects1(GetProgressStepFraction(challenge.tier));
     if (field.memoryChallenge)
         field.memoryChallenge->FlyOutCaps();
 }
@@ -431,10 +431,10 @@ int CGame::StartNextChallengeRound()
     if (levelKind == kLevelKindMemory && field.memoryChallenge)
     {
         CMemoryChallenge& m = *field.memoryChallenge;
-        if (m.round >= kMemoryRounds || levelTimer <= 0.0f)
+        if (m.round >= kMemoryRounds || levelClock.remainingTime <= 0.0f)
             return 0;
-        ui->SetChallengeTitle1(challengeNumber, m.round + 1, kMemoryRounds);
-        m.StartRound(3 * challengeTier + m.round - 2);
+        ui->SetChallengeTitle1(challenge.number, m.round + 1, kMemoryRounds);
+        m.StartRound(3 * challenge.tier + m.round - 2);
         m.round += 1;
         return 1;
     }
@@ -443,8 +443,8 @@ int CGame::StartNextChallengeRound()
         CAttentionChallenge& a = *field.attentionChallenge;
         if (a.tryNumber >= kAttentionTries)
             return 0;
-        ui->SetChallengeTitle3(challengeNumber, a.tryNumber + 1, kAttentionTries);
-        a.StartRound(a.tryNumber + 1, challengeTier);
+        ui->SetChallengeTitle3(challenge.number, a.tryNumber + 1, kAttentionTries);
+        a.StartRound(a.tryNumber + 1, challenge.tier);
         a.tryNumber += 1;
         return 1;
     }
@@ -464,8 +464,8 @@ void CGame::ChallengePrompt(int32_t which)
     {
         ShowChallengeMessage(Text(kStringMiss) + ". " + Text(kStringPenalty), kStyleMiss,
                              kMissShareOfWait * field.reactionChallenge->afterMissWait);
-        levelTimer = std::max(0.0f, levelTimer - field.reactionChallenge->penalty);
-        ui->SetGaugeTarget(challengeTime > 0.0f ? levelTimer / challengeTime : 0.0f);
+        levelClock.remainingTime = std::max(0.0f, levelClock.remainingTime - field.reactionChallenge->penalty);
+        ui->SetGaugeTarget(challenge.time > 0.0f ? levelClock.remainingTime / challenge.time : 0.0f);
     }
 }
 
@@ -475,11 +475,11 @@ int CGame::IsChallengeWon() const
     switch (levelKind)
     {
     case kLevelKindMemory:
-        return field.memoryChallenge && field.memoryChallenge->collected >= GetProgressSteps(challengeTier);
+        return field.memoryChallenge && field.memoryChallenge->collected >= GetProgressSteps(challenge.tier);
     case kLevelKindAccuracy:
         return field.accuracyChallenge && field.accuracyChallenge->caughtCount >= field.accuracyChallenge->targetCount;
     case kLevelKindAttention:
-        return field.attentionChallenge && field.attentionChallenge->rightAnswers >= GetCountLimit8(challengeTier);
+        return field.attentionChallenge && field.attentionChallenge->rightAnswers >= GetCountLimit8(challenge.tier);
     case kLevelKindReaction:
         return field.reactionChallenge && field.reactionChallenge->catches >= field.reactionChallenge->target;
     default:
@@ -499,7 +499,7 @@ void CGame::GiveChallengeVerdict()
         return;
     if (IsChallengeWon())
     {
-        ++wonChallenges;
+        ++questStats.wonChallenges;
         if (levelKind == kLevelKindReaction)
             ShowStopButtons(0);
         if (heap)

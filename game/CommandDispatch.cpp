@@ -35,7 +35,7 @@ enum Command
 
 int CGame::OnLButtonUp(int, int, WPARAM)
 {
-    tokenPicked = 0;
+    pointer.tokenPicked = 0;
     float x = 0.0f, y = 0.0f;
     PolledMouse(&x, &y);
     if (state == kStatePlaying && subState == kSubStateShop && shop)
@@ -373,16 +373,16 @@ void CGame::GoToMap()
 
 void CGame::OpenOptions(const char* from, float speed)
 {
-    currentVideoMode = pendingVideoMode = GetVideoMode();
+    videoModes.current = videoModes.pending = GetVideoMode();
     ui->SetOptionScrollers(soundOptions.soundVolume, soundOptions.musicVolume);
-    ShowVideoMode(pendingVideoMode);
+    ShowVideoMode(videoModes.pending);
     ui->FadeOutForm(ui->Form(from), speed);
     ui->FadeInForm(ui->Form("Options"), speed);
 }
 
 void CGame::CloseOptions(const char* to, float speed)
 {
-    if (pendingVideoMode != currentVideoMode && SwitchVideoMode(pendingVideoMode))
+    if (videoModes.pending != videoModes.current && SwitchVideoMode(videoModes.pending))
         SaveDisplaySettings();
     CRefPtr<CKMWindow> sound = ui->Widget(kFormOptions, 1), musicScroller = ui->Widget(kFormOptions, 2);
     soundOptions.soundVolume = ScrollerValue(sound, soundOptions.soundVolume);

@@ -29,9 +29,9 @@ bool (*CGame::skipDrawing)(CGame& game) = nullptr;
 CGame::CGame(CRefPtr<CRenderer> renderer)
     : fullScreen(0), displayWord(0), window(nullptr), instance(nullptr), fpsShown(0), fps(0.0f), state(kStateNone),
       subState(0), stateTimer(0.0f), phase(), questMode(0), levelKind(kLevelKindPlain), questId{}, hiscoreMade(0),
-      levelTimer(0.0f), questJustLoaded(0), levelFlag(0), initComplete(0), gammaSaved(0), lives(0), tokenPicked(0),
-      blinkTimers{0.0f, 0.0f}, currentVideoMode(0), pendingVideoMode(0), noProfile(0), secondImagePresent(0),
-      firstImagePresent(0), splashPhase(SplashPhase::FirstFadeIn), splashTimer(0.0f), splashRunning(0), sandFillRate(1.0f), mouseX(0.0f), mouseY(0.0f)
+      levelFlag(0), initComplete(0), gammaSaved(0), lives(0),
+      blinkTimers{0.0f, 0.0f}, noProfile(0),
+      sandFillRate(1.0f)
 {
     this->renderer = renderer;
     if (renderer)
@@ -44,9 +44,9 @@ CGame::~CGame()
     // Everything that draws through the device goes before the renderer, and the
     // game's own device handle after it, so that no resource outlives its device.
     frameModules.Reset();
-    loadingImage.Reset();
-    firstSplash.Reset();
-    secondSplash.Reset();
+    loading.image.Reset();
+    splash.firstImage.Reset();
+    splash.secondImage.Reset();
     trophyScreen = CTrophyScreen();
     trophies.Reset();
     bestTimes.Reset();

@@ -16,6 +16,7 @@
 #include "engine/RefPtr.h"
 #include "game/Frame.h"
 #include "game/GamePhases.h"
+#include "game/GameParts.h"
 #include "game/TrophyScreen.h"
 #include "saves/HighScores.h"
 #include "ui/CommandIds.h"
@@ -350,8 +351,6 @@ public:
     CRefPtr<CSoundBank> soundBank;
     CRefPtr<CQuestSave> questSave;
     CRefPtr<CQuestSave> levelStartRecord;
-    float levelTimer;
-    int32_t questJustLoaded;
     int32_t levelFlag;
     int32_t initComplete;
     // Set once the display's own gamma ramp has been saved, so that only a saved ramp
@@ -368,69 +367,31 @@ public:
     CRefPtr<CStarEffect> starEffect;
     CRefPtr<CLossEffect> lossEffect;
     int32_t lives;
-    int32_t tokenPicked;
     float blinkTimers[2];
     CRefPtr<CBestResults> bestScores;
     CRefPtr<CBestResults> bestTimes;
-    int32_t currentVideoMode;
-    int32_t pendingVideoMode;
+    CVideoModeChoice videoModes;
     CRefPtr<CTrophies> trophies;
     CTrophyScreen trophyScreen;  // shows `trophies`
     int32_t noProfile;
-    int32_t secondImagePresent;
-    int32_t firstImagePresent;
-    CRefPtr<CTexture> secondSplash;
-    CRefPtr<CTexture> firstSplash;
-    SplashPhase splashPhase;
-    float splashTimer;
-    int32_t splashRunning;
-    CRefPtr<CTexture> loadingImage;
-    // Init's loading, a step at a time. The program entry lets it run in the splash's
-    // holds, where the picture stands still; what is left runs when the splash ends.
-    int32_t loadDuringSplash = 0;
-    int32_t loadingStep = 0;
-    int32_t loadingFailed = 0;
-    // The last progress the loading reached; below 0 before the first.
-    float loadingProgress = -1.0f;
-    std::unique_ptr<CSoundConversion> soundConversion;
+    CSplash splash;
+    CLoading loading;
     // The board's sand-glass setting, read at every reset of normal play: the glass runs.
     float sandFillRate;
-    // The mouse of the last frame, in game units.
-    float mouseX;
-    float mouseY;
+    CPointer pointer;
 
     // Play: the clock, the challenge, the life-lost sequence, hints and autosaves.
-    int32_t challengeNumber = 0;
-    int32_t challengeTier = 0;
-    float challengeTime = 0.0f;  // the running challenge's whole time, for the gauge
-    float nextWarning = 30.0f;
-    int32_t lossRunning = 0;
-    float lossTimer = 0.0f;
-    int32_t lossTimeUp = 0;
-    int32_t lossFinal = 0;
-    float hintTimerA = 0.0f;
-    float hintTimerB = 0.0f;
-    float autosaveTimer = 0.0f;
-    // Set when the shop opens after a won level: its first settled frame rotates the
-    // autosaves and saves the quest. A reloaded autosave clears it, so the retry's shop
-    // keeps the level before in the second autosave.
-    int32_t shopAutosave = 0;
+    CChallengeRun challenge;
+    CLevelClock levelClock;
+    CLossSequence loss;
+    CHintTimers hints;
+    CAutosaves autosaves;
+    CShopVisit shopVisit;
     // What the board never reads: the game's own words about the level in play.
     int32_t boardSecondRun = 0;
-    int32_t starCount = 0;
-    int32_t wonChallenges = 0;
-    int32_t completedRun = 0;
-    int32_t noHintRun = 0;
     int32_t specialMode = 0;
-    float hintShowTime = 3.0f;
-    // The level summary.
-    int32_t levelScoreBefore = 0;
-    int32_t questScoreBefore = 0;
-    int32_t secondsLeft = 0;
-    int32_t timeBonus = 0;
-    int32_t newBestScore = 0;
-    int32_t newBestTime = 0;
-    int32_t countingSound = 0;
+    CLevelSummary summary;
+    CQuestStatistics questStats;
 
     // Moves to the next phase of the current sequence with its timer at 0.
     template <class Phase>
@@ -472,7 +433,10 @@ private:
     void UpdateQuestLeft(float dt);
     void UpdateLifeLost(float dt);
     void UpdateGameOver(float dt);
-    void UpdateShopAutosave(float dt);
+    // The shop's frame: its effects beside the board and its own update.
+    void UpdateShop(float dt);
+    // The autosave a shop visit makes on its first settled frame.
+    void SaveAtShop();
     // Steps of the challenge screen (Challenges.cpp).
     void SetChallengeClock(float seconds);
     void EnterChallenge(int32_t kind);

@@ -57,7 +57,7 @@ float DurationOf(float speed)
 
 int CGame::Frame(float elapsed, int render, int minimised)
 {
-    if (splashRunning)
+    if (splash.running)
         return RunSplash(elapsed);
 
     // A zero step (minimised, or two ticks in one millisecond) only draws.
@@ -73,24 +73,24 @@ int CGame::Frame(float elapsed, int render, int minimised)
     const float step = std::min(elapsed, kMaxStep);
     UpdateAnimations(step);
 
-    PolledMouse(&mouseX, &mouseY);
+    PolledMouse(&pointer.mouseX, &pointer.mouseY);
 
     if (ui && !ui->forms.empty())
     {
         const CRefPtr<CKMForm>& winBox = ui->forms.back();
-        if (mouseY > kWinBoxEdge && !winBox->visible)
+        if (pointer.mouseY > kWinBoxEdge && !winBox->visible)
             winBox->SetVisible(1);
-        else if (mouseY <= kWinBoxEdge && winBox->visible)
+        else if (pointer.mouseY <= kWinBoxEdge && winBox->visible)
             winBox->SetVisible(0);
     }
 
-    if (trophies && trophyScreen.Update(step, mouseX, mouseY) == 1 && trophies->pending.empty() && player)
+    if (trophies && trophyScreen.Update(step, pointer.mouseX, pointer.mouseY) == 1 && trophies->pending.empty() && player)
         SaveTrophies();
 
     HandleInterfaceEvents(step);
     // In the menus the picture's front foliage leans aside from the cursor.
     if (state == kStateMenus && backgrounds.IsValid())
-        backgrounds->MainMenu().Hover(mouseX, mouseY);
+        backgrounds->MainMenu().Hover(pointer.mouseX, pointer.mouseY);
 
     // The states' screens live in the interface: nothing to run without one.
     switch (ui ? state : kStateNone)
@@ -120,68 +120,68 @@ int CGame::Frame(float elapsed, int render, int minimised)
 
 int CGame::RunSplash(float elapsed)
 {
-    splashTimer += elapsed;
-    switch (splashPhase)
+    splash.timer += elapsed;
+    switch (splash.phase)
     {
     case SplashPhase::FirstFadeIn:
-        if (splashTimer >= kSplashFade)
+        if (splash.timer >= kSplashFade)
         {
-            splashPhase = SplashPhase::FirstHold;
-            splashTimer = 0.0f;
-            DrawSplash(firstSplash, 1.0f);
+            splash.phase = SplashPhase::FirstHold;
+            splash.timer = 0.0f;
+            DrawSplash(splash.firstImage, 1.0f);
         }
         else
-            DrawSplash(firstSplash, splashTimer);
+            DrawSplash(splash.firstImage, splash.timer);
         return kFrameGoOn;
     case SplashPhase::FirstHold:
-        if (splashTimer >= kSplashHold)
+        if (splash.timer >= kSplashHold)
         {
-            splashPhase = SplashPhase::FirstFadeOut;
-            splashTimer = 0.0f;
+            splash.phase = SplashPhase::FirstFadeOut;
+            splash.timer = 0.0f;
         }
         else if (!LoadDuringSplash())
             return EndSplash(); // Init reports the failure
-        DrawSplash(firstSplash, 1.0f);
+        DrawSplash(splash.firstImage, 1.0f);
         return kFrameGoOn;
     case SplashPhase::FirstFadeOut:
-        if (splashTimer >= kSplashFade)
+        if (splash.timer >= kSplashFade)
         {
-            if (!secondImagePresent)
+            if (!splash.secondImagePresent)
                 return EndSplash();
-            splashPhase = SplashPhase::SecondFadeIn;
-            splashTimer = 0.0f;
-            DrawSplash(secondSplash, 0.0f);
+            splash.phase = SplashPhase::SecondFadeIn;
+            splash.timer = 0.0f;
+            DrawSplash(splash.secondImage, 0.0f);
         }
         else
-            DrawSplash(firstSplash, 1.0f - splashTimer);
+            DrawSplash(splash.firstImage, 1.0f - splash.timer);
         return kFrameGoOn;
     case SplashPhase::SecondFadeIn:
-        if (splashTimer >= kSplashFade)
+        if (splash.timer >= kSplashFade)
         {
-            splashPhase = SplashPhase::SecondHold;
-            splashTimer = 0.0f;
-            DrawSplash(secondSplash, 1.0f);
+            splash.phase = SplashPhase::SecondHold;
+            splash.timer = 0.0f;
+            DrawSplash(splash.secondImage, 1.0f);
         }
         else
-            DrawSplash(secondSplash, splashTimer);
+            DrawSplash(splash.secondImage, splash.timer);
         return kFrameGoOn;
     case SplashPhase::SecondHold:
-        if (splashTimer >= kSplashHold)
+        if (splash.timer >= kSplashHold)
         {
-            splashPhase = SplashPhase::SecondFadeOut;
-            splashTimer = 0.0f;
+            splash.phase = SplashPhase::SecondFadeOut;
+            splash.timer = 0.0f;
         }
         else if (!LoadDuringSplash())
             return EndSplash(); // Init reports the failure
-        DrawSplash(secondSplash, 1.0f);
+        DrawSplash(splash.secondImage, 1.0f);
         return kFrameGoOn;
     case SplashPhase::SecondFadeOut:
-        if (splashTimer >= kSplashFade)
+        if (splash.timer >= kSplashFade)
         {
-            DrawSplash(secondSplash, 0.0f);
+            DrawSplash(splash.secondImage, 0.0f);
             return EndSplash();
         }
-        DrawSplash(secondSplash, 1.0f - splashTimer);
+        DrawSplash(splash.secondImage, 1.0f - splash.timer);
         return kFrameGoOn;
     default:
         return kFrameGoOn;
@@ -191,8 +191,8 @@ int CGame::RunSplash(float elapsed)
 // The splash pictures are shown once: their handles stay, their video memory goes.
 int CGame::EndSplash()
 {
-    splashRunning = 0;
-    for (CRefPtr<CTexture>* picture : {&firstSplash, &secondSplash})
+    splash.running = 0;
+    for (CRefPtr<CTexture>* picture : {&splash.firstImage, &splash.secondImage})
         if (*picture)
             (*picture)->ReleaseTexture();
     return kFrameRunInit;
@@ -230,7 +230,7 @@ void CGame::HandleInterfaceEvents(float step)
 {
     if (!ui)
         return;
-    const int count = ui->Update(mouseX, mouseY, step);
+    const int count = ui->Update(pointer.mouseX, pointer.mouseY, step);
     for (int i = 0; i < count; ++i)
     {
         const CInterfaceEvent& event = ui->events[static_cast<size_t>(i)];
@@ -291,10 +291,10 @@ void CGame::DropLoadingPicture()
             widget->sprites[0]->texture = effectTextures[kTexHalo1];
         widget->SetVisible(0);
     }
-    const int loading = device->FindTexture("Loading");
-    if (loading >= 0)
-        device->RemoveTextureAt(loading);
-    loadingImage.Reset();
+    const int loadingIndex = device->FindTexture("Loading");
+    if (loadingIndex >= 0)
+        device->RemoveTextureAt(loadingIndex);
+    loading.image.Reset();
     CRefPtr<CTexture> trophiesPicture = device->GetTextureByName("Trophies");
     if (!trophiesPicture)
         LogText("Unable to Recreate TrophiesTexture (not found)\n");
@@ -353,7 +353,7 @@ void CGame::UpdateLevelIntro(float step)
 {
     stateTimer += step;
     if (board)
-        board->Update(step, mouseX, mouseY);
+        board->Update(step, pointer.mouseX, pointer.mouseY);
     switch (phase.As<LevelIntroPhase>())
     {
     case LevelIntroPhase::LoadIntroPicture:
@@ -388,9 +388,9 @@ void CGame::UpdateLevelIntro(float step)
             NextPhase(kPhaseStart);
             state = kStatePlaying;
             StartLevelPlay();
-            if (questJustLoaded)
+            if (autosaves.questJustLoaded)
             {
-                questJustLoaded = 0;
+                autosaves.questJustLoaded = 0;
                 if (questSave)
                     questSave->status = 0;
             }
@@ -414,7 +414,7 @@ void CGame::UpdateSpecialIntro(float step)
     else if (PhaseIs(SpecialIntroPhase::OpenShop) && stateTimer >= 0.5f)
     {
         NextPhase(kPhaseStart);
-        questJustLoaded = 0;
+        autosaves.questJustLoaded = 0;
         state = kStatePlaying;
         subState = kSubStateShop;
         if (questSave)

@@ -197,24 +197,24 @@ bool CGame::PreInit(HWND window, HINSTANCE instance)
     if (!MakeParticleBuffers())
         return false;
 
-    firstSplash = device->MakeTexture("fsdata\\splash2.jpg", "fsdata\\splash2.jpg", 0, 0, D3DPOOL_MANAGED,
+    splash.firstImage = device->MakeTexture("fsdata\\splash2.jpg", "fsdata\\splash2.jpg", 0, 0, D3DPOOL_MANAGED,
                                       D3DFMT_UNKNOWN);
-    if (firstSplash)
-        firstImagePresent = 1;
-    secondSplash = device->MakeTexture("fsdata\\splash1.jpg", "fsdata\\splash1.jpg", 0, 0, D3DPOOL_MANAGED,
+    if (splash.firstImage)
+        splash.firstImagePresent = 1;
+    splash.secondImage = device->MakeTexture("fsdata\\splash1.jpg", "fsdata\\splash1.jpg", 0, 0, D3DPOOL_MANAGED,
                                        D3DFMT_UNKNOWN);
-    if (secondSplash)
-        secondImagePresent = 1;
+    if (splash.secondImage)
+        splash.secondImagePresent = 1;
     return true;
 }
 
 void CGame::ShowLoading(float progress)
 {
-    loadingProgress = progress;
+    loading.progress = progress;
     // Under the splash the loading screen is drawn but not shown: the splash frame
     // draws over it, and the loading picture has reached the driver by the time the
     // loading screen comes up.
-    if (renderer->DrawLoadingScreen(loadingImage, progress) >= 0 && !splashRunning)
+    if (renderer->DrawLoadingScreen(loading.image, progress) >= 0 && !splash.running)
         Present();
 }
 
@@ -303,14 +303,14 @@ static_assert(sizeof(kProgressAfter) / sizeof(kProgressAfter[0]) == static_cast<
 
 bool CGame::LoadingDone() const
 {
-    return loadingFailed || loadingStep >= static_cast<int32_t>(LoadingStep::Done);
+    return loading.failed || loading.step >= static_cast<int32_t>(LoadingStep::Done);
 }
 
 bool CGame::RunLoadingStep()
 {
     if (LoadingDone())
         return false;
-    const LoadingStep step = static_cast<LoadingStep>(loadingStep);
+    const LoadingStep step = static_cast<LoadingStep>(loading.step);
     bool ok = true;
     bool again = false;
     switch (step)
@@ -369,27 +369,27 @@ bool CGame::RunLoadingStep()
         break;
     }
     if (!ok)
-        loadingFailed = 1;
+        loading.failed = 1;
     else if (!again)
     {
-        const float progress = kProgressAfter[loadingStep];
+        const float progress = kProgressAfter[loading.step];
         if (progress >= 0.0f)
             ShowLoading(progress);
-        ++loadingStep;
+        ++loading.step;
     }
     return !LoadingDone();
 }
 
 bool CGame::LoadDuringSplash()
 {
-    if (loadDuringSplash)
+    if (loading.duringSplash)
         RunLoadingStep();
-    return !loadingFailed;
+    return !loading.failed;
 }
 
 void CGame::FinishSoundConversion()
 {
-    while (!LoadingDone() && static_cast<LoadingStep>(loadingStep) == LoadingStep::SoundConversion)
+    while (!LoadingDone() && static_cast<LoadingStep>(loading.step) == LoadingStep::SoundConversion)
         RunLoadingStep();
 }
 
@@ -398,12 +398,12 @@ bool CGame::Init(HWND window, HINSTANCE instance)
     this->window = window;
     this->instance = instance;
     // Whatever the splash's holds have loaded is on the loading screen at once.
-    if (loadingProgress >= 0.0f && !loadingFailed)
-        ShowLoading(loadingProgress);
+    if (loading.progress >= 0.0f && !loading.failed)
+        ShowLoading(loading.progress);
     while (RunLoadingStep())
     {
     }
-    return !loadingFailed && FinishInit();
+    return !loading.failed && FinishInit();
 }
 
 // The rest of Init waits for the end of the splash: the menu music, the gamma and the
@@ -425,7 +425,7 @@ bool CGame::FinishInit()
     ShowLoading(1.0f);
 
     // The splash form shows the loading picture until the start-up sequence moves on.
-    ui->ShowSplashPicture(loadingImage);
+    ui->ShowSplashPicture(loading.image);
     return true;
 }
 
@@ -484,9 +484,9 @@ void CGame::ReadOptions()
 bool CGame::ShowLoadingPicture()
 {
     // The loading picture, on screen before anything else loads.
-    loadingImage = device->MakeTexture(folders.graphics + "Loading.jpg", "Loading", 0, 0, D3DPOOL_MANAGED,
+    loading.image = device->MakeTexture(folders.graphics + "Loading.jpg", "Loading", 0, 0, D3DPOOL_MANAGED,
                                        D3DFMT_UNKNOWN);
-    if (!loadingImage)
+    if (!loading.image)
     {
         AddError("Unable to load Loading.jpg Texture");
         LogText("Unable to load Loading.jpg Texture!\n");
@@ -783,7 +783,7 @@ void CGame::StartSounds()
     }
     soundBank->panDivisor = 520.0f / soundOptions.panFactor;
     const std::string userOptions = folders.userConfig + "Options.ini";
-    soundConversion = std::make_unique<CSoundConversion>(userOptions.c_str(), folders.sounds.c_str(),
+    loading.soundConversion = std::make_unique<CSoundConversion>(userOptions.c_str(), folders.sounds.c_str(),
                                                          folders.sharedSounds.c_str());
 }
 
@@ -792,15 +792,15 @@ void CGame::StartSounds()
 // not started and nothing is converted.
 bool CGame::ConvertNextSound()
 {
-    return soundConversion && soundConversion->Step() && soundConversion->Step();
+    return loading.soundConversion && loading.soundConversion->Step() && loading.soundConversion->Step();
 }
 
 void CGame::LoadSounds()
 {
     // Only a bank that has started loads its sounds.
-    if (soundConversion)
+    if (loading.soundConversion)
     {
-        soundConversion.reset();
+        loading.soundConversion.reset();
         soundBank->LoadVolumeConfig((folders.sharedSounds + "Vol.cfg").c_str());
         if (soundBank->LoadSounds(folders.sharedSounds.c_str()) != 0)
         {

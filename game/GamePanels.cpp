@@ -92,16 +92,16 @@ void CGame::CompleteLevel()
         soundBank->Play(soundBank->EndLevel, 0, 0);
     if (shop)
         ++shop->items.freeStars;
-    ++noHintRun;
-    ++completedRun;
+    ++questStats.noHintRun;
+    ++questStats.completedRun;
 }
 
 void CGame::LoseLife(bool timeUp, bool final)
 {
-    lossTimer = 0.0f;
-    lossTimeUp = timeUp ? 1 : 0;
-    lossRunning = 1;
-    lossFinal = final ? 1 : 0;
+    loss.timer = 0.0f;
+    loss.timeUp = timeUp ? 1 : 0;
+    loss.running = 1;
+    loss.final = final ? 1 : 0;
     if (soundBank)
         soundBank->Play(soundBank->LifeLost, 0, 0);
     char first[128] = "";
@@ -123,7 +123,7 @@ void CGame::LoseLife(bool timeUp, bool final)
         if (ui && board)
         {
             const float allowance = levelParams.timeA > 0.0f ? levelParams.timeA : 1.0f;
-            ui->SetCounters(board->counters.second.GetInt(kCounterScore), lives, levelTimer / allowance);
+            ui->SetCounters(board->counters.second.GetInt(kCounterScore), lives, levelClock.remainingTime / allowance);
         }
     }
     else
@@ -155,11 +155,11 @@ int CGame::ShowHint()
     {
         const Vec3 at = board->CellToScreen(cell[0], cell[1], true);
         lastX = at.x;
-        board->adviser.ShowHint(at.x, at.y + 0.3f * board->CellHeight(), hintShowTime);
+        board->adviser.ShowHint(at.x, at.y + 0.3f * board->CellHeight(), hints.showTime);
     }
     if (soundBank)
         soundBank->PlayPanned(soundBank->Hint, lastX, 0, 0);
-    noHintRun = -1;
+    questStats.noHintRun = -1;
     return 1;
 }
 
@@ -199,17 +199,17 @@ void CGame::SpendLifeForShuffle(int icon)
 {
     if (ui)
         ui->SetIconPanelVisible(0);
-    if (!board || subState != kSubStateNormalPlay || specialMode != 0 || lossRunning || board->InputLocked() ||
+    if (!board || subState != kSubStateNormalPlay || specialMode != 0 || loss.running || board->InputLocked() ||
         !board->InputOpen() || !board->IsIdle(true) || (lossEffect && lossEffect->busy))
         return;
     const WidgetList& icons = ui ? ui->List(kFormQuest, 5) : WidgetList();
     // The icon comes from the form file: an index outside its list shuffles nothing.
     if (icon < 0 || icon >= static_cast<int>(icons.size()))
         return;
-    lossTimer = 0.0f;
-    lossTimeUp = 0;
-    lossRunning = 1;
-    lossFinal = 0;
+    loss.timer = 0.0f;
+    loss.timeUp = 0;
+    loss.running = 1;
+    loss.final = 0;
     if (soundBank)
         soundBank->Play(soundBank->LifeLost, 0, 0);
     char text[128] = "";
@@ -295,14 +295,14 @@ void CGame::ShowLevelResults(int)
     if (!board || !ui || !bestTimes || !bestScores)
         return;
     const LevelResults results =
-        SummariseLevel(board->counters, levelParams.level, player ? player->name.c_str() : "", levelTimer,
+        SummariseLevel(board->counters, levelParams.level, player ? player->name.c_str() : "", levelClock.remainingTime,
                        levelParams.stepCount, *bestTimes, *bestScores, folders.sharedGameData);
-    newBestScore = results.newBestScore ? 1 : 0;
-    newBestTime = results.newBestTime ? 1 : 0;
-    levelScoreBefore = results.levelScore;
-    questScoreBefore = results.questScore;
-    secondsLeft = results.secondsLeft;
-    timeBonus = results.timeBonus;
+    summary.newBestScore = results.newBestScore ? 1 : 0;
+    summary.newBestTime = results.newBestTime ? 1 : 0;
+    summary.levelScoreBefore = results.levelScore;
+    summary.questScoreBefore = results.questScore;
+    summary.secondsLeft = results.secondsLeft;
+    summary.timeBonus = results.timeBonus;
     auto setText = [this](int number, const std::string& text) {
         if (CRefPtr<CKMWindow> w = ui->Widget(kFormStatistics, number))
             SetWidgetText(w, text.c_str());
@@ -335,7 +335,7 @@ void CGame::ShowLevelResults(int)
 bool CGame::IsUnearnedBadge(int number) const
 {
     // Rows 4 and 5 end in a "new" badge shown only for a new best.
-    return (number == kNewScoreBadge && !newBestScore) || (number == kNewTimeBadge && !newBestTime);
+    return (number == kNewScoreBadge && !summary.newBestScore) || (number == kNewTimeBadge && !summary.newBestTime);
 }
 
 void CGame::UpdateLevelStatistics(float dt)
@@ -364,7 +364,7 @@ void CGame::UpdateLevelStatistics(float dt)
     case StatisticsPhase::RevealScore:
         return RevealStatisticsRow(1, StatisticsPhase::PauseAfterScore);
     case StatisticsPhase::StartTimeBonus:
-        if (timeBonus < 1)
+        if (summary.timeBonus < 1)
             return NextPhase(StatisticsPhase::RevealTimeRow);
         if (soundBank)
             soundBank->Play(soundBank->TickLoop, 0, 1);
@@ -374,18 +374,18 @@ void CGame::UpdateLevelStatistics(float dt)
     case StatisticsPhase::RevealTimeRow:
         return RevealStatisticsRow(2, StatisticsPhase::PauseAfterTimeRow);
     case StatisticsPhase::RevealBestScore:
-        if (newBestScore)
+        if (summary.newBestScore)
             BurstNewBest(3);
-        return RevealStatisticsRow(3, newBestScore ? StatisticsPhase::HoldNewBestScore
+        return RevealStatisticsRow(3, summary.newBestScore ? StatisticsPhase::HoldNewBestScore
                                                    : StatisticsPhase::PauseAfterBestScore);
     case StatisticsPhase::HoldNewBestScore:
         if (t >= 1.0f)
             NextPhase(StatisticsPhase::RevealBestTime);
         return;
     case StatisticsPhase::RevealBestTime:
-        if (newBestTime)
+        if (summary.newBestTime)
             BurstNewBest(4);
-        return RevealStatisticsRow(4, newBestTime ? StatisticsPhase::HoldNewBestTime
+        return RevealStatisticsRow(4, summary.newBestTime ? StatisticsPhase::HoldNewBestTime
                                                   : StatisticsPhase::PauseAfterBestTime);
     case StatisticsPhase::HoldNewBestTime:
         if (t >= 1.0f)
@@ -484,14 +484,14 @@ void CGame::CountTimeBonus(float t)
     if (s < 1.0f)
     {
         SetNumber(ui->Widget(kFormStatistics, 2),
-                  static_cast<int>(std::floor(levelScoreBefore + s * (levelTotal - levelScoreBefore))));
-        SetNumber(ui->Widget(kFormStatistics, 4), static_cast<int>(std::floor(timeBonus * s)));
-        ui->SetCounter(static_cast<int>(std::floor(questScoreBefore + s * (questTotal - questScoreBefore))), 0);
-        ui->PoseTimeGauge((1.0f - s) * secondsLeft / allowance, 1);
+                  static_cast<int>(std::floor(summary.levelScoreBefore + s * (levelTotal - summary.levelScoreBefore))));
+        SetNumber(ui->Widget(kFormStatistics, 4), static_cast<int>(std::floor(summary.timeBonus * s)));
+        ui->SetCounter(static_cast<int>(std::floor(summary.questScoreBefore + s * (questTotal - summary.questScoreBefore))), 0);
+        ui->PoseTimeGauge((1.0f - s) * summary.secondsLeft / allowance, 1);
         return;
     }
     SetNumber(ui->Widget(kFormStatistics, 2), levelTotal);
-    SetNumber(ui->Widget(kFormStatistics, 4), timeBonus);
+    SetNumber(ui->Widget(kFormStatistics, 4), summary.timeBonus);
     if (soundBank)
         soundBank->Stop(soundBank->TickLoop);
     ui->PoseTimeGauge(0.0f, 1);
@@ -533,7 +533,7 @@ void CGame::FinishLevelStatistics()
     if (!ui || !board)
         return;
     SetNumber(ui->Widget(kFormStatistics, 2), board->counters.third.GetInt(kCounterScore));
-    SetNumber(ui->Widget(kFormStatistics, 4), timeBonus);
+    SetNumber(ui->Widget(kFormStatistics, 4), summary.timeBonus);
     if (soundBank)
         soundBank->Stop(soundBank->TickLoop);
     ui->PoseTimeGauge(0.0f, 1);
@@ -543,13 +543,13 @@ void CGame::FinishLevelStatistics()
     CRefPtr<CSoundBank> sounds = soundBank;
     soundBank.Reset();
     for (int row : {3, 4})
-        if (row == 3 ? newBestScore : newBestTime)
+        if (row == 3 ? summary.newBestScore : summary.newBestTime)
         {
             PopStatisticsRow(row);
             BurstNewBest(row);
         }
     soundBank = sounds;
-    if ((newBestScore || newBestTime) && soundBank)
+    if ((summary.newBestScore || summary.newBestTime) && soundBank)
         soundBank->Play(soundBank->Trophy, 0, 0);
     for (int r = 0; r <= kBestTimeName; ++r)
         if (CRefPtr<CKMWindow> w = ui->Widget(kFormStatistics, r))

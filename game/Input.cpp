@@ -52,7 +52,7 @@ int CGame::OnLButtonDown(int, int, WPARAM)
     float x = 0.0f, y = 0.0f;
     PolledMouse(&x, &y);
     if (board && board->tokenSelector && !board->tokenSelector->token)
-        tokenPicked = 0;
+        pointer.tokenPicked = 0;
 
     bool taken = false;
     bool skipPicking = false;
@@ -73,8 +73,8 @@ int CGame::OnLButtonDown(int, int, WPARAM)
             }
             else if (event.kind == kUiEventPress && event.id >= kIdVideoFirst && event.id <= kIdVideoLast)
             {
-                pendingVideoMode = ToggleVideoOption(pendingVideoMode, event.id - kIdVideoFirst);
-                ShowVideoMode(pendingVideoMode);
+                videoModes.pending = ToggleVideoOption(videoModes.pending, event.id - kIdVideoFirst);
+                ShowVideoMode(videoModes.pending);
             }
             else if (event.kind == kUiEventValueChanged && event.id == kIdSoundVolume && soundBank)
                 soundBank->SetVolume(event.value);
@@ -140,7 +140,7 @@ int CGame::PickOrSwapAt(float x, float y)
                 CheckTutorialSwap(cell.column, cell.row))
             {
                 field.tokenSelector->Clear();
-                tokenPicked = 0;
+                pointer.tokenPicked = 0;
                 field.StartSwap(picked->column, picked->row, cell.column, cell.row, 0);
                 return 1;
             }
@@ -153,7 +153,7 @@ int CGame::PickOrSwapAt(float x, float y)
         return 0;
     if (field.tokenSelector)
         field.tokenSelector->Select(token);
-    tokenPicked = 1;
+    pointer.tokenPicked = 1;
     if (soundBank)
         soundBank->PlayPanned(token->colour < kSteelColour ? soundBank->Select : soundBank->SelectSteel,
                               token->position[0], 0, 0);
@@ -164,11 +164,11 @@ int CGame::PickOrSwapAt(float x, float y)
 int CGame::OnRButtonDown(int, int, WPARAM)
 {
     if (state == kStatePlaying && subState == kSubStateNormalPlay && board && !board->InputLocked() &&
-        board->TutorialStep() == kTipNone && tokenPicked)
+        board->TutorialStep() == kTipNone && pointer.tokenPicked)
     {
         if (board->tokenSelector)
             board->tokenSelector->Clear();
-        tokenPicked = 0;
+        pointer.tokenPicked = 0;
     }
     return 0;
 }
@@ -458,14 +458,14 @@ int CGame::CheckTrophies()
         return 0;
     const CCounterBlock& quest = board->counters.second;
     const int32_t values[9] = {0,
-                               completedRun,
+                               questStats.completedRun,
                                quest.GetInt(kCounterBestCombo),
                                quest.GetInt(kCounterScore),
                                hiscores.FindPlace(quest.GetInt(kCounterScore)) + 1,
-                               noHintRun,
+                               questStats.noHintRun,
                                quest.GetInt(kCounterOperations),
-                               wonChallenges,
-                               secondsLeft};
+                               questStats.wonChallenges,
+                               summary.secondsLeft};
     int queued = 0;
     for (uint32_t t = 1; t <= 8; ++t)
     {

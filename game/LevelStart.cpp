@@ -77,7 +77,7 @@ int CGame::StartNewQuest(int hard)
     if (ui)
         if (CRefPtr<CKMForm> quest = ui->Form("Quest"))
             quest->SetActive(1);
-    lossRunning = 0;
+    loss.running = 0;
     if (player && !player->veteran)
     {
         player->ResetQuestTutorials();
@@ -94,7 +94,7 @@ int CGame::StartNewQuest(int hard)
     // Running, paused and finished: the level begins at its intro's end.
     board->ResetInput();
     boardSecondRun = 0;
-    starCount = wonChallenges = completedRun = noHintRun = 0;
+    questStats.starCount = questStats.wonChallenges = questStats.completedRun = questStats.noHintRun = 0;
     board->SetupLevelRules(1);
     board->counters.Reset();
     if (questMode == 0)
@@ -117,8 +117,8 @@ int CGame::StartNewQuest(int hard)
             board->gemsBuffer->ResetForLevel();
             board->gemsBuffer->Refresh();
         }
-        levelTimer = levelParams.timeA;
-        nextWarning = 30.0f;
+        levelClock.remainingTime = levelParams.timeA;
+        levelClock.nextWarning = 30.0f;
         if (board->sandbox)
             board->sandbox->SetFlowing(false, 0.0);
     }
@@ -127,11 +127,11 @@ int CGame::StartNewQuest(int hard)
     UpdateQuestRecord(1);
     questSave->status = CQuestSave::kStatusNewQuest;
     levelStartRecord = CRefPtr<CQuestSave>(new CQuestSave(*questSave));
-    autosaveTimer = 0.0f;
-    questJustLoaded = 0;
+    autosaves.timer = 0.0f;
+    autosaves.questJustLoaded = 0;
     board->ResetHintClocks();
-    hintTimerA = hintTimerB = 0.0f;
-    shopAutosave = 0;
+    hints.timerA = hints.timerB = 0.0f;
+    shopVisit.autosave = 0;
     board->RequestFill(CPlayField::kFillLevel, 0);
     if (ui)
     {
@@ -143,7 +143,7 @@ int CGame::StartNewQuest(int hard)
 
 void CGame::StartLevel(int level)
 {
-    lossRunning = 0;
+    loss.running = 0;
     levelKind = kLevelKindPlain;
     levelParams.Set(questMode, level);
     if (!board)
@@ -173,8 +173,8 @@ void CGame::StartLevel(int level)
         }
         if (board->sandbox && board->sandbox->heap)
             board->sandbox->heap->Reset();  // keeps its fall
-        levelTimer = levelParams.timeA;
-        nextWarning = 30.0f;
+        levelClock.remainingTime = levelParams.timeA;
+        levelClock.nextWarning = 30.0f;
         if (board->sandbox)
             board->sandbox->SetFlowing(false, 0.0);
         if (levelParams.flagA)
@@ -204,7 +204,7 @@ void CGame::ResumeFromRecord(bool retry)
     if (ui)
         if (CRefPtr<CKMForm> quest = ui->Form("Quest"))
             quest->SetActive(1);
-    lossRunning = 0;
+    loss.running = 0;
     std::memcpy(questId, &record.questId, sizeof(questId));
     questMode = record.mode;
     board->SetHardMode(record.hardMode);
@@ -235,16 +235,16 @@ void CGame::ResumeFromRecord(bool retry)
     board->ResetInput();
     boardSecondRun = 0;
     board->SetGameWord(record.extra7);
-    completedRun = record.extra1;
-    noHintRun = record.extra5;
-    wonChallenges = record.extra13;
+    questStats.completedRun = record.extra1;
+    questStats.noHintRun = record.extra5;
+    questStats.wonChallenges = record.extra13;
     board->counters.CopyCounters(record.counters);
     if (questMode == 0)
         ResumeLevelContent(record, inShop);
-    autosaveTimer = 0.0f;
+    autosaves.timer = 0.0f;
     board->ResetHintClocks();
-    hintTimerA = hintTimerB = 0.0f;
-    shopAutosave = 0;
+    hints.timerA = hints.timerB = 0.0f;
+    shopVisit.autosave = 0;
 }
 
 void CGame::ResumeScene(int level, bool inShop, bool retry)
@@ -269,12 +269,12 @@ void CGame::ResumeBoardFill(bool inShop)
     board->SetSavedQuest(questSave.Get());
     if (inShop)
     {
-        questJustLoaded = 0;
+        autosaves.questJustLoaded = 0;
         board->RequestFill(CPlayField::kFillLevel, 0);
     }
     else
     {
-        questJustLoaded = 1;
+        autosaves.questJustLoaded = 1;
         board->RequestFill(CPlayField::kFillQuestSave, 1);
         board->DropAllTokensQuietly();
     }
@@ -305,12 +305,12 @@ void CGame::ResumeLevelContent(const CQuestSave& record, bool inShop)
         for (int i = 0; i < goal - record.gemsToCollect; ++i)
             board->gemsBuffer->AddGem(static_cast<int32_t>(std::floor(RandomUnit() * 7.0f)));
     }
-    levelTimer = record.remainingTime;
-    nextWarning = record.nextWarning;
+    levelClock.remainingTime = record.remainingTime;
+    levelClock.nextWarning = record.nextWarning;
     if (board->sandbox)
         board->sandbox->SetFlowing(false, 0.0);
     RestoreSand(record);
-    starCount = record.starCount;
+    questStats.starCount = record.starCount;
 }
 
 void CGame::RestartLevelFromSave()
@@ -353,8 +353,8 @@ void CGame::UpdateQuestRecord(int withShop)
     record.level = levelParams.level;
     if (questMode == 0)
     {
-        record.remainingTime = levelTimer;
-        record.nextWarning = nextWarning;
+        record.remainingTime = levelClock.remainingTime;
+        record.nextWarning = levelClock.nextWarning;
         record.lives = lives;
     }
     else
@@ -369,7 +369,7 @@ void CGame::UpdateQuestRecord(int withShop)
     record.sandFall = questMode == 0 && board && board->sandbox && board->sandbox->heap
                           ? double(board->sandbox->heap->drainRate)
                           : 0.0;
-    record.starCount = starCount;
+    record.starCount = questStats.starCount;
     if (questMode == 0 && board)
     {
         record.gemsToCollect = board->GemsToCollect();
@@ -405,9 +405,9 @@ void CGame::UpdateQuestRecord(int withShop)
             }
     }
     record.extra7 = board ? board->GameWord() : 0;
-    record.extra1 = completedRun;
-    record.extra5 = noHintRun;
-    record.extra13 = wonChallenges;
+    record.extra1 = questStats.completedRun;
+    record.extra5 = questStats.noHintRun;
+    record.extra13 = questStats.wonChallenges;
     if (withShop && questMode == 0 && shop)
     {
         for (int i = 0; i < CShop::kItemCount; ++i)

@@ -69,9 +69,9 @@ float CGame::TimePanelX() const
 void CGame::SetRemainingTime(float seconds)
 {
     const float allowance = levelParams.timeA > 0.0f ? levelParams.timeA : 1.0f;
-    levelTimer = std::max(0.0f, std::min(seconds, allowance));
+    levelClock.remainingTime = std::max(0.0f, std::min(seconds, allowance));
     if (ui)
-        ui->SetGaugeTarget(levelTimer / allowance);
+        ui->SetGaugeTarget(levelClock.remainingTime / allowance);
 }
 
 int CGame::Update(float dt)
@@ -83,13 +83,13 @@ int CGame::Update(float dt)
     const bool tutorialBlocks = IsDelayedTutorialKind(field.TutorialStep()) && field.TutorialTimer() < kTutorialBlockTime;
     if (!tutorialBlocks)
         SwapHeldTokenUnderPointer();
-    field.Update(dt, mouseX, mouseY);
+    field.Update(dt, pointer.mouseX, pointer.mouseY);
     DrainBoardEvents();
     OfferPlayTrophies();
     UpdateStarAward(dt);
     UpdateLifeLostDelay(dt);
     UpdateSubState(dt, tutorialBlocks);
-    UpdateShopAutosave(dt);
+    UpdateShop(dt);
     return 0;
 }
 
@@ -129,9 +129,9 @@ void CGame::SwapHeldTokenUnderPointer()
     // A held token slides into a swap with the neighbour under the pointer.
     CPlayField& field = *board;
     CRefPtr<CCap> held = field.tokenSelector ? field.tokenSelector->token : CRefPtr<CCap>();
-    if (subState != kSubStateNormalPlay || field.InputLocked() || !tokenPicked || !held || questMode != 0)
+    if (subState != kSubStateNormalPlay || field.InputLocked() || !pointer.tokenPicked || !held || questMode != 0)
         return;
-    const CCellPos cell = field.ScreenToCell(mouseX, mouseY);
+    const CCellPos cell = field.ScreenToCell(pointer.mouseX, pointer.mouseY);
     const int dc = std::abs(cell.column - held->column), dr = std::abs(cell.row - held->row);
     if (cell.column >= 0 && cell.row >= 0 && cell.column < field.Columns() && cell.row < field.Rows() && dc <= 1 &&
         dr <= 1 && dc != dr && IsTutorialSwapAllowed(cell.column, cell.row) &&
@@ -139,7 +139,7 @@ void CGame::SwapHeldTokenUnderPointer()
     {
         field.tokenSelector->Clear();
         field.StartSwap(held->column, held->row, cell.column, cell.row, 0);
-        tokenPicked = 0;
+        pointer.tokenPicked = 0;
     }
 }
 
@@ -162,7 +162,7 @@ void CGame::OfferPlayTrophies()
     CPlayField& field = *board;
     const bool starBusy = starEffect && starEffect->busy;
     const bool lossBusy = lossEffect && lossEffect->busy;
-    if (subState == kSubStateNormalPlay && field.TutorialStep() == kTipNone && !starBusy && !lossBusy && !lossRunning &&
+    if (subState == kSubStateNormalPlay && field.TutorialStep() == kTipNone && !starBusy && !lossBusy && !loss.running &&
         CanPause() && field.IsIdle(true) && !IsSandFalling() && CheckPlayTrophies(1))
         ShowTrophies(1);
 }
@@ -189,18 +189,18 @@ void CGame::UpdateLifeLostDelay(float dt)
 {
     if (lossEffect)
         lossEffect->Update(dt);
-    if (!lossRunning)
+    if (!loss.running)
         return;
-    lossTimer += dt;
+    loss.timer += dt;
     // Only an effect that runs holds the sequence past its delay: a shuffle that costs
     // no life shows none, and waiting for it to end would lock the board for good.
     const bool effectRunning = lossEffect && lossEffect->busy;
-    if (lossTimer < kLifeLostDelay || effectRunning)
+    if (loss.timer < kLifeLostDelay || effectRunning)
         return;
     CPlayField& field = *board;
-    lossRunning = 0;
+    loss.running = 0;
     const bool icons = levelParams.flagA != 0;
-    if (lossTimeUp)
+    if (loss.timeUp)
     {
         field.SetInputLock(0);
         const int previousLevel = !icons && lives <= 0 ? 1 : 0;
@@ -224,7 +224,7 @@ void CGame::UpdateNormalPlay(float dt, bool tutorialBlocks)
     if (!clockRuns)
         return;
     RunPlayClock(dt);
-    if (levelTimer > 0.0f)
+    if (levelClock.remainingTime > 0.0f)
     {
         // With lives shown as icons the two hints take turns: the first waits while
         // the life icons' panel is up.
@@ -234,14 +234,14 @@ void CGame::UpdateNormalPlay(float dt, bool tutorialBlocks)
         if (icons)
             UpdateIconPanel(dt);
     }
-    if (!questJustLoaded)
+    if (!autosaves.questJustLoaded)
     {
-        autosaveTimer += dt;
-        if (autosaveTimer >= kAutosaveInterval && IsPlayQuiet())
+        autosaves.timer += dt;
+        if (autosaves.timer >= kAutosaveInterval && IsPlayQuiet())
         {
             UpdateQuestRecord(questSave && questSave->status == CQuestSave::kStatusNone ? 1 : 0);
             questSave->status = CQuestSave::kStatusUnsaved;
-            autosaveTimer = 0.0f;
+            autosaves.timer = 0.0f;
         }
     }
 }
@@ -250,19 +250,19 @@ void CGame::RunPlayClock(float dt)
 {
     CPlayField& field = *board;
     field.counters.AddFloatToBoth(dt, kCounterTime);
-    SetRemainingTime(levelTimer - dt);
-    if (levelTimer <= nextWarning)
+    SetRemainingTime(levelClock.remainingTime - dt);
+    if (levelClock.remainingTime <= levelClock.nextWarning)
     {
         ui->SetWarningPulse(1);
-        if (nextWarning == 30.0f)
-            nextWarning = 15.0f;
-        else if (nextWarning == 15.0f)
-            nextWarning = 10.0f;
-        else if (nextWarning <= 10.0f)
-            nextWarning -= 1.0f;
+        if (levelClock.nextWarning == 30.0f)
+            levelClock.nextWarning = 15.0f;
+        else if (levelClock.nextWarning == 15.0f)
+            levelClock.nextWarning = 10.0f;
+        else if (levelClock.nextWarning <= 10.0f)
+            levelClock.nextWarning -= 1.0f;
     }
     // With the score bonus owned but not upgraded, running out of time costs no life.
-    if (levelTimer <= 0.0f && field.IsIdle(true) && !lossRunning)
+    if (levelClock.remainingTime <= 0.0f && field.IsIdle(true) && !loss.running)
         LoseLife(true, levelParams.kindLevels.size() > kScoreBonusEntry && levelParams.kindLevels[kScoreBonusEntry] == 0);
 }
 
@@ -273,21 +273,21 @@ void CGame::UpdateHintPanel(float dt)
     field.AdvanceTimeSinceMatch(dt);
     if (field.TimeSinceMatch() >= kHintDelay)
     {
-        if (hintTimerA == 0.0f)
+        if (hints.timerA == 0.0f)
             ui->SetPanelVisible(questMode, 1);
-        hintTimerA += dt;
+        hints.timerA += dt;
         BlinkQuestIndicator1(dt);
-        if (hintTimerA >= kHintShowTime)
+        if (hints.timerA >= kHintShowTime)
         {
             field.ResetTimeSinceMatch();
-            hintTimerA = 0.0f;
+            hints.timerA = 0.0f;
             ui->SetPanelVisible(questMode, 0);
         }
     }
-    else if (hintTimerA > 0.0f)
+    else if (hints.timerA > 0.0f)
     {
         ui->SetPanelVisible(questMode, 0);
-        hintTimerA = 0.0f;
+        hints.timerA = 0.0f;
     }
 }
 
@@ -301,9 +301,9 @@ void CGame::UpdateIconPanel(float dt)
         field.AdvanceTimeSinceGem(dt);
     if (field.TimeSinceGem() < kSecondHintDelay)
     {
-        if (shown || hintTimerB > 0.0f)
+        if (shown || hints.timerB > 0.0f)
             ui->SetIconPanelVisible(0);
-        hintTimerB = 0.0f;
+        hints.timerB = 0.0f;
         return;
     }
     if (!field.HasMarkedCapInBottomRows(kLowGemRows))
@@ -311,15 +311,15 @@ void CGame::UpdateIconPanel(float dt)
         field.ResetTimeSinceGem();
         return;
     }
-    if (hintTimerB == 0.0f)
+    if (hints.timerB == 0.0f)
         ui->SetIconPanelVisible(1);
-    hintTimerB += dt;
+    hints.timerB += dt;
     BlinkQuestIndicator2(dt);
-    if (hintTimerB >= kHintShowTime)
+    if (hints.timerB >= kHintShowTime)
     {
         ui->SetIconPanelVisible(0);
         field.ResetTimeSinceGem();
-        hintTimerB = 0.0f;
+        hints.timerB = 0.0f;
     }
 }
 
@@ -396,7 +396,7 @@ void CGame::UpdateAfterLevel(float dt)
         ui->FadeOutForm(ui->Form("Map"), 2.0f);
         if (shop)
             shop->Refresh(1, 2.0f, levelParams.level + 1);
-        shopAutosave = 1;
+        shopVisit.autosave = 1;
         ui->FadeInForm(ui->Form("Shop"), 2.0f);
         subState = kSubStateShop;
         NextPhase(kPhaseStart);
@@ -428,7 +428,7 @@ void CGame::ShowLevelTitle()
     }
     ui->questMode = questMode;
     const float allowance = levelParams.timeA > 0.0f ? levelParams.timeA : 1.0f;
-    ui->SetCounters(board ? board->counters.second.GetInt(kCounterScore) : 0, lives, levelTimer / allowance);
+    ui->SetCounters(board ? board->counters.second.GetInt(kCounterScore) : 0, lives, levelClock.remainingTime / allowance);
     if (levelParams.flagA)
         ui->ShowFirstIcons(lives);
     ui->FadeInForm(ui->Form("Quest"), 2.0f);
@@ -566,7 +566,7 @@ void CGame::UpdateQuestLeft(float dt)
 void CGame::ShowLifeLostMessage()
 {
     char text[512] = "", first[256] = "", second[256] = "";
-    // A loss that spared the life (lossFinal) still leaves lives: the box says the
+    // A loss that spared the life (loss.final) still leaves lives: the box says the
     // time is up and asks for a retry, never that no lives are left.
     if (lives <= 0)
     {
@@ -591,7 +591,7 @@ void CGame::ShowLifeLostMessage()
 void CGame::ShowGameOverMessage()
 {
     char text[512] = "", first[256] = "", second[256] = "";
-    GetStringById(lossTimeUp ? kStringTimeUp : kStringNoMoves, first, sizeof(first));
+    GetStringById(loss.timeUp ? kStringTimeUp : kStringNoMoves, first, sizeof(first));
     GetStringById(kStringGameOver, second, sizeof(second));
     std::snprintf(text, sizeof(text), "%s\n%s", first, second);
     ui->SetMessageBox(text, "", kLayoutGameOver, kMessageGameOver);
@@ -629,7 +629,7 @@ void CGame::UpdateLifeLost(float dt)
     case LifeLostPhase::OpenShop:
         subState = kSubStateShop;
         NextPhase(kPhaseStart);
-        questJustLoaded = 0;
+        autosaves.questJustLoaded = 0;
         state = kStatePlaying;
         if (questSave)
             questSave->status = CQuestSave::kStatusNone;
@@ -684,9 +684,9 @@ void CGame::UpdateGameOver(float dt)
     }
 }
 
-void CGame::UpdateShopAutosave(float dt)
+void CGame::UpdateShop(float dt)
 {
-    // The shop's first settled frame after the level saves the quest at the shop.
+    // The shop runs in the ordinary quest only.
     if (questMode != 0 || !shop)
         return;
     if (board && ui && subState == kSubStateShop)
@@ -694,9 +694,14 @@ void CGame::UpdateShopAutosave(float dt)
         const CRefPtr<CKMForm> shopForm = ui->Form("Shop");
         board->totems.SetShopEffectsShown(!shopForm || shopForm->active);
     }
-    if (!shop->Update(dt, mouseX, mouseY) || !shopAutosave)
-        return;
-    shopAutosave = 0;
+    if (shop->Update(dt, pointer.mouseX, pointer.mouseY) && shopVisit.autosave)
+        SaveAtShop();
+}
+
+void CGame::SaveAtShop()
+{
+    // The shop's first settled frame after the level saves the quest at the shop.
+    shopVisit.autosave = 0;
     RotateAutosaves(questMode);
     UpdateQuestRecord(1);
     questSave->status = CQuestSave::kStatusUnsaved;
@@ -741,9 +746,9 @@ void CGame::HandleBoardEvent(const CPlayFieldEvent& event)
         break;
     }
     case kEventBonusTime:
-        levelTimer += event.seconds;
-        nextWarning = WarningFor(levelTimer);
-        SetRemainingTime(levelTimer);
+        levelClock.remainingTime += event.seconds;
+        levelClock.nextWarning = WarningFor(levelClock.remainingTime);
+        SetRemainingTime(levelClock.remainingTime);
         if (soundBank)
             soundBank->PlayPanned(soundBank->TimeAdd, TimePanelX(), 0, 0);
         break;
@@ -754,7 +759,7 @@ void CGame::HandleBoardEvent(const CPlayFieldEvent& event)
         field.SetInputLock(1);
         if (field.sandbox)
             field.sandbox->SetFlowing(false, 0.0);
-        ++starCount;
+        ++questStats.starCount;
         if (starEffect)
             starEffect->Start();
         if (soundBank)

@@ -85,12 +85,12 @@ bool CGame::SaveSoundOptions()
 // run of completed levels, and a hint taken stays taken.
 void CGame::KeepRunsOverReload(CQuestSave& record)
 {
-    if (lossTimeUp)
+    if (loss.timeUp)
     {
-        completedRun = 0;
+        questStats.completedRun = 0;
         record.extra1 = 0;
     }
-    record.extra5 = noHintRun;
+    record.extra5 = questStats.noHintRun;
 }
 
 bool CGame::LoadAutosave(int previousLevel)
@@ -99,7 +99,7 @@ bool CGame::LoadAutosave(int previousLevel)
     {
         board->ResetHintClocks();
     }
-    hintTimerA = hintTimerB = 0.0f;
+    hints.timerA = hints.timerB = 0.0f;
     if (ui)
     {
         ui->SetPanelVisible(questMode, 0);
@@ -137,7 +137,7 @@ bool CGame::LoadAutosave(int previousLevel)
         }
         record.lives = levelParams.flagA ? levelParams.flagB : lives;
         // The same level again: the challenges won so far stay won.
-        record.extra13 = wonChallenges;
+        record.extra13 = questStats.wonChallenges;
         KeepRunsOverReload(record);
     }
     EnterLifeLost();
@@ -167,12 +167,12 @@ void CGame::EnterLifeLost()
     stateTimer = 0.0f;
     subState = kSubStateLifeLost;
     phase.Set(LifeLostPhase::HidePanels);
-    shopAutosave = 0;
+    shopVisit.autosave = 0;
 }
 
 void CGame::SaveQuestOnLeaving()
 {
-    if (state == kStatePlaying && questSave && questSave->status == CQuestSave::kStatusUnsaved && !questJustLoaded &&
+    if (state == kStatePlaying && questSave && questSave->status == CQuestSave::kStatusUnsaved && !autosaves.questJustLoaded &&
         player)
         SaveQuest(kQuestSaveFile);
 }
@@ -216,7 +216,7 @@ void CGame::ResetLevelFromRecord()
     boardSecondRun = 0;
     if (board)
         board->AwaitLevelIntro();
-    lossRunning = 0;
+    loss.running = 0;
     if (ui)
         ui->SetPanelVisible(questMode, 0);
     if (ui)

@@ -248,7 +248,7 @@ int CGame::StartGameOver()
             board->sandbox->SetFlowing(false, 0.0);
         board->CancelSelection();
     }
-    hintTimerA = hintTimerB = 0.0f;
+    hints.timerA = hints.timerB = 0.0f;
     if (ui)
     {
         ui->SetPanelVisible(questMode, 0);

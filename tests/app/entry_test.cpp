@@ -92,9 +92,9 @@ TEST(Program, StartsThroughSplashAndLoadingToTheMenusAndShutsDownInOrder)
     h.SetStep(50);
     int splashTicks = 0;
     int startupTick = 0;
-    h.At(2, [&](GameHarness& g) { splashTicks += g.Game()->splashRunning; });
+    h.At(2, [&](GameHarness& g) { splashTicks += g.Game()->splash.running; });
     h.SaveFrameAt(40, "program_splash.png");
-    h.SaveFrameWhen([](CGame& g) { return !g.splashRunning && g.state == kStateNone && g.loadingImage; },
+    h.SaveFrameWhen([](CGame& g) { return !g.splash.running && g.state == kStateNone && g.loading.image; },
                     "program_loading.png");
     h.SaveFrameWhen([](CGame& g) { return g.state == kStateStartup; }, "program_startup.png");
     h.SaveFrameWhen([](CGame& g) { return g.state == kStateStartup &&
@@ -107,7 +107,7 @@ TEST(Program, StartsThroughSplashAndLoadingToTheMenusAndShutsDownInOrder)
         if (!InMenus(g))
             return false;
         // The start-up sequence hands the loading picture back to the device.
-        loadingGone = g.Game()->device->FindTexture("Loading") < 0 && !g.Game()->loadingImage;
+        loadingGone = g.Game()->device->FindTexture("Loading") < 0 && !g.Game()->loading.image;
         return true;
     });
     const int code = h.Run(2000);
@@ -137,23 +137,23 @@ TEST(Program, InitLoadsUnderTheHeldSplashPictureWithoutShowingIt)
     // Looks at every frame presented and saves none.
     h.SaveFrameWhen([&](CGame& g) {
         // The loading screen's 0.8 comes after the shop and the star and life-lost effects.
-        if (!eightTenthsSeen && g.loadingProgress >= 0.8f)
+        if (!eightTenthsSeen && g.loading.progress >= 0.8f)
         {
             eightTenthsSeen = true;
             shopByEightTenths = g.shop && g.starEffect && g.lossEffect;
         }
-        if (g.splashRunning)
+        if (g.splash.running)
         {
-            stepsUnderSplash = g.loadingStep;
+            stepsUnderSplash = g.loading.step;
             musicUnderSplash = musicUnderSplash || g.music;
             gammaUnderSplash = gammaUnderSplash || g.gammaSaved;
         }
         return false;
     }, "never.png");
-    const auto held = [](CGame& g) { return g.splashRunning && g.splashPhase == SplashPhase::FirstHold; };
+    const auto held = [](CGame& g) { return g.splash.running && g.splash.phase == SplashPhase::FirstHold; };
     const std::string before = fs::absolute(fs::path(::testing::TempDir()) / "held_before_loading.png").string();
     const std::string after = fs::absolute(fs::path(::testing::TempDir()) / "held_after_loading.png").string();
-    h.SaveFrameWhen([&](CGame& g) { return held(g) && g.loadingStep == 0; }, before);
+    h.SaveFrameWhen([&](CGame& g) { return held(g) && g.loading.step == 0; }, before);
     h.SaveFrameWhen([&](CGame& g) { return held(g) && g.ui && g.board; }, after);
     h.CloseWhen([](GameHarness& g) { return g.Game()->state == kStateMenus; });
     EXPECT_EQ(0, h.Run(1000));
@@ -176,8 +176,8 @@ TEST(Program, SoundConversionLeftBySplashKeepsItsOwnLogLines)
     h.SetStep(100);
     bool convertingAtSplashEnd = false;
     h.SaveFrameWhen([&](CGame& g) {
-        if (g.splashRunning)
-            convertingAtSplashEnd = g.soundConversion != nullptr;
+        if (g.splash.running)
+            convertingAtSplashEnd = g.loading.soundConversion != nullptr;
         return false;
     }, "never.png");
     h.CloseWhen([](GameHarness& g) { return g.Game()->state == kStateMenus; });
@@ -295,14 +295,14 @@ TEST(Program, PolledCursorMapsToGameUnitsAndShowsTheWindowBoxNearTheTop)
             g.MoveMouse(0, 0);
             return false;
         case 1:
-            corner[0] = game.mouseX;
-            corner[1] = game.mouseY;
+            corner[0] = game.pointer.mouseX;
+            corner[1] = game.pointer.mouseY;
             boxNearTop = FormShown(g, "WinBox"); // 27 units from the top edge
             g.MoveMouse(320, 240);
             return false;
         case 2:
-            centre[0] = game.mouseX;
-            centre[1] = game.mouseY;
+            centre[0] = game.pointer.mouseX;
+            centre[1] = game.pointer.mouseY;
             g.MoveMouse(320, 20); // 352 units up: below the strip
             return false;
         default:

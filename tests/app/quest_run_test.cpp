@@ -125,9 +125,9 @@ void LoseLifeOnTime(QuestScript& script, int& livesBefore, int& livesAfter, cons
 {
     script.Add({"time nearly up", [](CGame&) { return true; }, [&livesBefore](GameHarness& g) {
                     livesBefore = g.Game()->lives;
-                    g.Game()->levelTimer = 1.0f;
+                    g.Game()->levelClock.remainingTime = 1.0f;
                 }});
-    script.Add({"life lost", [](CGame& g) { return g.lossRunning; }, [&livesAfter](GameHarness& g) { livesAfter = g.Game()->lives; },
+    script.Add({"life lost", [](CGame& g) { return g.loss.running; }, [&livesAfter](GameHarness& g) { livesAfter = g.Game()->lives; },
                 prefix + "_life_lost.png", 20});
     script.Add({"life-lost panel", [](CGame& g) { return g.subState == kSubStateLifeLost && g.PhaseIs(LifeLostPhase::MessageShown) && QuestScript::FormShown(g, "MsgBox"); },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "MsgBox", 200); }, prefix + "_panel.png", 0});
@@ -150,7 +150,7 @@ void ContinueIntoBonusLevel(QuestScript& script, int level, const std::string& p
                     return g.subState == kSubStateChallenge && g.PhaseIs(ChallengePhase::Play) && QuestScript::FormShown(g, form);
                 },
                 [&wonBefore, &starsBefore](GameHarness& g) {
-                    wonBefore = g.Game()->wonChallenges;
+                    wonBefore = g.Game()->questStats.wonChallenges;
                     starsBefore = g.Game()->shop->items.freeStars;
                 },
                 prefix + "_opener.png", 35});
@@ -161,7 +161,7 @@ void VerdictWonThenQuit(QuestScript& script, const std::string& prefix, int& won
 {
     script.Add({"verdict", [](CGame& g) { return g.PhaseIs(ChallengePhase::Won) && g.stateTimer > 0.2f; },
                 [&wonAfter, &starsAfter](GameHarness& g) {
-                    wonAfter = g.Game()->wonChallenges;
+                    wonAfter = g.Game()->questStats.wonChallenges;
                     starsAfter = g.Game()->shop->items.freeStars;
                 },
                 prefix + "_verdict.png", 0});
@@ -209,7 +209,7 @@ TEST(QuestRun, NewQuestWinsLevelOneReachesLevelTwoAndContinuesFromItsSave)
         bool fasterThanBest = false;
         script.Add({"statistics", [](CGame& g) { return g.subState == kSubStateStatistics && g.PhaseIs(StatisticsPhase::Done) && QuestScript::FormShown(g, "Statistics"); },
                     [&holders, &timeHolder, &fasterThanBest](GameHarness& g) {
-                        fasterThanBest = g.Game()->newBestTime != 0;
+                        fasterThanBest = g.Game()->summary.newBestTime != 0;
                         for (int number : {14, 15})
                         {
                             CRefPtr<CKMWindow> w = g.Game()->ui->Widget(kFormStatistics, number);
@@ -326,7 +326,7 @@ TEST(QuestRun, HintPointsAtAMoveAndAShuffleIsBoughtWithALife)
                     livesAfter = g.Game()->lives;
                 },
                 "hint_shuffle.png", 30});
-    script.Wait("board refilled", [](CGame& g) { return !g.lossRunning && g.board->IsIdle(true); }, "hint_after_shuffle.png");
+    script.Wait("board refilled", [](CGame& g) { return !g.loss.running && g.board->IsIdle(true); }, "hint_after_shuffle.png");
     script.Add({"quit", [](CGame&) { return true; }, [](GameHarness& g) { g.Post(WM_CLOSE); }});
     EXPECT_EQ(0, script.Run(3000));
     EXPECT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
@@ -410,9 +410,9 @@ TEST(QuestRun, EscapePausesTheLevelAndTheMenuLeavesToTheMainMenuWithTheQuestSave
                 }});
     script.Add({"pause", [](CGame& g) { return g.board->tokenSelector->active != 0; }, [](GameHarness& g) { g.Key(VK_ESCAPE); }});
     script.Add({"paused", [](CGame& g) { return QuestScript::FormShown(g, "GameMenu"); },
-                [&clock](GameHarness& g) { clock = g.Game()->levelTimer; }, "pause_menu.png", 1});
+                [&clock](GameHarness& g) { clock = g.Game()->levelClock.remainingTime; }, "pause_menu.png", 1});
     script.Add({"still paused", [](CGame& g) { return g.stateTimer > 0.0f; }, [&clock](GameHarness& g) {
-                    EXPECT_FLOAT_EQ(clock, g.Game()->levelTimer) << "the clock stands while paused";
+                    EXPECT_FLOAT_EQ(clock, g.Game()->levelClock.remainingTime) << "the clock stands while paused";
                     QuestScript::ClickWidget(g, "GameMenu", 30);
                 }});
     script.Wait("main menu", [](CGame& g) { return g.state == kStateMenus && QuestScript::FormShown(g, "MainMenu"); });
@@ -664,7 +664,7 @@ TEST(QuestRun, HighResolutionChosenInOptionsIsKeptWhenTheWindowIsClosed)
                         SetWindowPos(g.Window(), HWND_NOTOPMOST, 120, 90, 0, 0, SWP_NOSIZE);
                         QuestScript::ClickWidget(g, "Options", 234);
                     }});
-        script.Add({"ok", [](CGame& g) { return (g.pendingVideoMode & 2) != 0; },
+        script.Add({"ok", [](CGame& g) { return (g.videoModes.pending & 2) != 0; },
                     [](GameHarness& g) { QuestScript::ClickWidget(g, "Options", 230); }});
         RECT placed{};
         script.Wait("back in the menu", [&placed, &h](CGame& g) {
@@ -814,7 +814,7 @@ TEST(QuestRun, FirstBonusLevelOpensAfterLevelFiveAndItsStarsCaughtByClicksWinAGo
     script.Add({"opener", [](CGame& g) { return g.subState == kSubStateChallenge && QuestScript::FormShown(g, "Arcade"); },
                 [&](GameHarness& g) {
                     starsBefore = g.Game()->shop->items.freeStars;
-                    wonBefore = g.Game()->wonChallenges;
+                    wonBefore = g.Game()->questStats.wonChallenges;
                 },
                 "bonus_opener.png", 0});
     // A player clicks every star that has come well onto the screen.
@@ -824,7 +824,7 @@ TEST(QuestRun, FirstBonusLevelOpensAfterLevelFiveAndItsStarsCaughtByClicksWinAGo
     script.Add({"verdict", [](CGame& g) { return g.PhaseIs(ChallengePhase::Won) && g.stateTimer > 1.6f; },
                 [&](GameHarness& g) {
                     starsAfter = g.Game()->shop->items.freeStars;
-                    wonAfter = g.Game()->wonChallenges;
+                    wonAfter = g.Game()->questStats.wonChallenges;
                     caught = g.Game()->board->accuracyChallenge->caughtCount;
                 },
                 "bonus_verdict.png", 0});
@@ -898,11 +898,11 @@ TEST(QuestRun, ReactionBonusLevelsTokensCaughtByStopsWinAGoldenStar)
                     return r && r->state == CReactionChallenge::kTurning && r->subState == 0;
                 },
                 [&clockBefore](GameHarness& h) {
-                    clockBefore = h.Game()->levelTimer;
+                    clockBefore = h.Game()->levelClock.remainingTime;
                     h.Key(VK_SPACE);
                 }, "", 0});
     script.Add({"missed", [](CGame& g) { return g.board->reactionChallenge->subState == 1; },
-                [&clockAfter](GameHarness& h) { clockAfter = h.Game()->levelTimer; }, "reaction_miss.png", 8});
+                [&clockAfter](GameHarness& h) { clockAfter = h.Game()->levelClock.remainingTime; }, "reaction_miss.png", 8});
     int stops = 0, nextStop = 0;
     bool runningShot = false;
     const std::string runningPath = (fs::current_path() / "reaction_running.png").string();
@@ -988,7 +988,7 @@ TEST(QuestRun, AttentionBonusLevelsTenTriesAnsweredByClicksWinAGoldenStar)
                 }, "", 0});
     script.Add({"verdict", [](CGame& g) { return g.PhaseIs(ChallengePhase::Won) && g.stateTimer > 0.2f; },
                 [&wonAfter, &starsAfter](GameHarness& g) {
-                    wonAfter = g.Game()->wonChallenges;
+                    wonAfter = g.Game()->questStats.wonChallenges;
                     starsAfter = g.Game()->shop->items.freeStars;
                 },
                 "attention_verdict.png", 0});

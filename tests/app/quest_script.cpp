@@ -399,7 +399,7 @@ bool QuestScript::Tick(GameHarness& h)
     {
         char text[200];
         std::snprintf(text, sizeof(text), "state %d sub %d phase %d timer %.2f clock %.1f lives %d gems %d moves %d tip %d/%d",
-                      game->state, game->subState, game->phase.Number(), double(game->stateTimer), double(game->levelTimer),
+                      game->state, game->subState, game->phase.Number(), double(game->stateTimer), double(game->levelClock.remainingTime),
                       game->lives, game->board ? game->board->GemsToCollect() : -1, moves,
                       game->board ? game->board->TutorialStep() : -1, game->board ? game->board->TutorialDetail() : -1);
         last = text;
@@ -407,8 +407,8 @@ bool QuestScript::Tick(GameHarness& h)
         {
             char more[200];
             std::snprintf(more, sizeof(more), " quiet %d idle %d running %d locked %d loaded %d autosave %.2f", game->IsPlayQuiet(),
-                          game->board->IsIdle(true), game->board->InputOpen(), game->board->InputLocked(), game->questJustLoaded,
-                          double(game->autosaveTimer));
+                          game->board->IsIdle(true), game->board->InputOpen(), game->board->InputLocked(), game->autosaves.questJustLoaded,
+                          double(game->autosaves.timer));
             last += more;
         }
         for (const char* name : {"Shop", "MsgBox", "Map", "Statistics", "Trophies", "Background", "MainMenu", "StartQuest", "Intro", "Quest"})

@@ -96,12 +96,12 @@ private:
     {
         if (g.subState == kSubStateGameOver && g.state == kStatePlaying)
             Fault(g, "game over with " + std::to_string(livesBeforeLoss) + " lives before the loss");
-        if (g.lossRunning && !lossSeen)
+        if (g.loss.running && !lossSeen)
         {
             lossSeen = true;
             ++livesLost;
         }
-        if (!g.lossRunning && g.subState != kSubStateLifeLost && g.subState != kSubStateGameOver)
+        if (!g.loss.running && g.subState != kSubStateLifeLost && g.subState != kSubStateGameOver)
         {
             lossSeen = false;
             livesBeforeLoss = g.lives;
@@ -119,7 +119,7 @@ private:
     {
         CPlayField* board = g.board.Get();
         const bool resting = board && g.state == kStatePlaying && g.subState == kSubStateNormalPlay && board->InputOpen() &&
-                             !board->InputLocked() && !g.lossRunning && board->IsIdle(false);
+                             !board->InputLocked() && !g.loss.running && board->IsIdle(false);
         restingTicks = resting ? restingTicks + 1 : 0;
         // A board locked for a shuffle or a lost life counts too: it must come back.
         const bool playing = board && g.state == kStatePlaying && g.subState == kSubStateNormalPlay;
@@ -156,7 +156,7 @@ private:
                            ", swaps " + std::to_string(board.PendingSwaps().size() + board.SwapBacks().size()) +
                            ", empty cells " + std::to_string(empty) + ", fill " + std::to_string(board.FillPending()) +
                            ", input " + (board.InputOpen() ? "open" : "closed") + (board.InputLocked() ? " locked" : "") +
-                           ", loss " + (g.lossRunning ? "running" : "none") + ", gems " +
+                           ", loss " + (g.loss.running ? "running" : "none") + ", gems " +
                            std::to_string(board.GemsToCollect()) + " to collect, " + std::to_string(board.GemsToPlace()) +
                            " to place";
         return text + BusyTokens(board) + UnplacedBonuses(board);
@@ -206,11 +206,11 @@ private:
         }
         const int moves = script.moves - movesAtStart;
         if (level == lossLevel && lossesPlanned > 0 && moves >= kMovesBeforeLoss && g.board->IsIdle(true) &&
-            g.levelTimer > 1.0f)
+            g.levelClock.remainingTime > 1.0f)
         {
             // The player stops to think for four minutes.
             --lossesPlanned;
-            g.levelTimer = 1.0f;
+            g.levelClock.remainingTime = 1.0f;
             Shot("clock_running_out", 10);
             return false;
         }
@@ -264,7 +264,7 @@ private:
             QuestScript::ClickGame(h, 0.0f, 0.0f);
             waitUntil = h.Tick() + 10;
         }
-        else if (g.subState == kSubStateShop && g.shop->display >= 1.0f && !g.shopAutosave && QuestScript::FormShown(g, "Shop"))
+        else if (g.subState == kSubStateShop && g.shop->display >= 1.0f && !g.shopVisit.autosave && QuestScript::FormShown(g, "Shop"))
             return Shop(g);
         else if (g.subState == kSubStateMap && g.PhaseIs(MapPhase::FlagArrived) && QuestScript::FormShown(g, "Map"))
         {

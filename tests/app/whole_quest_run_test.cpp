@@ -75,7 +75,7 @@ bool MapShown(CGame& g)
 
 bool ShopShown(CGame& g)
 {
-    return g.subState == kSubStateShop && g.shop->display >= 1.0f && !g.shopAutosave && QuestScript::FormShown(g, "Shop");
+    return g.subState == kSubStateShop && g.shop->display >= 1.0f && !g.shopVisit.autosave && QuestScript::FormShown(g, "Shop");
 }
 
 bool MainMenuShown(CGame& g)
@@ -420,9 +420,9 @@ void WholeQuest::LifeLostAndReloaded()
     Go("level 3", [](CGame& g) { return Settled(g, 3); });
     script.Add({"time nearly up", [](CGame& g) { return Settled(g, 3); }, [this](GameHarness& g) {
                     seen.livesBefore = g.Game()->lives;
-                    g.Game()->levelTimer = 1.0f;
+                    g.Game()->levelClock.remainingTime = 1.0f;
                 }});
-    script.Add({"life lost", [](CGame& g) { return g.lossRunning != 0; },
+    script.Add({"life lost", [](CGame& g) { return g.loss.running != 0; },
                 [this](GameHarness& g) { seen.livesAfter = g.Game()->lives; }, Shot("life_lost"), 20});
     script.Add({"life-lost panel",
                 [](CGame& g) { return g.subState == kSubStateLifeLost && g.PhaseIs(LifeLostPhase::MessageShown) && QuestScript::FormShown(g, "MsgBox"); },

@@ -136,8 +136,8 @@ TEST_F(ChallengeFlow, OnlyTheScheduledLevelsOpenTheirChallengeOnContinue)
             continue;
         EXPECT_EQ(c.kind, game->levelKind) << "level " << c.level;
         EXPECT_EQ(c.kind, game->board->Mode()) << "level " << c.level;
-        EXPECT_EQ(c.number, game->challengeNumber) << "level " << c.level;
-        EXPECT_EQ(c.tier, game->challengeTier) << "level " << c.level;
+        EXPECT_EQ(c.number, game->challenge.number) << "level " << c.level;
+        EXPECT_EQ(c.tier, game->challenge.tier) << "level " << c.level;
     }
 }
 
@@ -148,12 +148,12 @@ TEST_F(ChallengeFlow, TheAccuracyOpenerSetsTheClockTheKindAndTheStarRow)
     game->board->sandbox->area.y = -300.0f;
     game->levelParams.Set(0, 24);
     game->PlayCommand(kIdStatisticsContinue);
-    EXPECT_EQ(5, game->challengeNumber);
-    EXPECT_EQ(2, game->challengeTier);
+    EXPECT_EQ(5, game->challenge.number);
+    EXPECT_EQ(2, game->challenge.tier);
     EXPECT_EQ(kLevelKindAccuracy, game->levelKind);
     EXPECT_EQ(kLevelKindAccuracy, game->board->Mode());
-    EXPECT_FLOAT_EQ(40.0f, game->levelTimer);
-    EXPECT_FLOAT_EQ(10.0f, game->nextWarning);
+    EXPECT_FLOAT_EQ(40.0f, game->levelClock.remainingTime);
+    EXPECT_FLOAT_EQ(10.0f, game->levelClock.nextWarning);
     EXPECT_EQ(ChallengePhase::Begin, game->phase.As<ChallengePhase>());
     ASSERT_TRUE(game->board->accuracyChallenge);
     const CAccuracyChallenge& a = *game->board->accuracyChallenge;
@@ -242,17 +242,17 @@ TEST_F(ChallengeFlow, TheClockStandsWhilePausedAndItsEndLosesTheLevelBackToTheMa
     const CRefPtr<CAccuracyChallenge> held = game->board->accuracyChallenge;
     EXPECT_TRUE(game->CanPause());
     game->board->SetInputLocked(1);
-    const float clock = game->levelTimer;
+    const float clock = game->levelClock.remainingTime;
     Run(1.0f);
-    EXPECT_FLOAT_EQ(clock, game->levelTimer);
+    EXPECT_FLOAT_EQ(clock, game->levelClock.remainingTime);
     EXPECT_FALSE(game->CanPause());
     game->board->SetInputLocked(0);
-    game->levelTimer = 0.1f;
+    game->levelClock.remainingTime = 0.1f;
     Run(0.2f);
     EXPECT_EQ(CAccuracyChallenge::kEnding, a.state);
     Run(0.3f);
     EXPECT_EQ(ChallengePhase::Lost, game->phase.As<ChallengePhase>());
-    EXPECT_EQ(0, game->wonChallenges);
+    EXPECT_EQ(0, game->questStats.wonChallenges);
     Run(2.4f);
     EXPECT_EQ(CAccuracyChallenge::kIdle, held->state);
     EXPECT_FALSE(game->board->accuracyChallenge);
@@ -269,12 +269,12 @@ TEST_F(ChallengeFlow, EnoughStarsWinAGoldenStarOnceAndTheAwardLeadsToTheMap)
     a.state = CAccuracyChallenge::kEnding;
     Run(0.1f);
     EXPECT_EQ(ChallengePhase::Won, game->phase.As<ChallengePhase>());
-    EXPECT_EQ(1, game->wonChallenges);
+    EXPECT_EQ(1, game->questStats.wonChallenges);
     EXPECT_EQ(stars + 1, game->shop->items.freeStars);
     EXPECT_TRUE(game->starEffect->busy);
     // The board reports the end every frame: the verdict is given once.
     Run(0.5f);
-    EXPECT_EQ(1, game->wonChallenges);
+    EXPECT_EQ(1, game->questStats.wonChallenges);
     Run(5.0f);  // the star award plays out first
     EXPECT_EQ(kSubStateAfterLevel, game->subState);
 }
@@ -298,19 +298,19 @@ TEST_F(ChallengeFlow, TheTotemsFadeOutWhenTheBonusLevelOpensAndWhenItEnds)
 TEST_F(ChallengeFlow, AReactionMissTakesItsPenaltyOffTheClockButNotBelowNothing)
 {
     OpenLevelsChallenge(15);
-    EXPECT_FLOAT_EQ(90.0f, game->challengeTime);
+    EXPECT_FLOAT_EQ(90.0f, game->challenge.time);
     EXPECT_EQ(12, game->board->reactionChallenge->target);
     // What the pop-up says: "Penalty -5 sec."
     EXPECT_FLOAT_EQ(5.0f, game->board->reactionChallenge->penalty);
-    game->levelTimer = 90.0f;
+    game->levelClock.remainingTime = 90.0f;
     CPlayFieldEvent miss;
     miss.code = kEventChallengeMissed;
     miss.arg = 2;
     game->HandleBoardEvent(miss);
-    EXPECT_FLOAT_EQ(85.0f, game->levelTimer);
-    game->levelTimer = 3.0f;
+    EXPECT_FLOAT_EQ(85.0f, game->levelClock.remainingTime);
+    game->levelClock.remainingTime = 3.0f;
     game->HandleBoardEvent(miss);
-    EXPECT_FLOAT_EQ(0.0f, game->levelTimer);
+    EXPECT_FLOAT_EQ(0.0f, game->levelClock.remainingTime);
 }
 
 TEST_F(ChallengeFlow, APlateVerdictWaitsForTheSandOnItsWay)
@@ -328,7 +328,7 @@ TEST_F(ChallengeFlow, APlateVerdictWaitsForTheSandOnItsWay)
     game->board->sandbox->heap->portions.clear();
     game->HandleBoardEvent(over);
     EXPECT_EQ(ChallengePhase::Won, game->phase.As<ChallengePhase>());
-    EXPECT_EQ(1, game->wonChallenges);
+    EXPECT_EQ(1, game->questStats.wonChallenges);
 }
 
 // The memory challenge by clicks: three rounds of growing grids, each one's
@@ -339,7 +339,7 @@ TEST_F(ChallengeFlow, TheMemoryChallengesThreeRoundsFoundByClicksWinAGoldenStar)
     OpenLevelsChallenge(11);
     ASSERT_TRUE(game->board->memoryChallenge);
     CMemoryChallenge& m = *game->board->memoryChallenge;
-    EXPECT_FLOAT_EQ(150.0f, game->challengeTime);
+    EXPECT_FLOAT_EQ(150.0f, game->challenge.time);
     const int32_t columns[3] = {4, 6, 6}, rows[3] = {3, 3, 6}, collected[3] = {12, 30, 58};
     for (int round = 0; round < 3; ++round)
     {
@@ -347,7 +347,7 @@ TEST_F(ChallengeFlow, TheMemoryChallengesThreeRoundsFoundByClicksWinAGoldenStar)
         EXPECT_EQ(round + 1, m.round);
         EXPECT_EQ(columns[round], m.columns);
         EXPECT_EQ(rows[round], m.rows);
-        game->levelTimer = 150.0f;  // the clock is not under test
+        game->levelClock.remainingTime = 150.0f;  // the clock is not under test
         ASSERT_NO_FATAL_FAILURE(FindEveryPair(m));
         ASSERT_TRUE(RunUntil([&m] { return m.state == CMemoryChallenge::kFlyingOut; }));
         EXPECT_EQ(collected[round], m.collected);
@@ -357,7 +357,7 @@ TEST_F(ChallengeFlow, TheMemoryChallengesThreeRoundsFoundByClicksWinAGoldenStar)
         }
     }
     ASSERT_TRUE(RunUntil([this] { return game->PhaseIs(ChallengePhase::Won); }, 20.0f));
-    EXPECT_EQ(1, game->wonChallenges);
+    EXPECT_EQ(1, game->questStats.wonChallenges);
     EXPECT_EQ(3, m.round);
 }
 
@@ -371,13 +371,13 @@ TEST_F(ChallengeFlow, TheMemoryTimeUpWaitsForTheJudgedPickThenLoses)
     ASSERT_TRUE(RunUntil([&m] { return m.state == CMemoryChallenge::kWaiting; }));
     ClickMemoryCell(m, 0, 0);
     EXPECT_EQ(CMemoryChallenge::kJudging, m.state);
-    game->levelTimer = 0.01f;
+    game->levelClock.remainingTime = 0.01f;
     game->Update(kChallengeStep);
     EXPECT_NE(CMemoryChallenge::kFlyingOut, m.state);
     ASSERT_TRUE(RunUntil([&m] { return m.state == CMemoryChallenge::kFlyingOut; }, 1.0f));
     EXPECT_EQ(1, m.round);  // no round after the clock's end
     ASSERT_TRUE(RunUntil([this] { return game->PhaseIs(ChallengePhase::Lost); }, 3.0f));
-    EXPECT_EQ(0, game->wonChallenges);
+    EXPECT_EQ(0, game->questStats.wonChallenges);
 }
 
 // The attention challenge has no clock: ten tries, each started after the
@@ -390,7 +390,7 @@ TEST_F(ChallengeFlow, TheAttentionChallengesTenTriesAnsweredByClicksWinWithEight
     EXPECT_EQ(1, a.tryNumber);
     EXPECT_EQ(0, a.rightAnswers);
     EXPECT_EQ(CAttentionChallenge::kDropIn, a.state);
-    const float clock = game->levelTimer;
+    const float clock = game->levelClock.remainingTime;
     for (int32_t attempt = 1; attempt <= 10; ++attempt)
     {
         SCOPED_TRACE(attempt);
@@ -406,7 +406,7 @@ TEST_F(ChallengeFlow, TheAttentionChallengesTenTriesAnsweredByClicksWinWithEight
     }
     EXPECT_EQ(10, a.tryNumber);
     EXPECT_EQ(8, a.rightAnswers);
-    EXPECT_FLOAT_EQ(clock, game->levelTimer);
+    EXPECT_FLOAT_EQ(clock, game->levelClock.remainingTime);
 }
 
 // The reaction challenge dealt at the start; stops while a token shows catch
@@ -424,14 +424,14 @@ TEST_F(ChallengeFlow, TheReactionChallengesTwelveCatchesWinAGoldenStar)
     for (int32_t n = 1; n <= 12; ++n)
     {
         SCOPED_TRACE(n);
-        game->levelTimer = 90.0f;
+        game->levelClock.remainingTime = 90.0f;
         ASSERT_TRUE(RunUntil(tokenShows));
         EXPECT_EQ(1, game->StopReaction(0.0f, 0.0f));
         ASSERT_TRUE(RunUntil([&r, n] { return r.catches == n; }, 1.0f));
         EXPECT_EQ(size_t(18 - n), r.plates.size());  // the caught token shattered
     }
     ASSERT_TRUE(RunUntil([this] { return game->PhaseIs(ChallengePhase::Won); }, 10.0f));
-    EXPECT_EQ(1, game->wonChallenges);
+    EXPECT_EQ(1, game->questStats.wonChallenges);
 }
 
 TEST_F(ChallengeFlow, TheStopReachesTheReactionChallengeOnlyWhileTheBoardRuns)

@@ -61,14 +61,14 @@ protected:
 
     void StartSplash(bool first, bool second)
     {
-        game->firstSplash = first ? picture : CRefPtr<CTexture>();
-        game->secondSplash = second ? picture : CRefPtr<CTexture>();
-        game->firstImagePresent = first;
-        game->secondImagePresent = second;
+        game->splash.firstImage = first ? picture : CRefPtr<CTexture>();
+        game->splash.secondImage = second ? picture : CRefPtr<CTexture>();
+        game->splash.firstImagePresent = first;
+        game->splash.secondImagePresent = second;
         // As the program entry starts it.
-        game->splashRunning = 1;
-        game->splashPhase = first ? SplashPhase::FirstFadeIn : SplashPhase::SecondFadeIn;
-        game->splashTimer = 0.0f;
+        game->splash.running = 1;
+        game->splash.phase = first ? SplashPhase::FirstFadeIn : SplashPhase::SecondFadeIn;
+        game->splash.timer = 0.0f;
     }
 
     // Runs quarter-second frames until the frame asks for Init; the seconds it took.
@@ -116,7 +116,7 @@ TEST_F(FrameTest, SplashAsksForInitOnceWhenItsPicturesHaveShown)
         int requests = 0;
         EXPECT_FLOAT_EQ(c.seconds, SecondsUntilInit(&requests));
         EXPECT_EQ(1, requests);
-        EXPECT_EQ(0, game->splashRunning);
+        EXPECT_EQ(0, game->splash.running);
     }
 }
 
@@ -134,8 +134,8 @@ TEST_F(FrameTest, SplashIgnoresTheStepClamp)
 {
     StartSplash(true, false);
     game->Frame(0.9f, 1, 0);
-    EXPECT_FLOAT_EQ(0.9f, game->splashTimer);
-    EXPECT_EQ(SplashPhase::FirstFadeIn, game->splashPhase);
+    EXPECT_FLOAT_EQ(0.9f, game->splash.timer);
+    EXPECT_EQ(SplashPhase::FirstFadeIn, game->splash.phase);
 }
 
 TEST_F(FrameTest, ZeroStepOnlyDrawsAndMinimisedStepDoesNothing)

@@ -131,7 +131,7 @@ TEST_F(QuestFlow, EventsOfOneFrameAreHandledOnceWithTheLevelEndsLast)
     CPlayField& board = *game->board;
     board.OpenInput();
     game->lives = 2;
-    game->levelTimer = 100.0f;
+    game->levelClock.remainingTime = 100.0f;
     game->levelParams.kindLevels[5] = -1;  // no solidarity bonus: no moves costs a life
     // The star (6) and the lost move (7) came first, the level won (5) in between.
     Event(kEventSandGlassEnd);
@@ -143,11 +143,11 @@ TEST_F(QuestFlow, EventsOfOneFrameAreHandledOnceWithTheLevelEndsLast)
     game->Update(kStep);
 
     EXPECT_TRUE(board.events.empty());
-    EXPECT_FLOAT_EQ(105.0f, game->levelTimer);
+    EXPECT_FLOAT_EQ(105.0f, game->levelClock.remainingTime);
     EXPECT_EQ(kSubStateLevelComplete, game->subState);  // 5
-    EXPECT_EQ(1, game->lossRunning);                     // 7 after it
+    EXPECT_EQ(1, game->loss.running);                     // 7 after it
     EXPECT_EQ(1, game->lives);
-    EXPECT_EQ(1, game->starCount);                       // 6 last: the board locked for the star
+    EXPECT_EQ(1, game->questStats.starCount);                       // 6 last: the board locked for the star
     EXPECT_EQ(1, board.InputLocked());
     EXPECT_EQ(2, game->shop->items.freeStars);                    // one for the level, one for the star
 }
@@ -166,11 +166,11 @@ TEST_F(QuestFlow, TimeAddedIsCutToTheAllowanceAndSetsTheNextWarning)
     game->board->CloseInput();  // the clock stands
     for (const Case& c : cases)
     {
-        game->levelTimer = c.before;
+        game->levelClock.remainingTime = c.before;
         Event(kEventBonusTime, 0, c.added);
         game->Update(kStep);
-        EXPECT_FLOAT_EQ(c.after, game->levelTimer) << c.before << " + " << c.added;
-        EXPECT_FLOAT_EQ(c.warning, game->nextWarning) << c.before << " + " << c.added;
+        EXPECT_FLOAT_EQ(c.after, game->levelClock.remainingTime) << c.before << " + " << c.added;
+        EXPECT_FLOAT_EQ(c.warning, game->levelClock.nextWarning) << c.before << " + " << c.added;
     }
 }
 
@@ -203,7 +203,7 @@ TEST_F(QuestFlow, ANeighbourSwapsWhileADiagonalOrTheSameCellPicksAnew)
 
     ASSERT_EQ(1, game->PickOrSwapAt(first.x, first.y));
     ASSERT_TRUE(board.tokenSelector->token);
-    EXPECT_EQ(1, game->tokenPicked);
+    EXPECT_EQ(1, game->pointer.tokenPicked);
 
     // The picked cell itself and a diagonal cell pick, they never swap.
     const int dc = m.column1 < 7 ? 1 : -1, dr = m.row1 < 7 ? 1 : -1;
@@ -220,7 +220,7 @@ TEST_F(QuestFlow, ANeighbourSwapsWhileADiagonalOrTheSameCellPicksAnew)
     EXPECT_EQ(1, game->PickOrSwapAt(second.x, second.y));
     EXPECT_FALSE(board.PendingSwaps().empty());
     EXPECT_FALSE(board.tokenSelector->token);
-    EXPECT_EQ(0, game->tokenPicked);
+    EXPECT_EQ(0, game->pointer.tokenPicked);
 }
 
 TEST_F(QuestFlow, ARightClickDropsThePickUnlessTheBoardIsPaused)
@@ -236,7 +236,7 @@ TEST_F(QuestFlow, ARightClickDropsThePickUnlessTheBoardIsPaused)
     board.SetInputLock(0);
     game->OnRButtonDown(0, 0, 0);
     EXPECT_FALSE(board.tokenSelector->token);
-    EXPECT_EQ(0, game->tokenPicked);
+    EXPECT_EQ(0, game->pointer.tokenPicked);
 }
 
 // ---------------------------------------------------------------------------------
@@ -246,22 +246,22 @@ TEST_F(QuestFlow, TheClockWarnsAtThirtyFifteenTenThenEverySecond)
 {
     CPlayField& board = *game->board;
     board.OpenInput();
-    game->levelTimer = 31.0f;
-    game->nextWarning = 30.0f;
+    game->levelClock.remainingTime = 31.0f;
+    game->levelClock.nextWarning = 30.0f;
     std::vector<float> warnings;
-    float last = game->nextWarning;
-    for (int i = 0; i < 800 && game->levelTimer > 0.0f; ++i)
+    float last = game->levelClock.nextWarning;
+    for (int i = 0; i < 800 && game->levelClock.remainingTime > 0.0f; ++i)
     {
         game->Update(kStep);
-        if (game->nextWarning != last)
+        if (game->levelClock.nextWarning != last)
         {
             warnings.push_back(last);
-            last = game->nextWarning;
+            last = game->levelClock.nextWarning;
         }
     }
     const std::vector<float> expected = {30, 15, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
     EXPECT_EQ(expected, warnings);
-    EXPECT_FLOAT_EQ(0.0f, game->levelTimer);
+    EXPECT_FLOAT_EQ(0.0f, game->levelClock.remainingTime);
     EXPECT_NEAR(31.0f, board.counters.third.GetFloat(kCounterTime), 0.1f);
 }
 
@@ -269,18 +269,18 @@ TEST_F(QuestFlow, TheClockStandsWhilePausedOrATipShows)
 {
     CPlayField& board = *game->board;
     board.OpenInput();
-    game->levelTimer = 50.0f;
+    game->levelClock.remainingTime = 50.0f;
     board.SetInputLock(1);
     Run(1.0f);
-    EXPECT_FLOAT_EQ(50.0f, game->levelTimer);
+    EXPECT_FLOAT_EQ(50.0f, game->levelClock.remainingTime);
     board.SetInputLock(0);
     board.SetTutorialStep(kTipTimer);
     Run(1.0f);
-    EXPECT_FLOAT_EQ(50.0f, game->levelTimer);
+    EXPECT_FLOAT_EQ(50.0f, game->levelClock.remainingTime);
     EXPECT_NEAR(1.0f, board.TutorialTimer(), 0.01f);  // a delayed tip's own timer runs
     board.SetTutorialStep(0);
     Run(1.0f);
-    EXPECT_NEAR(49.0f, game->levelTimer, 0.01f);
+    EXPECT_NEAR(49.0f, game->levelClock.remainingTime, 0.01f);
 }
 
 TEST_F(QuestFlow, TimeUpLosesALifeAndTheSequenceEndsInGameOverWithoutAnAutosave)
@@ -290,17 +290,17 @@ TEST_F(QuestFlow, TimeUpLosesALifeAndTheSequenceEndsInGameOverWithoutAnAutosave)
     board.OpenInput();
     game->levelParams.kindLevels[4] = -1;  // no score bonus: a time-up costs a life
     game->lives = 2;
-    game->levelTimer = 0.1f;
+    game->levelClock.remainingTime = 0.1f;
     Run(0.2f);
-    EXPECT_EQ(1, game->lossRunning);
-    EXPECT_EQ(1, game->lossTimeUp);
+    EXPECT_EQ(1, game->loss.running);
+    EXPECT_EQ(1, game->loss.timeUp);
     EXPECT_EQ(1, game->lives);
     Run(1.0f);
     EXPECT_EQ(kSubStateNormalPlay, game->subState);  // the life-lost delay is 2 s
     Run(1.5f);
-    EXPECT_EQ(1, game->lossRunning) << "the heart bursts at 1.9 s and its pieces fall until 2.9 s";
+    EXPECT_EQ(1, game->loss.running) << "the heart bursts at 1.9 s and its pieces fall until 2.9 s";
     Run(0.5f);
-    EXPECT_EQ(0, game->lossRunning);
+    EXPECT_EQ(0, game->loss.running);
     EXPECT_EQ(kSubStateGameOver, game->subState);
 }
 
@@ -315,7 +315,7 @@ TEST_F(QuestFlow, TimeUpReloadsTheFirstAutosaveIntoTheLifeLostPanel)
     game->board->OpenInput();
     game->levelParams.kindLevels[4] = -1;  // no score bonus: a time-up costs a life
     game->lives = 2;
-    game->levelTimer = 0.1f;
+    game->levelClock.remainingTime = 0.1f;
     Run(3.2f);
     EXPECT_EQ(kSubStateLifeLost, game->subState);
     EXPECT_EQ(3, game->questSave->level);
@@ -341,7 +341,7 @@ TEST_F(QuestFlow, AStrayDirectiveInTheRestartNoteIsOnlyText)
 
     game->questSave->level = 14;
     game->subState = kSubStateLifeLost;
-    game->lossFinal = 1;
+    game->loss.final = 1;
     game->lives = 0;
     game->phase.Set(LifeLostPhase::HidePanels);
     Run(1.0f);
@@ -387,7 +387,7 @@ TEST_F(QuestFlow, TheStatisticsSkipTheCountingWithoutATimeBonusAndAClickShowsThe
 {
     game->subState = kSubStateStatistics;
     game->phase.Set(StatisticsPhase::RevealHeader);
-    game->timeBonus = 0;
+    game->summary.timeBonus = 0;
     Run(0.5f + 0.25f + 0.05f);  // rows 1 and 2 are up
     Run(0.3f);
     EXPECT_TRUE(game->PhaseIs(StatisticsPhase::RevealTimeRow)) << "the time bonus step passes at once without a bonus";
@@ -490,9 +490,9 @@ TEST_F(QuestFlow, ExtraLivesComeFromTheScoreOnceEachAndNeverDivideByZero)
 TEST_F(QuestFlow, AHintWithoutAMoveIsRefusedAndKeepsTheRun)
 {
     game->board->OpenInput();
-    game->noHintRun = 4;
+    game->questStats.noHintRun = 4;
     EXPECT_EQ(0, game->ShowHint());  // an empty board has no move
-    EXPECT_EQ(4, game->noHintRun);
+    EXPECT_EQ(4, game->questStats.noHintRun);
 }
 
 TEST_F(QuestFlow, AShuffleBoughtWithALifeNeedsAnIconOfTheForm)
@@ -503,7 +503,7 @@ TEST_F(QuestFlow, AShuffleBoughtWithALifeNeedsAnIconOfTheForm)
     game->SpendLifeForShuffle(0);
     game->SpendLifeForShuffle(-1);
     EXPECT_EQ(2, game->lives);
-    EXPECT_EQ(0, game->lossRunning);
+    EXPECT_EQ(0, game->loss.running);
 }
 
 // The play screen's own form under the game: the life icons, the icon panel's frame
@@ -531,9 +531,9 @@ protected:
             cap->marked = 0;
         game->board->OpenInput();
         game->board->ResetHintClocks();
-        game->hintTimerA = game->hintTimerB = 0.0f;
-        game->levelTimer = game->levelParams.timeA;
-        game->questJustLoaded = 1;  // no in-play autosaves
+        game->hints.timerA = game->hints.timerB = 0.0f;
+        game->levelClock.remainingTime = game->levelParams.timeA;
+        game->autosaves.questJustLoaded = 1;  // no in-play autosaves
         game->lives = 3;
         game->ui->ShowFirstIcons(game->lives);
         game->ui->SetIconPanelVisible(0);
@@ -581,9 +581,9 @@ TEST_F(QuestFlowOnTheForms, EveryStatisticsRowPopsInAsItShows)
     };
     game->subState = kSubStateStatistics;
     game->phase.Set(StatisticsPhase::RevealHeader);
-    game->timeBonus = 0;
-    game->newBestScore = 1;
-    game->newBestTime = 0;
+    game->summary.timeBonus = 0;
+    game->summary.newBestScore = 1;
+    game->summary.newBestTime = 0;
     Run(0.45f);
     EXPECT_EQ(0, pops());
     Run(0.1f);
@@ -622,13 +622,13 @@ TEST_F(QuestFlowOnTheForms, AShuffleBoughtWithALifeHidesOnlyItsIcon)
 {
     game->SpendLifeForShuffle(1);
     EXPECT_EQ(2, game->lives);
-    EXPECT_EQ(1, game->lossRunning);
+    EXPECT_EQ(1, game->loss.running);
     const WidgetList& icons = game->ui->List(kFormQuest, 5);
     EXPECT_TRUE(icons[0]->visible);
     EXPECT_FALSE(icons[1]->visible);
     EXPECT_TRUE(icons[2]->visible);
     Run(3.5f);
-    EXPECT_EQ(0, game->lossRunning);
+    EXPECT_EQ(0, game->loss.running);
     EXPECT_EQ(2, IconsShown());
     game->ui->SetIconPanelVisible(1);
     EXPECT_EQ(2, IconsShown());
@@ -654,7 +654,7 @@ TEST_F(QuestFlowOnTheForms, AGemLowOnTheBoardBringsTheIconPanelAfterFiftySeconds
     EXPECT_FALSE(HintPanel());
     Run(0.5f);
     EXPECT_FALSE(IconPanel());
-    EXPECT_EQ(0.0f, game->hintTimerB);
+    EXPECT_EQ(0.0f, game->hints.timerB);
     EXPECT_LT(game->board->TimeSinceGem(), 0.2f);
     EXPECT_EQ(3, IconsShown());
     Run(49.5f);
@@ -700,7 +700,7 @@ TEST_F(QuestFlowOnTheForms, AGemCollectedHidesTheIconPanel)
     game->board->ResetTimeSinceGem();
     game->Update(kStep);
     EXPECT_FALSE(IconPanel());
-    EXPECT_EQ(0.0f, game->hintTimerB);
+    EXPECT_EQ(0.0f, game->hints.timerB);
     EXPECT_EQ(3, IconsShown());
 }
 
@@ -714,7 +714,7 @@ TEST_F(QuestFlow, PlayAutosavesOnceThePouredSandHasLanded)
     FillBoard();
     CPlayField& board = *game->board;
     board.OpenInput();
-    game->levelTimer = 100.0f;
+    game->levelClock.remainingTime = 100.0f;
     game->questSave->status = CQuestSave::kStatusNone;
     ASSERT_TRUE(board.sandbox && board.sandbox->heap);
     const CSandboxPart& area = board.sandbox->area;
@@ -732,7 +732,7 @@ TEST_F(QuestFlow, PlayAutosavesOnceThePouredSandHasLanded)
     EXPECT_TRUE(board.sandbox->heap->portions.empty());
     EXPECT_EQ(1, game->IsPlayQuiet());
     EXPECT_EQ(CQuestSave::kStatusUnsaved, game->questSave->status);
-    EXPECT_LT(game->autosaveTimer, 1.0f);
+    EXPECT_LT(game->autosaves.timer, 1.0f);
 }
 
 TEST_F(QuestFlow, AQuestResumedInALevelDropsTheBoardAndRefillsItFromTheRecord)
@@ -951,7 +951,7 @@ TEST_F(QuestFlow, TheStarAwardsEndStopsTheSandsFallAndGivesTheBoardBack)
     CSandHeap& heap = *game->board->sandbox->heap;
     heap.drainRate = 0.05;
     game->board->OpenInput();
-    game->levelTimer = 100.0f;
+    game->levelClock.remainingTime = 100.0f;
     Event(kEventSandGlassEnd);
     game->Update(kStep);
     ASSERT_TRUE(game->starEffect->busy);
@@ -970,7 +970,7 @@ TEST_F(QuestFlow, ATrophyEarnedInPlayWaitsForThePouredSandToLand)
     FillBoard();
     game->trophies = CRefPtr<CTrophies>(new CTrophies());
     game->board->OpenInput();
-    game->levelTimer = 100.0f;
+    game->levelClock.remainingTime = 100.0f;
     game->board->counters.AddToBoth(10000000, kCounterScore);
     game->board->sandbox->heap->portions.push_back({0.3f, 0.0f, 0.01f});
     game->Update(kStep);
@@ -1004,7 +1004,7 @@ TEST_F(QuestFlow, ARetrysShopKeepsTheLevelBeforeForTheLastLife)
         game->levelParams.flagA = 0;
         game->levelParams.kindLevels[4] = -1;
         game->lives = livesLeft;
-        game->levelTimer = 0.1f;
+        game->levelClock.remainingTime = 0.1f;
         Run(3.5f);
     };
     shopAfterLevel(5);
@@ -1035,19 +1035,19 @@ TEST_F(QuestFlow, ARetrysShopKeepsTheLevelBeforeForTheLastLife)
 TEST_F(QuestFlow, TheTrophyRunsGoThroughTheQuestSave)
 {
     FillBoard();
-    game->completedRun = 6;
-    game->noHintRun = -1;
-    game->wonChallenges = 2;
+    game->questStats.completedRun = 6;
+    game->questStats.noHintRun = -1;
+    game->questStats.wonChallenges = 2;
     game->UpdateQuestRecord(1);
     ASSERT_TRUE(game->questSave->Save(file("Quest.sav").c_str()));
-    game->completedRun = game->noHintRun = game->wonChallenges = 0;
+    game->questStats.completedRun = game->questStats.noHintRun = game->questStats.wonChallenges = 0;
     CQuestSave loaded;
     ASSERT_TRUE(loaded.Load(file("Quest.sav").c_str()));
     *game->questSave = loaded;
     game->ContinueQuest();
-    EXPECT_EQ(6, game->completedRun);
-    EXPECT_EQ(-1, game->noHintRun);
-    EXPECT_EQ(2, game->wonChallenges);
+    EXPECT_EQ(6, game->questStats.completedRun);
+    EXPECT_EQ(-1, game->questStats.noHintRun);
+    EXPECT_EQ(2, game->questStats.wonChallenges);
 }
 
 TEST_F(QuestFlow, AReloadKeepsTheHintTakenAndTimeUpBreaksTheCompletedRun)
@@ -1076,13 +1076,13 @@ TEST_F(QuestFlow, AReloadKeepsTheHintTakenAndTimeUpBreaksTheCompletedRun)
     {
         SCOPED_TRACE(c.what);
         game->levelParams.flagA = 0;
-        game->completedRun = 9;
-        game->noHintRun = -1;
-        game->wonChallenges = 2;
-        game->lossTimeUp = c.timeUp;
+        game->questStats.completedRun = 9;
+        game->questStats.noHintRun = -1;
+        game->questStats.wonChallenges = 2;
+        game->loss.timeUp = c.timeUp;
         ASSERT_TRUE(game->LoadAutosave(c.previous));
         EXPECT_EQ(c.extra1, game->questSave->extra1);
-        EXPECT_EQ(c.completedRun, game->completedRun);
+        EXPECT_EQ(c.completedRun, game->questStats.completedRun);
         EXPECT_EQ(-1, game->questSave->extra5);
         EXPECT_EQ(c.extra13, game->questSave->extra13);
     }
@@ -1265,14 +1265,14 @@ TEST_F(QuestFlow, NoMovesCostsNoLifeWhileTheSolidarityBonusIsOwnedAtLevelZero)
     for (const auto& [solidarity, livesLeft] : cases)
     {
         game->lives = 2;
-        game->lossRunning = 0;
+        game->loss.running = 0;
         game->levelParams.kindLevels[5] = solidarity;
         Event(kEventNoMoves);
         game->Update(kStep);
         EXPECT_EQ(livesLeft, game->lives) << "solidarity level " << solidarity;
         // With the heart or without it, play goes on after the sequence.
         Run(3.5f);
-        EXPECT_EQ(0, game->lossRunning) << "solidarity level " << solidarity;
+        EXPECT_EQ(0, game->loss.running) << "solidarity level " << solidarity;
         EXPECT_EQ(kSubStateNormalPlay, game->subState);
     }
 }
@@ -1289,17 +1289,17 @@ TEST_F(QuestFlow, TimeUpCostsNoLifeWhileTheScoreBonusIsOwnedAtLevelZero)
         FillBoard();
         game->board->OpenInput();
         game->lives = 2;
-        game->levelTimer = 0.1f;
+        game->levelClock.remainingTime = 0.1f;
         game->levelParams.kindLevels[4] = scoreBonus;
         game->levelParams.kindLevels[5] = -1;
         Run(0.2f);
-        ASSERT_EQ(1, game->lossRunning);
-        EXPECT_EQ(1, game->lossTimeUp);
-        EXPECT_EQ(livesLeft == 2 ? 1 : 0, game->lossFinal);
+        ASSERT_EQ(1, game->loss.running);
+        EXPECT_EQ(1, game->loss.timeUp);
+        EXPECT_EQ(livesLeft == 2 ? 1 : 0, game->loss.final);
         EXPECT_EQ(livesLeft, game->lives);
         // Either way the sequence ends: without an autosave the game is over.
         Run(3.5f);
-        EXPECT_EQ(0, game->lossRunning);
+        EXPECT_EQ(0, game->loss.running);
         EXPECT_EQ(kSubStateGameOver, game->subState);
     }
 }
@@ -1312,14 +1312,14 @@ TEST_F(QuestFlow, AShuffleThatCostsNoLifeEndsAndPlayGoesOnOnTheRefilledBoard)
     CPlayField& board = *game->board;
     board.OpenInput();
     game->lives = 2;
-    game->levelTimer = 100.0f;
+    game->levelClock.remainingTime = 100.0f;
     game->levelParams.kindLevels[5] = 0;
     Event(kEventNoMoves);
     game->Update(kStep);
-    ASSERT_EQ(1, game->lossRunning);
+    ASSERT_EQ(1, game->loss.running);
     EXPECT_EQ(0, game->lossEffect->busy);
     Run(2.5f);
-    EXPECT_EQ(0, game->lossRunning);
+    EXPECT_EQ(0, game->loss.running);
     EXPECT_EQ(0, board.InputLocked());
     EXPECT_EQ(2, game->lives);
     for (int i = 0; i < 200 && !board.IsIdle(true); ++i)
@@ -1550,7 +1550,7 @@ TEST_F(QuestFlow, TheLastSecondsTrophyGoesByTheSecondsTheSummaryKept)
     for (const auto& c : cases)
     {
         game->trophies->pending.clear();
-        game->secondsLeft = c.seconds;
+        game->summary.secondsLeft = c.seconds;
         game->CheckTrophies();
         EXPECT_EQ(c.level, lastSeconds()) << c.seconds << " seconds left";
     }

@@ -1,0 +1,145 @@
+// The game object's state in named parts. Each part is a plain record that the game
+// object holds by value; the comment above it says which steps of the game change it
+// (the rest only read it). Tests and the program entry read them through the game.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/RefPtr.h"
+#include "game/GamePhases.h"
+
+class CSoundConversion;
+class CTexture;
+
+// The two splash pictures shown before Init. PreInit loads the pictures, the program
+// entry starts the sequence and the frame's splash steps run it to its end.
+struct CSplash
+{
+    int32_t secondImagePresent = 0;
+    int32_t firstImagePresent = 0;
+    CRefPtr<CTexture> secondImage;
+    CRefPtr<CTexture> firstImage;
+    SplashPhase phase = SplashPhase::FirstFadeIn;
+    float timer = 0.0f;
+    int32_t running = 0;
+};
+
+// Init's loading, a step at a time. The program entry lets it run in the splash's
+// holds, where the picture stands still; what is left runs when the splash ends. Only
+// Init's loading steps change it; the start-up sequence drops the picture.
+struct CLoading
+{
+    CRefPtr<CTexture> image;
+    int32_t duringSplash = 0;
+    int32_t step = 0;
+    int32_t failed = 0;
+    // The last progress the loading reached; below 0 before the first.
+    float progress = -1.0f;
+    std::unique_ptr<CSoundConversion> soundConversion;
+};
+
+// The play clock of the level in play. The level starts and a resumed quest set it,
+// the play update runs it down (and a clock bonus adds to it), the challenge screen
+// runs its own time on it; the quest record keeps it between sessions.
+struct CLevelClock
+{
+    float remainingTime = 0.0f;
+    // The remaining time at which the next low-time warning pulses.
+    float nextWarning = 30.0f;
+};
+
+// The life-lost sequence: the pause after a lost life (or a shuffle bought with one)
+// before play goes on or the quest goes back to the autosave. `CGame::LoseLife` and
+// the life-bought shuffle start it, the play update runs it, a level start or a
+// reloaded autosave ends it.
+struct CLossSequence
+{
+    int32_t running = 0;
+    float timer = 0.0f;
+    int32_t timeUp = 0;
+    // The loss spared the life (the score bonus owned but not upgraded).
+    int32_t final = 0;
+};
+
+// The two hint panels of play: how long each hint has been shown. The play update
+// runs them; level starts, tutorials and reloads clear them.
+struct CHintTimers
+{
+    float timerA = 0.0f;
+    float timerB = 0.0f;
+    // How long the adviser shows a bought hint.
+    float showTime = 3.0f;
+};
+
+// The in-play autosave: every few quiet seconds of play the quest record is brought up
+// to date. The play update runs the timer; a loaded quest blocks it until the next
+// level intro (or a retried level's shop) clears the flag.
+struct CAutosaves
+{
+    float timer = 0.0f;
+    int32_t questJustLoaded = 0;
+};
+
+// The level summary: the figures of the won level that the statistics panel counts
+// up. Filled when the level's results are summed up, read by the statistics steps and
+// the trophy checks.
+struct CLevelSummary
+{
+    int32_t levelScoreBefore = 0;
+    int32_t questScoreBefore = 0;
+    int32_t secondsLeft = 0;
+    int32_t timeBonus = 0;
+    int32_t newBestScore = 0;
+    int32_t newBestTime = 0;
+    int32_t countingSound = 0;
+};
+
+// The bonus level in play: which challenge of the schedule and its tier, set by the
+// challenge openers; the challenge screen's steps read them.
+struct CChallengeRun
+{
+    int32_t number = 0;
+    int32_t tier = 0;
+    // The running challenge's whole time, for the gauge.
+    float time = 0.0f;
+};
+
+// A visit to the shop between levels. Opening the shop after a won level sets the
+// autosave: its first settled frame rotates the autosaves and saves the quest. A
+// reloaded autosave clears it, so the retry's shop keeps the level before in the
+// second autosave.
+struct CShopVisit
+{
+    int32_t autosave = 0;
+};
+
+// The running quest's statistics, the values of the run trophies: stars earned by the
+// sand glass, challenges won, levels completed in a row and without a hint. A new quest
+// clears them, the play update and the panels count them, the quest record keeps them.
+struct CQuestStatistics
+{
+    int32_t starCount = 0;
+    int32_t wonChallenges = 0;
+    int32_t completedRun = 0;
+    // -1 once a hint was bought in the run.
+    int32_t noHintRun = 0;
+};
+
+// The Options screen's display choice: as it stood when the screen opened and as the
+// player edits it; closing the screen switches to the edited one when they differ.
+struct CVideoModeChoice
+{
+    int32_t current = 0;
+    int32_t pending = 0;
+};
+
+// The player's pointer on the board: where the mouse was at the last frame, in game
+// units, and whether a first click holds a token. The frame polls the mouse; the
+// button handlers pick and drop the token, the drag swap and the play commands drop it.
+struct CPointer
+{
+    float mouseX = 0.0f;
+    float mouseY = 0.0f;
+    int32_t tokenPicked = 0;
+};
