@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -213,6 +214,27 @@ TEST_F(StringTableTest, ShippedTablesLoadWithoutWarnings)
     EXPECT_EQ("expert", ById(81));
     for (int id = 82; id <= 91; ++id)
         EXPECT_NE("", ById(id)) << id;
+}
+
+// Every name given a number in the ids file has its text among the numbered
+// entries (a text written after the form captions is reachable by name only,
+// and the game would show an empty message box).
+TEST_F(StringTableTest, EveryNumberedNameHasItsTextById)
+{
+    const std::string data = ORB_DATA_SRC_DIR;
+    LoadStringTable((data + "/Data/Txt/Strings.txt").c_str(), (data + "/Data/TextID.dat").c_str());
+    std::ifstream ids(data + "/Data/TextID.dat");
+    std::string line, word, name;
+    int id = 0, count = 0;
+    while (std::getline(ids, line))
+    {
+        std::istringstream fields(line);
+        if (!(fields >> word >> name >> id) || word != "define")
+            continue;
+        EXPECT_NE("", ById(id)) << name << " " << id;
+        ++count;
+    }
+    EXPECT_GT(count, 60);
 }
 
 } // namespace
