@@ -349,7 +349,7 @@ void CGame::EndChallengeAtTimeUp()
         CReactionChallenge& r = *field.reactionChallenge;
         r.state = CReactionChallenge::kFlyingOut;
         r.FlyOutPlates();
-        r.subState = 0;
+        r.subState = CReactionChallenge::kFirstSubState;
         r.timer = 0.0f;
         ShowStopButtons(0);
     }
