@@ -11,7 +11,15 @@
 class CLevel;
 
 // Game modes: 0 is the level-by-level quest; 1 and 2 are the other play
-// modes; 3 selects the second column of the per-kind values.
+// modes; 3 selects the second column of the per-kind values. The quest save
+// keeps the number.
+enum GameMode : int32_t {
+    kGameModeQuest = 0,
+    kGameModeOtherFirst = 1,
+    kGameModeOtherSecond = 2,
+    kGameModeSecondColumn = 3,
+};
+
 class CLevelParams {
 public:
     CLevelParams();
@@ -35,7 +43,7 @@ public:
     static int GetItemValue(int n);
     static int GetPairScore(int a, int b);
 
-    int32_t mode = 0;
+    int32_t mode = kGameModeQuest;
     int32_t level = 0;
     int32_t paramCount = 0;  // most random gems on the board at once
     float paramRatio = 0.0f;  // share of new tokens that get a gem

@@ -608,7 +608,7 @@ bool CGame::MakeCaps()
 
 bool CGame::MakeBoard()
 {
-    levelParams.Set(0, 1);
+    levelParams.Set(kGameModeQuest, 1);
 
     board = CRefPtr<CPlayField>(new CPlayField(caps, &questLayout, &folders, &levelParams, &sandFillRate));
     board->Reset(0);
