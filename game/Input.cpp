@@ -352,7 +352,7 @@ int CGame::IsPlayQuiet() const
         return 0;
     if (!board->IsIdle(true))
         return 0;
-    if (questMode == 0 && board->sandbox && board->sandbox->heap && board->sandbox->heap->mode != 0)
+    if (questMode == 0 && board->sandbox && board->sandbox->heap && board->sandbox->heap->mode != CSandHeap::kBuilding)
         return 0;
     return IsSandFalling() ? 0 : 1;
 }
