@@ -240,8 +240,8 @@ void CPlayField::SettleAndRefill()
         fillPending = kFillRandom;
         fillCounter = 0;
     }
-    else if ((tutorialStep == kTipBase && tutorialDetail == 2) ||
-             (tutorialStep == kTipBonus && tutorialDetail == 2) || (tutorialStep == kTipTotem && tutorialDetail == 4))
+    else if ((tutorialStep == kTipBase && tutorialDetail == kTipBasePageSwapped) ||
+             (tutorialStep == kTipBonus && tutorialDetail == kTipBonusPageFirstSwapped) || (tutorialStep == kTipTotem && tutorialDetail == kTipTotemPageFirstSwapped))
         Refill(1, 1);
     else if (IsGemGoalReached())
         DropAllTokens();

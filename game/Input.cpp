@@ -370,11 +370,11 @@ int CGame::IsTutorialSwapAllowed(int col, int row) const
     switch (board->TutorialStep())
     {
     case kTipBase:
-        return step == 1 && col == 3 && row == 4;
+        return step == CPlayField::kTipBasePageSwap && col == 3 && row == 4;
     case kTipBonus:
-        return (step == 1 && col == 1 && row == 5) || (step == 5 && col == 5 && row == 4);
+        return (step == CPlayField::kTipBonusPageFirstSwap && col == 1 && row == 5) || (step == CPlayField::kTipBonusPageSecondSwap && col == 5 && row == 4);
     case kTipTotem:
-        return (step == 3 && col == 1 && row == 6) || (step == 7 && col == 5 && row == 4);
+        return (step == CPlayField::kTipTotemPageFirstSwap && col == 1 && row == 6) || (step == CPlayField::kTipTotemPageSecondSwap && col == 5 && row == 4);
     default:
         return 1;
     }

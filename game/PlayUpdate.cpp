@@ -805,19 +805,19 @@ int CGame::CheckTutorialSwap(int col, int row)
     switch (kind)
     {
     case kTipBase:
-        if (step == 1)
+        if (step == CPlayField::kTipBasePageSwap)
             wantCol = 3, wantRow = 4;
         break;
     case kTipBonus:
-        if (step == 1)
+        if (step == CPlayField::kTipBonusPageFirstSwap)
             wantCol = 1, wantRow = 5;
-        else if (step == 5)
+        else if (step == CPlayField::kTipBonusPageSecondSwap)
             wantCol = 5, wantRow = 4;
         break;
     case kTipTotem:
-        if (step == 3)
+        if (step == CPlayField::kTipTotemPageFirstSwap)
             wantCol = 1, wantRow = 6;
-        else if (step == 7)
+        else if (step == CPlayField::kTipTotemPageSecondSwap)
             wantCol = 5, wantRow = 4;
         break;
     default:
