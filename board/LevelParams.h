@@ -66,6 +66,15 @@ inline int GetPairScore(int a, int b) { return CLevelParams::GetPairScore(a, b);
 
 // Level numbering: levels count from 1; a stage is a run of levels.
 int GetStageLength(int stage);
+// The quest's stages, as the map shows them; past the last the quest is over.
+enum QuestStage : int32_t {
+    kStageFirst = 1,
+    kStageSecond = 2,
+    kStageThird = 3,
+    kStageFourth = 4,
+    kStageLast = 5,
+};
+
 // Splits a level number into stage and index within it; false from stage 6 on.
 bool SplitLevelIndex(int level, int32_t& stage, int32_t& index);
 // Kind of challenge mini-game after a level (0 none); number and tier are

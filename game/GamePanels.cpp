@@ -248,7 +248,7 @@ void CGame::UpdateMapFlag(float dt)
     const float s = stateTimer / moveTime;
     // Spots come from the form file: a level without its spot leaves the flag where it is.
     auto spot = [this](int stage, int index) -> CRefPtr<CKMWindow> {
-        if (stage < 1 || stage > 5 || index < 0)
+        if (stage < kStageFirst || stage > kStageLast || index < 0)
             return CRefPtr<CKMWindow>();
         const WidgetList& spots = ui->List(kFormMap, 6 + stage - 1);
         return index < static_cast<int>(spots.size()) ? spots[size_t(index)] : CRefPtr<CKMWindow>();

@@ -384,7 +384,7 @@ void CGame::UpdateAfterLevel(float dt)
         NextPhase(AfterLevelPhase::OpenShop);
         int32_t stage = 1, index = 1;
         SplitLevelIndex(levelParams.level + 1, stage, index);
-        if (index == 1 && stage >= 2 && stage <= 5)
+        if (index == 1 && stage >= kStageSecond && stage <= kStageLast)
         {
             ui->ShowNewspaperPage(stage - 2);
             phase.Set(AfterLevelPhase::OpenNewspaper);
