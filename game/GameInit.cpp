@@ -864,7 +864,7 @@ void CGame::EnterStartup()
     subState = kSubStateNormalPlay;
     stateTimer = 0.0f;
     phase.Set(StartupPhase::StartFirstGroup);
-    questMode = 0;
+    questMode = kGameModeQuest;
     levelKind = kLevelKindPlain;
     noProfile = 0;
 }
