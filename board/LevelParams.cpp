@@ -13,7 +13,7 @@ CLevelParams::CLevelParams() : kindLevels(6, -1) {
 void CLevelParams::Set(int32_t newMode, int32_t newLevel) {
     mode = newMode;
     level = newLevel;
-    if (mode != 0)
+    if (mode != kGameModeQuest)
         return;
     paramCount = 4;
     paramRatio = 0.33334f;
@@ -31,7 +31,7 @@ void CLevelParams::Set(int32_t newMode, int32_t newLevel) {
 }
 
 double CLevelParams::GetFallSpeed() const {
-    if (mode != 0)
+    if (mode != kGameModeQuest)
         return 0.0;
     if (level < 4)
         return 0.065;
@@ -81,7 +81,7 @@ bool CLevelParams::PickKind(int preferred, int32_t& kind, int32_t& kindLevel) co
 }
 
 int CLevelParams::GetMatchScore(int length, int chain, int extra, int32_t& step) const {
-    if (mode == 0) {
+    if (mode == kGameModeQuest) {
         if (length >= 3) {
             step = length + chain - 3;
             return (extra + 2 * step) * 50;
@@ -89,7 +89,7 @@ int CLevelParams::GetMatchScore(int length, int chain, int extra, int32_t& step)
         step = length - 2;
         return length * 50;
     }
-    if (mode == 1 || mode == 2) {
+    if (mode == kGameModeOtherFirst || mode == kGameModeOtherSecond) {
         step = length - 2;
         if (length >= 3)
             return ((level + 1) * step * chain + extra) * 50;
@@ -99,11 +99,11 @@ int CLevelParams::GetMatchScore(int length, int chain, int extra, int32_t& step)
 }
 
 bool CLevelParams::IsChainStep(int length) const {
-    return mode < 3 && length >= 3;
+    return mode < kGameModeSecondColumn && length >= 3;
 }
 
 float CLevelParams::GetMatchEffectStrength(int a, int b, int c, int d) const {
-    if (mode != 0)
+    if (mode != kGameModeQuest)
         return 0.0f;
     if (a < 3)
         return static_cast<float>(a) * 0.025f;
@@ -111,9 +111,9 @@ float CLevelParams::GetMatchEffectStrength(int a, int b, int c, int d) const {
 }
 
 int CLevelParams::GetItemPrice(int) const {
-    if (mode == 0)
+    if (mode == kGameModeQuest)
         return 5000;
-    if (mode == 1 || mode == 2)
+    if (mode == kGameModeOtherFirst || mode == kGameModeOtherSecond)
         return level * 1000;
     return 0;
 }
@@ -186,8 +186,8 @@ double GetLevelDecay(int n) {
 int GetKindLimit(int kind, int mode) {
     switch (kind) {
     case 2: return 5;
-    case 3: return mode == 3 ? 8 : 6;
-    case 4: return mode == 3 ? 12 : 10;
+    case 3: return mode == kGameModeSecondColumn ? 8 : 6;
+    case 4: return mode == kGameModeSecondColumn ? 12 : 10;
     default: return 0;
     }
 }
@@ -195,8 +195,8 @@ int GetKindLimit(int kind, int mode) {
 int GetTotemEffectCount(int kind, int mode) {
     switch (kind) {
     case 2: return 9;
-    case 3: return mode == 3 ? 12 : 10;
-    case 4: return mode == 3 ? 15 : 11;
+    case 3: return mode == kGameModeSecondColumn ? 12 : 10;
+    case 4: return mode == kGameModeSecondColumn ? 15 : 11;
     default: return 6;
     }
 }
@@ -204,8 +204,8 @@ int GetTotemEffectCount(int kind, int mode) {
 float GetKindTime(int kind, int mode) {
     switch (kind) {
     case 2: return 45.0f;
-    case 3: return mode == 3 ? 60.0f : 45.0f;
-    case 4: return mode == 3 ? 90.0f : 60.0f;
+    case 3: return mode == kGameModeSecondColumn ? 60.0f : 45.0f;
+    case 4: return mode == kGameModeSecondColumn ? 90.0f : 60.0f;
     default: return 30.0f;
     }
 }

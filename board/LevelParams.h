@@ -11,7 +11,15 @@
 class CLevel;
 
 // Game modes: 0 is the level-by-level quest; 1 and 2 are the other play
-// modes; 3 selects the second column of the per-kind values.
+// modes; 3 selects the second column of the per-kind values. The quest save
+// keeps the number.
+enum GameMode : int32_t {
+    kGameModeQuest = 0,
+    kGameModeOtherFirst = 1,
+    kGameModeOtherSecond = 2,
+    kGameModeSecondColumn = 3,
+};
+
 class CLevelParams {
 public:
     CLevelParams();
@@ -35,7 +43,7 @@ public:
     static int GetItemValue(int n);
     static int GetPairScore(int a, int b);
 
-    int32_t mode = 0;
+    int32_t mode = kGameModeQuest;
     int32_t level = 0;
     int32_t paramCount = 0;  // most random gems on the board at once
     float paramRatio = 0.0f;  // share of new tokens that get a gem
@@ -58,6 +66,15 @@ inline int GetPairScore(int a, int b) { return CLevelParams::GetPairScore(a, b);
 
 // Level numbering: levels count from 1; a stage is a run of levels.
 int GetStageLength(int stage);
+// The quest's stages, as the map shows them; past the last the quest is over.
+enum QuestStage : int32_t {
+    kStageFirst = 1,
+    kStageSecond = 2,
+    kStageThird = 3,
+    kStageFourth = 4,
+    kStageLast = 5,
+};
+
 // Splits a level number into stage and index within it; false from stage 6 on.
 bool SplitLevelIndex(int level, int32_t& stage, int32_t& index);
 // Kind of challenge mini-game after a level (0 none); number and tier are

@@ -59,7 +59,7 @@ void CAttentionChallenge::StartRound(int32_t, int32_t tier)
 {
     const int32_t n = rightAnswers;
     timer = 0.0f;
-    subState = 0;
+    subState = kFirstSubState;
     swapsDone = 0;
     swapCount = n + 3;
     const float quicker = std::pow(0.85f, float(n));
@@ -96,7 +96,7 @@ int32_t CAttentionChallenge::OnClick(float x, float y)
         plate->state = 3;  // opening
         timer = 0.0f;
         chosenPlate = i;
-        subState = 0;
+        subState = kRevealOpening;
         state = kReveal;
         if (soundBank)
             soundBank->PlayPanned(soundBank->BonusClick, x, 0, 0);
@@ -138,7 +138,7 @@ bool CAttentionChallenge::StartSwap()
     plateFromB = slotOrder[size_t(slotB)];
     std::swap(slotOrder[size_t(slotA)], slotOrder[size_t(slotB)]);
     timer = 0.0f;
-    subState = 0;
+    subState = kShuffleSwapping;
     return true;
 }
 
@@ -164,7 +164,7 @@ int32_t CAttentionChallenge::Update(float dt)
         if (AllAtRest())
         {
             timer = 0.0f;
-            subState = 0;
+            subState = kShowOpen;
             state = kShow;
             if (soundBank)
                 soundBank->Play(soundBank->Drop, 0, 0);
@@ -185,9 +185,9 @@ int32_t CAttentionChallenge::Update(float dt)
 void CAttentionChallenge::UpdateShow(float dt)
 {
     timer += dt;
-    if (subState == 0 && timer >= showTime)
+    if (subState == kShowOpen && timer >= showTime)
     {
-        subState = 1;
+        subState = kShowClosing;
         timer = 0.0f;
         for (const CRefPtr<CCapSprite>& plate : plates)
             if (plate)
@@ -197,11 +197,11 @@ void CAttentionChallenge::UpdateShow(float dt)
                     soundBank->Play(soundBank->BonusClick, 0, 0);
             }
     }
-    else if (subState == 1 && AllAtRest() && timer > 0.4f)
+    else if (subState == kShowClosing && AllAtRest() && timer > 0.4f)
     {
         state = kShuffle;
         timer = 0.0f;
-        subState = 0;
+        subState = kShuffleSwapping;
         swapsDone = 0;
     }
 }
@@ -209,14 +209,14 @@ void CAttentionChallenge::UpdateShow(float dt)
 int32_t CAttentionChallenge::UpdateShuffle(float dt)
 {
     timer += dt;
-    if (timer >= swapTime && subState == 0)
+    if (timer >= swapTime && subState == kShuffleSwapping)
     {
         if (soundBank)
             soundBank->Play(soundBank->Drop, 0, 0);
         PutPlatesOnSlots();
-        subState = 1;
+        subState = kShuffleSettled;
     }
-    if (swapsDone == 0 || (timer >= swapTime + pause && subState == 1))
+    if (swapsDone == 0 || (timer >= swapTime + pause && subState == kShuffleSettled))
     {
         if (!StartSwap())
         {
@@ -231,31 +231,31 @@ int32_t CAttentionChallenge::UpdateShuffle(float dt)
 
 int32_t CAttentionChallenge::UpdateReveal(float dt)
 {
-    if (subState == 1)
+    if (subState == kRevealLeaving)
         return spriteGroup && !spriteGroup->sprites.empty() ? kChallengeNothing : kChallengeTriesOver;
     timer += dt;
-    if (subState == 2)
+    if (subState == kRevealShowingToken)
     {
         // The token has been shown long enough: the plates leave.
         if (timer > 0.5f && AllAtRest())
         {
             FlyOutPlates();
             timer = 0.0f;
-            subState = 1;
+            subState = kRevealLeaving;
         }
         return kChallengeNothing;
     }
     CCapSprite* chosen = Plate(chosenPlate);
-    if (subState != 0 || timer <= 0.5f || (chosen && chosen->state != 0))
+    if (subState != kRevealOpening || timer <= 0.5f || (chosen && chosen->state != 0))
         return kChallengeNothing;
     timer = 0.0f;
     if (chosenPlate == kTokenPlate)
     {
-        subState = 1;
+        subState = kRevealLeaving;
         return kChallengeAccepted;
     }
     // A wrong answer: the other two plates open and show where the token was.
-    subState = 2;
+    subState = kRevealShowingToken;
     float sumX = 0.0f;
     int32_t opened = 0;
     for (int32_t i = 0; i < int32_t(plates.size()); ++i)

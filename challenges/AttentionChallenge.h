@@ -25,6 +25,18 @@ public:
         kChoose = 12,
         kReveal = 13,    // sub-states 0 opening, 1 leaving, 2 showing the token after a miss
     };
+    // The sub-states, by the state they belong to; every state starts in its first.
+    enum
+    {
+        kFirstSubState = 0,
+        kShowOpen = 0,
+        kShowClosing = 1,
+        kShuffleSwapping = 0,
+        kShuffleSettled = 1,
+        kRevealOpening = 0,
+        kRevealLeaving = 1,
+        kRevealShowingToken = 2,
+    };
     enum
     {
         kTokenPlate = 1,  // the plate made second always hides the token
@@ -60,7 +72,7 @@ public:
     std::vector<CRefPtr<CCapSprite>> plates;  // in creation order
     std::vector<int32_t> slotOrder;           // the plate standing in each slot
     int32_t state = kIdle;
-    int32_t subState = 0;
+    int32_t subState = kFirstSubState;
     float timer = 0.0f;
     int32_t swapsDone = 0;
     int32_t tryNumber = 0;     // kept by the game

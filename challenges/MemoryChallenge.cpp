@@ -89,7 +89,7 @@ void CMemoryChallenge::StartRound(int32_t difficulty)
     tokens.clear();
     found.clear();
     timer = 0.0f;
-    subState = 0;
+    subState = kFirstSubState;
     ClearPicks();
     const MemoryDeal& deal = kDeals[std::clamp(difficulty, 1, 6) - 1];
     columnOffset = deal.columnOffset;
@@ -153,7 +153,7 @@ int32_t CMemoryChallenge::OnClick(float x, float y)
     pick[0] = column;
     pick[1] = row;
     plate->state = 3;  // opening
-    subState = 0;
+    subState = kJudgingWait;
     state = kJudging;
     if (soundBank)
         soundBank->PlayPanned(soundBank->BonusClick, plate->x, 0, 0);
@@ -203,7 +203,7 @@ int32_t CMemoryChallenge::Judge()
     }
     if (first->cardValue != second->cardValue)
     {
-        subState = 1;
+        subState = kJudgingMismatchShown;
         timer = 0.0f;
         return kChallengeNothing;
     }
@@ -232,7 +232,7 @@ int32_t CMemoryChallenge::Update(float dt)
     case kDealing:
         if (AllAtRest())
         {
-            subState = 0;
+            subState = kFirstSubState;
             timer = 0.0f;
             state = kWaiting;
             if (soundBank)
@@ -242,9 +242,9 @@ int32_t CMemoryChallenge::Update(float dt)
     case kFlyingOut:
         return spriteGroup && !spriteGroup->sprites.empty() ? kChallengeNothing : kChallengeRoundCleared;
     case kJudging:
-        if (subState == 0)
+        if (subState == kJudgingWait)
             return AllAtRest() ? Judge() : kChallengeNothing;
-        if (subState == 1)
+        if (subState == kJudgingMismatchShown)
         {
             timer += dt;
             if (timer < revealTime)
@@ -261,13 +261,13 @@ int32_t CMemoryChallenge::Update(float dt)
             if (soundBank)
                 soundBank->PlayPanned(soundBank->BonusClick, sumX * 0.5f, 0, 0);
             timer = 0.0f;
-            subState = 2;
+            subState = kJudgingClosing;
             ClearPicks();
             return kChallengePairMismatch;
         }
-        if (subState == 2 && AllAtRest())
+        if (subState == kJudgingClosing && AllAtRest())
         {
-            subState = 0;
+            subState = kFirstSubState;
             timer = 0.0f;
             state = kWaiting;
         }

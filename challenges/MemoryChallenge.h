@@ -24,6 +24,14 @@ public:
         kFlyingOut = 3,
         kJudging = 4,   // sub-states 0 wait, 1 mismatch shown, 2 closing
     };
+    // The sub-states of judging; every state starts in its first.
+    enum
+    {
+        kFirstSubState = 0,
+        kJudgingWait = 0,
+        kJudgingMismatchShown = 1,
+        kJudgingClosing = 2,
+    };
 
     CMemoryChallenge();
     ~CMemoryChallenge();
@@ -57,7 +65,7 @@ public:
     std::vector<std::vector<CRefPtr<CCapSprite>>> tokens;  // [row][column]
     std::vector<std::vector<int32_t>> found;               // [row][column], 1 = found
     int32_t state = kIdle;
-    int32_t subState = 0;
+    int32_t subState = kFirstSubState;
     float timer = 0.0f;
     int32_t firstPick[2] = {-1, -1};   // column, row
     int32_t secondPick[2] = {-1, -1};

@@ -26,7 +26,7 @@ void CReactionChallenge::SetCapsManager(CRefPtr<CCapsManager> caps)
 void CReactionChallenge::Start(int32_t tier)
 {
     timer = 0.0f;
-    subState = 0;
+    subState = kFirstSubState;
     currentPlate = -1;
     emptyRun = 0;
     showTime = 0.85f - 0.1f * float(tier - 1);
@@ -66,7 +66,7 @@ int32_t CReactionChallenge::OnStop(float, float)
     if (state == kTurning)
     {
         state = kJudging;
-        subState = 0;
+        subState = kJudgingWait;
         timer = 0.0f;
     }
     return kChallengeNothing;
@@ -106,7 +106,7 @@ void CReactionChallenge::OpenNextPlate()
         plate->state = 3;  // opening
     timer = 0.0f;
     currentPlate = i;
-    subState = 1;
+    subState = kTurningOpen;
     if (soundBank && plate)
         soundBank->PlayPanned(soundBank->BonusClick, plate->x, 0, 0);
 }
@@ -124,7 +124,7 @@ int32_t CReactionChallenge::Update(float dt)
         if (AllAtRest())
         {
             timer = 0.0f;
-            subState = 0;
+            subState = kTurningClosed;
             state = kTurning;
             if (soundBank)
                 soundBank->Play(soundBank->Drop, 0, 0);
@@ -132,9 +132,9 @@ int32_t CReactionChallenge::Update(float dt)
         return kChallengeNothing;
     case kTurning:
         timer += dt;
-        if (subState == 0 && timer >= pause)
+        if (subState == kTurningClosed && timer >= pause)
             OpenNextPlate();
-        else if (subState == 1 && timer >= showTime)
+        else if (subState == kTurningOpen && timer >= showTime)
         {
             if (current)
             {
@@ -144,32 +144,32 @@ int32_t CReactionChallenge::Update(float dt)
             }
             timer = 0.0f;
             currentPlate = -1;
-            subState = 0;
+            subState = kTurningClosed;
         }
         return kChallengeNothing;
     case kJudging:
-        if (subState == 0)
+        if (subState == kJudgingWait)
         {
             if (!AllAtRest())
                 return kChallengeNothing;
             return current && current->cardValue < kEmptyLook ? kChallengeAccepted : kChallengeRejected;
         }
         timer += dt;
-        if (subState == 1 && timer >= afterMissWait)
+        if (subState == kJudgingAfterMiss && timer >= afterMissWait)
         {
             for (const CRefPtr<CCapSprite>& plate : plates)
                 if (plate && plate->face != 0)
                     plate->state = 4;
             currentPlate = -1;
             timer = 0.0f;
-            subState = 0;
+            subState = kTurningClosed;
             state = kTurning;
         }
-        else if (subState == 2 && timer >= afterCatchWait)
+        else if (subState == kJudgingAfterCatch && timer >= afterCatchWait)
         {
             timer = 0.0f;
             currentPlate = -1;
-            subState = 0;
+            subState = kFirstSubState;
             if (catches >= target)
             {
                 FlyOutPlates();
@@ -180,7 +180,7 @@ int32_t CReactionChallenge::Update(float dt)
         }
         return kChallengeNothing;
     case kFlyingOut:
-        if (subState == 0 && (!spriteGroup || spriteGroup->sprites.empty()))
+        if (subState == kFirstSubState && (!spriteGroup || spriteGroup->sprites.empty()))
             return kChallengePlatesGone;
         return kChallengeNothing;
     default:

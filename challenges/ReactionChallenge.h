@@ -24,6 +24,16 @@ public:
         kJudging = 18,   // sub-states 0 wait, 1 after a miss, 2 after a catch
         kFlyingOut = 19,
     };
+    // The sub-states, by the state they belong to; every state starts in its first.
+    enum
+    {
+        kFirstSubState = 0,
+        kTurningClosed = 0,
+        kTurningOpen = 1,
+        kJudgingWait = 0,
+        kJudgingAfterMiss = 1,
+        kJudgingAfterCatch = 2,
+    };
     enum
     {
         kEmptyLook = 7,  // a plate without a token
@@ -52,7 +62,7 @@ public:
     int32_t lookArgument = 0;
     std::vector<CRefPtr<CCapSprite>> plates;  // in deal order
     int32_t state = kNotStarted;
-    int32_t subState = 0;
+    int32_t subState = kFirstSubState;
     float timer = 0.0f;
     int32_t currentPlate = -1;  // the plate opened last
     int32_t emptyRun = 0;       // empty plates opened one after another

@@ -104,7 +104,7 @@ CPlayField::CPlayField(CRefPtr<CCapsManager> caps, const CQuestLayout* questLayo
     sandFlightEnabled = pourIntoSandGlass = 0;
     researchRequested = 0;
     tutorialMode = 1;
-    tutorialStep = 0;
+    tutorialStep = kTipNone;
     gameWordA = hardMode = gameWordB = gameWordC = gameWordD = 0;
     events.reserve(64);
 }
@@ -194,7 +194,7 @@ void CPlayField::Reset(int32_t kind)
     matchGrid.Resize(columns, rows);
 
     timeSinceMatch = 0.0f;
-    tutorialStep = 0;
+    tutorialStep = kTipNone;
     wrongMove = 0;
     wrongMoveCount = 0;
     timeSinceGem = 0.0f;
@@ -442,7 +442,7 @@ bool CPlayField::IsIdle(bool checkCells) const
 
 bool CPlayField::IsGemGoalReached() const
 {
-    return tutorialStep == 0 && playKind == 0 && gemsToCollect < 1;
+    return tutorialStep == kTipNone && playKind == 0 && gemsToCollect < 1;
 }
 
 bool CPlayField::HasMarkedCapInBottomRows(int32_t n) const

@@ -106,9 +106,32 @@ public:
     // The tutorial tips whose boards the refill and the removal treat apart.
     enum
     {
+        kTipNone = 0,
         kTipBase = 1,
         kTipBonus = 6,
         kTipTotem = 7,
+    };
+    // The pages of the tips of several pages: a message, the one swap it asks
+    // for, the swap made; the next message follows on a page of its own.
+    enum
+    {
+        kTipBasePageMessage = 0,
+        kTipBasePageSwap = 1,
+        kTipBasePageSwapped = 2,
+        kTipBasePageEnd = 4,
+        kTipBonusPageFirst = 0,
+        kTipBonusPageFirstSwap = 1,
+        kTipBonusPageFirstSwapped = 2,
+        kTipBonusPageSecond = 4,
+        kTipBonusPageSecondSwap = 5,
+        kTipTotemPageOpen = 0,  // the board only records it; no message
+        kTipTotemPageFirst = 2,
+        kTipTotemPageFirstSwap = 3,
+        kTipTotemPageFirstSwapped = 4,
+        kTipTotemPageSecond = 6,
+        kTipTotemPageSecondSwap = 7,
+        kTipTotemPageSecondSwapped = 8,
+        kTipTotemPageEnd = 10,
     };
     enum
     {

@@ -108,7 +108,7 @@ void CPlayField::UpdateChallenge(float dt)
         {
             r.catches += 1;
             r.SpeedUp();
-            r.subState = 2;
+            r.subState = CReactionChallenge::kJudgingAfterCatch;
             r.timer = 0.0f;
             if (r.currentPlate >= 0 && size_t(r.currentPlate) < r.plates.size() && r.plates[size_t(r.currentPlate)])
             {
@@ -119,7 +119,7 @@ void CPlayField::UpdateChallenge(float dt)
         }
         else if (result == kChallengeRejected)
         {
-            r.subState = 1;
+            r.subState = CReactionChallenge::kJudgingAfterMiss;
             r.timer = 0.0f;
             if (soundBank)
                 soundBank->Play(soundBank->Wrong, 0, 0);

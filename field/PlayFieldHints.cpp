@@ -43,7 +43,11 @@ int32_t CPlayField::PickTip(int32_t& page)
         int32_t tip, page, nextPage;
     };
     static const FollowUp kFollowUps[] = {
-        {kTipBase, 2, 4}, {kTipBonus, 2, 4}, {kTipTotem, 0, 2}, {kTipTotem, 4, 6}, {kTipTotem, 8, 10},
+        {kTipBase, kTipBasePageSwapped, kTipBasePageEnd},
+        {kTipBonus, kTipBonusPageFirstSwapped, kTipBonusPageSecond},
+        {kTipTotem, kTipTotemPageOpen, kTipTotemPageFirst},
+        {kTipTotem, kTipTotemPageFirstSwapped, kTipTotemPageSecond},
+        {kTipTotem, kTipTotemPageSecondSwapped, kTipTotemPageEnd},
     };
     for (const FollowUp& f : kFollowUps)
         if (tutorialStep == f.tip && tutorialDetail == f.page)
@@ -51,7 +55,7 @@ int32_t CPlayField::PickTip(int32_t& page)
             page = f.nextPage;
             return f.tip;
         }
-    if (tutorialStep != 0)
+    if (tutorialStep != kTipNone)
         return 0;
     if (playKind != 0 || inputLocked != 0 || !inputOpen || selectionCancelled != 0)
         return 0;

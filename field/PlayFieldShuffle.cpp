@@ -169,7 +169,7 @@ void CPlayField::CloseTutorialStep(int32_t seen)
     default:
         break;
     }
-    tutorialStep = 0;
+    tutorialStep = kTipNone;
     if (playKind == 0 && sandbox && sandbox->heap)
         sandbox->heap->drainOn = 1;
 }

@@ -91,17 +91,17 @@ void CPlayField::RunSandGlass(float dt)
     const bool playing = inputLocked == 0 && inputOpen && selectionCancelled == 0;
     switch (heap.status)
     {
-    case 1:
-        if (heap.mode == 1)
+    case CSandHeap::kEmpty:
+        if (heap.mode == CSandHeap::kPouring)
             SetFrenzy(false);
         break;
-    case 2:
+    case CSandHeap::kFull:
         if (mode == kModeNormal && playing)
             SetFrenzy(true);
         else if (mode == kModeMemory)
             PushEvent(kEventSandGlassFull);
         break;
-    case 3:
+    case CSandHeap::kRefilled:
         if (playing)
             PushEvent(kEventSandGlassEnd);
         break;
@@ -118,7 +118,7 @@ void CPlayField::ScoreFinishedGroups()
     std::vector<CRefPtr<CBonus>> scoreBonuses;
     scoreBonuses.reserve(40);
     int32_t best = 0;
-    const bool frenzy = sandbox && sandbox->heap && sandbox->heap->mode == 1;
+    const bool frenzy = sandbox && sandbox->heap && sandbox->heap->mode == CSandHeap::kPouring;
 
     // Bonuses whose tokens broke fire once every group of the frame has scored.
     std::vector<CRefPtr<CBonus>> toFire;
@@ -240,8 +240,8 @@ void CPlayField::SettleAndRefill()
         fillPending = kFillRandom;
         fillCounter = 0;
     }
-    else if ((tutorialStep == kTipBase && tutorialDetail == 2) ||
-             (tutorialStep == kTipBonus && tutorialDetail == 2) || (tutorialStep == kTipTotem && tutorialDetail == 4))
+    else if ((tutorialStep == kTipBase && tutorialDetail == kTipBasePageSwapped) ||
+             (tutorialStep == kTipBonus && tutorialDetail == kTipBonusPageFirstSwapped) || (tutorialStep == kTipTotem && tutorialDetail == kTipTotemPageFirstSwapped))
         Refill(1, 1);
     else if (IsGemGoalReached())
         DropAllTokens();

@@ -349,7 +349,7 @@ void CGame::EndChallengeAtTimeUp()
         CReactionChallenge& r = *field.reactionChallenge;
         r.state = CReactionChallenge::kFlyingOut;
         r.FlyOutPlates();
-        r.subState = 0;
+        r.subState = CReactionChallenge::kFirstSubState;
         r.timer = 0.0f;
         ShowStopButtons(0);
     }
@@ -530,7 +530,7 @@ void CGame::ChallengeClick(float x, float y, bool taken)
     if (levelKind == kLevelKindReaction)
     {
         // A press anywhere but the pause button is a "Stop!" as well.
-        if (!taken && questMode == 0 && field.reactionChallenge)
+        if (!taken && questMode == kGameModeQuest && field.reactionChallenge)
             field.reactionChallenge->OnStop(0.0f, 0.0f);
         return;
     }

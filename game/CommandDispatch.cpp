@@ -77,7 +77,7 @@ int CGame::MenuCommand(int id)
     {
     case kIdQuest:
     {
-        questMode = 0;
+        questMode = kGameModeQuest;
         levelKind = kLevelKindPlain;
         if (!questSave)
             questSave = CRefPtr<CQuestSave>(new CQuestSave());
@@ -218,7 +218,7 @@ int CGame::PlayCommand(int id)
         return kGoOn;
     case kIdResume:
         ui->FadeOutForm(ui->Form("GameMenu"), 4.0f);
-        if (questMode == 0)
+        if (questMode == kGameModeQuest)
             if (CRefPtr<CKMForm> quest = ui->Form("Quest"))
                 quest->SetActive(1);
         if (board)
@@ -279,7 +279,7 @@ void CGame::OpenGameMenu()
     {
         board->SetInputLock(1);
         ui->FadeInForm(ui->Form("GameMenu"), 4.0f);
-        if (questMode == 0)
+        if (questMode == kGameModeQuest)
             if (CRefPtr<CKMForm> quest = ui->Form("Quest"))
                 quest->SetActive(0);
     }

@@ -392,7 +392,7 @@ void CGame::UpdateLevelIntro(float step)
             {
                 autosaves.questJustLoaded = 0;
                 if (questSave)
-                    questSave->status = 0;
+                    questSave->status = CQuestSave::kStatusNone;
             }
             if (music)
                 music->RequestTrack(0);
@@ -418,7 +418,7 @@ void CGame::UpdateSpecialIntro(float step)
         state = kStatePlaying;
         subState = kSubStateShop;
         if (questSave)
-            questSave->status = 0;
+            questSave->status = CQuestSave::kStatusNone;
         if (shop)
             shop->Refresh(1, 2.0f, levelParams.level + 1);
         ui->FadeInForm(ui->Form("Shop"), 2.0f);
@@ -494,7 +494,7 @@ void CGame::LeaveQuestEnd()
     subState = kSubStateNormalPlay;
     phase.Set(kPhaseStart);
     if (questSave)
-        questSave->status = 0;
+        questSave->status = CQuestSave::kStatusNone;
 }
 
 void CGame::RenderAndPresent()

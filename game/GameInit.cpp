@@ -608,7 +608,7 @@ bool CGame::MakeCaps()
 
 bool CGame::MakeBoard()
 {
-    levelParams.Set(0, 1);
+    levelParams.Set(kGameModeQuest, 1);
 
     board = CRefPtr<CPlayField>(new CPlayField(caps, &questLayout, &folders, &levelParams, &sandFillRate));
     board->Reset(0);
@@ -864,7 +864,7 @@ void CGame::EnterStartup()
     subState = kSubStateNormalPlay;
     stateTimer = 0.0f;
     phase.Set(StartupPhase::StartFirstGroup);
-    questMode = 0;
+    questMode = kGameModeQuest;
     levelKind = kLevelKindPlain;
     noProfile = 0;
 }

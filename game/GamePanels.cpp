@@ -68,7 +68,7 @@ void CGame::CompleteLevel()
         ui->SetPanelVisible(questMode, 0);
         ui->SetIconPanelVisible(0);
     }
-    if (levelParams.level == 1 && questMode == 0 && player && !player->tipsSeen[CPlayerSettings::kTipWrong] &&
+    if (levelParams.level == 1 && questMode == kGameModeQuest && player && !player->tipsSeen[CPlayerSettings::kTipWrong] &&
         board && board->WrongMoveCount() > 0)
     {
         player->tipsSeen[CPlayerSettings::kTipWrong] = 1;
@@ -167,7 +167,7 @@ void CGame::CheckExtraLife()
 {
     // Points per life of 0 would divide by zero: such a level grants no extra lives.
     const int perLife = levelParams.scoreLimit;
-    if (questMode != 0 || levelParams.flagA != 0 || perLife <= 0 || !board)
+    if (questMode != kGameModeQuest || levelParams.flagA != 0 || perLife <= 0 || !board)
         return;
     const int score = board->counters.second.GetInt(kCounterScore);
     if (static_cast<long long>(board->GameWord() + 1) * perLife > score)
@@ -248,7 +248,7 @@ void CGame::UpdateMapFlag(float dt)
     const float s = stateTimer / moveTime;
     // Spots come from the form file: a level without its spot leaves the flag where it is.
     auto spot = [this](int stage, int index) -> CRefPtr<CKMWindow> {
-        if (stage < 1 || stage > 5 || index < 0)
+        if (stage < kStageFirst || stage > kStageLast || index < 0)
             return CRefPtr<CKMWindow>();
         const WidgetList& spots = ui->List(kFormMap, 6 + stage - 1);
         return index < static_cast<int>(spots.size()) ? spots[size_t(index)] : CRefPtr<CKMWindow>();

@@ -130,7 +130,7 @@ int CGame::PickOrSwapAt(float x, float y)
     if (picked)
     {
         const CCellPos cell = field.ScreenToCell(x, y);
-        if (cell.column < 0 || cell.row < 0 || cell.column >= field.Columns() || cell.row >= field.Rows() || questMode != 0)
+        if (cell.column < 0 || cell.row < 0 || cell.column >= field.Columns() || cell.row >= field.Rows() || questMode != kGameModeQuest)
             return 0;
         const int dc = std::abs(cell.column - picked->column);
         const int dr = std::abs(cell.row - picked->row);
@@ -207,7 +207,7 @@ int CGame::OnKeyDown(WPARAM key)
         return 0;
     }
     // Space is the reaction challenge's "Stop!".
-    if (key == VK_SPACE && state == kStatePlaying && subState == kSubStateChallenge && questMode == 0 &&
+    if (key == VK_SPACE && state == kStatePlaying && subState == kSubStateChallenge && questMode == kGameModeQuest &&
         levelKind == kLevelKindReaction && StopReaction(0.0f, 0.0f))
         return 0;
     if (state == kStatePlaying && subState == kSubStateAfterLevel && IsWaitingAfterLevel())
@@ -240,7 +240,7 @@ int CGame::OnKeyDown(WPARAM key)
     // Space belongs to the reaction challenge's screen while its level kind holds.
     if (key == VK_SPACE && levelKind == kLevelKindReaction)
         subState = kSubStateChallenge;
-    if ((key == VK_SPACE || key == VK_ESCAPE || key == 'P') && state == kStatePlaying && questMode == 0)
+    if ((key == VK_SPACE || key == VK_ESCAPE || key == 'P') && state == kStatePlaying && questMode == kGameModeQuest)
         TogglePauseMenu();
     SkipLogoGroup();
     // Escape on the main menu leaves the game, as its Exit button does.
@@ -352,7 +352,7 @@ int CGame::IsPlayQuiet() const
         return 0;
     if (!board->IsIdle(true))
         return 0;
-    if (questMode == 0 && board->sandbox && board->sandbox->heap && board->sandbox->heap->mode != 0)
+    if (questMode == kGameModeQuest && board->sandbox && board->sandbox->heap && board->sandbox->heap->mode != CSandHeap::kBuilding)
         return 0;
     return IsSandFalling() ? 0 : 1;
 }
@@ -370,11 +370,11 @@ int CGame::IsTutorialSwapAllowed(int col, int row) const
     switch (board->TutorialStep())
     {
     case kTipBase:
-        return step == 1 && col == 3 && row == 4;
+        return step == CPlayField::kTipBasePageSwap && col == 3 && row == 4;
     case kTipBonus:
-        return (step == 1 && col == 1 && row == 5) || (step == 5 && col == 5 && row == 4);
+        return (step == CPlayField::kTipBonusPageFirstSwap && col == 1 && row == 5) || (step == CPlayField::kTipBonusPageSecondSwap && col == 5 && row == 4);
     case kTipTotem:
-        return (step == 3 && col == 1 && row == 6) || (step == 7 && col == 5 && row == 4);
+        return (step == CPlayField::kTipTotemPageFirstSwap && col == 1 && row == 6) || (step == CPlayField::kTipTotemPageSecondSwap && col == 5 && row == 4);
     default:
         return 1;
     }
@@ -404,7 +404,7 @@ int CGame::SwitchSceneForLevel(int oldLevel, int newLevel)
 void CGame::BlinkQuestIndicator1(float step)
 {
     blinkTimers[0] += step;
-    if (questMode != 0 || !ui)
+    if (questMode != kGameModeQuest || !ui)
         return;
     if (CRefPtr<CKMWindow> box = ui->Widget(kFormQuest, 1))
         if (CKMCheckbox* mark = dynamic_cast<CKMCheckbox*>(box.Get()))
@@ -414,7 +414,7 @@ void CGame::BlinkQuestIndicator1(float step)
 void CGame::BlinkQuestIndicator2(float step)
 {
     blinkTimers[1] += step;
-    if (questMode != 0 || !ui)
+    if (questMode != kGameModeQuest || !ui)
         return;
     if (CRefPtr<CKMWindow> box = ui->Widget(kFormQuest, 2))
         if (CKMCheckbox* mark = dynamic_cast<CKMCheckbox*>(box.Get()))

@@ -97,7 +97,7 @@ int CGame::StartNewQuest(int hard)
     questStats.starCount = questStats.wonChallenges = questStats.completedRun = questStats.noHintRun = 0;
     board->SetupLevelRules(1);
     board->counters.Reset();
-    if (questMode == 0)
+    if (questMode == kGameModeQuest)
     {
         if (backgrounds)
             backgrounds->SetScene(1);
@@ -154,7 +154,7 @@ void CGame::StartLevel(int level)
     board->SetupLevelRules(level);
     board->RequestFill(CPlayField::kFillLevel);
     board->counters.MoveThirdToFirst();
-    if (questMode == 0)
+    if (questMode == kGameModeQuest)
     {
         if (shop)
         {
@@ -228,7 +228,7 @@ void CGame::ResumeFromRecord(bool retry)
     board->Reset(questMode);
     board->SetPlayer(player, record.hardMode);
     board->SetupLevelRules(level);
-    if (questMode == 0)
+    if (questMode == kGameModeQuest)
         ResumeScene(level, inShop, retry);
     ResumeBoardFill(inShop);
     // Running, paused and finished: the level begins at its intro's end.
@@ -239,7 +239,7 @@ void CGame::ResumeFromRecord(bool retry)
     questStats.noHintRun = record.extra5;
     questStats.wonChallenges = record.extra13;
     board->counters.CopyCounters(record.counters);
-    if (questMode == 0)
+    if (questMode == kGameModeQuest)
         ResumeLevelContent(record, inShop);
     autosaves.timer = 0.0f;
     board->ResetHintClocks();
@@ -351,7 +351,7 @@ void CGame::UpdateQuestRecord(int withShop)
     if (board)
         record.counters.CopyCounters(board->counters);
     record.level = levelParams.level;
-    if (questMode == 0)
+    if (questMode == kGameModeQuest)
     {
         record.remainingTime = levelClock.remainingTime;
         record.nextWarning = levelClock.nextWarning;
@@ -363,21 +363,21 @@ void CGame::UpdateQuestRecord(int withShop)
         record.nextWarning = 0.0f;
         record.lives = 1;
     }
-    record.sandLevel = questMode == 0 && board && board->sandbox && board->sandbox->heap
+    record.sandLevel = questMode == kGameModeQuest && board && board->sandbox && board->sandbox->heap
                            ? static_cast<float>(board->sandbox->heap->mean)
                            : 0.0f;
-    record.sandFall = questMode == 0 && board && board->sandbox && board->sandbox->heap
+    record.sandFall = questMode == kGameModeQuest && board && board->sandbox && board->sandbox->heap
                           ? double(board->sandbox->heap->drainRate)
                           : 0.0;
     record.starCount = questStats.starCount;
-    if (questMode == 0 && board)
+    if (questMode == kGameModeQuest && board)
     {
         record.gemsToCollect = board->GemsToCollect();
         record.gemsToPlace = board->GemsToPlace();
     }
     record.adviserTime = board && board->adviser.active && board->adviser.remaining > 0.0f ? board->adviser.remaining : 0.0f;
-    record.totemIndex = questMode == 0 && board && board->totems.m_selectedColour >= 0 ? board->totems.m_selectedColour : -1;
-    record.totemShield = questMode == 0 && subState != kSubStateShop && board && board->totems.m_shieldMode ? 1 : 0;
+    record.totemIndex = questMode == kGameModeQuest && board && board->totems.m_selectedColour >= 0 ? board->totems.m_selectedColour : -1;
+    record.totemShield = questMode == kGameModeQuest && subState != kSubStateShop && board && board->totems.m_shieldMode ? 1 : 0;
     for (CQuestSave::Grid& grid : record.grids)
         for (auto& row : grid)
             row.fill(0);
@@ -408,7 +408,7 @@ void CGame::UpdateQuestRecord(int withShop)
     record.extra1 = questStats.completedRun;
     record.extra5 = questStats.noHintRun;
     record.extra13 = questStats.wonChallenges;
-    if (withShop && questMode == 0 && shop)
+    if (withShop && questMode == kGameModeQuest && shop)
     {
         for (int i = 0; i < CShop::kItemCount; ++i)
             record.shopValues[size_t(i)] = shop->items.levels[size_t(i)];

@@ -129,7 +129,7 @@ void CGame::SwapHeldTokenUnderPointer()
     // A held token slides into a swap with the neighbour under the pointer.
     CPlayField& field = *board;
     CRefPtr<CCap> held = field.tokenSelector ? field.tokenSelector->token : CRefPtr<CCap>();
-    if (subState != kSubStateNormalPlay || field.InputLocked() || !pointer.tokenPicked || !held || questMode != 0)
+    if (subState != kSubStateNormalPlay || field.InputLocked() || !pointer.tokenPicked || !held || questMode != kGameModeQuest)
         return;
     const CCellPos cell = field.ScreenToCell(pointer.mouseX, pointer.mouseY);
     const int dc = std::abs(cell.column - held->column), dr = std::abs(cell.row - held->row);
@@ -219,7 +219,7 @@ void CGame::UpdateNormalPlay(float dt, bool tutorialBlocks)
     stateTimer += dt;
     if (tutorialBlocks)
         field.AdvanceTutorialTimer(dt);
-    const bool clockRuns = questMode == 0 && levelKind == kLevelKindPlain && field.InputOpen() && !field.InputLocked() &&
+    const bool clockRuns = questMode == kGameModeQuest && levelKind == kLevelKindPlain && field.InputOpen() && !field.InputLocked() &&
                            !field.SelectionCancelled() && field.TutorialStep() == kTipNone;
     if (!clockRuns)
         return;
@@ -384,7 +384,7 @@ void CGame::UpdateAfterLevel(float dt)
         NextPhase(AfterLevelPhase::OpenShop);
         int32_t stage = 1, index = 1;
         SplitLevelIndex(levelParams.level + 1, stage, index);
-        if (index == 1 && stage >= 2 && stage <= 5)
+        if (index == 1 && stage >= kStageSecond && stage <= kStageLast)
         {
             ui->ShowNewspaperPage(stage - 2);
             phase.Set(AfterLevelPhase::OpenNewspaper);
@@ -443,7 +443,7 @@ void CGame::StartLevelPlay()
     // The board takes input and, in the quest, its sand glass starts falling.
     if (board)
         board->OpenInput();
-    if (questMode == 0 && board && board->sandbox && board->sandbox->heap)
+    if (questMode == kGameModeQuest && board && board->sandbox && board->sandbox->heap)
         board->sandbox->heap->drainRate = static_cast<float>(GetFallSpeed(levelParams));
 }
 
@@ -484,7 +484,7 @@ void CGame::LeavePlay()
     // The panels hide and, in the quest, the quest form goes, whether the quest was left,
     // a life lost or the game over; the board stays until cleared.
     HidePlayPanels();
-    if (questMode == 0)
+    if (questMode == kGameModeQuest)
     {
         ui->FadeOutForm(ui->Form("Quest"), 2.0f);
         FadeOutTotems();
@@ -687,7 +687,7 @@ void CGame::UpdateGameOver(float dt)
 void CGame::UpdateShop(float dt)
 {
     // The shop runs in the ordinary quest only.
-    if (questMode != 0 || !shop)
+    if (questMode != kGameModeQuest || !shop)
         return;
     if (board && ui && subState == kSubStateShop)
     {
@@ -805,19 +805,19 @@ int CGame::CheckTutorialSwap(int col, int row)
     switch (kind)
     {
     case kTipBase:
-        if (step == 1)
+        if (step == CPlayField::kTipBasePageSwap)
             wantCol = 3, wantRow = 4;
         break;
     case kTipBonus:
-        if (step == 1)
+        if (step == CPlayField::kTipBonusPageFirstSwap)
             wantCol = 1, wantRow = 5;
-        else if (step == 5)
+        else if (step == CPlayField::kTipBonusPageSecondSwap)
             wantCol = 5, wantRow = 4;
         break;
     case kTipTotem:
-        if (step == 3)
+        if (step == CPlayField::kTipTotemPageFirstSwap)
             wantCol = 1, wantRow = 6;
-        else if (step == 7)
+        else if (step == CPlayField::kTipTotemPageSecondSwap)
             wantCol = 5, wantRow = 4;
         break;
     default:
@@ -843,7 +843,7 @@ int CGame::CheckTutorialSwap(int col, int row)
 
 void CGame::SaveOnExit()
 {
-    if (questMode == 0 && state == kStatePlaying && subState == kSubStateShop && shop && shop->display >= 1.0f && ui)
+    if (questMode == kGameModeQuest && state == kStatePlaying && subState == kSubStateShop && shop && shop->display >= 1.0f && ui)
     {
         CRefPtr<CKMForm> shopForm = ui->Form("Shop");
         if (shopForm && shopForm->visible)

@@ -187,7 +187,7 @@ void CGame::SaveAndLeaveLevel(int saveOnly)
     }
     else
     {
-        if (questMode == 0 && state == kStatePlaying && subState == kSubStateShop && shop && shop->display >= 1.0f)
+        if (questMode == kGameModeQuest && state == kStatePlaying && subState == kSubStateShop && shop && shop->display >= 1.0f)
         {
             shop->SettlePendingStars();
             UpdateQuestRecord(1);
@@ -221,7 +221,7 @@ void CGame::ResetLevelFromRecord()
         ui->SetPanelVisible(questMode, 0);
     if (ui)
         CloseChallengeOnReset();
-    if (questMode == 0 && state == kStatePlaying && subState == kSubStateShop && shop && shop->display >= 1.0f)
+    if (questMode == kGameModeQuest && state == kStatePlaying && subState == kSubStateShop && shop && shop->display >= 1.0f)
     {
         shop->SettlePendingStars();
         UpdateQuestRecord(1);

@@ -165,7 +165,7 @@ void CGame::ShowTutorialStep(int kind, int step)
     switch (kind)
     {
     case kTipBase:
-        if (step == 0)
+        if (step == CPlayField::kTipBasePageMessage)
             showCells(text(kStringTipBase), 3, 4, 4, 4);
         else
             EndTutorial(1);
@@ -196,24 +196,24 @@ void CGame::ShowTutorialStep(int kind, int step)
         ShowTipGroups(*ui, std::string(), 3);
         break;
     case kTipBonus:
-        if (step == 0)
+        if (step == CPlayField::kTipBonusPageFirst)
             showCells(text(kStringTipBonusFirst), 1, 5, 2, 5);
         else
             showCells(text(kStringTipBonusSecond), 5, 4, 6, 4);
         break;
     case kTipTotem:
-        if (step == 0)
+        if (step == CPlayField::kTipTotemPageOpen)
         {
             // The totem level opens its tip without a message: the board only records it.
             field.PostEvent13(kTipTotem, 0);
             if (!field.events.empty() && field.events.back().code == kEventTip)
                 field.events.pop_back();
         }
-        else if (step == 2)
+        else if (step == CPlayField::kTipTotemPageFirst)
             showCells(ColourTipText(kStringTipTotemFirst, kStringColourFirst, field.TutorialColour()), 1, 6, 2, 6);
-        else if (step == 6)
+        else if (step == CPlayField::kTipTotemPageSecond)
             showCells(ColourTipText(kStringTipTotemSecond, kStringColourSecond, field.TutorialColour()), 5, 4, 6, 4);
-        else if (step == 10)
+        else if (step == CPlayField::kTipTotemPageEnd)
             EndTutorial(1);
         break;
     case kTipShop:

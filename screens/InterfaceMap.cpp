@@ -30,17 +30,17 @@ void CInterface::RecreateMapDiffTextures(int stage)
             LogText((std::string("Error! Recreation ") + name + "\n").c_str());
         }
     };
-    if (stage == 1 || stage == 2)
+    if (stage == kStageFirst || stage == kStageSecond)
     {
         release("MapDiff3"), release("MapDiff4_1"), release("MapDiff4_2"), release("MapDiff5_1"),
             release("MapDiff5_2");
     }
-    else if (stage == 3)
+    else if (stage == kStageThird)
     {
         release("MapDiff4_1"), release("MapDiff4_2"), release("MapDiff5_1"), release("MapDiff5_2");
         recreate("MapDiff3");
     }
-    else if (stage == 4)
+    else if (stage == kStageFourth)
     {
         release("MapDiff3"), release("MapDiff5_1"), release("MapDiff5_2");
         recreate("MapDiff4_1"), recreate("MapDiff4_2");
@@ -99,8 +99,8 @@ void CInterface::SetLevelPairLabel(int level, int fromPrevious)
     }
     for (int i = 0; i < 4; ++i)
         for (const CRefPtr<CKMWindow>& w : List(kFormMap, i))
-            w->SetVisible(i == stage - 2 || (i == 3 && stage >= 5) ? 1 : 0);
-    const int markerList = stage >= 5 ? 4 : stage - 1;
+            w->SetVisible(i == stage - kStageSecond || (i == 3 && stage >= kStageLast) ? 1 : 0);
+    const int markerList = stage >= kStageLast ? 4 : stage - kStageFirst;
     for (int i = 0; i < 5; ++i)
     {
         const WidgetList& markers = List(kFormMap, 6 + i);
@@ -111,7 +111,7 @@ void CInterface::SetLevelPairLabel(int level, int fromPrevious)
     CRefPtr<CKMForm> map = FormAt(kFormMap);
     if (flag && shadow && map)
     {
-        if (stage >= 6)
+        if (stage > kStageLast)
         {
             shadow->SetVisible(0);
             flag->SetVisible(0);
