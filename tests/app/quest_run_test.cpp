@@ -895,13 +895,13 @@ TEST(QuestRun, ReactionBonusLevelsTokensCaughtByStopsWinAGoldenStar)
     script.Add({"a stop with every plate closed",
                 [](CGame& g) {
                     const CReactionChallenge* r = g.board->reactionChallenge.Get();
-                    return r && r->state == CReactionChallenge::kTurning && r->subState == 0;
+                    return r && r->state == CReactionChallenge::kTurning && r->subState == CReactionChallenge::kTurningClosed;
                 },
                 [&clockBefore](GameHarness& h) {
                     clockBefore = h.Game()->levelClock.remainingTime;
                     h.Key(VK_SPACE);
                 }, "", 0});
-    script.Add({"missed", [](CGame& g) { return g.board->reactionChallenge->subState == 1; },
+    script.Add({"missed", [](CGame& g) { return g.board->reactionChallenge->subState == CReactionChallenge::kJudgingAfterMiss; },
                 [&clockAfter](GameHarness& h) { clockAfter = h.Game()->levelClock.remainingTime; }, "reaction_miss.png", 8});
     int stops = 0, nextStop = 0;
     bool runningShot = false;
@@ -954,7 +954,7 @@ TEST(QuestRun, AttentionBonusLevelsTenTriesAnsweredByClicksWinAGoldenStar)
     ContinueIntoBonusLevel(script, 19, "attention", "Thimbles", wonBefore, starsBefore);
     script.Add({"shuffling", [](CGame& g) {
                     const CAttentionChallenge* a = g.board->attentionChallenge.Get();
-                    return a && a->state == CAttentionChallenge::kShuffle && a->subState == 0 && a->swapsDone == 2 &&
+                    return a && a->state == CAttentionChallenge::kShuffle && a->subState == CAttentionChallenge::kShuffleSwapping && a->swapsDone == 2 &&
                            a->timer > 0.3f;
                 },
                 [](GameHarness&) {}, "attention_shuffle.png", 0});

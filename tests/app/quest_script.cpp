@@ -360,7 +360,7 @@ const CCapSprite* QuestScript::ClickNextPlate(GameHarness& h, const CMemoryChall
 
 bool QuestScript::TokenShows(const CReactionChallenge& r)
 {
-    if (r.state != CReactionChallenge::kTurning || r.subState != 1 || r.currentPlate < 0)
+    if (r.state != CReactionChallenge::kTurning || r.subState != CReactionChallenge::kTurningOpen || r.currentPlate < 0)
         return false;
     const CCapSprite& plate = *r.plates[size_t(r.currentPlate)];
     return plate.cardValue < CReactionChallenge::kEmptyLook && plate.state == 0;

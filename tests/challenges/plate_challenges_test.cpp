@@ -506,7 +506,7 @@ TEST_F(AttentionFrames, ATryShufflesItsSwapsThenAsksWhere)
         if (result != kChallengeNothing)
             break;
         // Halfway through a swap the two plates pass on opposite arcs.
-        if (a.state == CAttentionChallenge::kShuffle && a.subState == 0 && std::fabs(a.timer - 0.375f) < 0.01f)
+        if (a.state == CAttentionChallenge::kShuffle && a.subState == CAttentionChallenge::kShuffleSwapping && std::fabs(a.timer - 0.375f) < 0.01f)
         {
             const float up = a.plates[size_t(a.plateFromA)]->y - a.RowY();
             const float down = a.plates[size_t(a.plateFromB)]->y - a.RowY();
@@ -545,7 +545,7 @@ TEST_F(AttentionFrames, AWrongAnswerShowsTheTokenBeforeThePlatesLeave)
     int32_t result = 0;
     EXPECT_NEAR(0.5f, float(FramesUntilResult(a, result)) * kPlateFrame, 1.5f * kPlateFrame);
     EXPECT_EQ(kChallengeAccepted, result);
-    EXPECT_EQ(2, a.subState);
+    EXPECT_EQ(CAttentionChallenge::kRevealShowingToken, a.subState);
     EXPECT_EQ(3, a.plates[1]->state);  // the token's plate opens
     EXPECT_EQ(3, a.plates[0]->state);
     const int frames = FramesUntilResult(a, result);

@@ -338,7 +338,7 @@ TEST_F(ChallengeBoard, ReactionCatchAndMissAreAnsweredByTheBoard)
     EXPECT_EQ(500, score.arg);
     EXPECT_FLOAT_EQ(r.plates[1]->x, score.x);
     EXPECT_EQ(1, r.catches);
-    EXPECT_EQ(2, r.subState);
+    EXPECT_EQ(CReactionChallenge::kJudgingAfterCatch, r.subState);
     EXPECT_FLOAT_EQ(show * 0.95f, r.showTime);
     EXPECT_FLOAT_EQ(pause * 0.98f, r.pause);
     EXPECT_TRUE(Heard().empty());
@@ -348,7 +348,7 @@ TEST_F(ChallengeBoard, ReactionCatchAndMissAreAnsweredByTheBoard)
     r.currentPlate = 0;
     EXPECT_EQ(std::vector<int32_t>{kEventChallengeMissed}, FrameCodes());
     EXPECT_EQ(2, seen.back().arg);
-    EXPECT_EQ(1, r.subState);
+    EXPECT_EQ(CReactionChallenge::kJudgingAfterMiss, r.subState);
     EXPECT_EQ(1, r.catches);
     EXPECT_EQ(std::vector<std::string>{"Wrong.wav"}, Heard());
 

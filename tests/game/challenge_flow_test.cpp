@@ -418,7 +418,7 @@ TEST_F(ChallengeFlow, TheReactionChallengesTwelveCatchesWinAGoldenStar)
     CReactionChallenge& r = *game->board->reactionChallenge;
     EXPECT_EQ(18u, r.plates.size());
     const auto tokenShows = [&r] {
-        return r.state == CReactionChallenge::kTurning && r.subState == 1 && r.currentPlate >= 0 &&
+        return r.state == CReactionChallenge::kTurning && r.subState == CReactionChallenge::kTurningOpen && r.currentPlate >= 0 &&
                r.plates[size_t(r.currentPlate)]->cardValue < CReactionChallenge::kEmptyLook;
     };
     for (int32_t n = 1; n <= 12; ++n)
