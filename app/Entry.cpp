@@ -75,8 +75,8 @@ void ShowError(const std::string& text)
 // Puts back the gamma ramp that was in force before the game changed it.
 void RestoreDisplayGamma()
 {
-    if (g_game && g_game->renderer && g_game->gammaSaved)
-        g_game->renderer->RestoreGammaRamp();
+    if (g_game && g_game->Renderer() && g_game->gammaSaved)
+        g_game->Renderer()->RestoreGammaRamp();
 }
 
 // Every way out after the game exists ends here: the display gets its gamma back
@@ -104,8 +104,8 @@ int RunFrame(DWORD step)
         if (!g_minimised)
         {
             g_minimised = 1;
-            if (!game.splash.running && game.music)
-                game.music->Pause();
+            if (!game.splash.running && game.Music())
+                game.Music()->Pause();
         }
         result = game.Frame(0.0f, game.fullScreen != 0, 1);
     }
@@ -114,8 +114,8 @@ int RunFrame(DWORD step)
         if (g_minimised)
         {
             g_minimised = 0;
-            if (!game.splash.running && game.music)
-                game.music->Resume();
+            if (!game.splash.running && game.Music())
+                game.Music()->Resume();
         }
         result = game.Frame(static_cast<float>(step / 1000.0), 1, 0);
     }
@@ -186,9 +186,9 @@ LRESULT CALLBACK MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (!game || splash)
             break;
         SetCursor(nullptr);
-        if (game->device && game->device->device)
+        if (game->Device() && game->Device()->device)
         {
-            IDirect3DDevice8* device = game->device->device;
+            IDirect3DDevice8* device = game->Device()->device;
             if (!game->initComplete)
                 device->ShowCursor(FALSE);
             else

@@ -312,72 +312,95 @@ public:
     // Test seam: a frame whose picture nobody looks at is not drawn when this says so.
     static bool (*skipDrawing)(CGame& game);
 
-    std::vector<std::string> errors;
-    CRefPtr<CDevice> device;
-    CRefPtr<CRenderer> renderer;
-    // What the frame draws above the engine's own layers, filled as start-up makes it.
-    GameFrameModules frameModules;
-    int32_t fullScreen;
-    int32_t displayWord;
-    HWND window;
-    HINSTANCE instance;
-    CDataFolders folders;
-    CQuestLayout questLayout;
+    // The game's modules, made by Init (the device and renderer by the program entry)
+    // and released by the destructor; empty until made. Callers use the modules
+    // through these handles; only the game replaces them.
+    const CRefPtr<CDevice>& Device() const { return device; }
+    const CRefPtr<CRenderer>& Renderer() const { return renderer; }
+    CDataFolders& Folders() { return folders; }
+    const CDataFolders& Folders() const { return folders; }
+    const CQuestLayout& QuestLayout() const { return questLayout; }
+    const CRefPtr<CParticleSystemsManager>& Particles(int layer) const { return particles[layer]; }
+    const CRefPtr<CVertexBuffer>& ParticleVertexBuffer() const { return particleVertexBuffer; }
+    const CRefPtr<CIndexBuffer>& ParticleIndexBuffer() const { return particleIndexBuffer; }
+    const CRefPtr<CSpriteBatch>& SpriteBatch(int which) const { return spriteBatches[which]; }
+    const CRefPtr<CSpriteList>& SpriteList(int which) const { return spriteLists[which]; }
+    const CRefPtr<CTexture>& ScreenTexture(int which) const { return screenTextures[which]; }
+    const std::vector<CRefPtr<CFont>>& Fonts() const { return fonts; }
+    const CRefPtr<CTextSet>& TextSet() const { return textSet; }
+    const CRefPtr<CInterface>& Ui() const { return ui; }
+    CHiscoresTable& Hiscores() { return hiscores; }
+    const CHiscoresTable& Hiscores() const { return hiscores; }
+    const CRefPtr<CMusic>& Music() const { return music; }
+    const CRefPtr<CSoundBank>& SoundBank() const { return soundBank; }
+    const CRefPtr<CQuestSave>& QuestSave() const { return questSave; }
+    const CRefPtr<CPlayerSettings>& Player() const { return player; }
+    const CRefPtr<CCapsManager>& Caps() const { return caps; }
+    const CRefPtr<CPlayField>& Board() const { return board; }
+    const CRefPtr<CBackgroundManager>& Backgrounds() const { return backgrounds; }
+    // The parameters of the level in play, which the board reads at its resets.
+    CLevelParams& LevelParams() { return levelParams; }
+    const CLevelParams& LevelParams() const { return levelParams; }
+    const CRefPtr<CShop>& Shop() const { return shop; }
+    const CRefPtr<CStarEffect>& StarEffect() const { return starEffect; }
+    const CRefPtr<CLossEffect>& LossEffect() const { return lossEffect; }
+    const CRefPtr<CBestResults>& BestTimes() const { return bestTimes; }
+    const CRefPtr<CTrophies>& Trophies() const { return trophies; }
+    CTrophyScreen& TrophyScreen() { return trophyScreen; }
+
+    // A play field on the game's layout, folders, level parameters and sand setting.
+    CRefPtr<CPlayField> NewPlayField(CRefPtr<CCapsManager> tokenLooks);
+    // Test seams: a test without a window or device fits the game out with modules of
+    // its own making, each in place of the game's module of its kind.
+    void AdoptForTest(CRefPtr<CPlayField> module);
+    void AdoptForTest(CRefPtr<CInterface> module);
+    void AdoptForTest(CRefPtr<CShop> module);
+    void AdoptForTest(CRefPtr<CStarEffect> module);
+    void AdoptForTest(CRefPtr<CLossEffect> module);
+    void AdoptForTest(CRefPtr<CPlayerSettings> module);
+    void AdoptForTest(CRefPtr<CBackgroundManager> module);
+    void AdoptForTest(CRefPtr<CQuestSave> module);
+    void AdoptForTest(CRefPtr<CTrophies> module);
+    void AdoptForTest(CRefPtr<CVertexBuffer> module);
+    void AdoptForTest(CRefPtr<CIndexBuffer> module);
+    void AdoptForTest(int layer, CRefPtr<CParticleSystemsManager> module);
+    void AdoptForTest(int which, CRefPtr<CSpriteBatch> module);
+    void AdoptForTest(int which, CRefPtr<CSpriteList> module);
+    void AdoptScreenTextureForTest(int which, CRefPtr<CTexture> picture);
+
+    // The player's option blocks: [Graphics], [Sound] and [Game] of the options file.
     CGraphicsOptions graphicsOptions;
     CSoundOptions soundOptions;
     CGameOptions gameOptions;
-    int32_t fpsShown;
-    float fps;
-    CRefPtr<CText> fpsText;
-    CRefPtr<CVertexBuffer> particleVertexBuffer;
-    CRefPtr<CIndexBuffer> particleIndexBuffer;
-    CRefPtr<CParticleSystemsManager> particles[6];
-    CRefPtr<CTexture> effectTextures[kEffectTextureCount];
-    CRefPtr<CSpriteBatch> spriteBatches[3];
-    CRefPtr<CFont> mainFont;
-    std::vector<CRefPtr<CFont>> fonts;
-    CRefPtr<CTextSet> textSet;
-    int32_t state;
-    int32_t subState;
-    float stateTimer;
+
+    std::vector<std::string> errors;
+    int32_t fullScreen = 0;
+    int32_t displayWord = 0;
+    HWND window = nullptr;
+    HINSTANCE instance = nullptr;
+    int32_t fpsShown = 0;
+    float fps = 0.0f;
+    int32_t state = kStateNone;
+    int32_t subState = 0;
+    float stateTimer = 0.0f;
     CPhaseWord phase;
-    int32_t questMode;
-    int32_t levelKind;
-    CRefPtr<CInterface> ui;
-    CHiscoresTable hiscores;
-    uint8_t questId[16];
-    int32_t hiscoreMade;
-    CRefPtr<CMusic> music;
-    CRefPtr<CSoundBank> soundBank;
-    CRefPtr<CQuestSave> questSave;
-    CRefPtr<CQuestSave> levelStartRecord;
-    int32_t levelFlag;
-    int32_t initComplete;
+    int32_t questMode = 0;
+    int32_t levelKind = kLevelKindPlain;
+    uint8_t questId[16] = {};
+    int32_t hiscoreMade = 0;
+    int32_t levelFlag = 0;
+    int32_t initComplete = 0;
     // Set once the display's own gamma ramp has been saved, so that only a saved ramp
     // is ever put back.
-    int32_t gammaSaved;
-    CRefPtr<CSpriteList> spriteLists[4];
-    CRefPtr<CPlayerSettings> player;
-    CRefPtr<CCapsManager> caps;
-    CRefPtr<CTexture> screenTextures[kScreenTextureCount];
-    CRefPtr<CPlayField> board;
-    CRefPtr<CBackgroundManager> backgrounds;
-    CLevelParams levelParams;
-    CRefPtr<CShop> shop;
-    CRefPtr<CStarEffect> starEffect;
-    CRefPtr<CLossEffect> lossEffect;
-    int32_t lives;
-    float blinkTimers[2];
-    CRefPtr<CBestResults> bestScores;
-    CRefPtr<CBestResults> bestTimes;
+    int32_t gammaSaved = 0;
+    int32_t lives = 0;
+    float blinkTimers[2] = {0.0f, 0.0f};
     CVideoModeChoice videoModes;
-    CRefPtr<CTrophies> trophies;
-    CTrophyScreen trophyScreen;  // shows `trophies`
-    int32_t noProfile;
+    int32_t noProfile = 0;
     CSplash splash;
     CLoading loading;
     // The board's sand-glass setting, read at every reset of normal play: the glass runs.
-    float sandFillRate;
+    float sandFillRate = 1.0f;
     CPointer pointer;
 
     // Play: the clock, the challenge, the life-lost sequence, hints and autosaves.
@@ -407,6 +430,43 @@ public:
     }
 
 private:
+    // The modules, in the order the destructor releases them backwards.
+    CRefPtr<CDevice> device;
+    CRefPtr<CRenderer> renderer;
+    // What the frame draws above the engine's own layers, filled as start-up makes it.
+    GameFrameModules frameModules;
+    CDataFolders folders;
+    CQuestLayout questLayout;
+    CRefPtr<CText> fpsText;
+    CRefPtr<CVertexBuffer> particleVertexBuffer;
+    CRefPtr<CIndexBuffer> particleIndexBuffer;
+    CRefPtr<CParticleSystemsManager> particles[6];
+    CRefPtr<CTexture> effectTextures[kEffectTextureCount];
+    CRefPtr<CSpriteBatch> spriteBatches[3];
+    CRefPtr<CFont> mainFont;
+    std::vector<CRefPtr<CFont>> fonts;
+    CRefPtr<CTextSet> textSet;
+    CRefPtr<CInterface> ui;
+    CHiscoresTable hiscores;
+    CRefPtr<CMusic> music;
+    CRefPtr<CSoundBank> soundBank;
+    CRefPtr<CQuestSave> questSave;
+    CRefPtr<CQuestSave> levelStartRecord;
+    CRefPtr<CSpriteList> spriteLists[4];
+    CRefPtr<CPlayerSettings> player;
+    CRefPtr<CCapsManager> caps;
+    CRefPtr<CTexture> screenTextures[kScreenTextureCount];
+    CRefPtr<CPlayField> board;
+    CRefPtr<CBackgroundManager> backgrounds;
+    CLevelParams levelParams;
+    CRefPtr<CShop> shop;
+    CRefPtr<CStarEffect> starEffect;
+    CRefPtr<CLossEffect> lossEffect;
+    CRefPtr<CBestResults> bestScores;
+    CRefPtr<CBestResults> bestTimes;
+    CRefPtr<CTrophies> trophies;
+    CTrophyScreen trophyScreen;  // shows `trophies`
+
     // Steps of resuming a quest from its record (LevelStart.cpp); a retry goes back
     // through the shop before the level.
     void ResumeFromRecord(bool retry);

@@ -610,7 +610,7 @@ bool CGame::MakeBoard()
 {
     levelParams.Set(kGameModeQuest, 1);
 
-    board = CRefPtr<CPlayField>(new CPlayField(caps, &questLayout, &folders, &levelParams, &sandFillRate));
+    board = NewPlayField(caps);
     board->Reset(0);
     // Short terminator sounds, as the player's options ask.
     board->SetAltSounds(gameOptions.fastExplosionEnd);

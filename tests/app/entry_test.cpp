@@ -107,7 +107,7 @@ TEST(Program, StartsThroughSplashAndLoadingToTheMenusAndShutsDownInOrder)
         if (!InMenus(g))
             return false;
         // The start-up sequence hands the loading picture back to the device.
-        loadingGone = g.Game()->device->FindTexture("Loading") < 0 && !g.Game()->loading.image;
+        loadingGone = g.Game()->Device()->FindTexture("Loading") < 0 && !g.Game()->loading.image;
         return true;
     });
     const int code = h.Run(2000);
@@ -140,12 +140,12 @@ TEST(Program, InitLoadsUnderTheHeldSplashPictureWithoutShowingIt)
         if (!eightTenthsSeen && g.loading.progress >= 0.8f)
         {
             eightTenthsSeen = true;
-            shopByEightTenths = g.shop && g.starEffect && g.lossEffect;
+            shopByEightTenths = g.Shop() && g.StarEffect() && g.LossEffect();
         }
         if (g.splash.running)
         {
             stepsUnderSplash = g.loading.step;
-            musicUnderSplash = musicUnderSplash || g.music;
+            musicUnderSplash = musicUnderSplash || g.Music();
             gammaUnderSplash = gammaUnderSplash || g.gammaSaved;
         }
         return false;
@@ -154,7 +154,7 @@ TEST(Program, InitLoadsUnderTheHeldSplashPictureWithoutShowingIt)
     const std::string before = fs::absolute(fs::path(::testing::TempDir()) / "held_before_loading.png").string();
     const std::string after = fs::absolute(fs::path(::testing::TempDir()) / "held_after_loading.png").string();
     h.SaveFrameWhen([&](CGame& g) { return held(g) && g.loading.step == 0; }, before);
-    h.SaveFrameWhen([&](CGame& g) { return held(g) && g.ui && g.board; }, after);
+    h.SaveFrameWhen([&](CGame& g) { return held(g) && g.Ui() && g.Board(); }, after);
     h.CloseWhen([](GameHarness& g) { return g.Game()->state == kStateMenus; });
     EXPECT_EQ(0, h.Run(1000));
     EXPECT_GE(stepsUnderSplash, 10); // the board and more
@@ -189,7 +189,7 @@ TEST(Program, SoundConversionLeftBySplashKeepsItsOwnLogLines)
 
 bool FormShown(GameHarness& h, const char* name)
 {
-    CRefPtr<CKMForm> form = h.Game()->ui->Form(name);
+    CRefPtr<CKMForm> form = h.Game()->Ui()->Form(name);
     return form && form->visible;
 }
 
@@ -204,7 +204,7 @@ TEST(Program, FirstStartOpensTheNewProfileDialog)
         newProfile = FormShown(g, "NewProfile");
         mainMenu = FormShown(g, "MainMenu");
         EXPECT_EQ(1, g.Game()->noProfile);
-        EXPECT_FALSE(g.Game()->player);
+        EXPECT_FALSE(g.Game()->Player());
         return true;
     });
     EXPECT_EQ(0, h.Run(1000));
@@ -236,7 +236,7 @@ TEST(Program, NameTypedInTheNewProfileDialogBecomesThePlayer)
         }
         if (g.Tick() - typedAt < 10)
             return false;
-        player = g.Game()->player ? g.Game()->player->name : "";
+        player = g.Game()->Player() ? g.Game()->Player()->name : "";
         return true;
     });
     EXPECT_EQ(0, h.Run(1000));
@@ -265,8 +265,8 @@ TEST(Program, KnownPlayerGoesToTheMainMenuAndAnUnknownNameFallsBackToTheFirst)
         if (!InMenus(g))
             return false;
         mainMenu = FormShown(g, "MainMenu");
-        if (g.Game()->player)
-            player = g.Game()->player->name;
+        if (g.Game()->Player())
+            player = g.Game()->Player()->name;
         return true;
     });
     EXPECT_EQ(0, h.Run(1000));
@@ -356,7 +356,7 @@ TEST(Program, QuestEndShowsTheWinScreenThenAnnouncesHardAfterNormal)
             menuShown = FormShown(g, "MainMenu");
             for (int number : {1, 2})
             {
-                CRefPtr<CKMWindow> w = game.ui->Widget(kFormMsgBox, number);
+                CRefPtr<CKMWindow> w = game.Ui()->Widget(kFormMsgBox, number);
                 auto* label = w ? dynamic_cast<CKMStatic*>(w.Get()) : nullptr;
                 CRefPtr<CText> text = label ? label->MainText() : CRefPtr<CText>();
                 boxTexts[number - 1] = text ? text->text : std::string("?");
@@ -433,9 +433,9 @@ TEST(Program, InitReadsTheUsersOptionsAndScrollsTheProfileListToThePlayer)
         if (!InMenus(g))
             return false;
         CGame& game = *g.Game();
-        player = game.player ? game.player->name : "";
-        selected = game.ui->selectedProfile;
-        scroll = game.ui->profileScroll;
+        player = game.Player() ? game.Player()->name : "";
+        selected = game.Ui()->selectedProfile;
+        scroll = game.Ui()->profileScroll;
         effects = game.graphicsOptions.effects;
         return true;
     });
@@ -464,7 +464,7 @@ TEST(Program, InitHandsTheBoardItsSoundsPicturesAndTerminatorOption)
         if (!InMenus(g))
             return false;
         CGame& game = *g.Game();
-        CPlayField& board = *game.board;
+        CPlayField& board = *game.Board();
         EXPECT_TRUE(board.SoundBank().IsValid());
         EXPECT_TRUE(board.capList.soundBank == board.SoundBank());
         EXPECT_TRUE(board.terminatorManager->soundBank == board.SoundBank());
@@ -516,11 +516,11 @@ TEST(Program, FirstLevelPlaysOnTheBoard)
         {
             if (!InMenus(g))
                 return false;
-            game.ui->FadeOutForm(game.ui->Form("NewProfile"), 4.0f);
-            game.levelParams.Set(0, 1);
-            game.board->Reset(0);
-            game.board->SetupLevelRules(1);
-            loaded = game.board->LoadLevel("l1.lvl");
+            game.Ui()->FadeOutForm(game.Ui()->Form("NewProfile"), 4.0f);
+            game.LevelParams().Set(0, 1);
+            game.Board()->Reset(0);
+            game.Board()->SetupLevelRules(1);
+            loaded = game.Board()->LoadLevel("l1.lvl");
             game.state = kStateLevelIntro;
             game.phase.Set(LevelIntroPhase::ShowTitle);
             game.stateTimer = 0.0f;

@@ -145,10 +145,10 @@ void GameHarness::AfterTick(int t)
 
 void GameHarness::Capture(CGame& game, const std::string& path)
 {
-    const int width = static_cast<int>(game.renderer->screenWidth);
-    const int height = static_cast<int>(game.renderer->screenHeight);
+    const int width = static_cast<int>(game.Renderer()->screenWidth);
+    const int height = static_cast<int>(game.Renderer()->screenHeight);
     std::vector<uint32_t> pixels;
-    if (!platform::ReadBackBuffer(game.device->device, 0, 0, width, height, pixels))
+    if (!platform::ReadBackBuffer(game.Device()->device, 0, 0, width, height, pixels))
         return;
     if (tools::WriteArgbPng(path, pixels, width, height))
         saved.push_back(path);
@@ -158,7 +158,7 @@ void GameHarness::Capture(CGame& game, const std::string& path)
 void GameHarness::BeforePresent(CGame& game)
 {
     GameHarness& h = *g_current;
-    if (!game.renderer)
+    if (!game.Renderer())
         return;
     // The frame being presented is the one of the tick that is running now.
     auto it = h.captures.find(h.tick + 1);

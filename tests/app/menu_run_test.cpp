@@ -32,13 +32,13 @@ void ClickAt(GameHarness& h, float x, float y)
 
 CRefPtr<CKMWindow> Find(CGame& game, const char* form, int id)
 {
-    CRefPtr<CKMForm> f = game.ui ? game.ui->Form(form) : CRefPtr<CKMForm>();
+    CRefPtr<CKMForm> f = game.Ui() ? game.Ui()->Form(form) : CRefPtr<CKMForm>();
     return f ? f->FindChild(id) : CRefPtr<CKMWindow>();
 }
 
 bool Shown(CGame& game, const char* form)
 {
-    CRefPtr<CKMForm> f = game.ui ? game.ui->Form(form) : CRefPtr<CKMForm>();
+    CRefPtr<CKMForm> f = game.Ui() ? game.Ui()->Form(form) : CRefPtr<CKMForm>();
     return f && f->visible && f->enabled && f->alpha >= 0.99f;
 }
 
@@ -120,12 +120,12 @@ private:
 
 int SelectedIndex(CGame& g)
 {
-    return g.ui && g.ui->profiles ? g.ui->selectedProfile : -1;
+    return g.Ui() && g.Ui()->profiles ? g.Ui()->selectedProfile : -1;
 }
 
 int IndexOf(CGame& g, const char* name)
 {
-    return g.ui && g.ui->profiles ? g.ui->profiles->Find(name) : -1;
+    return g.Ui() && g.Ui()->profiles ? g.Ui()->profiles->Find(name) : -1;
 }
 
 } // namespace
@@ -145,7 +145,7 @@ TEST(MenuRun, NewPlayerOptionsHighScoresAndHelpFromTheMainMenu)
     MenuScript script(h);
     script.Add({"main menu as Ann",
                 [](CGame& g) {
-                    return g.state == kStateMenus && Shown(g, "MainMenu") && g.player && g.player->name == "Ann";
+                    return g.state == kStateMenus && Shown(g, "MainMenu") && g.Player() && g.Player()->name == "Ann";
                 },
                 [](GameHarness& g) { ClickWidget(g, "MainMenu", 6); }, "menu_01_main_ann.png"});
     script.Add({"profiles, new-player row on top", [](CGame& g) { return Shown(g, "Profiles"); },
@@ -158,13 +158,13 @@ TEST(MenuRun, NewPlayerOptionsHighScoresAndHelpFromTheMainMenu)
                         g.Post(WM_CHAR, WPARAM(static_cast<unsigned char>(c)));
                 },
                 "menu_03_new_profile.png"});
-    script.Add({"confirm the name", [](CGame& g) { return g.ui->profileText == "Ivy Rook"; },
+    script.Add({"confirm the name", [](CGame& g) { return g.Ui()->profileText == "Ivy Rook"; },
                 [](GameHarness& g) { ClickWidget(g, "NewProfile", 195); }, "menu_04_name_typed.png"});
     script.Add({"choose the new player",
                 [](CGame& g) { return Shown(g, "Profiles") && IndexOf(g, "Ivy Rook") >= 0; },
                 [](GameHarness& g) {
                     CGame& game = *g.Game();
-                    const int row = IndexOf(game, "Ivy Rook") - game.ui->profileScroll;
+                    const int row = IndexOf(game, "Ivy Rook") - game.Ui()->profileScroll;
                     ClickWidget(g, "Profiles", kIdProfileRowFirst + row);
                 },
                 "menu_05_profiles_with_ivy.png"});
@@ -172,9 +172,9 @@ TEST(MenuRun, NewPlayerOptionsHighScoresAndHelpFromTheMainMenu)
                 [](GameHarness& g) { ClickWidget(g, "Profiles", 180); }, "menu_06_ivy_chosen.png"});
     script.Add({"main menu as Ivy",
                 [&](CGame& g) {
-                    if (!(Shown(g, "MainMenu") && g.player && g.player->name == "Ivy Rook"))
+                    if (!(Shown(g, "MainMenu") && g.Player() && g.Player()->name == "Ivy Rook"))
                         return false;
-                    CRefPtr<CKMWindow> label = g.ui->Widget(kFormMainMenu, 1);
+                    CRefPtr<CKMWindow> label = g.Ui()->Widget(kFormMainMenu, 1);
                     greeting = label && !label->texts.empty() ? label->texts[0]->text : "";
                     return true;
                 },
@@ -188,7 +188,7 @@ TEST(MenuRun, NewPlayerOptionsHighScoresAndHelpFromTheMainMenu)
                 [&](CGame& g) {
                     if (!Shown(g, "Options"))
                         return false;
-                    volumeBefore = static_cast<CKMScroller*>(g.ui->Widget(kFormOptions, 1).Get())->value;
+                    volumeBefore = static_cast<CKMScroller*>(g.Ui()->Widget(kFormOptions, 1).Get())->value;
                     return true;
                 },
                 [](GameHarness& g) {
@@ -198,7 +198,7 @@ TEST(MenuRun, NewPlayerOptionsHighScoresAndHelpFromTheMainMenu)
                 "menu_08_options.png"});
     script.Add({"options: close",
                 [&](CGame& g) {
-                    volumeAfter = static_cast<CKMScroller*>(g.ui->Widget(kFormOptions, 1).Get())->value;
+                    volumeAfter = static_cast<CKMScroller*>(g.Ui()->Widget(kFormOptions, 1).Get())->value;
                     return std::fabs(volumeAfter - volumeBefore) > 0.1f;
                 },
                 [](GameHarness& g) { ClickWidget(g, "Options", 230); }, "menu_09_options_lowered.png"});
@@ -208,9 +208,9 @@ TEST(MenuRun, NewPlayerOptionsHighScoresAndHelpFromTheMainMenu)
                 [](GameHarness& g) { ClickWidget(g, "HighScores", 250); }, "menu_10_high_scores.png"});
     script.Add({"help", [](CGame& g) { return Shown(g, "MainMenu"); },
                 [](GameHarness& g) { ClickWidget(g, "MainMenu", 4); }, ""});
-    script.Add({"help: next page", [](CGame& g) { return Shown(g, "Help") && g.ui->helpPage == 1; },
+    script.Add({"help: next page", [](CGame& g) { return Shown(g, "Help") && g.Ui()->helpPage == 1; },
                 [](GameHarness& g) { ClickWidget(g, "Help", 272); }, "menu_11_help_1.png"});
-    script.Add({"help: back to the menu", [](CGame& g) { return Shown(g, "Help") && g.ui->helpPage == 2; },
+    script.Add({"help: back to the menu", [](CGame& g) { return Shown(g, "Help") && g.Ui()->helpPage == 2; },
                 [](GameHarness& g) { ClickWidget(g, "Help", 270); }, "menu_12_help_2.png"});
     script.Add({"main menu again", [](CGame& g) { return Shown(g, "MainMenu") && !Shown(g, "Help"); }, nullptr,
                 "menu_13_main_again.png"});
@@ -242,14 +242,14 @@ TEST(MenuRun, DeletingTheOnlyPlayerLeadsToTheFirstPlayerScreen)
 
     MenuScript script(h);
     script.Add({"main menu as Ann",
-                [](CGame& g) { return g.state == kStateMenus && Shown(g, "MainMenu") && g.player; },
+                [](CGame& g) { return g.state == kStateMenus && Shown(g, "MainMenu") && g.Player(); },
                 [](GameHarness& g) { ClickWidget(g, "MainMenu", 6); }, ""});
     script.Add({"delete Ann", [](CGame& g) { return Shown(g, "Profiles") && SelectedIndex(g) == 0; },
                 [](GameHarness& g) { ClickWidget(g, "Profiles", 182); }, ""});
     script.Add({"are you sure", [](CGame& g) { return Shown(g, "MsgBox"); },
                 [](GameHarness& g) { ClickWidget(g, "MsgBox", 202); }, "menu_20_delete_asked.png"});
     script.Add({"first player: type a name",
-                [](CGame& g) { return Shown(g, "NewProfile") && g.ui->profiles->profiles.empty(); },
+                [](CGame& g) { return Shown(g, "NewProfile") && g.Ui()->profiles->profiles.empty(); },
                 [](GameHarness& g) {
                     for (int i = 0; i < 12; ++i)
                         g.Post(WM_CHAR, 8);
@@ -257,10 +257,10 @@ TEST(MenuRun, DeletingTheOnlyPlayerLeadsToTheFirstPlayerScreen)
                         g.Post(WM_CHAR, WPARAM(c));
                 },
                 "menu_21_first_player.png"});
-    script.Add({"first player: Enter", [](CGame& g) { return g.ui->profileText == "Bo"; },
+    script.Add({"first player: Enter", [](CGame& g) { return g.Ui()->profileText == "Bo"; },
                 [](GameHarness& g) { g.Key(VK_RETURN); }, ""});
     script.Add({"main menu as Bo",
-                [](CGame& g) { return Shown(g, "MainMenu") && g.player && g.player->name == "Bo"; }, nullptr,
+                [](CGame& g) { return Shown(g, "MainMenu") && g.Player() && g.Player()->name == "Bo"; }, nullptr,
                 "menu_22_main_bo.png"});
 
     EXPECT_EQ(0, h.Run(3000));

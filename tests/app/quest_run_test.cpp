@@ -55,7 +55,7 @@ namespace {
 
 bool Playing(CGame& g, int level)
 {
-    return g.state == kStatePlaying && g.subState == kSubStateNormalPlay && g.board->InputOpen() && g.LevelNumber() == level;
+    return g.state == kStatePlaying && g.subState == kSubStateNormalPlay && g.Board()->InputOpen() && g.LevelNumber() == level;
 }
 
 // Menus, the saved quest's dialog, continue, and the shop, where the free star goes on
@@ -67,23 +67,23 @@ void ContinueAndSpendTheStar(QuestScript& script, const std::string& prefix, std
     script.Add({"continue the saved quest", [](CGame& g) { return QuestScript::FormShown(g, "StartQuest"); },
                 [](GameHarness& h) { QuestScript::ClickWidget(h, "StartQuest", 211); }, prefix + "_saved_quest.png", 0});
     // The free star is dragged from the star source and dropped on the gem-count upgrade.
-    script.Add({"shop", [](CGame& g) { return g.subState == kSubStateShop && g.shop->display >= 1.0f && QuestScript::FormShown(g, "Shop"); },
+    script.Add({"shop", [](CGame& g) { return g.subState == kSubStateShop && g.Shop()->display >= 1.0f && QuestScript::FormShown(g, "Shop"); },
                 [](GameHarness& h) {
-                    const CRefPtr<CKMWindow> source = h.Game()->ui->Widget(kFormShop, 7);
+                    const CRefPtr<CKMWindow> source = h.Game()->Ui()->Widget(kFormShop, 7);
                     QuestScript::PressGame(h, source->worldPosition.x, source->worldPosition.y, true);
                 },
                 prefix + "_shop.png", 0});
-    script.Add({"star held", [](CGame& g) { return g.shop->items.freeStars == 0 && g.shop->CountStars() == 1; },
+    script.Add({"star held", [](CGame& g) { return g.Shop()->items.freeStars == 0 && g.Shop()->CountStars() == 1; },
                 [](GameHarness& h) {
-                    const CRefPtr<CKMWindow> gems = h.Game()->ui->List(kFormShop, 8)[kShopItemGemCount];
+                    const CRefPtr<CKMWindow> gems = h.Game()->Ui()->List(kFormShop, 8)[kShopItemGemCount];
                     QuestScript::PressGame(h, gems->worldPosition.x, gems->worldPosition.y, false);
                 },
                 prefix + "_shop_drag.png", 4});
     script.Add({"star spent",
                 [](CGame& g) {
                     // Placed on the item (a star dropped nowhere goes back to the source).
-                    return g.shop->items.levels[kShopItemGemCount] >= 1 && g.shop->items.freeStars == 0 &&
-                           g.shop->CountStars() == 0 && QuestScript::FormShown(g, "Shop");
+                    return g.Shop()->items.levels[kShopItemGemCount] >= 1 && g.Shop()->items.freeStars == 0 &&
+                           g.Shop()->CountStars() == 0 && QuestScript::FormShown(g, "Shop");
                 },
                 spent, prefix + "_shop_dropped.png", 0});
 }
@@ -109,13 +109,13 @@ void NewQuestIntoLevelOne(QuestScript& script, GameHarness& h, const std::string
 {
     script.Add({"main menu", [](CGame& g) { return g.state == kStateMenus && QuestScript::FormShown(g, "MainMenu"); },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", 1); }});
-    script.Add({"not the hard quest", [](CGame& g) { return QuestScript::FormShown(g, "MsgBox") && g.ui->messageCode == kMessageTryHard; },
+    script.Add({"not the hard quest", [](CGame& g) { return QuestScript::FormShown(g, "MsgBox") && g.Ui()->messageCode == kMessageTryHard; },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "MsgBox", 203); }});
     script.Wait("story pages to level 1", [&h](CGame& g) {
         if (g.state == kStateLevelIntro && g.PhaseIs(LevelIntroPhase::IntroPagesShown) && QuestScript::FormShown(g, "Intro") &&
             h.Tick() % 10 == 0)
             QuestScript::ClickGame(h, 0.0f, 0.0f);
-        return Playing(g, 1) && g.board->IsIdle(true);
+        return Playing(g, 1) && g.Board()->IsIdle(true);
     }, prefix + "_level1.png");
 }
 
@@ -141,7 +141,7 @@ void ContinueIntoBonusLevel(QuestScript& script, int level, const std::string& p
 {
     ContinueIntoLevel(script, level, prefix);
     script.Add({"no gems left to collect", [level](CGame& g) { return Playing(g, level); },
-                [](GameHarness& h) { h.Game()->board->SetGemsToCollect(0); }, "", 0});
+                [](GameHarness& h) { h.Game()->Board()->SetGemsToCollect(0); }, "", 0});
     script.Play("won by a move", [](CGame& g) { return g.subState == kSubStateLevelComplete; }, "", 0);
     script.Add({"statistics", [](CGame& g) { return g.subState == kSubStateStatistics && g.PhaseIs(StatisticsPhase::Done) && QuestScript::FormShown(g, "Statistics"); },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "Statistics", 20); }});
@@ -151,7 +151,7 @@ void ContinueIntoBonusLevel(QuestScript& script, int level, const std::string& p
                 },
                 [&wonBefore, &starsBefore](GameHarness& g) {
                     wonBefore = g.Game()->questStats.wonChallenges;
-                    starsBefore = g.Game()->shop->items.freeStars;
+                    starsBefore = g.Game()->Shop()->items.freeStars;
                 },
                 prefix + "_opener.png", 35});
 }
@@ -162,7 +162,7 @@ void VerdictWonThenQuit(QuestScript& script, const std::string& prefix, int& won
     script.Add({"verdict", [](CGame& g) { return g.PhaseIs(ChallengePhase::Won) && g.stateTimer > 0.2f; },
                 [&wonAfter, &starsAfter](GameHarness& g) {
                     wonAfter = g.Game()->questStats.wonChallenges;
-                    starsAfter = g.Game()->shop->items.freeStars;
+                    starsAfter = g.Game()->Shop()->items.freeStars;
                 },
                 prefix + "_verdict.png", 0});
     script.Add({"quit", [](CGame&) { return true; }, [](GameHarness& g) { g.Post(WM_CLOSE); }, "", 0});
@@ -212,22 +212,22 @@ TEST(QuestRun, NewQuestWinsLevelOneReachesLevelTwoAndContinuesFromItsSave)
                         fasterThanBest = g.Game()->summary.newBestTime != 0;
                         for (int number : {14, 15})
                         {
-                            CRefPtr<CKMWindow> w = g.Game()->ui->Widget(kFormStatistics, number);
+                            CRefPtr<CKMWindow> w = g.Game()->Ui()->Widget(kFormStatistics, number);
                             auto* label = w ? dynamic_cast<CKMStatic*>(w.Get()) : nullptr;
                             CRefPtr<CText> text = label ? label->MainText() : CRefPtr<CText>();
                             holders += (text ? text->text : std::string("?")) + (w && w->visible ? "+" : "-") + ";";
                         }
-                        timeHolder = g.Game()->bestTimes->GetName(1);
+                        timeHolder = g.Game()->BestTimes()->GetName(1);
                         QuestScript::ClickWidget(g, "Statistics", 20);
                     }, "quest_statistics.png", 0});
         script.Add({"after the level", [](CGame& g) { return g.subState == kSubStateAfterLevel && g.PhaseIs(AfterLevelPhase::WaitForPlayer); },
                     [](GameHarness& g) { QuestScript::ClickGame(g, 0.0f, 0.0f); }, "quest_after_level.png", 0});
-        script.Add({"shop", [](CGame& g) { return g.subState == kSubStateShop && g.shop->display >= 1.0f && QuestScript::FormShown(g, "Shop"); },
+        script.Add({"shop", [](CGame& g) { return g.subState == kSubStateShop && g.Shop()->display >= 1.0f && QuestScript::FormShown(g, "Shop"); },
                     [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", 48); }, "quest_shop.png", 0});
         // The level's star buys the gem-count upgrade that level 2 opened; it lands on its place.
         script.Add({"upgrade bought",
                     [](CGame& g) {
-                        return g.shop->items.freeStars == 0 && g.shop->items.levels[kShopItemGemCount] == 1 &&
+                        return g.Shop()->items.freeStars == 0 && g.Shop()->items.levels[kShopItemGemCount] == 1 &&
                                QuestScript::FormShown(g, "Shop");
                     },
                     [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", 31); }, "quest_shop_bought.png", 0});
@@ -235,8 +235,8 @@ TEST(QuestRun, NewQuestWinsLevelOneReachesLevelTwoAndContinuesFromItsSave)
                     [](GameHarness& g) { QuestScript::ClickWidget(g, "Map", 150); }, "quest_map.png", 0});
         int gemCount = 0;
         script.Add({"level 2 starts", [](CGame& g) { return Playing(g, 2); },
-                    [&gemCount](GameHarness& g) { gemCount = g.Game()->levelParams.paramCount; }, "quest_level2.png", 0});
-        script.Wait("level 2 filled", [](CGame& g) { return g.board->IsIdle(true); });
+                    [&gemCount](GameHarness& g) { gemCount = g.Game()->LevelParams().paramCount; }, "quest_level2.png", 0});
+        script.Wait("level 2 filled", [](CGame& g) { return g.Board()->IsIdle(true); });
         script.Add({"quit", [](CGame&) { return true; }, [](GameHarness& g) { g.Post(WM_CLOSE); }});
         EXPECT_EQ(0, script.Run(6000));
         EXPECT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
@@ -260,7 +260,7 @@ TEST(QuestRun, NewQuestWinsLevelOneReachesLevelTwoAndContinuesFromItsSave)
     // The second start continues at level 2, its board from the save.
     QuestScript again(h);
     ContinueIntoLevel(again, 2, "quest_continued");
-    again.Wait("level 2 filled", [](CGame& g) { return g.board->IsIdle(true); });
+    again.Wait("level 2 filled", [](CGame& g) { return g.Board()->IsIdle(true); });
     again.Add({"quit", [](CGame&) { return true; }, [](GameHarness& g) { g.Post(WM_CLOSE); }});
     EXPECT_EQ(0, again.Run(3000));
     EXPECT_TRUE(again.Finished()) << "stuck at: " << again.Stuck();
@@ -297,7 +297,7 @@ TEST(QuestRun, LevelLostOnTimeCostsALifeAndShowsTheLifeLostPanel)
     LoseLifeOnTime(script, livesBefore, livesAfter, "lost");
     // Pulses mark the places a star can still buy.
     script.Wait("back in the shop", [](CGame& g) {
-        return g.subState == kSubStateShop && QuestScript::FormShown(g, "Shop") && !g.shop->pulses.empty();
+        return g.subState == kSubStateShop && QuestScript::FormShown(g, "Shop") && !g.Shop()->pulses.empty();
     }, "lost_retry_shop.png");
     script.Add({"quit", [](CGame&) { return true; }, [](GameHarness& g) { g.Post(WM_CLOSE); }});
     EXPECT_EQ(0, script.Run(3000));
@@ -313,20 +313,20 @@ TEST(QuestRun, HintPointsAtAMoveAndAShuffleIsBoughtWithALife)
     QuestScript script(h);
     ContinueIntoLevel(script, 2, "hint");
     int scoreBefore = 0, scoreAfter = 0, livesBefore = 0, livesAfter = 0;
-    script.Add({"hint", [](CGame& g) { return Playing(g, 2) && g.board->IsIdle(true); }, [&scoreBefore](GameHarness& g) {
-                    scoreBefore = g.Game()->board->counters.second.GetInt(kCounterScore);
+    script.Add({"hint", [](CGame& g) { return Playing(g, 2) && g.Board()->IsIdle(true); }, [&scoreBefore](GameHarness& g) {
+                    scoreBefore = g.Game()->Board()->counters.second.GetInt(kCounterScore);
                     QuestScript::ClickWidget(g, "Quest", 10);
                 },
                 "hint_shown.png", 5});
-    script.Add({"hint taken", [](CGame& g) { return !g.board->adviser.timedArrows.empty(); }, [&](GameHarness& g) {
-                    scoreAfter = g.Game()->board->counters.second.GetInt(kCounterScore);
+    script.Add({"hint taken", [](CGame& g) { return !g.Board()->adviser.timedArrows.empty(); }, [&](GameHarness& g) {
+                    scoreAfter = g.Game()->Board()->counters.second.GetInt(kCounterScore);
                     livesBefore = g.Game()->lives;
                     // The icon panel's first life icon, as its button sends it.
                     g.Game()->SpendLifeForShuffle(0);
                     livesAfter = g.Game()->lives;
                 },
                 "hint_shuffle.png", 30});
-    script.Wait("board refilled", [](CGame& g) { return !g.loss.running && g.board->IsIdle(true); }, "hint_after_shuffle.png");
+    script.Wait("board refilled", [](CGame& g) { return !g.loss.running && g.Board()->IsIdle(true); }, "hint_after_shuffle.png");
     script.Add({"quit", [](CGame&) { return true; }, [](GameHarness& g) { g.Post(WM_CLOSE); }});
     EXPECT_EQ(0, script.Run(3000));
     EXPECT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
@@ -345,13 +345,13 @@ TEST(QuestRun, AGemLeftLowForFiftySecondsLightsTheLifeIconsPanel)
     QuestScript script(h);
     ContinueIntoLevel(script, 2, "low_gem");
     int lives = -1, iconsShown = -2;
-    script.Add({"a gem low", [](CGame& g) { return Playing(g, 2) && g.board->IsIdle(true); },
-                [](GameHarness& g) { g.Game()->board->Cells()[7][0]->marked = 1; }});
-    script.Wait("icon panel", [](CGame& g) { return g.ui->IsIconPanelShown(); }, "low_gem_icon_panel.png");
+    script.Add({"a gem low", [](CGame& g) { return Playing(g, 2) && g.Board()->IsIdle(true); },
+                [](GameHarness& g) { g.Game()->Board()->Cells()[7][0]->marked = 1; }});
+    script.Wait("icon panel", [](CGame& g) { return g.Ui()->IsIconPanelShown(); }, "low_gem_icon_panel.png");
     script.Add({"lives shown", [](CGame&) { return true; }, [&](GameHarness& g) {
                     lives = g.Game()->lives;
                     iconsShown = 0;
-                    for (const CRefPtr<CKMWindow>& icon : g.Game()->ui->List(kFormQuest, 5))
+                    for (const CRefPtr<CKMWindow>& icon : g.Game()->Ui()->List(kFormQuest, 5))
                         iconsShown += icon->visible ? 1 : 0;
                 }});
     script.Add({"quit", [](CGame&) { return true; }, [](GameHarness& g) { g.Post(WM_CLOSE); }});
@@ -370,10 +370,10 @@ TEST(QuestRun, TheSandGlassFillsAndPoursOutInAScoreFrenzy)
     SaveQuestInShop(h, "Ada", 1);
     QuestScript script(h);
     ContinueIntoLevel(script, 2, "sand");
-    const auto heapOf = [](CGame& g) -> CSandHeap& { return *g.board->sandbox->heap; };
+    const auto heapOf = [](CGame& g) -> CSandHeap& { return *g.Board()->sandbox->heap; };
     double filled = 0.0;
     script.Play("sand piles up", [&](CGame& g) { return heapOf(g).mean > 0.02; });
-    script.Wait("sand landed", [&](CGame& g) { return g.board->IsIdle(true); }, "sand_filling.png");
+    script.Wait("sand landed", [&](CGame& g) { return g.Board()->IsIdle(true); }, "sand_filling.png");
     script.Add({"glass nearly full", [](CGame&) { return true; }, [&](GameHarness& g) {
                     CSandHeap& heap = heapOf(*g.Game());
                     filled = heap.mean;
@@ -381,8 +381,8 @@ TEST(QuestRun, TheSandGlassFillsAndPoursOutInAScoreFrenzy)
                 }});
     int frenziesBefore = -1;
     script.Add({"frenzy", [&](CGame& g) { return heapOf(g).mode == CSandHeap::kPouring; }, [&](GameHarness& g) {
-                    frenziesBefore = g.Game()->board->counters.second.GetInt(kCounterOperations);
-                    EXPECT_TRUE(g.Game()->board->shake.active);
+                    frenziesBefore = g.Game()->Board()->counters.second.GetInt(kCounterOperations);
+                    EXPECT_TRUE(g.Game()->Board()->shake.active);
                 },
                 "sand_full.png", 5});
     script.Play("pouring", [&](CGame& g) { return heapOf(g).mean < 0.6; });
@@ -404,11 +404,11 @@ TEST(QuestRun, EscapePausesTheLevelAndTheMenuLeavesToTheMainMenuWithTheQuestSave
     ContinueIntoLevel(script, 2, "pause");
     float clock = 0.0f;
     // A token picked for a swap and left so: its gold ring goes with the board.
-    script.Add({"pick a token", [](CGame& g) { return Playing(g, 2) && g.board->IsIdle(true); }, [](GameHarness& g) {
-                    const Vec3 at = g.Game()->board->CellToScreen(3, 3, true);
+    script.Add({"pick a token", [](CGame& g) { return Playing(g, 2) && g.Board()->IsIdle(true); }, [](GameHarness& g) {
+                    const Vec3 at = g.Game()->Board()->CellToScreen(3, 3, true);
                     QuestScript::ClickGame(g, at.x, at.y);
                 }});
-    script.Add({"pause", [](CGame& g) { return g.board->tokenSelector->active != 0; }, [](GameHarness& g) { g.Key(VK_ESCAPE); }});
+    script.Add({"pause", [](CGame& g) { return g.Board()->tokenSelector->active != 0; }, [](GameHarness& g) { g.Key(VK_ESCAPE); }});
     script.Add({"paused", [](CGame& g) { return QuestScript::FormShown(g, "GameMenu"); },
                 [&clock](GameHarness& g) { clock = g.Game()->levelClock.remainingTime; }, "pause_menu.png", 1});
     script.Add({"still paused", [](CGame& g) { return g.stateTimer > 0.0f; }, [&clock](GameHarness& g) {
@@ -420,7 +420,7 @@ TEST(QuestRun, EscapePausesTheLevelAndTheMenuLeavesToTheMainMenuWithTheQuestSave
     script.Wait("the board gone", [&frames](CGame&) { return ++frames > 60; }, "pause_left.png");
     bool ringLeft = true;
     script.Add({"options", [](CGame&) { return true; }, [&ringLeft](GameHarness& g) {
-                    ringLeft = g.Game()->board->tokenSelector->active != 0;
+                    ringLeft = g.Game()->Board()->tokenSelector->active != 0;
                     QuestScript::ClickWidget(g, "MainMenu", 3);
                 }});
     script.Wait("options shown", [](CGame& g) { return QuestScript::FormShown(g, "Options"); }, "pause_options.png");
@@ -446,7 +446,7 @@ TEST(QuestRun, OptionsOpenFromTheMainMenuAndTheirOkKeepsTheVolumes)
                 [&](GameHarness& g) {
                     // A window has no wide screen: that option reads as one that cannot be had.
                     auto colourOf = [&g](int number) {
-                        CRefPtr<CKMWindow> w = g.Game()->ui->Widget(kFormOptions, number);
+                        CRefPtr<CKMWindow> w = g.Game()->Ui()->Widget(kFormOptions, number);
                         auto* label = w ? dynamic_cast<CKMStatic*>(w.Get()) : nullptr;
                         return label && label->MainText() ? label->MainText()->colour : 0u;
                     };
@@ -474,14 +474,14 @@ TEST(QuestRun, LifeLostOnTheFirstLevelWithLivesLeftPlaysItAgain)
     QuestScript script(h);
     NewQuestIntoLevelOne(script, h, "first");
     int livesBefore = 0, livesAfter = -1, livesAgain = -1, livesExpected = 0, scoreAgain = -1;
-    script.Play("score a little", [](CGame& g) { return g.board->counters.second.GetInt(kCounterScore) > 0; });
-    script.Wait("board settled", [](CGame& g) { return Playing(g, 1) && g.board->IsIdle(true); });
+    script.Play("score a little", [](CGame& g) { return g.Board()->counters.second.GetInt(kCounterScore) > 0; });
+    script.Wait("board settled", [](CGame& g) { return Playing(g, 1) && g.Board()->IsIdle(true); });
     LoseLifeOnTime(script, livesBefore, livesAfter, "first");
-    script.Add({"level 1 again", [](CGame& g) { return Playing(g, 1) && g.board->IsIdle(true); }, [&](GameHarness& g) {
-                    scoreAgain = g.Game()->board->counters.second.GetInt(kCounterScore);
+    script.Add({"level 1 again", [](CGame& g) { return Playing(g, 1) && g.Board()->IsIdle(true); }, [&](GameHarness& g) {
+                    scoreAgain = g.Game()->Board()->counters.second.GetInt(kCounterScore);
                     livesAgain = g.Game()->lives;
                     // Lives shown as icons are filled again, as any reload fills them.
-                    const CLevelParams& params = g.Game()->levelParams;
+                    const CLevelParams& params = g.Game()->LevelParams();
                     livesExpected = params.flagA ? params.flagB : livesAfter;
                 }, "first_again.png", 3});
     script.Add({"quit", [](CGame&) { return true; }, [](GameHarness& g) { g.Post(WM_CLOSE); }});
@@ -515,11 +515,11 @@ TEST(QuestRun, TheFirstLevelsTipGoesWithTheBoardOnSaveAndQuit)
         return Playing(g, 1);
     });
     auto tipShown = [](CGame& g) {
-        CRefPtr<CKMForm> tip = g.ui->Form("Tutorial");
+        CRefPtr<CKMForm> tip = g.Ui()->Form("Tutorial");
         return tip && tip->visible && tip->alpha > 0.0f;
     };
     bool shownInLevel = false, shownInMenu = true;
-    script.Add({"pause", [&](CGame& g) { return tipShown(g) && g.ui->Form("Tutorial")->alpha >= 1.0f; },
+    script.Add({"pause", [&](CGame& g) { return tipShown(g) && g.Ui()->Form("Tutorial")->alpha >= 1.0f; },
                 [&](GameHarness& g) {
                     shownInLevel = true;
                     g.Key(VK_ESCAPE);
@@ -546,12 +546,12 @@ TEST(QuestRun, GameOverLeavesNoQuestPanelOverTheMenusOrTheNextStory)
     SaveQuestInShop(h, "Ada", 1);
     QuestScript script(h);
     ContinueIntoLevel(script, 2, "over");
-    script.Add({"game over", [](CGame& g) { return Playing(g, 2) && g.board->IsIdle(true); },
+    script.Add({"game over", [](CGame& g) { return Playing(g, 2) && g.Board()->IsIdle(true); },
                 [](GameHarness& g) { g.Game()->StartGameOver(); }});
     script.Add({"game-over panel", [](CGame& g) { return g.subState == kSubStateGameOver && g.PhaseIs(GameOverPhase::MessageShown) && QuestScript::FormShown(g, "MsgBox"); },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "MsgBox", 200); }, "over_panel.png", 0});
     auto questPanelGone = [](CGame& g) {
-        CRefPtr<CKMForm> quest = g.ui->Form("Quest");
+        CRefPtr<CKMForm> quest = g.Ui()->Form("Quest");
         return !quest->visible || quest->alpha <= 0.0f;
     };
     bool goneInMenu = false, goneInStory = false;
@@ -568,7 +568,7 @@ TEST(QuestRun, GameOverLeavesNoQuestPanelOverTheMenusOrTheNextStory)
         if (QuestScript::FormShown(g, "StartQuest"))
             QuestScript::ClickWidget(h, "StartQuest", 210);
         else if (QuestScript::FormShown(g, "MsgBox"))
-            QuestScript::ClickWidget(h, "MsgBox", g.ui->messageCode == kMessageTryHard ? 203 : 202);
+            QuestScript::ClickWidget(h, "MsgBox", g.Ui()->messageCode == kMessageTryHard ? 203 : 202);
         return g.state == kStateLevelIntro && QuestScript::FormShown(g, "Intro");
     });
     script.Add({"story", [](CGame&) { return true; }, [&](GameHarness& g) { goneInStory = questPanelGone(*g.Game()); },
@@ -608,8 +608,8 @@ TEST(QuestRun, TheTrophyHallShowsWhatIsEarnedAndItsDescriptionOnAPlate)
     QuestScript script(h);
     ContinueIntoLevel(script, 2, "hall");
     script.closeTrophies = false;
-    script.Add({"open the hall", [](CGame& g) { return Playing(g, 2) && g.board->IsIdle(true); }, [](GameHarness& g) {
-                    CTrophies& trophies = *g.Game()->trophies;
+    script.Add({"open the hall", [](CGame& g) { return Playing(g, 2) && g.Board()->IsIdle(true); }, [](GameHarness& g) {
+                    CTrophies& trophies = *g.Game()->Trophies();
                     const int earned[9] = {2, 1, 3, 0, 2, 0, 1, 0, 3};
                     for (int t = 0; t < 9; ++t)
                         trophies.levels[size_t(t)] = trophies.displayedLevels[size_t(t)] = earned[t];
@@ -621,19 +621,19 @@ TEST(QuestRun, TheTrophyHallShowsWhatIsEarnedAndItsDescriptionOnAPlate)
         const std::string shot = "hall_hover" + std::to_string(t) + ".png";
         script.Add({"hover " + std::to_string(t), [](CGame& g) { return QuestScript::FormShown(g, "Trophies"); },
                     [t](GameHarness& g) {
-                        const CRefPtr<CKMWindow> icon = g.Game()->trophyScreen.LevelIcon(t, g.Game()->trophies->displayedLevels[size_t(t)]);
+                        const CRefPtr<CKMWindow> icon = g.Game()->TrophyScreen().LevelIcon(t, g.Game()->Trophies()->displayedLevels[size_t(t)]);
                         g.MoveMouse(static_cast<int>(320 + icon->worldPosition.x * 0.625f),
                                     static_cast<int>(240 - icon->worldPosition.y * 0.625f));
                     }, shot, 4});
         script.Add({"described " + std::to_string(t), [](CGame&) { return true; }, [t, &overlaps](GameHarness& g) {
                         CGame& game = *g.Game();
-                        const WidgetList& rows = game.ui->List(kFormTrophies, 0);
+                        const WidgetList& rows = game.Ui()->List(kFormTrophies, 0);
                         for (const CRefPtr<CKMWindow>& row : rows)
                         {
                             if (!row->visible)
                                 continue;
                             for (int other = 0; other < 9; ++other)
-                                for (const CRefPtr<CKMWindow>& label : game.ui->Group(kFormTrophies, 9 + other).widgets)
+                                for (const CRefPtr<CKMWindow>& label : game.Ui()->Group(kFormTrophies, 9 + other).widgets)
                                     if (other != t && BoxOf(*row).Overlaps(BoxOf(*label)))
                                         overlaps.push_back(std::to_string(t) + " over " + std::to_string(other));
                         }
@@ -659,7 +659,7 @@ TEST(QuestRun, HighResolutionChosenInOptionsIsKeptWhenTheWindowIsClosed)
         script.Add({"options", [](CGame& g) { return g.state == kStateMenus && QuestScript::FormShown(g, "MainMenu"); },
                     [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", 3); }});
         script.Add({"high resolution", [](CGame& g) { return QuestScript::FormShown(g, "Options"); }, [&sizes](GameHarness& g) {
-                        sizes = static_cast<int>(g.Game()->renderer->windowSizes.size());
+                        sizes = static_cast<int>(g.Game()->Renderer()->windowSizes.size());
                         // The player has put the window somewhere on the desktop.
                         SetWindowPos(g.Window(), HWND_NOTOPMOST, 120, 90, 0, 0, SWP_NOSIZE);
                         QuestScript::ClickWidget(g, "Options", 234);
@@ -701,9 +701,9 @@ void BonusesShowAndFire(QuestScript& script, std::vector<CRefPtr<CBonus>>& place
                         std::vector<std::array<int, 4>> cells, const std::string& prefix, bool& allFired)
 {
     script.Add({"bonuses on tokens",
-                [](CGame& g) { return Playing(g, 2) && g.board->IsIdle(true); },
+                [](CGame& g) { return Playing(g, 2) && g.Board()->IsIdle(true); },
                 [&placed, cells](GameHarness& h) {
-                    CPlayField& board = *h.Game()->board;
+                    CPlayField& board = *h.Game()->Board();
                     for (const auto& c : cells)
                     {
                         CRefPtr<CBonus> b;
@@ -716,9 +716,9 @@ void BonusesShowAndFire(QuestScript& script, std::vector<CRefPtr<CBonus>>& place
                     }
                 },
                 prefix + "_bonuses.png", 25});
-    script.Add({"tokens break", [](CGame& g) { return g.board->IsIdle(true); },
+    script.Add({"tokens break", [](CGame& g) { return g.Board()->IsIdle(true); },
                 [&placed](GameHarness& h) {
-                    CPlayField& board = *h.Game()->board;
+                    CPlayField& board = *h.Game()->Board();
                     for (const CRefPtr<CBonus>& b : placed)
                         board.RemoveSingleToken(board.Cells()[size_t(b->row)][size_t(b->column)], 0,
                                                 CTerminator::kAddNormal, true);
@@ -751,9 +751,9 @@ TEST(QuestRun, AdviserScoreAndSolidarityBonusesShowAndFire)
     bool allFired = false;
     BonusesShowAndFire(script, placed, {{kBonusAdviser, 1, 1, 2}, {kBonusScore, 6, 2, 2}, {kBonusSolidarity, 3, 5, 2}},
                        "help", allFired);
-    script.Wait("advice shows", [](CGame& g) { return g.board->adviser.active && !g.board->adviser.groupArrows.empty(); },
+    script.Wait("advice shows", [](CGame& g) { return g.Board()->adviser.active && !g.Board()->adviser.groupArrows.empty(); },
                 "help_advice.png");
-    script.Add({"counting down", [](CGame& g) { return g.board->adviser.remaining < 24.0f; }, [](GameHarness&) {},
+    script.Add({"counting down", [](CGame& g) { return g.Board()->adviser.remaining < 24.0f; }, [](GameHarness&) {},
                 "help_counting.png", 10});
     script.Add({"quit", [](CGame&) { return true; }, [](GameHarness& g) { g.Post(WM_CLOSE); }});
     EXPECT_EQ(0, script.Run(3000));
@@ -782,7 +782,7 @@ TEST(QuestRun, TntFlashAndTimeBonusesShowFireAndSoundTheirOwn)
     };
     bool tnt = false, flash = false, clock = false;
     script.Add({"quit", [](CGame&) { return true; }, [&](GameHarness& g) {
-                    const CSoundBank& bank = *g.Game()->soundBank;
+                    const CSoundBank& bank = *g.Game()->SoundBank();
                     tnt = played(bank.TNT);
                     flash = played(bank.Flash);
                     clock = played(bank.Clock);
@@ -806,14 +806,14 @@ TEST(QuestRun, FirstBonusLevelOpensAfterLevelFiveAndItsStarsCaughtByClicksWinAGo
     // A short level 5: the run is about what follows it, not about how the tokens
     // happen to fall (the shop's effects draw from the same random numbers).
     script.Add({"a short level", [](CGame& g) { return Playing(g, 5); },
-                [](GameHarness& g) { g.Game()->board->SetGemsToCollect(std::min(g.Game()->board->GemsToCollect(), 5)); }});
+                [](GameHarness& g) { g.Game()->Board()->SetGemsToCollect(std::min(g.Game()->Board()->GemsToCollect(), 5)); }});
     script.Play("play level 5", [](CGame& g) { return g.subState == kSubStateLevelComplete; }, "", 0);
     script.Add({"statistics", [](CGame& g) { return g.subState == kSubStateStatistics && g.PhaseIs(StatisticsPhase::Done) && QuestScript::FormShown(g, "Statistics"); },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "Statistics", 20); }});
     int starsBefore = 0, wonBefore = 0;
     script.Add({"opener", [](CGame& g) { return g.subState == kSubStateChallenge && QuestScript::FormShown(g, "Arcade"); },
                 [&](GameHarness& g) {
-                    starsBefore = g.Game()->shop->items.freeStars;
+                    starsBefore = g.Game()->Shop()->items.freeStars;
                     wonBefore = g.Game()->questStats.wonChallenges;
                 },
                 "bonus_opener.png", 0});
@@ -823,9 +823,9 @@ TEST(QuestRun, FirstBonusLevelOpensAfterLevelFiveAndItsStarsCaughtByClicksWinAGo
     // The star award has flown its star up and flashes its ring over the glow rows.
     script.Add({"verdict", [](CGame& g) { return g.PhaseIs(ChallengePhase::Won) && g.stateTimer > 1.6f; },
                 [&](GameHarness& g) {
-                    starsAfter = g.Game()->shop->items.freeStars;
+                    starsAfter = g.Game()->Shop()->items.freeStars;
                     wonAfter = g.Game()->questStats.wonChallenges;
-                    caught = g.Game()->board->accuracyChallenge->caughtCount;
+                    caught = g.Game()->Board()->accuracyChallenge->caughtCount;
                 },
                 "bonus_verdict.png", 0});
     script.Wait("map", [](CGame& g) { return g.subState == kSubStateAfterLevel && g.PhaseIs(AfterLevelPhase::WaitForPlayer) && g.stateTimer > 2.0f; },
@@ -853,7 +853,7 @@ TEST(QuestRun, MemoryBonusLevelsPairsFoundByClicksWinAGoldenStar)
     bool runningShot = false;
     const std::string runningPath = (fs::current_path() / "memory_running.png").string();
     script.Add({"pairs found", [&h, &nextClick, &runningShot, runningPath](CGame& g) {
-                    CMemoryChallenge* m = g.board->memoryChallenge.Get();
+                    CMemoryChallenge* m = g.Board()->memoryChallenge.Get();
                     if (g.phase.As<ChallengePhase>() >= ChallengePhase::Lost || !m)
                         return true;
                     if (!QuestScript::ClickNextPlate(h, *m, nextClick))
@@ -871,7 +871,7 @@ TEST(QuestRun, MemoryBonusLevelsPairsFoundByClicksWinAGoldenStar)
                 [](GameHarness&) {}});
     int collected = 0;
     script.Add({"all tokens in", [](CGame& g) { return g.phase.As<ChallengePhase>() >= ChallengePhase::Lost; },
-                [&collected](GameHarness& g) { collected = g.Game()->board->memoryChallenge->collected; }, "", 0});
+                [&collected](GameHarness& g) { collected = g.Game()->Board()->memoryChallenge->collected; }, "", 0});
     VerdictWonThenQuit(script, "memory", wonAfter, starsAfter);
     EXPECT_EQ(0, script.Run(4000));
     EXPECT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
@@ -894,20 +894,20 @@ TEST(QuestRun, ReactionBonusLevelsTokensCaughtByStopsWinAGoldenStar)
     float clockBefore = 0.0f, clockAfter = 0.0f;
     script.Add({"a stop with every plate closed",
                 [](CGame& g) {
-                    const CReactionChallenge* r = g.board->reactionChallenge.Get();
+                    const CReactionChallenge* r = g.Board()->reactionChallenge.Get();
                     return r && r->state == CReactionChallenge::kTurning && r->subState == CReactionChallenge::kTurningClosed;
                 },
                 [&clockBefore](GameHarness& h) {
                     clockBefore = h.Game()->levelClock.remainingTime;
                     h.Key(VK_SPACE);
                 }, "", 0});
-    script.Add({"missed", [](CGame& g) { return g.board->reactionChallenge->subState == CReactionChallenge::kJudgingAfterMiss; },
+    script.Add({"missed", [](CGame& g) { return g.Board()->reactionChallenge->subState == CReactionChallenge::kJudgingAfterMiss; },
                 [&clockAfter](GameHarness& h) { clockAfter = h.Game()->levelClock.remainingTime; }, "reaction_miss.png", 8});
     int stops = 0, nextStop = 0;
     bool runningShot = false;
     const std::string runningPath = (fs::current_path() / "reaction_running.png").string();
     script.Add({"tokens caught", [&h, &stops, &nextStop, &runningShot, runningPath](CGame& g) {
-                    CReactionChallenge* r = g.board->reactionChallenge.Get();
+                    CReactionChallenge* r = g.Board()->reactionChallenge.Get();
                     if (g.phase.As<ChallengePhase>() >= ChallengePhase::Lost || !r)
                         return true;
                     if (h.Tick() < nextStop || !QuestScript::TokenShows(*r))
@@ -929,7 +929,7 @@ TEST(QuestRun, ReactionBonusLevelsTokensCaughtByStopsWinAGoldenStar)
                 [](GameHarness&) {}});
     int catches = 0;
     script.Add({"all caught", [](CGame& g) { return g.phase.As<ChallengePhase>() >= ChallengePhase::Lost; },
-                [&catches](GameHarness& g) { catches = g.Game()->board->reactionChallenge->catches; }, "", 0});
+                [&catches](GameHarness& g) { catches = g.Game()->Board()->reactionChallenge->catches; }, "", 0});
     VerdictWonThenQuit(script, "reaction", wonAfter, starsAfter);
     EXPECT_EQ(0, script.Run(4000));
     EXPECT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
@@ -953,7 +953,7 @@ TEST(QuestRun, AttentionBonusLevelsTenTriesAnsweredByClicksWinAGoldenStar)
     int wonBefore = 0, starsBefore = 0, wonAfter = 0, starsAfter = 0;
     ContinueIntoBonusLevel(script, 19, "attention", "Thimbles", wonBefore, starsBefore);
     script.Add({"shuffling", [](CGame& g) {
-                    const CAttentionChallenge* a = g.board->attentionChallenge.Get();
+                    const CAttentionChallenge* a = g.Board()->attentionChallenge.Get();
                     return a && a->state == CAttentionChallenge::kShuffle && a->subState == CAttentionChallenge::kShuffleSwapping && a->swapsDone == 2 &&
                            a->timer > 0.3f;
                 },
@@ -962,7 +962,7 @@ TEST(QuestRun, AttentionBonusLevelsTenTriesAnsweredByClicksWinAGoldenStar)
     bool whereShot = false;
     const std::string wherePath = (fs::current_path() / "attention_where.png").string();
     script.Add({"tries answered", [&h, &answered, &nextClick, &whereShot, wherePath](CGame& g) {
-                    CAttentionChallenge* a = g.board->attentionChallenge.Get();
+                    CAttentionChallenge* a = g.Board()->attentionChallenge.Get();
                     if (g.phase.As<ChallengePhase>() >= ChallengePhase::Lost || !a)
                         return true;
                     if (h.Tick() < nextClick || a->state != CAttentionChallenge::kChoose || a->plates.size() < 3)
@@ -983,13 +983,13 @@ TEST(QuestRun, AttentionBonusLevelsTenTriesAnsweredByClicksWinAGoldenStar)
     int right = 0, tries = 0;
     script.Add({"judged", [](CGame& g) { return g.phase.As<ChallengePhase>() >= ChallengePhase::Lost; },
                 [&right, &tries](GameHarness& g) {
-                    right = g.Game()->board->attentionChallenge->rightAnswers;
-                    tries = g.Game()->board->attentionChallenge->tryNumber;
+                    right = g.Game()->Board()->attentionChallenge->rightAnswers;
+                    tries = g.Game()->Board()->attentionChallenge->tryNumber;
                 }, "", 0});
     script.Add({"verdict", [](CGame& g) { return g.PhaseIs(ChallengePhase::Won) && g.stateTimer > 0.2f; },
                 [&wonAfter, &starsAfter](GameHarness& g) {
                     wonAfter = g.Game()->questStats.wonChallenges;
-                    starsAfter = g.Game()->shop->items.freeStars;
+                    starsAfter = g.Game()->Shop()->items.freeStars;
                 },
                 "attention_verdict.png", 0});
     script.Wait("map", [](CGame& g) { return g.subState == kSubStateAfterLevel && g.PhaseIs(AfterLevelPhase::WaitForPlayer) && g.stateTimer > 1.0f; },
@@ -1015,20 +1015,20 @@ TEST(QuestRun, OwnedTotemsStandBesideTheBoardAndTheirColourCallsAndUnleashesThem
     // Every colour owned at level 1, as the shop leaves them after a star each: a
     // totem unleashed once is spent and flies back.
     ContinueIntoLevel(script, 2, "totems", [](CGame& g) {
-        std::fill(std::begin(g.board->totems.m_levels), std::end(g.board->totems.m_levels), 1);
+        std::fill(std::begin(g.Board()->totems.m_levels), std::end(g.Board()->totems.m_levels), 1);
     });
     // The level lasts until the totem has come back, however the tokens fall.
     script.Add({"a long level", [](CGame& g) { return Playing(g, 2); },
-                [](GameHarness& g) { g.Game()->board->SetGemsToCollect(1000); }});
+                [](GameHarness& g) { g.Game()->Board()->SetGemsToCollect(1000); }});
     const auto panelShown = [](CGame& g) {
-        for (const CRefPtr<CTotem>& t : g.board->totems.m_currentTotems)
+        for (const CRefPtr<CTotem>& t : g.Board()->totems.m_currentTotems)
             if (!t || t->m_mode != TotemMode::Panel || t->m_alpha < 1.0f)
                 return false;
         return Playing(g, 2);
     };
     script.Wait("totems on the panel", panelShown, "totems_panel.png");
     const auto atCentre = [](CGame& g) {
-        const CTotemsManager& m = g.board->totems;
+        const CTotemsManager& m = g.Board()->totems;
         if (m.m_selectedColour < 0 || !m.m_ready)
             return false;
         const CRefPtr<CTotem>& t = m.m_currentTotems[m.m_selectedColour];
@@ -1037,9 +1037,9 @@ TEST(QuestRun, OwnedTotemsStandBesideTheBoardAndTheirColourCallsAndUnleashesThem
     script.Play("a match calls a totem", atCentre);
     script.Wait("the totem at the centre", atCentre, "totems_centre.png");
     script.Play("its colour again unleashes it",
-                [](CGame& g) { return g.board->counters.second.GetInt(kCounterMatchEvents) > 0; });
+                [](CGame& g) { return g.Board()->counters.second.GetInt(kCounterMatchEvents) > 0; });
     script.Wait("back on the panel", [panelShown](CGame& g) {
-        return g.board->totems.m_selectedColour == -1 && panelShown(g); },
+        return g.Board()->totems.m_selectedColour == -1 && panelShown(g); },
                 "totems_back.png");
     script.Add({"quit", [](CGame&) { return true; }, [](GameHarness& g) { g.Post(WM_CLOSE); }});
     EXPECT_EQ(0, script.Run(8000));
@@ -1072,8 +1072,8 @@ TEST(QuestRun, ChargedGreenRedAndBlueTotemsUnleashOnTheNextMatchOfTheirColour)
     std::array<int32_t, kTotemColourCount> levels{};
     script.Add({"a long level", [](CGame& g) { return Playing(g, 2); }, [&levels](GameHarness& g) {
                     // Gems to collect and to bring: rays find gem tokens, and new gems fly.
-                    g.Game()->board->SetGemGoal(1000, 1000);
-                    std::copy_n(g.Game()->board->totems.m_levels, kTotemColourCount, levels.begin());
+                    g.Game()->Board()->SetGemGoal(1000, 1000);
+                    std::copy_n(g.Game()->Board()->totems.m_levels, kTotemColourCount, levels.begin());
                 }});
     // Steel for the blue bolts: four tokens spread over the board, away from the totem.
     const std::array<std::pair<int32_t, int32_t>, 8> steelCells{
@@ -1081,10 +1081,10 @@ TEST(QuestRun, ChargedGreenRedAndBlueTotemsUnleashOnTheNextMatchOfTheirColour)
     constexpr size_t kSteelTokens = 4;
     const auto steelLeft = [](CGame& g) {
         int count = 0;
-        for (int32_t r = 0; r < g.board->Rows(); ++r)
-            for (int32_t c = 0; c < g.board->Columns(); ++c)
+        for (int32_t r = 0; r < g.Board()->Rows(); ++r)
+            for (int32_t c = 0; c < g.Board()->Columns(); ++c)
             {
-                const CRefPtr<CCap>* cell = g.board->CellAt(c, r);
+                const CRefPtr<CCap>* cell = g.Board()->CellAt(c, r);
                 count += cell && *cell && (*cell)->colour >= CCap::kSteel ? 1 : 0;
             }
         return count;
@@ -1109,7 +1109,7 @@ TEST(QuestRun, ChargedGreenRedAndBlueTotemsUnleashOnTheNextMatchOfTheirColour)
         std::function<bool(CGame&)> showing; // the effect has begun to show
         int shotDelay;                       // ticks from then to its fullest
     };
-    const auto totemOf = [](CGame& g, int32_t colour) { return g.board->totems.m_currentTotems[colour].Get(); };
+    const auto totemOf = [](CGame& g, int32_t colour) { return g.Board()->totems.m_currentTotems[colour].Get(); };
     const std::vector<Colour> colours{
         // The first steel token struck: its flash, while the other bolts still fly.
         {kTotemBlue, "blue", [&](CGame& g) { return steelLeft(g) < steelBefore; }, 3},
@@ -1134,11 +1134,11 @@ TEST(QuestRun, ChargedGreenRedAndBlueTotemsUnleashOnTheNextMatchOfTheirColour)
                         script.wantedColour = colour;
                         if (colour != kTotemBlue)
                             return;
-                        laySteel(*g.Game()->board);
+                        laySteel(*g.Game()->Board());
                         steelBefore = steelLeft(*g.Game());
                     }});
         script.Play(std::string(c.name) + " unleashed", [&h, &unleashedAt, colour](CGame& g) {
-            const CRefPtr<CTotem>& t = g.board->totems.m_currentTotems[colour];
+            const CRefPtr<CTotem>& t = g.Board()->totems.m_currentTotems[colour];
             if (!t || (t->m_state != TotemState::Active && t->m_state != TotemState::ActiveFull))
                 return false;
             unleashedAt = h.Tick();
@@ -1147,7 +1147,7 @@ TEST(QuestRun, ChargedGreenRedAndBlueTotemsUnleashOnTheNextMatchOfTheirColour)
         script.Add({std::string("the ") + c.name + " totem at work", c.showing, [](GameHarness&) {},
                     std::string("totem_") + c.name + ".png", c.shotDelay});
         script.Wait(std::string(c.name) + " done", [colour, &steelLeft, &steelAfter](CGame& g) {
-            const CTotemsManager& m = g.board->totems;
+            const CTotemsManager& m = g.Board()->totems;
             const CRefPtr<CTotem>& t = m.m_currentTotems[colour];
             if (colour == kTotemBlue)
                 steelAfter = steelLeft(g);
@@ -1181,9 +1181,9 @@ TEST(QuestRun, TotemsShowByOwnershipAndTheWhiteYellowOrangeAndVioletOnesUnleash)
     QuestScript script(h);
     ContinueIntoLevel(script, 12, "totem_colours");
     script.Add({"a long level", [](CGame& g) { return Playing(g, 12); },
-                [](GameHarness& g) { g.Game()->board->SetGemsToCollect(1000); }});
+                [](GameHarness& g) { g.Game()->Board()->SetGemsToCollect(1000); }});
     script.Wait("silhouettes on the panel", [](CGame& g) {
-        const CTotemsManager& m = g.board->totems;
+        const CTotemsManager& m = g.Board()->totems;
         return Playing(g, 12) && m.m_panelPictures.size() == 7 && m.m_panelPictures.back()->alpha >= 1.0f;
     }, "totem_colours_panel.png");
     struct Unleashing
@@ -1210,23 +1210,23 @@ TEST(QuestRun, TotemsShowByOwnershipAndTheWhiteYellowOrangeAndVioletOnesUnleash)
         const int32_t c = run.colour;
         // Called on a full, settled board.
         const auto ready = [](CGame& g) {
-            const CTotemsManager& m = g.board->totems;
+            const CTotemsManager& m = g.Board()->totems;
             size_t live = 0;
-            for (const auto& row : g.board->Cells())
+            for (const auto& row : g.Board()->Cells())
                 live += size_t(std::count_if(row.begin(), row.end(), [](const CRefPtr<CCap>& cap) { return cap && cap->active; }));
-            return Playing(g, 12) && g.board->IsIdle(true) && live > 0 && m.m_ready && m.m_requests.empty() &&
+            return Playing(g, 12) && g.Board()->IsIdle(true) && live > 0 && m.m_ready && m.m_requests.empty() &&
                    m.m_selectedColour == -1;
         };
         script.Add({std::string("call the ") + run.name + " totem", ready,
-                    [c](GameHarness& g) { g.Game()->board->totems.RequestTotem(c); }});
+                    [c](GameHarness& g) { g.Game()->Board()->totems.RequestTotem(c); }});
         script.Add({std::string("unleash the ") + run.name + " totem", [c](CGame& g) {
-            const CTotemsManager& m = g.board->totems;
+            const CTotemsManager& m = g.Board()->totems;
             const CRefPtr<CTotem>& t = m.m_currentTotems[c];
             return m.m_selectedColour == c && m.m_ready && t && t->m_state == TotemState::Idle;
-        }, [c](GameHarness& g) { g.Game()->board->totems.RequestTotem(c); }});
+        }, [c](GameHarness& g) { g.Game()->Board()->totems.RequestTotem(c); }});
         const auto working = run.working;
         script.Wait(std::string("the ") + run.name + " totem at work", [c, working](CGame& g) {
-            const CRefPtr<CTotem>& t = g.board->totems.m_currentTotems[c];
+            const CRefPtr<CTotem>& t = g.Board()->totems.m_currentTotems[c];
             return t && t->m_mode == TotemMode::Centre && working(*t);
         }, std::string("totem_colours_") + run.name + ".png");
         script.Wait(std::string("the ") + run.name + " totem back", ready);
@@ -1291,11 +1291,11 @@ TEST(QuestRun, ABrokenLockThrowsItsPiecesOnEveryLevel)
         int lockedAt = 0, burstAt = 0;
         const std::string before = script.Shot(name + "_before.png"), after = script.Shot(name + "_burst.png");
         script.Add({"a long level", [level](CGame& g) { return Playing(g, level); },
-                    [](GameHarness& g) { g.Game()->board->SetGemsToCollect(1000); }});
+                    [](GameHarness& g) { g.Game()->Board()->SetGemsToCollect(1000); }});
         // A token in the board's middle gets a lock while the board rests.
-        script.Add({"a locked token", [level](CGame& g) { return Playing(g, level) && g.board->IsIdle(true) && g.board->totems.m_ready; },
+        script.Add({"a locked token", [level](CGame& g) { return Playing(g, level) && g.Board()->IsIdle(true) && g.Board()->totems.m_ready; },
                     [&](GameHarness& g) {
-                        const CRefPtr<CCap>* cell = g.Game()->board->CellAt(3, 4);
+                        const CRefPtr<CCap>* cell = g.Game()->Board()->CellAt(3, 4);
                         ASSERT_TRUE(cell && *cell);
                         token = *cell;
                         token->SetLockCount(1);
@@ -1309,7 +1309,7 @@ TEST(QuestRun, ABrokenLockThrowsItsPiecesOnEveryLevel)
                     [&](GameHarness& g) {
                         centre = TokenCentre(*token);
                         radius = token->radius;
-                        g.Game()->board->RemoveSingleToken(token, 0, CTerminator::kAddNormal, true);
+                        g.Game()->Board()->RemoveSingleToken(token, 0, CTerminator::kAddNormal, true);
                         g.SaveFrameWhen([&](CGame&) {
                             if (token->lockCount == 0 && burstAt == 0)
                                 burstAt = h.Tick();
@@ -1339,7 +1339,7 @@ TEST(QuestRun, LevelsOfEachLocationStandOnTheirScene)
                  {8, CBackgroundManager::kSceneJungle, "scene_jungle"},
                  {14, CBackgroundManager::kSceneValley, "scene_valley"}};
     const auto ornamentsOf = [](CGame& g) -> const CProgressOrnaments& {
-        CBackgroundManager& b = *g.backgrounds;
+        CBackgroundManager& b = *g.Backgrounds();
         return b.currentScene == CBackgroundManager::kSceneMuseum   ? b.Museum().ornaments
                : b.currentScene == CBackgroundManager::kSceneJungle ? b.Jungle().ornaments
                                                                     : b.Valley().ornaments;
@@ -1352,7 +1352,7 @@ TEST(QuestRun, LevelsOfEachLocationStandOnTheirScene)
         QuestScript script(h);
         ContinueIntoLevel(script, c.level, c.prefix);
         const int32_t scene = c.scene;
-        script.Wait("the scene shown", [scene](CGame& g) { return g.backgrounds->currentScene == scene; });
+        script.Wait("the scene shown", [scene](CGame& g) { return g.Backgrounds()->currentScene == scene; });
         // The third level of each location: the two won before it have their gems, rays
         // and flares lit.
         script.Wait("two gems lit", [ornamentsOf](CGame& g) {
@@ -1402,17 +1402,17 @@ TEST(QuestRun, ShopShowsTheSandGlassAndEveryBonusAtItsLevel)
     {
         script.Add({"sand glass at " + std::to_string(level),
                     [level](CGame& g) {
-                        return g.subState == kSubStateShop && g.shop->display >= 1.0f && QuestScript::FormShown(g, "Shop") &&
-                               g.shop->CountStars() == g.shop->items.freeStars && g.shop->sandNote &&
-                               g.shop->items.levels[kShopItemSandGlass] == level;
+                        return g.subState == kSubStateShop && g.Shop()->display >= 1.0f && QuestScript::FormShown(g, "Shop") &&
+                               g.Shop()->CountStars() == g.Shop()->items.freeStars && g.Shop()->sandNote &&
+                               g.Shop()->items.levels[kShopItemSandGlass] == level;
                     },
                     [&, level](GameHarness& g) {
-                        notes.push_back(g.Game()->shop->sandNote->text);
+                        notes.push_back(g.Game()->Shop()->sandNote->text);
                         ticksShown = 0;
                         if (level == 0)
                             for (size_t k = 0; k < bonusLevels.size(); ++k)
                             {
-                                const CRefPtr<CBonus>& b = g.Game()->shop->bonusObjects[k];
+                                const CRefPtr<CBonus>& b = g.Game()->Shop()->bonusObjects[k];
                                 bonusLevels[k] = b ? b->level : -1;
                             }
                     },
@@ -1424,7 +1424,7 @@ TEST(QuestRun, ShopShowsTheSandGlassAndEveryBonusAtItsLevel)
     // The longest description (the violet totem's) ends above the time dial.
     script.Add({"describe the violet totem", [&ticksShown](CGame&) { return ++ticksShown > 32; },
                 [](GameHarness& g) {
-                    const CRefPtr<CKMWindow> plus = g.Game()->ui->List(kFormShop, 6)[0];
+                    const CRefPtr<CKMWindow> plus = g.Game()->Ui()->List(kFormShop, 6)[0];
                     const float scale = 480.0f / 768.0f;
                     g.MoveMouse(int((plus->worldPosition.x + 512.0f) * scale), int((384.0f - plus->worldPosition.y) * scale));
                 },
@@ -1539,7 +1539,7 @@ void PlayTheFirstLevelIntoTheShop(QuestScript& script)
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "Statistics", 20); }});
     script.Add({"after the level", [](CGame& g) { return g.subState == kSubStateAfterLevel && g.PhaseIs(AfterLevelPhase::WaitForPlayer); },
                 [](GameHarness& g) { QuestScript::ClickGame(g, 0.0f, 0.0f); }});
-    script.Add({"shop", [](CGame& g) { return g.subState == kSubStateShop && g.shop->display >= 1.0f && QuestScript::FormShown(g, "Shop"); },
+    script.Add({"shop", [](CGame& g) { return g.subState == kSubStateShop && g.Shop()->display >= 1.0f && QuestScript::FormShown(g, "Shop"); },
                 [](GameHarness& g) { g.Post(WM_CLOSE); }});
 }
 

@@ -103,7 +103,7 @@ void QuestScript::PressGame(GameHarness& h, float x, float y, bool down)
 
 CRefPtr<CKMWindow> QuestScript::FindWidget(CGame& game, const char* form, int id)
 {
-    CRefPtr<CKMForm> f = game.ui ? game.ui->Form(form) : CRefPtr<CKMForm>();
+    CRefPtr<CKMForm> f = game.Ui() ? game.Ui()->Form(form) : CRefPtr<CKMForm>();
     if (!f)
         return CRefPtr<CKMWindow>();
     std::vector<CRefPtr<CKMWindow>> open(f->children.begin(), f->children.end());
@@ -130,7 +130,7 @@ bool QuestScript::ClickWidget(GameHarness& h, const char* form, int id)
 
 bool QuestScript::FormShown(CGame& game, const char* form)
 {
-    CRefPtr<CKMForm> f = game.ui ? game.ui->Form(form) : CRefPtr<CKMForm>();
+    CRefPtr<CKMForm> f = game.Ui() ? game.Ui()->Form(form) : CRefPtr<CKMForm>();
     return f && f->visible && f->enabled && f->active && f->alpha >= 0.99f;
 }
 
@@ -157,7 +157,7 @@ void QuestScript::Play(std::string name, std::function<bool(CGame&)> until, std:
 
 bool QuestScript::MoveTick(CGame& game)
 {
-    CPlayField* board = game.board.Get();
+    CPlayField* board = game.Board().Get();
     if (!board || game.state != kStatePlaying || game.subState != kSubStateNormalPlay || !board->InputOpen() ||
         board->InputLocked() || harness.Tick() < waitUntil)
         return false;
@@ -315,7 +315,7 @@ std::function<bool(CGame&)> QuestScript::CatchStars(GameHarness& h, std::string 
     return [&h, player, runningShot](CGame& g) {
         if (g.phase.As<ChallengePhase>() >= ChallengePhase::Lost)
             return true;
-        CAccuracyChallenge* challenge = g.board->accuracyChallenge.Get();
+        CAccuracyChallenge* challenge = g.Board()->accuracyChallenge.Get();
         if (!challenge || h.Tick() < player->nextClick)
             return false;
         if (CAccuracyStar* star = StarInReach(*challenge))
@@ -378,7 +378,7 @@ bool QuestScript::Tick(GameHarness& h)
     if (!game || next >= steps.size() || h.Tick() < waitUntil)
         return false;
     // A trophy earned on the way opens its screen: watch the award, then close it.
-    if (closeTrophies && FormShown(*game, "Trophies") && game->trophies && game->trophies->pending.empty())
+    if (closeTrophies && FormShown(*game, "Trophies") && game->Trophies() && game->Trophies()->pending.empty())
     {
         if (!trophyShot.empty())
             h.SaveFrameAt(h.Tick() + 1, Shot(trophyShot));
@@ -388,7 +388,7 @@ bool QuestScript::Tick(GameHarness& h)
         return false;
     }
     // A tip in the message box (the shop's) is read and closed.
-    if (game->ui && FormShown(*game, "MsgBox") && game->ui->messageCode == kMessageTutorial)
+    if (game->Ui() && FormShown(*game, "MsgBox") && game->Ui()->messageCode == kMessageTutorial)
     {
         ClickWidget(h, "MsgBox", 200);
         waitUntil = h.Tick() + 10;
@@ -400,20 +400,20 @@ bool QuestScript::Tick(GameHarness& h)
         char text[200];
         std::snprintf(text, sizeof(text), "state %d sub %d phase %d timer %.2f clock %.1f lives %d gems %d moves %d tip %d/%d",
                       game->state, game->subState, game->phase.Number(), double(game->stateTimer), double(game->levelClock.remainingTime),
-                      game->lives, game->board ? game->board->GemsToCollect() : -1, moves,
-                      game->board ? game->board->TutorialStep() : -1, game->board ? game->board->TutorialDetail() : -1);
+                      game->lives, game->Board() ? game->Board()->GemsToCollect() : -1, moves,
+                      game->Board() ? game->Board()->TutorialStep() : -1, game->Board() ? game->Board()->TutorialDetail() : -1);
         last = text;
-        if (game->board)
+        if (game->Board())
         {
             char more[200];
             std::snprintf(more, sizeof(more), " quiet %d idle %d running %d locked %d loaded %d autosave %.2f", game->IsPlayQuiet(),
-                          game->board->IsIdle(true), game->board->InputOpen(), game->board->InputLocked(), game->autosaves.questJustLoaded,
+                          game->Board()->IsIdle(true), game->Board()->InputOpen(), game->Board()->InputLocked(), game->autosaves.questJustLoaded,
                           double(game->autosaves.timer));
             last += more;
         }
         for (const char* name : {"Shop", "MsgBox", "Map", "Statistics", "Trophies", "Background", "MainMenu", "StartQuest", "Intro", "Quest"})
-            if (game->ui)
-            if (CRefPtr<CKMForm> f = game->ui->Form(name))
+            if (game->Ui())
+            if (CRefPtr<CKMForm> f = game->Ui()->Form(name))
                 if (f->visible)
                 {
                     char more[120];

@@ -117,7 +117,7 @@ private:
     // A board that has come to rest holds a token in every cell, each in its own place.
     void WatchBoard(CGame& g)
     {
-        CPlayField* board = g.board.Get();
+        CPlayField* board = g.Board().Get();
         const bool resting = board && g.state == kStatePlaying && g.subState == kSubStateNormalPlay && board->InputOpen() &&
                              !board->InputLocked() && !g.loss.running && board->IsIdle(false);
         restingTicks = resting ? restingTicks + 1 : 0;
@@ -202,10 +202,10 @@ private:
             playedLevel = level;
             triesSeen = tries;
             movesAtStart = script.moves;
-            g.board->SetGemsToCollect(std::min(g.board->GemsToCollect(), kSoakGems));
+            g.Board()->SetGemsToCollect(std::min(g.Board()->GemsToCollect(), kSoakGems));
         }
         const int moves = script.moves - movesAtStart;
-        if (level == lossLevel && lossesPlanned > 0 && moves >= kMovesBeforeLoss && g.board->IsIdle(true) &&
+        if (level == lossLevel && lossesPlanned > 0 && moves >= kMovesBeforeLoss && g.Board()->IsIdle(true) &&
             g.levelClock.remainingTime > 1.0f)
         {
             // The player stops to think for four minutes.
@@ -214,8 +214,8 @@ private:
             Shot("clock_running_out", 10);
             return false;
         }
-        if (level == quitLevel && !quitDone && moves >= kMovesBeforeQuit && g.board->IsIdle(true) &&
-            g.questSave->status == CQuestSave::kStatusUnsaved)
+        if (level == quitLevel && !quitDone && moves >= kMovesBeforeQuit && g.Board()->IsIdle(true) &&
+            g.QuestSave()->status == CQuestSave::kStatusUnsaved)
         {
             quitDone = true;
             Shot("before_quit", 0);
@@ -264,7 +264,7 @@ private:
             QuestScript::ClickGame(h, 0.0f, 0.0f);
             waitUntil = h.Tick() + 10;
         }
-        else if (g.subState == kSubStateShop && g.shop->display >= 1.0f && !g.shopVisit.autosave && QuestScript::FormShown(g, "Shop"))
+        else if (g.subState == kSubStateShop && g.Shop()->display >= 1.0f && !g.shopVisit.autosave && QuestScript::FormShown(g, "Shop"))
             return Shop(g);
         else if (g.subState == kSubStateMap && g.PhaseIs(MapPhase::FlagArrived) && QuestScript::FormShown(g, "Map"))
         {
@@ -276,7 +276,7 @@ private:
 
     bool AnswerMessage(CGame& g)
     {
-        switch (g.ui->messageCode)
+        switch (g.Ui()->messageCode)
         {
         case kMessageLifeLost:
             Shot(livesBeforeLoss <= 1 ? "last_life_lost" : "life_lost", 0);
@@ -298,7 +298,7 @@ private:
     // A player clicks at the stars now and then, and misses some.
     void PlayChallenge(CGame& g)
     {
-        CAccuracyChallenge* challenge = g.board ? g.board->accuracyChallenge.Get() : nullptr;
+        CAccuracyChallenge* challenge = g.Board() ? g.Board()->accuracyChallenge.Get() : nullptr;
         if (!challenge || g.phase.As<ChallengePhase>() >= ChallengePhase::Lost)
             return;
         Shot("challenge", 40);
@@ -318,14 +318,14 @@ private:
         {
             shopVisit = tries;
             CheckSaves(g);
-            Shot("shop_after_level" + std::to_string(g.levelParams.level), 0);
-            if (g.levelParams.level >= lastLevel)
+            Shot("shop_after_level" + std::to_string(g.LevelParams().level), 0);
+            if (g.LevelParams().level >= lastLevel)
             {
                 finished = true;
                 return true;
             }
         }
-        if (g.shop->CountStars() > 0 && purchases++ < 6)
+        if (g.Shop()->CountStars() > 0 && purchases++ < 6)
         {
             Click("Shop", 40 + int(random() % 16));
             return false;
@@ -344,16 +344,16 @@ private:
             CQuestSave saved;
             if (!saved.Load((folder / file).string().c_str()))
                 Fault(g, std::string(file) + " does not read back in the shop");
-            else if (saved.level != g.levelParams.level || saved.resumePoint != CQuestSave::kResumeShop ||
+            else if (saved.level != g.LevelParams().level || saved.resumePoint != CQuestSave::kResumeShop ||
                      saved.lives != g.lives)
                 Fault(g, std::string(file) + " holds level " + std::to_string(saved.level) + " with " +
                              std::to_string(saved.lives) + " lives at " + std::to_string(saved.resumePoint) +
-                             "; the shop stands after level " + std::to_string(g.levelParams.level) + " with " +
+                             "; the shop stands after level " + std::to_string(g.LevelParams().level) + " with " +
                              std::to_string(g.lives));
         }
         CQuestSave before;
         if (fs::exists(folder / "QuestAS2.sav") &&
-            (!before.Load((folder / "QuestAS2.sav").string().c_str()) || before.level > g.levelParams.level))
+            (!before.Load((folder / "QuestAS2.sav").string().c_str()) || before.level > g.LevelParams().level))
             Fault(g, "QuestAS2.sav is not an earlier quest");
     }
 

@@ -56,7 +56,7 @@ namespace whole_quest {
 
 bool Playing(CGame& g, int level)
 {
-    return g.state == kStatePlaying && g.subState == kSubStateNormalPlay && g.board->InputOpen() && g.LevelNumber() == level;
+    return g.state == kStatePlaying && g.subState == kSubStateNormalPlay && g.Board()->InputOpen() && g.LevelNumber() == level;
 }
 
 // The board at rest, no tip up.
@@ -65,7 +65,7 @@ const int32_t kSpareGems = 1000;
 
 bool Settled(CGame& g, int level)
 {
-    return Playing(g, level) && g.board->IsIdle(true) && g.board->TutorialStep() == kTipNone;
+    return Playing(g, level) && g.Board()->IsIdle(true) && g.Board()->TutorialStep() == kTipNone;
 }
 
 bool MapShown(CGame& g)
@@ -75,7 +75,7 @@ bool MapShown(CGame& g)
 
 bool ShopShown(CGame& g)
 {
-    return g.subState == kSubStateShop && g.shop->display >= 1.0f && !g.shopVisit.autosave && QuestScript::FormShown(g, "Shop");
+    return g.subState == kSubStateShop && g.Shop()->display >= 1.0f && !g.shopVisit.autosave && QuestScript::FormShown(g, "Shop");
 }
 
 bool MainMenuShown(CGame& g)
@@ -106,9 +106,9 @@ private:
     {
         if (QuestScript::FormShown(g, "MsgBox"))
         {
-            if (g.ui->messageCode == kMessageTutorial)
+            if (g.Ui()->messageCode == kMessageTutorial)
                 return false;  // the script reads the tips
-            if (g.ui->messageCode == kMessageStarsLeft)
+            if (g.Ui()->messageCode == kMessageStarsLeft)
                 return QuestScript::ClickWidget(h, "MsgBox", 202);
             return QuestScript::ClickWidget(h, "MsgBox", 200) || QuestScript::ClickWidget(h, "MsgBox", 201);
         }
@@ -234,12 +234,12 @@ void WholeQuest::Profiles()
 {
     script.Add({"the first player's name", [](CGame& g) { return g.state == kStateMenus && QuestScript::FormShown(g, "NewProfile"); },
                 [](GameHarness& g) { Type(g, "Quill"); }});
-    script.Add({"name typed", [](CGame& g) { return g.ui->profileText == "Quill"; }, [](GameHarness& g) { g.Key(VK_RETURN); },
+    script.Add({"name typed", [](CGame& g) { return g.Ui()->profileText == "Quill"; }, [](GameHarness& g) { g.Key(VK_RETURN); },
                 Shot("first_player"), 0});
     script.Add({"profiles", [this](CGame& g) {
-                    if (!MainMenuShown(g) || !g.player)
+                    if (!MainMenuShown(g) || !g.Player())
                         return false;
-                    seen.firstPlayer = g.player->name;
+                    seen.firstPlayer = g.Player()->name;
                     return true;
                 },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", 6); }});
@@ -247,24 +247,24 @@ void WholeQuest::Profiles()
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "Profiles", kIdProfileRowFirst); }});
     script.Add({"the second player's name", [](CGame& g) { return QuestScript::FormShown(g, "NewProfile"); },
                 [](GameHarness& g) { Type(g, "Ivy Rook"); }});
-    script.Add({"second name typed", [](CGame& g) { return g.ui->profileText == "Ivy Rook"; },
+    script.Add({"second name typed", [](CGame& g) { return g.Ui()->profileText == "Ivy Rook"; },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "NewProfile", 195); }});
     script.Add({"choose the second player",
-                [](CGame& g) { return QuestScript::FormShown(g, "Profiles") && g.ui->profiles->Find("Ivy Rook") >= 0; },
+                [](CGame& g) { return QuestScript::FormShown(g, "Profiles") && g.Ui()->profiles->Find("Ivy Rook") >= 0; },
                 [](GameHarness& g) {
                     CGame& game = *g.Game();
-                    QuestScript::ClickWidget(g, "Profiles", kIdProfileRowFirst + game.ui->profiles->Find("Ivy Rook") - game.ui->profileScroll);
+                    QuestScript::ClickWidget(g, "Profiles", kIdProfileRowFirst + game.Ui()->profiles->Find("Ivy Rook") - game.Ui()->profileScroll);
                 }});
     script.Add({"confirm Ivy Rook",
                 [this](CGame& g) {
-                    seen.profiles = int(g.ui->profiles->profiles.size());
-                    return g.ui->selectedProfile == g.ui->profiles->Find("Ivy Rook");
+                    seen.profiles = int(g.Ui()->profiles->profiles.size());
+                    return g.Ui()->selectedProfile == g.Ui()->profiles->Find("Ivy Rook");
                 },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "Profiles", 180); }, Shot("second_player"), 0});
     script.Add({"main menu as Ivy Rook", [this](CGame& g) {
-                    if (!MainMenuShown(g) || !g.player || g.player->name != "Ivy Rook")
+                    if (!MainMenuShown(g) || !g.Player() || g.Player()->name != "Ivy Rook")
                         return false;
-                    seen.secondPlayer = g.player->name;
+                    seen.secondPlayer = g.Player()->name;
                     return true;
                 },
                 [](GameHarness&) {}, Shot("main_menu"), 3});
@@ -276,7 +276,7 @@ void WholeQuest::Options()
     script.Add({"lower the sound", [this](CGame& g) {
                     if (!QuestScript::FormShown(g, "Options"))
                         return false;
-                    seen.volumeBefore = static_cast<CKMScroller*>(g.ui->Widget(kFormOptions, 1).Get())->value;
+                    seen.volumeBefore = static_cast<CKMScroller*>(g.Ui()->Widget(kFormOptions, 1).Get())->value;
                     return true;
                 },
                 [](GameHarness& g) {
@@ -284,7 +284,7 @@ void WholeQuest::Options()
                     QuestScript::ClickGame(g, sound->worldPosition.x - sound->size.w * 0.3f, sound->worldPosition.y);
                 }});
     script.Add({"options kept", [this](CGame& g) {
-                    seen.volumeAfter = static_cast<CKMScroller*>(g.ui->Widget(kFormOptions, 1).Get())->value;
+                    seen.volumeAfter = static_cast<CKMScroller*>(g.Ui()->Widget(kFormOptions, 1).Get())->value;
                     return std::fabs(seen.volumeAfter - seen.volumeBefore) > 0.1f;
                 },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "Options", 230); }, Shot("options"), 0});
@@ -294,7 +294,7 @@ void WholeQuest::Options()
 void WholeQuest::FirstLevel()
 {
     Go("level 1", [](CGame& g) {
-        const CRefPtr<CKMForm> tip = g.ui->Form("Tutorial");
+        const CRefPtr<CKMForm> tip = g.Ui()->Form("Tutorial");
         return Playing(g, 1) && tip && tip->visible && tip->alpha >= 1.0f;
     }, "level1_tip");
     script.Play("play level 1", [](CGame& g) { return g.subState == kSubStateLevelComplete; }, Shot("level1_play"), 6);
@@ -303,9 +303,9 @@ void WholeQuest::FirstLevel()
     }, "level1_statistics");
     // The level's star buys the gem-count upgrade.
     Go("shop after level 1", ShopShown);
-    script.Add({"buy the gem upgrade", [](CGame& g) { return ShopShown(g) && g.shop->items.freeStars == 1; },
+    script.Add({"buy the gem upgrade", [](CGame& g) { return ShopShown(g) && g.Shop()->items.freeStars == 1; },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", 40 + kShopItemGemCount); }});
-    script.Add({"gem upgrade bought", [](CGame& g) { return ShopShown(g) && g.shop->items.levels[kShopItemGemCount] == 1; },
+    script.Add({"gem upgrade bought", [](CGame& g) { return ShopShown(g) && g.Shop()->items.levels[kShopItemGemCount] == 1; },
                 [](GameHarness&) {}, Shot("shop"), 20});
     Go("map of the museum", MapShown, "map_stage1");
 }
@@ -313,8 +313,8 @@ void WholeQuest::FirstLevel()
 void WholeQuest::WinLevel(int level)
 {
     // A tip that may be up closes with the line.
-    Go("level " + std::to_string(level), [level](CGame& g) { return Playing(g, level) && g.board->IsIdle(true); });
-    Move([](GameHarness& g) { g.Game()->board->SetGemsToCollect(0); });
+    Go("level " + std::to_string(level), [level](CGame& g) { return Playing(g, level) && g.Board()->IsIdle(true); });
+    Move([](GameHarness& g) { g.Game()->Board()->SetGemsToCollect(0); });
     script.Play("won by a line", [](CGame& g) { return g.subState == kSubStateLevelComplete; }, "", 0);
 }
 
@@ -324,7 +324,7 @@ void WholeQuest::BonusesAndSandGlass()
 {
     Go("level 2", [](CGame& g) { return Playing(g, 2); });
     script.Play("the tips of level 2",
-                [](CGame& g) { return Settled(g, 2) && g.player->tipsSeen[CPlayerSettings::kTipBonus] != 0; });
+                [](CGame& g) { return Settled(g, 2) && g.Player()->tipsSeen[CPlayerSettings::kTipBonus] != 0; });
     struct Placed
     {
         CRefPtr<CBonus> bonus;
@@ -333,7 +333,7 @@ void WholeQuest::BonusesAndSandGlass()
     auto placed = std::make_shared<std::vector<Placed>>();
     script.Add({"bonuses on tokens", [](CGame& g) { return Settled(g, 2); },
                 [this, placed](GameHarness& g) {
-                    CPlayField& board = *g.Game()->board;
+                    CPlayField& board = *g.Game()->Board();
                     seen.gemsBefore = board.GemsToCollect();
                     const std::array<std::array<int, 4>, 6> cells{{{kBonusTNT, 1, 1, 1},
                                                                    {kBonusFlash, 6, 1, 1},
@@ -375,9 +375,9 @@ void WholeQuest::BonusesAndSandGlass()
                         }
                 },
                 Shot("bonuses"), 25});
-    script.Add({"tokens break", [](CGame& g) { return g.board->IsIdle(true); },
+    script.Add({"tokens break", [](CGame& g) { return g.Board()->IsIdle(true); },
                 [placed](GameHarness& g) {
-                    CPlayField& board = *g.Game()->board;
+                    CPlayField& board = *g.Game()->Board();
                     for (const Placed& p : *placed)
                         if (board.Cells()[p.row][p.column])
                             board.RemoveSingleToken(board.Cells()[p.row][p.column], 0, CTerminator::kAddNormal, true);
@@ -392,22 +392,22 @@ void WholeQuest::BonusesAndSandGlass()
                     placed->clear();
                     // The moves that pile the sand up and the frenzy collect gems too:
                     // however many, they must not end the level before it is won by a line.
-                    g.Game()->board->SetGemsToCollect(g.Game()->board->GemsToCollect() + kSpareGems);
+                    g.Game()->Board()->SetGemsToCollect(g.Game()->Board()->GemsToCollect() + kSpareGems);
                 }});
-    script.Play("sand piles up", [](CGame& g) { return g.board->sandbox->heap->mean > 0.02; });
+    script.Play("sand piles up", [](CGame& g) { return g.Board()->sandbox->heap->mean > 0.02; });
     script.Add({"glass nearly full", [](CGame& g) { return Settled(g, 2); },
                 [this](GameHarness& g) {
                     // The gems have reached the gem bar.
-                    seen.gemsAfter = g.Game()->board->GemsToCollect() - kSpareGems;
-                    g.Game()->board->sandbox->heap->AddSand(1.0, 20.0);
+                    seen.gemsAfter = g.Game()->Board()->GemsToCollect() - kSpareGems;
+                    g.Game()->Board()->sandbox->heap->AddSand(1.0, 20.0);
                 }});
-    script.Add({"frenzy", [](CGame& g) { return g.board->sandbox->heap->mode == CSandHeap::kPouring; },
+    script.Add({"frenzy", [](CGame& g) { return g.Board()->sandbox->heap->mode == CSandHeap::kPouring; },
                 [this](GameHarness& g) {
-                    seen.frenzy = g.Game()->board->counters.second.GetInt(kCounterOperations) >= 1;
+                    seen.frenzy = g.Game()->Board()->counters.second.GetInt(kCounterOperations) >= 1;
                 }, Shot("frenzy"), 5});
     // The frenzy's ten seconds go by in longer frames.
     Move([](GameHarness& g) { g.SetStep(40); });
-    script.Wait("poured out", [](CGame& g) { return g.board->sandbox->heap->mode != CSandHeap::kPouring && Settled(g, 2); });
+    script.Wait("poured out", [](CGame& g) { return g.Board()->sandbox->heap->mode != CSandHeap::kPouring && Settled(g, 2); });
     Move([](GameHarness& g) { g.SetStep(20); });
     WinLevel(2);
     Go("level 2 won", [](CGame& g) { return g.subState == kSubStateLevelComplete && g.stateTimer > 1.0f; }, "level2_won");
@@ -431,7 +431,7 @@ void WholeQuest::LifeLostAndReloaded()
                 [this](GameHarness& g) {
                     seen.livesAfterReload = g.Game()->lives;
                     // Lives shown as icons are filled again, as any reload fills them.
-                    const CLevelParams& params = g.Game()->levelParams;
+                    const CLevelParams& params = g.Game()->LevelParams();
                     seen.livesExpected = params.flagA ? params.flagB : seen.livesAfter;
                 },
                 Shot("autosave_shop"), 0});
@@ -446,29 +446,29 @@ void WholeQuest::TotemBoughtChargedAndFired()
     script.Add({"buy the red totem", [](CGame& g) { return ShopShown(g); },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", 40 + 5); }});
     script.Add({"red totem bought", [this](CGame& g) {
-                    seen.redTotemLevel = g.shop->items.levels[5];
-                    return ShopShown(g) && seen.redTotemLevel >= 1 && g.shop->CountStars() == g.shop->items.freeStars;
+                    seen.redTotemLevel = g.Shop()->items.levels[5];
+                    return ShopShown(g) && seen.redTotemLevel >= 1 && g.Shop()->CountStars() == g.Shop()->items.freeStars;
                 },
                 [](GameHarness&) {}, Shot("totem_bought"), 20});
     Go("level 4", [](CGame& g) {
-        const CRefPtr<CKMForm> tip = g.ui->Form("Tutorial");
-        return Playing(g, 4) && g.board->IsIdle(true) && tip && tip->visible && tip->alpha >= 1.0f;
+        const CRefPtr<CKMForm> tip = g.Ui()->Form("Tutorial");
+        return Playing(g, 4) && g.Board()->IsIdle(true) && tip && tip->visible && tip->alpha >= 1.0f;
     }, "totem_tip");
     // The tips show the match that calls the totem and the one that unleashes it.
     const auto state = [](CGame& g) {
-        const CRefPtr<CTotem>& t = g.board->totems.m_currentTotems[kTotemRed];
+        const CRefPtr<CTotem>& t = g.Board()->totems.m_currentTotems[kTotemRed];
         return t ? t->m_state : TotemState::Idle;
     };
     script.Play("red called", [state](CGame& g) {
-        const CRefPtr<CTotem>& t = g.board->totems.m_currentTotems[kTotemRed];
-        return g.board->totems.m_selectedColour == kTotemRed && g.board->totems.m_ready && t &&
-               t->m_mode == TotemMode::Centre && state(g) == TotemState::Idle && g.board->IsIdle(true);
+        const CRefPtr<CTotem>& t = g.Board()->totems.m_currentTotems[kTotemRed];
+        return g.Board()->totems.m_selectedColour == kTotemRed && g.Board()->totems.m_ready && t &&
+               t->m_mode == TotemMode::Centre && state(g) == TotemState::Idle && g.Board()->IsIdle(true);
     });
     script.Wait("red at the centre", [](CGame&) { return true; }, Shot("totem_called"));
     script.Play("red unleashed", [state](CGame& g) { return state(g) == TotemState::Active || state(g) == TotemState::ActiveFull; });
     // Its first missile has burst; the others burst over the next frames.
     script.Add({"red at work", [](CGame& g) {
-                    const auto* red = static_cast<const CRedTotem*>(g.board->totems.m_currentTotems[kTotemRed].Get());
+                    const auto* red = static_cast<const CRedTotem*>(g.Board()->totems.m_currentTotems[kTotemRed].Get());
                     return red->m_missiles.size() < 4;
                 },
                 [this](GameHarness&) { seen.totemUnleashed = true; }, Shot("totem_unleashed"), 5});
@@ -506,7 +506,7 @@ void WholeQuest::MemoryChallenge()
 {
     const std::string running = Shot("memory");
     Challenge(11, "Memory", "memory", [this, running](CGame& g) {
-        CMemoryChallenge* m = g.board->memoryChallenge.Get();
+        CMemoryChallenge* m = g.Board()->memoryChallenge.Get();
         if (g.phase.As<ChallengePhase>() >= ChallengePhase::Lost || !m)
             return true;
         // The second plate of a pair: the first stands open beside it in the picture.
@@ -522,7 +522,7 @@ void WholeQuest::ReactionChallenge()
 {
     const std::string running = Shot("reaction");
     Challenge(15, "Blinker", "reaction", [this, running](CGame& g) {
-        CReactionChallenge* r = g.board->reactionChallenge.Get();
+        CReactionChallenge* r = g.Board()->reactionChallenge.Get();
         if (g.phase.As<ChallengePhase>() >= ChallengePhase::Lost || !r)
             return true;
         if (h.Tick() < nextClick || !QuestScript::TokenShows(*r))
@@ -540,7 +540,7 @@ void WholeQuest::AttentionChallenge()
 {
     const std::string running = Shot("attention");
     Challenge(19, "Thimbles", "attention", [this, running](CGame& g) {
-        CAttentionChallenge* a = g.board->attentionChallenge.Get();
+        CAttentionChallenge* a = g.Board()->attentionChallenge.Get();
         if (g.phase.As<ChallengePhase>() >= ChallengePhase::Lost || !a)
             return true;
         if (h.Tick() < nextClick || a->state != CAttentionChallenge::kChoose || a->plates.size() < 3)
@@ -559,9 +559,9 @@ void WholeQuest::StageScene(int level, int stage)
 {
     const std::string name = std::to_string(stage);
     Go("map of stage " + name, [level](CGame& g) { return MapShown(g) && g.LevelNumber() == level - 1; }, "map_stage" + name);
-    Go("level " + std::to_string(level), [level](CGame& g) { return Playing(g, level) && g.board->IsIdle(true); });
+    Go("level " + std::to_string(level), [level](CGame& g) { return Playing(g, level) && g.Board()->IsIdle(true); });
     script.Add({"scene of stage " + name, [](CGame&) { return true; },
-                [this](GameHarness& g) { seen.scenes.push_back(g.Game()->backgrounds->currentScene); }});
+                [this](GameHarness& g) { seen.scenes.push_back(g.Game()->Backgrounds()->currentScene); }});
     int* moves = &script.moves;
     auto start = std::make_shared<int>(0);
     script.Add({"moves start", [](CGame&) { return true; }, [start, moves](GameHarness&) { *start = *moves; }});
@@ -596,7 +596,7 @@ void WholeQuest::SkipTo(int level)
 {
     script.Wait("leave the quest to skip to " + std::to_string(level), [this](CGame& g) { return LeaveQuest(g); });
     script.Add({"the save moved on", [](CGame&) { return true; }, [level](GameHarness& g) {
-                    const fs::path file = fs::path(g.GameUserFolder()) / "Players" / g.Game()->player->name / "Quest.sav";
+                    const fs::path file = fs::path(g.GameUserFolder()) / "Players" / g.Game()->Player()->name / "Quest.sav";
                     CQuestSave record;
                     ASSERT_TRUE(record.Load(file.string().c_str()));
                     // The levels passed over score as a player would have scored on them.
@@ -619,10 +619,10 @@ void WholeQuest::LastLevelAndQuestEnd()
                 }});
     Move([this](GameHarness&) { script.closeTrophies = false; });
     script.Add({"the trophies of the quest", [](CGame& g) {
-                    return QuestScript::FormShown(g, "Trophies") && g.trophies->pending.empty();
+                    return QuestScript::FormShown(g, "Trophies") && g.Trophies()->pending.empty();
                 },
                 [this](GameHarness& g) {
-                    for (int32_t level : g.Game()->trophies->levels)
+                    for (int32_t level : g.Game()->Trophies()->levels)
                         seen.trophies += level > 0 ? 1 : 0;
                 },
                 Shot("trophies"), 10});
@@ -639,7 +639,7 @@ void WholeQuest::LastLevelAndQuestEnd()
         return false;
     });
     script.Add({"high scores", [](CGame&) { return true; },
-                [this](GameHarness& g) { seen.highlightRow = g.Game()->ui->highlightRow; }, Shot("high_scores"), 3});
+                [this](GameHarness& g) { seen.highlightRow = g.Game()->Ui()->highlightRow; }, Shot("high_scores"), 3});
     Move([](GameHarness& g) { QuestScript::ClickWidget(g, "HighScores", 250); });
     script.Wait("main menu at last", MainMenuShown, Shot("main_menu_after"));
 }

@@ -39,9 +39,9 @@ protected:
     {
         crt::srand(3);
         game.reset(new CGame(CRefPtr<CRenderer>()));
-        game->player = CRefPtr<CPlayerSettings>(new CPlayerSettings("Ada"));
-        game->player->questTutorial = 0;
-        game->levelParams.Set(0, 5);
+        game->AdoptForTest(CRefPtr<CPlayerSettings>(new CPlayerSettings("Ada")));
+        game->Player()->questTutorial = 0;
+        game->LevelParams().Set(0, 5);
         caps = FitOutForPlay(*game);
         game->subState = kSubStateStatistics;
         game->phase.Set(StatisticsPhase::Done);
@@ -57,12 +57,12 @@ protected:
     CAccuracyChallenge& OpenAndStart()
     {
         OpenLevelsChallenge(5);
-        return *game->board->accuracyChallenge;
+        return *game->Board()->accuracyChallenge;
     }
 
     void OpenLevelsChallenge(int level)
     {
-        game->levelParams.Set(0, level);
+        game->LevelParams().Set(0, level);
         game->PlayCommand(kIdStatisticsContinue);
         Run(0.2f);
         Run(0.5f);
@@ -129,13 +129,13 @@ TEST_F(ChallengeFlow, OnlyTheScheduledLevelsOpenTheirChallengeOnContinue)
     for (const Case& c : cases)
     {
         SetUp();
-        game->levelParams.Set(0, c.level);
+        game->LevelParams().Set(0, c.level);
         game->PlayCommand(kIdStatisticsContinue);
         EXPECT_EQ(c.subState, game->subState) << "level " << c.level;
         if (c.subState != kSubStateChallenge)
             continue;
         EXPECT_EQ(c.kind, game->levelKind) << "level " << c.level;
-        EXPECT_EQ(c.kind, game->board->Mode()) << "level " << c.level;
+        EXPECT_EQ(c.kind, game->Board()->Mode()) << "level " << c.level;
         EXPECT_EQ(c.number, game->challenge.number) << "level " << c.level;
         EXPECT_EQ(c.tier, game->challenge.tier) << "level " << c.level;
     }
@@ -143,42 +143,42 @@ TEST_F(ChallengeFlow, OnlyTheScheduledLevelsOpenTheirChallengeOnContinue)
 
 TEST_F(ChallengeFlow, TheAccuracyOpenerSetsTheClockTheKindAndTheStarRow)
 {
-    ASSERT_TRUE(game->board->sandbox);
-    game->board->sandbox->area.x = 100.0f;
-    game->board->sandbox->area.y = -300.0f;
-    game->levelParams.Set(0, 24);
+    ASSERT_TRUE(game->Board()->sandbox);
+    game->Board()->sandbox->area.x = 100.0f;
+    game->Board()->sandbox->area.y = -300.0f;
+    game->LevelParams().Set(0, 24);
     game->PlayCommand(kIdStatisticsContinue);
     EXPECT_EQ(5, game->challenge.number);
     EXPECT_EQ(2, game->challenge.tier);
     EXPECT_EQ(kLevelKindAccuracy, game->levelKind);
-    EXPECT_EQ(kLevelKindAccuracy, game->board->Mode());
+    EXPECT_EQ(kLevelKindAccuracy, game->Board()->Mode());
     EXPECT_FLOAT_EQ(40.0f, game->levelClock.remainingTime);
     EXPECT_FLOAT_EQ(10.0f, game->levelClock.nextWarning);
     EXPECT_EQ(ChallengePhase::Begin, game->phase.As<ChallengePhase>());
-    ASSERT_TRUE(game->board->accuracyChallenge);
-    const CAccuracyChallenge& a = *game->board->accuracyChallenge;
+    ASSERT_TRUE(game->Board()->accuracyChallenge);
+    const CAccuracyChallenge& a = *game->Board()->accuracyChallenge;
     EXPECT_EQ(CAccuracyChallenge::kIdle, a.state);
     EXPECT_FLOAT_EQ(100.0f + 14.0f, a.counterX);
     EXPECT_FLOAT_EQ(-300.0f + 2.0f, a.counterY);
     EXPECT_EQ(19, a.targetCount);
-    EXPECT_FLOAT_EQ(game->board->Origin()[2] - 1.0f, a.fieldZ);
+    EXPECT_FLOAT_EQ(game->Board()->Origin()[2] - 1.0f, a.fieldZ);
 }
 
 TEST_F(ChallengeFlow, TheRulesShowOnlyWithTheTutorialAndTheirButtonStartsPlay)
 {
-    game->player->questTutorial = 1;
+    game->Player()->questTutorial = 1;
     game->PlayCommand(kIdStatisticsContinue);
     Run(0.2f);
     EXPECT_EQ(ChallengePhase::ShowRules, game->phase.As<ChallengePhase>());
     Run(2.0f);
     EXPECT_EQ(ChallengePhase::RulesShown, game->phase.As<ChallengePhase>());
-    EXPECT_EQ(kMessageChallengeRules, game->ui->messageCode);
-    EXPECT_EQ(CAccuracyChallenge::kIdle, game->board->accuracyChallenge->state);
+    EXPECT_EQ(kMessageChallengeRules, game->Ui()->messageCode);
+    EXPECT_EQ(CAccuracyChallenge::kIdle, game->Board()->accuracyChallenge->state);
     game->PlayCommand(kIdMessageOk);
     EXPECT_EQ(ChallengePhase::RulesClosed, game->phase.As<ChallengePhase>());
     Run(1.1f);
     EXPECT_EQ(ChallengePhase::Play, game->phase.As<ChallengePhase>());
-    EXPECT_EQ(CAccuracyChallenge::kRunning, game->board->accuracyChallenge->state);
+    EXPECT_EQ(CAccuracyChallenge::kRunning, game->Board()->accuracyChallenge->state);
 }
 
 TEST_F(ChallengeFlow, ACaughtStarScoresTwoHundredFiftyAndAPausedBoardTakesNoClick)
@@ -187,7 +187,7 @@ TEST_F(ChallengeFlow, ACaughtStarScoresTwoHundredFiftyAndAPausedBoardTakesNoClic
     Run(1.0f);
     ASSERT_FALSE(a.stars.empty());
     const Vec3 at = a.stars[0]->shape->position;
-    CPlayField& board = *game->board;
+    CPlayField& board = *game->Board();
     const int32_t before = board.counters.second.GetInt(kCounterScore);
     board.SetInputLocked(1);
     game->ChallengeClick(at.x, at.y, false);
@@ -209,7 +209,7 @@ TEST_F(ChallengeFlow, ACaughtStarScoresTwoHundredFiftyAndAPausedBoardTakesNoClic
 // of the pop-up settings.
 TEST_F(ChallengeFlow, TheChallengesMessagesStayForTheirOwnTimes)
 {
-    const CPopupMessages& popups = game->board->popups;
+    const CPopupMessages& popups = game->Board()->popups;
     auto lastLife = [&popups] { return popups.messages.empty() ? -1.0f : popups.messages.back()->lifeTime; };
     OpenAndStart();
     EXPECT_FLOAT_EQ(0.5f, lastLife()) << "CLICK THEM ALL!!!";
@@ -221,14 +221,14 @@ TEST_F(ChallengeFlow, TheChallengesMessagesStayForTheirOwnTimes)
     event.code = kEventChallengeMissed;
     event.arg = 2;
     game->HandleBoardEvent(event);
-    EXPECT_FLOAT_EQ(0.6f * game->board->reactionChallenge->afterMissWait, lastLife()) << "MISS. Penalty";
+    EXPECT_FLOAT_EQ(0.6f * game->Board()->reactionChallenge->afterMissWait, lastLife()) << "MISS. Penalty";
     game->OpenAttentionChallenge(3, 1);
     event.arg = 1;
     game->HandleBoardEvent(event);
     EXPECT_FLOAT_EQ(1.0f, lastLife()) << "Where?";
     for (int32_t plate : {int32_t(CAttentionChallenge::kTokenPlate), int32_t(CAttentionChallenge::kTokenPlate) + 1})
     {
-        game->board->attentionChallenge->chosenPlate = plate;
+        game->Board()->attentionChallenge->chosenPlate = plate;
         event.code = kEventRoundEnded;
         game->HandleBoardEvent(event);
         EXPECT_FLOAT_EQ(0.75f, lastLife()) << "RIGHT! or MISS, plate " << plate;
@@ -239,14 +239,14 @@ TEST_F(ChallengeFlow, TheClockStandsWhilePausedAndItsEndLosesTheLevelBackToTheMa
 {
     CAccuracyChallenge& a = OpenAndStart();
     // Held here too, so that it can be looked at after the board lets it go.
-    const CRefPtr<CAccuracyChallenge> held = game->board->accuracyChallenge;
+    const CRefPtr<CAccuracyChallenge> held = game->Board()->accuracyChallenge;
     EXPECT_TRUE(game->CanPause());
-    game->board->SetInputLocked(1);
+    game->Board()->SetInputLocked(1);
     const float clock = game->levelClock.remainingTime;
     Run(1.0f);
     EXPECT_FLOAT_EQ(clock, game->levelClock.remainingTime);
     EXPECT_FALSE(game->CanPause());
-    game->board->SetInputLocked(0);
+    game->Board()->SetInputLocked(0);
     game->levelClock.remainingTime = 0.1f;
     Run(0.2f);
     EXPECT_EQ(CAccuracyChallenge::kEnding, a.state);
@@ -255,23 +255,23 @@ TEST_F(ChallengeFlow, TheClockStandsWhilePausedAndItsEndLosesTheLevelBackToTheMa
     EXPECT_EQ(0, game->questStats.wonChallenges);
     Run(2.4f);
     EXPECT_EQ(CAccuracyChallenge::kIdle, held->state);
-    EXPECT_FALSE(game->board->accuracyChallenge);
+    EXPECT_FALSE(game->Board()->accuracyChallenge);
     EXPECT_EQ(kSubStateAfterLevel, game->subState);
     EXPECT_EQ(kLevelKindPlain, game->levelKind);
-    EXPECT_EQ(kLevelKindPlain, game->board->Mode());
+    EXPECT_EQ(kLevelKindPlain, game->Board()->Mode());
 }
 
 TEST_F(ChallengeFlow, EnoughStarsWinAGoldenStarOnceAndTheAwardLeadsToTheMap)
 {
     CAccuracyChallenge& a = OpenAndStart();
-    const int32_t stars = game->shop->items.freeStars;
+    const int32_t stars = game->Shop()->items.freeStars;
     a.caughtCount = a.targetCount;
     a.state = CAccuracyChallenge::kEnding;
     Run(0.1f);
     EXPECT_EQ(ChallengePhase::Won, game->phase.As<ChallengePhase>());
     EXPECT_EQ(1, game->questStats.wonChallenges);
-    EXPECT_EQ(stars + 1, game->shop->items.freeStars);
-    EXPECT_TRUE(game->starEffect->busy);
+    EXPECT_EQ(stars + 1, game->Shop()->items.freeStars);
+    EXPECT_TRUE(game->StarEffect()->busy);
     // The board reports the end every frame: the verdict is given once.
     Run(0.5f);
     EXPECT_EQ(1, game->questStats.wonChallenges);
@@ -283,7 +283,7 @@ TEST_F(ChallengeFlow, EnoughStarsWinAGoldenStarOnceAndTheAwardLeadsToTheMap)
 // them stands when it ends goes with its screen.
 TEST_F(ChallengeFlow, TheTotemsFadeOutWhenTheBonusLevelOpensAndWhenItEnds)
 {
-    CTotemsManager& totems = game->board->totems;
+    CTotemsManager& totems = game->Board()->totems;
     totems.SetPanelPicturesVisible(1, 0.0f);
     CAccuracyChallenge& a = OpenAndStart();
     EXPECT_EQ(0, totems.m_panelPicturesVisible);
@@ -299,9 +299,9 @@ TEST_F(ChallengeFlow, AReactionMissTakesItsPenaltyOffTheClockButNotBelowNothing)
 {
     OpenLevelsChallenge(15);
     EXPECT_FLOAT_EQ(90.0f, game->challenge.time);
-    EXPECT_EQ(12, game->board->reactionChallenge->target);
+    EXPECT_EQ(12, game->Board()->reactionChallenge->target);
     // What the pop-up says: "Penalty -5 sec."
-    EXPECT_FLOAT_EQ(5.0f, game->board->reactionChallenge->penalty);
+    EXPECT_FLOAT_EQ(5.0f, game->Board()->reactionChallenge->penalty);
     game->levelClock.remainingTime = 90.0f;
     CPlayFieldEvent miss;
     miss.code = kEventChallengeMissed;
@@ -315,17 +315,17 @@ TEST_F(ChallengeFlow, AReactionMissTakesItsPenaltyOffTheClockButNotBelowNothing)
 
 TEST_F(ChallengeFlow, APlateVerdictWaitsForTheSandOnItsWay)
 {
-    game->board->sandbox = CRefPtr<CSandbox>(new CSandbox);
-    game->board->sandbox->SetHeap(CRefPtr<CSandHeap>(new CSandHeap));
+    game->Board()->sandbox = CRefPtr<CSandbox>(new CSandbox);
+    game->Board()->sandbox->SetHeap(CRefPtr<CSandHeap>(new CSandHeap));
     game->OpenReactionChallenge(3, 1);
     game->phase.Set(ChallengePhase::Play);
-    game->board->reactionChallenge->catches = 12;
-    game->board->sandbox->heap->portions.push_back(CSandHeap::Portion{1.0f, 0.0f, 1.0f});
+    game->Board()->reactionChallenge->catches = 12;
+    game->Board()->sandbox->heap->portions.push_back(CSandHeap::Portion{1.0f, 0.0f, 1.0f});
     CPlayFieldEvent over;
     over.code = kEventChallengeEnded;
     game->HandleBoardEvent(over);
     EXPECT_EQ(ChallengePhase::Play, game->phase.As<ChallengePhase>());
-    game->board->sandbox->heap->portions.clear();
+    game->Board()->sandbox->heap->portions.clear();
     game->HandleBoardEvent(over);
     EXPECT_EQ(ChallengePhase::Won, game->phase.As<ChallengePhase>());
     EXPECT_EQ(1, game->questStats.wonChallenges);
@@ -337,8 +337,8 @@ TEST_F(ChallengeFlow, APlateVerdictWaitsForTheSandOnItsWay)
 TEST_F(ChallengeFlow, TheMemoryChallengesThreeRoundsFoundByClicksWinAGoldenStar)
 {
     OpenLevelsChallenge(11);
-    ASSERT_TRUE(game->board->memoryChallenge);
-    CMemoryChallenge& m = *game->board->memoryChallenge;
+    ASSERT_TRUE(game->Board()->memoryChallenge);
+    CMemoryChallenge& m = *game->Board()->memoryChallenge;
     EXPECT_FLOAT_EQ(150.0f, game->challenge.time);
     const int32_t columns[3] = {4, 6, 6}, rows[3] = {3, 3, 6}, collected[3] = {12, 30, 58};
     for (int round = 0; round < 3; ++round)
@@ -367,7 +367,7 @@ TEST_F(ChallengeFlow, TheMemoryChallengesThreeRoundsFoundByClicksWinAGoldenStar)
 TEST_F(ChallengeFlow, TheMemoryTimeUpWaitsForTheJudgedPickThenLoses)
 {
     OpenLevelsChallenge(11);
-    CMemoryChallenge& m = *game->board->memoryChallenge;
+    CMemoryChallenge& m = *game->Board()->memoryChallenge;
     ASSERT_TRUE(RunUntil([&m] { return m.state == CMemoryChallenge::kWaiting; }));
     ClickMemoryCell(m, 0, 0);
     EXPECT_EQ(CMemoryChallenge::kJudging, m.state);
@@ -385,8 +385,8 @@ TEST_F(ChallengeFlow, TheMemoryTimeUpWaitsForTheJudgedPickThenLoses)
 TEST_F(ChallengeFlow, TheAttentionChallengesTenTriesAnsweredByClicksWinWithEightRight)
 {
     OpenLevelsChallenge(19);
-    ASSERT_TRUE(game->board->attentionChallenge);
-    CAttentionChallenge& a = *game->board->attentionChallenge;
+    ASSERT_TRUE(game->Board()->attentionChallenge);
+    CAttentionChallenge& a = *game->Board()->attentionChallenge;
     EXPECT_EQ(1, a.tryNumber);
     EXPECT_EQ(0, a.rightAnswers);
     EXPECT_EQ(CAttentionChallenge::kDropIn, a.state);
@@ -414,8 +414,8 @@ TEST_F(ChallengeFlow, TheAttentionChallengesTenTriesAnsweredByClicksWinWithEight
 TEST_F(ChallengeFlow, TheReactionChallengesTwelveCatchesWinAGoldenStar)
 {
     OpenLevelsChallenge(15);
-    ASSERT_TRUE(game->board->reactionChallenge);
-    CReactionChallenge& r = *game->board->reactionChallenge;
+    ASSERT_TRUE(game->Board()->reactionChallenge);
+    CReactionChallenge& r = *game->Board()->reactionChallenge;
     EXPECT_EQ(18u, r.plates.size());
     const auto tokenShows = [&r] {
         return r.state == CReactionChallenge::kTurning && r.subState == CReactionChallenge::kTurningOpen && r.currentPlate >= 0 &&
@@ -437,12 +437,12 @@ TEST_F(ChallengeFlow, TheReactionChallengesTwelveCatchesWinAGoldenStar)
 TEST_F(ChallengeFlow, TheStopReachesTheReactionChallengeOnlyWhileTheBoardRuns)
 {
     game->OpenReactionChallenge(3, 1);
-    CReactionChallenge& r = *game->board->reactionChallenge;
+    CReactionChallenge& r = *game->Board()->reactionChallenge;
     r.state = CReactionChallenge::kTurning;
-    game->board->SetInputLocked(1);
+    game->Board()->SetInputLocked(1);
     EXPECT_EQ(0, game->StopReaction(0.0f, 0.0f));
     EXPECT_EQ(CReactionChallenge::kTurning, r.state);
-    game->board->SetInputLocked(0);
+    game->Board()->SetInputLocked(0);
     EXPECT_EQ(1, game->StopReaction(0.0f, 0.0f));
     EXPECT_EQ(CReactionChallenge::kJudging, r.state);
 }
@@ -469,7 +469,7 @@ TEST_F(ChallengeFlow, LeavingTheLevelFromTheChallengePutsItToRest)
     game->ResetLevelFromRecord();
     EXPECT_EQ(CAccuracyChallenge::kIdle, a.state);
     EXPECT_EQ(kLevelKindPlain, game->levelKind);
-    EXPECT_EQ(kLevelKindPlain, game->board->Mode());
+    EXPECT_EQ(kLevelKindPlain, game->Board()->Mode());
     EXPECT_EQ(kSubStateQuestLeft, game->subState);
 }
 

@@ -38,11 +38,11 @@ protected:
         settings.height = 480;
         ASSERT_EQ(D3D_OK, renderer->Create(&settings, d3d, nullptr, D3DFMT_D16));
         game = CRefPtr<CGame>(new CGame(renderer));
-        CDevice& device = *game->device;
-        game->particleVertexBuffer = device.CreateVertexBuffer(65536, 0x208, 0x242, D3DPOOL_DEFAULT);
-        game->particleIndexBuffer = device.CreateIndexBuffer(65536, D3DFMT_INDEX16, 0x208, D3DPOOL_DEFAULT);
-        renderer->vertexBuffer = game->particleVertexBuffer;
-        renderer->indexBuffer = game->particleIndexBuffer;
+        CDevice& device = *game->Device();
+        game->AdoptForTest(device.CreateVertexBuffer(65536, 0x208, 0x242, D3DPOOL_DEFAULT));
+        game->AdoptForTest(device.CreateIndexBuffer(65536, D3DFMT_INDEX16, 0x208, D3DPOOL_DEFAULT));
+        renderer->vertexBuffer = game->ParticleVertexBuffer();
+        renderer->indexBuffer = game->ParticleIndexBuffer();
         picture = device.CreateTexture("Picture", 4, 4, 1, 0, D3DPOOL_MANAGED, D3DFMT_A8R8G8B8);
         recorder->ClearCalls();
     }
@@ -157,12 +157,11 @@ TEST_F(FrameTest, ZeroStepOnlyDrawsAndMinimisedStepDoesNothing)
 
 TEST_F(FrameTest, LongStepsAdvanceAnimationsByHalfASecond)
 {
-    game->spriteLists[1] =
-        CRefPtr<CSpriteList>(new CSpriteList(game->device, game->particleVertexBuffer, game->particleIndexBuffer));
+    game->AdoptForTest(1, CRefPtr<CSpriteList>(new CSpriteList(game->Device(), game->ParticleVertexBuffer(), game->ParticleIndexBuffer())));
     CRefPtr<CSpriteShape> shape(new CSpriteShape(0, 0, 0, 10, 10, 0xFFFFFFFFu, picture, 1));
     shape->mortal = 1;
     shape->life = 2.0f;
-    game->spriteLists[1]->Add(shape);
+    game->SpriteList(1)->Add(shape);
 
     game->Frame(0.7f, 1, 0);
     EXPECT_FLOAT_EQ(1.5f, shape->life);
@@ -197,11 +196,11 @@ TEST_F(FrameTest, CursorMapsIntoTheCentredFourByThreeArea)
 
 TEST_F(FrameTest, ShopTexturesAreFreedWhileTheShopIsOpenAndComeBackAfter)
 {
-    CDevice& device = *game->device;
+    CDevice& device = *game->Device();
     CRefPtr<CTexture> panel = device.CreateTexture("PanelQuest", 4, 4, 1, 0, D3DPOOL_MANAGED, D3DFMT_A8R8G8B8);
     CRefPtr<CTexture> shopFrame = device.CreateTexture("ShopFrame", 4, 4, 1, 0, D3DPOOL_MANAGED, D3DFMT_A8R8G8B8);
     CRefPtr<CTexture> bigStar = device.CreateTexture("BigStar", 4, 4, 1, 0, D3DPOOL_MANAGED, D3DFMT_A8R8G8B8);
-    game->screenTextures[kTexBigStar] = bigStar;
+    game->AdoptScreenTextureForTest(kTexBigStar, bigStar);
     shopFrame->ReleaseTexture(); // the shop's frame is only made while the shop shows
 
     EXPECT_EQ(1, game->SwapPanelTextures(1, 0));
@@ -225,7 +224,7 @@ TEST_F(FrameTest, ShopTexturesAreFreedWhileTheShopIsOpenAndComeBackAfter)
 TEST_F(FrameTest, MissingPanelTextureIsLoggedAndTheSwapGoesOn)
 {
     CRefPtr<CTexture> shopFrame =
-        game->device->CreateTexture("ShopFrame", 4, 4, 1, 0, D3DPOOL_MANAGED, D3DFMT_A8R8G8B8);
+        game->Device()->CreateTexture("ShopFrame", 4, 4, 1, 0, D3DPOOL_MANAGED, D3DFMT_A8R8G8B8);
     shopFrame->ReleaseTexture();
     EXPECT_EQ(1, game->SwapPanelTextures(1, 0));
     EXPECT_NE(nullptr, shopFrame->texture);
@@ -238,9 +237,9 @@ TEST_F(FrameTest, MissingPanelTextureIsLoggedAndTheSwapGoesOn)
 
 TEST_F(FrameTest, GameGoesBeforeItsRendererAndTheDeviceGoesLast)
 {
-    for (auto& manager : game->particles)
-        manager = CRefPtr<CParticleSystemsManager>(
-            new CParticleSystemsManager(game->device, game->particleVertexBuffer, game->particleIndexBuffer));
+    for (int layer = 0; layer < GameFrameModules::kParticleLayers; ++layer)
+        game->AdoptForTest(layer, CRefPtr<CParticleSystemsManager>(new CParticleSystemsManager(
+                                      game->Device(), game->ParticleVertexBuffer(), game->ParticleIndexBuffer())));
     ResetLog();
     game.Reset();
     const std::string log = test_support::ReadLogFile();

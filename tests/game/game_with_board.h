@@ -16,14 +16,13 @@
 inline CRefPtr<CCapsManager> FitOutForPlay(CGame& game)
 {
     CRefPtr<CCapsManager> caps(new CCapsManager(CRefPtr<CDevice>(), CRefPtr<CVertexBuffer>(), CRefPtr<CIndexBuffer>()));
-    game.board = CRefPtr<CPlayField>(
-        new CPlayField(caps, &game.questLayout, &game.folders, &game.levelParams, &game.sandFillRate));
-    game.board->terminatorManager = CRefPtr<CTerminatorManager>(new CTerminatorManager(0.0f, &game.board->capList));
-    game.ui = CRefPtr<CInterface>(new CInterface(nullptr, CRefPtr<CDevice>(), CRefPtr<CVertexBuffer>(),
-                                                 CRefPtr<CIndexBuffer>(), CRefPtr<CTextSet>(), {}));
-    game.shop = CRefPtr<CShop>(new CShop());
-    game.starEffect = CRefPtr<CStarEffect>(new CStarEffect());
-    game.lossEffect = CRefPtr<CLossEffect>(new CLossEffect());
+    game.AdoptForTest(game.NewPlayField(caps));
+    game.Board()->terminatorManager = CRefPtr<CTerminatorManager>(new CTerminatorManager(0.0f, &game.Board()->capList));
+    game.AdoptForTest(CRefPtr<CInterface>(new CInterface(nullptr, CRefPtr<CDevice>(), CRefPtr<CVertexBuffer>(),
+                                                 CRefPtr<CIndexBuffer>(), CRefPtr<CTextSet>(), {})));
+    game.AdoptForTest(CRefPtr<CShop>(new CShop()));
+    game.AdoptForTest(CRefPtr<CStarEffect>(new CStarEffect()));
+    game.AdoptForTest(CRefPtr<CLossEffect>(new CLossEffect()));
     game.state = kStatePlaying;
     return caps;
 }

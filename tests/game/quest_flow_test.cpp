@@ -58,11 +58,11 @@ protected:
     {
         root = screens_test::TempFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
         game.reset(new CGame(CRefPtr<CRenderer>()));
-        game->folders.players = root + "Players/";
-        game->folders.sharedGameData = root;
+        game->Folders().players = root + "Players/";
+        game->Folders().sharedGameData = root;
         fs::create_directories(folder());
-        game->player = CRefPtr<CPlayerSettings>(new CPlayerSettings("Ada"));
-        game->levelParams.Set(0, 1);
+        game->AdoptForTest(CRefPtr<CPlayerSettings>(new CPlayerSettings("Ada")));
+        game->LevelParams().Set(0, 1);
         caps = FitOutForPlay(*game);
         game->subState = kSubStateNormalPlay;
     }
@@ -71,8 +71,8 @@ protected:
     // frames do, and lets it settle.
     void FillBoard()
     {
-        game->folders.levels = ORB_DATA_SRC_DIR "/Data/Lvl/";
-        CPlayField& board = *game->board;
+        game->Folders().levels = ORB_DATA_SRC_DIR "/Data/Lvl/";
+        CPlayField& board = *game->Board();
         board.Reset(0);
         board.SetupLevelRules(1);
         ASSERT_EQ(1, board.LoadLevel("l1.lvl"));
@@ -106,7 +106,7 @@ protected:
         e.code = code;
         e.arg = arg;
         e.seconds = seconds;
-        game->board->events.push_back(e);
+        game->Board()->events.push_back(e);
     }
 
     // Frames of the play update until `seconds` have passed.
@@ -128,11 +128,11 @@ namespace {
 
 TEST_F(QuestFlow, EventsOfOneFrameAreHandledOnceWithTheLevelEndsLast)
 {
-    CPlayField& board = *game->board;
+    CPlayField& board = *game->Board();
     board.OpenInput();
     game->lives = 2;
     game->levelClock.remainingTime = 100.0f;
-    game->levelParams.kindLevels[5] = -1;  // no solidarity bonus: no moves costs a life
+    game->LevelParams().kindLevels[5] = -1;  // no solidarity bonus: no moves costs a life
     // The star (6) and the lost move (7) came first, the level won (5) in between.
     Event(kEventSandGlassEnd);
     Event(kEventNoMoves);
@@ -149,7 +149,7 @@ TEST_F(QuestFlow, EventsOfOneFrameAreHandledOnceWithTheLevelEndsLast)
     EXPECT_EQ(1, game->lives);
     EXPECT_EQ(1, game->questStats.starCount);                       // 6 last: the board locked for the star
     EXPECT_EQ(1, board.InputLocked());
-    EXPECT_EQ(2, game->shop->items.freeStars);                    // one for the level, one for the star
+    EXPECT_EQ(2, game->Shop()->items.freeStars);                    // one for the level, one for the star
 }
 
 TEST_F(QuestFlow, TimeAddedIsCutToTheAllowanceAndSetsTheNextWarning)
@@ -163,7 +163,7 @@ TEST_F(QuestFlow, TimeAddedIsCutToTheAllowanceAndSetsTheNextWarning)
         {200.0f, 100.0f, 240.0f, 30.0f},  // the level's allowance is 240 s
         {12.0f, 0.5f, 12.5f, 10.0f},
     };
-    game->board->CloseInput();  // the clock stands
+    game->Board()->CloseInput();  // the clock stands
     for (const Case& c : cases)
     {
         game->levelClock.remainingTime = c.before;
@@ -176,7 +176,7 @@ TEST_F(QuestFlow, TimeAddedIsCutToTheAllowanceAndSetsTheNextWarning)
 
 TEST_F(QuestFlow, ACombosLengthIsKeptAsTheLargestInBothBlocks)
 {
-    CCounterSet& counters = game->board->counters;
+    CCounterSet& counters = game->Board()->counters;
     for (int32_t combo : {1, 4, 2})
     {
         Event(kEventCascadeEnd, combo);
@@ -192,7 +192,7 @@ TEST_F(QuestFlow, ACombosLengthIsKeptAsTheLargestInBothBlocks)
 TEST_F(QuestFlow, ANeighbourSwapsWhileADiagonalOrTheSameCellPicksAnew)
 {
     FillBoard();
-    CPlayField& board = *game->board;
+    CPlayField& board = *game->Board();
     board.tokenSelector = CRefPtr<CTokenSelector>(new CTokenSelector());
     board.RebuildValueGrid();
     std::vector<CSwapMove> moves;
@@ -226,7 +226,7 @@ TEST_F(QuestFlow, ANeighbourSwapsWhileADiagonalOrTheSameCellPicksAnew)
 TEST_F(QuestFlow, ARightClickDropsThePickUnlessTheBoardIsPaused)
 {
     FillBoard();
-    CPlayField& board = *game->board;
+    CPlayField& board = *game->Board();
     board.tokenSelector = CRefPtr<CTokenSelector>(new CTokenSelector());
     const Vec3 at = board.CellToScreen(2, 2, true);
     game->PickOrSwapAt(at.x, at.y);
@@ -244,7 +244,7 @@ TEST_F(QuestFlow, ARightClickDropsThePickUnlessTheBoardIsPaused)
 
 TEST_F(QuestFlow, TheClockWarnsAtThirtyFifteenTenThenEverySecond)
 {
-    CPlayField& board = *game->board;
+    CPlayField& board = *game->Board();
     board.OpenInput();
     game->levelClock.remainingTime = 31.0f;
     game->levelClock.nextWarning = 30.0f;
@@ -267,7 +267,7 @@ TEST_F(QuestFlow, TheClockWarnsAtThirtyFifteenTenThenEverySecond)
 
 TEST_F(QuestFlow, TheClockStandsWhilePausedOrATipShows)
 {
-    CPlayField& board = *game->board;
+    CPlayField& board = *game->Board();
     board.OpenInput();
     game->levelClock.remainingTime = 50.0f;
     board.SetInputLock(1);
@@ -286,9 +286,9 @@ TEST_F(QuestFlow, TheClockStandsWhilePausedOrATipShows)
 TEST_F(QuestFlow, TimeUpLosesALifeAndTheSequenceEndsInGameOverWithoutAnAutosave)
 {
     FillBoard();
-    CPlayField& board = *game->board;
+    CPlayField& board = *game->Board();
     board.OpenInput();
-    game->levelParams.kindLevels[4] = -1;  // no score bonus: a time-up costs a life
+    game->LevelParams().kindLevels[4] = -1;  // no score bonus: a time-up costs a life
     game->lives = 2;
     game->levelClock.remainingTime = 0.1f;
     Run(0.2f);
@@ -312,15 +312,15 @@ TEST_F(QuestFlow, TimeUpReloadsTheFirstAutosaveIntoTheLifeLostPanel)
     saved.resumePoint = CQuestSave::kResumeShop;
     ASSERT_TRUE(saved.Save(file("QuestAS1.sav").c_str()));
     FillBoard();
-    game->board->OpenInput();
-    game->levelParams.kindLevels[4] = -1;  // no score bonus: a time-up costs a life
+    game->Board()->OpenInput();
+    game->LevelParams().kindLevels[4] = -1;  // no score bonus: a time-up costs a life
     game->lives = 2;
     game->levelClock.remainingTime = 0.1f;
     Run(3.2f);
     EXPECT_EQ(kSubStateLifeLost, game->subState);
-    EXPECT_EQ(3, game->questSave->level);
+    EXPECT_EQ(3, game->QuestSave()->level);
     // Lives shown as icons: the record takes the most lives.
-    EXPECT_EQ(game->levelParams.flagB, game->questSave->lives);
+    EXPECT_EQ(game->LevelParams().flagB, game->QuestSave()->lives);
 }
 
 // The restart note is a text of the string table, never a printf format: stray
@@ -339,14 +339,14 @@ TEST_F(QuestFlow, AStrayDirectiveInTheRestartNoteIsOnlyText)
     EXPECT_EQ(std::string("%s%s%n%s from %d-%d %s"), loaded);
     EXPECT_EQ("%s%s%n%s from 2-4 %s", CInterface::FillText(loaded, {2, 4}));
 
-    game->questSave->level = 14;
+    game->QuestSave()->level = 14;
     game->subState = kSubStateLifeLost;
     game->loss.final = 1;
     game->lives = 0;
     game->phase.Set(LifeLostPhase::HidePanels);
     Run(1.0f);
     EXPECT_TRUE(game->PhaseIs(LifeLostPhase::MessageShown));
-    EXPECT_EQ(kMessageLifeLost, game->ui->messageCode);
+    EXPECT_EQ(kMessageLifeLost, game->Ui()->messageCode);
     LoadStringTable((root + "none.txt").c_str(), (root + "none.dat").c_str());
 }
 
@@ -374,13 +374,13 @@ TEST_F(QuestFlow, LevelCompleteStepsToTheStatisticsOnItsTimers)
 TEST_F(QuestFlow, NextLevelsIntroStartsPlayAfterTwoAndAHalfSeconds)
 {
     game->EnterLevelIntroWait();
-    game->board->CloseInput();
+    game->Board()->CloseInput();
     Run(2.45f);
     EXPECT_EQ(kSubStateLevelIntro, game->subState);
-    EXPECT_EQ(0, game->board->InputOpen());
+    EXPECT_EQ(0, game->Board()->InputOpen());
     Run(0.1f);
     EXPECT_EQ(kSubStateNormalPlay, game->subState);
-    EXPECT_EQ(1, game->board->InputOpen());
+    EXPECT_EQ(1, game->Board()->InputOpen());
 }
 
 TEST_F(QuestFlow, TheStatisticsSkipTheCountingWithoutATimeBonusAndAClickShowsTheEnd)
@@ -420,8 +420,8 @@ TEST_F(QuestFlow, AClickSkipsTheStatisticsOnlyBeforeTheBestResults)
 // shop before it.
 TEST_F(QuestFlow, TheBackgroundStageCountsTheShopBeforeTheLevel)
 {
-    game->backgrounds = CRefPtr<CBackgroundManager>(new CBackgroundManager());
-    game->folders.levels = ORB_DATA_SRC_DIR "/Data/Lvl/";
+    game->AdoptForTest(CRefPtr<CBackgroundManager>(new CBackgroundManager()));
+    game->Folders().levels = ORB_DATA_SRC_DIR "/Data/Lvl/";
     const struct
     {
         int32_t resumePoint;
@@ -434,15 +434,15 @@ TEST_F(QuestFlow, TheBackgroundStageCountsTheShopBeforeTheLevel)
     };
     for (const auto& c : cases)
     {
-        game->questSave = CRefPtr<CQuestSave>(new CQuestSave());
-        game->questSave->level = 3;  // the third level of the first stage
-        game->questSave->lives = 3;
-        game->questSave->resumePoint = c.resumePoint;
+        game->AdoptForTest(CRefPtr<CQuestSave>(new CQuestSave()));
+        game->QuestSave()->level = 3;  // the third level of the first stage
+        game->QuestSave()->lives = 3;
+        game->QuestSave()->resumePoint = c.resumePoint;
         if (c.retry)
             game->RestartLevelFromSave();
         else
             game->ContinueQuest();
-        EXPECT_EQ(c.stage, game->backgrounds->currentStage)
+        EXPECT_EQ(c.stage, game->Backgrounds()->currentStage)
             << (c.retry ? "retry" : "continue") << " from resume point " << c.resumePoint;
     }
 }
@@ -451,12 +451,12 @@ TEST_F(QuestFlow, BackFromATutorialPlaysOnAfterOneAndAHalfSeconds)
 {
     game->subState = kSubStateBackFromTutorial;
     game->stateTimer = 0.0f;
-    game->board->SetInputLock(1);
+    game->Board()->SetInputLock(1);
     Run(1.45f);
     EXPECT_EQ(kSubStateBackFromTutorial, game->subState);
     Run(0.1f);
     EXPECT_EQ(kSubStateNormalPlay, game->subState);
-    EXPECT_EQ(0, game->board->InputLocked());
+    EXPECT_EQ(0, game->Board()->InputLocked());
 }
 
 // ---------------------------------------------------------------------------------
@@ -464,7 +464,7 @@ TEST_F(QuestFlow, BackFromATutorialPlaysOnAfterOneAndAHalfSeconds)
 
 TEST_F(QuestFlow, ExtraLivesComeFromTheScoreOnceEachAndNeverDivideByZero)
 {
-    game->levelParams.flagA = 0;  // lives counted, not shown as icons
+    game->LevelParams().flagA = 0;  // lives counted, not shown as icons
     struct Case
     {
         int perLife, score, earned, lives, earnedAfter, livesAfter;
@@ -476,20 +476,20 @@ TEST_F(QuestFlow, ExtraLivesComeFromTheScoreOnceEachAndNeverDivideByZero)
     };
     for (const Case& c : cases)
     {
-        game->levelParams.scoreLimit = c.perLife;
-        game->board->counters.Reset();
-        game->board->counters.AddToBoth(c.score, kCounterScore);
-        game->board->SetGameWord(c.earned);
+        game->LevelParams().scoreLimit = c.perLife;
+        game->Board()->counters.Reset();
+        game->Board()->counters.AddToBoth(c.score, kCounterScore);
+        game->Board()->SetGameWord(c.earned);
         game->lives = c.lives;
         game->CheckExtraLife();
-        EXPECT_EQ(c.earnedAfter, game->board->GameWord()) << c.perLife << " " << c.score;
+        EXPECT_EQ(c.earnedAfter, game->Board()->GameWord()) << c.perLife << " " << c.score;
         EXPECT_EQ(c.livesAfter, game->lives) << c.perLife << " " << c.score;
     }
 }
 
 TEST_F(QuestFlow, AHintWithoutAMoveIsRefusedAndKeepsTheRun)
 {
-    game->board->OpenInput();
+    game->Board()->OpenInput();
     game->questStats.noHintRun = 4;
     EXPECT_EQ(0, game->ShowHint());  // an empty board has no move
     EXPECT_EQ(4, game->questStats.noHintRun);
@@ -497,7 +497,7 @@ TEST_F(QuestFlow, AHintWithoutAMoveIsRefusedAndKeepsTheRun)
 
 TEST_F(QuestFlow, AShuffleBoughtWithALifeNeedsAnIconOfTheForm)
 {
-    game->board->OpenInput();
+    game->Board()->OpenInput();
     game->lives = 2;
     // The interface has no icons: a click reported for icon 0 buys nothing.
     game->SpendLifeForShuffle(0);
@@ -517,33 +517,33 @@ protected:
         QuestFlow::SetUp();
         if (!screens_test::GamePicturesMade())
             GTEST_SKIP() << "the game's pictures are not generated in this build";
-        screens_test::UseShippedFolders(uiFolders, game->folders.players);
+        screens_test::UseShippedFolders(uiFolders, game->Folders().players);
         layout.Load(ORB_GAME_DIR "/Data/Config/Skin.cfg");
-        game->ui = screens_test::MakeInterface(rec);
-        ASSERT_EQ(1, game->ui->Load(uiFolders, layout, game->levelParams));
+        game->AdoptForTest(screens_test::MakeInterface(rec));
+        ASSERT_EQ(1, game->Ui()->Load(uiFolders, layout, game->LevelParams()));
         PlayFromASettledBoard();
     }
 
     void PlayFromASettledBoard()
     {
         FillBoard();
-        for (const CRefPtr<CCap>& cap : game->board->capList.caps)
+        for (const CRefPtr<CCap>& cap : game->Board()->capList.caps)
             cap->marked = 0;
-        game->board->OpenInput();
-        game->board->ResetHintClocks();
+        game->Board()->OpenInput();
+        game->Board()->ResetHintClocks();
         game->hints.timerA = game->hints.timerB = 0.0f;
-        game->levelClock.remainingTime = game->levelParams.timeA;
+        game->levelClock.remainingTime = game->LevelParams().timeA;
         game->autosaves.questJustLoaded = 1;  // no in-play autosaves
         game->lives = 3;
-        game->ui->ShowFirstIcons(game->lives);
-        game->ui->SetIconPanelVisible(0);
-        game->ui->SetPanelVisible(0, 0);
+        game->Ui()->ShowFirstIcons(game->lives);
+        game->Ui()->SetIconPanelVisible(0);
+        game->Ui()->SetPanelVisible(0, 0);
     }
 
     int IconsShown() const
     {
         int n = 0;
-        for (const CRefPtr<CKMWindow>& icon : game->ui->List(kFormQuest, 5))
+        for (const CRefPtr<CKMWindow>& icon : game->Ui()->List(kFormQuest, 5))
             n += icon->visible ? 1 : 0;
         return n;
     }
@@ -552,16 +552,16 @@ protected:
     int LitMarker() const
     {
         int lit = -1, count = 0;
-        const WidgetList& markers = game->ui->List(kFormQuest, 6);
+        const WidgetList& markers = game->Ui()->List(kFormQuest, 6);
         for (size_t i = 0; i < markers.size(); ++i)
             if (markers[i]->visible)
                 lit = int(i), ++count;
         return count > 1 ? -2 : lit;
     }
 
-    bool IconPanel() const { return game->ui->IsIconPanelShown(); }
-    bool HintPanel() const { return game->ui->Widget(kFormQuest, 203)->visible != 0; }
-    void Gem(int column, int row) { game->board->Cells()[size_t(row)][size_t(column)]->marked = 1; }
+    bool IconPanel() const { return game->Ui()->IsIconPanelShown(); }
+    bool HintPanel() const { return game->Ui()->Widget(kFormQuest, 203)->visible != 0; }
+    void Gem(int column, int row) { game->Board()->Cells()[size_t(row)][size_t(column)]->marked = 1; }
 
     screens_test::RecordingDevice rec{"quest_flow_forms.log"};
     CDataFolders uiFolders;
@@ -572,10 +572,10 @@ protected:
 // table: ten pops, none before the first row.
 TEST_F(QuestFlowOnTheForms, EveryStatisticsRowPopsInAsItShows)
 {
-    game->spriteBatches[0] = CRefPtr<CSpriteBatch>(new CSpriteBatch({}, {}, {}));
+    game->AdoptForTest(0, CRefPtr<CSpriteBatch>(new CSpriteBatch({}, {}, {})));
     auto pops = [this] {
         int count = 0;
-        for (const CRefPtr<CBatchSprite>& sprite : game->spriteBatches[0]->sprites)
+        for (const CRefPtr<CBatchSprite>& sprite : game->SpriteBatch(0)->sprites)
             count += (sprite->colour & 0xFFFFFFu) == 0xC0C0FFu ? 1 : 0;
         return count;
     };
@@ -597,7 +597,7 @@ TEST_F(QuestFlowOnTheForms, EveryStatisticsRowPopsInAsItShows)
 // marker of the highest life icon still shown come and go.
 TEST_F(QuestFlowOnTheForms, TheIconPanelShowsTheLivesThePlayerHas)
 {
-    ASSERT_EQ(2u, game->ui->List(kFormQuest, 6).size());
+    ASSERT_EQ(2u, game->Ui()->List(kFormQuest, 6).size());
     const struct
     {
         int lives, marker;
@@ -605,12 +605,12 @@ TEST_F(QuestFlowOnTheForms, TheIconPanelShowsTheLivesThePlayerHas)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(::testing::Message() << c.lives << " lives");
-        game->ui->ShowFirstIcons(c.lives);
-        game->ui->SetIconPanelVisible(1);
+        game->Ui()->ShowFirstIcons(c.lives);
+        game->Ui()->SetIconPanelVisible(1);
         EXPECT_TRUE(IconPanel());
         EXPECT_EQ(c.lives, IconsShown());
         EXPECT_EQ(c.marker, LitMarker());
-        game->ui->SetIconPanelVisible(0);
+        game->Ui()->SetIconPanelVisible(0);
         EXPECT_FALSE(IconPanel());
         EXPECT_EQ(c.lives, IconsShown());
         EXPECT_EQ(-1, LitMarker());
@@ -623,14 +623,14 @@ TEST_F(QuestFlowOnTheForms, AShuffleBoughtWithALifeHidesOnlyItsIcon)
     game->SpendLifeForShuffle(1);
     EXPECT_EQ(2, game->lives);
     EXPECT_EQ(1, game->loss.running);
-    const WidgetList& icons = game->ui->List(kFormQuest, 5);
+    const WidgetList& icons = game->Ui()->List(kFormQuest, 5);
     EXPECT_TRUE(icons[0]->visible);
     EXPECT_FALSE(icons[1]->visible);
     EXPECT_TRUE(icons[2]->visible);
     Run(3.5f);
     EXPECT_EQ(0, game->loss.running);
     EXPECT_EQ(2, IconsShown());
-    game->ui->SetIconPanelVisible(1);
+    game->Ui()->SetIconPanelVisible(1);
     EXPECT_EQ(2, IconsShown());
     EXPECT_EQ(0, LitMarker()) << "the spent icon's marker stays dark";
 }
@@ -647,15 +647,15 @@ TEST_F(QuestFlowOnTheForms, AGemLowOnTheBoardBringsTheIconPanelAfterFiftySeconds
     EXPECT_EQ(3, IconsShown());
     EXPECT_EQ(1, LitMarker());
     // The first hint waits while the icon panel is up.
-    const float idle = game->board->TimeSinceMatch();
+    const float idle = game->Board()->TimeSinceMatch();
     Run(2.5f);
     EXPECT_TRUE(IconPanel());
-    EXPECT_FLOAT_EQ(idle, game->board->TimeSinceMatch());
+    EXPECT_FLOAT_EQ(idle, game->Board()->TimeSinceMatch());
     EXPECT_FALSE(HintPanel());
     Run(0.5f);
     EXPECT_FALSE(IconPanel());
     EXPECT_EQ(0.0f, game->hints.timerB);
-    EXPECT_LT(game->board->TimeSinceGem(), 0.2f);
+    EXPECT_LT(game->Board()->TimeSinceGem(), 0.2f);
     EXPECT_EQ(3, IconsShown());
     Run(49.5f);
     EXPECT_FALSE(IconPanel());
@@ -679,7 +679,7 @@ TEST_F(QuestFlowOnTheForms, TheIconPanelWaitsForAGemLowAndForLivesShownAsIcons)
         PlayFromASettledBoard();
         if (c.gemRow >= 0)
             Gem(0, c.gemRow);
-        game->levelParams.flagA = c.icons;
+        game->LevelParams().flagA = c.icons;
         bool shown = false;
         for (int frame = 0; frame < 1200; ++frame)
         {
@@ -687,7 +687,7 @@ TEST_F(QuestFlowOnTheForms, TheIconPanelWaitsForAGemLowAndForLivesShownAsIcons)
             shown = shown || IconPanel();
         }
         EXPECT_FALSE(shown);
-        EXPECT_NEAR(c.wait, game->board->TimeSinceGem(), 0.1f);
+        EXPECT_NEAR(c.wait, game->Board()->TimeSinceGem(), 0.1f);
     }
 }
 
@@ -697,7 +697,7 @@ TEST_F(QuestFlowOnTheForms, AGemCollectedHidesTheIconPanel)
     Gem(7, 6);
     Run(50.1f);
     ASSERT_TRUE(IconPanel());
-    game->board->ResetTimeSinceGem();
+    game->Board()->ResetTimeSinceGem();
     game->Update(kStep);
     EXPECT_FALSE(IconPanel());
     EXPECT_EQ(0.0f, game->hints.timerB);
@@ -712,10 +712,10 @@ TEST_F(QuestFlowOnTheForms, AGemCollectedHidesTheIconPanel)
 TEST_F(QuestFlow, PlayAutosavesOnceThePouredSandHasLanded)
 {
     FillBoard();
-    CPlayField& board = *game->board;
+    CPlayField& board = *game->Board();
     board.OpenInput();
     game->levelClock.remainingTime = 100.0f;
-    game->questSave->status = CQuestSave::kStatusNone;
+    game->QuestSave()->status = CQuestSave::kStatusNone;
     ASSERT_TRUE(board.sandbox && board.sandbox->heap);
     const CSandboxPart& area = board.sandbox->area;
     // Dropped 20000 units above the glass's bottom: lands after about 6.3 seconds.
@@ -726,21 +726,21 @@ TEST_F(QuestFlow, PlayAutosavesOnceThePouredSandHasLanded)
 
     Run(4.0f);
     EXPECT_EQ(0, game->IsPlayQuiet());
-    EXPECT_EQ(CQuestSave::kStatusNone, game->questSave->status) << "sand still falling";
+    EXPECT_EQ(CQuestSave::kStatusNone, game->QuestSave()->status) << "sand still falling";
 
     Run(3.0f);
     EXPECT_TRUE(board.sandbox->heap->portions.empty());
     EXPECT_EQ(1, game->IsPlayQuiet());
-    EXPECT_EQ(CQuestSave::kStatusUnsaved, game->questSave->status);
+    EXPECT_EQ(CQuestSave::kStatusUnsaved, game->QuestSave()->status);
     EXPECT_LT(game->autosaves.timer, 1.0f);
 }
 
 TEST_F(QuestFlow, AQuestResumedInALevelDropsTheBoardAndRefillsItFromTheRecord)
 {
     FillBoard();
-    CPlayField& board = *game->board;
+    CPlayField& board = *game->Board();
     board.totems.SetShieldMode(1);
-    CQuestSave& record = *game->questSave;
+    CQuestSave& record = *game->QuestSave();
     record.resumePoint = CQuestSave::kResumeInLevel;
     record.level = 1;
     record.totemShield = 0;
@@ -779,13 +779,13 @@ TEST_F(QuestFlow, AQuestResumedInALevelDropsTheBoardAndRefillsItFromTheRecord)
 TEST_F(QuestFlow, AContinuedQuestHasTheSandItWasSavedWith)
 {
     FillBoard();
-    CPlayField& board = *game->board;
+    CPlayField& board = *game->Board();
     ASSERT_TRUE(board.sandbox && board.sandbox->heap);
     CSandHeap& heap = *board.sandbox->heap;
     heap.AddSand(0.375, 10.0);
     heap.drainRate = 0.07;
     game->UpdateQuestRecord(0);
-    CQuestSave& record = *game->questSave;
+    CQuestSave& record = *game->QuestSave();
     EXPECT_FLOAT_EQ(0.375f, record.sandLevel);
     EXPECT_DOUBLE_EQ(0.07, record.sandFall);
     record.resumePoint = CQuestSave::kResumeInLevel;
@@ -838,8 +838,8 @@ TEST_F(QuestFlow, AFailedSaveIsLoggedAndShownOnceAndTheRecordStays)
     ResetSaveFailures();
     const test_support::LogToFile log(root + "Objects.log");
     fs::create_directory(path("Quest.sav"));  // a folder in the file's place: every write fails
-    game->questSave->status = CQuestSave::kStatusUnsaved;
-    game->questSave->level = 7;
+    game->QuestSave()->status = CQuestSave::kStatusUnsaved;
+    game->QuestSave()->level = 7;
 
     testing::internal::CaptureStderr();
     game->SaveAndLeaveLevel(1);
@@ -852,8 +852,8 @@ TEST_F(QuestFlow, AFailedSaveIsLoggedAndShownOnceAndTheRecordStays)
     EXPECT_NE(std::string::npos, boxes.find("/Quest.sav"));
     EXPECT_EQ(std::string::npos, boxes.find('\\')) << "the path is shown as the system spells it: " << boxes;
     EXPECT_EQ(2u, CountOf(log.Log(), "The file was not saved"));
-    EXPECT_EQ(7, game->questSave->level);
-    EXPECT_EQ(CQuestSave::kStatusUnsaved, game->questSave->status);
+    EXPECT_EQ(7, game->QuestSave()->level);
+    EXPECT_EQ(CQuestSave::kStatusUnsaved, game->QuestSave()->status);
 
     // Once the file can be written again, a later failure is shown again.
     fs::remove(path("Quest.sav"));
@@ -870,9 +870,9 @@ TEST_F(QuestFlow, EveryKindOfPlayerFileReportsAFailedWrite)
 {
     ResetSaveFailures();
     fs::remove_all(folder());  // the player's folder has gone: nothing of theirs can be written
-    game->trophies = CRefPtr<CTrophies>(new CTrophies());
-    game->hiscores.path = folder() + "/Hiscores.tbl";
-    game->folders.userConfig = folder() + "/";
+    game->AdoptForTest(CRefPtr<CTrophies>(new CTrophies()));
+    game->Hiscores().path = folder() + "/Hiscores.tbl";
+    game->Folders().userConfig = folder() + "/";
     testing::internal::CaptureStderr();
     EXPECT_FALSE(game->SaveQuest("Quest.sav"));
     EXPECT_FALSE(game->SavePlayerSettings());
@@ -917,11 +917,11 @@ TEST_F(QuestFlow, AQuestModeTouchesNoSaveFile)
 
 TEST_F(QuestFlow, AnAutosaveThatFailsLeavesTheLiveRecord)
 {
-    game->questSave->level = 7;
-    game->questSave->lives = 2;
+    game->QuestSave()->level = 7;
+    game->QuestSave()->lives = 2;
     WriteBytes("QuestAS1.sav", 30);  // not a quest save
     EXPECT_FALSE(game->LoadAutosave(0));
-    EXPECT_EQ(7, game->questSave->level);
+    EXPECT_EQ(7, game->QuestSave()->level);
 
     CQuestSave saved;
     saved.level = 4;
@@ -933,14 +933,14 @@ TEST_F(QuestFlow, AnAutosaveThatFailsLeavesTheLiveRecord)
 
 TEST_F(QuestFlow, ThePreviousLevelsAutosaveRaisesLivesAndBecomesTheFirst)
 {
-    game->levelParams.flagA = 0;
+    game->LevelParams().flagA = 0;
     CQuestSave saved;
     saved.level = 7;
     saved.lives = 1;
     saved.resumePoint = CQuestSave::kResumeShop;
     ASSERT_TRUE(saved.Save(file("QuestAS2.sav").c_str()));
     ASSERT_TRUE(game->LoadAutosave(1));
-    EXPECT_EQ(4, game->questSave->lives);  // the minimum for levels 6 to 30
+    EXPECT_EQ(4, game->QuestSave()->lives);  // the minimum for levels 6 to 30
     EXPECT_EQ(kSubStateLifeLost, game->subState);
     EXPECT_EQ(ReadBytes("QuestAS2.sav"), ReadBytes("QuestAS1.sav"));
 }
@@ -948,19 +948,19 @@ TEST_F(QuestFlow, ThePreviousLevelsAutosaveRaisesLivesAndBecomesTheFirst)
 TEST_F(QuestFlow, TheStarAwardsEndStopsTheSandsFallAndGivesTheBoardBack)
 {
     FillBoard();
-    CSandHeap& heap = *game->board->sandbox->heap;
+    CSandHeap& heap = *game->Board()->sandbox->heap;
     heap.drainRate = 0.05;
-    game->board->OpenInput();
+    game->Board()->OpenInput();
     game->levelClock.remainingTime = 100.0f;
     Event(kEventSandGlassEnd);
     game->Update(kStep);
-    ASSERT_TRUE(game->starEffect->busy);
-    EXPECT_EQ(1, game->board->InputLocked());
-    for (int i = 0; i < 400 && game->starEffect->busy; ++i)
+    ASSERT_TRUE(game->StarEffect()->busy);
+    EXPECT_EQ(1, game->Board()->InputLocked());
+    for (int i = 0; i < 400 && game->StarEffect()->busy; ++i)
         game->Update(kStep);
-    ASSERT_FALSE(game->starEffect->busy);
+    ASSERT_FALSE(game->StarEffect()->busy);
     EXPECT_EQ(0.0, heap.drainRate);
-    EXPECT_EQ(0, game->board->InputLocked());
+    EXPECT_EQ(0, game->Board()->InputLocked());
 }
 
 // A trophy earned in play is offered only once the board rests, its poured sand
@@ -968,41 +968,41 @@ TEST_F(QuestFlow, TheStarAwardsEndStopsTheSandsFallAndGivesTheBoardBack)
 TEST_F(QuestFlow, ATrophyEarnedInPlayWaitsForThePouredSandToLand)
 {
     FillBoard();
-    game->trophies = CRefPtr<CTrophies>(new CTrophies());
-    game->board->OpenInput();
+    game->AdoptForTest(CRefPtr<CTrophies>(new CTrophies()));
+    game->Board()->OpenInput();
     game->levelClock.remainingTime = 100.0f;
-    game->board->counters.AddToBoth(10000000, kCounterScore);
-    game->board->sandbox->heap->portions.push_back({0.3f, 0.0f, 0.01f});
+    game->Board()->counters.AddToBoth(10000000, kCounterScore);
+    game->Board()->sandbox->heap->portions.push_back({0.3f, 0.0f, 0.01f});
     game->Update(kStep);
-    EXPECT_TRUE(game->trophies->pending.empty());
+    EXPECT_TRUE(game->Trophies()->pending.empty());
     Run(0.5f);
-    EXPECT_FALSE(game->trophies->pending.empty());
+    EXPECT_FALSE(game->Trophies()->pending.empty());
 }
 
 // The autosaves follow the quest through the game: the shops after two won levels,
 // a time-up that retries the level through its shop, and then the last life lost.
 TEST_F(QuestFlow, ARetrysShopKeepsTheLevelBeforeForTheLastLife)
 {
-    game->folders.levels = ORB_DATA_SRC_DIR "/Data/Lvl/";
+    game->Folders().levels = ORB_DATA_SRC_DIR "/Data/Lvl/";
     auto level = [&](const char* name) {
         CQuestSave saved;
         return saved.Load(file(name).c_str()) ? saved.level : -1;
     };
     auto shopAfterLevel = [&](int won) {
-        game->levelParams.Set(0, won);
+        game->LevelParams().Set(0, won);
         game->subState = kSubStateAfterLevel;
         game->phase.Set(AfterLevelPhase::OpenShop);
         Run(1.5f);
         ASSERT_EQ(kSubStateShop, game->subState);
-        ASSERT_GE(game->shop->display, 1.0f);
+        ASSERT_GE(game->Shop()->display, 1.0f);
     };
     // Time runs out with counted lives and no score bonus: the life is lost.
     auto timeUp = [&](int livesLeft) {
         game->subState = kSubStateNormalPlay;
-        game->board->OpenInput();
+        game->Board()->OpenInput();
         FillBoard();
-        game->levelParams.flagA = 0;
-        game->levelParams.kindLevels[4] = -1;
+        game->LevelParams().flagA = 0;
+        game->LevelParams().kindLevels[4] = -1;
         game->lives = livesLeft;
         game->levelClock.remainingTime = 0.1f;
         Run(3.5f);
@@ -1014,20 +1014,20 @@ TEST_F(QuestFlow, ARetrysShopKeepsTheLevelBeforeForTheLastLife)
 
     timeUp(2);
     ASSERT_EQ(kSubStateLifeLost, game->subState);
-    EXPECT_EQ(6, game->questSave->level);
+    EXPECT_EQ(6, game->QuestSave()->level);
     Run(1.0f);
     ASSERT_EQ(LifeLostPhase::MessageShown, game->phase.As<LifeLostPhase>());
-    game->ui->messageCode = kMessageLifeLost;
+    game->Ui()->messageCode = kMessageLifeLost;
     game->PlayCommand(kIdMessageOk);
     Run(2.0f);
     ASSERT_EQ(kSubStateShop, game->subState);
-    ASSERT_GE(game->shop->display, 1.0f);
+    ASSERT_GE(game->Shop()->display, 1.0f);
     EXPECT_EQ(6, level("QuestAS1.sav"));
     EXPECT_EQ(5, level("QuestAS2.sav")) << "the retry's shop keeps the level before";
 
     timeUp(1);
     ASSERT_EQ(kSubStateLifeLost, game->subState);
-    EXPECT_EQ(5, game->questSave->level) << "with no life left the quest falls back a level";
+    EXPECT_EQ(5, game->QuestSave()->level) << "with no life left the quest falls back a level";
 }
 
 // The trophy runs live in the quest save: written with the record, read back by a
@@ -1039,11 +1039,11 @@ TEST_F(QuestFlow, TheTrophyRunsGoThroughTheQuestSave)
     game->questStats.noHintRun = -1;
     game->questStats.wonChallenges = 2;
     game->UpdateQuestRecord(1);
-    ASSERT_TRUE(game->questSave->Save(file("Quest.sav").c_str()));
+    ASSERT_TRUE(game->QuestSave()->Save(file("Quest.sav").c_str()));
     game->questStats.completedRun = game->questStats.noHintRun = game->questStats.wonChallenges = 0;
     CQuestSave loaded;
     ASSERT_TRUE(loaded.Load(file("Quest.sav").c_str()));
-    *game->questSave = loaded;
+    *game->QuestSave() = loaded;
     game->ContinueQuest();
     EXPECT_EQ(6, game->questStats.completedRun);
     EXPECT_EQ(-1, game->questStats.noHintRun);
@@ -1075,16 +1075,16 @@ TEST_F(QuestFlow, AReloadKeepsTheHintTakenAndTimeUpBreaksTheCompletedRun)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        game->levelParams.flagA = 0;
+        game->LevelParams().flagA = 0;
         game->questStats.completedRun = 9;
         game->questStats.noHintRun = -1;
         game->questStats.wonChallenges = 2;
         game->loss.timeUp = c.timeUp;
         ASSERT_TRUE(game->LoadAutosave(c.previous));
-        EXPECT_EQ(c.extra1, game->questSave->extra1);
+        EXPECT_EQ(c.extra1, game->QuestSave()->extra1);
         EXPECT_EQ(c.completedRun, game->questStats.completedRun);
-        EXPECT_EQ(-1, game->questSave->extra5);
-        EXPECT_EQ(c.extra13, game->questSave->extra13);
+        EXPECT_EQ(-1, game->QuestSave()->extra5);
+        EXPECT_EQ(c.extra13, game->QuestSave()->extra13);
     }
 }
 
@@ -1093,7 +1093,7 @@ TEST_F(QuestFlow, AReloadKeepsTheHintTakenAndTimeUpBreaksTheCompletedRun)
 TEST_F(QuestFlow, TokensKeepTheirBonusesAndOutOfRangeCellsAreHeld)
 {
     FillBoard();
-    CPlayField& board = *game->board;
+    CPlayField& board = *game->Board();
     CRefPtr<CCap> token = board.Cells()[2][3];
     ASSERT_TRUE(token);
     token->marked = 0;
@@ -1104,7 +1104,7 @@ TEST_F(QuestFlow, TokensKeepTheirBonusesAndOutOfRangeCellsAreHeld)
     token->fixed = 1;
     game->subState = kSubStateNormalPlay;
     game->UpdateQuestRecord(0);
-    const CQuestSave& record = *game->questSave;
+    const CQuestSave& record = *game->QuestSave();
     EXPECT_EQ(kBonusTNT, record.grids[2][2][3]);
     EXPECT_EQ(2, record.grids[3][2][3]);
     EXPECT_EQ(1, record.grids[4][2][3]);
@@ -1120,19 +1120,19 @@ TEST_F(QuestFlow, TokensKeepTheirBonusesAndOutOfRangeCellsAreHeld)
     damaged.shopValues[2] = -50;
     damaged.shopValues[10] = 4;
     damaged.shopValues[kShopItemTime] = -1;
-    *game->questSave = damaged;
+    *game->QuestSave() = damaged;
     game->ContinueQuest();
     // Each item keeps to its own range; the rule items are never locked.
-    EXPECT_EQ(4, game->shop->items.levels[1]);
-    EXPECT_EQ(-1, game->shop->items.levels[2]);
-    EXPECT_EQ(3, game->shop->items.levels[10]);
-    EXPECT_EQ(0, game->shop->items.levels[kShopItemTime]);
+    EXPECT_EQ(4, game->Shop()->items.levels[1]);
+    EXPECT_EQ(-1, game->Shop()->items.levels[2]);
+    EXPECT_EQ(3, game->Shop()->items.levels[10]);
+    EXPECT_EQ(0, game->Shop()->items.levels[kShopItemTime]);
     // The board fills afresh from the record's cells.
     board.Reset(0);
     board.SetupLevelRules(1);
     ASSERT_EQ(1, board.LoadLevel("l1.lvl"));
     board.RequestFill(CPlayField::kFillQuestSave);
-    board.SetSavedQuest(game->questSave.Get());
+    board.SetSavedQuest(game->QuestSave().Get());
     board.OpenInput();
     for (int i = 0; i < 400 && !board.IsIdle(true); ++i)
         board.Update(kStep, -999.0f, -999.0f);
@@ -1147,15 +1147,15 @@ TEST_F(QuestFlow, TokensKeepTheirBonusesAndOutOfRangeCellsAreHeld)
 
 TEST_F(QuestFlow, LeavingSavesTheQuestOnlyWithUnsavedProgress)
 {
-    game->questSave->status = CQuestSave::kStatusNone;
+    game->QuestSave()->status = CQuestSave::kStatusNone;
     game->SaveAndLeaveLevel(0);
     EXPECT_FALSE(fs::exists(path("Quest.sav")));
     EXPECT_EQ(kSubStateQuestLeft, game->subState);
 
     game->state = kStatePlaying;
-    game->questSave->status = CQuestSave::kStatusUnsaved;
-    game->questSave->resumePoint = CQuestSave::kResumeInLevel;
-    game->questSave->level = 5;
+    game->QuestSave()->status = CQuestSave::kStatusUnsaved;
+    game->QuestSave()->resumePoint = CQuestSave::kResumeInLevel;
+    game->QuestSave()->level = 5;
     game->SaveAndLeaveLevel(1);
     CQuestSave saved;
     ASSERT_TRUE(saved.Load(file("Quest.sav").c_str()));
@@ -1187,7 +1187,7 @@ TEST_F(QuestFlow, StatisticsContinueEndsTheLevel)
 
 TEST_F(QuestFlow, LeavingTheShopAsksAboutFreeStarsAndItsYesGoesToTheMap)
 {
-    CShop& shop = *game->shop;
+    CShop& shop = *game->Shop();
     game->subState = kSubStateShop;
     shop.display = 0.5f;
     game->PlayCommand(kIdShopDone);
@@ -1199,43 +1199,43 @@ TEST_F(QuestFlow, LeavingTheShopAsksAboutFreeStarsAndItsYesGoesToTheMap)
     shop.items.limits[3] = 1;
     game->PlayCommand(kIdShopDone);
     EXPECT_EQ(kSubStateShop, game->subState);
-    EXPECT_EQ(kMessageStarsLeft, game->ui->messageCode);
+    EXPECT_EQ(kMessageStarsLeft, game->Ui()->messageCode);
 
     game->PlayCommand(kIdMessageYes);
     EXPECT_EQ(kSubStateMap, game->subState);
-    EXPECT_EQ(CQuestSave::kStatusUnsaved, game->questSave->status);
+    EXPECT_EQ(CQuestSave::kStatusUnsaved, game->QuestSave()->status);
 }
 
 TEST_F(QuestFlow, ANewQuestSavesTheResetShopAndALevelStartAppliesTheShop)
 {
-    game->folders.levels = ORB_DATA_SRC_DIR "/Data/Lvl/";
-    CShop& shop = *game->shop;
+    game->Folders().levels = ORB_DATA_SRC_DIR "/Data/Lvl/";
+    CShop& shop = *game->Shop();
     shop.items.levels.fill(3);
     shop.items.freeStars = 7;
     ASSERT_EQ(1, game->StartNewQuest(0));
-    const CQuestSave& record = *game->questSave;
+    const CQuestSave& record = *game->QuestSave();
     for (int i = 0; i < CShop::kItemCount; ++i)
         EXPECT_EQ(i >= kShopItemTime && i <= kShopItemGemCount ? 0 : -1, record.shopValues[size_t(i)]) << "item " << i;
     EXPECT_EQ(0, record.stars);
     // Nothing bought: the level plays with the plain rules and no bonuses.
-    EXPECT_EQ(4, game->levelParams.paramCount);
-    EXPECT_FLOAT_EQ(240.0f, game->levelParams.timeA);
-    EXPECT_EQ(std::vector<int32_t>(6, -1), game->levelParams.kindLevels);
-    EXPECT_EQ(-1, game->board->totems.m_levels[6]);
+    EXPECT_EQ(4, game->LevelParams().paramCount);
+    EXPECT_FLOAT_EQ(240.0f, game->LevelParams().timeA);
+    EXPECT_EQ(std::vector<int32_t>(6, -1), game->LevelParams().kindLevels);
+    EXPECT_EQ(-1, game->Board()->totems.m_levels[6]);
 
     // Bought levels reach the next level's parameters and the totems.
     shop.items.levels[kShopItemGemCount] = 2;
     shop.items.levels[0] = 3;      // violet totem
     shop.items.levels[13] = 1;     // flash bonus
     game->StartLevel(2);
-    EXPECT_EQ(6, game->levelParams.paramCount);
-    EXPECT_EQ(1, game->levelParams.kindLevels[3 - 2]);
-    EXPECT_EQ(3, game->board->totems.m_levels[6]);
+    EXPECT_EQ(6, game->LevelParams().paramCount);
+    EXPECT_EQ(1, game->LevelParams().kindLevels[3 - 2]);
+    EXPECT_EQ(3, game->Board()->totems.m_levels[6]);
 }
 
 TEST_F(QuestFlow, AQuestSaveWrittenInTheShopReadsBackWithItsLevelsAndStars)
 {
-    CShop& shop = *game->shop;
+    CShop& shop = *game->Shop();
     shop.items.UnlockForLevel(20);  // the red totem may hold two stars
     shop.items.ResetItems();
     shop.items.levels[5] = 1;
@@ -1249,7 +1249,7 @@ TEST_F(QuestFlow, AQuestSaveWrittenInTheShopReadsBackWithItsLevelsAndStars)
     game->subState = kSubStateShop;
     shop.SettlePendingStars();
     game->UpdateQuestRecord(1);
-    ASSERT_TRUE(game->questSave->Save(file("Quest.sav").c_str()));
+    ASSERT_TRUE(game->QuestSave()->Save(file("Quest.sav").c_str()));
     CQuestSave read;
     ASSERT_TRUE(read.Load(file("Quest.sav").c_str()));
     EXPECT_EQ(shop.items.levels, read.shopValues);
@@ -1259,14 +1259,14 @@ TEST_F(QuestFlow, AQuestSaveWrittenInTheShopReadsBackWithItsLevelsAndStars)
 
 TEST_F(QuestFlow, NoMovesCostsNoLifeWhileTheSolidarityBonusIsOwnedAtLevelZero)
 {
-    CPlayField& board = *game->board;
+    CPlayField& board = *game->Board();
     board.OpenInput();
     const std::pair<int32_t, int> cases[] = {{-1, 1}, {0, 2}, {1, 1}};
     for (const auto& [solidarity, livesLeft] : cases)
     {
         game->lives = 2;
         game->loss.running = 0;
-        game->levelParams.kindLevels[5] = solidarity;
+        game->LevelParams().kindLevels[5] = solidarity;
         Event(kEventNoMoves);
         game->Update(kStep);
         EXPECT_EQ(livesLeft, game->lives) << "solidarity level " << solidarity;
@@ -1287,11 +1287,11 @@ TEST_F(QuestFlow, TimeUpCostsNoLifeWhileTheScoreBonusIsOwnedAtLevelZero)
         SCOPED_TRACE(::testing::Message() << "score bonus level " << scoreBonus);
         SetUp();  // a game of its own
         FillBoard();
-        game->board->OpenInput();
+        game->Board()->OpenInput();
         game->lives = 2;
         game->levelClock.remainingTime = 0.1f;
-        game->levelParams.kindLevels[4] = scoreBonus;
-        game->levelParams.kindLevels[5] = -1;
+        game->LevelParams().kindLevels[4] = scoreBonus;
+        game->LevelParams().kindLevels[5] = -1;
         Run(0.2f);
         ASSERT_EQ(1, game->loss.running);
         EXPECT_EQ(1, game->loss.timeUp);
@@ -1309,15 +1309,15 @@ TEST_F(QuestFlow, TimeUpCostsNoLifeWhileTheScoreBonusIsOwnedAtLevelZero)
 TEST_F(QuestFlow, AShuffleThatCostsNoLifeEndsAndPlayGoesOnOnTheRefilledBoard)
 {
     FillBoard();
-    CPlayField& board = *game->board;
+    CPlayField& board = *game->Board();
     board.OpenInput();
     game->lives = 2;
     game->levelClock.remainingTime = 100.0f;
-    game->levelParams.kindLevels[5] = 0;
+    game->LevelParams().kindLevels[5] = 0;
     Event(kEventNoMoves);
     game->Update(kStep);
     ASSERT_EQ(1, game->loss.running);
-    EXPECT_EQ(0, game->lossEffect->busy);
+    EXPECT_EQ(0, game->LossEffect()->busy);
     Run(2.5f);
     EXPECT_EQ(0, game->loss.running);
     EXPECT_EQ(0, board.InputLocked());
@@ -1330,13 +1330,13 @@ TEST_F(QuestFlow, AShuffleThatCostsNoLifeEndsAndPlayGoesOnOnTheRefilledBoard)
 
 TEST_F(QuestFlow, BuyingWithoutStarsSaysSoAndSellingGivesTheStarBack)
 {
-    CShop& shop = *game->shop;
+    CShop& shop = *game->Shop();
     game->subState = kSubStateShop;
     shop.items.freeStars = 0;
     shop.items.levels[3] = 0;
     shop.items.limits[3] = 2;
     game->PlayCommand(kIdShopPlaceFirst + 3);
-    EXPECT_EQ(kMessageNoStars, game->ui->messageCode);
+    EXPECT_EQ(kMessageNoStars, game->Ui()->messageCode);
     EXPECT_EQ(0, shop.items.levels[3]);
     shop.items.freeStars = 1;
     game->PlayCommand(kIdShopPlaceFirst + 3);
@@ -1362,7 +1362,7 @@ TEST_F(QuestFlow, MessageBoxOkMovesTheWaitingStepOn)
         {kMessageTutorial, CPhaseWord::Of(LifeLostPhase::MessageShown), CPhaseWord::Of(LifeLostPhase::MessageShown)}};
     for (const Case& c : cases)
     {
-        game->ui->messageCode = c.code;
+        game->Ui()->messageCode = c.code;
         game->phase = c.phaseBefore;
         game->PlayCommand(kIdMessageOk);
         EXPECT_EQ(c.phaseAfter.Number(), game->phase.Number()) << "code " << c.code;
@@ -1372,30 +1372,30 @@ TEST_F(QuestFlow, MessageBoxOkMovesTheWaitingStepOn)
 TEST_F(QuestFlow, ChoosingAProfileChecksTheSelectedIndex)
 {
     game->state = kStateMenus;
-    game->ui->profiles.reset(new CProfileList(game->folders.players));
-    game->ui->profiles->profiles.clear();
-    game->ui->profiles->profiles.push_back(CRefPtr<CPlayerSettings>(new CPlayerSettings("Bo")));
-    CRefPtr<CPlayerSettings> before = game->player;
+    game->Ui()->profiles.reset(new CProfileList(game->Folders().players));
+    game->Ui()->profiles->profiles.clear();
+    game->Ui()->profiles->profiles.push_back(CRefPtr<CPlayerSettings>(new CPlayerSettings("Bo")));
+    CRefPtr<CPlayerSettings> before = game->Player();
     for (int index : {-1, 1, 7})
     {
-        game->ui->selectedProfile = index;
+        game->Ui()->selectedProfile = index;
         game->MenuCommand(kIdProfileChoose);
-        EXPECT_EQ(before, game->player) << index;
+        EXPECT_EQ(before, game->Player()) << index;
     }
-    game->ui->selectedProfile = 0;
+    game->Ui()->selectedProfile = 0;
     game->MenuCommand(kIdProfileChoose);
-    EXPECT_EQ("Bo", game->player->name);
+    EXPECT_EQ("Bo", game->Player()->name);
 }
 
 TEST_F(QuestFlow, TheMapsPlayStartsTheNextLevelsIntro)
 {
     game->subState = kSubStateMap;
-    game->levelParams.Set(0, 1);
+    game->LevelParams().Set(0, 1);
     game->PlayCommand(kIdMapPlay);
     EXPECT_EQ(2, game->LevelNumber());
     EXPECT_EQ(kSubStateLevelIntro, game->subState);
-    EXPECT_EQ(10, game->board->GemsToCollect());
-    EXPECT_EQ(0, game->board->SelectionCancelled());
+    EXPECT_EQ(10, game->Board()->GemsToCollect());
+    EXPECT_EQ(0, game->Board()->SelectionCancelled());
 }
 
 // ---------------------------------------------------------------------------------
@@ -1403,7 +1403,7 @@ TEST_F(QuestFlow, TheMapsPlayStartsTheNextLevelsIntro)
 
 TEST_F(QuestFlow, ATipLetsOnlyItsOwnTokenBePickedAndMovesItsPointer)
 {
-    CPlayField& board = *game->board;
+    CPlayField& board = *game->Board();
     game->gameOptions.capsLockTutorial = 1;
     auto token = [](int column, int row) {
         CRefPtr<CCap> cap(new CCap());
@@ -1445,7 +1445,7 @@ TEST_F(QuestFlow, ATipLetsOnlyItsOwnTokenBePickedAndMovesItsPointer)
 
 TEST_F(QuestFlow, ATipsSwapTakesItsCellAndEndsOnAnyOther)
 {
-    CPlayField& board = *game->board;
+    CPlayField& board = *game->Board();
     struct Case
     {
         int tip, page, column, row, result, tipAfter, pageAfter;
@@ -1457,7 +1457,7 @@ TEST_F(QuestFlow, ATipsSwapTakesItsCellAndEndsOnAnyOther)
     };
     for (const Case& c : cases)
     {
-        game->levelParams.Set(0, 1);
+        game->LevelParams().Set(0, 1);
         board.SetTutorialStep(c.tip);
         board.SetTutorialDetail(c.page);
         EXPECT_EQ(c.result, game->CheckTutorialSwap(c.column, c.row)) << c.tip << "/" << c.page;
@@ -1471,7 +1471,7 @@ TEST_F(QuestFlow, ATipsSwapTakesItsCellAndEndsOnAnyOther)
 
 TEST_F(QuestFlow, TipStepsWithoutTheirTokenEndAndTheShopTipIsRememberedAsSeen)
 {
-    CPlayField& board = *game->board;
+    CPlayField& board = *game->Board();
     for (int tip : {kTipGem, kTipLock, kTipSteel})
     {
         board.SetTutorialStep(tip);  // the board posted it; the empty board has no such token
@@ -1479,8 +1479,8 @@ TEST_F(QuestFlow, TipStepsWithoutTheirTokenEndAndTheShopTipIsRememberedAsSeen)
         EXPECT_EQ(0, board.TutorialStep()) << tip;
     }
     game->ShowTutorialStep(kTipShop, 0);
-    EXPECT_EQ(kMessageTutorial, game->ui->messageCode);
-    EXPECT_EQ(1, game->player->tipsSeen[CPlayerSettings::kTipShop]);
+    EXPECT_EQ(kMessageTutorial, game->Ui()->messageCode);
+    EXPECT_EQ(1, game->Player()->tipsSeen[CPlayerSettings::kTipShop]);
     CPlayerSettings reread("Ada");
     ASSERT_TRUE(reread.Load(folder()));
     EXPECT_EQ(1, reread.tipsSeen[CPlayerSettings::kTipShop]);
@@ -1492,41 +1492,41 @@ TEST_F(QuestFlow, TipStepsWithoutTheirTokenEndAndTheShopTipIsRememberedAsSeen)
 TEST_F(QuestFlow, GameOverEmptiesTheQueueAndWaitsForItsMessage)
 {
     Event(kEventScored);
-    game->hiscores.count = 0;  // a table nothing enters
+    game->Hiscores().count = 0;  // a table nothing enters
     EXPECT_EQ(0, game->StartGameOver());
-    EXPECT_TRUE(game->board->events.empty());
+    EXPECT_TRUE(game->Board()->events.empty());
     EXPECT_EQ(kSubStateGameOver, game->subState);
     Run(0.6f);
     EXPECT_TRUE(game->PhaseIs(GameOverPhase::MessageShown));
-    game->ui->messageCode = kMessageGameOver;
+    game->Ui()->messageCode = kMessageGameOver;
     game->PlayCommand(kIdMessageOk);
     Run(0.45f);
     EXPECT_EQ(kStatePlaying, game->state);
     Run(0.3f);
     EXPECT_EQ(kStateMenus, game->state);
     EXPECT_EQ(kSubStateNormalPlay, game->subState);
-    EXPECT_EQ(CQuestSave::kStatusNone, game->questSave->status);
+    EXPECT_EQ(CQuestSave::kStatusNone, game->QuestSave()->status);
 }
 
 // A quest score that just enters the table, on its last row, is entered once and the
 // game over ends in the new-high-score box, not in the main menu.
 TEST_F(QuestFlow, GameOverWithAScoreOnTheTablesLastRowEndsInTheNewHighScoreBox)
 {
-    const int32_t last = game->hiscores.GetScore(game->hiscores.count - 1);
+    const int32_t last = game->Hiscores().GetScore(game->Hiscores().count - 1);
     const int32_t score = last + 1;
-    ASSERT_LT(score, game->hiscores.GetScore(game->hiscores.count - 2));
-    game->hiscores.path = root + "Scores.dat";
-    game->board->counters.second.SetInt(score, kCounterScore);
+    ASSERT_LT(score, game->Hiscores().GetScore(game->Hiscores().count - 2));
+    game->Hiscores().path = root + "Scores.dat";
+    game->Board()->counters.second.SetInt(score, kCounterScore);
     EXPECT_EQ(1, game->StartGameOver());
     Run(0.6f);
-    game->ui->messageCode = kMessageGameOver;
+    game->Ui()->messageCode = kMessageGameOver;
     game->PlayCommand(kIdMessageOk);
     Run(0.8f);
     EXPECT_EQ(kStateMenus, game->state);
     EXPECT_EQ(1, game->hiscoreMade);
-    EXPECT_EQ(kMessageHighScore, game->ui->messageCode);
-    EXPECT_EQ(score, game->hiscores.GetScore(game->hiscores.count - 1));
-    EXPECT_EQ(game->hiscores.count - 1, game->ui->highlightRow);
+    EXPECT_EQ(kMessageHighScore, game->Ui()->messageCode);
+    EXPECT_EQ(score, game->Hiscores().GetScore(game->Hiscores().count - 1));
+    EXPECT_EQ(game->Hiscores().count - 1, game->Ui()->highlightRow);
 }
 
 }  // namespace
@@ -1534,10 +1534,10 @@ TEST_F(QuestFlow, GameOverWithAScoreOnTheTablesLastRowEndsInTheNewHighScoreBox)
 // The last-seconds trophy goes by the whole seconds left that the level summary kept.
 TEST_F(QuestFlow, TheLastSecondsTrophyGoesByTheSecondsTheSummaryKept)
 {
-    game->trophies = CRefPtr<CTrophies>(new CTrophies());
-    game->hiscores.count = 0;
+    game->AdoptForTest(CRefPtr<CTrophies>(new CTrophies()));
+    game->Hiscores().count = 0;
     auto lastSeconds = [this]() {
-        for (const TrophyAward& award : game->trophies->pending)
+        for (const TrophyAward& award : game->Trophies()->pending)
             if (award.trophy == 8)
                 return award.level;
         return 0;
@@ -1549,7 +1549,7 @@ TEST_F(QuestFlow, TheLastSecondsTrophyGoesByTheSecondsTheSummaryKept)
     } cases[] = {{113, 0}, {11, 0}, {10, 1}, {5, 2}, {2, 3}};
     for (const auto& c : cases)
     {
-        game->trophies->pending.clear();
+        game->Trophies()->pending.clear();
         game->summary.secondsLeft = c.seconds;
         game->CheckTrophies();
         EXPECT_EQ(c.level, lastSeconds()) << c.seconds << " seconds left";
