@@ -149,8 +149,7 @@ void CGame::EnterChallenge(int32_t kind)
         field.sandbox->heap->Reset();
     // The bonus level is played without the level's totems.
     FadeOutTotems();
-    subState = kSubStateChallenge;
-    NextPhase(ChallengePhase::Begin);
+    flow.EnterSubState(kSubStateChallenge, ChallengePhase::Begin);
     if (music)
         music->RequestTrack(CMusic::kTrackBonusLevel);
 }
@@ -228,8 +227,8 @@ void CGame::OpenReactionChallenge(int number, int tier)
 
 void CGame::UpdateChallengeScreen(float dt)
 {
-    stateTimer += dt;
-    const ChallengePhase step = phase.As<ChallengePhase>();
+    flow.Tick(dt);
+    const ChallengePhase step = flow.Phase().As<ChallengePhase>();
     switch (step)
     {
     case ChallengePhase::Begin:
@@ -243,15 +242,15 @@ void CGame::UpdateChallengeScreen(float dt)
     case ChallengePhase::ShowForm:
         return ShowChallengeForm();
     case ChallengePhase::ShowRules:
-        if (stateTimer >= 0.5f)
+        if (flow.StateTimer() >= 0.5f)
             ShowChallengeRules();
         return;
     case ChallengePhase::RulesOpening:
-        if (stateTimer >= 0.5f)
+        if (flow.StateTimer() >= 0.5f)
             NextPhase(ChallengePhase::RulesShown);
         return;
     case ChallengePhase::RulesClosed:
-        if (stateTimer >= 0.5f)
+        if (flow.StateTimer() >= 0.5f)
         {
             if (CRefPtr<CKMForm> hud = ui->Form("Quest"))
                 hud->SetActive(1);
@@ -259,13 +258,13 @@ void CGame::UpdateChallengeScreen(float dt)
         }
         return;
     case ChallengePhase::StartPlay:
-        if (stateTimer >= 0.5f)
+        if (flow.StateTimer() >= 0.5f)
             StartChallengePlay();
         return;
     case ChallengePhase::Play:
         return RunChallengeClock(dt);
     case ChallengePhase::Lost:
-        if (stateTimer >= 2.0f)
+        if (flow.StateTimer() >= 2.0f)
             NextPhase(ChallengePhase::ResetChallenge);
         return;
     case ChallengePhase::Release:
@@ -490,7 +489,7 @@ int CGame::IsChallengeWon() const
 void CGame::GiveChallengeVerdict()
 {
     CPlayField& field = *board;
-    if (phase.As<ChallengePhase>() >= ChallengePhase::Lost)
+    if (flow.Phase().As<ChallengePhase>() >= ChallengePhase::Lost)
         return;
     // Sand still pouring into the glass is part of the result, except for the
     // stars, which never pour any.
@@ -525,7 +524,7 @@ void CGame::GiveChallengeVerdict()
 void CGame::ChallengeClick(float x, float y, bool taken)
 {
     CPlayField& field = *board;
-    if (state != kStatePlaying || subState != kSubStateChallenge || field.InputLocked())
+    if (flow.State() != kStatePlaying || flow.SubState() != kSubStateChallenge || field.InputLocked())
         return;
     if (levelKind == kLevelKindReaction)
     {
@@ -621,8 +620,7 @@ void CGame::ReleaseChallenge()
 
 void CGame::LeaveChallengeForMap()
 {
-    subState = kSubStateAfterLevel;
-    NextPhase(AfterLevelPhase::HideTitle);
+    flow.EnterSubState(kSubStateAfterLevel, AfterLevelPhase::HideTitle);
     board->SetMode(kLevelKindPlain);
     levelKind = kLevelKindPlain;
     if (music)
@@ -639,7 +637,7 @@ void CGame::CloseChallengeTrophies()
 
 void CGame::CloseChallengeOnReset()
 {
-    if (subState != kSubStateChallenge || !board)
+    if (flow.SubState() != kSubStateChallenge || !board)
         return;
     ResetRunningChallenge();
     ui->FadeOutForm(ui->Form(LookOf(levelKind).form), kFormFade);

@@ -38,7 +38,7 @@ int CGame::OnLButtonUp(int, int, WPARAM)
     pointer.tokenPicked = 0;
     float x = 0.0f, y = 0.0f;
     PolledMouse(&x, &y);
-    if (state == kStatePlaying && subState == kSubStateShop && shop)
+    if (flow.In(kStatePlaying, kSubStateShop) && shop)
         shop->OnMouseUp(x, y);
     if (!ui)
         return 0;
@@ -51,11 +51,11 @@ int CGame::OnLButtonUp(int, int, WPARAM)
         if (record.kind != kUiEventClick)
             continue;
         int result = kGoOn;
-        if (state == kStateMenus)
+        if (flow.State() == kStateMenus)
             result = MenuCommand(record.id);
-        else if (state == kStatePlaying)
+        else if (flow.State() == kStatePlaying)
             result = PlayCommand(record.id);
-        else if (state == kStateQuestEnd)
+        else if (flow.State() == kStateQuestEnd)
         {
             if (record.id == kIdTrophiesClose)
                 CloseTrophies();
@@ -65,7 +65,7 @@ int CGame::OnLButtonUp(int, int, WPARAM)
         if (result == kClose)
             return 1;
     }
-    if (state == kStatePlaying && subState == kSubStateAfterLevel && IsWaitingAfterLevel())
+    if (flow.In(kStatePlaying, kSubStateAfterLevel) && IsWaitingAfterLevel())
         LeaveWonLevel();
     return 0;
 }
@@ -296,9 +296,7 @@ void CGame::ShowMapAfterLevel()
         FadeOutTotems();
     ui->HideListWidgets();
     ui->FadeInForm(ui->Form("Background"), 2.0f);
-    stateTimer = 0.0f;
-    subState = kSubStateAfterLevel;
-    phase.Set(AfterLevelPhase::HideTitle);
+    flow.EnterSubState(kSubStateAfterLevel, AfterLevelPhase::HideTitle);
 }
 
 void CGame::LeaveShop()
@@ -324,7 +322,7 @@ void CGame::AnswerMessage()
 {
     if (ui->messageCode == kMessageChallengeRules)
     {
-        if (subState == kSubStateChallenge)
+        if (flow.SubState() == kSubStateChallenge)
             NextPhase(ChallengePhase::RulesClosed);
         else
             NextPhase(LevelIntroPhase::IntroPagesShown);
@@ -366,9 +364,7 @@ void CGame::GoToMap()
     ui->FadeOutForm(ui->Form("Shop"), 2.0f);
     ui->SetLevelPairLabel(levelParams.level + 1, 1);
     ui->FadeInForm(ui->Form("Map"), 2.0f);
-    stateTimer = 0.0f;
-    subState = kSubStateMap;
-    phase.Set(MapPhase::MoveFlag);
+    flow.EnterSubState(kSubStateMap, MapPhase::MoveFlag);
 }
 
 void CGame::OpenOptions(const char* from, float speed)

@@ -194,11 +194,11 @@ void CGame::PolledMouse(float* x, float* y) const
 bool CGame::SkipLogoGroup()
 {
     // A click or key during the start-up sequence drops the logo group on show.
-    const StartupPhase step = phase.As<StartupPhase>();
-    if (state != kStateStartup || step < StartupPhase::FirstGroup ||
+    const StartupPhase step = flow.Phase().As<StartupPhase>();
+    if (flow.State() != kStateStartup || step < StartupPhase::FirstGroup ||
         LogoGroupStepOf(step) != LogoGroupStep::GroupHold)
         return false;
-    stateTimer = questLayout.splashLifeTime;
+    flow.SetTimer(questLayout.splashLifeTime);
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include "engine/DataFolders.h"
 #include "engine/RefPtr.h"
 #include "game/Frame.h"
+#include "game/GameFlow.h"
 #include "game/GamePhases.h"
 #include "game/GameParts.h"
 #include "game/TrophyScreen.h"
@@ -51,35 +52,6 @@ class CTextSet;
 class CTexture;
 class CTrophies;
 class CVertexBuffer;
-
-// Game states; the playing state refines itself with sub-states.
-enum
-{
-    kStateNone = 0,         // before Init ends
-    kStateMenus = 2,
-    kStatePlaying = 3,
-    kStateLevelIntro = 4,
-    kStateSpecialIntro = 12,
-    kStateStartup = 13,     // the logo groups of the "Splash" form
-    kStateQuestEnd = 18,
-};
-
-// Sub-states of the playing state.
-enum
-{
-    kSubStateNormalPlay = 1,
-    kSubStateLevelComplete = 5,
-    kSubStateStatistics = 6,
-    kSubStateAfterLevel = 7,
-    kSubStateShop = 8,
-    kSubStateMap = 9,
-    kSubStateLevelIntro = 10,
-    kSubStateChallenge = 11,
-    kSubStateBackFromTutorial = 14,
-    kSubStateQuestLeft = 15,
-    kSubStateLifeLost = 16,
-    kSubStateGameOver = 17,
-};
 
 // What the frame returns.
 enum
@@ -380,10 +352,6 @@ public:
     HINSTANCE instance = nullptr;
     int32_t fpsShown = 0;
     float fps = 0.0f;
-    int32_t state = kStateNone;
-    int32_t subState = 0;
-    float stateTimer = 0.0f;
-    CPhaseWord phase;
     int32_t questMode = 0;
     int32_t levelKind = kLevelKindPlain;
     uint8_t questId[16] = {};
@@ -403,6 +371,8 @@ public:
     float sandFillRate = 1.0f;
     CPointer pointer;
 
+    // The state machine: state, sub-state, phase and state timer.
+    CGameFlow flow;
     // Play: the clock, the challenge, the life-lost sequence, hints and autosaves.
     CChallengeRun challenge;
     CLevelClock levelClock;
@@ -420,13 +390,12 @@ public:
     template <class Phase>
     void NextPhase(Phase next)
     {
-        phase.Set(next);
-        stateTimer = 0.0f;
+        flow.NextPhase(next);
     }
     template <class Phase>
     bool PhaseIs(Phase which) const
     {
-        return phase.Is(which);
+        return flow.PhaseIs(which);
     }
 
 private:

@@ -89,11 +89,11 @@ int CGame::Frame(float elapsed, int render, int minimised)
 
     HandleInterfaceEvents(step);
     // In the menus the picture's front foliage leans aside from the cursor.
-    if (state == kStateMenus && backgrounds.IsValid())
+    if (flow.State() == kStateMenus && backgrounds.IsValid())
         backgrounds->MainMenu().Hover(pointer.mouseX, pointer.mouseY);
 
     // The states' screens live in the interface: nothing to run without one.
-    switch (ui ? state : kStateNone)
+    switch (ui ? flow.State() : kStateNone)
     {
     case kStatePlaying:
         Update(step);
@@ -247,7 +247,7 @@ void CGame::HandleInterfaceEvents(float step)
         else if (event.kind == kUiEventFadedOut && event.window == CRefPtr<CKMWindow>(ui->Form("Intro")))
         {
             ui->RecreateIntroTexture(0);
-            if (state == kStateLevelIntro && phase.Waiting())
+            if (flow.State() == kStateLevelIntro && flow.Phase().Waiting())
                 NextPhase(LevelIntroPhase::ShowTitle);
         }
     }
@@ -255,9 +255,9 @@ void CGame::HandleInterfaceEvents(float step)
 
 void CGame::UpdateStartup(float step)
 {
-    stateTimer += step;
-    phase.CountUpWaiting();
-    switch (phase.As<StartupPhase>())
+    flow.Tick(step);
+    flow.CountUpWaiting();
+    switch (flow.Phase().As<StartupPhase>())
     {
     case StartupPhase::StartFirstGroup:
         ui->StartGroupEffect(-1, questLayout.splashBloomSpeed);
@@ -265,7 +265,7 @@ void CGame::UpdateStartup(float step)
         NextPhase(StartupPhase::DropLoadingPicture);
         return;
     case StartupPhase::DropLoadingPicture:
-        if (stateTimer >= DurationOf(questLayout.splashBloomSpeed))
+        if (flow.StateTimer() >= DurationOf(questLayout.splashBloomSpeed))
         {
             DropLoadingPicture();
             NextPhase(StartupPhase::ToFirstGroup);
@@ -275,7 +275,7 @@ void CGame::UpdateStartup(float step)
         NextPhase(StartupPhase::FirstGroup);
         return;
     default:
-        if (phase.As<StartupPhase>() >= StartupPhase::FirstGroup)
+        if (flow.Phase().As<StartupPhase>() >= StartupPhase::FirstGroup)
             UpdateLogoGroup();
         return;
     }
@@ -309,13 +309,13 @@ void CGame::UpdateLogoGroup()
     const float bloomSpeed = questLayout.splashBloomSpeed;
     const float fadeSpeed = questLayout.splashFadeSpeed;
     CRefPtr<CKMForm> splash = ui->Form("Splash");
-    const int group = LogoGroupOf(phase.As<StartupPhase>());
-    const LogoGroupStep groupStep = LogoGroupStepOf(phase.As<StartupPhase>());
+    const int group = LogoGroupOf(flow.Phase().As<StartupPhase>());
+    const LogoGroupStep groupStep = LogoGroupStepOf(flow.Phase().As<StartupPhase>());
     const int groups = ui->GroupCount();
     switch (groupStep)
     {
     case LogoGroupStep::GroupHold:
-        if (stateTimer < questLayout.splashLifeTime)
+        if (flow.StateTimer() < questLayout.splashLifeTime)
             return;
         if (group >= groups)
             ui->FadeOutForm(splash, fadeSpeed);
@@ -324,15 +324,13 @@ void CGame::UpdateLogoGroup()
         NextPhase(LogoGroupPhase(group, LogoGroupStep::GroupFadeOut));
         return;
     case LogoGroupStep::GroupFadeOut:
-        if (stateTimer < DurationOf(fadeSpeed))
+        if (flow.StateTimer() < DurationOf(fadeSpeed))
             return;
         if (group >= groups)
         {
             ui->FadeInForm(ui->Form(noProfile ? "NewProfile" : "MainMenu"), 2.0f);
             ui->FadeOutForm(splash, fadeSpeed);
-            stateTimer = 0.0f;
-            state = kStateMenus;
-            phase.Set(kPhaseStart);
+            flow.Enter(kStateMenus, kPhaseStart);
         }
         else
         {
@@ -341,7 +339,7 @@ void CGame::UpdateLogoGroup()
         }
         return;
     case LogoGroupStep::GroupBloom:
-        if (stateTimer >= DurationOf(bloomSpeed))
+        if (flow.StateTimer() >= DurationOf(bloomSpeed))
             NextPhase(LogoGroupPhase(group + 1, LogoGroupStep::GroupHold));
         return;
     default:
@@ -351,10 +349,10 @@ void CGame::UpdateLogoGroup()
 
 void CGame::UpdateLevelIntro(float step)
 {
-    stateTimer += step;
+    flow.Tick(step);
     if (board)
         board->Update(step, pointer.mouseX, pointer.mouseY);
-    switch (phase.As<LevelIntroPhase>())
+    switch (flow.Phase().As<LevelIntroPhase>())
     {
     case LevelIntroPhase::LoadIntroPicture:
         ui->RecreateIntroTexture(1);
@@ -369,24 +367,23 @@ void CGame::UpdateLevelIntro(float step)
         NextPhase(LevelIntroPhase::IntroPagesShown);
         break;
     case LevelIntroPhase::ShowTitle:
-        if (stateTimer >= 1.0f)
+        if (flow.StateTimer() >= 1.0f)
         {
             NextPhase(LevelIntroPhase::HideTitle);
             ShowLevelTitle();
         }
         break;
     case LevelIntroPhase::HideTitle:
-        if (stateTimer >= 1.0f)
+        if (flow.StateTimer() >= 1.0f)
         {
             NextPhase(LevelIntroPhase::StartPlay);
             ui->FadeOutForm(ui->Form("NewLevel"), 2.0f);
         }
         break;
     case LevelIntroPhase::StartPlay:
-        if (stateTimer >= 0.5f)
+        if (flow.StateTimer() >= 0.5f)
         {
-            NextPhase(kPhaseStart);
-            state = kStatePlaying;
+            flow.Enter(kStatePlaying, kPhaseStart);
             StartLevelPlay();
             if (autosaves.questJustLoaded)
             {
@@ -405,18 +402,16 @@ void CGame::UpdateLevelIntro(float step)
 
 void CGame::UpdateSpecialIntro(float step)
 {
-    stateTimer += step;
-    if (PhaseIs(SpecialIntroPhase::Wait) && stateTimer >= 1.0f)
+    flow.Tick(step);
+    if (PhaseIs(SpecialIntroPhase::Wait) && flow.StateTimer() >= 1.0f)
     {
         NextPhase(SpecialIntroPhase::OpenShop);
         ui->questMode = questMode;
     }
-    else if (PhaseIs(SpecialIntroPhase::OpenShop) && stateTimer >= 0.5f)
+    else if (PhaseIs(SpecialIntroPhase::OpenShop) && flow.StateTimer() >= 0.5f)
     {
-        NextPhase(kPhaseStart);
+        flow.Enter(kStatePlaying, kSubStateShop, kPhaseStart);
         autosaves.questJustLoaded = 0;
-        state = kStatePlaying;
-        subState = kSubStateShop;
         if (questSave)
             questSave->status = CQuestSave::kStatusNone;
         if (shop)
@@ -429,9 +424,9 @@ void CGame::UpdateSpecialIntro(float step)
 
 void CGame::UpdateQuestEnd(float step)
 {
-    stateTimer += step;
-    phase.CountUpWaiting();
-    const QuestEndPhase questEndStep = phase.As<QuestEndPhase>();
+    flow.Tick(step);
+    flow.CountUpWaiting();
+    const QuestEndPhase questEndStep = flow.Phase().As<QuestEndPhase>();
     switch (questEndStep)
     {
     case QuestEndPhase::ShowWin:
@@ -442,7 +437,7 @@ void CGame::UpdateQuestEnd(float step)
             soundBank->Play(soundBank->Win, 0, 0);
         break;
     case QuestEndPhase::ClearBoard:
-        if (stateTimer >= 0.5f)
+        if (flow.StateTimer() >= 0.5f)
         {
             NextPhase(QuestEndPhase::SettleFrame1);
             if (board)
@@ -489,10 +484,7 @@ void CGame::LeaveQuestEnd()
         // The menus do not run the board: its panels go now.
         board->ShowPanels(0, 0, 0.0f);
     }
-    stateTimer = 0.0f;
-    state = kStateMenus;
-    subState = kSubStateNormalPlay;
-    phase.Set(kPhaseStart);
+    flow.Enter(kStateMenus, kSubStateNormalPlay, kPhaseStart);
     if (questSave)
         questSave->status = CQuestSave::kStatusNone;
 }

@@ -860,10 +860,7 @@ bool CGame::MakeCursor()
 
 void CGame::EnterStartup()
 {
-    state = kStateStartup;
-    subState = kSubStateNormalPlay;
-    stateTimer = 0.0f;
-    phase.Set(StartupPhase::StartFirstGroup);
+    flow.Enter(kStateStartup, kSubStateNormalPlay, StartupPhase::StartFirstGroup);
     questMode = kGameModeQuest;
     levelKind = kLevelKindPlain;
     noProfile = 0;

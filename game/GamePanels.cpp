@@ -85,9 +85,7 @@ void CGame::CompleteLevel()
     }
     if (board)
         board->CloseInput();
-    stateTimer = 0.0f;
-    subState = kSubStateLevelComplete;
-    phase.Set(LevelCompletePhase::HideTitle);
+    flow.EnterSubState(kSubStateLevelComplete, LevelCompletePhase::HideTitle);
     if (soundBank)
         soundBank->Play(soundBank->EndLevel, 0, 0);
     if (shop)
@@ -199,7 +197,7 @@ void CGame::SpendLifeForShuffle(int icon)
 {
     if (ui)
         ui->SetIconPanelVisible(0);
-    if (!board || subState != kSubStateNormalPlay || specialMode != 0 || loss.running || board->InputLocked() ||
+    if (!board || flow.SubState() != kSubStateNormalPlay || specialMode != 0 || loss.running || board->InputLocked() ||
         !board->InputOpen() || !board->IsIdle(true) || (lossEffect && lossEffect->busy))
         return;
     const WidgetList& icons = ui ? ui->List(kFormQuest, 5) : WidgetList();
@@ -243,9 +241,9 @@ void CGame::UpdateMapFlag(float dt)
         NextPhase(MapPhase::FlagArrived);
         return;
     }
-    stateTimer += dt;
+    flow.Tick(dt);
     const float moveTime = questLayout.flagMoveTime > 0.0f ? questLayout.flagMoveTime : 1.0f;
-    const float s = stateTimer / moveTime;
+    const float s = flow.StateTimer() / moveTime;
     // Spots come from the form file: a level without its spot leaves the flag where it is.
     auto spot = [this](int stage, int index) -> CRefPtr<CKMWindow> {
         if (stage < kStageFirst || stage > kStageLast || index < 0)
@@ -342,9 +340,9 @@ void CGame::UpdateLevelStatistics(float dt)
 {
     if (!ui || !board)
         return;
-    stateTimer += dt;
-    const float t = stateTimer;
-    const StatisticsPhase step = phase.As<StatisticsPhase>();
+    flow.Tick(dt);
+    const float t = flow.StateTimer();
+    const StatisticsPhase step = flow.Phase().As<StatisticsPhase>();
     switch (step)
     {
     case StatisticsPhase::RevealHeader:
@@ -503,7 +501,7 @@ void CGame::CountTimeBonus(float t)
 void CGame::RevealStatisticsColumnLine()
 {
     // One line of the three columns per step; after the last the whole form is there.
-    const StatisticsPhase step = phase.As<StatisticsPhase>();
+    const StatisticsPhase step = flow.Phase().As<StatisticsPhase>();
     const int line = int(step) - int(StatisticsPhase::RevealColumnsFirst);
     for (int l = 0; l < 3; ++l)
     {

@@ -87,19 +87,19 @@ int CGame::OnLButtonDown(int, int, WPARAM)
     if (board && IsDelayedTutorialKind(board->TutorialStep()) && board->TutorialTimer() < kTutorialBlockTime)
         skipPicking = true;
 
-    if (state == kStatePlaying && subState == kSubStateNormalPlay && board && !board->InputLocked() && !skipPicking)
+    if (flow.In(kStatePlaying, kSubStateNormalPlay) && board && !board->InputLocked() && !skipPicking)
         PickOrSwapAt(x, y);
 
-    if (state == kStatePlaying && subState == kSubStateShop && shop)
+    if (flow.In(kStatePlaying, kSubStateShop) && shop)
         shop->OnMouseDown(x, y);
     // A click shows the statistics' end at once, but only before the best results come
     // up: their pops and the new-best fanfare play once.
-    if (state == kStatePlaying && subState == kSubStateStatistics &&
-        phase.As<StatisticsPhase>() < StatisticsPhase::RevealBestScore)
+    if (flow.In(kStatePlaying, kSubStateStatistics) &&
+        flow.Phase().As<StatisticsPhase>() < StatisticsPhase::RevealBestScore)
         FinishLevelStatistics();
-    if (state == kStateQuestEnd && PhaseIs(QuestEndPhase::WinShown))
+    if (flow.State() == kStateQuestEnd && PhaseIs(QuestEndPhase::WinShown))
         ShowTrophies(1);
-    if (subState == kSubStateMap && ui)
+    if (flow.SubState() == kSubStateMap && ui)
     {
         CRefPtr<CKMForm> newspaper = ui->Form("Newspaper");
         if (newspaper && newspaper->visible && newspaper->enabled)
@@ -108,7 +108,7 @@ int CGame::OnLButtonDown(int, int, WPARAM)
             ui->FadeInForm(ui->Form("Map"), 2.0f);
         }
     }
-    if (state == kStateLevelIntro && PhaseIs(LevelIntroPhase::IntroPagesShown) && ui)
+    if (flow.State() == kStateLevelIntro && PhaseIs(LevelIntroPhase::IntroPagesShown) && ui)
     {
         const int next = ui->introItem + 1;
         if (next < static_cast<int>(ui->List(kFormIntro, 0).size()))
@@ -163,7 +163,7 @@ int CGame::PickOrSwapAt(float x, float y)
 
 int CGame::OnRButtonDown(int, int, WPARAM)
 {
-    if (state == kStatePlaying && subState == kSubStateNormalPlay && board && !board->InputLocked() &&
+    if (flow.In(kStatePlaying, kSubStateNormalPlay) && board && !board->InputLocked() &&
         board->TutorialStep() == kTipNone && pointer.tokenPicked)
     {
         if (board->tokenSelector)
@@ -207,20 +207,20 @@ int CGame::OnKeyDown(WPARAM key)
         return 0;
     }
     // Space is the reaction challenge's "Stop!".
-    if (key == VK_SPACE && state == kStatePlaying && subState == kSubStateChallenge && questMode == kGameModeQuest &&
+    if (key == VK_SPACE && flow.In(kStatePlaying, kSubStateChallenge) && questMode == kGameModeQuest &&
         levelKind == kLevelKindReaction && StopReaction(0.0f, 0.0f))
         return 0;
-    if (state == kStatePlaying && subState == kSubStateAfterLevel && IsWaitingAfterLevel())
+    if (flow.In(kStatePlaying, kSubStateAfterLevel) && IsWaitingAfterLevel())
     {
         LeaveWonLevel();
         return 0;
     }
-    if (state == kStateQuestEnd && PhaseIs(QuestEndPhase::WinShown))
+    if (flow.State() == kStateQuestEnd && PhaseIs(QuestEndPhase::WinShown))
     {
         ShowTrophies(1);
         return 0;
     }
-    if (subState == kSubStateMap && ui)
+    if (flow.SubState() == kSubStateMap && ui)
     {
         CRefPtr<CKMForm> newspaper = ui->Form("Newspaper");
         if (newspaper && newspaper->visible && newspaper->enabled)
@@ -230,7 +230,7 @@ int CGame::OnKeyDown(WPARAM key)
             return 0;
         }
     }
-    if (state == kStateLevelIntro && PhaseIs(LevelIntroPhase::IntroPagesShown) && ui)
+    if (flow.State() == kStateLevelIntro && PhaseIs(LevelIntroPhase::IntroPagesShown) && ui)
     {
         // A key skips every intro page left.
         ui->FadeOutForm(ui->Form("Intro"), 2.0f);
@@ -239,12 +239,12 @@ int CGame::OnKeyDown(WPARAM key)
     }
     // Space belongs to the reaction challenge's screen while its level kind holds.
     if (key == VK_SPACE && levelKind == kLevelKindReaction)
-        subState = kSubStateChallenge;
-    if ((key == VK_SPACE || key == VK_ESCAPE || key == 'P') && state == kStatePlaying && questMode == kGameModeQuest)
+        flow.SetSubState(kSubStateChallenge);
+    if ((key == VK_SPACE || key == VK_ESCAPE || key == 'P') && flow.State() == kStatePlaying && questMode == kGameModeQuest)
         TogglePauseMenu();
     SkipLogoGroup();
     // Escape on the main menu leaves the game, as its Exit button does.
-    if (key == VK_ESCAPE && state == kStateMenus && ui)
+    if (key == VK_ESCAPE && flow.State() == kStateMenus && ui)
     {
         CRefPtr<CKMForm> menu = ui->Form("MainMenu");
         if (menu && menu->visible)
@@ -322,9 +322,9 @@ int CGame::CanPause() const
 {
     if (!board)
         return 0;
-    if (subState == kSubStateNormalPlay)
+    if (flow.SubState() == kSubStateNormalPlay)
         return board->InputOpen() && !boardSecondRun && !board->InputLocked() ? 1 : 0;
-    if (subState == kSubStateChallenge && !board->InputLocked())
+    if (flow.SubState() == kSubStateChallenge && !board->InputLocked())
     {
         // A challenge pauses only while it is at play.
         switch (levelKind)
@@ -346,7 +346,7 @@ int CGame::CanPause() const
 
 int CGame::IsPlayQuiet() const
 {
-    if (state != kStatePlaying || subState != kSubStateNormalPlay || !board)
+    if (flow.State() != kStatePlaying || flow.SubState() != kSubStateNormalPlay || !board)
         return 0;
     if (!board->InputOpen() || boardSecondRun || board->InputLocked())
         return 0;
@@ -382,9 +382,7 @@ int CGame::IsTutorialSwapAllowed(int col, int row) const
 
 void CGame::EnterLevelIntroWait()
 {
-    stateTimer = 0.0f;
-    subState = kSubStateLevelIntro;
-    phase.Set(LevelIntroPhase::ShowTitle);
+    flow.EnterSubState(kSubStateLevelIntro, LevelIntroPhase::ShowTitle);
     boardSecondRun = 0;
 }
 
@@ -425,9 +423,7 @@ void CGame::FinishQuest()
 {
     if (ui && !ui->ShowFinalNewspaper())
         LogText("Error switching newspaper texture\n");
-    state = kStateQuestEnd;
-    subState = kSubStateNormalPlay;
-    NextPhase(QuestEndPhase::ShowWin);
+    flow.Enter(kStateQuestEnd, kSubStateNormalPlay, QuestEndPhase::ShowWin);
     hiscoreMade = board ? SubmitHighScore(board->counters.second.GetInt(kCounterScore)) : 0;
 }
 

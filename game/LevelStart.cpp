@@ -58,10 +58,7 @@ std::string CGame::PlayerFolder() const
 
 int CGame::NewQuestFromMenu(int hard)
 {
-    stateTimer = 0.0f;
-    state = kStateLevelIntro;
-    subState = kSubStateNormalPlay;
-    phase.Set(LevelIntroPhase::LoadIntroPicture);
+    flow.Enter(kStateLevelIntro, kSubStateNormalPlay, LevelIntroPhase::LoadIntroPicture);
     if (device)
         SwapPanelTextures(0, 0);
     if (caps && !caps->SwitchTextureSet(0))
@@ -208,13 +205,10 @@ void CGame::ResumeFromRecord(bool retry)
     std::memcpy(questId, &record.questId, sizeof(questId));
     questMode = record.mode;
     board->SetHardMode(record.hardMode);
-    stateTimer = 0.0f;
-    subState = kSubStateNormalPlay;
     if (inShop)
-        phase.Set(SpecialIntroPhase::Wait);
+        flow.Enter(kStateSpecialIntro, kSubStateNormalPlay, SpecialIntroPhase::Wait);
     else
-        phase.Set(LevelIntroPhase::ShowTitle);
-    state = inShop ? kStateSpecialIntro : kStateLevelIntro;
+        flow.Enter(kStateLevelIntro, kSubStateNormalPlay, LevelIntroPhase::ShowTitle);
     if (device)
         SwapPanelTextures(inShop ? 1 : 0, 0);
     if (caps && !caps->SwitchTextureSet(0))
@@ -326,13 +320,10 @@ void CGame::RestartLevelFromSave()
         board->RequestFill(CPlayField::kFillLevel, 0);
         return;
     }
-    const int savedState = state, savedSubState = subState;
-    const float savedTimer = stateTimer;
+    const CGameFlow saved = flow;
     ResumeFromRecord(true);
-    state = savedState;
-    subState = savedSubState;
-    stateTimer = savedTimer;
-    phase.Set(LifeLostPhase::OpenShop);
+    flow = saved;
+    flow.SetPhase(LifeLostPhase::OpenShop);
     if (device)
         SwapPanelTextures(1, 0);
 }
@@ -345,8 +336,8 @@ void CGame::UpdateQuestRecord(int withShop)
     record.mode = questMode;
     std::memcpy(&record.questId, questId, sizeof(questId));
     record.hardMode = board ? board->HardMode() : 0;
-    record.resumePoint = subState == kSubStateStatistics ? CQuestSave::kResumeStatistics
-                         : subState == kSubStateShop     ? CQuestSave::kResumeShop
+    record.resumePoint = flow.SubState() == kSubStateStatistics ? CQuestSave::kResumeStatistics
+                         : flow.SubState() == kSubStateShop     ? CQuestSave::kResumeShop
                                                          : CQuestSave::kResumeInLevel;
     if (board)
         record.counters.CopyCounters(board->counters);
@@ -377,11 +368,11 @@ void CGame::UpdateQuestRecord(int withShop)
     }
     record.adviserTime = board && board->adviser.active && board->adviser.remaining > 0.0f ? board->adviser.remaining : 0.0f;
     record.totemIndex = questMode == kGameModeQuest && board && board->totems.m_selectedColour >= 0 ? board->totems.m_selectedColour : -1;
-    record.totemShield = questMode == kGameModeQuest && subState != kSubStateShop && board && board->totems.m_shieldMode ? 1 : 0;
+    record.totemShield = questMode == kGameModeQuest && flow.SubState() != kSubStateShop && board && board->totems.m_shieldMode ? 1 : 0;
     for (CQuestSave::Grid& grid : record.grids)
         for (auto& row : grid)
             row.fill(0);
-    if (board && subState != kSubStateShop)
+    if (board && flow.SubState() != kSubStateShop)
     {
         for (int r = 0; r < CQuestSave::kGridSize && r < board->Rows(); ++r)
             for (int c = 0; c < CQuestSave::kGridSize && c < board->Columns(); ++c)
@@ -423,8 +414,8 @@ void CGame::EndTutorial(int showMessage)
     if (board->TutorialStep() == kTipTotem)
     {
         board->LoadLevel(LevelFile(levelParams.level));
-        stateTimer = 0.0f;
-        subState = kSubStateBackFromTutorial;
+        flow.SetTimer(0.0f);
+        flow.SetSubState(kSubStateBackFromTutorial);
         if (showMessage)
         {
             char text[256] = "";

@@ -95,7 +95,7 @@ int CGame::Update(float dt)
 
 void CGame::UpdateSubState(float dt, bool tutorialBlocks)
 {
-    switch (subState)
+    switch (flow.SubState())
     {
     case kSubStateNormalPlay:
         return UpdateNormalPlay(dt, tutorialBlocks);
@@ -129,7 +129,7 @@ void CGame::SwapHeldTokenUnderPointer()
     // A held token slides into a swap with the neighbour under the pointer.
     CPlayField& field = *board;
     CRefPtr<CCap> held = field.tokenSelector ? field.tokenSelector->token : CRefPtr<CCap>();
-    if (subState != kSubStateNormalPlay || field.InputLocked() || !pointer.tokenPicked || !held || questMode != kGameModeQuest)
+    if (flow.SubState() != kSubStateNormalPlay || field.InputLocked() || !pointer.tokenPicked || !held || questMode != kGameModeQuest)
         return;
     const CCellPos cell = field.ScreenToCell(pointer.mouseX, pointer.mouseY);
     const int dc = std::abs(cell.column - held->column), dr = std::abs(cell.row - held->row);
@@ -162,7 +162,7 @@ void CGame::OfferPlayTrophies()
     CPlayField& field = *board;
     const bool starBusy = starEffect && starEffect->busy;
     const bool lossBusy = lossEffect && lossEffect->busy;
-    if (subState == kSubStateNormalPlay && field.TutorialStep() == kTipNone && !starBusy && !lossBusy && !loss.running &&
+    if (flow.SubState() == kSubStateNormalPlay && field.TutorialStep() == kTipNone && !starBusy && !lossBusy && !loss.running &&
         CanPause() && field.IsIdle(true) && !IsSandFalling() && CheckPlayTrophies(1))
         ShowTrophies(1);
 }
@@ -180,8 +180,7 @@ void CGame::UpdateStarAward(float dt)
     }
     else
     {
-        phase.Set(ChallengePhase::ResetChallenge);
-        stateTimer = 0.0f;
+        flow.NextPhase(ChallengePhase::ResetChallenge);
     }
 }
 
@@ -216,7 +215,7 @@ void CGame::UpdateLifeLostDelay(float dt)
 void CGame::UpdateNormalPlay(float dt, bool tutorialBlocks)
 {
     CPlayField& field = *board;
-    stateTimer += dt;
+    flow.Tick(dt);
     if (tutorialBlocks)
         field.AdvanceTutorialTimer(dt);
     const bool clockRuns = questMode == kGameModeQuest && levelKind == kLevelKindPlain && field.InputOpen() && !field.InputLocked() &&
@@ -335,23 +334,22 @@ void CGame::HidePlayPanels()
 
 void CGame::UpdateLevelComplete(float dt)
 {
-    stateTimer += dt;
-    if (PhaseIs(LevelCompletePhase::HideTitle) && stateTimer >= 1.5f)
+    flow.Tick(dt);
+    if (PhaseIs(LevelCompletePhase::HideTitle) && flow.StateTimer() >= 1.5f)
     {
         ui->FadeOutForm(ui->Form("NewLevel"), 2.0f);
         NextPhase(LevelCompletePhase::ShowResults);
     }
-    else if (PhaseIs(LevelCompletePhase::ShowResults) && stateTimer >= 0.5f)
+    else if (PhaseIs(LevelCompletePhase::ShowResults) && flow.StateTimer() >= 0.5f)
     {
         HidePlayPanels();
         ShowLevelResults(0);
         ui->FadeInForm(ui->Form("Statistics"), 2.0f);
         NextPhase(LevelCompletePhase::EnterStatistics);
     }
-    else if (PhaseIs(LevelCompletePhase::EnterStatistics) && stateTimer >= 0.5f)
+    else if (PhaseIs(LevelCompletePhase::EnterStatistics) && flow.StateTimer() >= 0.5f)
     {
-        subState = kSubStateStatistics;
-        NextPhase(StatisticsPhase::RevealHeader);
+        flow.EnterSubState(kSubStateStatistics, StatisticsPhase::RevealHeader);
         board->ClearItems();
         if (music)
             music->RequestTrack(CMusic::kTrackStoryline);
@@ -360,11 +358,11 @@ void CGame::UpdateLevelComplete(float dt)
 
 void CGame::UpdateAfterLevel(float dt)
 {
-    stateTimer += dt;
-    switch (phase.As<AfterLevelPhase>())
+    flow.Tick(dt);
+    switch (flow.Phase().As<AfterLevelPhase>())
     {
     case AfterLevelPhase::HideTitle:
-        if (stateTimer >= 0.5f)
+        if (flow.StateTimer() >= 0.5f)
         {
             ui->FadeOutForm(ui->Form("NewLevel"), 2.0f);
             int32_t stage = 1, index = 1;
@@ -375,7 +373,7 @@ void CGame::UpdateAfterLevel(float dt)
         }
         return;
     case AfterLevelPhase::Settle:
-        if (stateTimer >= 0.5f)
+        if (flow.StateTimer() >= 0.5f)
             NextPhase(AfterLevelPhase::WaitForPlayer);
         return;
     case AfterLevelPhase::ChooseNextScreen:
@@ -387,7 +385,7 @@ void CGame::UpdateAfterLevel(float dt)
         if (index == 1 && stage >= kStageSecond && stage <= kStageLast)
         {
             ui->ShowNewspaperPage(stage - 2);
-            phase.Set(AfterLevelPhase::OpenNewspaper);
+            flow.SetPhase(AfterLevelPhase::OpenNewspaper);
         }
         return;
     }
@@ -398,8 +396,7 @@ void CGame::UpdateAfterLevel(float dt)
             shop->Refresh(1, 2.0f, levelParams.level + 1);
         shopVisit.autosave = 1;
         ui->FadeInForm(ui->Form("Shop"), 2.0f);
-        subState = kSubStateShop;
-        NextPhase(kPhaseStart);
+        flow.EnterSubState(kSubStateShop, kPhaseStart);
         return;
     case AfterLevelPhase::OpenNewspaper:
         ui->FadeOutForm(ui->Form("Background"), 2.0f);
@@ -449,21 +446,20 @@ void CGame::StartLevelPlay()
 
 void CGame::UpdateNextLevelIntro(float dt)
 {
-    stateTimer += dt;
-    if (PhaseIs(LevelIntroPhase::ShowTitle) && stateTimer >= 1.0f)
+    flow.Tick(dt);
+    if (PhaseIs(LevelIntroPhase::ShowTitle) && flow.StateTimer() >= 1.0f)
     {
         ShowLevelTitle();
         NextPhase(LevelIntroPhase::HideTitle);
     }
-    else if (PhaseIs(LevelIntroPhase::HideTitle) && stateTimer >= 1.0f)
+    else if (PhaseIs(LevelIntroPhase::HideTitle) && flow.StateTimer() >= 1.0f)
     {
         ui->FadeOutForm(ui->Form("NewLevel"), 2.0f);
         NextPhase(LevelIntroPhase::StartPlay);
     }
-    else if (PhaseIs(LevelIntroPhase::StartPlay) && stateTimer >= 0.5f)
+    else if (PhaseIs(LevelIntroPhase::StartPlay) && flow.StateTimer() >= 0.5f)
     {
-        subState = kSubStateNormalPlay;
-        NextPhase(kPhaseStart);
+        flow.EnterSubState(kSubStateNormalPlay, kPhaseStart);
         StartLevelPlay();
         if (music)
             music->RequestTrack(CMusic::kTrackGameplay);
@@ -472,10 +468,10 @@ void CGame::UpdateNextLevelIntro(float dt)
 
 void CGame::UpdateBackFromTutorial(float dt)
 {
-    stateTimer += dt;
-    if (stateTimer < 1.5f)
+    flow.Tick(dt);
+    if (flow.StateTimer() < 1.5f)
         return;
-    subState = kSubStateNormalPlay;
+    flow.SetSubState(kSubStateNormalPlay);
     board->SetInputLock(0);
 }
 
@@ -525,28 +521,26 @@ void CGame::ReturnToMenus()
     if (field.sandbox)
         field.sandbox->SetState(0, 0.0f);
     field.SetInputLock(0);
-    state = kStateMenus;
-    subState = kSubStateNormalPlay;
-    NextPhase(kPhaseStart);
+    flow.Enter(kStateMenus, kSubStateNormalPlay, kPhaseStart);
     if (questSave)
         questSave->status = CQuestSave::kStatusNone;
 }
 
 void CGame::UpdateQuestLeft(float dt)
 {
-    stateTimer += dt;
-    const QuestLeftPhase step = phase.As<QuestLeftPhase>();
+    flow.Tick(dt);
+    const QuestLeftPhase step = flow.Phase().As<QuestLeftPhase>();
     switch (step)
     {
     case QuestLeftPhase::HidePanels:
-        if (stateTimer >= 0.5f)
+        if (flow.StateTimer() >= 0.5f)
         {
             LeavePlay();
             NextPhase(QuestLeftPhase::ClearBoard);
         }
         return;
     case QuestLeftPhase::ClearBoard:
-        if (stateTimer >= 0.5f)
+        if (flow.StateTimer() >= 0.5f)
         {
             ClearBoardForMenus();
             NextPhase(QuestLeftPhase::SettleFrame1);
@@ -554,7 +548,7 @@ void CGame::UpdateQuestLeft(float dt)
         return;
     case QuestLeftPhase::SettleFrame1:
     case QuestLeftPhase::SettleFrame2:
-        phase.Set(PhaseAfter(step));
+        flow.SetPhase(PhaseAfter(step));
         return;
     case QuestLeftPhase::BackToMenus:
         return ReturnToMenus();
@@ -606,11 +600,11 @@ void CGame::OpenLossMessage()
 
 void CGame::UpdateLifeLost(float dt)
 {
-    stateTimer += dt;
-    switch (phase.As<LifeLostPhase>())
+    flow.Tick(dt);
+    switch (flow.Phase().As<LifeLostPhase>())
     {
     case LifeLostPhase::HidePanels:
-        if (stateTimer >= 0.5f)
+        if (flow.StateTimer() >= 0.5f)
         {
             LeavePlay();
             ShowLifeLostMessage();
@@ -619,7 +613,7 @@ void CGame::UpdateLifeLost(float dt)
         }
         return;
     case LifeLostPhase::Retry:
-        if (stateTimer >= 0.5f)
+        if (flow.StateTimer() >= 0.5f)
         {
             board->ClearItems();
             NextPhase(LifeLostPhase::Restarting);
@@ -627,10 +621,9 @@ void CGame::UpdateLifeLost(float dt)
         }
         return;
     case LifeLostPhase::OpenShop:
-        subState = kSubStateShop;
-        NextPhase(kPhaseStart);
+        flow.EnterSubState(kSubStateShop, kPhaseStart);
         autosaves.questJustLoaded = 0;
-        state = kStatePlaying;
+        flow.SetState(kStatePlaying);
         if (questSave)
             questSave->status = CQuestSave::kStatusNone;
         // The retry's shop saves nothing: the autosaves already hold this level and the one before.
@@ -647,12 +640,12 @@ void CGame::UpdateLifeLost(float dt)
 
 void CGame::UpdateGameOver(float dt)
 {
-    stateTimer += dt;
-    const GameOverPhase step = phase.As<GameOverPhase>();
+    flow.Tick(dt);
+    const GameOverPhase step = flow.Phase().As<GameOverPhase>();
     switch (step)
     {
     case GameOverPhase::HidePanels:
-        if (stateTimer >= 0.5f)
+        if (flow.StateTimer() >= 0.5f)
         {
             LeavePlay();
             ShowGameOverMessage();
@@ -661,7 +654,7 @@ void CGame::UpdateGameOver(float dt)
         }
         return;
     case GameOverPhase::ClearBoard:
-        if (stateTimer >= 0.5f)
+        if (flow.StateTimer() >= 0.5f)
         {
             ClearBoardForMenus();
             NextPhase(GameOverPhase::SettleFrame1);
@@ -669,15 +662,15 @@ void CGame::UpdateGameOver(float dt)
         return;
     case GameOverPhase::SettleFrame1:
     case GameOverPhase::SettleFrame2:
-        phase.Set(PhaseAfter(step));
+        flow.SetPhase(PhaseAfter(step));
         return;
     case GameOverPhase::SubmitScore:
         // The quest-left steps end the game over with the high score's answer. The
         // score was entered when the game over began: offered again it would find its
         // own entry in the way (on the table's last row it no longer fits) and the
         // player would lose the new-high-score box.
-        subState = kSubStateQuestLeft;
-        phase.Set(QuestLeftPhase::BackToMenus);
+        flow.SetSubState(kSubStateQuestLeft);
+        flow.SetPhase(QuestLeftPhase::BackToMenus);
         return;
     default:
         return;
@@ -689,7 +682,7 @@ void CGame::UpdateShop(float dt)
     // The shop runs in the ordinary quest only.
     if (questMode != kGameModeQuest || !shop)
         return;
-    if (board && ui && subState == kSubStateShop)
+    if (board && ui && flow.SubState() == kSubStateShop)
     {
         const CRefPtr<CKMForm> shopForm = ui->Form("Shop");
         board->totems.SetShopEffectsShown(!shopForm || shopForm->active);
@@ -843,7 +836,7 @@ int CGame::CheckTutorialSwap(int col, int row)
 
 void CGame::SaveOnExit()
 {
-    if (questMode == kGameModeQuest && state == kStatePlaying && subState == kSubStateShop && shop && shop->display >= 1.0f && ui)
+    if (questMode == kGameModeQuest && flow.In(kStatePlaying, kSubStateShop) && shop && shop->display >= 1.0f && ui)
     {
         CRefPtr<CKMForm> shopForm = ui->Form("Shop");
         if (shopForm && shopForm->visible)

@@ -164,15 +164,13 @@ void CGame::EnterLifeLost()
 {
     if (board)
         board->events.clear();
-    stateTimer = 0.0f;
-    subState = kSubStateLifeLost;
-    phase.Set(LifeLostPhase::HidePanels);
+    flow.EnterSubState(kSubStateLifeLost, LifeLostPhase::HidePanels);
     shopVisit.autosave = 0;
 }
 
 void CGame::SaveQuestOnLeaving()
 {
-    if (state == kStatePlaying && questSave && questSave->status == CQuestSave::kStatusUnsaved && !autosaves.questJustLoaded &&
+    if (flow.State() == kStatePlaying && questSave && questSave->status == CQuestSave::kStatusUnsaved && !autosaves.questJustLoaded &&
         player)
         SaveQuest(kQuestSaveFile);
 }
@@ -187,7 +185,7 @@ void CGame::SaveAndLeaveLevel(int saveOnly)
     }
     else
     {
-        if (questMode == kGameModeQuest && state == kStatePlaying && subState == kSubStateShop && shop && shop->display >= 1.0f)
+        if (questMode == kGameModeQuest && flow.In(kStatePlaying, kSubStateShop) && shop && shop->display >= 1.0f)
         {
             shop->SettlePendingStars();
             UpdateQuestRecord(1);
@@ -205,9 +203,7 @@ void CGame::SaveAndLeaveLevel(int saveOnly)
                     ui->FadeOutForm(form, 2.0f);
     // The quest-left steps begin with hiding the board's panels, the gem bar and the
     // sand glass, which the pause menu's way out would otherwise leave behind.
-    stateTimer = 0.0f;
-    phase.Set(QuestLeftPhase::HidePanels);
-    subState = kSubStateQuestLeft;
+    flow.EnterSubState(kSubStateQuestLeft, QuestLeftPhase::HidePanels);
     hiscoreMade = board ? SubmitHighScore(board->counters.second.GetInt(kCounterScore)) : 0;
 }
 
@@ -221,7 +217,7 @@ void CGame::ResetLevelFromRecord()
         ui->SetPanelVisible(questMode, 0);
     if (ui)
         CloseChallengeOnReset();
-    if (questMode == kGameModeQuest && state == kStatePlaying && subState == kSubStateShop && shop && shop->display >= 1.0f)
+    if (questMode == kGameModeQuest && flow.In(kStatePlaying, kSubStateShop) && shop && shop->display >= 1.0f)
     {
         shop->SettlePendingStars();
         UpdateQuestRecord(1);
@@ -230,9 +226,7 @@ void CGame::ResetLevelFromRecord()
     SaveQuestOnLeaving();
     if (board)
         board->events.clear();
-    stateTimer = 0.0f;
-    subState = kSubStateQuestLeft;
-    phase.Set(QuestLeftPhase::HidePanels);
+    flow.EnterSubState(kSubStateQuestLeft, QuestLeftPhase::HidePanels);
     hiscoreMade = board ? SubmitHighScore(board->counters.second.GetInt(kCounterScore)) : 0;
 }
 

@@ -254,9 +254,7 @@ int CGame::StartGameOver()
         ui->SetPanelVisible(questMode, 0);
         ui->SetIconPanelVisible(0);
     }
-    stateTimer = 0.0f;
-    subState = kSubStateGameOver;
-    phase.Set(GameOverPhase::HidePanels);
+    flow.EnterSubState(kSubStateGameOver, GameOverPhase::HidePanels);
     hiscoreMade = board ? SubmitHighScore(board->counters.second.GetInt(kCounterScore)) : 0;
     return hiscoreMade;
 }
@@ -271,7 +269,7 @@ void CGame::ShowTrophies(int open)
             trophyScreen.RefreshIcons();
         ui->FadeInForm(trophiesForm, 5.0f);
     };
-    if (state == kStatePlaying && subState == kSubStateStatistics)
+    if (flow.In(kStatePlaying, kSubStateStatistics))
     {
         if (open)
         {
@@ -287,7 +285,7 @@ void CGame::ShowTrophies(int open)
         }
         return;
     }
-    if (state == kStateQuestEnd)
+    if (flow.State() == kStateQuestEnd)
     {
         if (open)
         {
@@ -320,7 +318,7 @@ void CGame::ShowTrophies(int open)
         }
         return;
     }
-    if (state == kStatePlaying && subState == kSubStateChallenge)
+    if (flow.In(kStatePlaying, kSubStateChallenge))
     {
         // Trophies won with a bonus level: the map follows when they close.
         if (open)
@@ -332,7 +330,7 @@ void CGame::ShowTrophies(int open)
             CloseChallengeTrophies();
         return;
     }
-    if (state == kStatePlaying && subState == kSubStateMap)
+    if (flow.In(kStatePlaying, kSubStateMap))
     {
         if (open)
         {

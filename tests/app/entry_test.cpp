@@ -75,7 +75,7 @@ void ExpectInOrder(const std::string& log, const std::vector<std::string>& texts
 bool InMenus(GameHarness& h, int frames = 20)
 {
     static std::map<const GameHarness*, int> since;
-    if (!h.Game() || h.Game()->state != kStateMenus)
+    if (!h.Game() || h.Game()->flow.State() != kStateMenus)
     {
         since.erase(&h);
         return false;
@@ -94,15 +94,15 @@ TEST(Program, StartsThroughSplashAndLoadingToTheMenusAndShutsDownInOrder)
     int startupTick = 0;
     h.At(2, [&](GameHarness& g) { splashTicks += g.Game()->splash.running; });
     h.SaveFrameAt(40, "program_splash.png");
-    h.SaveFrameWhen([](CGame& g) { return !g.splash.running && g.state == kStateNone && g.loading.image; },
+    h.SaveFrameWhen([](CGame& g) { return !g.splash.running && g.flow.State() == kStateNone && g.loading.image; },
                     "program_loading.png");
-    h.SaveFrameWhen([](CGame& g) { return g.state == kStateStartup; }, "program_startup.png");
-    h.SaveFrameWhen([](CGame& g) { return g.state == kStateStartup &&
-                                              g.phase.As<StartupPhase>() >= LogoGroupPhase(1, LogoGroupStep::GroupFadeOut); }, "program_logos.png");
+    h.SaveFrameWhen([](CGame& g) { return g.flow.State() == kStateStartup; }, "program_startup.png");
+    h.SaveFrameWhen([](CGame& g) { return g.flow.State() == kStateStartup &&
+                                              g.flow.Phase().As<StartupPhase>() >= LogoGroupPhase(1, LogoGroupStep::GroupFadeOut); }, "program_logos.png");
     h.SaveFrameWhen([&](CGame&) { return InMenus(h, 15); }, "program_menus.png");
     bool loadingGone = false;
     h.CloseWhen([&](GameHarness& g) {
-        if (!startupTick && g.Game()->state == kStateStartup)
+        if (!startupTick && g.Game()->flow.State() == kStateStartup)
             startupTick = g.Tick();
         if (!InMenus(g))
             return false;
@@ -155,7 +155,7 @@ TEST(Program, InitLoadsUnderTheHeldSplashPictureWithoutShowingIt)
     const std::string after = fs::absolute(fs::path(::testing::TempDir()) / "held_after_loading.png").string();
     h.SaveFrameWhen([&](CGame& g) { return held(g) && g.loading.step == 0; }, before);
     h.SaveFrameWhen([&](CGame& g) { return held(g) && g.Ui() && g.Board(); }, after);
-    h.CloseWhen([](GameHarness& g) { return g.Game()->state == kStateMenus; });
+    h.CloseWhen([](GameHarness& g) { return g.Game()->flow.State() == kStateMenus; });
     EXPECT_EQ(0, h.Run(1000));
     EXPECT_GE(stepsUnderSplash, 10); // the board and more
     EXPECT_FALSE(musicUnderSplash);
@@ -180,7 +180,7 @@ TEST(Program, SoundConversionLeftBySplashKeepsItsOwnLogLines)
             convertingAtSplashEnd = g.loading.soundConversion != nullptr;
         return false;
     }, "never.png");
-    h.CloseWhen([](GameHarness& g) { return g.Game()->state == kStateMenus; });
+    h.CloseWhen([](GameHarness& g) { return g.Game()->flow.State() == kStateMenus; });
     EXPECT_EQ(0, h.Run(1000));
     const std::string log = h.Log();
     ExpectInOrder(log, {"PreInit stuf...", " Firs time sound convertion...\n", " Done\n", " Init stuf... Ok\n"});
@@ -335,23 +335,23 @@ TEST(Program, QuestEndShowsTheWinScreenThenAnnouncesHardAfterNormal)
         case 0:
             if (!InMenus(g))
                 return false;
-            game.state = kStateQuestEnd; // as the last level's end starts it
-            game.phase.Set(QuestEndPhase::ShowWin);
+            game.flow.SetState(kStateQuestEnd); // as the last level's end starts it
+            game.flow.SetPhase(QuestEndPhase::ShowWin);
             ++stage;
             return false;
         case 1:
             if (!game.PhaseIs(QuestEndPhase::WinShown))
                 return false;
             winShown = FormShown(g, "Win");
-            game.phase.Set(QuestEndPhase::ClearBoard); // the player's click on the closing screen
+            game.flow.SetPhase(QuestEndPhase::ClearBoard); // the player's click on the closing screen
             clickTick = g.Tick();
             ++stage;
             return false;
         default:
-            if (game.state != kStateMenus || g.Tick() - clickTick < 30)
+            if (game.flow.State() != kStateMenus || g.Tick() - clickTick < 30)
                 return false;
-            endState = game.state;
-            endSubState = game.subState;
+            endState = game.flow.State();
+            endSubState = game.flow.SubState();
             boxShown = FormShown(g, "MsgBox");
             menuShown = FormShown(g, "MainMenu");
             for (int number : {1, 2})
@@ -386,9 +386,8 @@ TEST(Program, LevelIntroStepsThroughItsTimedPhasesIntoPlay)
         {
             if (!InMenus(g))
                 return false;
-            game.state = kStateLevelIntro; // as a level start leaves it once the intro pages are read
-            game.phase.Set(LevelIntroPhase::ShowTitle);
-            game.stateTimer = 0.0f;
+            game.flow.SetState(kStateLevelIntro); // as a level start leaves it once the intro pages are read
+            game.flow.NextPhase(LevelIntroPhase::ShowTitle);
             started = g.Tick();
             return false;
         }
@@ -400,7 +399,7 @@ TEST(Program, LevelIntroStepsThroughItsTimedPhasesIntoPlay)
         }
         if (!phase2 && game.PhaseIs(LevelIntroPhase::StartPlay))
             phase2 = g.Tick();
-        if (!playing && game.state == kStatePlaying)
+        if (!playing && game.flow.State() == kStatePlaying)
             playing = g.Tick();
         return playing != 0;
     });
@@ -508,7 +507,7 @@ TEST(Program, FirstLevelPlaysOnTheBoard)
     h.SetStep(50);
     int started = 0;
     int loaded = 0;
-    h.SaveFrameWhen([&](CGame& g) { return g.state == kStatePlaying && h.Tick() - started > 70; },
+    h.SaveFrameWhen([&](CGame& g) { return g.flow.State() == kStatePlaying && h.Tick() - started > 70; },
                     "program_level.png");
     h.CloseWhen([&](GameHarness& g) {
         CGame& game = *g.Game();
@@ -521,9 +520,7 @@ TEST(Program, FirstLevelPlaysOnTheBoard)
             game.Board()->Reset(0);
             game.Board()->SetupLevelRules(1);
             loaded = game.Board()->LoadLevel("l1.lvl");
-            game.state = kStateLevelIntro;
-            game.phase.Set(LevelIntroPhase::ShowTitle);
-            game.stateTimer = 0.0f;
+            game.flow.Enter(kStateLevelIntro, LevelIntroPhase::ShowTitle);
             started = g.Tick();
             return false;
         }
@@ -681,7 +678,7 @@ TEST(Program, GammaIsPutBackOnEveryWayOut)
         SCOPED_TRACE(c.name);
         GameHarness h(MirrorGameFolder(std::string("mirror_") + c.name, c.without));
         h.SetStep(100);
-        h.CloseWhen([](GameHarness& g) { return g.Game()->state == kStateMenus; });
+        h.CloseWhen([](GameHarness& g) { return g.Game()->flow.State() == kStateMenus; });
         std::shared_ptr<platform::D3DRecorder> recorder = platform::UseRecordingBackend();
         ::testing::internal::CaptureStderr();
         const int code = h.Run(300);
@@ -716,7 +713,7 @@ TEST(Program, MeasuresTheTimeToTheFirstStartupFrame)
     Clock::time_point start;
     double firstFrameMs = 0.0;
     h.CloseWhen([&](GameHarness& g) {
-        if (g.Game()->state == kStateStartup && firstFrameMs == 0.0)
+        if (g.Game()->flow.State() == kStateStartup && firstFrameMs == 0.0)
             firstFrameMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         return firstFrameMs > 0.0;
     });

@@ -125,7 +125,7 @@ void GameHarness::AfterTick(int t)
     h.tick = t;
     h.now += h.step;
     CGame* game = h.Game();
-    if (game && h.firstStartupTick == 0 && game->state == kStateStartup)
+    if (game && h.firstStartupTick == 0 && game->flow.State() == kStateStartup)
         h.firstStartupTick = t;
     auto range = h.actions.equal_range(t);
     for (auto it = range.first; it != range.second; ++it)

@@ -145,7 +145,7 @@ TEST(MenuRun, NewPlayerOptionsHighScoresAndHelpFromTheMainMenu)
     MenuScript script(h);
     script.Add({"main menu as Ann",
                 [](CGame& g) {
-                    return g.state == kStateMenus && Shown(g, "MainMenu") && g.Player() && g.Player()->name == "Ann";
+                    return g.flow.State() == kStateMenus && Shown(g, "MainMenu") && g.Player() && g.Player()->name == "Ann";
                 },
                 [](GameHarness& g) { ClickWidget(g, "MainMenu", 6); }, "menu_01_main_ann.png"});
     script.Add({"profiles, new-player row on top", [](CGame& g) { return Shown(g, "Profiles"); },
@@ -242,7 +242,7 @@ TEST(MenuRun, DeletingTheOnlyPlayerLeadsToTheFirstPlayerScreen)
 
     MenuScript script(h);
     script.Add({"main menu as Ann",
-                [](CGame& g) { return g.state == kStateMenus && Shown(g, "MainMenu") && g.Player(); },
+                [](CGame& g) { return g.flow.State() == kStateMenus && Shown(g, "MainMenu") && g.Player(); },
                 [](GameHarness& g) { ClickWidget(g, "MainMenu", 6); }, ""});
     script.Add({"delete Ann", [](CGame& g) { return Shown(g, "Profiles") && SelectedIndex(g) == 0; },
                 [](GameHarness& g) { ClickWidget(g, "Profiles", 182); }, ""});

@@ -55,19 +55,19 @@ namespace {
 
 bool Playing(CGame& g, int level)
 {
-    return g.state == kStatePlaying && g.subState == kSubStateNormalPlay && g.Board()->InputOpen() && g.LevelNumber() == level;
+    return g.flow.In(kStatePlaying, kSubStateNormalPlay) && g.Board()->InputOpen() && g.LevelNumber() == level;
 }
 
 // Menus, the saved quest's dialog, continue, and the shop, where the free star goes on
 // the gem-count upgrade; then `spent` runs.
 void ContinueAndSpendTheStar(QuestScript& script, const std::string& prefix, std::function<void(GameHarness&)> spent)
 {
-    script.Add({"main menu", [](CGame& g) { return g.state == kStateMenus && QuestScript::FormShown(g, "MainMenu"); },
+    script.Add({"main menu", [](CGame& g) { return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "MainMenu"); },
                 [](GameHarness& h) { QuestScript::ClickWidget(h, "MainMenu", 1); }});
     script.Add({"continue the saved quest", [](CGame& g) { return QuestScript::FormShown(g, "StartQuest"); },
                 [](GameHarness& h) { QuestScript::ClickWidget(h, "StartQuest", 211); }, prefix + "_saved_quest.png", 0});
     // The free star is dragged from the star source and dropped on the gem-count upgrade.
-    script.Add({"shop", [](CGame& g) { return g.subState == kSubStateShop && g.Shop()->display >= 1.0f && QuestScript::FormShown(g, "Shop"); },
+    script.Add({"shop", [](CGame& g) { return g.flow.SubState() == kSubStateShop && g.Shop()->display >= 1.0f && QuestScript::FormShown(g, "Shop"); },
                 [](GameHarness& h) {
                     const CRefPtr<CKMWindow> source = h.Game()->Ui()->Widget(kFormShop, 7);
                     QuestScript::PressGame(h, source->worldPosition.x, source->worldPosition.y, true);
@@ -93,7 +93,7 @@ void ContinueIntoLevel(QuestScript& script, int level, const std::string& prefix
                        std::function<void(CGame&)> beforeLevel = nullptr)
 {
     ContinueAndSpendTheStar(script, prefix, [](GameHarness& h) { QuestScript::ClickWidget(h, "Shop", 31); });
-    script.Add({"map", [](CGame& g) { return g.subState == kSubStateMap && g.PhaseIs(MapPhase::FlagArrived) && QuestScript::FormShown(g, "Map"); },
+    script.Add({"map", [](CGame& g) { return g.flow.SubState() == kSubStateMap && g.PhaseIs(MapPhase::FlagArrived) && QuestScript::FormShown(g, "Map"); },
                 [beforeLevel](GameHarness& h) {
                     if (beforeLevel)
                         beforeLevel(*h.Game());
@@ -107,12 +107,12 @@ void ContinueIntoLevel(QuestScript& script, int level, const std::string& prefix
 // through, and level 1.
 void NewQuestIntoLevelOne(QuestScript& script, GameHarness& h, const std::string& prefix)
 {
-    script.Add({"main menu", [](CGame& g) { return g.state == kStateMenus && QuestScript::FormShown(g, "MainMenu"); },
+    script.Add({"main menu", [](CGame& g) { return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "MainMenu"); },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", 1); }});
     script.Add({"not the hard quest", [](CGame& g) { return QuestScript::FormShown(g, "MsgBox") && g.Ui()->messageCode == kMessageTryHard; },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "MsgBox", 203); }});
     script.Wait("story pages to level 1", [&h](CGame& g) {
-        if (g.state == kStateLevelIntro && g.PhaseIs(LevelIntroPhase::IntroPagesShown) && QuestScript::FormShown(g, "Intro") &&
+        if (g.flow.State() == kStateLevelIntro && g.PhaseIs(LevelIntroPhase::IntroPagesShown) && QuestScript::FormShown(g, "Intro") &&
             h.Tick() % 10 == 0)
             QuestScript::ClickGame(h, 0.0f, 0.0f);
         return Playing(g, 1) && g.Board()->IsIdle(true);
@@ -129,7 +129,7 @@ void LoseLifeOnTime(QuestScript& script, int& livesBefore, int& livesAfter, cons
                 }});
     script.Add({"life lost", [](CGame& g) { return g.loss.running; }, [&livesAfter](GameHarness& g) { livesAfter = g.Game()->lives; },
                 prefix + "_life_lost.png", 20});
-    script.Add({"life-lost panel", [](CGame& g) { return g.subState == kSubStateLifeLost && g.PhaseIs(LifeLostPhase::MessageShown) && QuestScript::FormShown(g, "MsgBox"); },
+    script.Add({"life-lost panel", [](CGame& g) { return g.flow.SubState() == kSubStateLifeLost && g.PhaseIs(LifeLostPhase::MessageShown) && QuestScript::FormShown(g, "MsgBox"); },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "MsgBox", 200); }, prefix + "_panel.png", 0});
 }
 
@@ -142,12 +142,12 @@ void ContinueIntoBonusLevel(QuestScript& script, int level, const std::string& p
     ContinueIntoLevel(script, level, prefix);
     script.Add({"no gems left to collect", [level](CGame& g) { return Playing(g, level); },
                 [](GameHarness& h) { h.Game()->Board()->SetGemsToCollect(0); }, "", 0});
-    script.Play("won by a move", [](CGame& g) { return g.subState == kSubStateLevelComplete; }, "", 0);
-    script.Add({"statistics", [](CGame& g) { return g.subState == kSubStateStatistics && g.PhaseIs(StatisticsPhase::Done) && QuestScript::FormShown(g, "Statistics"); },
+    script.Play("won by a move", [](CGame& g) { return g.flow.SubState() == kSubStateLevelComplete; }, "", 0);
+    script.Add({"statistics", [](CGame& g) { return g.flow.SubState() == kSubStateStatistics && g.PhaseIs(StatisticsPhase::Done) && QuestScript::FormShown(g, "Statistics"); },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "Statistics", 20); }});
     script.Add({"opener",
                 [form](CGame& g) {
-                    return g.subState == kSubStateChallenge && g.PhaseIs(ChallengePhase::Play) && QuestScript::FormShown(g, form);
+                    return g.flow.SubState() == kSubStateChallenge && g.PhaseIs(ChallengePhase::Play) && QuestScript::FormShown(g, form);
                 },
                 [&wonBefore, &starsBefore](GameHarness& g) {
                     wonBefore = g.Game()->questStats.wonChallenges;
@@ -159,7 +159,7 @@ void ContinueIntoBonusLevel(QuestScript& script, int level, const std::string& p
 // The golden star's award, looked at, then the program closes.
 void VerdictWonThenQuit(QuestScript& script, const std::string& prefix, int& wonAfter, int& starsAfter)
 {
-    script.Add({"verdict", [](CGame& g) { return g.PhaseIs(ChallengePhase::Won) && g.stateTimer > 0.2f; },
+    script.Add({"verdict", [](CGame& g) { return g.PhaseIs(ChallengePhase::Won) && g.flow.StateTimer() > 0.2f; },
                 [&wonAfter, &starsAfter](GameHarness& g) {
                     wonAfter = g.Game()->questStats.wonChallenges;
                     starsAfter = g.Game()->Shop()->items.freeStars;
@@ -176,7 +176,7 @@ TEST(QuestRun, NewQuestWinsLevelOneReachesLevelTwoAndContinuesFromItsSave)
     h.SetStep(20);
     {
         QuestScript script(h);
-        script.Add({"new profile", [](CGame& g) { return g.state == kStateMenus && QuestScript::FormShown(g, "NewProfile"); },
+        script.Add({"new profile", [](CGame& g) { return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "NewProfile"); },
                     [](GameHarness& g) {
                         for (int i = 0; i < 12; ++i)
                             g.Post(WM_CHAR, 8);
@@ -185,21 +185,21 @@ TEST(QuestRun, NewQuestWinsLevelOneReachesLevelTwoAndContinuesFromItsSave)
                         g.Key(VK_RETURN);
                     },
                     "quest_new_profile.png", 0});
-        script.Add({"new quest", [](CGame& g) { return g.state == kStateMenus && QuestScript::FormShown(g, "MainMenu"); },
+        script.Add({"new quest", [](CGame& g) { return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "MainMenu"); },
                     [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", 1); }, "quest_main_menu.png", 0});
-        script.Add({"intro", [](CGame& g) { return g.state == kStateLevelIntro && g.PhaseIs(LevelIntroPhase::IntroPagesShown) && QuestScript::FormShown(g, "Intro"); },
+        script.Add({"intro", [](CGame& g) { return g.flow.State() == kStateLevelIntro && g.PhaseIs(LevelIntroPhase::IntroPagesShown) && QuestScript::FormShown(g, "Intro"); },
                     [](GameHarness& g) { QuestScript::ClickGame(g, 0.0f, 0.0f); }, "quest_intro.png", 0});
         // Every further click turns a page until the intro closes.
         for (int page = 0; page < 8; ++page)
-            script.Add({"intro page", [](CGame& g) { return g.state != kStateLevelIntro || !g.PhaseIs(LevelIntroPhase::IntroPagesShown) || QuestScript::FormShown(g, "Intro"); },
+            script.Add({"intro page", [](CGame& g) { return g.flow.State() != kStateLevelIntro || !g.PhaseIs(LevelIntroPhase::IntroPagesShown) || QuestScript::FormShown(g, "Intro"); },
                         [](GameHarness& g) {
-                            if (g.Game()->state == kStateLevelIntro && g.Game()->PhaseIs(LevelIntroPhase::IntroPagesShown))
+                            if (g.Game()->flow.State() == kStateLevelIntro && g.Game()->PhaseIs(LevelIntroPhase::IntroPagesShown))
                                 QuestScript::ClickGame(g, 0.0f, 0.0f);
                         }});
         script.Wait("level 1 starts", [](CGame& g) { return Playing(g, 1); }, "quest_level1.png");
         script.trophyShot = "quest_trophy.png";
-        script.Play("play level 1", [](CGame& g) { return g.subState == kSubStateLevelComplete; }, "quest_level1_play.png", 4);
-        script.Wait("level complete", [](CGame& g) { return g.subState == kSubStateLevelComplete && g.stateTimer > 1.0f; },
+        script.Play("play level 1", [](CGame& g) { return g.flow.SubState() == kSubStateLevelComplete; }, "quest_level1_play.png", 4);
+        script.Wait("level complete", [](CGame& g) { return g.flow.SubState() == kSubStateLevelComplete && g.flow.StateTimer() > 1.0f; },
                     "quest_level_complete.png");
         // The best score of level 1 stays the built-in holder's; the best time becomes
         // Quill's when the level was played faster (how fast depends on the tokens the
@@ -207,7 +207,7 @@ TEST(QuestRun, NewQuestWinsLevelOneReachesLevelTwoAndContinuesFromItsSave)
         // Each name shows under its value.
         std::string holders, timeHolder;
         bool fasterThanBest = false;
-        script.Add({"statistics", [](CGame& g) { return g.subState == kSubStateStatistics && g.PhaseIs(StatisticsPhase::Done) && QuestScript::FormShown(g, "Statistics"); },
+        script.Add({"statistics", [](CGame& g) { return g.flow.SubState() == kSubStateStatistics && g.PhaseIs(StatisticsPhase::Done) && QuestScript::FormShown(g, "Statistics"); },
                     [&holders, &timeHolder, &fasterThanBest](GameHarness& g) {
                         fasterThanBest = g.Game()->summary.newBestTime != 0;
                         for (int number : {14, 15})
@@ -220,9 +220,9 @@ TEST(QuestRun, NewQuestWinsLevelOneReachesLevelTwoAndContinuesFromItsSave)
                         timeHolder = g.Game()->BestTimes()->GetName(1);
                         QuestScript::ClickWidget(g, "Statistics", 20);
                     }, "quest_statistics.png", 0});
-        script.Add({"after the level", [](CGame& g) { return g.subState == kSubStateAfterLevel && g.PhaseIs(AfterLevelPhase::WaitForPlayer); },
+        script.Add({"after the level", [](CGame& g) { return g.flow.SubState() == kSubStateAfterLevel && g.PhaseIs(AfterLevelPhase::WaitForPlayer); },
                     [](GameHarness& g) { QuestScript::ClickGame(g, 0.0f, 0.0f); }, "quest_after_level.png", 0});
-        script.Add({"shop", [](CGame& g) { return g.subState == kSubStateShop && g.Shop()->display >= 1.0f && QuestScript::FormShown(g, "Shop"); },
+        script.Add({"shop", [](CGame& g) { return g.flow.SubState() == kSubStateShop && g.Shop()->display >= 1.0f && QuestScript::FormShown(g, "Shop"); },
                     [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", 48); }, "quest_shop.png", 0});
         // The level's star buys the gem-count upgrade that level 2 opened; it lands on its place.
         script.Add({"upgrade bought",
@@ -231,7 +231,7 @@ TEST(QuestRun, NewQuestWinsLevelOneReachesLevelTwoAndContinuesFromItsSave)
                                QuestScript::FormShown(g, "Shop");
                     },
                     [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", 31); }, "quest_shop_bought.png", 0});
-        script.Add({"map", [](CGame& g) { return g.subState == kSubStateMap && g.PhaseIs(MapPhase::FlagArrived) && QuestScript::FormShown(g, "Map"); },
+        script.Add({"map", [](CGame& g) { return g.flow.SubState() == kSubStateMap && g.PhaseIs(MapPhase::FlagArrived) && QuestScript::FormShown(g, "Map"); },
                     [](GameHarness& g) { QuestScript::ClickWidget(g, "Map", 150); }, "quest_map.png", 0});
         int gemCount = 0;
         script.Add({"level 2 starts", [](CGame& g) { return Playing(g, 2); },
@@ -297,7 +297,7 @@ TEST(QuestRun, LevelLostOnTimeCostsALifeAndShowsTheLifeLostPanel)
     LoseLifeOnTime(script, livesBefore, livesAfter, "lost");
     // Pulses mark the places a star can still buy.
     script.Wait("back in the shop", [](CGame& g) {
-        return g.subState == kSubStateShop && QuestScript::FormShown(g, "Shop") && !g.Shop()->pulses.empty();
+        return g.flow.SubState() == kSubStateShop && QuestScript::FormShown(g, "Shop") && !g.Shop()->pulses.empty();
     }, "lost_retry_shop.png");
     script.Add({"quit", [](CGame&) { return true; }, [](GameHarness& g) { g.Post(WM_CLOSE); }});
     EXPECT_EQ(0, script.Run(3000));
@@ -411,11 +411,11 @@ TEST(QuestRun, EscapePausesTheLevelAndTheMenuLeavesToTheMainMenuWithTheQuestSave
     script.Add({"pause", [](CGame& g) { return g.Board()->tokenSelector->active != 0; }, [](GameHarness& g) { g.Key(VK_ESCAPE); }});
     script.Add({"paused", [](CGame& g) { return QuestScript::FormShown(g, "GameMenu"); },
                 [&clock](GameHarness& g) { clock = g.Game()->levelClock.remainingTime; }, "pause_menu.png", 1});
-    script.Add({"still paused", [](CGame& g) { return g.stateTimer > 0.0f; }, [&clock](GameHarness& g) {
+    script.Add({"still paused", [](CGame& g) { return g.flow.StateTimer() > 0.0f; }, [&clock](GameHarness& g) {
                     EXPECT_FLOAT_EQ(clock, g.Game()->levelClock.remainingTime) << "the clock stands while paused";
                     QuestScript::ClickWidget(g, "GameMenu", 30);
                 }});
-    script.Wait("main menu", [](CGame& g) { return g.state == kStateMenus && QuestScript::FormShown(g, "MainMenu"); });
+    script.Wait("main menu", [](CGame& g) { return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "MainMenu"); });
     int frames = 0;
     script.Wait("the board gone", [&frames](CGame&) { return ++frames > 60; }, "pause_left.png");
     bool ringLeft = true;
@@ -439,7 +439,7 @@ TEST(QuestRun, OptionsOpenFromTheMainMenuAndTheirOkKeepsTheVolumes)
     h.SetStep(20);
     SaveQuestInShop(h, "Ada", 1);
     QuestScript script(h);
-    script.Add({"main menu", [](CGame& g) { return g.state == kStateMenus && QuestScript::FormShown(g, "MainMenu"); },
+    script.Add({"main menu", [](CGame& g) { return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "MainMenu"); },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", 3); }});
     uint32_t wideLabel = 0, sizeLabel = 0;
     script.Add({"options", [](CGame& g) { return QuestScript::FormShown(g, "Options"); },
@@ -500,16 +500,16 @@ TEST(QuestRun, TheFirstLevelsTipGoesWithTheBoardOnSaveAndQuit)
     h.SetStep(20);
     QuestScript script(h);
     // A new player: the first level's tips are on.
-    script.Add({"new profile", [](CGame& g) { return g.state == kStateMenus && QuestScript::FormShown(g, "NewProfile"); },
+    script.Add({"new profile", [](CGame& g) { return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "NewProfile"); },
                 [](GameHarness& g) {
                     for (char c : std::string("Tip"))
                         g.Post(WM_CHAR, static_cast<WPARAM>(c));
                     g.Key(VK_RETURN);
                 }});
-    script.Add({"main menu", [](CGame& g) { return g.state == kStateMenus && QuestScript::FormShown(g, "MainMenu"); },
+    script.Add({"main menu", [](CGame& g) { return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "MainMenu"); },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", 1); }});
     script.Wait("story pages to level 1", [&h](CGame& g) {
-        if (g.state == kStateLevelIntro && g.PhaseIs(LevelIntroPhase::IntroPagesShown) && QuestScript::FormShown(g, "Intro") &&
+        if (g.flow.State() == kStateLevelIntro && g.PhaseIs(LevelIntroPhase::IntroPagesShown) && QuestScript::FormShown(g, "Intro") &&
             h.Tick() % 10 == 0)
             QuestScript::ClickGame(h, 0.0f, 0.0f);
         return Playing(g, 1);
@@ -526,7 +526,7 @@ TEST(QuestRun, TheFirstLevelsTipGoesWithTheBoardOnSaveAndQuit)
                 }, "tip_level.png"});
     script.Add({"paused", [](CGame& g) { return QuestScript::FormShown(g, "GameMenu"); },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "GameMenu", 30); }});
-    script.Wait("main menu", [](CGame& g) { return g.state == kStateMenus && QuestScript::FormShown(g, "MainMenu"); });
+    script.Wait("main menu", [](CGame& g) { return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "MainMenu"); });
     int frames = 0;
     script.Add({"settled", [&frames](CGame&) { return ++frames > 150; },
                 [&](GameHarness& g) { shownInMenu = tipShown(*g.Game()); }, "tip_main_menu.png", 0});
@@ -548,14 +548,14 @@ TEST(QuestRun, GameOverLeavesNoQuestPanelOverTheMenusOrTheNextStory)
     ContinueIntoLevel(script, 2, "over");
     script.Add({"game over", [](CGame& g) { return Playing(g, 2) && g.Board()->IsIdle(true); },
                 [](GameHarness& g) { g.Game()->StartGameOver(); }});
-    script.Add({"game-over panel", [](CGame& g) { return g.subState == kSubStateGameOver && g.PhaseIs(GameOverPhase::MessageShown) && QuestScript::FormShown(g, "MsgBox"); },
+    script.Add({"game-over panel", [](CGame& g) { return g.flow.SubState() == kSubStateGameOver && g.PhaseIs(GameOverPhase::MessageShown) && QuestScript::FormShown(g, "MsgBox"); },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "MsgBox", 200); }, "over_panel.png", 0});
     auto questPanelGone = [](CGame& g) {
         CRefPtr<CKMForm> quest = g.Ui()->Form("Quest");
         return !quest->visible || quest->alpha <= 0.0f;
     };
     bool goneInMenu = false, goneInStory = false;
-    script.Add({"main menu", [](CGame& g) { return g.state == kStateMenus && QuestScript::FormShown(g, "MainMenu"); },
+    script.Add({"main menu", [](CGame& g) { return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "MainMenu"); },
                 [&](GameHarness& g) {
                     goneInMenu = questPanelGone(*g.Game());
                     QuestScript::ClickWidget(g, "MainMenu", 1);
@@ -569,7 +569,7 @@ TEST(QuestRun, GameOverLeavesNoQuestPanelOverTheMenusOrTheNextStory)
             QuestScript::ClickWidget(h, "StartQuest", 210);
         else if (QuestScript::FormShown(g, "MsgBox"))
             QuestScript::ClickWidget(h, "MsgBox", g.Ui()->messageCode == kMessageTryHard ? 203 : 202);
-        return g.state == kStateLevelIntro && QuestScript::FormShown(g, "Intro");
+        return g.flow.State() == kStateLevelIntro && QuestScript::FormShown(g, "Intro");
     });
     script.Add({"story", [](CGame&) { return true; }, [&](GameHarness& g) { goneInStory = questPanelGone(*g.Game()); },
                 "over_story.png", 0});
@@ -656,7 +656,7 @@ TEST(QuestRun, HighResolutionChosenInOptionsIsKeptWhenTheWindowIsClosed)
     int sizes = 0;
     {
         QuestScript script(h);
-        script.Add({"options", [](CGame& g) { return g.state == kStateMenus && QuestScript::FormShown(g, "MainMenu"); },
+        script.Add({"options", [](CGame& g) { return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "MainMenu"); },
                     [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", 3); }});
         script.Add({"high resolution", [](CGame& g) { return QuestScript::FormShown(g, "Options"); }, [&sizes](GameHarness& g) {
                         sizes = static_cast<int>(g.Game()->Renderer()->windowSizes.size());
@@ -681,7 +681,7 @@ TEST(QuestRun, HighResolutionChosenInOptionsIsKeptWhenTheWindowIsClosed)
         GTEST_SKIP() << "this display offers one window size";
     int modeAgain = 0;
     QuestScript again(h);
-    again.Add({"menu again", [](CGame& g) { return g.state == kStateMenus && QuestScript::FormShown(g, "MainMenu"); },
+    again.Add({"menu again", [](CGame& g) { return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "MainMenu"); },
                [&modeAgain](GameHarness& g) {
                    modeAgain = g.Game()->GetVideoMode();
                    g.Post(WM_CLOSE);
@@ -807,11 +807,11 @@ TEST(QuestRun, FirstBonusLevelOpensAfterLevelFiveAndItsStarsCaughtByClicksWinAGo
     // happen to fall (the shop's effects draw from the same random numbers).
     script.Add({"a short level", [](CGame& g) { return Playing(g, 5); },
                 [](GameHarness& g) { g.Game()->Board()->SetGemsToCollect(std::min(g.Game()->Board()->GemsToCollect(), 5)); }});
-    script.Play("play level 5", [](CGame& g) { return g.subState == kSubStateLevelComplete; }, "", 0);
-    script.Add({"statistics", [](CGame& g) { return g.subState == kSubStateStatistics && g.PhaseIs(StatisticsPhase::Done) && QuestScript::FormShown(g, "Statistics"); },
+    script.Play("play level 5", [](CGame& g) { return g.flow.SubState() == kSubStateLevelComplete; }, "", 0);
+    script.Add({"statistics", [](CGame& g) { return g.flow.SubState() == kSubStateStatistics && g.PhaseIs(StatisticsPhase::Done) && QuestScript::FormShown(g, "Statistics"); },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "Statistics", 20); }});
     int starsBefore = 0, wonBefore = 0;
-    script.Add({"opener", [](CGame& g) { return g.subState == kSubStateChallenge && QuestScript::FormShown(g, "Arcade"); },
+    script.Add({"opener", [](CGame& g) { return g.flow.SubState() == kSubStateChallenge && QuestScript::FormShown(g, "Arcade"); },
                 [&](GameHarness& g) {
                     starsBefore = g.Game()->Shop()->items.freeStars;
                     wonBefore = g.Game()->questStats.wonChallenges;
@@ -821,14 +821,14 @@ TEST(QuestRun, FirstBonusLevelOpensAfterLevelFiveAndItsStarsCaughtByClicksWinAGo
     script.Add({"stars caught", QuestScript::CatchStars(h, script.Shot("bonus_running.png")), [](GameHarness&) {}});
     int starsAfter = 0, wonAfter = 0, caught = 0;
     // The star award has flown its star up and flashes its ring over the glow rows.
-    script.Add({"verdict", [](CGame& g) { return g.PhaseIs(ChallengePhase::Won) && g.stateTimer > 1.6f; },
+    script.Add({"verdict", [](CGame& g) { return g.PhaseIs(ChallengePhase::Won) && g.flow.StateTimer() > 1.6f; },
                 [&](GameHarness& g) {
                     starsAfter = g.Game()->Shop()->items.freeStars;
                     wonAfter = g.Game()->questStats.wonChallenges;
                     caught = g.Game()->Board()->accuracyChallenge->caughtCount;
                 },
                 "bonus_verdict.png", 0});
-    script.Wait("map", [](CGame& g) { return g.subState == kSubStateAfterLevel && g.PhaseIs(AfterLevelPhase::WaitForPlayer) && g.stateTimer > 2.0f; },
+    script.Wait("map", [](CGame& g) { return g.flow.SubState() == kSubStateAfterLevel && g.PhaseIs(AfterLevelPhase::WaitForPlayer) && g.flow.StateTimer() > 2.0f; },
                 "bonus_map.png");
     script.Add({"quit", [](CGame&) { return true; }, [](GameHarness& g) { g.Post(WM_CLOSE); }});
     EXPECT_EQ(0, script.Run(12000));
@@ -854,7 +854,7 @@ TEST(QuestRun, MemoryBonusLevelsPairsFoundByClicksWinAGoldenStar)
     const std::string runningPath = (fs::current_path() / "memory_running.png").string();
     script.Add({"pairs found", [&h, &nextClick, &runningShot, runningPath](CGame& g) {
                     CMemoryChallenge* m = g.Board()->memoryChallenge.Get();
-                    if (g.phase.As<ChallengePhase>() >= ChallengePhase::Lost || !m)
+                    if (g.flow.Phase().As<ChallengePhase>() >= ChallengePhase::Lost || !m)
                         return true;
                     if (!QuestScript::ClickNextPlate(h, *m, nextClick))
                         return false;
@@ -870,7 +870,7 @@ TEST(QuestRun, MemoryBonusLevelsPairsFoundByClicksWinAGoldenStar)
                 },
                 [](GameHarness&) {}});
     int collected = 0;
-    script.Add({"all tokens in", [](CGame& g) { return g.phase.As<ChallengePhase>() >= ChallengePhase::Lost; },
+    script.Add({"all tokens in", [](CGame& g) { return g.flow.Phase().As<ChallengePhase>() >= ChallengePhase::Lost; },
                 [&collected](GameHarness& g) { collected = g.Game()->Board()->memoryChallenge->collected; }, "", 0});
     VerdictWonThenQuit(script, "memory", wonAfter, starsAfter);
     EXPECT_EQ(0, script.Run(4000));
@@ -908,7 +908,7 @@ TEST(QuestRun, ReactionBonusLevelsTokensCaughtByStopsWinAGoldenStar)
     const std::string runningPath = (fs::current_path() / "reaction_running.png").string();
     script.Add({"tokens caught", [&h, &stops, &nextStop, &runningShot, runningPath](CGame& g) {
                     CReactionChallenge* r = g.Board()->reactionChallenge.Get();
-                    if (g.phase.As<ChallengePhase>() >= ChallengePhase::Lost || !r)
+                    if (g.flow.Phase().As<ChallengePhase>() >= ChallengePhase::Lost || !r)
                         return true;
                     if (h.Tick() < nextStop || !QuestScript::TokenShows(*r))
                         return false;
@@ -928,7 +928,7 @@ TEST(QuestRun, ReactionBonusLevelsTokensCaughtByStopsWinAGoldenStar)
                 },
                 [](GameHarness&) {}});
     int catches = 0;
-    script.Add({"all caught", [](CGame& g) { return g.phase.As<ChallengePhase>() >= ChallengePhase::Lost; },
+    script.Add({"all caught", [](CGame& g) { return g.flow.Phase().As<ChallengePhase>() >= ChallengePhase::Lost; },
                 [&catches](GameHarness& g) { catches = g.Game()->Board()->reactionChallenge->catches; }, "", 0});
     VerdictWonThenQuit(script, "reaction", wonAfter, starsAfter);
     EXPECT_EQ(0, script.Run(4000));
@@ -963,7 +963,7 @@ TEST(QuestRun, AttentionBonusLevelsTenTriesAnsweredByClicksWinAGoldenStar)
     const std::string wherePath = (fs::current_path() / "attention_where.png").string();
     script.Add({"tries answered", [&h, &answered, &nextClick, &whereShot, wherePath](CGame& g) {
                     CAttentionChallenge* a = g.Board()->attentionChallenge.Get();
-                    if (g.phase.As<ChallengePhase>() >= ChallengePhase::Lost || !a)
+                    if (g.flow.Phase().As<ChallengePhase>() >= ChallengePhase::Lost || !a)
                         return true;
                     if (h.Tick() < nextClick || a->state != CAttentionChallenge::kChoose || a->plates.size() < 3)
                         return false;
@@ -981,18 +981,18 @@ TEST(QuestRun, AttentionBonusLevelsTenTriesAnsweredByClicksWinAGoldenStar)
                 },
                 [](GameHarness&) {}});
     int right = 0, tries = 0;
-    script.Add({"judged", [](CGame& g) { return g.phase.As<ChallengePhase>() >= ChallengePhase::Lost; },
+    script.Add({"judged", [](CGame& g) { return g.flow.Phase().As<ChallengePhase>() >= ChallengePhase::Lost; },
                 [&right, &tries](GameHarness& g) {
                     right = g.Game()->Board()->attentionChallenge->rightAnswers;
                     tries = g.Game()->Board()->attentionChallenge->tryNumber;
                 }, "", 0});
-    script.Add({"verdict", [](CGame& g) { return g.PhaseIs(ChallengePhase::Won) && g.stateTimer > 0.2f; },
+    script.Add({"verdict", [](CGame& g) { return g.PhaseIs(ChallengePhase::Won) && g.flow.StateTimer() > 0.2f; },
                 [&wonAfter, &starsAfter](GameHarness& g) {
                     wonAfter = g.Game()->questStats.wonChallenges;
                     starsAfter = g.Game()->Shop()->items.freeStars;
                 },
                 "attention_verdict.png", 0});
-    script.Wait("map", [](CGame& g) { return g.subState == kSubStateAfterLevel && g.PhaseIs(AfterLevelPhase::WaitForPlayer) && g.stateTimer > 1.0f; },
+    script.Wait("map", [](CGame& g) { return g.flow.SubState() == kSubStateAfterLevel && g.PhaseIs(AfterLevelPhase::WaitForPlayer) && g.flow.StateTimer() > 1.0f; },
                 "attention_map.png");
     script.Add({"quit", [](CGame&) { return true; }, [](GameHarness& g) { g.Post(WM_CLOSE); }});
     EXPECT_EQ(0, script.Run(4000));
@@ -1392,7 +1392,7 @@ TEST(QuestRun, ShopShowsTheSandGlassAndEveryBonusAtItsLevel)
     std::array<int32_t, 6> bonusLevels{};
     int ticksShown = 0;
     QuestScript script(h);
-    script.Add({"main menu", [](CGame& g) { return g.state == kStateMenus && QuestScript::FormShown(g, "MainMenu"); },
+    script.Add({"main menu", [](CGame& g) { return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "MainMenu"); },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", 1); }});
     script.Add({"continue the saved quest", [](CGame& g) { return QuestScript::FormShown(g, "StartQuest"); },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "StartQuest", 211); }});
@@ -1402,7 +1402,7 @@ TEST(QuestRun, ShopShowsTheSandGlassAndEveryBonusAtItsLevel)
     {
         script.Add({"sand glass at " + std::to_string(level),
                     [level](CGame& g) {
-                        return g.subState == kSubStateShop && g.Shop()->display >= 1.0f && QuestScript::FormShown(g, "Shop") &&
+                        return g.flow.SubState() == kSubStateShop && g.Shop()->display >= 1.0f && QuestScript::FormShown(g, "Shop") &&
                                g.Shop()->CountStars() == g.Shop()->items.freeStars && g.Shop()->sandNote &&
                                g.Shop()->items.levels[kShopItemSandGlass] == level;
                     },
@@ -1504,7 +1504,7 @@ TEST(QuestRun, ExtremeTuningValuesStillStartTheGame)
         GameHarness h(GameWithExtremeTuning(extreme.name, extreme.value));
         h.SetStep(20);
         QuestScript script(h);
-        script.Add({"new profile", [](CGame& g) { return g.state == kStateMenus && QuestScript::FormShown(g, "NewProfile"); },
+        script.Add({"new profile", [](CGame& g) { return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "NewProfile"); },
                     [](GameHarness& g) { g.Post(WM_CLOSE); }});
         EXPECT_EQ(0, script.Run(6000)) << extreme.name;
         EXPECT_TRUE(script.Finished()) << extreme.name << " stuck at: " << script.Stuck();
@@ -1519,27 +1519,27 @@ namespace {
 // its statistics and the shop after it, where the window is closed.
 void PlayTheFirstLevelIntoTheShop(QuestScript& script)
 {
-    script.Add({"new profile", [](CGame& g) { return g.state == kStateMenus && QuestScript::FormShown(g, "NewProfile"); },
+    script.Add({"new profile", [](CGame& g) { return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "NewProfile"); },
                 [](GameHarness& g) {
                     for (char c : std::string("Wild"))
                         g.Post(WM_CHAR, static_cast<WPARAM>(c));
                     g.Key(VK_RETURN);
                 }});
-    script.Add({"new quest", [](CGame& g) { return g.state == kStateMenus && QuestScript::FormShown(g, "MainMenu"); },
+    script.Add({"new quest", [](CGame& g) { return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "MainMenu"); },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", 1); }});
     for (int page = 0; page < 9; ++page)
-        script.Add({"intro page", [](CGame& g) { return g.state != kStateLevelIntro || !g.PhaseIs(LevelIntroPhase::IntroPagesShown) || QuestScript::FormShown(g, "Intro"); },
+        script.Add({"intro page", [](CGame& g) { return g.flow.State() != kStateLevelIntro || !g.PhaseIs(LevelIntroPhase::IntroPagesShown) || QuestScript::FormShown(g, "Intro"); },
                     [](GameHarness& g) {
-                        if (g.Game()->state == kStateLevelIntro && g.Game()->PhaseIs(LevelIntroPhase::IntroPagesShown))
+                        if (g.Game()->flow.State() == kStateLevelIntro && g.Game()->PhaseIs(LevelIntroPhase::IntroPagesShown))
                             QuestScript::ClickGame(g, 0.0f, 0.0f);
                     }});
     script.Wait("level 1 starts", [](CGame& g) { return Playing(g, 1); });
-    script.Play("play level 1", [](CGame& g) { return g.subState == kSubStateLevelComplete; });
-    script.Add({"statistics", [](CGame& g) { return g.subState == kSubStateStatistics && g.PhaseIs(StatisticsPhase::Done) && QuestScript::FormShown(g, "Statistics"); },
+    script.Play("play level 1", [](CGame& g) { return g.flow.SubState() == kSubStateLevelComplete; });
+    script.Add({"statistics", [](CGame& g) { return g.flow.SubState() == kSubStateStatistics && g.PhaseIs(StatisticsPhase::Done) && QuestScript::FormShown(g, "Statistics"); },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "Statistics", 20); }});
-    script.Add({"after the level", [](CGame& g) { return g.subState == kSubStateAfterLevel && g.PhaseIs(AfterLevelPhase::WaitForPlayer); },
+    script.Add({"after the level", [](CGame& g) { return g.flow.SubState() == kSubStateAfterLevel && g.PhaseIs(AfterLevelPhase::WaitForPlayer); },
                 [](GameHarness& g) { QuestScript::ClickGame(g, 0.0f, 0.0f); }});
-    script.Add({"shop", [](CGame& g) { return g.subState == kSubStateShop && g.Shop()->display >= 1.0f && QuestScript::FormShown(g, "Shop"); },
+    script.Add({"shop", [](CGame& g) { return g.flow.SubState() == kSubStateShop && g.Shop()->display >= 1.0f && QuestScript::FormShown(g, "Shop"); },
                 [](GameHarness& g) { g.Post(WM_CLOSE); }});
 }
 

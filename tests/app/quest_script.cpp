@@ -158,7 +158,7 @@ void QuestScript::Play(std::string name, std::function<bool(CGame&)> until, std:
 bool QuestScript::MoveTick(CGame& game)
 {
     CPlayField* board = game.Board().Get();
-    if (!board || game.state != kStatePlaying || game.subState != kSubStateNormalPlay || !board->InputOpen() ||
+    if (!board || game.flow.State() != kStatePlaying || game.flow.SubState() != kSubStateNormalPlay || !board->InputOpen() ||
         board->InputLocked() || harness.Tick() < waitUntil)
         return false;
     if (moveStage == 1)
@@ -313,7 +313,7 @@ std::function<bool(CGame&)> QuestScript::CatchStars(GameHarness& h, std::string 
     };
     auto player = std::make_shared<Player>();
     return [&h, player, runningShot](CGame& g) {
-        if (g.phase.As<ChallengePhase>() >= ChallengePhase::Lost)
+        if (g.flow.Phase().As<ChallengePhase>() >= ChallengePhase::Lost)
             return true;
         CAccuracyChallenge* challenge = g.Board()->accuracyChallenge.Get();
         if (!challenge || h.Tick() < player->nextClick)
@@ -399,7 +399,7 @@ bool QuestScript::Tick(GameHarness& h)
     {
         char text[200];
         std::snprintf(text, sizeof(text), "state %d sub %d phase %d timer %.2f clock %.1f lives %d gems %d moves %d tip %d/%d",
-                      game->state, game->subState, game->phase.Number(), double(game->stateTimer), double(game->levelClock.remainingTime),
+                      game->flow.State(), game->flow.SubState(), game->flow.Phase().Number(), double(game->flow.StateTimer()), double(game->levelClock.remainingTime),
                       game->lives, game->Board() ? game->Board()->GemsToCollect() : -1, moves,
                       game->Board() ? game->Board()->TutorialStep() : -1, game->Board() ? game->Board()->TutorialDetail() : -1);
         last = text;

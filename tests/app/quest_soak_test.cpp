@@ -74,7 +74,7 @@ public:
             return true;
         if (h.Tick() < waitUntil)
             return false;
-        if (g.state == kStatePlaying && g.subState == kSubStateNormalPlay)
+        if (g.flow.In(kStatePlaying, kSubStateNormalPlay))
             return Play(g);
         return Answer(g);
     }
@@ -94,19 +94,19 @@ private:
 
     void Watch(CGame& g)
     {
-        if (g.subState == kSubStateGameOver && g.state == kStatePlaying)
+        if (g.flow.SubState() == kSubStateGameOver && g.flow.State() == kStatePlaying)
             Fault(g, "game over with " + std::to_string(livesBeforeLoss) + " lives before the loss");
         if (g.loss.running && !lossSeen)
         {
             lossSeen = true;
             ++livesLost;
         }
-        if (!g.loss.running && g.subState != kSubStateLifeLost && g.subState != kSubStateGameOver)
+        if (!g.loss.running && g.flow.SubState() != kSubStateLifeLost && g.flow.SubState() != kSubStateGameOver)
         {
             lossSeen = false;
             livesBeforeLoss = g.lives;
         }
-        if (g.subState == kSubStateLevelComplete && wonLevel != g.LevelNumber())
+        if (g.flow.SubState() == kSubStateLevelComplete && wonLevel != g.LevelNumber())
         {
             wonLevel = g.LevelNumber();
             levelsWon.push_back(wonLevel);
@@ -118,11 +118,11 @@ private:
     void WatchBoard(CGame& g)
     {
         CPlayField* board = g.Board().Get();
-        const bool resting = board && g.state == kStatePlaying && g.subState == kSubStateNormalPlay && board->InputOpen() &&
+        const bool resting = board && g.flow.In(kStatePlaying, kSubStateNormalPlay) && board->InputOpen() &&
                              !board->InputLocked() && !g.loss.running && board->IsIdle(false);
         restingTicks = resting ? restingTicks + 1 : 0;
         // A board locked for a shuffle or a lost life counts too: it must come back.
-        const bool playing = board && g.state == kStatePlaying && g.subState == kSubStateNormalPlay;
+        const bool playing = board && g.flow.In(kStatePlaying, kSubStateNormalPlay);
         busyTicks = playing && !board->IsIdle(true) ? busyTicks + 1 : 0;
         if (busyTicks == kMostBusyTicks)
             Fault(g, "the board has not come to rest for " + std::to_string(kMostBusyTicks) + " frames: " +
@@ -241,32 +241,32 @@ private:
     {
         if (QuestScript::FormShown(g, "MsgBox"))
             return AnswerMessage(g);
-        if (g.state == kStateMenus && QuestScript::FormShown(g, "MainMenu"))
+        if (g.flow.State() == kStateMenus && QuestScript::FormShown(g, "MainMenu"))
             Click("MainMenu", 1);
-        else if (g.state == kStateMenus && QuestScript::FormShown(g, "StartQuest"))
+        else if (g.flow.State() == kStateMenus && QuestScript::FormShown(g, "StartQuest"))
         {
             Shot("saved_quest", 0);
             Click("StartQuest", 211);
         }
-        else if (g.state == kStateLevelIntro && g.PhaseIs(LevelIntroPhase::IntroPagesShown) && QuestScript::FormShown(g, "Intro"))
+        else if (g.flow.State() == kStateLevelIntro && g.PhaseIs(LevelIntroPhase::IntroPagesShown) && QuestScript::FormShown(g, "Intro"))
         {
             QuestScript::ClickGame(h, 0.0f, 0.0f);
             waitUntil = h.Tick() + 10;
         }
-        else if (g.subState == kSubStateStatistics && g.PhaseIs(StatisticsPhase::Done) && QuestScript::FormShown(g, "Statistics"))
+        else if (g.flow.SubState() == kSubStateStatistics && g.PhaseIs(StatisticsPhase::Done) && QuestScript::FormShown(g, "Statistics"))
             Click("Statistics", 20);
-        else if (g.subState == kSubStateChallenge)
+        else if (g.flow.SubState() == kSubStateChallenge)
             PlayChallenge(g);
-        else if (g.subState == kSubStateAfterLevel && g.stateTimer > 0.5f &&
+        else if (g.flow.SubState() == kSubStateAfterLevel && g.flow.StateTimer() > 0.5f &&
                  (g.PhaseIs(AfterLevelPhase::WaitForPlayer) || g.PhaseIs(AfterLevelPhase::NewspaperShown)))
         {
             Shot(g.PhaseIs(AfterLevelPhase::NewspaperShown) ? "newspaper" : "after_level", 0);
             QuestScript::ClickGame(h, 0.0f, 0.0f);
             waitUntil = h.Tick() + 10;
         }
-        else if (g.subState == kSubStateShop && g.Shop()->display >= 1.0f && !g.shopVisit.autosave && QuestScript::FormShown(g, "Shop"))
+        else if (g.flow.SubState() == kSubStateShop && g.Shop()->display >= 1.0f && !g.shopVisit.autosave && QuestScript::FormShown(g, "Shop"))
             return Shop(g);
-        else if (g.subState == kSubStateMap && g.PhaseIs(MapPhase::FlagArrived) && QuestScript::FormShown(g, "Map"))
+        else if (g.flow.SubState() == kSubStateMap && g.PhaseIs(MapPhase::FlagArrived) && QuestScript::FormShown(g, "Map"))
         {
             ++tries;
             Click("Map", 150);
@@ -299,7 +299,7 @@ private:
     void PlayChallenge(CGame& g)
     {
         CAccuracyChallenge* challenge = g.Board() ? g.Board()->accuracyChallenge.Get() : nullptr;
-        if (!challenge || g.phase.As<ChallengePhase>() >= ChallengePhase::Lost)
+        if (!challenge || g.flow.Phase().As<ChallengePhase>() >= ChallengePhase::Lost)
             return;
         Shot("challenge", 40);
         if (CAccuracyStar* star = QuestScript::StarInReach(*challenge))

@@ -56,7 +56,7 @@ namespace whole_quest {
 
 bool Playing(CGame& g, int level)
 {
-    return g.state == kStatePlaying && g.subState == kSubStateNormalPlay && g.Board()->InputOpen() && g.LevelNumber() == level;
+    return g.flow.In(kStatePlaying, kSubStateNormalPlay) && g.Board()->InputOpen() && g.LevelNumber() == level;
 }
 
 // The board at rest, no tip up.
@@ -70,17 +70,17 @@ bool Settled(CGame& g, int level)
 
 bool MapShown(CGame& g)
 {
-    return g.subState == kSubStateMap && g.PhaseIs(MapPhase::FlagArrived) && QuestScript::FormShown(g, "Map");
+    return g.flow.SubState() == kSubStateMap && g.PhaseIs(MapPhase::FlagArrived) && QuestScript::FormShown(g, "Map");
 }
 
 bool ShopShown(CGame& g)
 {
-    return g.subState == kSubStateShop && g.Shop()->display >= 1.0f && !g.shopVisit.autosave && QuestScript::FormShown(g, "Shop");
+    return g.flow.SubState() == kSubStateShop && g.Shop()->display >= 1.0f && !g.shopVisit.autosave && QuestScript::FormShown(g, "Shop");
 }
 
 bool MainMenuShown(CGame& g)
 {
-    return g.state == kStateMenus && QuestScript::FormShown(g, "MainMenu");
+    return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "MainMenu");
 }
 
 // The screens between two levels answered as a player answers them: the main menu's
@@ -113,19 +113,19 @@ private:
             return QuestScript::ClickWidget(h, "MsgBox", 200) || QuestScript::ClickWidget(h, "MsgBox", 201);
         }
         // A new high score made on leaving the quest shows the table: back to the menu.
-        if (g.state == kStateMenus && QuestScript::FormShown(g, "HighScores"))
+        if (g.flow.State() == kStateMenus && QuestScript::FormShown(g, "HighScores"))
             return QuestScript::ClickWidget(h, "HighScores", 250);
         if (MainMenuShown(g))
             return QuestScript::ClickWidget(h, "MainMenu", 1);
-        if (g.state == kStateMenus && QuestScript::FormShown(g, "StartQuest"))
+        if (g.flow.State() == kStateMenus && QuestScript::FormShown(g, "StartQuest"))
             return QuestScript::ClickWidget(h, "StartQuest", 211);
-        if (g.state == kStateLevelIntro && g.PhaseIs(LevelIntroPhase::IntroPagesShown) && QuestScript::FormShown(g, "Intro"))
+        if (g.flow.State() == kStateLevelIntro && g.PhaseIs(LevelIntroPhase::IntroPagesShown) && QuestScript::FormShown(g, "Intro"))
             return Click(0.0f, 0.0f);
-        if (g.state != kStatePlaying)
+        if (g.flow.State() != kStatePlaying)
             return false;
-        if (g.subState == kSubStateStatistics && g.PhaseIs(StatisticsPhase::Done) && QuestScript::FormShown(g, "Statistics"))
+        if (g.flow.SubState() == kSubStateStatistics && g.PhaseIs(StatisticsPhase::Done) && QuestScript::FormShown(g, "Statistics"))
             return QuestScript::ClickWidget(h, "Statistics", 20);
-        if (g.subState == kSubStateAfterLevel && g.stateTimer > 0.5f &&
+        if (g.flow.SubState() == kSubStateAfterLevel && g.flow.StateTimer() > 0.5f &&
             (g.PhaseIs(AfterLevelPhase::WaitForPlayer) || g.PhaseIs(AfterLevelPhase::NewspaperShown)))
             return Click(0.0f, 0.0f);
         if (ShopShown(g))
@@ -232,7 +232,7 @@ private:
 
 void WholeQuest::Profiles()
 {
-    script.Add({"the first player's name", [](CGame& g) { return g.state == kStateMenus && QuestScript::FormShown(g, "NewProfile"); },
+    script.Add({"the first player's name", [](CGame& g) { return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "NewProfile"); },
                 [](GameHarness& g) { Type(g, "Quill"); }});
     script.Add({"name typed", [](CGame& g) { return g.Ui()->profileText == "Quill"; }, [](GameHarness& g) { g.Key(VK_RETURN); },
                 Shot("first_player"), 0});
@@ -297,9 +297,9 @@ void WholeQuest::FirstLevel()
         const CRefPtr<CKMForm> tip = g.Ui()->Form("Tutorial");
         return Playing(g, 1) && tip && tip->visible && tip->alpha >= 1.0f;
     }, "level1_tip");
-    script.Play("play level 1", [](CGame& g) { return g.subState == kSubStateLevelComplete; }, Shot("level1_play"), 6);
+    script.Play("play level 1", [](CGame& g) { return g.flow.SubState() == kSubStateLevelComplete; }, Shot("level1_play"), 6);
     Go("statistics of level 1", [](CGame& g) {
-        return g.subState == kSubStateStatistics && g.PhaseIs(StatisticsPhase::Done) && QuestScript::FormShown(g, "Statistics");
+        return g.flow.SubState() == kSubStateStatistics && g.PhaseIs(StatisticsPhase::Done) && QuestScript::FormShown(g, "Statistics");
     }, "level1_statistics");
     // The level's star buys the gem-count upgrade.
     Go("shop after level 1", ShopShown);
@@ -315,7 +315,7 @@ void WholeQuest::WinLevel(int level)
     // A tip that may be up closes with the line.
     Go("level " + std::to_string(level), [level](CGame& g) { return Playing(g, level) && g.Board()->IsIdle(true); });
     Move([](GameHarness& g) { g.Game()->Board()->SetGemsToCollect(0); });
-    script.Play("won by a line", [](CGame& g) { return g.subState == kSubStateLevelComplete; }, "", 0);
+    script.Play("won by a line", [](CGame& g) { return g.flow.SubState() == kSubStateLevelComplete; }, "", 0);
 }
 
 // Level 2: its tips, then one of each bonus on its tokens, broken; the sand glass
@@ -410,7 +410,7 @@ void WholeQuest::BonusesAndSandGlass()
     script.Wait("poured out", [](CGame& g) { return g.Board()->sandbox->heap->mode != CSandHeap::kPouring && Settled(g, 2); });
     Move([](GameHarness& g) { g.SetStep(20); });
     WinLevel(2);
-    Go("level 2 won", [](CGame& g) { return g.subState == kSubStateLevelComplete && g.stateTimer > 1.0f; }, "level2_won");
+    Go("level 2 won", [](CGame& g) { return g.flow.SubState() == kSubStateLevelComplete && g.flow.StateTimer() > 1.0f; }, "level2_won");
 }
 
 // Level 3 lost to the clock: a life goes, the shop's autosave is taken up again and the
@@ -425,7 +425,7 @@ void WholeQuest::LifeLostAndReloaded()
     script.Add({"life lost", [](CGame& g) { return g.loss.running != 0; },
                 [this](GameHarness& g) { seen.livesAfter = g.Game()->lives; }, Shot("life_lost"), 20});
     script.Add({"life-lost panel",
-                [](CGame& g) { return g.subState == kSubStateLifeLost && g.PhaseIs(LifeLostPhase::MessageShown) && QuestScript::FormShown(g, "MsgBox"); },
+                [](CGame& g) { return g.flow.SubState() == kSubStateLifeLost && g.PhaseIs(LifeLostPhase::MessageShown) && QuestScript::FormShown(g, "MsgBox"); },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "MsgBox", 200); }, Shot("life_lost_panel"), 0});
     script.Add({"the autosave taken up", [](CGame& g) { return ShopShown(g) && g.LevelNumber() == 2; },
                 [this](GameHarness& g) {
@@ -484,11 +484,11 @@ void WholeQuest::Challenge(int level, const char* form, const std::string& name,
     WinLevel(level);
     const std::string opener = form;
     Go(name + " opens", [opener](CGame& g) {
-        return g.subState == kSubStateChallenge && g.PhaseIs(ChallengePhase::Play) && QuestScript::FormShown(g, opener.c_str());
+        return g.flow.SubState() == kSubStateChallenge && g.PhaseIs(ChallengePhase::Play) && QuestScript::FormShown(g, opener.c_str());
     });
     Move([step](GameHarness& g) { g.SetStep(DWORD(step)); });
     script.Wait(name + " played", play);
-    script.Add({name + " verdict", [](CGame& g) { return g.PhaseIs(ChallengePhase::Won) && g.stateTimer > 1.6f; },
+    script.Add({name + " verdict", [](CGame& g) { return g.PhaseIs(ChallengePhase::Won) && g.flow.StateTimer() > 1.6f; },
                 [this, level](GameHarness& g) {
                     g.SetStep(20);
                     seen.challengesWon.push_back(level);
@@ -507,7 +507,7 @@ void WholeQuest::MemoryChallenge()
     const std::string running = Shot("memory");
     Challenge(11, "Memory", "memory", [this, running](CGame& g) {
         CMemoryChallenge* m = g.Board()->memoryChallenge.Get();
-        if (g.phase.As<ChallengePhase>() >= ChallengePhase::Lost || !m)
+        if (g.flow.Phase().As<ChallengePhase>() >= ChallengePhase::Lost || !m)
             return true;
         // The second plate of a pair: the first stands open beside it in the picture.
         const bool secondPick = m->PlateAt(m->firstPick[0], m->firstPick[1]) != nullptr;
@@ -523,7 +523,7 @@ void WholeQuest::ReactionChallenge()
     const std::string running = Shot("reaction");
     Challenge(15, "Blinker", "reaction", [this, running](CGame& g) {
         CReactionChallenge* r = g.Board()->reactionChallenge.Get();
-        if (g.phase.As<ChallengePhase>() >= ChallengePhase::Lost || !r)
+        if (g.flow.Phase().As<ChallengePhase>() >= ChallengePhase::Lost || !r)
             return true;
         if (h.Tick() < nextClick || !QuestScript::TokenShows(*r))
             return false;
@@ -541,7 +541,7 @@ void WholeQuest::AttentionChallenge()
     const std::string running = Shot("attention");
     Challenge(19, "Thimbles", "attention", [this, running](CGame& g) {
         CAttentionChallenge* a = g.Board()->attentionChallenge.Get();
-        if (g.phase.As<ChallengePhase>() >= ChallengePhase::Lost || !a)
+        if (g.flow.Phase().As<ChallengePhase>() >= ChallengePhase::Lost || !a)
             return true;
         if (h.Tick() < nextClick || a->state != CAttentionChallenge::kChoose || a->plates.size() < 3)
             return false;
@@ -571,9 +571,9 @@ void WholeQuest::StageScene(int level, int stage)
 
 bool WholeQuest::LeaveQuest(CGame& g)
 {
-    if (g.state == kStateMenus)
+    if (g.flow.State() == kStateMenus)
         return true;
-    const bool playing = g.state == kStatePlaying && g.subState == kSubStateNormalPlay && g.CanPause();
+    const bool playing = g.flow.In(kStatePlaying, kSubStateNormalPlay) && g.CanPause();
     if (!MapShown(g) && !QuestScript::FormShown(g, "GameMenu") && !playing)
     {
         // The screens after a won level lead to the map.
@@ -611,7 +611,7 @@ void WholeQuest::SkipTo(int level)
 void WholeQuest::LastLevelAndQuestEnd()
 {
     WinLevel(41);
-    Go("the quest's end", [](CGame& g) { return g.state == kStateQuestEnd && g.PhaseIs(QuestEndPhase::WinShown) && g.stateTimer > 1.0f; },
+    Go("the quest's end", [](CGame& g) { return g.flow.State() == kStateQuestEnd && g.PhaseIs(QuestEndPhase::WinShown) && g.flow.StateTimer() > 1.0f; },
        "quest_end");
     script.Add({"the win screen", [](CGame&) { return true; }, [this](GameHarness& g) {
                     seen.winShown = QuestScript::FormShown(*g.Game(), "Win");
@@ -629,7 +629,7 @@ void WholeQuest::LastLevelAndQuestEnd()
     Move([](GameHarness& g) { QuestScript::ClickWidget(g, "Trophies", 260); });
     // Hard is unlocked, then the new high score is said and its table shown.
     script.Wait("boxes answered", [this](CGame& g) {
-        if (g.state == kStateMenus && QuestScript::FormShown(g, "HighScores"))
+        if (g.flow.State() == kStateMenus && QuestScript::FormShown(g, "HighScores"))
             return true;
         if (QuestScript::FormShown(g, "MsgBox") && h.Tick() >= nextClick)
         {

@@ -43,8 +43,8 @@ protected:
         game->Player()->questTutorial = 0;
         game->LevelParams().Set(0, 5);
         caps = FitOutForPlay(*game);
-        game->subState = kSubStateStatistics;
-        game->phase.Set(StatisticsPhase::Done);
+        game->flow.SetSubState(kSubStateStatistics);
+        game->flow.SetPhase(StatisticsPhase::Done);
     }
 
     void Run(float seconds)
@@ -66,7 +66,7 @@ protected:
         game->PlayCommand(kIdStatisticsContinue);
         Run(0.2f);
         Run(0.5f);
-        EXPECT_EQ(ChallengePhase::Play, game->phase.As<ChallengePhase>());
+        EXPECT_EQ(ChallengePhase::Play, game->flow.Phase().As<ChallengePhase>());
     }
 
     // Runs until the predicate holds; false when it never did.
@@ -131,7 +131,7 @@ TEST_F(ChallengeFlow, OnlyTheScheduledLevelsOpenTheirChallengeOnContinue)
         SetUp();
         game->LevelParams().Set(0, c.level);
         game->PlayCommand(kIdStatisticsContinue);
-        EXPECT_EQ(c.subState, game->subState) << "level " << c.level;
+        EXPECT_EQ(c.subState, game->flow.SubState()) << "level " << c.level;
         if (c.subState != kSubStateChallenge)
             continue;
         EXPECT_EQ(c.kind, game->levelKind) << "level " << c.level;
@@ -154,7 +154,7 @@ TEST_F(ChallengeFlow, TheAccuracyOpenerSetsTheClockTheKindAndTheStarRow)
     EXPECT_EQ(kLevelKindAccuracy, game->Board()->Mode());
     EXPECT_FLOAT_EQ(40.0f, game->levelClock.remainingTime);
     EXPECT_FLOAT_EQ(10.0f, game->levelClock.nextWarning);
-    EXPECT_EQ(ChallengePhase::Begin, game->phase.As<ChallengePhase>());
+    EXPECT_EQ(ChallengePhase::Begin, game->flow.Phase().As<ChallengePhase>());
     ASSERT_TRUE(game->Board()->accuracyChallenge);
     const CAccuracyChallenge& a = *game->Board()->accuracyChallenge;
     EXPECT_EQ(CAccuracyChallenge::kIdle, a.state);
@@ -169,15 +169,15 @@ TEST_F(ChallengeFlow, TheRulesShowOnlyWithTheTutorialAndTheirButtonStartsPlay)
     game->Player()->questTutorial = 1;
     game->PlayCommand(kIdStatisticsContinue);
     Run(0.2f);
-    EXPECT_EQ(ChallengePhase::ShowRules, game->phase.As<ChallengePhase>());
+    EXPECT_EQ(ChallengePhase::ShowRules, game->flow.Phase().As<ChallengePhase>());
     Run(2.0f);
-    EXPECT_EQ(ChallengePhase::RulesShown, game->phase.As<ChallengePhase>());
+    EXPECT_EQ(ChallengePhase::RulesShown, game->flow.Phase().As<ChallengePhase>());
     EXPECT_EQ(kMessageChallengeRules, game->Ui()->messageCode);
     EXPECT_EQ(CAccuracyChallenge::kIdle, game->Board()->accuracyChallenge->state);
     game->PlayCommand(kIdMessageOk);
-    EXPECT_EQ(ChallengePhase::RulesClosed, game->phase.As<ChallengePhase>());
+    EXPECT_EQ(ChallengePhase::RulesClosed, game->flow.Phase().As<ChallengePhase>());
     Run(1.1f);
-    EXPECT_EQ(ChallengePhase::Play, game->phase.As<ChallengePhase>());
+    EXPECT_EQ(ChallengePhase::Play, game->flow.Phase().As<ChallengePhase>());
     EXPECT_EQ(CAccuracyChallenge::kRunning, game->Board()->accuracyChallenge->state);
 }
 
@@ -251,12 +251,12 @@ TEST_F(ChallengeFlow, TheClockStandsWhilePausedAndItsEndLosesTheLevelBackToTheMa
     Run(0.2f);
     EXPECT_EQ(CAccuracyChallenge::kEnding, a.state);
     Run(0.3f);
-    EXPECT_EQ(ChallengePhase::Lost, game->phase.As<ChallengePhase>());
+    EXPECT_EQ(ChallengePhase::Lost, game->flow.Phase().As<ChallengePhase>());
     EXPECT_EQ(0, game->questStats.wonChallenges);
     Run(2.4f);
     EXPECT_EQ(CAccuracyChallenge::kIdle, held->state);
     EXPECT_FALSE(game->Board()->accuracyChallenge);
-    EXPECT_EQ(kSubStateAfterLevel, game->subState);
+    EXPECT_EQ(kSubStateAfterLevel, game->flow.SubState());
     EXPECT_EQ(kLevelKindPlain, game->levelKind);
     EXPECT_EQ(kLevelKindPlain, game->Board()->Mode());
 }
@@ -268,7 +268,7 @@ TEST_F(ChallengeFlow, EnoughStarsWinAGoldenStarOnceAndTheAwardLeadsToTheMap)
     a.caughtCount = a.targetCount;
     a.state = CAccuracyChallenge::kEnding;
     Run(0.1f);
-    EXPECT_EQ(ChallengePhase::Won, game->phase.As<ChallengePhase>());
+    EXPECT_EQ(ChallengePhase::Won, game->flow.Phase().As<ChallengePhase>());
     EXPECT_EQ(1, game->questStats.wonChallenges);
     EXPECT_EQ(stars + 1, game->Shop()->items.freeStars);
     EXPECT_TRUE(game->StarEffect()->busy);
@@ -276,7 +276,7 @@ TEST_F(ChallengeFlow, EnoughStarsWinAGoldenStarOnceAndTheAwardLeadsToTheMap)
     Run(0.5f);
     EXPECT_EQ(1, game->questStats.wonChallenges);
     Run(5.0f);  // the star award plays out first
-    EXPECT_EQ(kSubStateAfterLevel, game->subState);
+    EXPECT_EQ(kSubStateAfterLevel, game->flow.SubState());
 }
 
 // The level's totems and their plinth go when the bonus level opens, and whatever of
@@ -291,7 +291,7 @@ TEST_F(ChallengeFlow, TheTotemsFadeOutWhenTheBonusLevelOpensAndWhenItEnds)
     a.caughtCount = a.targetCount;
     a.state = CAccuracyChallenge::kEnding;
     Run(5.0f);
-    ASSERT_EQ(kSubStateAfterLevel, game->subState);
+    ASSERT_EQ(kSubStateAfterLevel, game->flow.SubState());
     EXPECT_EQ(0, totems.m_panelPicturesVisible);
 }
 
@@ -318,16 +318,16 @@ TEST_F(ChallengeFlow, APlateVerdictWaitsForTheSandOnItsWay)
     game->Board()->sandbox = CRefPtr<CSandbox>(new CSandbox);
     game->Board()->sandbox->SetHeap(CRefPtr<CSandHeap>(new CSandHeap));
     game->OpenReactionChallenge(3, 1);
-    game->phase.Set(ChallengePhase::Play);
+    game->flow.SetPhase(ChallengePhase::Play);
     game->Board()->reactionChallenge->catches = 12;
     game->Board()->sandbox->heap->portions.push_back(CSandHeap::Portion{1.0f, 0.0f, 1.0f});
     CPlayFieldEvent over;
     over.code = kEventChallengeEnded;
     game->HandleBoardEvent(over);
-    EXPECT_EQ(ChallengePhase::Play, game->phase.As<ChallengePhase>());
+    EXPECT_EQ(ChallengePhase::Play, game->flow.Phase().As<ChallengePhase>());
     game->Board()->sandbox->heap->portions.clear();
     game->HandleBoardEvent(over);
-    EXPECT_EQ(ChallengePhase::Won, game->phase.As<ChallengePhase>());
+    EXPECT_EQ(ChallengePhase::Won, game->flow.Phase().As<ChallengePhase>());
     EXPECT_EQ(1, game->questStats.wonChallenges);
 }
 
@@ -402,7 +402,7 @@ TEST_F(ChallengeFlow, TheAttentionChallengesTenTriesAnsweredByClicksWinWithEight
         EXPECT_EQ(CAttentionChallenge::kReveal, a.state);
         ASSERT_TRUE(RunUntil([this, &a, attempt] { return a.tryNumber > attempt || !game->PhaseIs(ChallengePhase::Play); }))
             << "the try does not end";
-        EXPECT_EQ(attempt < 10 ? ChallengePhase::Play : ChallengePhase::Won, game->phase.As<ChallengePhase>());
+        EXPECT_EQ(attempt < 10 ? ChallengePhase::Play : ChallengePhase::Won, game->flow.Phase().As<ChallengePhase>());
     }
     EXPECT_EQ(10, a.tryNumber);
     EXPECT_EQ(8, a.rightAnswers);
@@ -451,16 +451,16 @@ TEST_F(ChallengeFlow, SpaceInTheReactionChallengesLevelReturnsToItsScreen)
 {
     OpenLevelsChallenge(15);
     ASSERT_EQ(kLevelKindReaction, game->levelKind);
-    game->subState = kSubStateNormalPlay;
+    game->flow.SetSubState(kSubStateNormalPlay);
     game->OnKeyDown(VK_SPACE);
-    EXPECT_EQ(kSubStateChallenge, game->subState);
+    EXPECT_EQ(kSubStateChallenge, game->flow.SubState());
     // Other keys and other level kinds leave the sub-state alone.
-    game->subState = kSubStateNormalPlay;
+    game->flow.SetSubState(kSubStateNormalPlay);
     game->OnKeyDown(VK_ESCAPE);
-    EXPECT_EQ(kSubStateNormalPlay, game->subState);
+    EXPECT_EQ(kSubStateNormalPlay, game->flow.SubState());
     game->levelKind = kLevelKindAccuracy;
     game->OnKeyDown(VK_SPACE);
-    EXPECT_EQ(kSubStateNormalPlay, game->subState);
+    EXPECT_EQ(kSubStateNormalPlay, game->flow.SubState());
 }
 
 TEST_F(ChallengeFlow, LeavingTheLevelFromTheChallengePutsItToRest)
@@ -470,7 +470,7 @@ TEST_F(ChallengeFlow, LeavingTheLevelFromTheChallengePutsItToRest)
     EXPECT_EQ(CAccuracyChallenge::kIdle, a.state);
     EXPECT_EQ(kLevelKindPlain, game->levelKind);
     EXPECT_EQ(kLevelKindPlain, game->Board()->Mode());
-    EXPECT_EQ(kSubStateQuestLeft, game->subState);
+    EXPECT_EQ(kSubStateQuestLeft, game->flow.SubState());
 }
 
 }  // namespace

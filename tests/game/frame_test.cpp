@@ -140,19 +140,19 @@ TEST_F(FrameTest, SplashIgnoresTheStepClamp)
 
 TEST_F(FrameTest, ZeroStepOnlyDrawsAndMinimisedStepDoesNothing)
 {
-    game->state = kStateSpecialIntro;
-    game->stateTimer = 0.25f;
+    game->flow.SetState(kStateSpecialIntro);
+    game->flow.SetTimer(0.25f);
 
     EXPECT_EQ(kFrameGoOn, game->Frame(0.0f, 1, 1));
     EXPECT_EQ(1, Presents());
-    EXPECT_FLOAT_EQ(0.25f, game->stateTimer);
+    EXPECT_FLOAT_EQ(0.25f, game->flow.StateTimer());
 
     EXPECT_EQ(kFrameGoOn, game->Frame(0.0f, 0, 1)); // windowed and minimised: not even drawn
     EXPECT_EQ(1, Presents());
 
     EXPECT_EQ(kFrameGoOn, game->Frame(0.1f, 1, 1));
     EXPECT_EQ(1, Presents());
-    EXPECT_FLOAT_EQ(0.25f, game->stateTimer);
+    EXPECT_FLOAT_EQ(0.25f, game->flow.StateTimer());
 }
 
 TEST_F(FrameTest, LongStepsAdvanceAnimationsByHalfASecond)

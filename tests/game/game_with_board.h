@@ -23,6 +23,6 @@ inline CRefPtr<CCapsManager> FitOutForPlay(CGame& game)
     game.AdoptForTest(CRefPtr<CShop>(new CShop()));
     game.AdoptForTest(CRefPtr<CStarEffect>(new CStarEffect()));
     game.AdoptForTest(CRefPtr<CLossEffect>(new CLossEffect()));
-    game.state = kStatePlaying;
+    game.flow.SetState(kStatePlaying);
     return caps;
 }

@@ -64,7 +64,7 @@ protected:
         game->AdoptForTest(CRefPtr<CPlayerSettings>(new CPlayerSettings("Ada")));
         game->LevelParams().Set(0, 1);
         caps = FitOutForPlay(*game);
-        game->subState = kSubStateNormalPlay;
+        game->flow.SetSubState(kSubStateNormalPlay);
     }
 
     // Fills the board from the first level's file, as a level start and its first
@@ -144,7 +144,7 @@ TEST_F(QuestFlow, EventsOfOneFrameAreHandledOnceWithTheLevelEndsLast)
 
     EXPECT_TRUE(board.events.empty());
     EXPECT_FLOAT_EQ(105.0f, game->levelClock.remainingTime);
-    EXPECT_EQ(kSubStateLevelComplete, game->subState);  // 5
+    EXPECT_EQ(kSubStateLevelComplete, game->flow.SubState());  // 5
     EXPECT_EQ(1, game->loss.running);                     // 7 after it
     EXPECT_EQ(1, game->lives);
     EXPECT_EQ(1, game->questStats.starCount);                       // 6 last: the board locked for the star
@@ -296,12 +296,12 @@ TEST_F(QuestFlow, TimeUpLosesALifeAndTheSequenceEndsInGameOverWithoutAnAutosave)
     EXPECT_EQ(1, game->loss.timeUp);
     EXPECT_EQ(1, game->lives);
     Run(1.0f);
-    EXPECT_EQ(kSubStateNormalPlay, game->subState);  // the life-lost delay is 2 s
+    EXPECT_EQ(kSubStateNormalPlay, game->flow.SubState());  // the life-lost delay is 2 s
     Run(1.5f);
     EXPECT_EQ(1, game->loss.running) << "the heart bursts at 1.9 s and its pieces fall until 2.9 s";
     Run(0.5f);
     EXPECT_EQ(0, game->loss.running);
-    EXPECT_EQ(kSubStateGameOver, game->subState);
+    EXPECT_EQ(kSubStateGameOver, game->flow.SubState());
 }
 
 TEST_F(QuestFlow, TimeUpReloadsTheFirstAutosaveIntoTheLifeLostPanel)
@@ -317,7 +317,7 @@ TEST_F(QuestFlow, TimeUpReloadsTheFirstAutosaveIntoTheLifeLostPanel)
     game->lives = 2;
     game->levelClock.remainingTime = 0.1f;
     Run(3.2f);
-    EXPECT_EQ(kSubStateLifeLost, game->subState);
+    EXPECT_EQ(kSubStateLifeLost, game->flow.SubState());
     EXPECT_EQ(3, game->QuestSave()->level);
     // Lives shown as icons: the record takes the most lives.
     EXPECT_EQ(game->LevelParams().flagB, game->QuestSave()->lives);
@@ -340,10 +340,10 @@ TEST_F(QuestFlow, AStrayDirectiveInTheRestartNoteIsOnlyText)
     EXPECT_EQ("%s%s%n%s from 2-4 %s", CInterface::FillText(loaded, {2, 4}));
 
     game->QuestSave()->level = 14;
-    game->subState = kSubStateLifeLost;
+    game->flow.SetSubState(kSubStateLifeLost);
     game->loss.final = 1;
     game->lives = 0;
-    game->phase.Set(LifeLostPhase::HidePanels);
+    game->flow.SetPhase(LifeLostPhase::HidePanels);
     Run(1.0f);
     EXPECT_TRUE(game->PhaseIs(LifeLostPhase::MessageShown));
     EXPECT_EQ(kMessageLifeLost, game->Ui()->messageCode);
@@ -353,7 +353,7 @@ TEST_F(QuestFlow, AStrayDirectiveInTheRestartNoteIsOnlyText)
 TEST_F(QuestFlow, LevelCompleteStepsToTheStatisticsOnItsTimers)
 {
     game->CompleteLevel();
-    ASSERT_EQ(kSubStateLevelComplete, game->subState);
+    ASSERT_EQ(kSubStateLevelComplete, game->flow.SubState());
     struct Step
     {
         float seconds;
@@ -366,8 +366,8 @@ TEST_F(QuestFlow, LevelCompleteStepsToTheStatisticsOnItsTimers)
     for (const Step& s : steps)
     {
         Run(s.seconds);
-        EXPECT_EQ(s.subState, game->subState) << "after " << s.seconds;
-        EXPECT_EQ(s.phase.Number(), game->phase.Number()) << "after " << s.seconds;
+        EXPECT_EQ(s.subState, game->flow.SubState()) << "after " << s.seconds;
+        EXPECT_EQ(s.phase.Number(), game->flow.Phase().Number()) << "after " << s.seconds;
     }
 }
 
@@ -376,17 +376,17 @@ TEST_F(QuestFlow, NextLevelsIntroStartsPlayAfterTwoAndAHalfSeconds)
     game->EnterLevelIntroWait();
     game->Board()->CloseInput();
     Run(2.45f);
-    EXPECT_EQ(kSubStateLevelIntro, game->subState);
+    EXPECT_EQ(kSubStateLevelIntro, game->flow.SubState());
     EXPECT_EQ(0, game->Board()->InputOpen());
     Run(0.1f);
-    EXPECT_EQ(kSubStateNormalPlay, game->subState);
+    EXPECT_EQ(kSubStateNormalPlay, game->flow.SubState());
     EXPECT_EQ(1, game->Board()->InputOpen());
 }
 
 TEST_F(QuestFlow, TheStatisticsSkipTheCountingWithoutATimeBonusAndAClickShowsTheEnd)
 {
-    game->subState = kSubStateStatistics;
-    game->phase.Set(StatisticsPhase::RevealHeader);
+    game->flow.SetSubState(kSubStateStatistics);
+    game->flow.SetPhase(StatisticsPhase::RevealHeader);
     game->summary.timeBonus = 0;
     Run(0.5f + 0.25f + 0.05f);  // rows 1 and 2 are up
     Run(0.3f);
@@ -407,11 +407,11 @@ TEST_F(QuestFlow, AClickSkipsTheStatisticsOnlyBeforeTheBestResults)
                                      {S::RevealColumnsLast, S::RevealColumnsLast}, {S::Done, S::Done}};
     for (const auto& [before, after] : cases)
     {
-        game->state = kStatePlaying;
-        game->subState = kSubStateStatistics;
-        game->phase.Set(before);
+        game->flow.SetState(kStatePlaying);
+        game->flow.SetSubState(kSubStateStatistics);
+        game->flow.SetPhase(before);
         game->OnLButtonDown(0, 0, 0);
-        EXPECT_EQ(after, game->phase.As<S>()) << "a click in phase " << int(before);
+        EXPECT_EQ(after, game->flow.Phase().As<S>()) << "a click in phase " << int(before);
     }
 }
 
@@ -449,13 +449,13 @@ TEST_F(QuestFlow, TheBackgroundStageCountsTheShopBeforeTheLevel)
 
 TEST_F(QuestFlow, BackFromATutorialPlaysOnAfterOneAndAHalfSeconds)
 {
-    game->subState = kSubStateBackFromTutorial;
-    game->stateTimer = 0.0f;
+    game->flow.SetSubState(kSubStateBackFromTutorial);
+    game->flow.SetTimer(0.0f);
     game->Board()->SetInputLock(1);
     Run(1.45f);
-    EXPECT_EQ(kSubStateBackFromTutorial, game->subState);
+    EXPECT_EQ(kSubStateBackFromTutorial, game->flow.SubState());
     Run(0.1f);
-    EXPECT_EQ(kSubStateNormalPlay, game->subState);
+    EXPECT_EQ(kSubStateNormalPlay, game->flow.SubState());
     EXPECT_EQ(0, game->Board()->InputLocked());
 }
 
@@ -579,8 +579,8 @@ TEST_F(QuestFlowOnTheForms, EveryStatisticsRowPopsInAsItShows)
             count += (sprite->colour & 0xFFFFFFu) == 0xC0C0FFu ? 1 : 0;
         return count;
     };
-    game->subState = kSubStateStatistics;
-    game->phase.Set(StatisticsPhase::RevealHeader);
+    game->flow.SetSubState(kSubStateStatistics);
+    game->flow.SetPhase(StatisticsPhase::RevealHeader);
     game->summary.timeBonus = 0;
     game->summary.newBestScore = 1;
     game->summary.newBestTime = 0;
@@ -589,7 +589,7 @@ TEST_F(QuestFlowOnTheForms, EveryStatisticsRowPopsInAsItShows)
     Run(0.1f);
     EXPECT_EQ(1, pops());
     Run(8.0f);
-    ASSERT_EQ(StatisticsPhase::Done, game->phase.As<StatisticsPhase>());
+    ASSERT_EQ(StatisticsPhase::Done, game->flow.Phase().As<StatisticsPhase>());
     EXPECT_EQ(10, pops());
 }
 
@@ -843,7 +843,7 @@ TEST_F(QuestFlow, AFailedSaveIsLoggedAndShownOnceAndTheRecordStays)
 
     testing::internal::CaptureStderr();
     game->SaveAndLeaveLevel(1);
-    game->state = kStatePlaying;
+    game->flow.SetState(kStatePlaying);
     game->SaveAndLeaveLevel(1);
     const std::string boxes = testing::internal::GetCapturedStderr();
 
@@ -928,7 +928,7 @@ TEST_F(QuestFlow, AnAutosaveThatFailsLeavesTheLiveRecord)
     saved.resumePoint = CQuestSave::kResumeStatistics;  // loads, but not a shop save
     ASSERT_TRUE(saved.Save(file("QuestAS1.sav").c_str()));
     EXPECT_FALSE(game->LoadAutosave(0));
-    EXPECT_EQ(kSubStateNormalPlay, game->subState);
+    EXPECT_EQ(kSubStateNormalPlay, game->flow.SubState());
 }
 
 TEST_F(QuestFlow, ThePreviousLevelsAutosaveRaisesLivesAndBecomesTheFirst)
@@ -941,7 +941,7 @@ TEST_F(QuestFlow, ThePreviousLevelsAutosaveRaisesLivesAndBecomesTheFirst)
     ASSERT_TRUE(saved.Save(file("QuestAS2.sav").c_str()));
     ASSERT_TRUE(game->LoadAutosave(1));
     EXPECT_EQ(4, game->QuestSave()->lives);  // the minimum for levels 6 to 30
-    EXPECT_EQ(kSubStateLifeLost, game->subState);
+    EXPECT_EQ(kSubStateLifeLost, game->flow.SubState());
     EXPECT_EQ(ReadBytes("QuestAS2.sav"), ReadBytes("QuestAS1.sav"));
 }
 
@@ -990,15 +990,15 @@ TEST_F(QuestFlow, ARetrysShopKeepsTheLevelBeforeForTheLastLife)
     };
     auto shopAfterLevel = [&](int won) {
         game->LevelParams().Set(0, won);
-        game->subState = kSubStateAfterLevel;
-        game->phase.Set(AfterLevelPhase::OpenShop);
+        game->flow.SetSubState(kSubStateAfterLevel);
+        game->flow.SetPhase(AfterLevelPhase::OpenShop);
         Run(1.5f);
-        ASSERT_EQ(kSubStateShop, game->subState);
+        ASSERT_EQ(kSubStateShop, game->flow.SubState());
         ASSERT_GE(game->Shop()->display, 1.0f);
     };
     // Time runs out with counted lives and no score bonus: the life is lost.
     auto timeUp = [&](int livesLeft) {
-        game->subState = kSubStateNormalPlay;
+        game->flow.SetSubState(kSubStateNormalPlay);
         game->Board()->OpenInput();
         FillBoard();
         game->LevelParams().flagA = 0;
@@ -1013,20 +1013,20 @@ TEST_F(QuestFlow, ARetrysShopKeepsTheLevelBeforeForTheLastLife)
     EXPECT_EQ(5, level("QuestAS2.sav"));
 
     timeUp(2);
-    ASSERT_EQ(kSubStateLifeLost, game->subState);
+    ASSERT_EQ(kSubStateLifeLost, game->flow.SubState());
     EXPECT_EQ(6, game->QuestSave()->level);
     Run(1.0f);
-    ASSERT_EQ(LifeLostPhase::MessageShown, game->phase.As<LifeLostPhase>());
+    ASSERT_EQ(LifeLostPhase::MessageShown, game->flow.Phase().As<LifeLostPhase>());
     game->Ui()->messageCode = kMessageLifeLost;
     game->PlayCommand(kIdMessageOk);
     Run(2.0f);
-    ASSERT_EQ(kSubStateShop, game->subState);
+    ASSERT_EQ(kSubStateShop, game->flow.SubState());
     ASSERT_GE(game->Shop()->display, 1.0f);
     EXPECT_EQ(6, level("QuestAS1.sav"));
     EXPECT_EQ(5, level("QuestAS2.sav")) << "the retry's shop keeps the level before";
 
     timeUp(1);
-    ASSERT_EQ(kSubStateLifeLost, game->subState);
+    ASSERT_EQ(kSubStateLifeLost, game->flow.SubState());
     EXPECT_EQ(5, game->QuestSave()->level) << "with no life left the quest falls back a level";
 }
 
@@ -1102,7 +1102,7 @@ TEST_F(QuestFlow, TokensKeepTheirBonusesAndOutOfRangeCellsAreHeld)
     bonus->level = 2;
     token->held = bonus;
     token->fixed = 1;
-    game->subState = kSubStateNormalPlay;
+    game->flow.SetSubState(kSubStateNormalPlay);
     game->UpdateQuestRecord(0);
     const CQuestSave& record = *game->QuestSave();
     EXPECT_EQ(kBonusTNT, record.grids[2][2][3]);
@@ -1150,9 +1150,9 @@ TEST_F(QuestFlow, LeavingSavesTheQuestOnlyWithUnsavedProgress)
     game->QuestSave()->status = CQuestSave::kStatusNone;
     game->SaveAndLeaveLevel(0);
     EXPECT_FALSE(fs::exists(path("Quest.sav")));
-    EXPECT_EQ(kSubStateQuestLeft, game->subState);
+    EXPECT_EQ(kSubStateQuestLeft, game->flow.SubState());
 
-    game->state = kStatePlaying;
+    game->flow.SetState(kStatePlaying);
     game->QuestSave()->status = CQuestSave::kStatusUnsaved;
     game->QuestSave()->resumePoint = CQuestSave::kResumeInLevel;
     game->QuestSave()->level = 5;
@@ -1167,42 +1167,42 @@ TEST_F(QuestFlow, LeavingSavesTheQuestOnlyWithUnsavedProgress)
 
 TEST_F(QuestFlow, CommandsCloseOnlyFromTheirButtons)
 {
-    game->state = kStateMenus;
+    game->flow.SetState(kStateMenus);
     EXPECT_EQ(1, game->MenuCommand(kIdExit));
     EXPECT_EQ(1, game->MenuCommand(kIdClose));
     EXPECT_EQ(0, game->MenuCommand(kIdHelp));
-    game->state = kStatePlaying;
+    game->flow.SetState(kStatePlaying);
     EXPECT_EQ(1, game->PlayCommand(kIdClose));
     EXPECT_EQ(0, game->PlayCommand(kIdExit));
 }
 
 TEST_F(QuestFlow, StatisticsContinueEndsTheLevel)
 {
-    game->subState = kSubStateStatistics;
-    game->phase.Set(StatisticsPhase::Done);
+    game->flow.SetSubState(kSubStateStatistics);
+    game->flow.SetPhase(StatisticsPhase::Done);
     game->PlayCommand(kIdStatisticsContinue);
-    EXPECT_EQ(kSubStateAfterLevel, game->subState);
+    EXPECT_EQ(kSubStateAfterLevel, game->flow.SubState());
     EXPECT_TRUE(game->PhaseIs(AfterLevelPhase::HideTitle));
 }
 
 TEST_F(QuestFlow, LeavingTheShopAsksAboutFreeStarsAndItsYesGoesToTheMap)
 {
     CShop& shop = *game->Shop();
-    game->subState = kSubStateShop;
+    game->flow.SetSubState(kSubStateShop);
     shop.display = 0.5f;
     game->PlayCommand(kIdShopDone);
-    EXPECT_EQ(kSubStateShop, game->subState) << "the shop still fades in";
+    EXPECT_EQ(kSubStateShop, game->flow.SubState()) << "the shop still fades in";
 
     shop.display = 1.0f;
     shop.items.freeStars = 1;
     shop.items.levels[3] = 0;
     shop.items.limits[3] = 1;
     game->PlayCommand(kIdShopDone);
-    EXPECT_EQ(kSubStateShop, game->subState);
+    EXPECT_EQ(kSubStateShop, game->flow.SubState());
     EXPECT_EQ(kMessageStarsLeft, game->Ui()->messageCode);
 
     game->PlayCommand(kIdMessageYes);
-    EXPECT_EQ(kSubStateMap, game->subState);
+    EXPECT_EQ(kSubStateMap, game->flow.SubState());
     EXPECT_EQ(CQuestSave::kStatusUnsaved, game->QuestSave()->status);
 }
 
@@ -1246,7 +1246,7 @@ TEST_F(QuestFlow, AQuestSaveWrittenInTheShopReadsBackWithItsLevelsAndStars)
     // One star on its way to the red totem and one held by the mouse when the save comes.
     shop.OnClick(5, 1);
     shop.OnMouseDown(shop.layout.source.x, shop.layout.source.y);
-    game->subState = kSubStateShop;
+    game->flow.SetSubState(kSubStateShop);
     shop.SettlePendingStars();
     game->UpdateQuestRecord(1);
     ASSERT_TRUE(game->QuestSave()->Save(file("Quest.sav").c_str()));
@@ -1273,7 +1273,7 @@ TEST_F(QuestFlow, NoMovesCostsNoLifeWhileTheSolidarityBonusIsOwnedAtLevelZero)
         // With the heart or without it, play goes on after the sequence.
         Run(3.5f);
         EXPECT_EQ(0, game->loss.running) << "solidarity level " << solidarity;
-        EXPECT_EQ(kSubStateNormalPlay, game->subState);
+        EXPECT_EQ(kSubStateNormalPlay, game->flow.SubState());
     }
 }
 
@@ -1300,7 +1300,7 @@ TEST_F(QuestFlow, TimeUpCostsNoLifeWhileTheScoreBonusIsOwnedAtLevelZero)
         // Either way the sequence ends: without an autosave the game is over.
         Run(3.5f);
         EXPECT_EQ(0, game->loss.running);
-        EXPECT_EQ(kSubStateGameOver, game->subState);
+        EXPECT_EQ(kSubStateGameOver, game->flow.SubState());
     }
 }
 
@@ -1325,13 +1325,13 @@ TEST_F(QuestFlow, AShuffleThatCostsNoLifeEndsAndPlayGoesOnOnTheRefilledBoard)
     for (int i = 0; i < 200 && !board.IsIdle(true); ++i)
         game->Update(kStep);
     EXPECT_TRUE(board.IsIdle(true)) << "the board stays empty after the shuffle";
-    EXPECT_EQ(kSubStateNormalPlay, game->subState);
+    EXPECT_EQ(kSubStateNormalPlay, game->flow.SubState());
 }
 
 TEST_F(QuestFlow, BuyingWithoutStarsSaysSoAndSellingGivesTheStarBack)
 {
     CShop& shop = *game->Shop();
-    game->subState = kSubStateShop;
+    game->flow.SetSubState(kSubStateShop);
     shop.items.freeStars = 0;
     shop.items.levels[3] = 0;
     shop.items.limits[3] = 2;
@@ -1363,15 +1363,15 @@ TEST_F(QuestFlow, MessageBoxOkMovesTheWaitingStepOn)
     for (const Case& c : cases)
     {
         game->Ui()->messageCode = c.code;
-        game->phase = c.phaseBefore;
+        game->flow.SetPhase(c.phaseBefore);
         game->PlayCommand(kIdMessageOk);
-        EXPECT_EQ(c.phaseAfter.Number(), game->phase.Number()) << "code " << c.code;
+        EXPECT_EQ(c.phaseAfter.Number(), game->flow.Phase().Number()) << "code " << c.code;
     }
 }
 
 TEST_F(QuestFlow, ChoosingAProfileChecksTheSelectedIndex)
 {
-    game->state = kStateMenus;
+    game->flow.SetState(kStateMenus);
     game->Ui()->profiles.reset(new CProfileList(game->Folders().players));
     game->Ui()->profiles->profiles.clear();
     game->Ui()->profiles->profiles.push_back(CRefPtr<CPlayerSettings>(new CPlayerSettings("Bo")));
@@ -1389,11 +1389,11 @@ TEST_F(QuestFlow, ChoosingAProfileChecksTheSelectedIndex)
 
 TEST_F(QuestFlow, TheMapsPlayStartsTheNextLevelsIntro)
 {
-    game->subState = kSubStateMap;
+    game->flow.SetSubState(kSubStateMap);
     game->LevelParams().Set(0, 1);
     game->PlayCommand(kIdMapPlay);
     EXPECT_EQ(2, game->LevelNumber());
-    EXPECT_EQ(kSubStateLevelIntro, game->subState);
+    EXPECT_EQ(kSubStateLevelIntro, game->flow.SubState());
     EXPECT_EQ(10, game->Board()->GemsToCollect());
     EXPECT_EQ(0, game->Board()->SelectionCancelled());
 }
@@ -1495,16 +1495,16 @@ TEST_F(QuestFlow, GameOverEmptiesTheQueueAndWaitsForItsMessage)
     game->Hiscores().count = 0;  // a table nothing enters
     EXPECT_EQ(0, game->StartGameOver());
     EXPECT_TRUE(game->Board()->events.empty());
-    EXPECT_EQ(kSubStateGameOver, game->subState);
+    EXPECT_EQ(kSubStateGameOver, game->flow.SubState());
     Run(0.6f);
     EXPECT_TRUE(game->PhaseIs(GameOverPhase::MessageShown));
     game->Ui()->messageCode = kMessageGameOver;
     game->PlayCommand(kIdMessageOk);
     Run(0.45f);
-    EXPECT_EQ(kStatePlaying, game->state);
+    EXPECT_EQ(kStatePlaying, game->flow.State());
     Run(0.3f);
-    EXPECT_EQ(kStateMenus, game->state);
-    EXPECT_EQ(kSubStateNormalPlay, game->subState);
+    EXPECT_EQ(kStateMenus, game->flow.State());
+    EXPECT_EQ(kSubStateNormalPlay, game->flow.SubState());
     EXPECT_EQ(CQuestSave::kStatusNone, game->QuestSave()->status);
 }
 
@@ -1522,7 +1522,7 @@ TEST_F(QuestFlow, GameOverWithAScoreOnTheTablesLastRowEndsInTheNewHighScoreBox)
     game->Ui()->messageCode = kMessageGameOver;
     game->PlayCommand(kIdMessageOk);
     Run(0.8f);
-    EXPECT_EQ(kStateMenus, game->state);
+    EXPECT_EQ(kStateMenus, game->flow.State());
     EXPECT_EQ(1, game->hiscoreMade);
     EXPECT_EQ(kMessageHighScore, game->Ui()->messageCode);
     EXPECT_EQ(score, game->Hiscores().GetScore(game->Hiscores().count - 1));
