@@ -75,7 +75,7 @@ void ShowError(const std::string& text)
 // Puts back the gamma ramp that was in force before the game changed it.
 void RestoreDisplayGamma()
 {
-    if (g_game && g_game->Renderer() && g_game->gammaSaved)
+    if (g_game && g_game->Renderer() && g_game->GammaSaved())
         g_game->Renderer()->RestoreGammaRamp();
 }
 
@@ -107,7 +107,7 @@ int RunFrame(DWORD step)
             if (!game.splash.running && game.Music())
                 game.Music()->Pause();
         }
-        result = game.Frame(0.0f, game.fullScreen != 0, 1);
+        result = game.Frame(0.0f, game.display.fullScreen != 0, 1);
     }
     else
     {
@@ -189,7 +189,7 @@ LRESULT CALLBACK MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (game->Device() && game->Device()->device)
         {
             IDirect3DDevice8* device = game->Device()->device;
-            if (!game->initComplete)
+            if (!game->InitComplete())
                 device->ShowCursor(FALSE);
             else
             {
@@ -201,7 +201,7 @@ LRESULT CALLBACK MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         return TRUE;
     case WM_NCHITTEST:
-        if (game && game->fullScreen)
+        if (game && game->display.fullScreen)
             return HTCLIENT;
         break;
     case WM_KEYDOWN:
@@ -218,7 +218,7 @@ LRESULT CALLBACK MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         game->OnChar(wParam);
         break;
     case WM_SYSCOMMAND:
-        if (game && game->fullScreen &&
+        if (game && game->display.fullScreen &&
             (wParam == SC_SIZE || wParam == SC_MOVE || wParam == SC_MAXIMIZE || wParam == SC_KEYMENU ||
              wParam == SC_MONITORPOWER))
             return 1;
@@ -432,12 +432,12 @@ bool StartGame(CRefPtr<CRenderer>& renderer)
 {
     LogText("Creating game...");
     g_game = CRefPtr<CGame>(new CGame(renderer));
-    g_game->fullScreen = g_video.fullScreen;
+    g_game->display.fullScreen = g_video.fullScreen;
     renderer.Reset();
     LogText("Ok\n");
 
     LogText("PreInit stuf...");
-    g_game->displayWord = g_video.hardwareLevel;
+    g_game->display.displayWord = g_video.hardwareLevel;
     bool started = g_game->PreInit(g_mainWindow, g_instance);
     if (started)
     {

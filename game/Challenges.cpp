@@ -144,7 +144,7 @@ void CGame::EnterChallenge(int32_t kind)
 {
     CPlayField& field = *board;
     field.SetMode(kind);
-    levelKind = kind;
+    quest.levelKind = kind;
     if (field.sandbox && field.sandbox->heap)
         field.sandbox->heap->Reset();
     // The bonus level is played without the level's totems.
@@ -279,14 +279,14 @@ void CGame::ShowChallengeForm()
     if (soundBank)
         soundBank->Play(soundBank->NewLevel, 0, 0);
     ui->FadeOutForm(ui->Form("Statistics"), kFormFade);
-    ui->FadeInForm(ui->Form(LookOf(levelKind).form), kFormFade);
+    ui->FadeInForm(ui->Form(LookOf(quest.levelKind).form), kFormFade);
     board->ShowPanels(1, 1, kFormFade);
     NextPhase(player && player->questTutorial ? ChallengePhase::ShowRules : ChallengePhase::StartPlay);
 }
 
 void CGame::ShowChallengeRules()
 {
-    const ChallengeLook look = LookOf(levelKind);
+    const ChallengeLook look = LookOf(quest.levelKind);
     ui->SetMessageBox(Text(look.title).c_str(), Text(look.help).c_str(), kLayoutRules, kMessageChallengeRules);
     if (CRefPtr<CKMForm> hud = ui->Form("Quest"))
         hud->SetActive(0);
@@ -297,16 +297,16 @@ void CGame::ShowChallengeRules()
 void CGame::StartChallengePlay()
 {
     CPlayField& field = *board;
-    if (levelKind == kLevelKindMemory && field.memoryChallenge)
+    if (quest.levelKind == kLevelKindMemory && field.memoryChallenge)
         field.memoryChallenge->StartRound(3 * challenge.tier - 2);
-    else if (levelKind == kLevelKindAccuracy && field.accuracyChallenge)
+    else if (quest.levelKind == kLevelKindAccuracy && field.accuracyChallenge)
     {
         field.accuracyChallenge->Start(challenge.tier);
         ShowChallengeMessage(kStringClickThemAll, kStyleCall, kClickThemAllTime);
     }
-    else if (levelKind == kLevelKindAttention && field.attentionChallenge)
+    else if (quest.levelKind == kLevelKindAttention && field.attentionChallenge)
         field.attentionChallenge->StartRound(1, challenge.tier);
-    else if (levelKind == kLevelKindReaction && field.reactionChallenge)
+    else if (quest.levelKind == kLevelKindReaction && field.reactionChallenge)
         field.reactionChallenge->Start(challenge.tier);
     NextPhase(ChallengePhase::Play);
 }
@@ -314,7 +314,7 @@ void CGame::StartChallengePlay()
 void CGame::RunChallengeClock(float dt)
 {
     CPlayField& field = *board;
-    if (field.InputLocked() || levelKind == kLevelKindAttention)
+    if (field.InputLocked() || quest.levelKind == kLevelKindAttention)
         return;
     levelClock.remainingTime = std::max(0.0f, levelClock.remainingTime - dt);
     ui->SetGaugeTarget(challenge.time > 0.0f ? levelClock.remainingTime / challenge.time : 0.0f);
@@ -333,16 +333,16 @@ void CGame::EndChallengeAtTimeUp()
     // Only a challenge at play ends here; one busy judging a pick or a stop
     // finishes that first and is ended on a later frame.
     CPlayField& field = *board;
-    if (levelKind == kLevelKindMemory && field.memoryChallenge &&
+    if (quest.levelKind == kLevelKindMemory && field.memoryChallenge &&
         field.memoryChallenge->state == CMemoryChallenge::kWaiting)
         CollectMemoryRound();
-    else if (levelKind == kLevelKindAccuracy && field.accuracyChallenge &&
+    else if (quest.levelKind == kLevelKindAccuracy && field.accuracyChallenge &&
              field.accuracyChallenge->state == CAccuracyChallenge::kRunning)
     {
         field.accuracyChallenge->state = CAccuracyChallenge::kEnding;
         field.accuracyChallenge->FlyOutStars();
     }
-    else if (levelKind == kLevelKindReaction && field.reactionChallenge &&
+    else if (quest.levelKind == kLevelKindReaction && field.reactionChallenge &&
              field.reactionChallenge->state == CReactionChallenge::kTurning)
     {
         CReactionChallenge& r = *field.reactionChallenge;
@@ -386,9 +386,9 @@ void CGame::HandleChallengeEvent(const CPlayFieldEvent& event)
 void CGame::ChallengeSucceeded()
 {
     CPlayField& field = *board;
-    if (levelKind == kLevelKindMemory)
+    if (quest.levelKind == kLevelKindMemory)
         CollectMemoryRound();
-    else if (levelKind == kLevelKindAttention && field.attentionChallenge)
+    else if (quest.levelKind == kLevelKindAttention && field.attentionChallenge)
     {
         CAttentionChallenge& a = *field.attentionChallenge;
         if (CRefPtr<CKMWindow> prompt = ui->Widget(kFormThimbles, kPromptWidget))
@@ -407,7 +407,7 @@ void CGame::ChallengeSucceeded()
                 soundBank->Play(soundBank->Wrong, 0, 0);
         }
     }
-    else if (levelKind == kLevelKindReaction)
+    else if (quest.levelKind == kLevelKindReaction)
     {
         field.SpawnEventEffects3(GetRateB(challenge.tier));
         ShowChallengeMessage(kStringCatch, kStyleAnnounce, kResultMessageTime);
@@ -427,7 +427,7 @@ void CGame::CollectMemoryRound()
 int CGame::StartNextChallengeRound()
 {
     CPlayField& field = *board;
-    if (levelKind == kLevelKindMemory && field.memoryChallenge)
+    if (quest.levelKind == kLevelKindMemory && field.memoryChallenge)
     {
         CMemoryChallenge& m = *field.memoryChallenge;
         if (m.round >= kMemoryRounds || levelClock.remainingTime <= 0.0f)
@@ -437,7 +437,7 @@ int CGame::StartNextChallengeRound()
         m.round += 1;
         return 1;
     }
-    if (levelKind == kLevelKindAttention && field.attentionChallenge)
+    if (quest.levelKind == kLevelKindAttention && field.attentionChallenge)
     {
         CAttentionChallenge& a = *field.attentionChallenge;
         if (a.tryNumber >= kAttentionTries)
@@ -471,7 +471,7 @@ void CGame::ChallengePrompt(int32_t which)
 int CGame::IsChallengeWon() const
 {
     const CPlayField& field = *board;
-    switch (levelKind)
+    switch (quest.levelKind)
     {
     case kLevelKindMemory:
         return field.memoryChallenge && field.memoryChallenge->collected >= GetProgressSteps(challenge.tier);
@@ -494,12 +494,12 @@ void CGame::GiveChallengeVerdict()
     // Sand still pouring into the glass is part of the result, except for the
     // stars, which never pour any.
     CSandHeap* heap = field.sandbox ? field.sandbox->heap.Get() : nullptr;
-    if (levelKind != kLevelKindAccuracy && heap && !heap->portions.empty())
+    if (quest.levelKind != kLevelKindAccuracy && heap && !heap->portions.empty())
         return;
     if (IsChallengeWon())
     {
         ++questStats.wonChallenges;
-        if (levelKind == kLevelKindReaction)
+        if (quest.levelKind == kLevelKindReaction)
             ShowStopButtons(0);
         if (heap)
             heap->Reset();
@@ -512,7 +512,7 @@ void CGame::GiveChallengeVerdict()
         NextPhase(ChallengePhase::Won);
         return;
     }
-    const bool timed = levelKind == kLevelKindMemory || levelKind == kLevelKindAccuracy;
+    const bool timed = quest.levelKind == kLevelKindMemory || quest.levelKind == kLevelKindAccuracy;
     const std::string text = Text(timed ? kStringTimeUpFailed : kStringTooFewFailed);
     CRefPtr<CPopupMessage> note;
     // Where the life-lost note shows, so that it stands over the board, clear of the panel.
@@ -526,18 +526,18 @@ void CGame::ChallengeClick(float x, float y, bool taken)
     CPlayField& field = *board;
     if (flow.State() != kStatePlaying || flow.SubState() != kSubStateChallenge || field.InputLocked())
         return;
-    if (levelKind == kLevelKindReaction)
+    if (quest.levelKind == kLevelKindReaction)
     {
         // A press anywhere but the pause button is a "Stop!" as well.
-        if (!taken && questMode == kGameModeQuest && field.reactionChallenge)
+        if (!taken && quest.questMode == kGameModeQuest && field.reactionChallenge)
             field.reactionChallenge->OnStop(0.0f, 0.0f);
         return;
     }
-    if (levelKind == kLevelKindMemory && field.memoryChallenge)
+    if (quest.levelKind == kLevelKindMemory && field.memoryChallenge)
         field.memoryChallenge->OnClick(x, y);
-    else if (levelKind == kLevelKindAttention && field.attentionChallenge)
+    else if (quest.levelKind == kLevelKindAttention && field.attentionChallenge)
         field.attentionChallenge->OnClick(x, y);
-    if (levelKind != kLevelKindAccuracy || !field.accuracyChallenge)
+    if (quest.levelKind != kLevelKindAccuracy || !field.accuracyChallenge)
         return;
     if (field.accuracyChallenge->OnClick(x, y) != kChallengeAccepted)
         return;
@@ -560,7 +560,7 @@ int CGame::StopReaction(float x, float y)
 void CGame::ResetRunningChallenge()
 {
     CPlayField& field = *board;
-    switch (levelKind)
+    switch (quest.levelKind)
     {
     case kLevelKindMemory:
         if (field.memoryChallenge)
@@ -588,7 +588,7 @@ void CGame::ResetRunningChallenge()
 void CGame::ReleaseChallenge()
 {
     CPlayField& field = *board;
-    switch (levelKind)
+    switch (quest.levelKind)
     {
     case kLevelKindMemory:
         field.memoryChallenge.Reset();
@@ -605,7 +605,7 @@ void CGame::ReleaseChallenge()
     default:
         break;
     }
-    ui->FadeOutForm(ui->Form(LookOf(levelKind).form), kFormFade);
+    ui->FadeOutForm(ui->Form(LookOf(quest.levelKind).form), kFormFade);
     ui->FadeOutForm(ui->Form("Quest"), kFormFade);
     FadeOutTotems();
     HidePlayPanels();
@@ -622,7 +622,7 @@ void CGame::LeaveChallengeForMap()
 {
     flow.EnterSubState(kSubStateAfterLevel, AfterLevelPhase::HideTitle);
     board->SetMode(kLevelKindPlain);
-    levelKind = kLevelKindPlain;
+    quest.levelKind = kLevelKindPlain;
     if (music)
         music->RequestTrack(CMusic::kTrackStoryline);
 }
@@ -640,7 +640,7 @@ void CGame::CloseChallengeOnReset()
     if (flow.SubState() != kSubStateChallenge || !board)
         return;
     ResetRunningChallenge();
-    ui->FadeOutForm(ui->Form(LookOf(levelKind).form), kFormFade);
+    ui->FadeOutForm(ui->Form(LookOf(quest.levelKind).form), kFormFade);
     board->SetMode(kLevelKindPlain);
-    levelKind = kLevelKindPlain;
+    quest.levelKind = kLevelKindPlain;
 }

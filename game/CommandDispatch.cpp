@@ -77,8 +77,8 @@ int CGame::MenuCommand(int id)
     {
     case kIdQuest:
     {
-        questMode = kGameModeQuest;
-        levelKind = kLevelKindPlain;
+        quest.questMode = kGameModeQuest;
+        quest.levelKind = kLevelKindPlain;
         if (!questSave)
             questSave = CRefPtr<CQuestSave>(new CQuestSave());
         bool loaded = false;
@@ -130,7 +130,7 @@ int CGame::MenuCommand(int id)
         if (ui->messageCode == kMessageHardUnlocked)
         {
             ui->FadeOutForm(ui->Form("MsgBox"), 2.0f);
-            if (hiscoreMade)
+            if (quest.hiscoreMade)
             {
                 GetStringById(kStringNewHighScore, text, sizeof(text));
                 ui->SetMessageBox(text, "", kLayoutNone, kMessageHighScore);
@@ -218,7 +218,7 @@ int CGame::PlayCommand(int id)
         return kGoOn;
     case kIdResume:
         ui->FadeOutForm(ui->Form("GameMenu"), 4.0f);
-        if (questMode == kGameModeQuest)
+        if (quest.questMode == kGameModeQuest)
             if (CRefPtr<CKMForm> quest = ui->Form("Quest"))
                 quest->SetActive(1);
         if (board)
@@ -268,7 +268,7 @@ void CGame::BuyHint()
             const int price = levelParams.GetItemPrice(0);
             board->counters.AddToBoth(-price, kCounterScore);
             ui->SetCounter(board->counters.second.GetInt(kCounterScore), 0);
-            ui->SetPanelVisible(questMode, 0);
+            ui->SetPanelVisible(quest.questMode, 0);
         }
     }
 }
@@ -279,7 +279,7 @@ void CGame::OpenGameMenu()
     {
         board->SetInputLock(1);
         ui->FadeInForm(ui->Form("GameMenu"), 4.0f);
-        if (questMode == kGameModeQuest)
+        if (quest.questMode == kGameModeQuest)
             if (CRefPtr<CKMForm> quest = ui->Form("Quest"))
                 quest->SetActive(0);
     }

@@ -185,9 +185,9 @@ void CGame::PolledMouse(float* x, float* y) const
 {
     POINT cursor{0, 0};
     GetCursorPos(&cursor);
-    ScreenToClient(window, &cursor);
+    ScreenToClient(display.window, &cursor);
     RECT client{0, 0, 0, 0};
-    GetClientRect(window, &client);
+    GetClientRect(display.window, &client);
     MapCursor(cursor.x, cursor.y, client.right, client.bottom, x, y);
 }
 

@@ -3,7 +3,9 @@
 // the tables, the board once it exists), plays the splash pictures, runs the game
 // states each frame and turns input into play. The program entry creates it with the
 // renderer and holds it through the only long-lived counted handle; PreInit and Init
-// fill it, and its destructor releases everything before the renderer goes.
+// fill it, and its destructor releases everything before the renderer goes. The modules
+// are its own (callers reach them through the accessors); its state lies in named parts
+// (GameParts.h, GameFlow.h), each changed by the steps its comment names.
 #pragma once
 
 #include <cstdint>
@@ -62,13 +64,6 @@ enum
 
 // What the interface's key handling answers when the new-profile dialog made a profile.
 constexpr int kProfileCreated = 3;
-
-// Level kinds.
-constexpr int kLevelKindPlain = 100;
-constexpr int kLevelKindMemory = 101;
-constexpr int kLevelKindAccuracy = 102;
-constexpr int kLevelKindAttention = 103;
-constexpr int kLevelKindReaction = 104;
 
 // Tutorial tips of the quest (the board's tip numbers).
 enum
@@ -320,6 +315,18 @@ public:
     const CRefPtr<CTrophies>& Trophies() const { return trophies; }
     CTrophyScreen& TrophyScreen() { return trophyScreen; }
 
+    // The messages the loaders added (the last one is shown when a start fails).
+    const std::vector<std::string>& Errors() const { return errors; }
+    // The FPS display (F5) and the last rate measured.
+    int32_t FpsShown() const { return fpsShown; }
+    float Fps() const { return fps; }
+    // Init has ended: the device's cursor may show.
+    int32_t InitComplete() const { return initComplete; }
+    // Init has saved the display's own gamma ramp: only a saved ramp is ever put back.
+    int32_t GammaSaved() const { return gammaSaved; }
+    // Init found no profile of the configured name: the start-up asks for a new one.
+    int32_t NoProfile() const { return noProfile; }
+
     // A play field on the game's layout, folders, level parameters and sand setting.
     CRefPtr<CPlayField> NewPlayField(CRefPtr<CCapsManager> tokenLooks);
     // Test seams: a test without a window or device fits the game out with modules of
@@ -345,34 +352,18 @@ public:
     CSoundOptions soundOptions;
     CGameOptions gameOptions;
 
-    std::vector<std::string> errors;
-    int32_t fullScreen = 0;
-    int32_t displayWord = 0;
-    HWND window = nullptr;
-    HINSTANCE instance = nullptr;
-    int32_t fpsShown = 0;
-    float fps = 0.0f;
-    int32_t questMode = 0;
-    int32_t levelKind = kLevelKindPlain;
-    uint8_t questId[16] = {};
-    int32_t hiscoreMade = 0;
-    int32_t levelFlag = 0;
-    int32_t initComplete = 0;
-    // Set once the display's own gamma ramp has been saved, so that only a saved ramp
-    // is ever put back.
-    int32_t gammaSaved = 0;
-    int32_t lives = 0;
-    float blinkTimers[2] = {0.0f, 0.0f};
+    // The game's state in parts (GameParts.h and GameFlow.h say who changes each).
+    CDisplayState display;
     CVideoModeChoice videoModes;
-    int32_t noProfile = 0;
     CSplash splash;
     CLoading loading;
-    // The board's sand-glass setting, read at every reset of normal play: the glass runs.
-    float sandFillRate = 1.0f;
     CPointer pointer;
 
     // The state machine: state, sub-state, phase and state timer.
     CGameFlow flow;
+    // The quest in play and its statistics.
+    CQuestProgress quest;
+    CQuestStatistics questStats;
     // Play: the clock, the challenge, the life-lost sequence, hints and autosaves.
     CChallengeRun challenge;
     CLevelClock levelClock;
@@ -380,11 +371,7 @@ public:
     CHintTimers hints;
     CAutosaves autosaves;
     CShopVisit shopVisit;
-    // What the board never reads: the game's own words about the level in play.
-    int32_t boardSecondRun = 0;
-    int32_t specialMode = 0;
     CLevelSummary summary;
-    CQuestStatistics questStats;
 
     // Moves to the next phase of the current sequence with its timer at 0.
     template <class Phase>
@@ -399,6 +386,17 @@ public:
     }
 
 private:
+    std::vector<std::string> errors;
+    int32_t fpsShown = 0;
+    float fps = 0.0f;
+    int32_t initComplete = 0;
+    int32_t gammaSaved = 0;
+    int32_t noProfile = 0;
+    // The board's sand-glass setting, read at every reset of normal play: the glass runs.
+    float sandFillRate = 1.0f;
+    // The two blinking indicators of the quest form.
+    float blinkTimers[2] = {0.0f, 0.0f};
+
     // The modules, in the order the destructor releases them backwards.
     CRefPtr<CDevice> device;
     CRefPtr<CRenderer> renderer;

@@ -45,7 +45,10 @@ public:
     // Seconds since the current phase began.
     float StateTimer() const { return stateTimer; }
     const CPhaseWord& Phase() const { return phase; }
-    bool In(int32_t whichState, int32_t whichSubState) const { return state == whichState && subState == whichSubState; }
+    bool In(int32_t whichState, int32_t whichSubState) const
+    {
+        return state == whichState && subState == whichSubState;
+    }
     template <class Phase>
     bool PhaseIs(Phase which) const
     {

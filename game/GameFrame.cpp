@@ -406,7 +406,7 @@ void CGame::UpdateSpecialIntro(float step)
     if (PhaseIs(SpecialIntroPhase::Wait) && flow.StateTimer() >= 1.0f)
     {
         NextPhase(SpecialIntroPhase::OpenShop);
-        ui->questMode = questMode;
+        ui->questMode = quest.questMode;
     }
     else if (PhaseIs(SpecialIntroPhase::OpenShop) && flow.StateTimer() >= 0.5f)
     {
@@ -470,7 +470,7 @@ void CGame::LeaveQuestEnd()
         ui->SetMessageBox("", text, kMessageNoButtons, kMessageHardUnlocked);
         ui->FadeInForm(ui->Form("MsgBox"), 2.0f);
     }
-    else if (hiscoreMade)
+    else if (quest.hiscoreMade)
     {
         GetStringById(kStringNewHighScore, text, sizeof(text));
         ui->SetMessageBox(text, "", kMessageNoButtons, kMessageHighScore);

@@ -188,8 +188,8 @@ bool CGame::MakeParticleBuffers()
 bool CGame::PreInit(HWND window, HINSTANCE instance)
 {
     LoadStringTable((folders.texts + "Strings.txt").c_str(), (folders.data + "TextID.dat").c_str());
-    this->window = window;
-    this->instance = instance;
+    display.window = window;
+    display.instance = instance;
     const std::string options = folders.config + "Options.ini";
     graphicsOptions.Load(options.c_str());
     soundOptions.Load(options.c_str());
@@ -395,8 +395,8 @@ void CGame::FinishSoundConversion()
 
 bool CGame::Init(HWND window, HINSTANCE instance)
 {
-    this->window = window;
-    this->instance = instance;
+    display.window = window;
+    display.instance = instance;
     // Whatever the splash's holds have loaded is on the loading screen at once.
     if (loading.progress >= 0.0f && !loading.failed)
         ShowLoading(loading.progress);
@@ -569,7 +569,7 @@ void CGame::LoadResultTables()
 bool CGame::MakeInterface()
 {
     ui = CRefPtr<CInterface>(
-        new CInterface(instance, device, particleVertexBuffer, particleIndexBuffer, textSet, fonts));
+        new CInterface(display.instance, device, particleVertexBuffer, particleIndexBuffer, textSet, fonts));
     ui->hiscores = &hiscores;
     if (!ui->Load(folders, questLayout, levelParams))
     {
@@ -648,7 +648,7 @@ bool CGame::MakeGemBar()
         LogText("Error!\n");
         return false;
     }
-    if (!gems->CreateVisuals(instance))
+    if (!gems->CreateVisuals(display.instance))
     {
         AddError("Error! Unable to create Gems buffer Texture");
         LogText("Error! Unable to create Gems buffer Texture\n");
@@ -776,7 +776,7 @@ void CGame::MakeBackgrounds()
 void CGame::StartSounds()
 {
     soundBank = CRefPtr<CSoundBank>(new CSoundBank());
-    if (soundBank->Init(window))
+    if (soundBank->Init(display.window))
     {
         LogText("Error loading Sfx!\n");
         return;
@@ -861,8 +861,8 @@ bool CGame::MakeCursor()
 void CGame::EnterStartup()
 {
     flow.Enter(kStateStartup, kSubStateNormalPlay, StartupPhase::StartFirstGroup);
-    questMode = kGameModeQuest;
-    levelKind = kLevelKindPlain;
+    quest.questMode = kGameModeQuest;
+    quest.levelKind = kLevelKindPlain;
     noProfile = 0;
 }
 

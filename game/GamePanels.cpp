@@ -65,11 +65,11 @@ void CGame::CompleteLevel()
 {
     if (ui)
     {
-        ui->SetPanelVisible(questMode, 0);
+        ui->SetPanelVisible(quest.questMode, 0);
         ui->SetIconPanelVisible(0);
     }
-    if (levelParams.level == 1 && questMode == kGameModeQuest && player && !player->tipsSeen[CPlayerSettings::kTipWrong] &&
-        board && board->WrongMoveCount() > 0)
+    if (levelParams.level == 1 && quest.questMode == kGameModeQuest && player &&
+        !player->tipsSeen[CPlayerSettings::kTipWrong] && board && board->WrongMoveCount() > 0)
     {
         player->tipsSeen[CPlayerSettings::kTipWrong] = 1;
         SavePlayerSettings();
@@ -117,11 +117,12 @@ void CGame::LoseLife(bool timeUp, bool final)
             lossEffect->Start(0, 0.0f, 0.0f, 0.0f);
         }
         ShuffleBoard(shuffleTime);
-        --lives;
+        --quest.lives;
         if (ui && board)
         {
             const float allowance = levelParams.timeA > 0.0f ? levelParams.timeA : 1.0f;
-            ui->SetCounters(board->counters.second.GetInt(kCounterScore), lives, levelClock.remainingTime / allowance);
+            ui->SetCounters(board->counters.second.GetInt(kCounterScore), quest.lives,
+                            levelClock.remainingTime / allowance);
         }
     }
     else
@@ -165,17 +166,17 @@ void CGame::CheckExtraLife()
 {
     // Points per life of 0 would divide by zero: such a level grants no extra lives.
     const int perLife = levelParams.scoreLimit;
-    if (questMode != kGameModeQuest || levelParams.flagA != 0 || perLife <= 0 || !board)
+    if (quest.questMode != kGameModeQuest || levelParams.flagA != 0 || perLife <= 0 || !board)
         return;
     const int score = board->counters.second.GetInt(kCounterScore);
     if (static_cast<long long>(board->GameWord() + 1) * perLife > score)
         return;
     board->SetGameWord(score / perLife);
-    ++lives;
+    ++quest.lives;
     if (!ui)
         return;
     CRefPtr<CKMWindow> label = ui->Widget(kFormQuest, 7);
-    SetNumber(label, lives);
+    SetNumber(label, quest.lives);
     if (label && spriteBatches[0])
     {
         CRefPtr<CBatchSprite> ring(new CBatchSprite(label->worldPosition.x - label->baseSize.w * 0.5f + 8.0f,
@@ -197,8 +198,8 @@ void CGame::SpendLifeForShuffle(int icon)
 {
     if (ui)
         ui->SetIconPanelVisible(0);
-    if (!board || flow.SubState() != kSubStateNormalPlay || specialMode != 0 || loss.running || board->InputLocked() ||
-        !board->InputOpen() || !board->IsIdle(true) || (lossEffect && lossEffect->busy))
+    if (!board || flow.SubState() != kSubStateNormalPlay || quest.specialMode != 0 || loss.running ||
+        board->InputLocked() || !board->InputOpen() || !board->IsIdle(true) || (lossEffect && lossEffect->busy))
         return;
     const WidgetList& icons = ui ? ui->List(kFormQuest, 5) : WidgetList();
     // The icon comes from the form file: an index outside its list shuffles nothing.
@@ -220,7 +221,7 @@ void CGame::SpendLifeForShuffle(int icon)
         lossEffect->Start(1, at.x, at.y, at.z - 10.0f);
     }
     ShuffleBoard(lossEffect ? lossEffect->ShuffleTime() : 2.0f);
-    --lives;
+    --quest.lives;
     icons[size_t(icon)]->SetVisible(0);
     board->events.clear();
 }

@@ -8,9 +8,47 @@
 
 #include "engine/RefPtr.h"
 #include "game/GamePhases.h"
+#include "platform/win32.h"
 
 class CSoundConversion;
 class CTexture;
+
+// The display the game runs in: the window and the program's instance (PreInit keeps
+// them), whether it fills the screen (the program entry sets it from the display
+// settings, the video-mode switch changes it) and the tenth word of the display
+// settings, which the entry copies in before PreInit.
+struct CDisplayState
+{
+    int32_t fullScreen = 0;
+    int32_t displayWord = 0;
+    HWND window = nullptr;
+    HINSTANCE instance = nullptr;
+};
+
+// Level kinds.
+constexpr int kLevelKindPlain = 100;
+constexpr int kLevelKindMemory = 101;
+constexpr int kLevelKindAccuracy = 102;
+constexpr int kLevelKindAttention = 103;
+constexpr int kLevelKindReaction = 104;
+
+// The quest in play: its mode word (the quest record's; 0 for a plain quest), its
+// identifier (kept with a high-score entry), the lives left and whether its score made
+// the high-score table; and the game's own words about the level in play, which the
+// board never reads: its kind (a plain level or one of the four challenges), the second
+// run and the special mode. The level starts and a resumed quest set them, the panels
+// and the play update count the lives, the challenge openers set the level kind, the
+// quest end and the game over submit the score.
+struct CQuestProgress
+{
+    int32_t questMode = 0;
+    int32_t levelKind = kLevelKindPlain;
+    uint8_t questId[16] = {};
+    int32_t hiscoreMade = 0;
+    int32_t lives = 0;
+    int32_t boardSecondRun = 0;
+    int32_t specialMode = 0;
+};
 
 // The two splash pictures shown before Init. PreInit loads the pictures, the program
 // entry starts the sequence and the frame's splash steps run it to its end.

@@ -130,7 +130,8 @@ int CGame::PickOrSwapAt(float x, float y)
     if (picked)
     {
         const CCellPos cell = field.ScreenToCell(x, y);
-        if (cell.column < 0 || cell.row < 0 || cell.column >= field.Columns() || cell.row >= field.Rows() || questMode != kGameModeQuest)
+        if (cell.column < 0 || cell.row < 0 || cell.column >= field.Columns() || cell.row >= field.Rows() ||
+            quest.questMode != kGameModeQuest)
             return 0;
         const int dc = std::abs(cell.column - picked->column);
         const int dr = std::abs(cell.row - picked->row);
@@ -207,8 +208,8 @@ int CGame::OnKeyDown(WPARAM key)
         return 0;
     }
     // Space is the reaction challenge's "Stop!".
-    if (key == VK_SPACE && flow.In(kStatePlaying, kSubStateChallenge) && questMode == kGameModeQuest &&
-        levelKind == kLevelKindReaction && StopReaction(0.0f, 0.0f))
+    if (key == VK_SPACE && flow.In(kStatePlaying, kSubStateChallenge) && quest.questMode == kGameModeQuest &&
+        quest.levelKind == kLevelKindReaction && StopReaction(0.0f, 0.0f))
         return 0;
     if (flow.In(kStatePlaying, kSubStateAfterLevel) && IsWaitingAfterLevel())
     {
@@ -238,9 +239,10 @@ int CGame::OnKeyDown(WPARAM key)
         return 0;
     }
     // Space belongs to the reaction challenge's screen while its level kind holds.
-    if (key == VK_SPACE && levelKind == kLevelKindReaction)
+    if (key == VK_SPACE && quest.levelKind == kLevelKindReaction)
         flow.SetSubState(kSubStateChallenge);
-    if ((key == VK_SPACE || key == VK_ESCAPE || key == 'P') && flow.State() == kStatePlaying && questMode == kGameModeQuest)
+    if ((key == VK_SPACE || key == VK_ESCAPE || key == 'P') && flow.State() == kStatePlaying &&
+        quest.questMode == kGameModeQuest)
         TogglePauseMenu();
     SkipLogoGroup();
     // Escape on the main menu leaves the game, as its Exit button does.
@@ -293,7 +295,7 @@ void CGame::LeaveWonLevel()
         return;
     }
     if (device)
-        SwapPanelTextures(1, questMode);
+        SwapPanelTextures(1, quest.questMode);
     int32_t stage = 1, index = 1;
     SplitLevelIndex(levelParams.level + 1, stage, index);
     if (ui)
@@ -323,11 +325,11 @@ int CGame::CanPause() const
     if (!board)
         return 0;
     if (flow.SubState() == kSubStateNormalPlay)
-        return board->InputOpen() && !boardSecondRun && !board->InputLocked() ? 1 : 0;
+        return board->InputOpen() && !quest.boardSecondRun && !board->InputLocked() ? 1 : 0;
     if (flow.SubState() == kSubStateChallenge && !board->InputLocked())
     {
         // A challenge pauses only while it is at play.
-        switch (levelKind)
+        switch (quest.levelKind)
         {
         case kLevelKindMemory:
             return board->memoryChallenge && board->memoryChallenge->state == CMemoryChallenge::kWaiting;
@@ -348,11 +350,12 @@ int CGame::IsPlayQuiet() const
 {
     if (flow.State() != kStatePlaying || flow.SubState() != kSubStateNormalPlay || !board)
         return 0;
-    if (!board->InputOpen() || boardSecondRun || board->InputLocked())
+    if (!board->InputOpen() || quest.boardSecondRun || board->InputLocked())
         return 0;
     if (!board->IsIdle(true))
         return 0;
-    if (questMode == kGameModeQuest && board->sandbox && board->sandbox->heap && board->sandbox->heap->mode != CSandHeap::kBuilding)
+    if (quest.questMode == kGameModeQuest && board->sandbox && board->sandbox->heap &&
+        board->sandbox->heap->mode != CSandHeap::kBuilding)
         return 0;
     return IsSandFalling() ? 0 : 1;
 }
@@ -383,7 +386,7 @@ int CGame::IsTutorialSwapAllowed(int col, int row) const
 void CGame::EnterLevelIntroWait()
 {
     flow.EnterSubState(kSubStateLevelIntro, LevelIntroPhase::ShowTitle);
-    boardSecondRun = 0;
+    quest.boardSecondRun = 0;
 }
 
 int CGame::SwitchSceneForLevel(int oldLevel, int newLevel)
@@ -402,7 +405,7 @@ int CGame::SwitchSceneForLevel(int oldLevel, int newLevel)
 void CGame::BlinkQuestIndicator1(float step)
 {
     blinkTimers[0] += step;
-    if (questMode != kGameModeQuest || !ui)
+    if (quest.questMode != kGameModeQuest || !ui)
         return;
     if (CRefPtr<CKMWindow> box = ui->Widget(kFormQuest, 1))
         if (CKMCheckbox* mark = dynamic_cast<CKMCheckbox*>(box.Get()))
@@ -412,7 +415,7 @@ void CGame::BlinkQuestIndicator1(float step)
 void CGame::BlinkQuestIndicator2(float step)
 {
     blinkTimers[1] += step;
-    if (questMode != kGameModeQuest || !ui)
+    if (quest.questMode != kGameModeQuest || !ui)
         return;
     if (CRefPtr<CKMWindow> box = ui->Widget(kFormQuest, 2))
         if (CKMCheckbox* mark = dynamic_cast<CKMCheckbox*>(box.Get()))
@@ -424,7 +427,7 @@ void CGame::FinishQuest()
     if (ui && !ui->ShowFinalNewspaper())
         LogText("Error switching newspaper texture\n");
     flow.Enter(kStateQuestEnd, kSubStateNormalPlay, QuestEndPhase::ShowWin);
-    hiscoreMade = board ? SubmitHighScore(board->counters.second.GetInt(kCounterScore)) : 0;
+    quest.hiscoreMade = board ? SubmitHighScore(board->counters.second.GetInt(kCounterScore)) : 0;
 }
 
 int CGame::SubmitHighScore(int score)
@@ -436,7 +439,7 @@ int CGame::SubmitHighScore(int score)
         return 0;
     }
     GUID id{};
-    std::memcpy(&id, questId, sizeof(id));
+    std::memcpy(&id, quest.questId, sizeof(id));
     const int row = hiscores.Insert(score, player ? player->name.c_str() : "", id);
     SaveHighScores();
     if (ui)
@@ -511,9 +514,9 @@ int CGame::GetVideoMode() const
         return 0;
     UINT width = 0, height = 0;
     D3DFORMAT format = D3DFMT_UNKNOWN;
-    renderer->GetDisplayMode(fullScreen ? 0 : 1, &width, &height, &format);
+    renderer->GetDisplayMode(display.fullScreen ? 0 : 1, &width, &height, &format);
     const bool deep = format != D3DFMT_R5G6B5 && format != D3DFMT_X1R5G5B5 && format != D3DFMT_A1R5G5B5;
-    if (fullScreen)
+    if (display.fullScreen)
         return 1 | (width > 640 ? 2 : 0) | (deep ? 4 : 0) | (width * 3 > height * 4 ? 8 : 0);
     const UINT windowWidth = renderer->screenWidth;
     return (windowWidth > 640 ? 2 : 0) | (deep ? 4 : 0);
@@ -631,7 +634,7 @@ int CGame::SwitchVideoMode(int mode)
         renderer->GetDisplayMode(0, &width, &height, &format);
         if (renderer->SetVideoMode(1, width, height, format) == 1)
         {
-            fullScreen = 1;
+            display.fullScreen = 1;
             return 1;
         }
         char text[128];
@@ -649,7 +652,7 @@ int CGame::SwitchVideoMode(int mode)
     renderer->GetDisplayMode(1, &w, &h, &format);
     if (renderer->SetVideoMode(0, width, height, format) == 1)
     {
-        fullScreen = 0;
+        display.fullScreen = 0;
         return 1;
     }
     char text[128];

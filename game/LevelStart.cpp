@@ -70,7 +70,7 @@ int CGame::NewQuestFromMenu(int hard)
 
 int CGame::StartNewQuest(int hard)
 {
-    CoCreateGuid(reinterpret_cast<GUID*>(questId));
+    CoCreateGuid(reinterpret_cast<GUID*>(quest.questId));
     if (ui)
         if (CRefPtr<CKMForm> quest = ui->Form("Quest"))
             quest->SetActive(1);
@@ -80,21 +80,21 @@ int CGame::StartNewQuest(int hard)
         player->ResetQuestTutorials();
         SavePlayerSettings();
     }
-    levelParams.Set(questMode, 1);
-    lives = levelParams.flagA ? MaxLives(levelParams) : 3;
-    levelKind = kLevelKindPlain;
+    levelParams.Set(quest.questMode, 1);
+    quest.lives = levelParams.flagA ? MaxLives(levelParams) : 3;
+    quest.levelKind = kLevelKindPlain;
     if (!board)
         return 0;
-    board->Reset(questMode);
+    board->Reset(quest.questMode);
     board->SetPlayer(player, hard);
     board->SetGameWord(0);
     // Running, paused and finished: the level begins at its intro's end.
     board->ResetInput();
-    boardSecondRun = 0;
+    quest.boardSecondRun = 0;
     questStats.starCount = questStats.wonChallenges = questStats.completedRun = questStats.noHintRun = 0;
     board->SetupLevelRules(1);
     board->counters.Reset();
-    if (questMode == kGameModeQuest)
+    if (quest.questMode == kGameModeQuest)
     {
         if (backgrounds)
             backgrounds->SetScene(1);
@@ -132,7 +132,7 @@ int CGame::StartNewQuest(int hard)
     board->RequestFill(CPlayField::kFillLevel, 0);
     if (ui)
     {
-        ui->SetPanelVisible(questMode, 0);
+        ui->SetPanelVisible(quest.questMode, 0);
         ui->SetIconPanelVisible(0);
     }
     return 1;
@@ -141,8 +141,8 @@ int CGame::StartNewQuest(int hard)
 void CGame::StartLevel(int level)
 {
     loss.running = 0;
-    levelKind = kLevelKindPlain;
-    levelParams.Set(questMode, level);
+    quest.levelKind = kLevelKindPlain;
+    levelParams.Set(quest.questMode, level);
     if (!board)
         return;
     // Not running until its intro ends, and no longer finished: the last level's
@@ -151,7 +151,7 @@ void CGame::StartLevel(int level)
     board->SetupLevelRules(level);
     board->RequestFill(CPlayField::kFillLevel);
     board->counters.MoveThirdToFirst();
-    if (questMode == kGameModeQuest)
+    if (quest.questMode == kGameModeQuest)
     {
         if (shop)
         {
@@ -159,7 +159,7 @@ void CGame::StartLevel(int level)
             shop->ApplyTotemLevels(board->totems.m_levels);
         }
         if (device)
-            SwapPanelTextures(0, questMode);
+            SwapPanelTextures(0, quest.questMode);
         board->SetGemGoal(GetTotemLevelGoal(level), GetTotemLevelGoal(level));
         board->LoadLevel(LevelFile(level));
         if (board->gemsBuffer)
@@ -175,7 +175,7 @@ void CGame::StartLevel(int level)
         if (board->sandbox)
             board->sandbox->SetFlowing(false, 0.0);
         if (levelParams.flagA)
-            lives = MaxLives(levelParams);
+            quest.lives = MaxLives(levelParams);
     }
     if (player && player->questTutorial && !player->tipsSeen[CPlayerSettings::kTipTotem] &&
         AvailableTotems(board->totems) > 0)
@@ -202,8 +202,8 @@ void CGame::ResumeFromRecord(bool retry)
         if (CRefPtr<CKMForm> quest = ui->Form("Quest"))
             quest->SetActive(1);
     loss.running = 0;
-    std::memcpy(questId, &record.questId, sizeof(questId));
-    questMode = record.mode;
+    std::memcpy(quest.questId, &record.questId, sizeof(quest.questId));
+    quest.questMode = record.mode;
     board->SetHardMode(record.hardMode);
     if (inShop)
         flow.Enter(kStateSpecialIntro, kSubStateNormalPlay, SpecialIntroPhase::Wait);
@@ -213,27 +213,27 @@ void CGame::ResumeFromRecord(bool retry)
         SwapPanelTextures(inShop ? 1 : 0, 0);
     if (caps && !caps->SwitchTextureSet(0))
         LogText("Error switching Caps textures\n");
-    levelKind = kLevelKindPlain;
+    quest.levelKind = kLevelKindPlain;
     const int level = record.level;
-    levelParams.Set(questMode, level);
-    lives = record.lives;
-    if (levelParams.flagA && lives > MaxLives(levelParams))
-        lives = MaxLives(levelParams);
-    board->Reset(questMode);
+    levelParams.Set(quest.questMode, level);
+    quest.lives = record.lives;
+    if (levelParams.flagA && quest.lives > MaxLives(levelParams))
+        quest.lives = MaxLives(levelParams);
+    board->Reset(quest.questMode);
     board->SetPlayer(player, record.hardMode);
     board->SetupLevelRules(level);
-    if (questMode == kGameModeQuest)
+    if (quest.questMode == kGameModeQuest)
         ResumeScene(level, inShop, retry);
     ResumeBoardFill(inShop);
     // Running, paused and finished: the level begins at its intro's end.
     board->ResetInput();
-    boardSecondRun = 0;
+    quest.boardSecondRun = 0;
     board->SetGameWord(record.extra7);
     questStats.completedRun = record.extra1;
     questStats.noHintRun = record.extra5;
     questStats.wonChallenges = record.extra13;
     board->counters.CopyCounters(record.counters);
-    if (questMode == kGameModeQuest)
+    if (quest.questMode == kGameModeQuest)
         ResumeLevelContent(record, inShop);
     autosaves.timer = 0.0f;
     board->ResetHintClocks();
@@ -333,8 +333,8 @@ void CGame::UpdateQuestRecord(int withShop)
     if (!questSave)
         questSave = CRefPtr<CQuestSave>(new CQuestSave());
     CQuestSave& record = *questSave;
-    record.mode = questMode;
-    std::memcpy(&record.questId, questId, sizeof(questId));
+    record.mode = quest.questMode;
+    std::memcpy(&record.questId, quest.questId, sizeof(quest.questId));
     record.hardMode = board ? board->HardMode() : 0;
     record.resumePoint = flow.SubState() == kSubStateStatistics ? CQuestSave::kResumeStatistics
                          : flow.SubState() == kSubStateShop     ? CQuestSave::kResumeShop
@@ -342,11 +342,11 @@ void CGame::UpdateQuestRecord(int withShop)
     if (board)
         record.counters.CopyCounters(board->counters);
     record.level = levelParams.level;
-    if (questMode == kGameModeQuest)
+    if (quest.questMode == kGameModeQuest)
     {
         record.remainingTime = levelClock.remainingTime;
         record.nextWarning = levelClock.nextWarning;
-        record.lives = lives;
+        record.lives = quest.lives;
     }
     else
     {
@@ -354,21 +354,23 @@ void CGame::UpdateQuestRecord(int withShop)
         record.nextWarning = 0.0f;
         record.lives = 1;
     }
-    record.sandLevel = questMode == kGameModeQuest && board && board->sandbox && board->sandbox->heap
+    record.sandLevel = quest.questMode == kGameModeQuest && board && board->sandbox && board->sandbox->heap
                            ? static_cast<float>(board->sandbox->heap->mean)
                            : 0.0f;
-    record.sandFall = questMode == kGameModeQuest && board && board->sandbox && board->sandbox->heap
+    record.sandFall = quest.questMode == kGameModeQuest && board && board->sandbox && board->sandbox->heap
                           ? double(board->sandbox->heap->drainRate)
                           : 0.0;
     record.starCount = questStats.starCount;
-    if (questMode == kGameModeQuest && board)
+    if (quest.questMode == kGameModeQuest && board)
     {
         record.gemsToCollect = board->GemsToCollect();
         record.gemsToPlace = board->GemsToPlace();
     }
     record.adviserTime = board && board->adviser.active && board->adviser.remaining > 0.0f ? board->adviser.remaining : 0.0f;
-    record.totemIndex = questMode == kGameModeQuest && board && board->totems.m_selectedColour >= 0 ? board->totems.m_selectedColour : -1;
-    record.totemShield = questMode == kGameModeQuest && flow.SubState() != kSubStateShop && board && board->totems.m_shieldMode ? 1 : 0;
+    record.totemIndex = quest.questMode == kGameModeQuest && board &&
+                        board->totems.m_selectedColour >= 0 ? board->totems.m_selectedColour : -1;
+    record.totemShield = quest.questMode == kGameModeQuest && flow.SubState() != kSubStateShop && board &&
+                         board->totems.m_shieldMode ? 1 : 0;
     for (CQuestSave::Grid& grid : record.grids)
         for (auto& row : grid)
             row.fill(0);
@@ -399,7 +401,7 @@ void CGame::UpdateQuestRecord(int withShop)
     record.extra1 = questStats.completedRun;
     record.extra5 = questStats.noHintRun;
     record.extra13 = questStats.wonChallenges;
-    if (withShop && questMode == kGameModeQuest && shop)
+    if (withShop && quest.questMode == kGameModeQuest && shop)
     {
         for (int i = 0; i < CShop::kItemCount; ++i)
             record.shopValues[size_t(i)] = shop->items.levels[size_t(i)];

@@ -129,7 +129,8 @@ void CGame::SwapHeldTokenUnderPointer()
     // A held token slides into a swap with the neighbour under the pointer.
     CPlayField& field = *board;
     CRefPtr<CCap> held = field.tokenSelector ? field.tokenSelector->token : CRefPtr<CCap>();
-    if (flow.SubState() != kSubStateNormalPlay || field.InputLocked() || !pointer.tokenPicked || !held || questMode != kGameModeQuest)
+    if (flow.SubState() != kSubStateNormalPlay || field.InputLocked() || !pointer.tokenPicked || !held ||
+        quest.questMode != kGameModeQuest)
         return;
     const CCellPos cell = field.ScreenToCell(pointer.mouseX, pointer.mouseY);
     const int dc = std::abs(cell.column - held->column), dr = std::abs(cell.row - held->row);
@@ -162,8 +163,8 @@ void CGame::OfferPlayTrophies()
     CPlayField& field = *board;
     const bool starBusy = starEffect && starEffect->busy;
     const bool lossBusy = lossEffect && lossEffect->busy;
-    if (flow.SubState() == kSubStateNormalPlay && field.TutorialStep() == kTipNone && !starBusy && !lossBusy && !loss.running &&
-        CanPause() && field.IsIdle(true) && !IsSandFalling() && CheckPlayTrophies(1))
+    if (flow.SubState() == kSubStateNormalPlay && field.TutorialStep() == kTipNone && !starBusy && !lossBusy &&
+        !loss.running && CanPause() && field.IsIdle(true) && !IsSandFalling() && CheckPlayTrophies(1))
         ShowTrophies(1);
 }
 
@@ -171,7 +172,7 @@ void CGame::UpdateStarAward(float dt)
 {
     if (!starEffect || !starEffect->busy || starEffect->Update(dt))
         return;
-    if (levelKind == kLevelKindPlain)
+    if (quest.levelKind == kLevelKindPlain)
     {
         // After a golden star the glass's sand no longer falls in this level.
         if (board->sandbox && board->sandbox->heap)
@@ -202,11 +203,11 @@ void CGame::UpdateLifeLostDelay(float dt)
     if (loss.timeUp)
     {
         field.SetInputLock(0);
-        const int previousLevel = !icons && lives <= 0 ? 1 : 0;
+        const int previousLevel = !icons && quest.lives <= 0 ? 1 : 0;
         if (!LoadAutosave(previousLevel) && (previousLevel || !ReloadLevelStart()))
             StartGameOver();
     }
-    else if (lives > 0 || icons)
+    else if (quest.lives > 0 || icons)
         field.SetInputLock(0);
     else if (!LoadAutosave(1))
         StartGameOver();
@@ -218,8 +219,9 @@ void CGame::UpdateNormalPlay(float dt, bool tutorialBlocks)
     flow.Tick(dt);
     if (tutorialBlocks)
         field.AdvanceTutorialTimer(dt);
-    const bool clockRuns = questMode == kGameModeQuest && levelKind == kLevelKindPlain && field.InputOpen() && !field.InputLocked() &&
-                           !field.SelectionCancelled() && field.TutorialStep() == kTipNone;
+    const bool clockRuns = quest.questMode == kGameModeQuest && quest.levelKind == kLevelKindPlain &&
+                           field.InputOpen() && !field.InputLocked() && !field.SelectionCancelled() &&
+                           field.TutorialStep() == kTipNone;
     if (!clockRuns)
         return;
     RunPlayClock(dt);
@@ -273,19 +275,19 @@ void CGame::UpdateHintPanel(float dt)
     if (field.TimeSinceMatch() >= kHintDelay)
     {
         if (hints.timerA == 0.0f)
-            ui->SetPanelVisible(questMode, 1);
+            ui->SetPanelVisible(quest.questMode, 1);
         hints.timerA += dt;
         BlinkQuestIndicator1(dt);
         if (hints.timerA >= kHintShowTime)
         {
             field.ResetTimeSinceMatch();
             hints.timerA = 0.0f;
-            ui->SetPanelVisible(questMode, 0);
+            ui->SetPanelVisible(quest.questMode, 0);
         }
     }
     else if (hints.timerA > 0.0f)
     {
-        ui->SetPanelVisible(questMode, 0);
+        ui->SetPanelVisible(quest.questMode, 0);
         hints.timerA = 0.0f;
     }
 }
@@ -423,11 +425,12 @@ void CGame::ShowLevelTitle()
         board->totems.BuildPanelPictures(0);
         board->totems.SetPanelPicturesVisible(1, 2.0f);
     }
-    ui->questMode = questMode;
+    ui->questMode = quest.questMode;
     const float allowance = levelParams.timeA > 0.0f ? levelParams.timeA : 1.0f;
-    ui->SetCounters(board ? board->counters.second.GetInt(kCounterScore) : 0, lives, levelClock.remainingTime / allowance);
+    ui->SetCounters(board ? board->counters.second.GetInt(kCounterScore) : 0, quest.lives,
+                    levelClock.remainingTime / allowance);
     if (levelParams.flagA)
-        ui->ShowFirstIcons(lives);
+        ui->ShowFirstIcons(quest.lives);
     ui->FadeInForm(ui->Form("Quest"), 2.0f);
     ui->SetLevelLabel(levelParams.level);
     ui->FadeInForm(ui->Form("NewLevel"), 2.0f);
@@ -440,7 +443,7 @@ void CGame::StartLevelPlay()
     // The board takes input and, in the quest, its sand glass starts falling.
     if (board)
         board->OpenInput();
-    if (questMode == kGameModeQuest && board && board->sandbox && board->sandbox->heap)
+    if (quest.questMode == kGameModeQuest && board && board->sandbox && board->sandbox->heap)
         board->sandbox->heap->drainRate = static_cast<float>(GetFallSpeed(levelParams));
 }
 
@@ -480,7 +483,7 @@ void CGame::LeavePlay()
     // The panels hide and, in the quest, the quest form goes, whether the quest was left,
     // a life lost or the game over; the board stays until cleared.
     HidePlayPanels();
-    if (questMode == kGameModeQuest)
+    if (quest.questMode == kGameModeQuest)
     {
         ui->FadeOutForm(ui->Form("Quest"), 2.0f);
         FadeOutTotems();
@@ -505,7 +508,7 @@ void CGame::ClearBoardForMenus()
 void CGame::ReturnToMenus()
 {
     CPlayField& field = *board;
-    if (hiscoreMade)
+    if (quest.hiscoreMade)
     {
         char text[256] = "";
         GetStringById(kStringNewHighScore, text, sizeof(text));
@@ -562,7 +565,7 @@ void CGame::ShowLifeLostMessage()
     char text[512] = "", first[256] = "", second[256] = "";
     // A loss that spared the life (loss.final) still leaves lives: the box says the
     // time is up and asks for a retry, never that no lives are left.
-    if (lives <= 0)
+    if (quest.lives <= 0)
     {
         GetStringById(kStringNoLivesLeft, first, sizeof(first));
         char format[256] = "";
@@ -680,7 +683,7 @@ void CGame::UpdateGameOver(float dt)
 void CGame::UpdateShop(float dt)
 {
     // The shop runs in the ordinary quest only.
-    if (questMode != kGameModeQuest || !shop)
+    if (quest.questMode != kGameModeQuest || !shop)
         return;
     if (board && ui && flow.SubState() == kSubStateShop)
     {
@@ -695,7 +698,7 @@ void CGame::SaveAtShop()
 {
     // The shop's first settled frame after the level saves the quest at the shop.
     shopVisit.autosave = 0;
-    RotateAutosaves(questMode);
+    RotateAutosaves(quest.questMode);
     UpdateQuestRecord(1);
     questSave->status = CQuestSave::kStatusUnsaved;
     if (player)
@@ -836,7 +839,8 @@ int CGame::CheckTutorialSwap(int col, int row)
 
 void CGame::SaveOnExit()
 {
-    if (questMode == kGameModeQuest && flow.In(kStatePlaying, kSubStateShop) && shop && shop->display >= 1.0f && ui)
+    if (quest.questMode == kGameModeQuest && flow.In(kStatePlaying, kSubStateShop) && shop &&
+        shop->display >= 1.0f && ui)
     {
         CRefPtr<CKMForm> shopForm = ui->Form("Shop");
         if (shopForm && shopForm->visible)

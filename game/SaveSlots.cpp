@@ -102,7 +102,7 @@ bool CGame::LoadAutosave(int previousLevel)
     hints.timerA = hints.timerB = 0.0f;
     if (ui)
     {
-        ui->SetPanelVisible(questMode, 0);
+        ui->SetPanelVisible(quest.questMode, 0);
         ui->SetIconPanelVisible(0);
     }
     if (!questSave)
@@ -126,7 +126,7 @@ bool CGame::LoadAutosave(int previousLevel)
             record.lives = levelParams.flagB;
         KeepRunsOverReload(record);
         // A reloaded previous level is also where the next lost life returns to.
-        CopyAutosave(questMode);
+        CopyAutosave(quest.questMode);
     }
     else
     {
@@ -135,7 +135,7 @@ bool CGame::LoadAutosave(int previousLevel)
             record.status = CQuestSave::kStatusNone;
             return false;
         }
-        record.lives = levelParams.flagA ? levelParams.flagB : lives;
+        record.lives = levelParams.flagA ? levelParams.flagB : quest.lives;
         // The same level again: the challenges won so far stay won.
         record.extra13 = questStats.wonChallenges;
         KeepRunsOverReload(record);
@@ -149,12 +149,12 @@ bool CGame::ReloadLevelStart()
     // Only the quest and level that the record began; the live record stays as it was
     // when there is none.
     if (!levelStartRecord || levelStartRecord->level != levelParams.level ||
-        std::memcmp(&levelStartRecord->questId, questId, sizeof(questId)) != 0)
+        std::memcmp(&levelStartRecord->questId, quest.questId, sizeof(quest.questId)) != 0)
         return false;
     if (!questSave)
         questSave = CRefPtr<CQuestSave>(new CQuestSave());
     *questSave = *levelStartRecord;
-    questSave->lives = levelParams.flagA ? levelParams.flagB : lives;
+    questSave->lives = levelParams.flagA ? levelParams.flagB : quest.lives;
     KeepRunsOverReload(*questSave);
     EnterLifeLost();
     return true;
@@ -170,8 +170,8 @@ void CGame::EnterLifeLost()
 
 void CGame::SaveQuestOnLeaving()
 {
-    if (flow.State() == kStatePlaying && questSave && questSave->status == CQuestSave::kStatusUnsaved && !autosaves.questJustLoaded &&
-        player)
+    if (flow.State() == kStatePlaying && questSave && questSave->status == CQuestSave::kStatusUnsaved &&
+        !autosaves.questJustLoaded && player)
         SaveQuest(kQuestSaveFile);
 }
 
@@ -185,7 +185,7 @@ void CGame::SaveAndLeaveLevel(int saveOnly)
     }
     else
     {
-        if (questMode == kGameModeQuest && flow.In(kStatePlaying, kSubStateShop) && shop && shop->display >= 1.0f)
+        if (quest.questMode == kGameModeQuest && flow.In(kStatePlaying, kSubStateShop) && shop && shop->display >= 1.0f)
         {
             shop->SettlePendingStars();
             UpdateQuestRecord(1);
@@ -204,20 +204,20 @@ void CGame::SaveAndLeaveLevel(int saveOnly)
     // The quest-left steps begin with hiding the board's panels, the gem bar and the
     // sand glass, which the pause menu's way out would otherwise leave behind.
     flow.EnterSubState(kSubStateQuestLeft, QuestLeftPhase::HidePanels);
-    hiscoreMade = board ? SubmitHighScore(board->counters.second.GetInt(kCounterScore)) : 0;
+    quest.hiscoreMade = board ? SubmitHighScore(board->counters.second.GetInt(kCounterScore)) : 0;
 }
 
 void CGame::ResetLevelFromRecord()
 {
-    boardSecondRun = 0;
+    quest.boardSecondRun = 0;
     if (board)
         board->AwaitLevelIntro();
     loss.running = 0;
     if (ui)
-        ui->SetPanelVisible(questMode, 0);
+        ui->SetPanelVisible(quest.questMode, 0);
     if (ui)
         CloseChallengeOnReset();
-    if (questMode == kGameModeQuest && flow.In(kStatePlaying, kSubStateShop) && shop && shop->display >= 1.0f)
+    if (quest.questMode == kGameModeQuest && flow.In(kStatePlaying, kSubStateShop) && shop && shop->display >= 1.0f)
     {
         shop->SettlePendingStars();
         UpdateQuestRecord(1);
@@ -227,7 +227,7 @@ void CGame::ResetLevelFromRecord()
     if (board)
         board->events.clear();
     flow.EnterSubState(kSubStateQuestLeft, QuestLeftPhase::HidePanels);
-    hiscoreMade = board ? SubmitHighScore(board->counters.second.GetInt(kCounterScore)) : 0;
+    quest.hiscoreMade = board ? SubmitHighScore(board->counters.second.GetInt(kCounterScore)) : 0;
 }
 
 bool CGame::SaveDisplaySettings()
@@ -236,7 +236,7 @@ bool CGame::SaveDisplaySettings()
         return true;
     UINT width = 0, height = 0;
     D3DFORMAT format = D3DFMT_UNKNOWN;
-    renderer->GetDisplayMode(fullScreen ? 0 : 1, nullptr, nullptr, &format);
+    renderer->GetDisplayMode(display.fullScreen ? 0 : 1, nullptr, nullptr, &format);
     // The size in force: the full-screen mode's, or the window's (the desktop's size
     // is not what a window was chosen at).
     renderer->GetDisplayMode(0, &width, &height, nullptr);
@@ -249,6 +249,6 @@ bool CGame::SaveDisplaySettings()
     const ProfileValue values[] = {{"Settings", "Width", widthText},
                                    {"Settings", "Height", heightText},
                                    {"Settings", "ColorMode", colourText},
-                                   {"Settings", "FullScreen", fullScreen ? "1" : "0"}};
+                                   {"Settings", "FullScreen", display.fullScreen ? "1" : "0"}};
     return CheckSaved(WritePrivateProfileValues(values, 4, file.c_str()) != FALSE, file);
 }

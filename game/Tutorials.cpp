@@ -251,12 +251,12 @@ int CGame::StartGameOver()
     hints.timerA = hints.timerB = 0.0f;
     if (ui)
     {
-        ui->SetPanelVisible(questMode, 0);
+        ui->SetPanelVisible(quest.questMode, 0);
         ui->SetIconPanelVisible(0);
     }
     flow.EnterSubState(kSubStateGameOver, GameOverPhase::HidePanels);
-    hiscoreMade = board ? SubmitHighScore(board->counters.second.GetInt(kCounterScore)) : 0;
-    return hiscoreMade;
+    quest.hiscoreMade = board ? SubmitHighScore(board->counters.second.GetInt(kCounterScore)) : 0;
+    return quest.hiscoreMade;
 }
 
 void CGame::ShowTrophies(int open)

@@ -146,7 +146,7 @@ TEST(Program, InitLoadsUnderTheHeldSplashPictureWithoutShowingIt)
         {
             stepsUnderSplash = g.loading.step;
             musicUnderSplash = musicUnderSplash || g.Music();
-            gammaUnderSplash = gammaUnderSplash || g.gammaSaved;
+            gammaUnderSplash = gammaUnderSplash || g.GammaSaved();
         }
         return false;
     }, "never.png");
@@ -203,7 +203,7 @@ TEST(Program, FirstStartOpensTheNewProfileDialog)
             return false;
         newProfile = FormShown(g, "NewProfile");
         mainMenu = FormShown(g, "MainMenu");
-        EXPECT_EQ(1, g.Game()->noProfile);
+        EXPECT_EQ(1, g.Game()->NoProfile());
         EXPECT_FALSE(g.Game()->Player());
         return true;
     });
@@ -558,7 +558,7 @@ TEST(Program, KeysAreIgnoredWhileTheSplashShowsAndF5ShowsTheFps)
     int shownDuringSplash = -1;
     int shownAfter = -1;
     h.At(5, [](GameHarness& g) { g.Key(VK_F5); });
-    h.At(7, [&](GameHarness& g) { shownDuringSplash = g.Game()->fpsShown; });
+    h.At(7, [&](GameHarness& g) { shownDuringSplash = g.Game()->FpsShown(); });
     bool pressed = false;
     h.CloseWhen([&](GameHarness& g) {
         if (!InMenus(g))
@@ -569,7 +569,7 @@ TEST(Program, KeysAreIgnoredWhileTheSplashShowsAndF5ShowsTheFps)
             pressed = true;
             return false;
         }
-        shownAfter = g.Game()->fpsShown;
+        shownAfter = g.Game()->FpsShown();
         return true;
     });
     EXPECT_EQ(0, h.Run(2000));

@@ -124,10 +124,10 @@ void NewQuestIntoLevelOne(QuestScript& script, GameHarness& h, const std::string
 void LoseLifeOnTime(QuestScript& script, int& livesBefore, int& livesAfter, const std::string& prefix)
 {
     script.Add({"time nearly up", [](CGame&) { return true; }, [&livesBefore](GameHarness& g) {
-                    livesBefore = g.Game()->lives;
+                    livesBefore = g.Game()->quest.lives;
                     g.Game()->levelClock.remainingTime = 1.0f;
                 }});
-    script.Add({"life lost", [](CGame& g) { return g.loss.running; }, [&livesAfter](GameHarness& g) { livesAfter = g.Game()->lives; },
+    script.Add({"life lost", [](CGame& g) { return g.loss.running; }, [&livesAfter](GameHarness& g) { livesAfter = g.Game()->quest.lives; },
                 prefix + "_life_lost.png", 20});
     script.Add({"life-lost panel", [](CGame& g) { return g.flow.SubState() == kSubStateLifeLost && g.PhaseIs(LifeLostPhase::MessageShown) && QuestScript::FormShown(g, "MsgBox"); },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "MsgBox", 200); }, prefix + "_panel.png", 0});
@@ -320,10 +320,10 @@ TEST(QuestRun, HintPointsAtAMoveAndAShuffleIsBoughtWithALife)
                 "hint_shown.png", 5});
     script.Add({"hint taken", [](CGame& g) { return !g.Board()->adviser.timedArrows.empty(); }, [&](GameHarness& g) {
                     scoreAfter = g.Game()->Board()->counters.second.GetInt(kCounterScore);
-                    livesBefore = g.Game()->lives;
+                    livesBefore = g.Game()->quest.lives;
                     // The icon panel's first life icon, as its button sends it.
                     g.Game()->SpendLifeForShuffle(0);
-                    livesAfter = g.Game()->lives;
+                    livesAfter = g.Game()->quest.lives;
                 },
                 "hint_shuffle.png", 30});
     script.Wait("board refilled", [](CGame& g) { return !g.loss.running && g.Board()->IsIdle(true); }, "hint_after_shuffle.png");
@@ -349,7 +349,7 @@ TEST(QuestRun, AGemLeftLowForFiftySecondsLightsTheLifeIconsPanel)
                 [](GameHarness& g) { g.Game()->Board()->Cells()[7][0]->marked = 1; }});
     script.Wait("icon panel", [](CGame& g) { return g.Ui()->IsIconPanelShown(); }, "low_gem_icon_panel.png");
     script.Add({"lives shown", [](CGame&) { return true; }, [&](GameHarness& g) {
-                    lives = g.Game()->lives;
+                    lives = g.Game()->quest.lives;
                     iconsShown = 0;
                     for (const CRefPtr<CKMWindow>& icon : g.Game()->Ui()->List(kFormQuest, 5))
                         iconsShown += icon->visible ? 1 : 0;
@@ -479,7 +479,7 @@ TEST(QuestRun, LifeLostOnTheFirstLevelWithLivesLeftPlaysItAgain)
     LoseLifeOnTime(script, livesBefore, livesAfter, "first");
     script.Add({"level 1 again", [](CGame& g) { return Playing(g, 1) && g.Board()->IsIdle(true); }, [&](GameHarness& g) {
                     scoreAgain = g.Game()->Board()->counters.second.GetInt(kCounterScore);
-                    livesAgain = g.Game()->lives;
+                    livesAgain = g.Game()->quest.lives;
                     // Lives shown as icons are filled again, as any reload fills them.
                     const CLevelParams& params = g.Game()->LevelParams();
                     livesExpected = params.flagA ? params.flagB : livesAfter;

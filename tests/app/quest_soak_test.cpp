@@ -104,7 +104,7 @@ private:
         if (!g.loss.running && g.flow.SubState() != kSubStateLifeLost && g.flow.SubState() != kSubStateGameOver)
         {
             lossSeen = false;
-            livesBeforeLoss = g.lives;
+            livesBeforeLoss = g.quest.lives;
         }
         if (g.flow.SubState() == kSubStateLevelComplete && wonLevel != g.LevelNumber())
         {
@@ -345,11 +345,11 @@ private:
             if (!saved.Load((folder / file).string().c_str()))
                 Fault(g, std::string(file) + " does not read back in the shop");
             else if (saved.level != g.LevelParams().level || saved.resumePoint != CQuestSave::kResumeShop ||
-                     saved.lives != g.lives)
+                     saved.lives != g.quest.lives)
                 Fault(g, std::string(file) + " holds level " + std::to_string(saved.level) + " with " +
                              std::to_string(saved.lives) + " lives at " + std::to_string(saved.resumePoint) +
                              "; the shop stands after level " + std::to_string(g.LevelParams().level) + " with " +
-                             std::to_string(g.lives));
+                             std::to_string(g.quest.lives));
         }
         CQuestSave before;
         if (fs::exists(folder / "QuestAS2.sav") &&

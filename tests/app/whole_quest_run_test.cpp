@@ -419,17 +419,17 @@ void WholeQuest::LifeLostAndReloaded()
 {
     Go("level 3", [](CGame& g) { return Settled(g, 3); });
     script.Add({"time nearly up", [](CGame& g) { return Settled(g, 3); }, [this](GameHarness& g) {
-                    seen.livesBefore = g.Game()->lives;
+                    seen.livesBefore = g.Game()->quest.lives;
                     g.Game()->levelClock.remainingTime = 1.0f;
                 }});
     script.Add({"life lost", [](CGame& g) { return g.loss.running != 0; },
-                [this](GameHarness& g) { seen.livesAfter = g.Game()->lives; }, Shot("life_lost"), 20});
+                [this](GameHarness& g) { seen.livesAfter = g.Game()->quest.lives; }, Shot("life_lost"), 20});
     script.Add({"life-lost panel",
                 [](CGame& g) { return g.flow.SubState() == kSubStateLifeLost && g.PhaseIs(LifeLostPhase::MessageShown) && QuestScript::FormShown(g, "MsgBox"); },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "MsgBox", 200); }, Shot("life_lost_panel"), 0});
     script.Add({"the autosave taken up", [](CGame& g) { return ShopShown(g) && g.LevelNumber() == 2; },
                 [this](GameHarness& g) {
-                    seen.livesAfterReload = g.Game()->lives;
+                    seen.livesAfterReload = g.Game()->quest.lives;
                     // Lives shown as icons are filled again, as any reload fills them.
                     const CLevelParams& params = g.Game()->LevelParams();
                     seen.livesExpected = params.flagA ? params.flagB : seen.livesAfter;

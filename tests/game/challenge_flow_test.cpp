@@ -134,7 +134,7 @@ TEST_F(ChallengeFlow, OnlyTheScheduledLevelsOpenTheirChallengeOnContinue)
         EXPECT_EQ(c.subState, game->flow.SubState()) << "level " << c.level;
         if (c.subState != kSubStateChallenge)
             continue;
-        EXPECT_EQ(c.kind, game->levelKind) << "level " << c.level;
+        EXPECT_EQ(c.kind, game->quest.levelKind) << "level " << c.level;
         EXPECT_EQ(c.kind, game->Board()->Mode()) << "level " << c.level;
         EXPECT_EQ(c.number, game->challenge.number) << "level " << c.level;
         EXPECT_EQ(c.tier, game->challenge.tier) << "level " << c.level;
@@ -150,7 +150,7 @@ TEST_F(ChallengeFlow, TheAccuracyOpenerSetsTheClockTheKindAndTheStarRow)
     game->PlayCommand(kIdStatisticsContinue);
     EXPECT_EQ(5, game->challenge.number);
     EXPECT_EQ(2, game->challenge.tier);
-    EXPECT_EQ(kLevelKindAccuracy, game->levelKind);
+    EXPECT_EQ(kLevelKindAccuracy, game->quest.levelKind);
     EXPECT_EQ(kLevelKindAccuracy, game->Board()->Mode());
     EXPECT_FLOAT_EQ(40.0f, game->levelClock.remainingTime);
     EXPECT_FLOAT_EQ(10.0f, game->levelClock.nextWarning);
@@ -257,7 +257,7 @@ TEST_F(ChallengeFlow, TheClockStandsWhilePausedAndItsEndLosesTheLevelBackToTheMa
     EXPECT_EQ(CAccuracyChallenge::kIdle, held->state);
     EXPECT_FALSE(game->Board()->accuracyChallenge);
     EXPECT_EQ(kSubStateAfterLevel, game->flow.SubState());
-    EXPECT_EQ(kLevelKindPlain, game->levelKind);
+    EXPECT_EQ(kLevelKindPlain, game->quest.levelKind);
     EXPECT_EQ(kLevelKindPlain, game->Board()->Mode());
 }
 
@@ -450,7 +450,7 @@ TEST_F(ChallengeFlow, TheStopReachesTheReactionChallengeOnlyWhileTheBoardRuns)
 TEST_F(ChallengeFlow, SpaceInTheReactionChallengesLevelReturnsToItsScreen)
 {
     OpenLevelsChallenge(15);
-    ASSERT_EQ(kLevelKindReaction, game->levelKind);
+    ASSERT_EQ(kLevelKindReaction, game->quest.levelKind);
     game->flow.SetSubState(kSubStateNormalPlay);
     game->OnKeyDown(VK_SPACE);
     EXPECT_EQ(kSubStateChallenge, game->flow.SubState());
@@ -458,7 +458,7 @@ TEST_F(ChallengeFlow, SpaceInTheReactionChallengesLevelReturnsToItsScreen)
     game->flow.SetSubState(kSubStateNormalPlay);
     game->OnKeyDown(VK_ESCAPE);
     EXPECT_EQ(kSubStateNormalPlay, game->flow.SubState());
-    game->levelKind = kLevelKindAccuracy;
+    game->quest.levelKind = kLevelKindAccuracy;
     game->OnKeyDown(VK_SPACE);
     EXPECT_EQ(kSubStateNormalPlay, game->flow.SubState());
 }
@@ -468,7 +468,7 @@ TEST_F(ChallengeFlow, LeavingTheLevelFromTheChallengePutsItToRest)
     CAccuracyChallenge& a = OpenAndStart();
     game->ResetLevelFromRecord();
     EXPECT_EQ(CAccuracyChallenge::kIdle, a.state);
-    EXPECT_EQ(kLevelKindPlain, game->levelKind);
+    EXPECT_EQ(kLevelKindPlain, game->quest.levelKind);
     EXPECT_EQ(kLevelKindPlain, game->Board()->Mode());
     EXPECT_EQ(kSubStateQuestLeft, game->flow.SubState());
 }

@@ -130,7 +130,7 @@ TEST_F(QuestFlow, EventsOfOneFrameAreHandledOnceWithTheLevelEndsLast)
 {
     CPlayField& board = *game->Board();
     board.OpenInput();
-    game->lives = 2;
+    game->quest.lives = 2;
     game->levelClock.remainingTime = 100.0f;
     game->LevelParams().kindLevels[5] = -1;  // no solidarity bonus: no moves costs a life
     // The star (6) and the lost move (7) came first, the level won (5) in between.
@@ -146,7 +146,7 @@ TEST_F(QuestFlow, EventsOfOneFrameAreHandledOnceWithTheLevelEndsLast)
     EXPECT_FLOAT_EQ(105.0f, game->levelClock.remainingTime);
     EXPECT_EQ(kSubStateLevelComplete, game->flow.SubState());  // 5
     EXPECT_EQ(1, game->loss.running);                     // 7 after it
-    EXPECT_EQ(1, game->lives);
+    EXPECT_EQ(1, game->quest.lives);
     EXPECT_EQ(1, game->questStats.starCount);                       // 6 last: the board locked for the star
     EXPECT_EQ(1, board.InputLocked());
     EXPECT_EQ(2, game->Shop()->items.freeStars);                    // one for the level, one for the star
@@ -289,12 +289,12 @@ TEST_F(QuestFlow, TimeUpLosesALifeAndTheSequenceEndsInGameOverWithoutAnAutosave)
     CPlayField& board = *game->Board();
     board.OpenInput();
     game->LevelParams().kindLevels[4] = -1;  // no score bonus: a time-up costs a life
-    game->lives = 2;
+    game->quest.lives = 2;
     game->levelClock.remainingTime = 0.1f;
     Run(0.2f);
     EXPECT_EQ(1, game->loss.running);
     EXPECT_EQ(1, game->loss.timeUp);
-    EXPECT_EQ(1, game->lives);
+    EXPECT_EQ(1, game->quest.lives);
     Run(1.0f);
     EXPECT_EQ(kSubStateNormalPlay, game->flow.SubState());  // the life-lost delay is 2 s
     Run(1.5f);
@@ -314,7 +314,7 @@ TEST_F(QuestFlow, TimeUpReloadsTheFirstAutosaveIntoTheLifeLostPanel)
     FillBoard();
     game->Board()->OpenInput();
     game->LevelParams().kindLevels[4] = -1;  // no score bonus: a time-up costs a life
-    game->lives = 2;
+    game->quest.lives = 2;
     game->levelClock.remainingTime = 0.1f;
     Run(3.2f);
     EXPECT_EQ(kSubStateLifeLost, game->flow.SubState());
@@ -342,7 +342,7 @@ TEST_F(QuestFlow, AStrayDirectiveInTheRestartNoteIsOnlyText)
     game->QuestSave()->level = 14;
     game->flow.SetSubState(kSubStateLifeLost);
     game->loss.final = 1;
-    game->lives = 0;
+    game->quest.lives = 0;
     game->flow.SetPhase(LifeLostPhase::HidePanels);
     Run(1.0f);
     EXPECT_TRUE(game->PhaseIs(LifeLostPhase::MessageShown));
@@ -480,10 +480,10 @@ TEST_F(QuestFlow, ExtraLivesComeFromTheScoreOnceEachAndNeverDivideByZero)
         game->Board()->counters.Reset();
         game->Board()->counters.AddToBoth(c.score, kCounterScore);
         game->Board()->SetGameWord(c.earned);
-        game->lives = c.lives;
+        game->quest.lives = c.lives;
         game->CheckExtraLife();
         EXPECT_EQ(c.earnedAfter, game->Board()->GameWord()) << c.perLife << " " << c.score;
-        EXPECT_EQ(c.livesAfter, game->lives) << c.perLife << " " << c.score;
+        EXPECT_EQ(c.livesAfter, game->quest.lives) << c.perLife << " " << c.score;
     }
 }
 
@@ -498,11 +498,11 @@ TEST_F(QuestFlow, AHintWithoutAMoveIsRefusedAndKeepsTheRun)
 TEST_F(QuestFlow, AShuffleBoughtWithALifeNeedsAnIconOfTheForm)
 {
     game->Board()->OpenInput();
-    game->lives = 2;
+    game->quest.lives = 2;
     // The interface has no icons: a click reported for icon 0 buys nothing.
     game->SpendLifeForShuffle(0);
     game->SpendLifeForShuffle(-1);
-    EXPECT_EQ(2, game->lives);
+    EXPECT_EQ(2, game->quest.lives);
     EXPECT_EQ(0, game->loss.running);
 }
 
@@ -534,8 +534,8 @@ protected:
         game->hints.timerA = game->hints.timerB = 0.0f;
         game->levelClock.remainingTime = game->LevelParams().timeA;
         game->autosaves.questJustLoaded = 1;  // no in-play autosaves
-        game->lives = 3;
-        game->Ui()->ShowFirstIcons(game->lives);
+        game->quest.lives = 3;
+        game->Ui()->ShowFirstIcons(game->quest.lives);
         game->Ui()->SetIconPanelVisible(0);
         game->Ui()->SetPanelVisible(0, 0);
     }
@@ -621,7 +621,7 @@ TEST_F(QuestFlowOnTheForms, TheIconPanelShowsTheLivesThePlayerHas)
 TEST_F(QuestFlowOnTheForms, AShuffleBoughtWithALifeHidesOnlyItsIcon)
 {
     game->SpendLifeForShuffle(1);
-    EXPECT_EQ(2, game->lives);
+    EXPECT_EQ(2, game->quest.lives);
     EXPECT_EQ(1, game->loss.running);
     const WidgetList& icons = game->Ui()->List(kFormQuest, 5);
     EXPECT_TRUE(icons[0]->visible);
@@ -1003,7 +1003,7 @@ TEST_F(QuestFlow, ARetrysShopKeepsTheLevelBeforeForTheLastLife)
         FillBoard();
         game->LevelParams().flagA = 0;
         game->LevelParams().kindLevels[4] = -1;
-        game->lives = livesLeft;
+        game->quest.lives = livesLeft;
         game->levelClock.remainingTime = 0.1f;
         Run(3.5f);
     };
@@ -1264,12 +1264,12 @@ TEST_F(QuestFlow, NoMovesCostsNoLifeWhileTheSolidarityBonusIsOwnedAtLevelZero)
     const std::pair<int32_t, int> cases[] = {{-1, 1}, {0, 2}, {1, 1}};
     for (const auto& [solidarity, livesLeft] : cases)
     {
-        game->lives = 2;
+        game->quest.lives = 2;
         game->loss.running = 0;
         game->LevelParams().kindLevels[5] = solidarity;
         Event(kEventNoMoves);
         game->Update(kStep);
-        EXPECT_EQ(livesLeft, game->lives) << "solidarity level " << solidarity;
+        EXPECT_EQ(livesLeft, game->quest.lives) << "solidarity level " << solidarity;
         // With the heart or without it, play goes on after the sequence.
         Run(3.5f);
         EXPECT_EQ(0, game->loss.running) << "solidarity level " << solidarity;
@@ -1288,7 +1288,7 @@ TEST_F(QuestFlow, TimeUpCostsNoLifeWhileTheScoreBonusIsOwnedAtLevelZero)
         SetUp();  // a game of its own
         FillBoard();
         game->Board()->OpenInput();
-        game->lives = 2;
+        game->quest.lives = 2;
         game->levelClock.remainingTime = 0.1f;
         game->LevelParams().kindLevels[4] = scoreBonus;
         game->LevelParams().kindLevels[5] = -1;
@@ -1296,7 +1296,7 @@ TEST_F(QuestFlow, TimeUpCostsNoLifeWhileTheScoreBonusIsOwnedAtLevelZero)
         ASSERT_EQ(1, game->loss.running);
         EXPECT_EQ(1, game->loss.timeUp);
         EXPECT_EQ(livesLeft == 2 ? 1 : 0, game->loss.final);
-        EXPECT_EQ(livesLeft, game->lives);
+        EXPECT_EQ(livesLeft, game->quest.lives);
         // Either way the sequence ends: without an autosave the game is over.
         Run(3.5f);
         EXPECT_EQ(0, game->loss.running);
@@ -1311,7 +1311,7 @@ TEST_F(QuestFlow, AShuffleThatCostsNoLifeEndsAndPlayGoesOnOnTheRefilledBoard)
     FillBoard();
     CPlayField& board = *game->Board();
     board.OpenInput();
-    game->lives = 2;
+    game->quest.lives = 2;
     game->levelClock.remainingTime = 100.0f;
     game->LevelParams().kindLevels[5] = 0;
     Event(kEventNoMoves);
@@ -1321,7 +1321,7 @@ TEST_F(QuestFlow, AShuffleThatCostsNoLifeEndsAndPlayGoesOnOnTheRefilledBoard)
     Run(2.5f);
     EXPECT_EQ(0, game->loss.running);
     EXPECT_EQ(0, board.InputLocked());
-    EXPECT_EQ(2, game->lives);
+    EXPECT_EQ(2, game->quest.lives);
     for (int i = 0; i < 200 && !board.IsIdle(true); ++i)
         game->Update(kStep);
     EXPECT_TRUE(board.IsIdle(true)) << "the board stays empty after the shuffle";
@@ -1523,7 +1523,7 @@ TEST_F(QuestFlow, GameOverWithAScoreOnTheTablesLastRowEndsInTheNewHighScoreBox)
     game->PlayCommand(kIdMessageOk);
     Run(0.8f);
     EXPECT_EQ(kStateMenus, game->flow.State());
-    EXPECT_EQ(1, game->hiscoreMade);
+    EXPECT_EQ(1, game->quest.hiscoreMade);
     EXPECT_EQ(kMessageHighScore, game->Ui()->messageCode);
     EXPECT_EQ(score, game->Hiscores().GetScore(game->Hiscores().count - 1));
     EXPECT_EQ(game->Hiscores().count - 1, game->Ui()->highlightRow);
