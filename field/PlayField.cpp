@@ -296,6 +296,22 @@ int CPlayField::DeferEvents()
     return int(events.size());
 }
 
+std::vector<CPlayFieldEvent> CPlayField::TakeEvents()
+{
+    if (events.empty())
+        return {};
+    DeferEvents();
+    std::vector<CPlayFieldEvent> queue = events;
+    events.clear();
+    return queue;
+}
+
+void CPlayField::RecordTip(int32_t tip, int32_t page)
+{
+    PostEvent13(tip, page);
+    events.pop_back();
+}
+
 void CPlayField::PostEvent13(int32_t tip, int32_t page)
 {
     CPlayFieldEvent e;

@@ -466,12 +466,12 @@ TEST(Program, InitHandsTheBoardItsSoundsPicturesAndTerminatorOption)
         CGame& game = *g.Game();
         CPlayField& board = *game.board;
         EXPECT_TRUE(board.SoundBank().IsValid());
-        EXPECT_TRUE(board.capList.soundBank == board.SoundBank());
-        EXPECT_TRUE(board.terminatorManager->soundBank == board.SoundBank());
-        EXPECT_TRUE(board.gemsBuffer->flareTexture.IsValid());
-        EXPECT_TRUE(board.bonusManager->gemFlaresTexture == board.gemsBuffer->flareTexture);
-        EXPECT_TRUE(board.popups.multiplierTexture.IsValid());
-        EXPECT_TRUE(board.bonusManager->bonus3Texture == board.popups.multiplierTexture);
+        EXPECT_TRUE(board.CapList().soundBank == board.SoundBank());
+        EXPECT_TRUE(board.TerminatorManager()->soundBank == board.SoundBank());
+        EXPECT_TRUE(board.GemsBuffer()->flareTexture.IsValid());
+        EXPECT_TRUE(board.BonusManager()->gemFlaresTexture == board.GemsBuffer()->flareTexture);
+        EXPECT_TRUE(board.Popups().multiplierTexture.IsValid());
+        EXPECT_TRUE(board.BonusManager()->bonus3Texture == board.Popups().multiplierTexture);
         EXPECT_EQ(0, board.AltSounds());
         checked = true;
         return true;
