@@ -132,6 +132,10 @@ public:
         kTipTotemPageSecondSwap = 7,
         kTipTotemPageSecondSwapped = 8,
         kTipTotemPageEnd = 10,
+        // The last pages a tip's swap check moves to: one page further ends the
+        // tip (the base tip ends with the bonus tip's limit).
+        kTipBonusPageLast = kTipBonusPageSecondSwap,
+        kTipTotemPageLast = kTipTotemPageSecondSwapped,
     };
     enum
     {
@@ -266,10 +270,11 @@ public:
     void ShowPanels(int32_t show, int32_t flag, float time);
     void CancelSelection();
 
-    // Statistics of one removed group: its cell count, its tokens and one
-    // status word per token (a locked token counts only with status 2).
+    // Statistics of one removed group: its cell count, its tokens and the
+    // terminator's add mode of each (a locked token counts only when it
+    // breaks, CTerminator::kAddBreak).
     void AddGroupStats(int32_t cellCount, const std::vector<CRefPtr<CCap>>& tokens,
-                       const std::vector<int32_t>& tokenStatus);
+                       const std::vector<int32_t>& addModes);
 
     // The game's side of a level: who plays and at which difficulty, the gem
     // goal, how the next full refill fills the board, and the challenge mode

@@ -269,29 +269,6 @@ bool CGame::LoadTextureTable()
 
 namespace {
 
-// Init's loading steps, in their order: everything up to the sounds, none of which
-// shows, plays or changes the display.
-enum class LoadingStep : int32_t
-{
-    Options,
-    LoadingPicture,
-    QuestLayout,
-    Textures,
-    EffectManagers,
-    Fonts,
-    Tables,
-    Interface,
-    Caps,
-    Board,
-    Popups,
-    ShopAndEffects,
-    Backgrounds,
-    SoundBank,
-    SoundConversion,
-    Sounds,
-    Done,
-};
-
 // The loading screen's progress once each step is done; below 0: none (the loading
 // picture and the texture table show their own).
 const float kProgressAfter[] = {-1.0f, -1.0f, 0.025f, -1.0f, 0.2f, 0.25f, 0.3f, 0.5f,
@@ -303,14 +280,14 @@ static_assert(sizeof(kProgressAfter) / sizeof(kProgressAfter[0]) == static_cast<
 
 bool CGame::LoadingDone() const
 {
-    return loading.failed || loading.step >= static_cast<int32_t>(LoadingStep::Done);
+    return loading.failed || loading.step >= LoadingStep::Done;
 }
 
 bool CGame::RunLoadingStep()
 {
     if (LoadingDone())
         return false;
-    const LoadingStep step = static_cast<LoadingStep>(loading.step);
+    const LoadingStep step = loading.step;
     bool ok = true;
     bool again = false;
     switch (step)
@@ -372,10 +349,10 @@ bool CGame::RunLoadingStep()
         loading.failed = 1;
     else if (!again)
     {
-        const float progress = kProgressAfter[loading.step];
+        const float progress = kProgressAfter[static_cast<size_t>(loading.step)];
         if (progress >= 0.0f)
             ShowLoading(progress);
-        ++loading.step;
+        loading.step = static_cast<LoadingStep>(static_cast<int32_t>(loading.step) + 1);
     }
     return !LoadingDone();
 }
@@ -389,7 +366,7 @@ bool CGame::LoadDuringSplash()
 
 void CGame::FinishSoundConversion()
 {
-    while (!LoadingDone() && static_cast<LoadingStep>(loading.step) == LoadingStep::SoundConversion)
+    while (!LoadingDone() && loading.step == LoadingStep::SoundConversion)
         RunLoadingStep();
 }
 

@@ -828,9 +828,9 @@ int CGame::CheckTutorialSwap(int col, int row)
     }
     field.SetTutorialDetail(step + 1);
     ui->FadeOutForm(ui->Form("Tutorial"), 8.0f);
-    if ((kind == kTipBase || kind == kTipBonus) && field.TutorialDetail() > 5)
+    if ((kind == kTipBase || kind == kTipBonus) && field.TutorialDetail() > CPlayField::kTipBonusPageLast)
         EndTutorial(1);
-    else if (kind == kTipTotem && field.TutorialDetail() > 8)
+    else if (kind == kTipTotem && field.TutorialDetail() > CPlayField::kTipTotemPageLast)
     {
         EndTutorial(1);
         return 0;

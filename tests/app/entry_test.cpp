@@ -144,7 +144,7 @@ TEST(Program, InitLoadsUnderTheHeldSplashPictureWithoutShowingIt)
         }
         if (g.splash.running)
         {
-            stepsUnderSplash = g.loading.step;
+            stepsUnderSplash = static_cast<int>(g.loading.step);
             musicUnderSplash = musicUnderSplash || g.music;
             gammaUnderSplash = gammaUnderSplash || g.gammaSaved;
         }
@@ -153,7 +153,7 @@ TEST(Program, InitLoadsUnderTheHeldSplashPictureWithoutShowingIt)
     const auto held = [](CGame& g) { return g.splash.running && g.splash.phase == SplashPhase::FirstHold; };
     const std::string before = fs::absolute(fs::path(::testing::TempDir()) / "held_before_loading.png").string();
     const std::string after = fs::absolute(fs::path(::testing::TempDir()) / "held_after_loading.png").string();
-    h.SaveFrameWhen([&](CGame& g) { return held(g) && g.loading.step == 0; }, before);
+    h.SaveFrameWhen([&](CGame& g) { return held(g) && g.loading.step == LoadingStep::Options; }, before);
     h.SaveFrameWhen([&](CGame& g) { return held(g) && g.ui && g.board; }, after);
     h.CloseWhen([](GameHarness& g) { return g.Game()->state == kStateMenus; });
     EXPECT_EQ(0, h.Run(1000));

@@ -363,7 +363,7 @@ bool QuestScript::TokenShows(const CReactionChallenge& r)
     if (r.state != CReactionChallenge::kTurning || r.subState != CReactionChallenge::kTurningOpen || r.currentPlate < 0)
         return false;
     const CCapSprite& plate = *r.plates[size_t(r.currentPlate)];
-    return plate.cardValue < CReactionChallenge::kEmptyLook && plate.state == 0;
+    return plate.cardValue < CReactionChallenge::kEmptyLook && plate.state == CCapSprite::kResting;
 }
 
 std::string QuestScript::Shot(const std::string& name) const

@@ -344,7 +344,7 @@ TEST_F(ChallengeBoard, ReactionCatchAndMissAreAnsweredByTheBoard)
     EXPECT_TRUE(Heard().empty());
 
     // A stop on an empty plate is a miss: the Wrong sound and the reaction prompt.
-    r.subState = 0;
+    r.subState = CReactionChallenge::kJudgingWait;
     r.currentPlate = 0;
     EXPECT_EQ(std::vector<int32_t>{kEventChallengeMissed}, FrameCodes());
     EXPECT_EQ(2, seen.back().arg);
@@ -355,7 +355,7 @@ TEST_F(ChallengeBoard, ReactionCatchAndMissAreAnsweredByTheBoard)
     r.plates.clear();
     r.spriteGroup->Clear();
     r.state = CReactionChallenge::kFlyingOut;
-    r.subState = 0;
+    r.subState = CReactionChallenge::kFirstSubState;
     EXPECT_EQ(std::vector<int32_t>{kEventChallengeEnded}, FrameCodes());
 }
 
@@ -385,7 +385,7 @@ TEST_F(ChallengeBoard, AttentionAnswersPromptAndEnd)
 
     CAttentionChallenge& a = Attention(3, false);
     a.state = CAttentionChallenge::kShuffle;
-    a.subState = 1;
+    a.subState = CAttentionChallenge::kShuffleSettled;
     a.swapsDone = a.swapCount;
     a.timer = a.swapTime + a.pause;
     EXPECT_EQ(std::vector<int32_t>{kEventChallengeMissed}, FrameCodes());
@@ -394,7 +394,7 @@ TEST_F(ChallengeBoard, AttentionAnswersPromptAndEnd)
     a.plates.clear();
     a.spriteGroup->Clear();
     a.state = CAttentionChallenge::kReveal;
-    a.subState = 1;
+    a.subState = CAttentionChallenge::kRevealLeaving;
     EXPECT_EQ(std::vector<int32_t>{kEventChallengeEnded}, FrameCodes());
 }
 

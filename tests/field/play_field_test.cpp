@@ -4,6 +4,7 @@
 #include "field/PlayField.h"
 
 #include "board/Level.h"
+#include "board/Terminator.h"
 #include "effects/Sandbox.h"
 #include "engine/Log.h"
 #include "platform/crt.h"
@@ -401,8 +402,10 @@ TEST_F(PlayFieldTest, GroupStatisticsCountUnlockedAndFreedTokens)
     CRefPtr<CCap> a = Put(0, 0, 1), b = Put(1, 0, 1), c = Put(2, 0, 1), d = Put(3, 0, 1);
     c->lockCount = 1;
     d->lockCount = 2;
-    // A locked token counts only when its status in the group is 2.
-    field->AddGroupStats(4, {a, b, c, d}, {0, 0, 2, 1});
+    // A locked token counts only when the group breaks it.
+    field->AddGroupStats(4, {a, b, c, d},
+                         {CTerminator::kAddNormal, CTerminator::kAddNormal, CTerminator::kAddBreak,
+                          CTerminator::kAddUnlockAll});
     EXPECT_EQ(3, field->Counters().second.GetInt(kCounterTokens));
     EXPECT_EQ(1, field->Counters().third.GetInt(kCounterGroups));
     EXPECT_EQ(4, field->Counters().third.GetInt(kCounterBiggestGroup));
