@@ -128,7 +128,7 @@ void CGame::SwapHeldTokenUnderPointer()
 {
     // A held token slides into a swap with the neighbour under the pointer.
     CPlayField& field = *board;
-    CRefPtr<CCap> held = field.tokenSelector ? field.tokenSelector->token : CRefPtr<CCap>();
+    CRefPtr<CCap> held = field.TokenSelector() ? field.TokenSelector()->token : CRefPtr<CCap>();
     if (flow.SubState() != kSubStateNormalPlay || field.InputLocked() || !pointer.tokenPicked || !held ||
         quest.questMode != kGameModeQuest)
         return;
@@ -138,7 +138,7 @@ void CGame::SwapHeldTokenUnderPointer()
         dr <= 1 && dc != dr && IsTutorialSwapAllowed(cell.column, cell.row) &&
         field.IsSwappable(cell.column, cell.row) && CheckTutorialSwap(cell.column, cell.row))
     {
-        field.tokenSelector->Clear();
+        field.TokenSelector()->Clear();
         field.StartSwap(held->column, held->row, cell.column, cell.row, 0);
         pointer.tokenPicked = 0;
     }
@@ -146,13 +146,9 @@ void CGame::SwapHeldTokenUnderPointer()
 
 void CGame::DrainBoardEvents()
 {
-    CPlayField& field = *board;
-    if (field.events.empty())
-        return;
-    field.DeferEvents();
-    // Handlers may clear the queue (a level won or a life lost): walk a copy.
-    const std::vector<CPlayFieldEvent> queue = field.events;
-    field.events.clear();
+    // Handlers may clear the queue (a level won or a life lost): the board
+    // hands the queue over before the first is handled.
+    const std::vector<CPlayFieldEvent> queue = board->TakeEvents();
     for (const CPlayFieldEvent& event : queue)
         HandleBoardEvent(event);
 }
@@ -175,8 +171,8 @@ void CGame::UpdateStarAward(float dt)
     if (quest.levelKind == kLevelKindPlain)
     {
         // After a golden star the glass's sand no longer falls in this level.
-        if (board->sandbox && board->sandbox->heap)
-            board->sandbox->heap->drainRate = 0.0;
+        if (board->Sandbox() && board->Sandbox()->heap)
+            board->Sandbox()->heap->drainRate = 0.0;
         board->SetInputLock(0);
     }
     else
@@ -230,7 +226,7 @@ void CGame::UpdateNormalPlay(float dt, bool tutorialBlocks)
         // With lives shown as icons the two hints take turns: the first waits while
         // the life icons' panel is up.
         const bool icons = levelParams.flagA != 0;
-        if (!field.adviser.active && !(icons && ui->IsIconPanelShown()))
+        if (!field.Adviser().active && !(icons && ui->IsIconPanelShown()))
             UpdateHintPanel(dt);
         if (icons)
             UpdateIconPanel(dt);
@@ -250,7 +246,7 @@ void CGame::UpdateNormalPlay(float dt, bool tutorialBlocks)
 void CGame::RunPlayClock(float dt)
 {
     CPlayField& field = *board;
-    field.counters.AddFloatToBoth(dt, kCounterTime);
+    field.Counters().AddFloatToBoth(dt, kCounterTime);
     SetRemainingTime(levelClock.remainingTime - dt);
     if (levelClock.remainingTime <= levelClock.nextWarning)
     {
@@ -327,10 +323,10 @@ void CGame::UpdateIconPanel(float dt)
 void CGame::HidePlayPanels()
 {
     CPlayField& field = *board;
-    if (field.sandbox)
-        field.sandbox->SetState(0, 0.5f);
-    if (field.gemsBuffer)
-        field.gemsBuffer->Show(0, 2.0f);
+    if (field.Sandbox())
+        field.Sandbox()->SetState(0, 0.5f);
+    if (field.GemsBuffer())
+        field.GemsBuffer()->Show(0, 2.0f);
     field.ShowPanels(0, 0, 2.0f);
 }
 
@@ -421,13 +417,13 @@ void CGame::ShowLevelTitle()
     {
         board->ShowPanels(1, 1, 2.0f);
         // The player's totems stand beside the board.
-        board->totems.CreatePanelTotems();
-        board->totems.BuildPanelPictures(0);
-        board->totems.SetPanelPicturesVisible(1, 2.0f);
+        board->Totems().CreatePanelTotems();
+        board->Totems().BuildPanelPictures(0);
+        board->Totems().SetPanelPicturesVisible(1, 2.0f);
     }
     ui->questMode = quest.questMode;
     const float allowance = levelParams.timeA > 0.0f ? levelParams.timeA : 1.0f;
-    ui->SetCounters(board ? board->counters.second.GetInt(kCounterScore) : 0, quest.lives,
+    ui->SetCounters(board ? board->Counters().second.GetInt(kCounterScore) : 0, quest.lives,
                     levelClock.remainingTime / allowance);
     if (levelParams.flagA)
         ui->ShowFirstIcons(quest.lives);
@@ -443,8 +439,8 @@ void CGame::StartLevelPlay()
     // The board takes input and, in the quest, its sand glass starts falling.
     if (board)
         board->OpenInput();
-    if (quest.questMode == kGameModeQuest && board && board->sandbox && board->sandbox->heap)
-        board->sandbox->heap->drainRate = static_cast<float>(GetFallSpeed(levelParams));
+    if (quest.questMode == kGameModeQuest && board && board->Sandbox() && board->Sandbox()->heap)
+        board->Sandbox()->heap->drainRate = static_cast<float>(GetFallSpeed(levelParams));
 }
 
 void CGame::UpdateNextLevelIntro(float dt)
@@ -492,8 +488,8 @@ void CGame::LeavePlay()
 
 void CGame::FadeOutTotems()
 {
-    board->totems.SetPanelPicturesVisible(0, 2.0f);
-    board->totems.FadeOutAll(2.0f);
+    board->Totems().SetPanelPicturesVisible(0, 2.0f);
+    board->Totems().FadeOutAll(2.0f);
 }
 
 void CGame::ClearBoardForMenus()
@@ -519,10 +515,10 @@ void CGame::ReturnToMenus()
         ui->FadeInForm(ui->Form("MainMenu"), 2.0f);
     // The menus do not run the board: whatever of its panels is still fading goes now.
     field.ShowPanels(0, 0, 0.0f);
-    if (field.gemsBuffer)
-        field.gemsBuffer->Show(0, 0.0f);
-    if (field.sandbox)
-        field.sandbox->SetState(0, 0.0f);
+    if (field.GemsBuffer())
+        field.GemsBuffer()->Show(0, 0.0f);
+    if (field.Sandbox())
+        field.Sandbox()->SetState(0, 0.0f);
     field.SetInputLock(0);
     flow.Enter(kStateMenus, kSubStateNormalPlay, kPhaseStart);
     if (questSave)
@@ -688,7 +684,7 @@ void CGame::UpdateShop(float dt)
     if (board && ui && flow.SubState() == kSubStateShop)
     {
         const CRefPtr<CKMForm> shopForm = ui->Form("Shop");
-        board->totems.SetShopEffectsShown(!shopForm || shopForm->active);
+        board->Totems().SetShopEffectsShown(!shopForm || shopForm->active);
     }
     if (shop->Update(dt, pointer.mouseX, pointer.mouseY) && shopVisit.autosave)
         SaveAtShop();
@@ -716,17 +712,17 @@ void CGame::HandleBoardEvent(const CPlayFieldEvent& event)
     switch (event.code)
     {
     case kEventScored:
-        ui->SetCounter(field.counters.second.GetInt(kCounterScore), 1);
+        ui->SetCounter(field.Counters().second.GetInt(kCounterScore), 1);
         CheckExtraLife();
         break;
     case kEventCascadeEnd:
     {
         CRefPtr<CPopupMessage> message;
-        field.popups.AddComboMessage(message, event.arg, static_cast<int>(field.CapsSet().size()),
-                                     questLayout.comboMessagePos[0], questLayout.comboMessagePos[1],
-                                     questLayout.comboMessagePos[2]);
-        field.counters.second.AddInt(event.arg, kCounterBestCombo);
-        field.counters.third.AddInt(event.arg, kCounterBestCombo);
+        field.Popups().AddComboMessage(message, event.arg, static_cast<int>(field.CapsSet().size()),
+                                       questLayout.comboMessagePos[0], questLayout.comboMessagePos[1],
+                                       questLayout.comboMessagePos[2]);
+        field.Counters().second.AddInt(event.arg, kCounterBestCombo);
+        field.Counters().third.AddInt(event.arg, kCounterBestCombo);
         break;
     }
     case kEventFrenzy:
@@ -734,8 +730,8 @@ void CGame::HandleBoardEvent(const CPlayFieldEvent& event)
         char text[128] = "";
         GetStringById(kStringFrenzy, text, sizeof(text));
         CRefPtr<CPopupMessage> message;
-        field.popups.AddMessage(message, text, 1.8f, 4, questLayout.frenzyMessagePos[0],
-                                questLayout.frenzyMessagePos[1], questLayout.frenzyMessagePos[2]);
+        field.Popups().AddMessage(message, text, 1.8f, 4, questLayout.frenzyMessagePos[0],
+                                  questLayout.frenzyMessagePos[1], questLayout.frenzyMessagePos[2]);
         if (soundBank)
             soundBank->Play(soundBank->ScoreFrenzy, 0, 0);
         FlashSandGlass(field);
@@ -753,8 +749,8 @@ void CGame::HandleBoardEvent(const CPlayFieldEvent& event)
         break;
     case kEventSandGlassEnd:
         field.SetInputLock(1);
-        if (field.sandbox)
-            field.sandbox->SetFlowing(false, 0.0);
+        if (field.Sandbox())
+            field.Sandbox()->SetFlowing(false, 0.0);
         ++questStats.starCount;
         if (starEffect)
             starEffect->Start();
@@ -769,10 +765,10 @@ void CGame::HandleBoardEvent(const CPlayFieldEvent& event)
         break;
     case kEventChallengeScored:
     {
-        field.counters.AddToBoth(event.arg, kCounterScore);
-        ui->SetCounter(field.counters.second.GetInt(kCounterScore), 1);
+        field.Counters().AddToBoth(event.arg, kCounterScore);
+        ui->SetCounter(field.Counters().second.GetInt(kCounterScore), 1);
         CRefPtr<CPopupMessage> popup;
-        field.popups.AddScore(popup, event.arg, 0, event.x, event.y, CPopupMessages::Settings().z);
+        field.Popups().AddScore(popup, event.arg, 0, event.x, event.y, CPopupMessages::Settings().z);
         CheckExtraLife();
         break;
     }
@@ -827,9 +823,9 @@ int CGame::CheckTutorialSwap(int col, int row)
     }
     field.SetTutorialDetail(step + 1);
     ui->FadeOutForm(ui->Form("Tutorial"), 8.0f);
-    if ((kind == kTipBase || kind == kTipBonus) && field.TutorialDetail() > 5)
+    if ((kind == kTipBase || kind == kTipBonus) && field.TutorialDetail() > CPlayField::kTipBonusPageLast)
         EndTutorial(1);
-    else if (kind == kTipTotem && field.TutorialDetail() > 8)
+    else if (kind == kTipTotem && field.TutorialDetail() > CPlayField::kTipTotemPageLast)
     {
         EndTutorial(1);
         return 0;

@@ -163,7 +163,7 @@ bool CGame::ReloadLevelStart()
 void CGame::EnterLifeLost()
 {
     if (board)
-        board->events.clear();
+        board->ClearEvents();
     flow.EnterSubState(kSubStateLifeLost, LifeLostPhase::HidePanels);
     shopVisit.autosave = 0;
 }
@@ -204,7 +204,7 @@ void CGame::SaveAndLeaveLevel(int saveOnly)
     // The quest-left steps begin with hiding the board's panels, the gem bar and the
     // sand glass, which the pause menu's way out would otherwise leave behind.
     flow.EnterSubState(kSubStateQuestLeft, QuestLeftPhase::HidePanels);
-    quest.hiscoreMade = board ? SubmitHighScore(board->counters.second.GetInt(kCounterScore)) : 0;
+    quest.hiscoreMade = board ? SubmitHighScore(board->Counters().second.GetInt(kCounterScore)) : 0;
 }
 
 void CGame::ResetLevelFromRecord()
@@ -225,9 +225,9 @@ void CGame::ResetLevelFromRecord()
     }
     SaveQuestOnLeaving();
     if (board)
-        board->events.clear();
+        board->ClearEvents();
     flow.EnterSubState(kSubStateQuestLeft, QuestLeftPhase::HidePanels);
-    quest.hiscoreMade = board ? SubmitHighScore(board->counters.second.GetInt(kCounterScore)) : 0;
+    quest.hiscoreMade = board ? SubmitHighScore(board->Counters().second.GetInt(kCounterScore)) : 0;
 }
 
 bool CGame::SaveDisplaySettings()

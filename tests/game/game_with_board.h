@@ -17,7 +17,7 @@ inline CRefPtr<CCapsManager> FitOutForPlay(CGame& game)
 {
     CRefPtr<CCapsManager> caps(new CCapsManager(CRefPtr<CDevice>(), CRefPtr<CVertexBuffer>(), CRefPtr<CIndexBuffer>()));
     game.AdoptForTest(game.NewPlayField(caps));
-    game.Board()->terminatorManager = CRefPtr<CTerminatorManager>(new CTerminatorManager(0.0f, &game.Board()->capList));
+    game.Board()->SetTerminatorManager(CRefPtr<CTerminatorManager>(new CTerminatorManager(0.0f, &game.Board()->CapList())));
     game.AdoptForTest(CRefPtr<CInterface>(new CInterface(nullptr, CRefPtr<CDevice>(), CRefPtr<CVertexBuffer>(),
                                                  CRefPtr<CIndexBuffer>(), CRefPtr<CTextSet>(), {})));
     game.AdoptForTest(CRefPtr<CShop>(new CShop()));
