@@ -22,9 +22,6 @@
 #include "render/Texture.h"
 #include "effects/ParticleSystemsManager.h"
 #include "screens/Interface.h"
-#include "screens/Shop.h"
-#include "hud/LossEffect.h"
-#include "hud/StarEffect.h"
 
 void (*CGame::beforePresent)(CGame& game) = nullptr;
 bool (*CGame::skipDrawing)(CGame& game) = nullptr;
@@ -83,81 +80,6 @@ CGame::~CGame()
 CRefPtr<CPlayField> CGame::NewPlayField(CRefPtr<CCapsManager> tokenLooks)
 {
     return CRefPtr<CPlayField>(new CPlayField(tokenLooks, &questLayout, &folders, &levelParams, &sandFillRate));
-}
-
-void CGame::AdoptForTest(CRefPtr<CPlayField> module)
-{
-    board = module;
-}
-
-void CGame::AdoptForTest(CRefPtr<CInterface> module)
-{
-    ui = module;
-}
-
-void CGame::AdoptForTest(CRefPtr<CShop> module)
-{
-    shop = module;
-}
-
-void CGame::AdoptForTest(CRefPtr<CStarEffect> module)
-{
-    starEffect = module;
-}
-
-void CGame::AdoptForTest(CRefPtr<CLossEffect> module)
-{
-    lossEffect = module;
-}
-
-void CGame::AdoptForTest(CRefPtr<CPlayerSettings> module)
-{
-    player = module;
-}
-
-void CGame::AdoptForTest(CRefPtr<CBackgroundManager> module)
-{
-    backgrounds = module;
-}
-
-void CGame::AdoptForTest(CRefPtr<CQuestSave> module)
-{
-    questSave = module;
-}
-
-void CGame::AdoptForTest(CRefPtr<CTrophies> module)
-{
-    trophies = module;
-}
-
-void CGame::AdoptForTest(CRefPtr<CVertexBuffer> module)
-{
-    particleVertexBuffer = module;
-}
-
-void CGame::AdoptForTest(CRefPtr<CIndexBuffer> module)
-{
-    particleIndexBuffer = module;
-}
-
-void CGame::AdoptForTest(int layer, CRefPtr<CParticleSystemsManager> module)
-{
-    particles[layer] = module;
-}
-
-void CGame::AdoptForTest(int which, CRefPtr<CSpriteBatch> module)
-{
-    spriteBatches[which] = module;
-}
-
-void CGame::AdoptForTest(int which, CRefPtr<CSpriteList> module)
-{
-    spriteLists[which] = module;
-}
-
-void CGame::AdoptScreenTextureForTest(int which, CRefPtr<CTexture> picture)
-{
-    screenTextures[which] = picture;
 }
 
 std::string CGame::LastError() const

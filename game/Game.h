@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board/LevelParams.h"
@@ -331,21 +332,21 @@ public:
     CRefPtr<CPlayField> NewPlayField(CRefPtr<CCapsManager> tokenLooks);
     // Test seams: a test without a window or device fits the game out with modules of
     // its own making, each in place of the game's module of its kind.
-    void AdoptForTest(CRefPtr<CPlayField> module);
-    void AdoptForTest(CRefPtr<CInterface> module);
-    void AdoptForTest(CRefPtr<CShop> module);
-    void AdoptForTest(CRefPtr<CStarEffect> module);
-    void AdoptForTest(CRefPtr<CLossEffect> module);
-    void AdoptForTest(CRefPtr<CPlayerSettings> module);
-    void AdoptForTest(CRefPtr<CBackgroundManager> module);
-    void AdoptForTest(CRefPtr<CQuestSave> module);
-    void AdoptForTest(CRefPtr<CTrophies> module);
-    void AdoptForTest(CRefPtr<CVertexBuffer> module);
-    void AdoptForTest(CRefPtr<CIndexBuffer> module);
-    void AdoptForTest(int layer, CRefPtr<CParticleSystemsManager> module);
-    void AdoptForTest(int which, CRefPtr<CSpriteBatch> module);
-    void AdoptForTest(int which, CRefPtr<CSpriteList> module);
-    void AdoptScreenTextureForTest(int which, CRefPtr<CTexture> picture);
+    void AdoptForTest(CRefPtr<CPlayField> module) { board = std::move(module); }
+    void AdoptForTest(CRefPtr<CInterface> module) { ui = std::move(module); }
+    void AdoptForTest(CRefPtr<CShop> module) { shop = std::move(module); }
+    void AdoptForTest(CRefPtr<CStarEffect> module) { starEffect = std::move(module); }
+    void AdoptForTest(CRefPtr<CLossEffect> module) { lossEffect = std::move(module); }
+    void AdoptForTest(CRefPtr<CPlayerSettings> module) { player = std::move(module); }
+    void AdoptForTest(CRefPtr<CBackgroundManager> module) { backgrounds = std::move(module); }
+    void AdoptForTest(CRefPtr<CQuestSave> module) { questSave = std::move(module); }
+    void AdoptForTest(CRefPtr<CTrophies> module) { trophies = std::move(module); }
+    void AdoptForTest(CRefPtr<CVertexBuffer> module) { particleVertexBuffer = std::move(module); }
+    void AdoptForTest(CRefPtr<CIndexBuffer> module) { particleIndexBuffer = std::move(module); }
+    void AdoptForTest(int layer, CRefPtr<CParticleSystemsManager> module) { particles[layer] = std::move(module); }
+    void AdoptForTest(int which, CRefPtr<CSpriteBatch> module) { spriteBatches[which] = std::move(module); }
+    void AdoptForTest(int which, CRefPtr<CSpriteList> module) { spriteLists[which] = std::move(module); }
+    void AdoptScreenTextureForTest(int which, CRefPtr<CTexture> picture) { screenTextures[which] = std::move(picture); }
 
     // The player's option blocks: [Graphics], [Sound] and [Game] of the options file.
     CGraphicsOptions graphicsOptions;
