@@ -157,7 +157,8 @@ TEST_F(FrameTest, ZeroStepOnlyDrawsAndMinimisedStepDoesNothing)
 
 TEST_F(FrameTest, LongStepsAdvanceAnimationsByHalfASecond)
 {
-    game->AdoptForTest(1, CRefPtr<CSpriteList>(new CSpriteList(game->Device(), game->ParticleVertexBuffer(), game->ParticleIndexBuffer())));
+    game->AdoptForTest(
+        1, CRefPtr<CSpriteList>(new CSpriteList(game->Device(), game->ParticleVertexBuffer(), game->ParticleIndexBuffer())));
     CRefPtr<CSpriteShape> shape(new CSpriteShape(0, 0, 0, 10, 10, 0xFFFFFFFFu, picture, 1));
     shape->mortal = 1;
     shape->life = 2.0f;
