@@ -23,8 +23,11 @@
 #include "effects/ParticleSystemsManager.h"
 #include "screens/Interface.h"
 
-void (*CGame::beforePresent)(CGame& game) = nullptr;
-bool (*CGame::skipDrawing)(CGame& game) = nullptr;
+CGame::Hooks& CGame::GetHooks()
+{
+    static Hooks hooks;
+    return hooks;
+}
 
 CGame::CGame(CRefPtr<CRenderer> renderer)
 {

@@ -275,10 +275,15 @@ public:
     std::string LastError() const;
     void AddError(const std::string& message);
 
-    // Test seam: called with the game just before each present, when set.
-    static void (*beforePresent)(CGame& game);
-    // Test seam: a frame whose picture nobody looks at is not drawn when this says so.
-    static bool (*skipDrawing)(CGame& game);
+    // Test seams of the frame, shared by every game object; none by default.
+    struct Hooks
+    {
+        // Called with the game just before each present.
+        void (*beforePresent)(CGame& game) = nullptr;
+        // A frame whose picture nobody looks at is not drawn when this says so.
+        bool (*skipDrawing)(CGame& game) = nullptr;
+    };
+    static Hooks& GetHooks();
 
     // The game's modules, made by Init (the device and renderer by the program entry)
     // and released by the destructor; empty until made. Callers use the modules

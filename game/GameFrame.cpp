@@ -491,7 +491,8 @@ void CGame::LeaveQuestEnd()
 
 void CGame::RenderAndPresent()
 {
-    if (skipDrawing && skipDrawing(*this))
+    const Hooks& hooks = GetHooks();
+    if (hooks.skipDrawing && hooks.skipDrawing(*this))
         return;
     if (RenderGameFrame(*renderer, frameModules) >= 0)
         Present();
@@ -499,7 +500,8 @@ void CGame::RenderAndPresent()
 
 void CGame::Present()
 {
-    if (beforePresent)
-        beforePresent(*this);
+    const Hooks& hooks = GetHooks();
+    if (hooks.beforePresent)
+        hooks.beforePresent(*this);
     renderer->Present();
 }

@@ -219,13 +219,12 @@ int GameHarness::Run(int limit)
     entry::GetHooks().clock = &GameHarness::Clock;
     platform::SetPresentPacing(false);
     entry::GetHooks().afterTick = &GameHarness::AfterTick;
-    CGame::beforePresent = &GameHarness::BeforePresent;
-    CGame::skipDrawing = &GameHarness::SkipDrawing;
+    CGame::GetHooks().beforePresent = &GameHarness::BeforePresent;
+    CGame::GetHooks().skipDrawing = &GameHarness::SkipDrawing;
     platform::SetSleepHandler(&GameHarness::Pause);
     char commandLine[] = "";
     const int code = WinMain(reinterpret_cast<HINSTANCE>(&g_instanceTag), nullptr, commandLine, SW_SHOWNORMAL);
-    CGame::beforePresent = nullptr;
-    CGame::skipDrawing = nullptr;
+    CGame::GetHooks() = CGame::Hooks{};
     platform::SetSleepHandler(nullptr);
     entry::GetHooks() = entry::Hooks{};
     g_current = nullptr;
