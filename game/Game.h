@@ -285,9 +285,10 @@ public:
     };
     static Hooks& GetHooks();
 
-    // The game's modules, made by Init (the device and renderer by the program entry)
-    // and released by the destructor; empty until made. Callers use the modules
-    // through these handles; only the game replaces them.
+    // The game's modules, made by Init (the renderer comes from the program entry) and
+    // released by the destructor; empty until made. Callers use a module through its
+    // handle, or an embedded one (folders, tables, level parameters) by reference; only
+    // the game replaces a module (tests through the seams below).
     const CRefPtr<CDevice>& Device() const { return device; }
     const CRefPtr<CRenderer>& Renderer() const { return renderer; }
     CDataFolders& Folders() { return folders; }
