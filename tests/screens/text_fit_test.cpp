@@ -138,6 +138,46 @@ TEST_F(ShippedTextFit, EveryMessageBoxTextFitsAboveItsButtons)
     }
 }
 
+// A sentence that the message box wraps does not leave one word alone on its last
+// line ("...the quest you have\nsaved." read as a mistake).
+TEST_F(ShippedTextFit, NoMessageBoxTextLeavesAWordAloneOnAWrappedLine)
+{
+    CFormDesc form;
+    ASSERT_TRUE(form.Read((kGame + "/Data/Forms/MsgBox.kmf").c_str())) << form.errorText;
+    const CFormElementDesc* body = nullptr;
+    for (const CRefPtr<CFormElementDesc>& e : form.elements)
+        if (e->hasSpecialWidth)
+            body = e.Get();
+    ASSERT_NE(nullptr, body);
+    const size_t f = body->font > 0 && size_t(body->font) < fonts.size() ? size_t(body->font) : 0;
+    const float scale = body->charScale[0] * fonts[f]->GetBaseSize();
+    for (int id : {34, 45, 46, 47, 48, 59, 60, 62, 63})
+    {
+        const std::string s = StringById(id);
+        SCOPED_TRACE(s);
+        CText text(fonts[f]);
+        text.SetFontScale(scale, scale, 0);
+        text.wrapWidth = body->specialWidth * body->charScale[0] / scale;
+        std::string laid;
+        text.WrapText(s.c_str(), laid, 0);
+        // The last piece of every line that was wrapped holds more than one word.
+        size_t start = 0;
+        while (start <= laid.size())
+        {
+            size_t end = laid.find(char(kLineFeed), start);
+            if (end == std::string::npos)
+                end = laid.size();
+            const std::string line = laid.substr(start, end - start);
+            const size_t soft = line.rfind(char(kSoftBreak));
+            if (soft != std::string::npos)
+            {
+                EXPECT_NE(std::string::npos, line.find(' ', soft + 1)) << "alone: \"" << line.substr(soft + 1) << "\"";
+            }
+            start = end + 1;
+        }
+    }
+}
+
 // The level caption's runtime texts on its plaque.
 TEST_F(ShippedTextFit, EveryLevelCaptionFitsItsPlaque)
 {
