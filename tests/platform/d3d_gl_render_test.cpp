@@ -465,3 +465,102 @@ TEST_F(GLDeviceTest, LayersInOneDrawMatchTheSameLayersDrawnInTurn)
     dust->Release();
     mask->Release();
 }
+
+// A mip-mapped picture drawn at one scale samples one level at every pixel, and the
+// device may draw it from that level alone: the pixels must be the ones the rasteriser
+// gives when it picks the level itself, which it does here for the same quad drawn with
+// a far-off triangle of another scale (clipped away, but it keeps the level open).
+TEST_F(GLDeviceTest, AMipMappedPictureDrawnAtOneScaleLooksAsWhenEachPixelPicksItsLevel)
+{
+    IDirect3DTexture8* t = nullptr;
+    ASSERT_EQ(D3D_OK, device->CreateTexture(64, 64, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t));
+    D3DLOCKED_RECT r;
+    ASSERT_EQ(D3D_OK, t->LockRect(0, &r, nullptr, 0));
+    uint32_t seed = 12345;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            reinterpret_cast<DWORD*>(static_cast<BYTE*>(r.pBits) + y * r.Pitch)[x] = 0xFF000000u | (seed >> 8);
+        }
+    t->UnlockRect(0);
+    device->SetTexture(0, t);
+    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+    device->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_POINT);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, 0);
+
+    // Pixels 16..112 of the quad show `span` texels a pixel, the coordinates turned by
+    // `turn` degrees about the centre.
+    auto draw = [&](double span, double turn, bool withFarTriangle) {
+        const float lo = 16 - 0.5f - kSize / 2.0f, hi = 112 - 0.5f - kSize / 2.0f;
+        const double c = std::cos(turn * M_PI / 180.0), s = std::sin(turn * M_PI / 180.0);
+        const double reach = span * 96.0 / 64.0 / 2.0;
+        auto uv = [&](double x, double y, float (&out)[2]) {
+            out[0] = static_cast<float>(0.5 + reach * (c * x - s * y));
+            out[1] = static_cast<float>(0.5 + reach * (s * x + c * y));
+        };
+        GLTestVertex v[7];
+        const float corners[4][2] = {{lo, -lo}, {hi, -lo}, {hi, -hi}, {lo, -hi}};
+        const double signs[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        for (int i = 0; i < 4; ++i)
+        {
+            float coords[2];
+            uv(signs[i][0], signs[i][1], coords);
+            v[i] = {corners[i][0], corners[i][1], 0, 0xFFFFFFFF, coords[0], coords[1], coords[0], coords[1]};
+        }
+        // Far outside the viewport, the whole picture squeezed into one pixel.
+        v[4] = {5000, 5000, 0, 0xFFFFFFFF, 0, 0, 0, 0};
+        v[5] = {5001, 5000, 0, 0xFFFFFFFF, 1, 0, 1, 0};
+        v[6] = {5000, 5001, 0, 0xFFFFFFFF, 0, 1, 0, 1};
+        const WORD indices[9] = {0, 1, 2, 0, 2, 3, 4, 5, 6};
+        BYTE* p = nullptr;
+        ASSERT_EQ(D3D_OK, vb->Lock(0, sizeof v, &p, D3DLOCK_DISCARD));
+        std::memcpy(p, v, sizeof v);
+        vb->Unlock();
+        ASSERT_EQ(D3D_OK, ib->Lock(0, sizeof indices, &p, D3DLOCK_DISCARD));
+        std::memcpy(p, indices, sizeof indices);
+        ib->Unlock();
+        device->BeginScene();
+        ASSERT_EQ(D3D_OK, device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 7, 0, withFarTriangle ? 3 : 2));
+        device->EndScene();
+    };
+    struct Case
+    {
+        double span, turn;
+        const char* level; // what the device may draw the quad from
+    };
+    const Case cases[] = {{0.5, 0, "level 0"},  {1.6, 0, "level 1"},  {2.5, 0, "level 1"},
+                          {3.2, 0, "level 2"},  {6.0, 0, "level 3"},  {2.0, 15, "level 1"},
+                          {1.6, 30, nullptr}};
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "span " << k.span << " turned " << k.turn);
+        std::vector<uint32_t> picked[2];
+        std::string applied[2];
+        for (int far = 0; far < 2; ++far)
+        {
+            ClearAll(0xFF000000);
+            platform::TraceNextFrame(device);
+            device->Present(nullptr, nullptr, nullptr, nullptr);
+            draw(k.span, k.turn, far == 1);
+            ASSERT_TRUE(platform::ReadBackBuffer(device, 16, 16, 96, 96, picked[far]));
+            device->Present(nullptr, nullptr, nullptr, nullptr);
+            std::vector<platform::DrawTrace> trace;
+            ASSERT_TRUE(platform::LastFrameTrace(device, trace));
+            ASSERT_EQ(1u, trace.size());
+            applied[far] = trace[0].applied;
+        }
+        if (k.level)
+            EXPECT_NE(std::string::npos, applied[0].find(k.level)) << applied[0];
+        else
+            EXPECT_EQ(std::string::npos, applied[0].find("level")) << applied[0];
+        EXPECT_EQ(std::string::npos, applied[1].find("level")) << applied[1];
+        size_t differing = 0;
+        for (size_t i = 0; i < picked[0].size(); ++i)
+            differing += (picked[0][i] & 0xffffff) != (picked[1][i] & 0xffffff);
+        EXPECT_EQ(0u, differing);
+    }
+    device->SetTexture(0, nullptr);
+    t->Release();
+}

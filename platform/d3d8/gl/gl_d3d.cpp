@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <ctime>
 
 #include "platform/d3d8/backends.h"
 #include "platform/d3d8/common.h"
@@ -232,6 +233,8 @@ double ClippedTriangleArea(const float (&triangle)[3][2], float x0, float y0, fl
 // with alpha exactly 1, and the window depths they lie between.
 struct DrawFacts
 {
+    // Per stage: the one mip level every fragment samples, or -1 when not shown.
+    int pinnedLevel[2] = {-1, -1};
     bool opaque = false;
     bool depthKnown = false;
     float nearest = 0.0f;
@@ -322,10 +325,12 @@ public:
     // The sampling state GL keeps with the texture: set only when it changes.
     struct Params
     {
-        GLint wrapS = -1, wrapT = -1, minFilter = -1, magFilter = -1;
+        GLint wrapS = -1, wrapT = -1, minFilter = -1, magFilter = -1, baseLevel = -1, maxLevel = -1;
     };
 
-    void Apply(const DWORD* stage)
+    // A draw whose fragments all sample mip level `pinned` (>= 0) is drawn from that
+    // level alone: the same texels, without the level choice at every pixel.
+    void Apply(const DWORD* stage, int pinned)
     {
         auto wrap = [](DWORD a) { return a == D3DTADDRESS_CLAMP ? GL_CLAMP_TO_EDGE : GL_REPEAT; };
         auto filter = [](DWORD f) { return f == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST; };
@@ -339,7 +344,17 @@ public:
             else
                 min = linearMip ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST;
         }
-        Params want{wrap(stage[D3DTSS_ADDRESSU]), wrap(stage[D3DTSS_ADDRESSV]), min, mag};
+        GLint base = 0, top = static_cast<GLint>(m_levels.size() - 1);
+        if (pinned >= 0 && pinned <= top)
+        {
+            base = top = pinned;
+            min = filter(stage[D3DTSS_MINFILTER]);
+        }
+        Params want{wrap(stage[D3DTSS_ADDRESSU]), wrap(stage[D3DTSS_ADDRESSV]), min, mag, base, top};
+        if (want.baseLevel != params.baseLevel)
+            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, want.baseLevel);
+        if (want.maxLevel != params.maxLevel)
+            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, want.maxLevel);
         if (want.wrapS != params.wrapS)
             gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, want.wrapS);
         if (want.wrapT != params.wrapT)
@@ -350,6 +365,8 @@ public:
             gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, want.magFilter);
         params = want;
     }
+
+    int LevelCount() const { return static_cast<int>(m_levels.size()); }
 
     bool MakesOwnMips() const override { return RoundTripsThroughRgba8(m_format); }
 
@@ -502,14 +519,28 @@ public:
     // drawn, which the pacing below waits out anyway.
     HRESULT Present(const RECT*, const RECT*, HWND, const void*) override
     {
+        using Clock = std::chrono::steady_clock;
+        auto micros = [](Clock::time_point from, Clock::time_point to) {
+            return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(to - from).count());
+        };
+        const auto begun = Clock::now();
         gl.glFinish();
+        const auto finished = Clock::now();
         SDL_GL_SwapWindow(m_sdlWindow);
-        ++m_link->stats.presents;
+        const auto swapped = Clock::now();
+        platform::DeviceStatistics& st = m_link->stats;
+        ++st.presents;
+        st.finishMicros += micros(begun, finished);
+        st.swapMicros += micros(finished, swapped);
         EndTracedFrame();
         m_depthFloor = -1.0f; // a swap need not keep the depth buffer
         ReturnFreedMemory();
         if (m_params.FullScreen_PresentationInterval != D3DPRESENT_INTERVAL_IMMEDIATE && PresentPacingOn())
+        {
+            const auto paced = Clock::now();
             m_pacer.Wait(RefreshRate());
+            st.pacingMicros += micros(paced, Clock::now());
+        }
         LogStatistics();
         return D3D_OK;
     }
@@ -560,10 +591,11 @@ public:
         if (now - m_statsFrom < 1000)
             return;
         uint64_t frames = st.presents - m_statsMark.presents;
-        char line[256];
+        char line[384];
         std::snprintf(line, sizeof line,
                       "Device statistics: %u ms %.1f fps %.1f draws/frame textures %llu uploads %llu "
-                      "uploaded %llu bytes read-backs %llu file-fills %llu pixels %.2f screens/frame\n",
+                      "uploaded %llu bytes read-backs %llu file-fills %llu pixels %.2f screens/frame "
+                      "finish %.2f swap %.2f pacing %.2f ms/frame\n",
                       now, frames * 1000.0 / (now - m_statsFrom),
                       frames ? static_cast<double>(st.drawCalls - m_statsMark.drawCalls) / frames : 0.0,
                       static_cast<unsigned long long>(st.texturesCreated),
@@ -573,10 +605,18 @@ public:
                       static_cast<unsigned long long>(st.textureFileFills),
                       frames ? static_cast<double>(st.pixelsDrawn - m_statsMark.pixelsDrawn) /
                                    (static_cast<double>(frames) * m_params.BackBufferWidth * m_params.BackBufferHeight)
-                             : 0.0);
+                             : 0.0,
+                      PerFrameMs(st.finishMicros - m_statsMark.finishMicros, frames),
+                      PerFrameMs(st.swapMicros - m_statsMark.swapMicros, frames),
+                      PerFrameMs(st.pacingMicros - m_statsMark.pacingMicros, frames));
         std::fputs(line, stderr);
         m_statsFrom = now;
         m_statsMark = st;
+    }
+
+    static double PerFrameMs(uint64_t micros, uint64_t frames)
+    {
+        return frames ? static_cast<double>(micros) / 1000.0 / static_cast<double>(frames) : 0.0;
     }
 
     const platform::DeviceStatistics& Statistics() const { return m_link->stats; }
@@ -610,7 +650,7 @@ public:
 
     // The back-buffer rectangle (x, y from the top, w, h) in GL window pixels, origin
     // bottom-left.
-    SDL_Rect ToWindow(int x, int y, int w, int h)
+    SDL_Rect ToWindow(int x, int y, int w, int h) const
     {
         int backW = static_cast<int>(m_params.BackBufferWidth), backH = static_cast<int>(m_params.BackBufferHeight);
         if (m_params.Windowed)
@@ -765,7 +805,7 @@ public:
         ApplyCulling();
         DWORD cw = m_states.render[D3DRS_COLORWRITEENABLE];
         gl.glColorMask(cw & 1, (cw >> 1) & 1, (cw >> 2) & 1, (cw >> 3) & 1);
-        ApplyStages();
+        ApplyStages(facts);
     }
 
     void ApplyViewport()
@@ -789,7 +829,9 @@ public:
     {
         const DWORD* rs = m_states.render;
         const bool write = rs[D3DRS_ZENABLE] && rs[D3DRS_ZWRITEENABLE];
-        if (rs[D3DRS_ZENABLE] && (write || !DepthTestCannotFail(facts)))
+        m_applied.depthTest = rs[D3DRS_ZENABLE] && (write || !DepthTestCannotFail(facts));
+        m_applied.depthWrite = write;
+        if (m_applied.depthTest)
             gl.glEnable(GL_DEPTH_TEST);
         else
             gl.glDisable(GL_DEPTH_TEST);
@@ -822,7 +864,8 @@ public:
     void ApplyAlphaTest(const DrawFacts& facts)
     {
         const DWORD* rs = m_states.render;
-        if (!rs[D3DRS_ALPHATESTENABLE] || AlphaTestCannotFail(facts))
+        m_applied.alphaTest = rs[D3DRS_ALPHATESTENABLE] && !AlphaTestCannotFail(facts);
+        if (!m_applied.alphaTest)
         {
             gl.glDisable(GL_ALPHA_TEST);
             return;
@@ -861,7 +904,8 @@ public:
         // "Source times its alpha over the rest" of an opaque source is the source.
         const bool keepsSource = (src == D3DBLEND_ONE && dest == D3DBLEND_ZERO) ||
                                  (facts.opaque && src == D3DBLEND_SRCALPHA && dest == D3DBLEND_INVSRCALPHA);
-        if (rs[D3DRS_ALPHABLENDENABLE] && !keepsSource)
+        m_applied.blend = rs[D3DRS_ALPHABLENDENABLE] && !keepsSource;
+        if (m_applied.blend)
         {
             gl.glEnable(GL_BLEND);
             gl.glBlendFunc(BlendFactor(src), BlendFactor(dest));
@@ -889,7 +933,7 @@ public:
     }
 
     // Texture stages 0 and 1 on GL units 0 and 1 (the textures are uploaded by then).
-    void ApplyStages()
+    void ApplyStages(const DrawFacts& facts)
     {
         bool enabled = true;
         for (DWORD s = 0; s < 2; ++s)
@@ -907,7 +951,7 @@ public:
             if (t)
             {
                 gl.glBindTexture(GL_TEXTURE_2D, t->name);
-                t->Apply(st);
+                t->Apply(st, facts.pinnedLevel[s]);
             }
             else
                 gl.glBindTexture(GL_TEXTURE_2D, m_link->whiteTexture);
@@ -995,6 +1039,99 @@ public:
         return area;
     }
 
+    // The mip level that every fragment of the draw samples on `stage`, or -1 when that
+    // is not certain. The rasteriser picks the level nearest to log2 of the texels a
+    // pixel step spans (rounding halves up); each triangle's mapping is affine here, so
+    // that span is the same at each of its pixels. The rasteriser may measure the span
+    // exactly or by the largest or the summed steps: the level must be the same under
+    // each, and well clear of a rounding boundary.
+    int PinnedLevel(DWORD stage, D3DPRIMITIVETYPE type, const BYTE* base, size_t stride, const BYTE* indices,
+                    bool wide, UINT indexCount) const
+    {
+        const DWORD* st = m_states.stage[stage];
+        if ((stage == 1 && m_states.stage[0][D3DTSS_COLOROP] == D3DTOP_DISABLE) ||
+            st[D3DTSS_COLOROP] == D3DTOP_DISABLE || st[D3DTSS_MIPFILTER] != D3DTEXF_POINT ||
+            st[D3DTSS_MINFILTER] != st[D3DTSS_MAGFILTER])
+            return -1;
+        const auto* t = dynamic_cast<const GLTexture*>(m_states.textures[stage]);
+        if (!t || t->LevelCount() < 2)
+            return -1;
+        const D3DMATRIX m = Multiply(Multiply(m_states.world, m_states.view), m_states.projection);
+        const D3DVIEWPORT8& v = m_states.viewport;
+        const SDL_Rect r = ToWindow(static_cast<int>(v.X), static_cast<int>(v.Y),
+                                                                 static_cast<int>(v.Width), static_cast<int>(v.Height));
+        const double texW = t->GetLevel(0).width, texH = t->GetLevel(0).height;
+        const size_t coords = 16 + 8 * static_cast<size_t>(stage);
+        float firstW = 0.0f;
+        // A corner in window pixels and texels of level 0; false when not affine.
+        auto corner = [&](UINT n, double (&out)[4]) {
+            uint32_t index = 0;
+            std::memcpy(&index, indices + static_cast<size_t>(n) * (wide ? 4 : 2), wide ? 4 : 2);
+            const BYTE* vertex = base + static_cast<size_t>(index) * stride;
+            float p[3], uv[2];
+            std::memcpy(p, vertex, sizeof p);
+            std::memcpy(uv, vertex + coords, sizeof uv);
+            const float x = p[0] * m.m[0][0] + p[1] * m.m[1][0] + p[2] * m.m[2][0] + m.m[3][0];
+            const float y = p[0] * m.m[0][1] + p[1] * m.m[1][1] + p[2] * m.m[2][1] + m.m[3][1];
+            const float w = p[0] * m.m[0][3] + p[1] * m.m[1][3] + p[2] * m.m[2][3] + m.m[3][3];
+            if (n == 0)
+                firstW = w;
+            out[0] = x / w * 0.5 * r.w;
+            out[1] = y / w * 0.5 * r.h;
+            out[2] = static_cast<double>(uv[0]) * texW;
+            out[3] = static_cast<double>(uv[1]) * texH;
+            return w == firstW && w > 0.0f && std::isfinite(out[0]) && std::isfinite(out[1]) &&
+                   std::isfinite(out[2]) && std::isfinite(out[3]);
+        };
+        const int top = t->LevelCount() - 1;
+        const UINT step = type == D3DPT_TRIANGLESTRIP ? 1 : 3;
+        int level = -1;
+        for (UINT first = 0; first + 2 < indexCount; first += step)
+        {
+            double a[4], b[4], c[4];
+            if (!corner(first, a) || !corner(first + 1, b) || !corner(first + 2, c))
+                return -1;
+            const int own = TriangleLevel(a, b, c, top);
+            if (own == kNoPixels)
+                continue;
+            if (own < 0 || (level >= 0 && own != level))
+                return -1;
+            level = own;
+        }
+        return level;
+    }
+
+    static constexpr int kNoPixels = -2;
+
+    // The level a triangle's pixels sample (corners: window x, y, texel u, v), -1 when
+    // not certain, kNoPixels for a triangle without area.
+    static int TriangleLevel(const double (&a)[4], const double (&b)[4], const double (&c)[4], int top)
+    {
+        const double x1 = b[0] - a[0], y1 = b[1] - a[1], x2 = c[0] - a[0], y2 = c[1] - a[1];
+        const double det = x1 * y2 - x2 * y1;
+        if (det == 0.0)
+            return kNoPixels;
+        double d[2][2]; // d[coordinate][axis]: texels per pixel step
+        for (int k = 0; k < 2; ++k)
+        {
+            const double t1 = b[2 + k] - a[2 + k], t2 = c[2 + k] - a[2 + k];
+            d[k][0] = (t1 * y2 - t2 * y1) / det;
+            d[k][1] = (x1 * t2 - x2 * t1) / det;
+        }
+        const double fewest = std::max({std::fabs(d[0][0]), std::fabs(d[1][0]), std::fabs(d[0][1]),
+                                        std::fabs(d[1][1])});
+        const double most = std::max(std::fabs(d[0][0]) + std::fabs(d[1][0]), std::fabs(d[0][1]) + std::fabs(d[1][1]));
+        if (!(fewest > 0.0) || !std::isfinite(most))
+            return -1;
+        // Level k covers spans from 2^(k - 0.5) to 2^(k + 0.5); everything below 2^0.5 is
+        // level 0 and everything past the last level is the last level.
+        constexpr double kMargin = 0.02;
+        const double low = std::log2(fewest) - kMargin, high = std::log2(most) + kMargin;
+        auto levelOf = [top](double lod) { return std::clamp(static_cast<int>(std::floor(lod + 0.5)), 0, top); };
+        const int level = levelOf(low);
+        return levelOf(high) == level ? level : -1;
+    }
+
     // Whether the stages as ApplyStages sets them up end in alpha exactly 1, given
     // whether every vertex's alpha is 255: texture alpha, vertex alpha or their product.
     bool StagesGiveAlphaOne(bool vertexOne) const
@@ -1067,10 +1204,14 @@ public:
         auto* ib = static_cast<MemIndexBuffer*>(m_states.indices);
         GLsizei stride = static_cast<GLsizei>(m_states.streamStride);
         const BYTE* base = vb->Bytes().data() + static_cast<size_t>(m_states.baseVertexIndex) * stride;
-        ApplyStates(MeasureDraw(base, static_cast<size_t>(stride), range));
-        ++m_link->stats.drawCalls;
         const bool wide = ib->Format() == D3DFMT_INDEX32;
         const BYTE* indices = ib->Bytes().data() + static_cast<size_t>(startIndex) * (wide ? 4 : 2);
+        DrawFacts facts = MeasureDraw(base, static_cast<size_t>(stride), range);
+        for (DWORD s = 0; s < 2; ++s)
+            facts.pinnedLevel[s] = PinnedLevel(s, type, base, static_cast<size_t>(stride), indices, wide, indexCount);
+        m_applied.pinnedLevel = facts.pinnedLevel[0];
+        ApplyStates(facts);
+        ++m_link->stats.drawCalls;
         const LayerSplit split =
             m_layers.Split(m_states, type, base, static_cast<size_t>(stride), indices, wide, indexCount);
         // A layered draw shades the first layer's pixels once a pass.
@@ -1082,6 +1223,7 @@ public:
         m_link->stats.pixelsDrawn += static_cast<uint64_t>(covered);
         if (m_tracing)
             ReadWholeBackBuffer(m_traceBefore);
+        const double cpuBefore = m_tracing ? ProcessCpuMicros() : 0.0;
         const bool composed =
             split.layers > 1 && m_layers.Draw(m_states, base, static_cast<size_t>(stride), indices, wide, split);
         if (!composed)
@@ -1091,7 +1233,10 @@ public:
             IssueDraw(type, base, stride, indices, wide, indexCount, range);
         }
         if (m_tracing)
-            TraceDraw(covered, primitiveCount, composed ? split.layers : 1);
+        {
+            gl.glFinish();
+            TraceDraw(covered, primitiveCount, composed ? split.layers : 1, ProcessCpuMicros() - cpuBefore);
+        }
         return D3D_OK;
     }
 
@@ -1122,12 +1267,13 @@ public:
     }
 
     // The draw just made, for the frame's trace: the back buffer read before and after it.
-    void TraceDraw(double covered, UINT triangles, UINT layers)
+    void TraceDraw(double covered, UINT triangles, UINT layers, double cpuMicros)
     {
         std::vector<uint32_t> after;
         ReadWholeBackBuffer(after);
         platform::DrawTrace t;
         t.covered = covered;
+        t.cpuMicros = cpuMicros;
         t.triangles = triangles;
         for (size_t i = 0; i < after.size() && i < m_traceBefore.size(); ++i)
             t.changed += ((after[i] ^ m_traceBefore[i]) & 0xffffffu) != 0;
@@ -1148,7 +1294,33 @@ public:
             t.states += t.states.empty() ? "alpha-test" : " alpha-test";
         if (layers > 1)
             t.states += " " + std::to_string(layers) + " layers in one pass";
+        t.applied = AppliedText(layers > 1);
         m_trace.push_back(std::move(t));
+    }
+
+    // What the draw ran with in GL (a layered pass blends and tests in its shader).
+    std::string AppliedText(bool layered) const
+    {
+        std::string text;
+        auto add = [&text](bool on, const char* name) {
+            if (on)
+                text += text.empty() ? name : std::string(" ") + name;
+        };
+        add(m_applied.depthTest, "depth-test");
+        add(m_applied.depthWrite && m_applied.depthTest, "depth-write");
+        add(m_applied.alphaTest && !layered, "alpha-test");
+        add(m_applied.blend || layered, "blend");
+        if (m_applied.pinnedLevel >= 0)
+            text += (text.empty() ? "level " : " level ") + std::to_string(m_applied.pinnedLevel);
+        return text.empty() ? "-" : text;
+    }
+
+    // CPU time of the whole process (the rasteriser's threads too), in microseconds.
+    static double ProcessCpuMicros()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
     }
 
 public:
@@ -1185,15 +1357,20 @@ private:
             covered += t.covered;
             changed += static_cast<double>(t.changed);
         }
-        std::fprintf(stderr, "Draw trace: %zu draws cover %.2f screens and change %.2f (screens of %ux%u)\n",
+        double cpu = 0.0;
+        for (const platform::DrawTrace& t : m_lastTrace)
+            cpu += t.cpuMicros;
+        std::fprintf(stderr,
+                     "Draw trace: %zu draws cover %.2f screens and change %.2f (screens of %ux%u), "
+                     "%.2f ms of CPU drawn one by one\n",
                      m_lastTrace.size(), covered / screen, changed / screen, m_params.BackBufferWidth,
-                     m_params.BackBufferHeight);
+                     m_params.BackBufferHeight, cpu / 1000.0);
         for (size_t i = 0; i < m_lastTrace.size(); ++i)
         {
             const platform::DrawTrace& t = m_lastTrace[i];
-            std::fprintf(stderr, "Draw trace: %3zu covers %6.3f changes %6.3f triangles %5u %s [%s]\n", i,
-                         t.covered / screen, static_cast<double>(t.changed) / screen, t.triangles,
-                         t.pictures.c_str(), t.states.c_str());
+            std::fprintf(stderr, "Draw trace: %3zu covers %6.3f changes %6.3f cpu %6.0f us triangles %5u %s [%s] gl [%s]\n",
+                         i, t.covered / screen, static_cast<double>(t.changed) / screen, t.cpuMicros, t.triangles,
+                         t.pictures.c_str(), t.states.c_str(), t.applied.c_str());
         }
     }
 
@@ -1335,6 +1512,12 @@ private:
     bool m_tracing = false;
     std::vector<platform::DrawTrace> m_trace, m_lastTrace;
     std::vector<uint32_t> m_traceBefore;
+    // The tests and blend the last draw left on in GL.
+    struct Applied
+    {
+        bool depthTest = false, depthWrite = false, alphaTest = false, blend = false;
+        int pinnedLevel = -1;
+    } m_applied;
 };
 
 void FillCaps(D3DCAPS8* caps, UINT adapter)
