@@ -564,3 +564,62 @@ TEST_F(GLDeviceTest, AMipMappedPictureDrawnAtOneScaleLooksAsWhenEachPixelPicksIt
     device->SetTexture(0, nullptr);
     t->Release();
 }
+
+// "Alpha > 0" under a blend weighted by the source's alpha changes no pixel when no
+// depth is written, so the device leaves it off then: the pixels must equal those of
+// the same draw writing depth, where the test stays on.
+TEST_F(GLDeviceTest, AnAlphaTestAboveZeroUnderASourceAlphaBlendIsLeftOffWithTheSamePixels)
+{
+    std::vector<DWORD> texels(16 * 16), background(16 * 16);
+    for (int i = 0; i < 256; ++i)
+    {
+        // Every alpha, clear texels with colour in them too.
+        texels[i] = static_cast<DWORD>(i) << 24 | ((i * 37) & 0xff) << 16 | ((i * 91) & 0xff) << 8 | ((255 - i) & 0xff);
+        background[i] = 0xFF000000u | ((i * 53) & 0xff) << 16 | ((i * 17) & 0xff) << 8 | ((i * 201) & 0xff);
+    }
+    IDirect3DTexture8* picture = MakeTexture(16, 16, texels);
+    IDirect3DTexture8* under = MakeTexture(16, 16, background);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    device->SetRenderState(D3DRS_ZFUNC, D3DCMP_ALWAYS);
+    device->SetRenderState(D3DRS_ALPHAREF, 0);
+    device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    for (DWORD dest : {DWORD(D3DBLEND_INVSRCALPHA), DWORD(D3DBLEND_ONE)})
+        for (DWORD vertexAlpha : {0xFFu, 0x80u, 0x03u})
+        {
+            SCOPED_TRACE(::testing::Message() << "dest " << dest << " vertex alpha " << vertexAlpha);
+            device->SetRenderState(D3DRS_DESTBLEND, dest);
+            std::vector<uint32_t> seen[2];
+            std::string applied[2];
+            for (int writes = 0; writes < 2; ++writes)
+            {
+                ClearAll(0xFF000000);
+                device->SetRenderState(D3DRS_ALPHATESTENABLE, 0);
+                device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+                device->SetTexture(0, under);
+                ASSERT_EQ(D3D_OK, Quad(0, 0, 16, 16, 0, 0xFFFFFFFF));
+                device->SetRenderState(D3DRS_ALPHATESTENABLE, 1);
+                device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+                device->SetRenderState(D3DRS_ZWRITEENABLE, writes);
+                device->SetTexture(0, picture);
+                platform::TraceNextFrame(device);
+                device->Present(nullptr, nullptr, nullptr, nullptr);
+                ASSERT_EQ(D3D_OK, Quad(0, 0, 16, 16, 0, vertexAlpha << 24 | 0xFFFFFF));
+                ASSERT_TRUE(platform::ReadBackBuffer(device, 0, 0, 16, 16, seen[writes]));
+                device->Present(nullptr, nullptr, nullptr, nullptr);
+                std::vector<platform::DrawTrace> trace;
+                ASSERT_TRUE(platform::LastFrameTrace(device, trace));
+                ASSERT_EQ(1u, trace.size());
+                applied[writes] = trace[0].applied;
+            }
+            EXPECT_EQ(std::string::npos, applied[0].find("alpha-test")) << applied[0];
+            EXPECT_NE(std::string::npos, applied[1].find("alpha-test")) << applied[1];
+            for (size_t i = 0; i < seen[0].size(); ++i)
+                EXPECT_EQ(seen[1][i] & 0xffffff, seen[0][i] & 0xffffff) << "texel " << i;
+        }
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, 0);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+    device->SetTexture(0, nullptr);
+    picture->Release();
+    under->Release();
+}

@@ -864,7 +864,8 @@ public:
     void ApplyAlphaTest(const DrawFacts& facts)
     {
         const DWORD* rs = m_states.render;
-        m_applied.alphaTest = rs[D3DRS_ALPHATESTENABLE] && !AlphaTestCannotFail(facts);
+        m_applied.alphaTest =
+            rs[D3DRS_ALPHATESTENABLE] && !AlphaTestCannotFail(facts) && !AlphaTestChangesNothing(facts);
         if (!m_applied.alphaTest)
         {
             gl.glDisable(GL_ALPHA_TEST);
@@ -897,14 +898,33 @@ public:
         }
     }
 
-    void ApplyBlend(const DrawFacts& facts)
+    // "Alpha > 0" turns away only the fragments whose alpha is (nearly) 0, and a blend
+    // that weighs the source by its alpha leaves the pixel as it was for those: with no
+    // depth written, the test cannot change a pixel.
+    bool AlphaTestChangesNothing(const DrawFacts& facts) const
+    {
+        const DWORD* rs = m_states.render;
+        const DWORD dest = rs[D3DRS_DESTBLEND];
+        return rs[D3DRS_ALPHAFUNC] == D3DCMP_GREATER && (rs[D3DRS_ALPHAREF] & 0xff) == 0 && !m_applied.depthWrite &&
+               BlendNeeded(facts) && rs[D3DRS_SRCBLEND] == D3DBLEND_SRCALPHA &&
+               (dest == D3DBLEND_INVSRCALPHA || dest == D3DBLEND_ONE);
+    }
+
+    bool BlendNeeded(const DrawFacts& facts) const
     {
         const DWORD* rs = m_states.render;
         const DWORD src = rs[D3DRS_SRCBLEND], dest = rs[D3DRS_DESTBLEND];
         // "Source times its alpha over the rest" of an opaque source is the source.
         const bool keepsSource = (src == D3DBLEND_ONE && dest == D3DBLEND_ZERO) ||
                                  (facts.opaque && src == D3DBLEND_SRCALPHA && dest == D3DBLEND_INVSRCALPHA);
-        m_applied.blend = rs[D3DRS_ALPHABLENDENABLE] && !keepsSource;
+        return rs[D3DRS_ALPHABLENDENABLE] && !keepsSource;
+    }
+
+    void ApplyBlend(const DrawFacts& facts)
+    {
+        const DWORD* rs = m_states.render;
+        const DWORD src = rs[D3DRS_SRCBLEND], dest = rs[D3DRS_DESTBLEND];
+        m_applied.blend = BlendNeeded(facts);
         if (m_applied.blend)
         {
             gl.glEnable(GL_BLEND);
