@@ -623,3 +623,66 @@ TEST_F(GLDeviceTest, AnAlphaTestAboveZeroUnderASourceAlphaBlendIsLeftOffWithTheS
     picture->Release();
     under->Release();
 }
+
+// A backdrop (an opaque picture over the whole viewport, no test, no blend) drawn the
+// same way frame after frame is copied from its kept pixels from the third frame on;
+// any change to it (its picture filled again, its colours, its place) draws it afresh.
+TEST_F(GLDeviceTest, ABackdropDrawnAgainUnchangedIsCopiedWithTheSamePixels)
+{
+    std::vector<DWORD> texels(32 * 32);
+    for (size_t i = 0; i < texels.size(); ++i)
+        texels[i] = 0xFF000000u | static_cast<DWORD>(i * 2654435761u >> 8);
+    IDirect3DTexture8* picture = MakeTexture(32, 32, texels);
+    device->SetTexture(0, picture);
+    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+    device->SetRenderState(D3DRS_ZENABLE, 0);
+    // One frame: the backdrop (scaled, so each pixel mixes texels), then a small quad on
+    // it; the trace tells whether the backdrop was copied.
+    auto frame = [&](DWORD colour, int left, std::vector<uint32_t>& pixels) {
+        platform::TraceNextFrame(device);
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        EXPECT_EQ(D3D_OK, Quad(left, 0, kSize, kSize, 0, colour, 0.1f, 0.2f, 0.9f, 0.7f));
+        device->SetTexture(0, nullptr);
+        EXPECT_EQ(D3D_OK, Quad(40, 40, 60, 60, 0, 0xFF00FF00));
+        device->SetTexture(0, picture);
+        EXPECT_TRUE(platform::ReadBackBuffer(device, 0, 0, kSize, kSize, pixels));
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        std::vector<platform::DrawTrace> trace;
+        EXPECT_TRUE(platform::LastFrameTrace(device, trace));
+        return trace.size() == 2 && trace[0].applied.find("copied") != std::string::npos;
+    };
+    ClearAll(0xFF000000);
+    std::vector<uint32_t> first, again;
+    EXPECT_FALSE(frame(0xFFFFFFFF, 0, first));
+    EXPECT_FALSE(frame(0xFFFFFFFF, 0, again)); // seen twice: kept
+    EXPECT_EQ(first, again);
+    for (int i = 0; i < 2; ++i)
+    {
+        EXPECT_TRUE(frame(0xFFFFFFFF, 0, again));
+        EXPECT_EQ(first, again);
+    }
+
+    std::vector<uint32_t> changed;
+    EXPECT_FALSE(frame(0xFF8080FF, 0, changed)); // other colours
+    EXPECT_NE(first, changed);
+    EXPECT_TRUE(frame(0xFFFFFFFF, 0, again));    // the kept copy still stands for this one
+    EXPECT_EQ(first, again);
+
+    // The picture filled again (with the same texels: still drawn afresh).
+    D3DLOCKED_RECT r;
+    ASSERT_EQ(D3D_OK, picture->LockRect(0, &r, nullptr, 0));
+    picture->UnlockRect(0);
+    EXPECT_FALSE(frame(0xFFFFFFFF, 0, again));
+    EXPECT_EQ(first, again);
+    EXPECT_FALSE(frame(0xFFFFFFFF, 0, again));
+    EXPECT_TRUE(frame(0xFFFFFFFF, 0, again));
+    EXPECT_EQ(first, again);
+
+    // A quad that leaves a column of the viewport out is no backdrop.
+    ClearAll(0xFF000000);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(frame(0xFFFFFFFF, 1, changed));
+    device->SetTexture(0, nullptr);
+    picture->Release();
+}

@@ -17,6 +17,7 @@
 
 #include "platform/d3d8/backends.h"
 #include "platform/d3d8/common.h"
+#include "platform/d3d8/gl/gl_backdrop.h"
 #include "platform/d3d8/gl/gl_funcs.h"
 #include "platform/d3d8/gl/gl_layers.h"
 #include "platform/win32/api.h"
@@ -304,6 +305,7 @@ public:
         params = Params{};
         opaque = EveryTexelOpaque(argb, static_cast<size_t>(l.width) * l.height);
         m_uploaded = true;
+        version = ++s_versions;
         m_gl->stats.textureBytesUploaded += static_cast<uint64_t>(l.width) * l.height * 4;
         ++m_gl->stats.textureUploads;
     }
@@ -387,6 +389,8 @@ public:
     }
 
     GLuint name = 0;
+    // Tells one upload from every other of any texture (a GL name is used again).
+    uint64_t version = 0;
     Params params;
     // Every texel of what went up has alpha 255 (the levels GL makes from it too).
     bool opaque = false;
@@ -441,6 +445,7 @@ private:
         return m_uploaded;
     }
 
+    static inline uint64_t s_versions = 0;
     std::shared_ptr<GLLink> m_gl;
     std::function<HRESULT(IDirect3DTexture8*)> m_fill; // set while the filling is put off
     bool m_uploaded = false;
@@ -484,6 +489,7 @@ public:
             SDL_FreeCursor(m_cursor);
         gl.glDeleteTextures(1, &m_link->whiteTexture);
         m_layers.Release();
+        m_backdrop.Release();
         m_link->glAlive = false;
         m_link->states = nullptr;
         SDL_GL_MakeCurrent(m_sdlWindow, nullptr);
@@ -509,6 +515,7 @@ public:
         m_params = *p;
         m_states.SetDefaults(p->BackBufferWidth, p->BackBufferHeight);
         m_depthFloor = -1.0f;
+        m_backdrop.Forget();
         ApplySwapInterval();
         return D3D_OK;
     }
@@ -1059,6 +1066,100 @@ public:
         return area;
     }
 
+    // Whether the draw just set up is a backdrop: two triangles making one rectangle that
+    // holds every pixel centre of the viewport, drawn with no test, no blend and all
+    // colour channels written, so that its pixels depend on nothing drawn before. Then
+    // `key` gets every input they depend on and `window` the viewport in window pixels.
+    bool BackdropKey(D3DPRIMITIVETYPE type, const BYTE* base, size_t stride, const BYTE* indices, bool wide,
+                     UINT indexCount, SDL_Rect& window, std::vector<BYTE>& key) const
+    {
+        const DWORD* rs = m_states.render;
+        if (!gl.framebuffers || type != D3DPT_TRIANGLELIST || indexCount != 6 || m_applied.depthTest ||
+            m_applied.depthWrite || m_applied.alphaTest || m_applied.blend ||
+            (rs[D3DRS_COLORWRITEENABLE] & 7) != 7 || rs[D3DRS_CULLMODE] != D3DCULL_NONE)
+            return false;
+        const D3DVIEWPORT8& v = m_states.viewport;
+        window = ToWindow(static_cast<int>(v.X), static_cast<int>(v.Y), static_cast<int>(v.Width),
+                          static_cast<int>(v.Height));
+        double corners[6][2];
+        const D3DMATRIX m = Multiply(Multiply(m_states.world, m_states.view), m_states.projection);
+        for (UINT n = 0; n < 6; ++n)
+        {
+            uint32_t index = 0;
+            std::memcpy(&index, indices + static_cast<size_t>(n) * (wide ? 4 : 2), wide ? 4 : 2);
+            float p[3];
+            std::memcpy(p, base + static_cast<size_t>(index) * stride, sizeof p);
+            const double x = p[0] * m.m[0][0] + p[1] * m.m[1][0] + p[2] * m.m[2][0] + m.m[3][0];
+            const double y = p[0] * m.m[0][1] + p[1] * m.m[1][1] + p[2] * m.m[2][1] + m.m[3][1];
+            const double w = p[0] * m.m[0][3] + p[1] * m.m[1][3] + p[2] * m.m[2][3] + m.m[3][3];
+            if (!(w > 0.0))
+                return false;
+            // As ApplyViewport maps it: the half-pixel shift, then the viewport (GL window
+            // pixels, origin bottom-left).
+            corners[n][0] = window.x + (x / w + 1.0 / v.Width + 1.0) * 0.5 * window.w;
+            corners[n][1] = window.y + (y / w - 1.0 / v.Height + 1.0) * 0.5 * window.h;
+        }
+        if (!CoversRectangle(corners, window))
+            return false;
+        key.clear();
+        auto add = [&key](const void* data, size_t size) {
+            key.insert(key.end(), static_cast<const BYTE*>(data), static_cast<const BYTE*>(data) + size);
+        };
+        for (UINT n = 0; n < 6; ++n)
+        {
+            uint32_t index = 0;
+            std::memcpy(&index, indices + static_cast<size_t>(n) * (wide ? 4 : 2), wide ? 4 : 2);
+            add(base + static_cast<size_t>(index) * stride, 32);
+        }
+        add(&m_states.world, sizeof m_states.world);
+        add(&m_states.view, sizeof m_states.view);
+        add(&m_states.projection, sizeof m_states.projection);
+        add(&v, sizeof v);
+        add(&window, sizeof window);
+        for (DWORD s = 0; s < 2; ++s)
+        {
+            add(m_states.stage[s], sizeof m_states.stage[s]);
+            const auto* t = dynamic_cast<const GLTexture*>(m_states.textures[s]);
+            const uint64_t picture[2] = {t ? t->name : 0u, t ? t->version : 0u};
+            add(picture, sizeof picture);
+        }
+        return true;
+    }
+
+    // Whether two triangles (six corners in window pixels) make one axis-aligned
+    // rectangle that holds every pixel centre of `window` with room to spare.
+    static bool CoversRectangle(const double (&c)[6][2], const SDL_Rect& window)
+    {
+        double x0 = c[0][0], x1 = c[0][0], y0 = c[0][1], y1 = c[0][1];
+        for (const auto& p : c)
+        {
+            x0 = std::min(x0, p[0]);
+            x1 = std::max(x1, p[0]);
+            y0 = std::min(y0, p[1]);
+            y1 = std::max(y1, p[1]);
+        }
+        constexpr double kSnap = 1e-3;
+        for (const auto& p : c)
+            if ((std::fabs(p[0] - x0) > kSnap && std::fabs(p[0] - x1) > kSnap) ||
+                (std::fabs(p[1] - y0) > kSnap && std::fabs(p[1] - y1) > kSnap))
+                return false;
+        // Two triangles with corners on the rectangle's corners tile it exactly when their
+        // areas add up to its area.
+        auto area = [&c](int first) {
+            const double* a = c[first];
+            const double* b = c[first + 1];
+            const double* d = c[first + 2];
+            return std::fabs((b[0] - a[0]) * (d[1] - a[1]) - (d[0] - a[0]) * (b[1] - a[1])) / 2.0;
+        };
+        const double whole = (x1 - x0) * (y1 - y0);
+        if (!(whole > 0.0) || std::fabs(area(0) + area(3) - whole) > 1e-6 * whole || area(0) < 1e-3 * whole ||
+            area(3) < 1e-3 * whole)
+            return false;
+        constexpr double kRoom = 0.25; // a pixel centre lies half a pixel in from its edges
+        return x0 <= window.x + kRoom && x1 >= window.x + window.w - kRoom && y0 <= window.y + kRoom &&
+               y1 >= window.y + window.h - kRoom;
+    }
+
     // The mip level that every fragment of the draw samples on `stage`, or -1 when that
     // is not certain. The rasteriser picks the level nearest to log2 of the texels a
     // pixel step spans (rounding halves up); each triangle's mapping is affine here, so
@@ -1246,11 +1347,20 @@ public:
         const double cpuBefore = m_tracing ? ProcessCpuMicros() : 0.0;
         const bool composed =
             split.layers > 1 && m_layers.Draw(m_states, base, static_cast<size_t>(stride), indices, wide, split);
+        m_applied.copied = false;
         if (!composed)
         {
             if (split.layers > 1 && (StatisticsLogged() || m_tracing))
                 covered = CoveredPixels(type, base, static_cast<size_t>(stride), indices, wide, indexCount);
-            IssueDraw(type, base, stride, indices, wide, indexCount, range);
+            SDL_Rect window{};
+            std::vector<BYTE>& key = m_backdropKey;
+            const bool backdrop = split.layers == 1 &&
+                                  BackdropKey(type, base, static_cast<size_t>(stride), indices, wide, indexCount, window, key);
+            m_applied.copied = backdrop && m_backdrop.CopyIfKept(key, window);
+            if (!m_applied.copied)
+                IssueDraw(type, base, stride, indices, wide, indexCount, range);
+            if (backdrop && !m_applied.copied)
+                m_backdrop.Drawn(key, window);
         }
         if (m_tracing)
         {
@@ -1332,6 +1442,8 @@ public:
         add(m_applied.blend || layered, "blend");
         if (m_applied.pinnedLevel >= 0)
             text += (text.empty() ? "level " : " level ") + std::to_string(m_applied.pinnedLevel);
+        if (m_applied.copied)
+            text += text.empty() ? "copied" : " copied";
         return text.empty() ? "-" : text;
     }
 
@@ -1517,6 +1629,7 @@ private:
     D3DPRESENT_PARAMETERS m_params;
     std::shared_ptr<GLLink> m_link;
     LayerComposer m_layers;
+    BackdropKeeper m_backdrop;
     StateTables m_states;
     D3DGAMMARAMP m_gamma;
     bool m_inScene = false;
@@ -1536,8 +1649,10 @@ private:
     struct Applied
     {
         bool depthTest = false, depthWrite = false, alphaTest = false, blend = false;
+        bool copied = false; // a backdrop copied from the one kept
         int pinnedLevel = -1;
     } m_applied;
+    std::vector<BYTE> m_backdropKey;
 };
 
 void FillCaps(D3DCAPS8* caps, UINT adapter)
