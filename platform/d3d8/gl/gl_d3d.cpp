@@ -1076,7 +1076,7 @@ public:
         const DWORD* rs = m_states.render;
         if (!gl.framebuffers || type != D3DPT_TRIANGLELIST || indexCount != 6 || m_applied.depthTest ||
             m_applied.depthWrite || m_applied.alphaTest || m_applied.blend ||
-            (rs[D3DRS_COLORWRITEENABLE] & 7) != 7 || rs[D3DRS_CULLMODE] != D3DCULL_NONE)
+            (rs[D3DRS_COLORWRITEENABLE] & 0xf) != 0xf || rs[D3DRS_CULLMODE] != D3DCULL_NONE)
             return false;
         const D3DVIEWPORT8& v = m_states.viewport;
         window = ToWindow(static_cast<int>(v.X), static_cast<int>(v.Y), static_cast<int>(v.Width),
@@ -1109,7 +1109,7 @@ public:
         {
             uint32_t index = 0;
             std::memcpy(&index, indices + static_cast<size_t>(n) * (wide ? 4 : 2), wide ? 4 : 2);
-            add(base + static_cast<size_t>(index) * stride, 32);
+            add(base + static_cast<size_t>(index) * stride, stride);
         }
         add(&m_states.world, sizeof m_states.world);
         add(&m_states.view, sizeof m_states.view);
