@@ -18,6 +18,7 @@
 #include "platform/d3d8/backends.h"
 #include "platform/d3d8/common.h"
 #include "platform/d3d8/gl/gl_backdrop.h"
+#include "platform/d3d8/gl/frame_pacer.h"
 #include "platform/d3d8/gl/gl_funcs.h"
 #include "platform/d3d8/gl/gl_layers.h"
 #include "platform/win32/api.h"
@@ -96,32 +97,6 @@ GLint TextureArg(DWORD a)
         return GL_PRIMARY_COLOR;
     }
 }
-
-// Keeps presents at most one per refresh period: a driver that does not wait for the
-// display (offscreen, Xvfb, vsync refused) would otherwise draw hundreds of frames a
-// second. A present that comes late starts a new period rather than catching up.
-class FramePacer
-{
-public:
-    void Wait(int refreshRate)
-    {
-        using Clock = std::chrono::steady_clock;
-        const auto period = std::chrono::nanoseconds(1000000000LL / refreshRate);
-        auto now = Clock::now();
-        if (m_started && now < m_next)
-        {
-            std::this_thread::sleep_until(m_next);
-            m_next += period;
-            return;
-        }
-        m_started = true;
-        m_next = now + period;
-    }
-
-private:
-    bool m_started = false;
-    std::chrono::steady_clock::time_point m_next;
-};
 
 bool g_presentPacing = true;
 // Set by SIGUSR1 (with PLATFORM_STATS set): the next frame's draws are traced.
@@ -545,7 +520,9 @@ public:
         if (m_params.FullScreen_PresentationInterval != D3DPRESENT_INTERVAL_IMMEDIATE && PresentPacingOn())
         {
             const auto paced = Clock::now();
-            m_pacer.Wait(RefreshRate());
+            const auto due = m_pacer.Due(paced, std::chrono::nanoseconds(1000000000LL / RefreshRate()));
+            if (due > paced)
+                std::this_thread::sleep_until(due);
             st.pacingMicros += micros(paced, Clock::now());
         }
         LogStatistics();
