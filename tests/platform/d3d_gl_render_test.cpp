@@ -421,13 +421,7 @@ TEST_F(GLDeviceTest, LayersInOneDrawMatchTheSameLayersDrawnInTurn)
             for (int i = 0; i < 6; ++i)
                 indices[6 * k + i] = WORD(quad[i] + 4 * k);
         }
-        BYTE* p = nullptr;
-        ASSERT_EQ(D3D_OK, vb->Lock(0, sizeof vertices, &p, D3DLOCK_DISCARD));
-        std::memcpy(p, vertices, sizeof vertices);
-        vb->Unlock();
-        ASSERT_EQ(D3D_OK, ib->Lock(0, sizeof indices, &p, D3DLOCK_DISCARD));
-        std::memcpy(p, indices, sizeof indices);
-        ib->Unlock();
+        Fill(vertices, sizeof vertices, indices, sizeof indices);
         device->BeginScene();
         if (together)
             ASSERT_EQ(D3D_OK, device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 16, 0, 8));
@@ -514,13 +508,7 @@ TEST_F(GLDeviceTest, AMipMappedPictureDrawnAtOneScaleLooksAsWhenEachPixelPicksIt
         v[5] = {5001, 5000, 0, 0xFFFFFFFF, 1, 0, 1, 0};
         v[6] = {5000, 5001, 0, 0xFFFFFFFF, 0, 1, 0, 1};
         const WORD indices[9] = {0, 1, 2, 0, 2, 3, 4, 5, 6};
-        BYTE* p = nullptr;
-        ASSERT_EQ(D3D_OK, vb->Lock(0, sizeof v, &p, D3DLOCK_DISCARD));
-        std::memcpy(p, v, sizeof v);
-        vb->Unlock();
-        ASSERT_EQ(D3D_OK, ib->Lock(0, sizeof indices, &p, D3DLOCK_DISCARD));
-        std::memcpy(p, indices, sizeof indices);
-        ib->Unlock();
+        Fill(v, sizeof v, indices, sizeof indices);
         device->BeginScene();
         ASSERT_EQ(D3D_OK, device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 7, 0, withFarTriangle ? 3 : 2));
         device->EndScene();
@@ -541,15 +529,7 @@ TEST_F(GLDeviceTest, AMipMappedPictureDrawnAtOneScaleLooksAsWhenEachPixelPicksIt
         for (int far = 0; far < 2; ++far)
         {
             ClearAll(0xFF000000);
-            platform::TraceNextFrame(device);
-            device->Present(nullptr, nullptr, nullptr, nullptr);
-            draw(k.span, k.turn, far == 1);
-            ASSERT_TRUE(platform::ReadBackBuffer(device, 16, 16, 96, 96, picked[far]));
-            device->Present(nullptr, nullptr, nullptr, nullptr);
-            std::vector<platform::DrawTrace> trace;
-            ASSERT_TRUE(platform::LastFrameTrace(device, trace));
-            ASSERT_EQ(1u, trace.size());
-            applied[far] = trace[0].applied;
+            applied[far] = TracedDraw([&] { draw(k.span, k.turn, far == 1); }, 16, 16, 96, 96, picked[far]);
         }
         if (k.level)
             EXPECT_NE(std::string::npos, applied[0].find(k.level)) << applied[0];
@@ -602,15 +582,9 @@ TEST_F(GLDeviceTest, AnAlphaTestAboveZeroUnderASourceAlphaBlendIsLeftOffWithTheS
                 device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
                 device->SetRenderState(D3DRS_ZWRITEENABLE, writes);
                 device->SetTexture(0, picture);
-                platform::TraceNextFrame(device);
-                device->Present(nullptr, nullptr, nullptr, nullptr);
-                ASSERT_EQ(D3D_OK, Quad(0, 0, 16, 16, 0, vertexAlpha << 24 | 0xFFFFFF));
-                ASSERT_TRUE(platform::ReadBackBuffer(device, 0, 0, 16, 16, seen[writes]));
-                device->Present(nullptr, nullptr, nullptr, nullptr);
-                std::vector<platform::DrawTrace> trace;
-                ASSERT_TRUE(platform::LastFrameTrace(device, trace));
-                ASSERT_EQ(1u, trace.size());
-                applied[writes] = trace[0].applied;
+                applied[writes] = TracedDraw(
+                    [&] { EXPECT_EQ(D3D_OK, Quad(0, 0, 16, 16, 0, vertexAlpha << 24 | 0xFFFFFF)); }, 0, 0, 16, 16,
+                    seen[writes]);
             }
             EXPECT_EQ(std::string::npos, applied[0].find("alpha-test")) << applied[0];
             EXPECT_NE(std::string::npos, applied[1].find("alpha-test")) << applied[1];

@@ -166,6 +166,25 @@ D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b)
     return r;
 }
 
+// The n-th index of a draw, and the clip-space x, y and w its vertex goes to under m.
+struct ClipCorner
+{
+    uint32_t index = 0;
+    double x = 0.0, y = 0.0, w = 0.0;
+};
+
+ClipCorner CornerOf(const BYTE* base, size_t stride, const BYTE* indices, bool wide, UINT n, const D3DMATRIX& m)
+{
+    ClipCorner c;
+    std::memcpy(&c.index, indices + static_cast<size_t>(n) * (wide ? 4 : 2), wide ? 4 : 2);
+    float p[3];
+    std::memcpy(p, base + static_cast<size_t>(c.index) * stride, sizeof p);
+    c.x = p[0] * m.m[0][0] + p[1] * m.m[1][0] + p[2] * m.m[2][0] + m.m[3][0];
+    c.y = p[0] * m.m[0][1] + p[1] * m.m[1][1] + p[2] * m.m[2][1] + m.m[3][1];
+    c.w = p[0] * m.m[0][3] + p[1] * m.m[1][3] + p[2] * m.m[2][3] + m.m[3][3];
+    return c;
+}
+
 // The area of a triangle (window pixels) inside the rectangle [x0, x1] x [y0, y1]: the
 // triangle clipped against each side in turn, then the shoelace formula.
 double ClippedTriangleArea(const float (&triangle)[3][2], float x0, float y0, float x1, float y1)
@@ -1020,16 +1039,10 @@ public:
         const D3DMATRIX m = Multiply(Multiply(m_states.world, m_states.view), m_states.projection);
         const D3DVIEWPORT8& v = m_states.viewport;
         auto corner = [&](UINT n, float (&out)[2]) {
-            uint32_t index = 0;
-            std::memcpy(&index, indices + static_cast<size_t>(n) * (wide ? 4 : 2), wide ? 4 : 2);
-            float p[3];
-            std::memcpy(p, base + static_cast<size_t>(index) * stride, sizeof p);
-            const float x = p[0] * m.m[0][0] + p[1] * m.m[1][0] + p[2] * m.m[2][0] + m.m[3][0];
-            const float y = p[0] * m.m[0][1] + p[1] * m.m[1][1] + p[2] * m.m[2][1] + m.m[3][1];
-            const float w = p[0] * m.m[0][3] + p[1] * m.m[1][3] + p[2] * m.m[2][3] + m.m[3][3];
-            out[0] = v.X + (x / w * 0.5f + 0.5f) * v.Width;
-            out[1] = v.Y + (0.5f - y / w * 0.5f) * v.Height;
-            return w > 0.0f && std::isfinite(out[0]) && std::isfinite(out[1]);
+            const ClipCorner c = CornerOf(base, stride, indices, wide, n, m);
+            out[0] = static_cast<float>(v.X + (c.x / c.w * 0.5 + 0.5) * v.Width);
+            out[1] = static_cast<float>(v.Y + (0.5 - c.y / c.w * 0.5) * v.Height);
+            return c.w > 0.0 && std::isfinite(out[0]) && std::isfinite(out[1]);
         };
         const UINT step = type == D3DPT_TRIANGLESTRIP ? 1 : 3;
         double area = 0.0;
@@ -1062,19 +1075,13 @@ public:
         const D3DMATRIX m = Multiply(Multiply(m_states.world, m_states.view), m_states.projection);
         for (UINT n = 0; n < 6; ++n)
         {
-            uint32_t index = 0;
-            std::memcpy(&index, indices + static_cast<size_t>(n) * (wide ? 4 : 2), wide ? 4 : 2);
-            float p[3];
-            std::memcpy(p, base + static_cast<size_t>(index) * stride, sizeof p);
-            const double x = p[0] * m.m[0][0] + p[1] * m.m[1][0] + p[2] * m.m[2][0] + m.m[3][0];
-            const double y = p[0] * m.m[0][1] + p[1] * m.m[1][1] + p[2] * m.m[2][1] + m.m[3][1];
-            const double w = p[0] * m.m[0][3] + p[1] * m.m[1][3] + p[2] * m.m[2][3] + m.m[3][3];
-            if (!(w > 0.0))
+            const ClipCorner c = CornerOf(base, stride, indices, wide, n, m);
+            if (!(c.w > 0.0))
                 return false;
             // As ApplyViewport maps it: the half-pixel shift, then the viewport (GL window
             // pixels, origin bottom-left).
-            corners[n][0] = window.x + (x / w + 1.0 / v.Width + 1.0) * 0.5 * window.w;
-            corners[n][1] = window.y + (y / w - 1.0 / v.Height + 1.0) * 0.5 * window.h;
+            corners[n][0] = window.x + (c.x / c.w + 1.0 / v.Width + 1.0) * 0.5 * window.w;
+            corners[n][1] = window.y + (c.y / c.w - 1.0 / v.Height + 1.0) * 0.5 * window.h;
         }
         if (!CoversRectangle(corners, window))
             return false;
@@ -1083,11 +1090,7 @@ public:
             key.insert(key.end(), static_cast<const BYTE*>(data), static_cast<const BYTE*>(data) + size);
         };
         for (UINT n = 0; n < 6; ++n)
-        {
-            uint32_t index = 0;
-            std::memcpy(&index, indices + static_cast<size_t>(n) * (wide ? 4 : 2), wide ? 4 : 2);
-            add(base + static_cast<size_t>(index) * stride, stride);
-        }
+            add(base + static_cast<size_t>(CornerOf(base, stride, indices, wide, n, m).index) * stride, stride);
         add(&m_states.world, sizeof m_states.world);
         add(&m_states.view, sizeof m_states.view);
         add(&m_states.projection, sizeof m_states.projection);
@@ -1160,25 +1163,19 @@ public:
                                                                  static_cast<int>(v.Width), static_cast<int>(v.Height));
         const double texW = t->GetLevel(0).width, texH = t->GetLevel(0).height;
         const size_t coords = 16 + 8 * static_cast<size_t>(stage);
-        float firstW = 0.0f;
+        double firstW = 0.0;
         // A corner in window pixels and texels of level 0; false when not affine.
         auto corner = [&](UINT n, double (&out)[4]) {
-            uint32_t index = 0;
-            std::memcpy(&index, indices + static_cast<size_t>(n) * (wide ? 4 : 2), wide ? 4 : 2);
-            const BYTE* vertex = base + static_cast<size_t>(index) * stride;
-            float p[3], uv[2];
-            std::memcpy(p, vertex, sizeof p);
-            std::memcpy(uv, vertex + coords, sizeof uv);
-            const float x = p[0] * m.m[0][0] + p[1] * m.m[1][0] + p[2] * m.m[2][0] + m.m[3][0];
-            const float y = p[0] * m.m[0][1] + p[1] * m.m[1][1] + p[2] * m.m[2][1] + m.m[3][1];
-            const float w = p[0] * m.m[0][3] + p[1] * m.m[1][3] + p[2] * m.m[2][3] + m.m[3][3];
+            const ClipCorner c = CornerOf(base, stride, indices, wide, n, m);
+            float uv[2];
+            std::memcpy(uv, base + static_cast<size_t>(c.index) * stride + coords, sizeof uv);
             if (n == 0)
-                firstW = w;
-            out[0] = x / w * 0.5 * r.w;
-            out[1] = y / w * 0.5 * r.h;
+                firstW = c.w;
+            out[0] = c.x / c.w * 0.5 * r.w;
+            out[1] = c.y / c.w * 0.5 * r.h;
             out[2] = static_cast<double>(uv[0]) * texW;
             out[3] = static_cast<double>(uv[1]) * texH;
-            return w == firstW && w > 0.0f && std::isfinite(out[0]) && std::isfinite(out[1]) &&
+            return c.w == firstW && c.w > 0.0 && std::isfinite(out[0]) && std::isfinite(out[1]) &&
                    std::isfinite(out[2]) && std::isfinite(out[3]);
         };
         const int top = t->LevelCount() - 1;
