@@ -1326,15 +1326,7 @@ public:
         {
             if (split.layers > 1 && (StatisticsLogged() || m_tracing))
                 covered = CoveredPixels(type, base, static_cast<size_t>(stride), indices, wide, indexCount);
-            SDL_Rect window{};
-            std::vector<BYTE>& key = m_backdropKey;
-            const bool backdrop = split.layers == 1 &&
-                                  BackdropKey(type, base, static_cast<size_t>(stride), indices, wide, indexCount, window, key);
-            m_applied.copied = backdrop && m_backdrop.CopyIfKept(key, window);
-            if (!m_applied.copied)
-                IssueDraw(type, base, stride, indices, wide, indexCount, range);
-            if (backdrop && !m_applied.copied)
-                m_backdrop.Drawn(key, window);
+            DrawOrCopy(type, base, stride, indices, wide, indexCount, range, split.layers == 1);
         }
         if (m_tracing)
         {
@@ -1342,6 +1334,23 @@ public:
             TraceDraw(covered, primitiveCount, composed ? split.layers : 1, ProcessCpuMicros() - cpuBefore);
         }
         return D3D_OK;
+    }
+
+    // Makes the draw, or copies its pixels kept from an earlier frame when it is a
+    // backdrop drawn the same way then.
+    void DrawOrCopy(D3DPRIMITIVETYPE type, const BYTE* base, GLsizei stride, const BYTE* indices, bool wide,
+                    UINT indexCount, const IndexRange& range, bool maybeBackdrop)
+    {
+        SDL_Rect window{};
+        std::vector<BYTE>& key = m_backdropKey;
+        const bool backdrop = maybeBackdrop && BackdropKey(type, base, static_cast<size_t>(stride), indices, wide,
+                                                           indexCount, window, key);
+        m_applied.copied = backdrop && m_backdrop.CopyIfKept(key, window);
+        if (m_applied.copied)
+            return;
+        IssueDraw(type, base, stride, indices, wide, indexCount, range);
+        if (backdrop)
+            m_backdrop.Drawn(key, window);
     }
 
     // Hands the draw's arrays and indices to GL.
