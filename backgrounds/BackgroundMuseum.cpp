@@ -30,11 +30,16 @@ const float kMaskBottom = 0.75f;
 // buffer (the most texels a pixel, the coarsest mip level read).
 const int kMaskColumns = 64, kMaskRows = 48;
 const float kNarrowestScreen = 640.0f;
-// Past this many quads a frame the software rasteriser's cost per triangle outweighs
-// the pixels the pieces save (measured: some 8000 quads for the four layers took a
-// level from 42 to 16 frames a second while shading 2.3 screens less); the layers are
-// then drawn whole.
-const size_t kDustQuadsWorthDrawing = 1500;
+// The dust picture's motes, each a box, merged where that adds the least area until this
+// many are left: the pieces of the four layers stay a few thousand quads a frame (the
+// software rasteriser pays for each triangle, and shades a tiny one as a block of 4 x 4
+// pixels), yet they cover far less than the four whole layers shaded in one pass.
+const size_t kDustRectsPerPicture = 96;
+// Past this many quads a frame the layers are drawn whole: a picture whose motes are
+// too many or too spread would cost more in triangles than it saves in pixels (measured
+// on the exact runs of the texels: some 8000 quads for the four layers took a level
+// from 42 to 16 frames a second).
+const size_t kDustQuadsWorthDrawing = 8000;
 
 // Five gems, and the map as the sixth ray under the sixth flare.
 const OrnamentVariant kMuseumOrnaments = {
@@ -247,6 +252,7 @@ void CBackgroundMuseum::FindDustPieces()
     // Where a screen pixel spans more than a texel the filter reads a smaller mip level.
     const float texelsPerPixel = float(width) * dustSizeFactor / kNarrowestScreen;
     dustRects = scene::VisibleRects(alpha, int(width), int(height), scene::FilterLevels(texelsPerPixel));
+    dustRects = scene::BoundedRects(dustRects, kDustRectsPerPicture);
     dustWidth = int32_t(width);
     dustHeight = int32_t(height);
     std::vector<BYTE> mask;

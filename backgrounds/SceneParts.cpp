@@ -1,6 +1,8 @@
 // The pieces the level scenes share: textures, picture, flare rays, masked quads.
 #include "backgrounds/SceneParts.h"
 
+#include "backgrounds/SparseCover.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -139,7 +141,24 @@ CRefPtr<CSpriteShape> MakeFlareRays(float x, float y, float width, float height,
     shape->spinning = 1;
     shape->spinSpeed = spin;
     shape->zOrder = kFlareRaysZOrder;
+    DrawOnlyWherePictureShows(*shape, kFlareRaysPieceCells);
     return shape;
+}
+
+void DrawOnlyWherePictureShows(CSpriteShape& shape, int cells)
+{
+    std::vector<BYTE> alpha;
+    UINT width = 0, height = 0;
+    shape.pieceColumns = 0;
+    shape.pieceCells.clear();
+    if (cells <= 0 || !shape.texture.IsValid() || !shape.texture->ReadAlpha(alpha, width, height) ||
+        shape.scaleX <= 0.0f)
+        return;
+    // On the narrowest screen (640 pixels for the scene's 1024 units) a pixel spans the
+    // most texels: the coarsest mip level a sample reads.
+    const float texelsPerPixel = float(width) / (shape.scaleX * kNarrowestScreenWidth / (2.0f * kHalfWidth));
+    shape.pieceCells = ShownCells(alpha, int(width), int(height), FilterLevels(texelsPerPixel), cells, cells);
+    shape.pieceColumns = cells;
 }
 
 void RemoveShape(CSpriteList* list, CRefPtr<CSpriteShape>& shape)

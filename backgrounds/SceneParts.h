@@ -32,6 +32,10 @@ constexpr float kOffsetX = -0.5f;
 constexpr float kOffsetY = 0.5f;
 constexpr float kOffsetZ = 999.0f;
 constexpr float kHalfWidth = 512.0f;
+// The narrowest back buffer the scenes are drawn to, in pixels across.
+constexpr float kNarrowestScreenWidth = 640.0f;
+// The flare rays are drawn as the cells of this grid (a side) where their picture shows.
+constexpr int kFlareRaysPieceCells = 32;
 constexpr float kHalfHeight = 384.0f;
 // The picture stays at the back of the opaque pass, the flare rays on top of layer 1.
 constexpr int32_t kPictureZOrder = 100;
@@ -81,6 +85,9 @@ CRefPtr<CSpriteShape> MakePicture(CRefPtr<CTexture> texture, int blended, int bl
 // The large fan of light turning about its centre, screened over what lies beneath.
 CRefPtr<CSpriteShape> MakeFlareRays(float x, float y, float width, float height, uint32_t colour,
                                     CRefPtr<CTexture> texture, float spin);
+// Draws the shape only over the cells of a `cells` x `cells` grid where its picture can
+// show (read from the picture's alpha); the whole quad when the alpha cannot be read.
+void DrawOnlyWherePictureShows(CSpriteShape& shape, int cells);
 // Takes every shape out of the list and empties the handle or vector.
 void RemoveShape(CSpriteList* list, CRefPtr<CSpriteShape>& shape);
 
