@@ -1,13 +1,16 @@
 // Where a mostly clear picture can show: the bounded rectangles still hold every visible
-// texel's reach without overlapping, and the grid cells a picture is drawn over hold
-// every texel a filtered sample can read from a visible one.
+// texel's reach without overlapping, the grid cells a picture is drawn over hold every
+// texel a filtered sample can read from a visible one, and a repeating layer's pieces
+// carry the layer's own texture coordinates where they lie.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "backgrounds/SceneParts.h"
 #include "backgrounds/SparseCover.h"
+#include "render/VertexBuffer.h"
 
 namespace {
 
@@ -111,6 +114,46 @@ TEST(ShownCells, HoldEveryTexelASampleReadsFromAVisibleOne)
     // Alpha that cannot be read shows everywhere.
     const std::vector<uint8_t> unknown = scene::ShownCells({}, w, h, 1, 4, 3);
     EXPECT_EQ(unknown, std::vector<uint8_t>(12, 1));
+}
+
+} // namespace
+
+namespace {
+
+// A layer repeating its picture twice across and one and a half times down: the quarter
+// of the picture holding its motes shows in four repeats, each a quad whose texture
+// coordinates are the layer's own at its corners; a mask closed below hides two.
+TEST(LayerPieces, EachRepeatOnTheScreenAddsItsRectangles)
+{
+    const std::vector<TexelRect> rects = {{0, 0, 32, 24}}; // of a 64 x 48 picture
+    const scene::RepeatingLayer layer{0.0f, 0.0f, 2.0f, 0.0f, 0.0f, 1.5f};
+    std::vector<CVertex> vertices;
+    std::vector<uint16_t> indices;
+    scene::AppendLayerPieces(layer, rects, 64, 48, nullptr, 5.0f, 0xFFFFFFFFu, 0.75f, vertices, indices);
+    ASSERT_EQ(vertices.size(), 16u);
+    ASSERT_EQ(indices.size(), 24u);
+    const float left = -scene::kHalfWidth + scene::kOffsetX, top = scene::kHalfHeight + scene::kOffsetY;
+    for (const CVertex& v : vertices)
+    {
+        // Screen fractions back from the texture coordinates: u / 2 across, v / 1.5 down.
+        EXPECT_NEAR(v.x, left + v.u / 2.0f * 2.0f * scene::kHalfWidth, 1e-3f);
+        EXPECT_NEAR(v.y, top - v.v / 1.5f * 2.0f * scene::kHalfHeight, 1e-3f);
+        EXPECT_NEAR(v.u2, v.u / 2.0f, 1e-6f);
+        EXPECT_NEAR(v.v2, v.v / 1.5f * 0.75f, 1e-6f);
+        EXPECT_EQ(v.z, 5.0f);
+        EXPECT_EQ(v.colour, 0xFFFFFFFFu);
+    }
+    // A mask that lets nothing through below the screen's middle keeps the top repeats.
+    std::vector<uint8_t> mask(16 * 16, 0);
+    for (size_t i = 0; i < 16 * 6; ++i)
+        mask[i] = 255; // the top 6 of the 12 rows the screen reads (maskBottom 0.75)
+    const scene::CoverGrid shows(mask, 16, 16, 0.75f, 32, 24, 0);
+    vertices.clear();
+    indices.clear();
+    scene::AppendLayerPieces(layer, rects, 64, 48, &shows, 5.0f, 0u, 0.75f, vertices, indices);
+    ASSERT_EQ(vertices.size(), 8u);
+    for (const CVertex& v : vertices)
+        EXPECT_LT(v.v, 1.0f);
 }
 
 } // namespace
