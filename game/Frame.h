@@ -48,8 +48,17 @@ public:
     void Background()
     {
         const CRefPtr<CBackgroundManager>& b = modules.backgrounds;
-        if (b.IsValid() && b->enabled)
-            b->Render();
+        if (!b.IsValid() || !b->enabled)
+            return;
+        // The menus' picture leaves out what the forms drawn over it hide entirely.
+        if (b->currentScene == CBackgroundManager::kSceneMainMenu)
+        {
+            covered.clear();
+            if (modules.ui.IsValid() && modules.ui->formsManager.IsValid())
+                modules.ui->formsManager->OpaqueRects(covered);
+            b->MainMenu().SetCovered(covered);
+        }
+        b->Render();
     }
     void ParticlesAlphaTested(int n)
     {
@@ -91,6 +100,7 @@ public:
 
 private:
     const GameFrameModules& modules;
+    std::vector<CScreenRect> covered;
 };
 
 // One game frame: every drawing module in its fixed order. D3DERR_DEVICELOST when the
