@@ -154,6 +154,7 @@ private:
     void FindPieces();
     void FindSkyPieces();
     void FindDecorationMarks();
+    void FindFrontPieces();
     std::vector<CPiece> PicturePieces(const float frame[4], float width) const;
     void GivePieces();
     void BuildCellPieces();
@@ -187,7 +188,7 @@ private:
     // The parts of the sky quad and of the painting that can show, as fractions of their
     // quads; the decorations' and the front foliage's parts of their frames.
     bool inPieces = true, piecesFound = false;
-    std::vector<CPiece> skyPieces, backPieces;
+    std::vector<CPiece> skyPieces, backPieces, frontPieces;
     std::vector<uint8_t> skyMarks, backMarks; // the grids' cells that can show
     std::vector<std::vector<uint8_t>> decorationMarks; // the still ones', else empty
     std::vector<CScreenRect> covered;

@@ -18,6 +18,8 @@ const int kSkyColumns = 64, kSkyRows = 32;
 const int kBackColumns = 64, kBackRows = 64;
 // The grid the still decorations are cut in, each way.
 const int kSpriteCells = 32;
+// The grid the front foliage is cut in, across and down.
+const int kFrontColumns = 16, kFrontRows = 8;
 // The scene's shapes sit half a pixel up-left of their tuned place.
 const float kPieceOffsetX = -0.5f, kPieceOffsetY = 0.5f;
 // The sky is alpha-tested above this mask value; mask texels a sample can reach beyond
@@ -82,8 +84,40 @@ void CBackgroundMainMenu::FindPieces()
         FindDecorationMarks();
     FindSkyPieces();
     std::vector<uint8_t>().swap(elementsAlpha);
-    // The front foliage sways and rocks: pieces of its turned quad would not meet
-    // exactly where the whole quad's pixels do, so it is drawn whole.
+    FindFrontPieces();
+}
+
+// The front foliage sways and rocks: its turned quad is cut in the cells of a grid
+// that can show, each drawn on its own, so that neighbours meet at the same corners
+// (pieces meeting a neighbour's edge part way would leave pixels between them).
+void CBackgroundMainMenu::FindFrontPieces()
+{
+    frontPieces.clear();
+    std::vector<uint8_t> alpha;
+    UINT w = 0, h = 0;
+    if (!device.IsValid() || !foliageTexture.IsValid() || !foliageTexture->ReadFileAlpha(device->device, alpha, w, h))
+        return;
+    const MainMenuSettings& s = settings;
+    const float r = s.frontSize[0] / 512.0f * float(w), b = s.frontSize[1] / 256.0f * float(h);
+    float area = 0.0f;
+    for (int j = 0; j < kFrontRows; ++j)
+        for (int i = 0; i < kFrontColumns; ++i)
+        {
+            const CPiece cell{float(i) / kFrontColumns, float(j) / kFrontRows, float(i + 1) / kFrontColumns,
+                              float(j + 1) / kFrontRows};
+            if (scene::AlphaSpanOver(alpha, int(w), int(h), std::min(0.0f, r) + cell.left * std::fabs(r),
+                                     std::min(0.0f, b) + cell.top * std::fabs(b),
+                                     std::min(0.0f, r) + cell.right * std::fabs(r),
+                                     std::min(0.0f, b) + cell.bottom * std::fabs(b), kMaskPad)
+                    .highest == 0)
+                continue;
+            frontPieces.push_back(cell);
+            area += 1.0f / float(kFrontColumns * kFrontRows);
+        }
+    if (area > kWorthCutting)
+        frontPieces.clear();
+    else if (frontPieces.empty())
+        frontPieces.push_back(CPiece{0.0f, 0.0f, 0.0f, 0.0f});
 }
 
 // The decorations' cells that can show: a grid over each still one; the swinging ones
@@ -284,6 +318,8 @@ void CBackgroundMainMenu::GivePieces()
     for (size_t i = 0; i < decorations.size() && i < decorationPieces.size(); ++i)
         if (decorations[i].IsValid())
             decorations[i]->pieces = use ? decorationPieces[i] : std::vector<CPiece>();
+    if (front.IsValid())
+        front->pieces = use ? frontPieces : std::vector<CPiece>();
 }
 
 void CBackgroundMainMenu::DrawInPieces(bool on)
