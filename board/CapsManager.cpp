@@ -696,8 +696,8 @@ int CCapSprite::Update(float dt)
 {
     switch (state)
     {
-    case 1:
-    case 2:
+    case kFlying:
+    case kFlyingAway:
     {
         flightTime = std::min(flightTime + dt, flightDuration);
         Vec3 p{};
@@ -712,18 +712,18 @@ int CCapSprite::Update(float dt)
                 look->y = y;
                 look->z = z;
             }
-        return flightTime >= flightDuration ? 101 : 100;
+        return flightTime >= flightDuration ? kFlightEnded : kMoving;
     }
-    case 3:
+    case kOpening:
         turnPosition = std::min(turnPosition + turnSpeed * dt, 4.9f);
         SetFrame(int32_t(std::floor(turnPosition)));
-        return turnPosition >= 4.9f ? 103 : 100;
-    case 4:
+        return turnPosition >= 4.9f ? kTurnEnded : kMoving;
+    case kClosing:
         turnPosition = std::max(turnPosition - turnSpeed * dt, 0.0f);
         SetFrame(int32_t(std::floor(turnPosition)));
-        return turnPosition <= 0.0f ? 103 : 100;
+        return turnPosition <= 0.0f ? kTurnEnded : kMoving;
     default:
-        return 100;
+        return kMoving;
     }
 }
 
@@ -784,7 +784,7 @@ int CCapSpriteGroup::Update(float dt)
     {
         CRefPtr<CCapSprite> sprite = sprites[i];
         const int result = sprite->Update(dt);
-        if (result == 101 && sprite->state == 2)
+        if (result == CCapSprite::kFlightEnded && sprite->state == CCapSprite::kFlyingAway)
         {
             if (manager)
             {
@@ -792,13 +792,13 @@ int CCapSpriteGroup::Update(float dt)
                 manager->RemoveLook(sprite->backLook);
             }
             sprites.erase(sprites.begin() + std::ptrdiff_t(i));
-            events.push_back(CCapSpriteEvent{102, CRefPtr<CCapSprite>()});
-            events.push_back(CCapSpriteEvent{102, CRefPtr<CCapSprite>()});
+            events.push_back(CCapSpriteEvent{CCapSprite::kLeftGroup, CRefPtr<CCapSprite>()});
+            events.push_back(CCapSpriteEvent{CCapSprite::kLeftGroup, CRefPtr<CCapSprite>()});
             continue;
         }
-        if (result == 101 || result == 103)
+        if (result == CCapSprite::kFlightEnded || result == CCapSprite::kTurnEnded)
         {
-            sprite->state = 0;
+            sprite->state = CCapSprite::kResting;
             events.push_back(CCapSpriteEvent{result, sprite});
         }
         ++i;

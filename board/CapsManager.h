@@ -156,13 +156,34 @@ public:
     CCapSprite(const CCapSprite&) = delete;
     CCapSprite& operator=(const CCapSprite&) = delete;
 
+    // What the card is doing: resting, flying to a place to stay, flying
+    // away (its group drops it when it lands), turning its face up (open) or
+    // down (shut).
+    enum
+    {
+        kResting = 0,
+        kFlying = 1,
+        kFlyingAway = 2,
+        kOpening = 3,
+        kClosing = 4,
+    };
+    // What an update reports, and the events of its group: nothing, a flight
+    // ended, the card left the group, a turn ended.
+    enum
+    {
+        kMoving = 100,
+        kFlightEnded = 101,
+        kLeftGroup = 102,
+        kTurnEnded = 103,
+    };
+
     // Faces 0 and 1 show the front look, 2 and up the back look.
     void SetFrame(int32_t face);
-    // 101 when a flight ends, 103 when a turn ends, else 100.
+    // kFlightEnded when a flight ends, kTurnEnded when a turn ends, else kMoving.
     int Update(float dt);
 
     int32_t cardValue = 0;
-    int32_t state = 0;   // 1, 2 flying; 3 turning up; 4 turning down
+    int32_t state = kResting;
     CRefPtr<CCapFrame> frontLook;
     CRefPtr<CCapFrame> backLook;
     float turnPosition = 0.0f;

@@ -77,7 +77,7 @@ void CAttentionChallenge::StartRound(int32_t, int32_t tier)
         // Dropped in open, so that the token shows.
         plate->turnPosition = 4.0f;
         plate->SetFrame(4);
-        FlyTo(*plate, SlotX(i), RowY(), originZ, 1);
+        FlyTo(*plate, SlotX(i), RowY(), originZ, CCapSprite::kFlying);
         plates.push_back(plate);
         slotOrder[size_t(i)] = i;
     }
@@ -93,7 +93,7 @@ int32_t CAttentionChallenge::OnClick(float x, float y)
         CCapSprite* plate = plates[size_t(i)].Get();
         if (!plate || std::fabs(x - plate->x) >= plate->halfSize || std::fabs(y - plate->y) >= plate->halfSize)
             continue;
-        plate->state = 3;  // opening
+        plate->state = CCapSprite::kOpening;
         timer = 0.0f;
         chosenPlate = i;
         subState = kRevealOpening;
@@ -109,7 +109,7 @@ void CAttentionChallenge::FlyOutPlates()
 {
     for (const CRefPtr<CCapSprite>& plate : plates)
         if (plate)
-            FlyTo(*plate, plate->x, TopY(), originZ, 2);
+            FlyTo(*plate, plate->x, TopY(), originZ, CCapSprite::kFlyingAway);
     plates.clear();
 }
 
@@ -192,7 +192,7 @@ void CAttentionChallenge::UpdateShow(float dt)
         for (const CRefPtr<CCapSprite>& plate : plates)
             if (plate)
             {
-                plate->state = 4;  // closing
+                plate->state = CCapSprite::kClosing;
                 if (soundBank)
                     soundBank->Play(soundBank->BonusClick, 0, 0);
             }
@@ -246,7 +246,7 @@ int32_t CAttentionChallenge::UpdateReveal(float dt)
         return kChallengeNothing;
     }
     CCapSprite* chosen = Plate(chosenPlate);
-    if (subState != kRevealOpening || timer <= 0.5f || (chosen && chosen->state != 0))
+    if (subState != kRevealOpening || timer <= 0.5f || (chosen && chosen->state != CCapSprite::kResting))
         return kChallengeNothing;
     timer = 0.0f;
     if (chosenPlate == kTokenPlate)
@@ -261,7 +261,7 @@ int32_t CAttentionChallenge::UpdateReveal(float dt)
     for (int32_t i = 0; i < int32_t(plates.size()); ++i)
         if (i != chosenPlate && plates[size_t(i)])
         {
-            plates[size_t(i)]->state = 3;  // opening
+            plates[size_t(i)]->state = CCapSprite::kOpening;
             sumX += plates[size_t(i)]->x;
             ++opened;
         }

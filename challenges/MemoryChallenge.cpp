@@ -124,7 +124,7 @@ void CMemoryChallenge::StartRound(int32_t difficulty)
                 continue;
             CRefPtr<CCapSprite>& plate = tokens[size_t(r)][size_t(c)];
             spriteGroup->Add(plate, look, CellX(c), CellY(r) + 10.0f * cellHeight, originZ, lookArgument);
-            FlyTo(*plate, CellX(c), CellY(r), originZ, 1);
+            FlyTo(*plate, CellX(c), CellY(r), originZ, CCapSprite::kFlying);
         }
     state = kDealing;
 }
@@ -152,7 +152,7 @@ int32_t CMemoryChallenge::OnClick(float x, float y)
     int32_t* pick = firstPick[0] < 0 ? firstPick : secondPick;
     pick[0] = column;
     pick[1] = row;
-    plate->state = 3;  // opening
+    plate->state = CCapSprite::kOpening;
     subState = kJudgingWait;
     state = kJudging;
     if (soundBank)
@@ -168,7 +168,7 @@ void CMemoryChallenge::FlyOutCaps()
             CRefPtr<CCapSprite>& plate = tokens[size_t(r)][size_t(c)];
             if (!plate)
                 continue;
-            FlyTo(*plate, CellX(c), CellY(r) + 10.0f * cellHeight, originZ, 2);
+            FlyTo(*plate, CellX(c), CellY(r) + 10.0f * cellHeight, originZ, CCapSprite::kFlyingAway);
             plate.Reset();
         }
     state = kFlyingOut;
@@ -255,7 +255,7 @@ int32_t CMemoryChallenge::Update(float dt)
             for (CCapSprite* plate : {first, second})
                 if (plate)
                 {
-                    plate->state = 4;  // closing
+                    plate->state = CCapSprite::kClosing;
                     sumX += plate->x;
                 }
             if (soundBank)

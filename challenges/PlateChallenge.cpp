@@ -22,7 +22,7 @@ bool CPlateChallenge::AllAtRest() const
     if (!spriteGroup)
         return true;
     for (const CRefPtr<CCapSprite>& s : spriteGroup->sprites)
-        if (s && s->state != 0)
+        if (s && s->state != CCapSprite::kResting)
             return false;
     return true;
 }

@@ -55,7 +55,7 @@ void CReactionChallenge::Start(int32_t tier)
             if (!spriteGroup)
                 continue;
             spriteGroup->Add(plate, looks[(row - 2) * 6 + column - 1], x, y + 10.0f * cellHeight, originZ, lookArgument);
-            FlyTo(*plate, x, y, originZ, 1);
+            FlyTo(*plate, x, y, originZ, CCapSprite::kFlying);
             plates.push_back(plate);
         }
     state = kFlyingIn;
@@ -82,7 +82,7 @@ void CReactionChallenge::FlyOutPlates()
 {
     for (const CRefPtr<CCapSprite>& plate : plates)
         if (plate)
-            FlyTo(*plate, plate->x, plate->y + 10.0f * cellHeight, originZ, 2);
+            FlyTo(*plate, plate->x, plate->y + 10.0f * cellHeight, originZ, CCapSprite::kFlyingAway);
     plates.clear();
 }
 
@@ -103,7 +103,7 @@ void CReactionChallenge::OpenNextPlate()
     emptyRun = isEmpty(i) ? emptyRun + 1 : 0;
     CCapSprite* plate = plates[size_t(i)].Get();
     if (plate)
-        plate->state = 3;  // opening
+        plate->state = CCapSprite::kOpening;
     timer = 0.0f;
     currentPlate = i;
     subState = kTurningOpen;
@@ -138,7 +138,7 @@ int32_t CReactionChallenge::Update(float dt)
         {
             if (current)
             {
-                current->state = 4;  // closing
+                current->state = CCapSprite::kClosing;
                 if (soundBank)
                     soundBank->PlayPanned(soundBank->BonusClick, current->x, 0, 0);
             }
@@ -159,7 +159,7 @@ int32_t CReactionChallenge::Update(float dt)
         {
             for (const CRefPtr<CCapSprite>& plate : plates)
                 if (plate && plate->face != 0)
-                    plate->state = 4;
+                    plate->state = CCapSprite::kClosing;
             currentPlate = -1;
             timer = 0.0f;
             subState = kTurningClosed;

@@ -3,6 +3,7 @@
 
 #include "board/Level.h"
 #include "board/LevelParams.h"
+#include "board/Terminator.h"
 #include "board/TerminatorManager.h"
 #include "bonuses/BonusManager.h"
 #include "effects/Sandbox.h"
@@ -296,6 +297,22 @@ int CPlayField::DeferEvents()
     return int(events.size());
 }
 
+std::vector<CPlayFieldEvent> CPlayField::TakeEvents()
+{
+    if (events.empty())
+        return {};
+    DeferEvents();
+    std::vector<CPlayFieldEvent> queue = events;
+    events.clear();
+    return queue;
+}
+
+void CPlayField::RecordTip(int32_t tip, int32_t page)
+{
+    PostEvent13(tip, page);
+    events.pop_back();
+}
+
 void CPlayField::PostEvent13(int32_t tip, int32_t page)
 {
     CPlayFieldEvent e;
@@ -512,7 +529,7 @@ void CPlayField::CancelSelection()
 }
 
 void CPlayField::AddGroupStats(int32_t cellCount, const std::vector<CRefPtr<CCap>>& tokens,
-                               const std::vector<int32_t>& tokenStatus)
+                               const std::vector<int32_t>& addModes)
 {
     if (cellCount > 2)
     {
@@ -524,8 +541,8 @@ void CPlayField::AddGroupStats(int32_t cellCount, const std::vector<CRefPtr<CCap
     {
         if (!tokens[i])
             continue;
-        const int32_t status = i < tokenStatus.size() ? tokenStatus[i] : 0;
-        if (tokens[i]->lockCount == 0 || status == 2)
+        const int32_t addMode = i < addModes.size() ? addModes[i] : CTerminator::kAddNormal;
+        if (tokens[i]->lockCount == 0 || addMode == CTerminator::kAddBreak)
             ++counted;
     }
     counters.AddToBoth(counted, kCounterTokens);

@@ -132,6 +132,10 @@ public:
         kTipTotemPageSecondSwap = 7,
         kTipTotemPageSecondSwapped = 8,
         kTipTotemPageEnd = 10,
+        // The last pages a tip's swap check moves to: one page further ends the
+        // tip (the base tip ends with the bonus tip's limit).
+        kTipBonusPageLast = kTipBonusPageSecondSwap,
+        kTipTotemPageLast = kTipTotemPageSecondSwapped,
     };
     enum
     {
@@ -163,6 +167,7 @@ public:
     void PostEvent13(int32_t tip, int32_t page);
     void SetFrenzy(bool on);
     void PushEvent(int32_t code);
+    void PushEvent(const CPlayFieldEvent& event) { events.push_back(event); }
 
     // Geometry: board space has y up, row 0 at the top.
     Vec3 CellToScreen(int32_t column, int32_t row, bool addOrigin) const;
@@ -265,10 +270,11 @@ public:
     void ShowPanels(int32_t show, int32_t flag, float time);
     void CancelSelection();
 
-    // Statistics of one removed group: its cell count, its tokens and one
-    // status word per token (a locked token counts only with status 2).
+    // Statistics of one removed group: its cell count, its tokens and the
+    // terminator's add mode of each (a locked token counts only when it
+    // breaks, CTerminator::kAddBreak).
     void AddGroupStats(int32_t cellCount, const std::vector<CRefPtr<CCap>>& tokens,
-                       const std::vector<int32_t>& tokenStatus);
+                       const std::vector<int32_t>& addModes);
 
     // The game's side of a level: who plays and at which difficulty, the gem
     // goal, how the next full refill fills the board, and the challenge mode
@@ -389,7 +395,73 @@ public:
     int32_t AltSounds() const { return altSounds; }
 
     // The board's own parts: the grid mirror, the token list and the managers
-    // and records it drives, each keeping its own state.
+    // and records it drives, each keeping its own state. The board makes the
+    // grid, the token list, the fade panel, the sand glass and the records; the
+    // game hands it the managers it shares with the frame and opens the
+    // challenges on it.
+    CMatchGrid& MatchGrid() { return matchGrid; }
+    const CMatchGrid& MatchGrid() const { return matchGrid; }
+    CCapList& CapList() { return capList; }
+    const CCapList& CapList() const { return capList; }
+    const CRefPtr<CCapsManager>& CapsManager() const { return capsManager; }
+    const CRefPtr<CFader>& Fader() const { return fader; }
+    const CRefPtr<CSandbox>& Sandbox() const { return sandbox; }
+    const CRefPtr<CGemsBuffer>& GemsBuffer() const { return gemsBuffer; }
+    const CRefPtr<CTerminatorManager>& TerminatorManager() const { return terminatorManager; }
+    const CRefPtr<CBonusManager>& BonusManager() const { return bonusManager; }
+    const CRefPtr<CParticleSystemsManager>& EffectsA() const { return effectsA; }
+    const CRefPtr<CParticleSystemsManager>& EffectsB() const { return effectsB; }
+    const CRefPtr<CTokenSelector>& TokenSelector() const { return tokenSelector; }
+    CBoardShake& Shake() { return shake; }
+    const CBoardShake& Shake() const { return shake; }
+    CTotemsManager& Totems() { return totems; }
+    const CTotemsManager& Totems() const { return totems; }
+    CPopupMessages& Popups() { return popups; }
+    const CPopupMessages& Popups() const { return popups; }
+    CCounterSet& Counters() { return counters; }
+    const CCounterSet& Counters() const { return counters; }
+    CAdviserInterface& Adviser() { return adviser; }
+    const CAdviserInterface& Adviser() const { return adviser; }
+    const CRefPtr<CLevel>& Level() const { return level; }
+    const CRefPtr<CMemoryChallenge>& MemoryChallenge() const { return memoryChallenge; }
+    const CRefPtr<CAccuracyChallenge>& AccuracyChallenge() const { return accuracyChallenge; }
+    const CRefPtr<CAttentionChallenge>& AttentionChallenge() const { return attentionChallenge; }
+    const CRefPtr<CReactionChallenge>& ReactionChallenge() const { return reactionChallenge; }
+
+    // The managers the game shares with the board (and tools and tests that
+    // build a board of their own).
+    void SetGemsBuffer(CRefPtr<CGemsBuffer> bar) { gemsBuffer = std::move(bar); }
+    void SetTerminatorManager(CRefPtr<CTerminatorManager> manager) { terminatorManager = std::move(manager); }
+    void SetBonusManager(CRefPtr<CBonusManager> manager) { bonusManager = std::move(manager); }
+    void SetTokenSelector(CRefPtr<CTokenSelector> selector) { tokenSelector = std::move(selector); }
+    void SetSandbox(CRefPtr<CSandbox> glass) { sandbox = std::move(glass); }
+    void SetLevel(CRefPtr<CLevel> loaded) { level = std::move(loaded); }
+    void SetEffectLayers(CRefPtr<CParticleSystemsManager> layerA, CRefPtr<CParticleSystemsManager> layerB)
+    {
+        effectsA = std::move(layerA);
+        effectsB = std::move(layerB);
+    }
+
+    // The challenge run on the board in its mode (kModeMemory ..
+    // kModeReaction): the game opens it, and releases it when the run is over.
+    void OpenChallenge(CRefPtr<CMemoryChallenge> challenge) { memoryChallenge = std::move(challenge); }
+    void OpenChallenge(CRefPtr<CAccuracyChallenge> challenge) { accuracyChallenge = std::move(challenge); }
+    void OpenChallenge(CRefPtr<CAttentionChallenge> challenge) { attentionChallenge = std::move(challenge); }
+    void OpenChallenge(CRefPtr<CReactionChallenge> challenge) { reactionChallenge = std::move(challenge); }
+    void ReleaseChallenge(int32_t challengeMode);
+
+    // The event queue as the game reads it: the queued events (deferred ones
+    // last) handed over and the queue emptied; the queue dropped unread when a
+    // level ends or a save is loaded; and a read for tools and tests.
+    std::vector<CPlayFieldEvent> TakeEvents();
+    void ClearEvents() { events.clear(); }
+    const std::vector<CPlayFieldEvent>& Events() const { return events; }
+    // The tip (and its page) is on screen without its event: the totem
+    // level's first page, which the board only records.
+    void RecordTip(int32_t tip, int32_t page);
+
+private:
+    // The board's own parts.
     CMatchGrid matchGrid;
     CCapList capList;
     CRefPtr<CCapsManager> capsManager;
@@ -413,7 +485,6 @@ public:
     CRefPtr<CAttentionChallenge> attentionChallenge;
     CRefPtr<CReactionChallenge> reactionChallenge;
 
-private:
     int32_t playKind = 0;
     int32_t mode = kModeNormal;
     float origin[3] = {0.0f, 0.0f, 0.0f};

@@ -224,3 +224,24 @@ void CPlayField::SpawnEventEffects3(float amount)
     if (soundBank)
         soundBank->Play(soundBank->Explode, 0, 0);
 }
+
+void CPlayField::ReleaseChallenge(int32_t challengeMode)
+{
+    switch (challengeMode)
+    {
+    case kModeMemory:
+        memoryChallenge.Reset();
+        break;
+    case kModeAccuracy:
+        accuracyChallenge.Reset();
+        break;
+    case kModeAttention:
+        attentionChallenge.Reset();
+        break;
+    case kModeReaction:
+        reactionChallenge.Reset();
+        break;
+    default:
+        break;
+    }
+}

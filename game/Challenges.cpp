@@ -88,11 +88,11 @@ ChallengeLook LookOf(int32_t kind)
 // A plate challenge made for the board's slot: its sounds, the token looks
 // and the board's cells to lay its plates on.
 template <class Challenge>
-Challenge& MakePlateChallenge(CRefPtr<Challenge>& slot, const CPlayField& field, const CRefPtr<CSoundBank>& sounds,
-                              const CRefPtr<CCapsManager>& caps)
+Challenge& MakePlateChallenge(CPlayField& field, const CRefPtr<CSoundBank>& sounds, const CRefPtr<CCapsManager>& caps)
 {
-    slot = CRefPtr<Challenge>(new Challenge);
-    Challenge& c = *slot;
+    const CRefPtr<Challenge> made(new Challenge);
+    field.OpenChallenge(made);
+    Challenge& c = *made;
     c.soundBank = sounds;
     c.SetCapsManager(caps);
     c.SetArea(field.Origin()[0], field.Origin()[1], field.Origin()[2], field.CellWidth(), field.CellHeight(), field.CellWidth(),
@@ -145,8 +145,8 @@ void CGame::EnterChallenge(int32_t kind)
     CPlayField& field = *board;
     field.SetMode(kind);
     levelKind = kind;
-    if (field.sandbox && field.sandbox->heap)
-        field.sandbox->heap->Reset();
+    if (field.Sandbox() && field.Sandbox()->heap)
+        field.Sandbox()->heap->Reset();
     // The bonus level is played without the level's totems.
     FadeOutTotems();
     subState = kSubStateChallenge;
@@ -165,7 +165,7 @@ void CGame::OpenMemoryChallenge(int number, int tier)
     SetChallengeClock(GetChallenge1Time(tier));
     CPlayField& field = *board;
     field.SetMode(kLevelKindMemory);
-    CMemoryChallenge& m = MakePlateChallenge(field.memoryChallenge, field, soundBank, caps);
+    CMemoryChallenge& m = MakePlateChallenge<CMemoryChallenge>(field, soundBank, caps);
     m.round = 1;
     m.collected = 0;
     EnterChallenge(kLevelKindMemory);
@@ -179,14 +179,14 @@ void CGame::OpenAccuracyChallenge(int number, int tier)
     SetChallengeClock(GetChallenge2Time(tier));
     CPlayField& field = *board;
     field.SetMode(kLevelKindAccuracy);
-    field.accuracyChallenge = CRefPtr<CAccuracyChallenge>(new CAccuracyChallenge);
-    CAccuracyChallenge& a = *field.accuracyChallenge;
+    field.OpenChallenge(CRefPtr<CAccuracyChallenge>(new CAccuracyChallenge));
+    CAccuracyChallenge& a = *field.AccuracyChallenge();
     a.SetResources(spriteLists[2], particles[2], screenTextures[kTexBigStar], effectTextures[kTexStarParticle]);
     a.soundBank = soundBank;
     // The caught stars line up in the frenzy bar over the sand glass.
     float glassX = questLayout.sandboxX, glassY = questLayout.sandboxY;
-    if (field.sandbox)
-        glassX = field.sandbox->area.x, glassY = field.sandbox->area.y;
+    if (field.Sandbox())
+        glassX = field.Sandbox()->area.x, glassY = field.Sandbox()->area.y;
     const float z = field.Origin()[2] - 1.0f;
     a.SetStarParams(512.0f, 200.0f, z, 640.0f, 500.0f, glassX + questLayout.frenzyBarShift[0],
                     glassY - questLayout.frenzyBarShift[1], z, questLayout.frenzyBarElementSize[0],
@@ -204,7 +204,7 @@ void CGame::OpenAttentionChallenge(int number, int tier)
     ui->SetChallengeTitle3(number, 1, kAttentionTries);
     CPlayField& field = *board;
     field.SetMode(kLevelKindAttention);
-    CAttentionChallenge& a = MakePlateChallenge(field.attentionChallenge, field, soundBank, caps);
+    CAttentionChallenge& a = MakePlateChallenge<CAttentionChallenge>(field, soundBank, caps);
     a.tryNumber = 1;
     a.rightAnswers = 0;
     EnterChallenge(kLevelKindAttention);
@@ -220,7 +220,7 @@ void CGame::OpenReactionChallenge(int number, int tier)
     SetChallengeClock(GetChallenge4Time(tier));
     CPlayField& field = *board;
     field.SetMode(kLevelKindReaction);
-    CReactionChallenge& r = MakePlateChallenge(field.reactionChallenge, field, soundBank, caps);
+    CReactionChallenge& r = MakePlateChallenge<CReactionChallenge>(field, soundBank, caps);
     r.catches = 0;
     r.target = GetChallenge4Count(tier);
     EnterChallenge(kLevelKindReaction);
@@ -298,17 +298,17 @@ void CGame::ShowChallengeRules()
 void CGame::StartChallengePlay()
 {
     CPlayField& field = *board;
-    if (levelKind == kLevelKindMemory && field.memoryChallenge)
-        field.memoryChallenge->StartRound(3 * challenge.tier - 2);
-    else if (levelKind == kLevelKindAccuracy && field.accuracyChallenge)
+    if (levelKind == kLevelKindMemory && field.MemoryChallenge())
+        field.MemoryChallenge()->StartRound(3 * challenge.tier - 2);
+    else if (levelKind == kLevelKindAccuracy && field.AccuracyChallenge())
     {
-        field.accuracyChallenge->Start(challenge.tier);
+        field.AccuracyChallenge()->Start(challenge.tier);
         ShowChallengeMessage(kStringClickThemAll, kStyleCall, kClickThemAllTime);
     }
-    else if (levelKind == kLevelKindAttention && field.attentionChallenge)
-        field.attentionChallenge->StartRound(1, challenge.tier);
-    else if (levelKind == kLevelKindReaction && field.reactionChallenge)
-        field.reactionChallenge->Start(challenge.tier);
+    else if (levelKind == kLevelKindAttention && field.AttentionChallenge())
+        field.AttentionChallenge()->StartRound(1, challenge.tier);
+    else if (levelKind == kLevelKindReaction && field.ReactionChallenge())
+        field.ReactionChallenge()->Start(challenge.tier);
     NextPhase(ChallengePhase::Play);
 }
 
@@ -334,19 +334,19 @@ void CGame::EndChallengeAtTimeUp()
     // Only a challenge at play ends here; one busy judging a pick or a stop
     // finishes that first and is ended on a later frame.
     CPlayField& field = *board;
-    if (levelKind == kLevelKindMemory && field.memoryChallenge &&
-        field.memoryChallenge->state == CMemoryChallenge::kWaiting)
+    if (levelKind == kLevelKindMemory && field.MemoryChallenge() &&
+        field.MemoryChallenge()->state == CMemoryChallenge::kWaiting)
         CollectMemoryRound();
-    else if (levelKind == kLevelKindAccuracy && field.accuracyChallenge &&
-             field.accuracyChallenge->state == CAccuracyChallenge::kRunning)
+    else if (levelKind == kLevelKindAccuracy && field.AccuracyChallenge() &&
+             field.AccuracyChallenge()->state == CAccuracyChallenge::kRunning)
     {
-        field.accuracyChallenge->state = CAccuracyChallenge::kEnding;
-        field.accuracyChallenge->FlyOutStars();
+        field.AccuracyChallenge()->state = CAccuracyChallenge::kEnding;
+        field.AccuracyChallenge()->FlyOutStars();
     }
-    else if (levelKind == kLevelKindReaction && field.reactionChallenge &&
-             field.reactionChallenge->state == CReactionChallenge::kTurning)
+    else if (levelKind == kLevelKindReaction && field.ReactionChallenge() &&
+             field.ReactionChallenge()->state == CReactionChallenge::kTurning)
     {
-        CReactionChallenge& r = *field.reactionChallenge;
+        CReactionChallenge& r = *field.ReactionChallenge();
         r.state = CReactionChallenge::kFlyingOut;
         r.FlyOutPlates();
         r.subState = CReactionChallenge::kFirstSubState;
@@ -365,8 +365,8 @@ void CGame::ShowStopButtons(int show)
 void CGame::ShowChallengeMessage(const std::string& text, int style, float displayTime)
 {
     CRefPtr<CPopupMessage> message;
-    board->popups.AddMessage(message, text.c_str(), 1.0f, style, questLayout.comboMessagePos[0],
-                             questLayout.comboMessagePos[1], questLayout.comboMessagePos[2], displayTime);
+    board->Popups().AddMessage(message, text.c_str(), 1.0f, style, questLayout.comboMessagePos[0],
+                               questLayout.comboMessagePos[1], questLayout.comboMessagePos[2], displayTime);
 }
 
 void CGame::ShowChallengeMessage(int text, int style, float displayTime)
@@ -389,9 +389,9 @@ void CGame::ChallengeSucceeded()
     CPlayField& field = *board;
     if (levelKind == kLevelKindMemory)
         CollectMemoryRound();
-    else if (levelKind == kLevelKindAttention && field.attentionChallenge)
+    else if (levelKind == kLevelKindAttention && field.AttentionChallenge())
     {
-        CAttentionChallenge& a = *field.attentionChallenge;
+        CAttentionChallenge& a = *field.AttentionChallenge();
         if (CRefPtr<CKMWindow> prompt = ui->Widget(kFormThimbles, kPromptWidget))
             prompt->SetVisible(0);
         if (a.chosenPlate == CAttentionChallenge::kTokenPlate)
@@ -421,16 +421,16 @@ void CGame::CollectMemoryRound()
     // fly off.
     CPlayField& field = *board;
     field.SpawnEventEffects1(GetProgressStepFraction(challenge.tier));
-    if (field.memoryChallenge)
-        field.memoryChallenge->FlyOutCaps();
+    if (field.MemoryChallenge())
+        field.MemoryChallenge()->FlyOutCaps();
 }
 
 int CGame::StartNextChallengeRound()
 {
     CPlayField& field = *board;
-    if (levelKind == kLevelKindMemory && field.memoryChallenge)
+    if (levelKind == kLevelKindMemory && field.MemoryChallenge())
     {
-        CMemoryChallenge& m = *field.memoryChallenge;
+        CMemoryChallenge& m = *field.MemoryChallenge();
         if (m.round >= kMemoryRounds || levelClock.remainingTime <= 0.0f)
             return 0;
         ui->SetChallengeTitle1(challenge.number, m.round + 1, kMemoryRounds);
@@ -438,9 +438,9 @@ int CGame::StartNextChallengeRound()
         m.round += 1;
         return 1;
     }
-    if (levelKind == kLevelKindAttention && field.attentionChallenge)
+    if (levelKind == kLevelKindAttention && field.AttentionChallenge())
     {
-        CAttentionChallenge& a = *field.attentionChallenge;
+        CAttentionChallenge& a = *field.AttentionChallenge();
         if (a.tryNumber >= kAttentionTries)
             return 0;
         ui->SetChallengeTitle3(challenge.number, a.tryNumber + 1, kAttentionTries);
@@ -460,11 +460,11 @@ void CGame::ChallengePrompt(int32_t which)
             prompt->SetVisible(1);
         ShowChallengeMessage(kStringWhere, kStyleCall, kWhereMessageTime);
     }
-    else if (which == 2 && field.reactionChallenge)
+    else if (which == 2 && field.ReactionChallenge())
     {
         ShowChallengeMessage(Text(kStringMiss) + ". " + Text(kStringPenalty), kStyleMiss,
-                             kMissShareOfWait * field.reactionChallenge->afterMissWait);
-        levelClock.remainingTime = std::max(0.0f, levelClock.remainingTime - field.reactionChallenge->penalty);
+                             kMissShareOfWait * field.ReactionChallenge()->afterMissWait);
+        levelClock.remainingTime = std::max(0.0f, levelClock.remainingTime - field.ReactionChallenge()->penalty);
         ui->SetGaugeTarget(challenge.time > 0.0f ? levelClock.remainingTime / challenge.time : 0.0f);
     }
 }
@@ -475,13 +475,14 @@ int CGame::IsChallengeWon() const
     switch (levelKind)
     {
     case kLevelKindMemory:
-        return field.memoryChallenge && field.memoryChallenge->collected >= GetProgressSteps(challenge.tier);
+        return field.MemoryChallenge() && field.MemoryChallenge()->collected >= GetProgressSteps(challenge.tier);
     case kLevelKindAccuracy:
-        return field.accuracyChallenge && field.accuracyChallenge->caughtCount >= field.accuracyChallenge->targetCount;
+        return field.AccuracyChallenge() &&
+               field.AccuracyChallenge()->caughtCount >= field.AccuracyChallenge()->targetCount;
     case kLevelKindAttention:
-        return field.attentionChallenge && field.attentionChallenge->rightAnswers >= GetCountLimit8(challenge.tier);
+        return field.AttentionChallenge() && field.AttentionChallenge()->rightAnswers >= GetCountLimit8(challenge.tier);
     case kLevelKindReaction:
-        return field.reactionChallenge && field.reactionChallenge->catches >= field.reactionChallenge->target;
+        return field.ReactionChallenge() && field.ReactionChallenge()->catches >= field.ReactionChallenge()->target;
     default:
         return 0;
     }
@@ -494,7 +495,7 @@ void CGame::GiveChallengeVerdict()
         return;
     // Sand still pouring into the glass is part of the result, except for the
     // stars, which never pour any.
-    CSandHeap* heap = field.sandbox ? field.sandbox->heap.Get() : nullptr;
+    CSandHeap* heap = field.Sandbox() ? field.Sandbox()->heap.Get() : nullptr;
     if (levelKind != kLevelKindAccuracy && heap && !heap->portions.empty())
         return;
     if (IsChallengeWon())
@@ -518,7 +519,7 @@ void CGame::GiveChallengeVerdict()
     CRefPtr<CPopupMessage> note;
     // Where the life-lost note shows, so that it stands over the board, clear of the panel.
     const Vec3 at = lossEffect ? lossEffect->settings.notePos : Vec3{0.0f, 60.0f, field.Origin()[2] - 10.0f};
-    field.popups.AddLoss(note, text.c_str(), 1.5f, at.x, at.y, at.z);
+    field.Popups().AddLoss(note, text.c_str(), 1.5f, at.x, at.y, at.z);
     NextPhase(ChallengePhase::Lost);
 }
 
@@ -530,31 +531,31 @@ void CGame::ChallengeClick(float x, float y, bool taken)
     if (levelKind == kLevelKindReaction)
     {
         // A press anywhere but the pause button is a "Stop!" as well.
-        if (!taken && questMode == kGameModeQuest && field.reactionChallenge)
-            field.reactionChallenge->OnStop(0.0f, 0.0f);
+        if (!taken && questMode == kGameModeQuest && field.ReactionChallenge())
+            field.ReactionChallenge()->OnStop(0.0f, 0.0f);
         return;
     }
-    if (levelKind == kLevelKindMemory && field.memoryChallenge)
-        field.memoryChallenge->OnClick(x, y);
-    else if (levelKind == kLevelKindAttention && field.attentionChallenge)
-        field.attentionChallenge->OnClick(x, y);
-    if (levelKind != kLevelKindAccuracy || !field.accuracyChallenge)
+    if (levelKind == kLevelKindMemory && field.MemoryChallenge())
+        field.MemoryChallenge()->OnClick(x, y);
+    else if (levelKind == kLevelKindAttention && field.AttentionChallenge())
+        field.AttentionChallenge()->OnClick(x, y);
+    if (levelKind != kLevelKindAccuracy || !field.AccuracyChallenge())
         return;
-    if (field.accuracyChallenge->OnClick(x, y) != kChallengeAccepted)
+    if (field.AccuracyChallenge()->OnClick(x, y) != kChallengeAccepted)
         return;
     const int32_t kStarPoints = 250;
-    field.counters.AddToBoth(kStarPoints, kCounterScore);
-    ui->SetCounter(field.counters.second.GetInt(kCounterScore), 1);
+    field.Counters().AddToBoth(kStarPoints, kCounterScore);
+    ui->SetCounter(field.Counters().second.GetInt(kCounterScore), 1);
     CRefPtr<CPopupMessage> popup;
-    field.popups.AddScore(popup, kStarPoints, 1, x, y, CPopupMessages::Settings().z);
+    field.Popups().AddScore(popup, kStarPoints, 1, x, y, CPopupMessages::Settings().z);
     CheckExtraLife();
 }
 
 int CGame::StopReaction(float x, float y)
 {
-    if (!board || board->InputLocked() || !board->reactionChallenge)
+    if (!board || board->InputLocked() || !board->ReactionChallenge())
         return 0;
-    board->reactionChallenge->OnStop(x, y);
+    board->ReactionChallenge()->OnStop(x, y);
     return 1;
 }
 
@@ -564,20 +565,20 @@ void CGame::ResetRunningChallenge()
     switch (levelKind)
     {
     case kLevelKindMemory:
-        if (field.memoryChallenge)
-            field.memoryChallenge->state = CMemoryChallenge::kIdle;
+        if (field.MemoryChallenge())
+            field.MemoryChallenge()->state = CMemoryChallenge::kIdle;
         break;
     case kLevelKindAccuracy:
-        if (field.accuracyChallenge)
-            field.accuracyChallenge->state = CAccuracyChallenge::kIdle;
+        if (field.AccuracyChallenge())
+            field.AccuracyChallenge()->state = CAccuracyChallenge::kIdle;
         return;  // the stars never changed the token pictures
     case kLevelKindAttention:
-        if (field.attentionChallenge)
-            field.attentionChallenge->state = CAttentionChallenge::kIdle;
+        if (field.AttentionChallenge())
+            field.AttentionChallenge()->state = CAttentionChallenge::kIdle;
         break;
     case kLevelKindReaction:
-        if (field.reactionChallenge)
-            field.reactionChallenge->state = CReactionChallenge::kNotStarted;
+        if (field.ReactionChallenge())
+            field.ReactionChallenge()->state = CReactionChallenge::kNotStarted;
         break;
     default:
         return;
@@ -589,23 +590,7 @@ void CGame::ResetRunningChallenge()
 void CGame::ReleaseChallenge()
 {
     CPlayField& field = *board;
-    switch (levelKind)
-    {
-    case kLevelKindMemory:
-        field.memoryChallenge.Reset();
-        break;
-    case kLevelKindAccuracy:
-        field.accuracyChallenge.Reset();
-        break;
-    case kLevelKindAttention:
-        field.attentionChallenge.Reset();
-        break;
-    case kLevelKindReaction:
-        field.reactionChallenge.Reset();
-        break;
-    default:
-        break;
-    }
+    field.ReleaseChallenge(levelKind);
     ui->FadeOutForm(ui->Form(LookOf(levelKind).form), kFormFade);
     ui->FadeOutForm(ui->Form("Quest"), kFormFade);
     FadeOutTotems();

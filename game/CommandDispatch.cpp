@@ -266,8 +266,8 @@ void CGame::BuyHint()
         if (ShowHint())
         {
             const int price = levelParams.GetItemPrice(0);
-            board->counters.AddToBoth(-price, kCounterScore);
-            ui->SetCounter(board->counters.second.GetInt(kCounterScore), 0);
+            board->Counters().AddToBoth(-price, kCounterScore);
+            ui->SetCounter(board->Counters().second.GetInt(kCounterScore), 0);
             ui->SetPanelVisible(questMode, 0);
         }
     }

@@ -160,7 +160,7 @@ int CGame::SwapPanelTextures(int shopOpening, int keep)
     };
     CRefPtr<CTexture>& bigStar = screenTextures[kTexBigStar];
     if (board)
-        board->totems.RecreateTextures(shopOpening, folders.graphics);
+        board->Totems().RecreateTextures(shopOpening, folders.graphics);
     if (shopOpening)
     {
         release("PanelQuest", "Unable to find texture PanelQuest (Release)\n");

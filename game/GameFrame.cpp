@@ -209,7 +209,7 @@ void CGame::UpdateAnimations(float step)
     if (music)
         music->Update(step);
     if (board)
-        board->popups.Update(step);
+        board->Popups().Update(step);
     if (backgrounds)
         backgrounds->Update(step);
     for (CRefPtr<CParticleSystemsManager>& manager : particles)

@@ -269,29 +269,6 @@ bool CGame::LoadTextureTable()
 
 namespace {
 
-// Init's loading steps, in their order: everything up to the sounds, none of which
-// shows, plays or changes the display.
-enum class LoadingStep : int32_t
-{
-    Options,
-    LoadingPicture,
-    QuestLayout,
-    Textures,
-    EffectManagers,
-    Fonts,
-    Tables,
-    Interface,
-    Caps,
-    Board,
-    Popups,
-    ShopAndEffects,
-    Backgrounds,
-    SoundBank,
-    SoundConversion,
-    Sounds,
-    Done,
-};
-
 // The loading screen's progress once each step is done; below 0: none (the loading
 // picture and the texture table show their own).
 const float kProgressAfter[] = {-1.0f, -1.0f, 0.025f, -1.0f, 0.2f, 0.25f, 0.3f, 0.5f,
@@ -303,14 +280,14 @@ static_assert(sizeof(kProgressAfter) / sizeof(kProgressAfter[0]) == static_cast<
 
 bool CGame::LoadingDone() const
 {
-    return loading.failed || loading.step >= static_cast<int32_t>(LoadingStep::Done);
+    return loading.failed || loading.step >= LoadingStep::Done;
 }
 
 bool CGame::RunLoadingStep()
 {
     if (LoadingDone())
         return false;
-    const LoadingStep step = static_cast<LoadingStep>(loading.step);
+    const LoadingStep step = loading.step;
     bool ok = true;
     bool again = false;
     switch (step)
@@ -372,10 +349,10 @@ bool CGame::RunLoadingStep()
         loading.failed = 1;
     else if (!again)
     {
-        const float progress = kProgressAfter[loading.step];
+        const float progress = kProgressAfter[static_cast<size_t>(loading.step)];
         if (progress >= 0.0f)
             ShowLoading(progress);
-        ++loading.step;
+        loading.step = static_cast<LoadingStep>(static_cast<int32_t>(loading.step) + 1);
     }
     return !LoadingDone();
 }
@@ -389,7 +366,7 @@ bool CGame::LoadDuringSplash()
 
 void CGame::FinishSoundConversion()
 {
-    while (!LoadingDone() && static_cast<LoadingStep>(loading.step) == LoadingStep::SoundConversion)
+    while (!LoadingDone() && loading.step == LoadingStep::SoundConversion)
         RunLoadingStep();
 }
 
@@ -433,12 +410,13 @@ bool CGame::FinishInit()
 void CGame::MakeHudEffects()
 {
     starEffect = CRefPtr<CStarEffect>(new CStarEffect());
-    starEffect->SetResources(spriteLists[2], particles[2], board ? &board->popups : nullptr, screenTextures[kTexBigStar],
-                             effectTextures[kTexStarParticle], effectTextures[kTexRing]);
+    starEffect->SetResources(spriteLists[2], particles[2], board ? &board->Popups() : nullptr,
+                             screenTextures[kTexBigStar], effectTextures[kTexStarParticle], effectTextures[kTexRing]);
     starEffect->LoadSettings((folders.config + "Score.cfg").c_str(), "Star");
     lossEffect = CRefPtr<CLossEffect>(new CLossEffect());
-    lossEffect->SetResources(spriteLists[3], particles[5], board ? &board->popups : nullptr,
-                             board && board->bonusManager ? board->bonusManager->bonus3Texture : CRefPtr<CTexture>(),
+    lossEffect->SetResources(spriteLists[3], particles[5], board ? &board->Popups() : nullptr,
+                             board && board->BonusManager() ? board->BonusManager()->bonus3Texture
+                                                            : CRefPtr<CTexture>(),
                              effectTextures[kTexSpark]);
     lossEffect->LoadSettings((folders.config + "Score.cfg").c_str(), "Loss");
 }
@@ -449,8 +427,8 @@ void CGame::MakeShop()
     shop->SetInterface(ui.Get());
     if (board)
     {
-        shop->totems = &board->totems;
-        shop->bonusMaker = board->bonusManager.Get();
+        shop->totems = &board->Totems();
+        shop->bonusMaker = board->BonusManager().Get();
     }
     // The sound bank comes with the sounds, later in the loading.
     shop->SetResources(spriteLists[3], device ? device->GetTextureByName("ShopCtrls1") : CRefPtr<CTexture>(),
@@ -616,11 +594,11 @@ bool CGame::MakeBoard()
     board->SetAltSounds(gameOptions.fastExplosionEnd);
     board->SetEffects(particles[2], particles[1], effectTextures[kTexSand], effectTextures[kTexCloud],
                       effectTextures[kTexStarSand]);
-    if (board->fader)
+    if (board->Fader())
     {
-        board->fader->textures.push_back(screenTextures[kTexFrame]);
-        board->fader->textures.push_back(screenTextures[kTexFrameBack]);
-        frameModules.fader = board->fader;
+        board->Fader()->textures.push_back(screenTextures[kTexFrame]);
+        board->Fader()->textures.push_back(screenTextures[kTexFrameBack]);
+        frameModules.fader = board->Fader();
     }
     if (!MakeGemBar())
         return false;
@@ -637,9 +615,9 @@ bool CGame::MakeBoard()
 bool CGame::MakeGemBar()
 {
     CRefPtr<CGemsBuffer> gems(new CGemsBuffer());
-    board->gemsBuffer = gems;
-    if (board->fader)
-        gems->origin = Vec3{board->fader->position[0], board->fader->position[1], board->fader->position[2]};
+    board->SetGemsBuffer(gems);
+    if (board->Fader())
+        gems->origin = Vec3{board->Fader()->position[0], board->Fader()->position[1], board->Fader()->position[2]};
     gems->SetResources(device, screenTextures[kTexGemProgress], spriteLists[1], textSet, fonts[1], spriteBatches[1]);
     gems->ApplyLayout(GemsLayoutOf(questLayout));
     if (!gems->LoadBarGemsBitmap((folders.graphics + "BarGems.bmp").c_str()))
@@ -660,37 +638,38 @@ bool CGame::MakeGemBar()
 
 void CGame::MakeBoardEffects()
 {
-    board->tokenSelector = CRefPtr<CTokenSelector>(new CTokenSelector(
-        particles[2], spriteLists[1], spriteBatches[1], screenTextures[kTexSelector], effectTextures[kTexStarParticle]));
-    board->tokenSelector->SetEffectsLevel(graphicsOptions.effects);
+    board->SetTokenSelector(
+        CRefPtr<CTokenSelector>(new CTokenSelector(particles[2], spriteLists[1], spriteBatches[1],
+                                                   screenTextures[kTexSelector], effectTextures[kTexStarParticle])));
+    board->TokenSelector()->SetEffectsLevel(graphicsOptions.effects);
 
     // The terminators take their base time from the Effects option; their pictures by
     // role: the lock burst's stars, the chain sparks, the glows and the bolts.
-    board->terminatorManager = CRefPtr<CTerminatorManager>(new CTerminatorManager(
-        graphicsOptions.effects, &board->capList, particles[2], spriteBatches[1], spriteBatches[2], spriteLists[1]));
-    board->terminatorManager->SetTextures(effectTextures[kTexStarParticle], effectTextures[kTexSpark],
-                                          effectTextures[kTexHalo1], effectTextures[kTexLightning]);
+    board->SetTerminatorManager(CRefPtr<CTerminatorManager>(new CTerminatorManager(
+        graphicsOptions.effects, &board->CapList(), particles[2], spriteBatches[1], spriteBatches[2], spriteLists[1])));
+    board->TerminatorManager()->SetTextures(effectTextures[kTexStarParticle], effectTextures[kTexSpark],
+                                            effectTextures[kTexHalo1], effectTextures[kTexLightning]);
 }
 
 // The sand glass beside the board: its pictures, the quest layout's values, the
 // particles of its dust and flying sand, and the renderer's handle to draw it.
 void CGame::MakeSandGlass()
 {
-    if (!board->sandbox)
+    if (!board->Sandbox())
         return;
-    CSandbox& glass = *board->sandbox;
+    CSandbox& glass = *board->Sandbox();
     glass.SetTextures(screenTextures[kTexSandbox], effectTextures[kTexSmallSand], effectTextures[kTexCloud],
                       screenTextures[kTexSandboxFront], screenTextures[kTexSandboxGlass],
                       screenTextures[kTexScoreFrenzyStar]);
     glass.LoadLayout(SandboxLayoutOf(questLayout));
     glass.particles = particles[2];
-    frameModules.sandGlass = board->sandbox;
+    frameModules.sandGlass = board->Sandbox();
 }
 
 bool CGame::MakeBonuses()
 {
     CRefPtr<CBonusManager> bonuses(new CBonusManager());
-    board->bonusManager = bonuses;
+    board->SetBonusManager(bonuses);
     LoadBonusConfig((folders.config + "Gems.cfg").c_str(), (folders.config + "Bonus.cfg").c_str());
     bonuses->SetRenderers(spriteLists[1], spriteBatches[1], particles[2], spriteLists[2], particles[5], spriteBatches[2],
                           spriteLists[3]);
@@ -709,13 +688,13 @@ bool CGame::MakeBonuses()
                          effectTextures[kTexSpark], effectTextures[kTexLightning], effectTextures[kTexTwirl],
                          effectTextures[kTexTwirl], panelGlass);
     // The gem bar's flares and the multiplier pictures come with the bonus pictures.
-    board->gemsBuffer->flareTexture = bonuses->gemFlaresTexture;
+    board->GemsBuffer()->flareTexture = bonuses->gemFlaresTexture;
     return true;
 }
 
 bool CGame::MakeTotems()
 {
-    CTotemsManager& totems = board->totems;
+    CTotemsManager& totems = board->Totems();
     totems.LoadSettings((folders.config + "Totems.cfg").c_str());
     totems.SetRenderObjects(device, spriteLists[3], particles[5], spriteBatches[2], &levelParams);
     if (!totems.LoadTextures(folders.graphics))
@@ -730,7 +709,7 @@ bool CGame::MakeTotems()
     t[kTotemGameStarParticle] = effectTextures[kTexStarParticle];
     t[kTotemGameTwirl] = effectTextures[kTexTwirl];
     t[kTotemGamePanelGlass] = device->GetTextureByName("PanelGlass");
-    t[kTotemGameGemFlares] = board->bonusManager->gemFlaresTexture;
+    t[kTotemGameGemFlares] = board->BonusManager()->gemFlaresTexture;
     t[kTotemGameLightning] = effectTextures[kTexLightning];
     t[kTotemGameSpark] = effectTextures[kTexSpark];
     t[kTotemGameCloud] = effectTextures[kTexCloud];
@@ -746,15 +725,15 @@ bool CGame::MakeTotems()
 void CGame::MakePopups()
 {
     CPopupMessages::LoadSettings((folders.config + "Score.cfg").c_str());
-    board->popups.SetResources(spriteLists[1], textSet, fonts[2], fonts[2], board->bonusManager->bonus3Texture);
+    board->Popups().SetResources(spriteLists[1], textSet, fonts[2], fonts[2], board->BonusManager()->bonus3Texture);
     // The adviser counts its seconds down in the play screen's counter and keeps
     // the hint button off meanwhile; its arrows come from the adviser's picture.
     CRefPtr<CKMWindow> hintButton;
     if (CRefPtr<CKMForm> quest = ui->Form("Quest"))
         hintButton = quest->FindChild(kIdOverlay); // the hint button
-    board->adviser.SetResources(ui->Widget(kFormQuest, kWidgetAdviserCounter).DynamicCast<CKMStatic>(), hintButton,
-                                board->bonusManager->bonus4Texture, spriteLists[2]);
-    board->adviser.Reset();
+    board->Adviser().SetResources(ui->Widget(kFormQuest, kWidgetAdviserCounter).DynamicCast<CKMStatic>(), hintButton,
+                                  board->BonusManager()->bonus4Texture, spriteLists[2]);
+    board->Adviser().Reset();
     board->ShowPanels(0, 0, 0.0f);
 }
 

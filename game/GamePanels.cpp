@@ -75,7 +75,7 @@ void CGame::CompleteLevel()
         SavePlayerSettings();
     }
     if (board)
-        board->events.clear();
+        board->ClearEvents();
     if (ui)
     {
         char text[128] = "";
@@ -123,7 +123,8 @@ void CGame::LoseLife(bool timeUp, bool final)
         if (ui && board)
         {
             const float allowance = levelParams.timeA > 0.0f ? levelParams.timeA : 1.0f;
-            ui->SetCounters(board->counters.second.GetInt(kCounterScore), lives, levelClock.remainingTime / allowance);
+            ui->SetCounters(board->Counters().second.GetInt(kCounterScore), lives,
+                            levelClock.remainingTime / allowance);
         }
     }
     else
@@ -133,12 +134,12 @@ void CGame::LoseLife(bool timeUp, bool final)
         {
             CRefPtr<CPopupMessage> note;
             const Vec3 at = lossEffect ? lossEffect->settings.notePos : Vec3{0.0f, 60.0f, -3.0f};
-            board->popups.AddLoss(note, first, 1.5f, at.x, at.y, at.z);
+            board->Popups().AddLoss(note, first, 1.5f, at.x, at.y, at.z);
         }
         ShuffleBoard(shuffleTime);
     }
     if (board)
-        board->events.clear();
+        board->ClearEvents();
 }
 
 int CGame::ShowHint()
@@ -147,7 +148,7 @@ int CGame::ShowHint()
         return 0;
     board->RebuildValueGrid();
     CSwapMove move;
-    if (!board->matchGrid.PickRandomMove(move))
+    if (!board->MatchGrid().PickRandomMove(move))
         return 0;
     float lastX = 0.0f;
     const int32_t cells[2][2] = {{move.column1, move.row1}, {move.column2, move.row2}};
@@ -155,7 +156,7 @@ int CGame::ShowHint()
     {
         const Vec3 at = board->CellToScreen(cell[0], cell[1], true);
         lastX = at.x;
-        board->adviser.ShowHint(at.x, at.y + 0.3f * board->CellHeight(), hints.showTime);
+        board->Adviser().ShowHint(at.x, at.y + 0.3f * board->CellHeight(), hints.showTime);
     }
     if (soundBank)
         soundBank->PlayPanned(soundBank->Hint, lastX, 0, 0);
@@ -169,7 +170,7 @@ void CGame::CheckExtraLife()
     const int perLife = levelParams.scoreLimit;
     if (questMode != kGameModeQuest || levelParams.flagA != 0 || perLife <= 0 || !board)
         return;
-    const int score = board->counters.second.GetInt(kCounterScore);
+    const int score = board->Counters().second.GetInt(kCounterScore);
     if (static_cast<long long>(board->GameWord() + 1) * perLife > score)
         return;
     board->SetGameWord(score / perLife);
@@ -224,7 +225,7 @@ void CGame::SpendLifeForShuffle(int icon)
     ShuffleBoard(lossEffect ? lossEffect->ShuffleTime() : 2.0f);
     --lives;
     icons[size_t(icon)]->SetVisible(0);
-    board->events.clear();
+    board->ClearEvents();
 }
 
 void CGame::UpdateMapFlag(float dt)
@@ -294,9 +295,9 @@ void CGame::ShowLevelResults(int)
 {
     if (!board || !ui || !bestTimes || !bestScores)
         return;
-    const LevelResults results =
-        SummariseLevel(board->counters, levelParams.level, player ? player->name.c_str() : "", levelClock.remainingTime,
-                       levelParams.stepCount, *bestTimes, *bestScores, folders.sharedGameData);
+    const LevelResults results = SummariseLevel(board->Counters(), levelParams.level,
+                                                player ? player->name.c_str() : "", levelClock.remainingTime,
+                                                levelParams.stepCount, *bestTimes, *bestScores, folders.sharedGameData);
     summary.newBestScore = results.newBestScore ? 1 : 0;
     summary.newBestTime = results.newBestTime ? 1 : 0;
     summary.levelScoreBefore = results.levelScore;
@@ -478,8 +479,8 @@ void CGame::CountTimeBonus(float t)
 {
     // The time bonus counts up into the level's and the quest's scores while the gauge drains.
     const float s = t / 2.5f;
-    const int levelTotal = board->counters.third.GetInt(kCounterScore);
-    const int questTotal = board->counters.second.GetInt(kCounterScore);
+    const int levelTotal = board->Counters().third.GetInt(kCounterScore);
+    const int questTotal = board->Counters().second.GetInt(kCounterScore);
     const float allowance = levelParams.timeA > 0.0f ? levelParams.timeA : 1.0f;
     if (s < 1.0f)
     {
@@ -532,12 +533,12 @@ void CGame::FinishLevelStatistics()
 {
     if (!ui || !board)
         return;
-    SetNumber(ui->Widget(kFormStatistics, 2), board->counters.third.GetInt(kCounterScore));
+    SetNumber(ui->Widget(kFormStatistics, 2), board->Counters().third.GetInt(kCounterScore));
     SetNumber(ui->Widget(kFormStatistics, 4), summary.timeBonus);
     if (soundBank)
         soundBank->Stop(soundBank->TickLoop);
     ui->PoseTimeGauge(0.0f, 1);
-    ui->SetCounter(board->counters.second.GetInt(kCounterScore), 0);
+    ui->SetCounter(board->Counters().second.GetInt(kCounterScore), 0);
     CheckExtraLife();
     // The new bests burst as their rows would have; the sound plays once.
     CRefPtr<CSoundBank> sounds = soundBank;

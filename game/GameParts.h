@@ -25,6 +25,29 @@ struct CSplash
     int32_t running = 0;
 };
 
+// Init's loading steps, in their order: everything up to the sounds, none of which
+// shows, plays or changes the display.
+enum class LoadingStep : int32_t
+{
+    Options,
+    LoadingPicture,
+    QuestLayout,
+    Textures,
+    EffectManagers,
+    Fonts,
+    Tables,
+    Interface,
+    Caps,
+    Board,
+    Popups,
+    ShopAndEffects,
+    Backgrounds,
+    SoundBank,
+    SoundConversion,
+    Sounds,
+    Done,
+};
+
 // Init's loading, a step at a time. The program entry lets it run in the splash's
 // holds, where the picture stands still; what is left runs when the splash ends. Only
 // Init's loading steps change it; the start-up sequence drops the picture.
@@ -32,7 +55,7 @@ struct CLoading
 {
     CRefPtr<CTexture> image;
     int32_t duringSplash = 0;
-    int32_t step = 0;
+    LoadingStep step = LoadingStep::Options;  // the next to run
     int32_t failed = 0;
     // The last progress the loading reached; below 0 before the first.
     float progress = -1.0f;

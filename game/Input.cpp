@@ -51,7 +51,7 @@ int CGame::OnLButtonDown(int, int, WPARAM)
 {
     float x = 0.0f, y = 0.0f;
     PolledMouse(&x, &y);
-    if (board && board->tokenSelector && !board->tokenSelector->token)
+    if (board && board->TokenSelector() && !board->TokenSelector()->token)
         pointer.tokenPicked = 0;
 
     bool taken = false;
@@ -126,7 +126,7 @@ int CGame::OnLButtonDown(int, int, WPARAM)
 int CGame::PickOrSwapAt(float x, float y)
 {
     CPlayField& field = *board;
-    CRefPtr<CCap> picked = field.tokenSelector ? field.tokenSelector->token : CRefPtr<CCap>();
+    CRefPtr<CCap> picked = field.TokenSelector() ? field.TokenSelector()->token : CRefPtr<CCap>();
     if (picked)
     {
         const CCellPos cell = field.ScreenToCell(x, y);
@@ -139,7 +139,7 @@ int CGame::PickOrSwapAt(float x, float y)
             if (field.IsSwappable(cell.column, cell.row) && IsTutorialSwapAllowed(cell.column, cell.row) &&
                 CheckTutorialSwap(cell.column, cell.row))
             {
-                field.tokenSelector->Clear();
+                field.TokenSelector()->Clear();
                 pointer.tokenPicked = 0;
                 field.StartSwap(picked->column, picked->row, cell.column, cell.row, 0);
                 return 1;
@@ -151,8 +151,8 @@ int CGame::PickOrSwapAt(float x, float y)
     field.HitTest(token, x, y);
     if (!token || !IsTutorialPick(token))
         return 0;
-    if (field.tokenSelector)
-        field.tokenSelector->Select(token);
+    if (field.TokenSelector())
+        field.TokenSelector()->Select(token);
     pointer.tokenPicked = 1;
     if (soundBank)
         soundBank->PlayPanned(token->colour < kSteelColour ? soundBank->Select : soundBank->SelectSteel,
@@ -166,8 +166,8 @@ int CGame::OnRButtonDown(int, int, WPARAM)
     if (state == kStatePlaying && subState == kSubStateNormalPlay && board && !board->InputLocked() &&
         board->TutorialStep() == kTipNone && pointer.tokenPicked)
     {
-        if (board->tokenSelector)
-            board->tokenSelector->Clear();
+        if (board->TokenSelector())
+            board->TokenSelector()->Clear();
         pointer.tokenPicked = 0;
     }
     return 0;
@@ -330,13 +330,13 @@ int CGame::CanPause() const
         switch (levelKind)
         {
         case kLevelKindMemory:
-            return board->memoryChallenge && board->memoryChallenge->state == CMemoryChallenge::kWaiting;
+            return board->MemoryChallenge() && board->MemoryChallenge()->state == CMemoryChallenge::kWaiting;
         case kLevelKindAccuracy:
-            return board->accuracyChallenge && board->accuracyChallenge->state == CAccuracyChallenge::kRunning;
+            return board->AccuracyChallenge() && board->AccuracyChallenge()->state == CAccuracyChallenge::kRunning;
         case kLevelKindAttention:
-            return board->attentionChallenge && board->attentionChallenge->state == CAttentionChallenge::kChoose;
+            return board->AttentionChallenge() && board->AttentionChallenge()->state == CAttentionChallenge::kChoose;
         case kLevelKindReaction:
-            return board->reactionChallenge && board->reactionChallenge->state == CReactionChallenge::kTurning;
+            return board->ReactionChallenge() && board->ReactionChallenge()->state == CReactionChallenge::kTurning;
         default:
             return 0;
         }
@@ -352,14 +352,15 @@ int CGame::IsPlayQuiet() const
         return 0;
     if (!board->IsIdle(true))
         return 0;
-    if (questMode == kGameModeQuest && board->sandbox && board->sandbox->heap && board->sandbox->heap->mode != CSandHeap::kBuilding)
+    if (questMode == kGameModeQuest && board->Sandbox() && board->Sandbox()->heap &&
+        board->Sandbox()->heap->mode != CSandHeap::kBuilding)
         return 0;
     return IsSandFalling() ? 0 : 1;
 }
 
 bool CGame::IsSandFalling() const
 {
-    return board && board->sandbox && board->sandbox->heap && !board->sandbox->heap->portions.empty();
+    return board && board->Sandbox() && board->Sandbox()->heap && !board->Sandbox()->heap->portions.empty();
 }
 
 int CGame::IsTutorialSwapAllowed(int col, int row) const
@@ -428,7 +429,7 @@ void CGame::FinishQuest()
     state = kStateQuestEnd;
     subState = kSubStateNormalPlay;
     NextPhase(QuestEndPhase::ShowWin);
-    hiscoreMade = board ? SubmitHighScore(board->counters.second.GetInt(kCounterScore)) : 0;
+    hiscoreMade = board ? SubmitHighScore(board->Counters().second.GetInt(kCounterScore)) : 0;
 }
 
 int CGame::SubmitHighScore(int score)
@@ -456,7 +457,7 @@ int CGame::CheckTrophies()
 {
     if (!trophies || !board)
         return 0;
-    const CCounterBlock& quest = board->counters.second;
+    const CCounterBlock& quest = board->Counters().second;
     const int32_t values[9] = {0,
                                questStats.completedRun,
                                quest.GetInt(kCounterBestCombo),
@@ -483,7 +484,7 @@ int CGame::CheckPlayTrophies(int flag)
 {
     if (!trophies || !board)
         return 0;
-    const CCounterBlock& quest = board->counters.second;
+    const CCounterBlock& quest = board->Counters().second;
     int queued = 0;
     const struct
     {

@@ -96,7 +96,7 @@ int CGame::StartNewQuest(int hard)
     boardSecondRun = 0;
     questStats.starCount = questStats.wonChallenges = questStats.completedRun = questStats.noHintRun = 0;
     board->SetupLevelRules(1);
-    board->counters.Reset();
+    board->Counters().Reset();
     if (questMode == kGameModeQuest)
     {
         if (backgrounds)
@@ -107,20 +107,20 @@ int CGame::StartNewQuest(int hard)
             shop->items.freeStars = 0;
             shop->UnlockForLevel(1);
             shop->ApplyToLevel(levelParams);
-            shop->ApplyTotemLevels(board->totems.m_levels);
+            shop->ApplyTotemLevels(board->Totems().m_levels);
         }
         board->SetGemGoal(GetTotemLevelGoal(1), GetTotemLevelGoal(1));
         board->LoadLevel(LevelFile(1));
-        if (board->gemsBuffer)
+        if (board->GemsBuffer())
         {
-            board->gemsBuffer->SetTotalCells(board->GemsToPlace());
-            board->gemsBuffer->ResetForLevel();
-            board->gemsBuffer->Refresh();
+            board->GemsBuffer()->SetTotalCells(board->GemsToPlace());
+            board->GemsBuffer()->ResetForLevel();
+            board->GemsBuffer()->Refresh();
         }
         levelClock.remainingTime = levelParams.timeA;
         levelClock.nextWarning = 30.0f;
-        if (board->sandbox)
-            board->sandbox->SetFlowing(false, 0.0);
+        if (board->Sandbox())
+            board->Sandbox()->SetFlowing(false, 0.0);
     }
     if (!questSave)
         questSave = CRefPtr<CQuestSave>(new CQuestSave());
@@ -153,35 +153,35 @@ void CGame::StartLevel(int level)
     board->AwaitLevelIntro();
     board->SetupLevelRules(level);
     board->RequestFill(CPlayField::kFillLevel);
-    board->counters.MoveThirdToFirst();
+    board->Counters().MoveThirdToFirst();
     if (questMode == kGameModeQuest)
     {
         if (shop)
         {
             shop->ApplyToLevel(levelParams);
-            shop->ApplyTotemLevels(board->totems.m_levels);
+            shop->ApplyTotemLevels(board->Totems().m_levels);
         }
         if (device)
             SwapPanelTextures(0, questMode);
         board->SetGemGoal(GetTotemLevelGoal(level), GetTotemLevelGoal(level));
         board->LoadLevel(LevelFile(level));
-        if (board->gemsBuffer)
+        if (board->GemsBuffer())
         {
-            board->gemsBuffer->SetTotalCells(board->GemsToPlace());
-            board->gemsBuffer->ResetForLevel();
-            board->gemsBuffer->Refresh();
+            board->GemsBuffer()->SetTotalCells(board->GemsToPlace());
+            board->GemsBuffer()->ResetForLevel();
+            board->GemsBuffer()->Refresh();
         }
-        if (board->sandbox && board->sandbox->heap)
-            board->sandbox->heap->Reset();  // keeps its fall
+        if (board->Sandbox() && board->Sandbox()->heap)
+            board->Sandbox()->heap->Reset();  // keeps its fall
         levelClock.remainingTime = levelParams.timeA;
         levelClock.nextWarning = 30.0f;
-        if (board->sandbox)
-            board->sandbox->SetFlowing(false, 0.0);
+        if (board->Sandbox())
+            board->Sandbox()->SetFlowing(false, 0.0);
         if (levelParams.flagA)
             lives = MaxLives(levelParams);
     }
     if (player && player->questTutorial && !player->tipsSeen[CPlayerSettings::kTipTotem] &&
-        AvailableTotems(board->totems) > 0)
+        AvailableTotems(board->Totems()) > 0)
     {
         board->LoadLevel("Totem.lvl");
         ShowTutorialStep(kTipTotem, 0);
@@ -238,7 +238,7 @@ void CGame::ResumeFromRecord(bool retry)
     questStats.completedRun = record.extra1;
     questStats.noHintRun = record.extra5;
     questStats.wonChallenges = record.extra13;
-    board->counters.CopyCounters(record.counters);
+    board->Counters().CopyCounters(record.counters);
     if (questMode == kGameModeQuest)
         ResumeLevelContent(record, inShop);
     autosaves.timer = 0.0f;
@@ -291,24 +291,24 @@ void CGame::ResumeLevelContent(const CQuestSave& record, bool inShop)
         for (int i = 0; i < CShop::kItemCount; ++i)
             shop->items.levels[size_t(i)] = shop->items.ClampLevel(i, record.shopValues[size_t(i)]);
         shop->ApplyToLevel(levelParams);
-        shop->ApplyTotemLevels(board->totems.m_levels);
+        shop->ApplyTotemLevels(board->Totems().m_levels);
     }
     board->SetGemGoal(GetTotemLevelGoal(level), GetTotemLevelGoal(level));
     board->LoadLevel(LevelFile(level));
     board->SetGemGoal(record.gemsToPlace, record.gemsToCollect);
-    if (board->gemsBuffer)
+    if (board->GemsBuffer())
     {
         const int goal = GetTotemLevelGoal(level);
-        board->gemsBuffer->SetTotalCells(goal);
-        board->gemsBuffer->ResetForLevel();
-        board->gemsBuffer->Refresh();
+        board->GemsBuffer()->SetTotalCells(goal);
+        board->GemsBuffer()->ResetForLevel();
+        board->GemsBuffer()->Refresh();
         for (int i = 0; i < goal - record.gemsToCollect; ++i)
-            board->gemsBuffer->AddGem(static_cast<int32_t>(std::floor(RandomUnit() * 7.0f)));
+            board->GemsBuffer()->AddGem(static_cast<int32_t>(std::floor(RandomUnit() * 7.0f)));
     }
     levelClock.remainingTime = record.remainingTime;
     levelClock.nextWarning = record.nextWarning;
-    if (board->sandbox)
-        board->sandbox->SetFlowing(false, 0.0);
+    if (board->Sandbox())
+        board->Sandbox()->SetFlowing(false, 0.0);
     RestoreSand(record);
     questStats.starCount = record.starCount;
 }
@@ -349,7 +349,7 @@ void CGame::UpdateQuestRecord(int withShop)
                          : subState == kSubStateShop     ? CQuestSave::kResumeShop
                                                          : CQuestSave::kResumeInLevel;
     if (board)
-        record.counters.CopyCounters(board->counters);
+        record.counters.CopyCounters(board->Counters());
     record.level = levelParams.level;
     if (questMode == kGameModeQuest)
     {
@@ -363,11 +363,11 @@ void CGame::UpdateQuestRecord(int withShop)
         record.nextWarning = 0.0f;
         record.lives = 1;
     }
-    record.sandLevel = questMode == kGameModeQuest && board && board->sandbox && board->sandbox->heap
-                           ? static_cast<float>(board->sandbox->heap->mean)
+    record.sandLevel = questMode == kGameModeQuest && board && board->Sandbox() && board->Sandbox()->heap
+                           ? static_cast<float>(board->Sandbox()->heap->mean)
                            : 0.0f;
-    record.sandFall = questMode == kGameModeQuest && board && board->sandbox && board->sandbox->heap
-                          ? double(board->sandbox->heap->drainRate)
+    record.sandFall = questMode == kGameModeQuest && board && board->Sandbox() && board->Sandbox()->heap
+                          ? double(board->Sandbox()->heap->drainRate)
                           : 0.0;
     record.starCount = questStats.starCount;
     if (questMode == kGameModeQuest && board)
@@ -375,9 +375,13 @@ void CGame::UpdateQuestRecord(int withShop)
         record.gemsToCollect = board->GemsToCollect();
         record.gemsToPlace = board->GemsToPlace();
     }
-    record.adviserTime = board && board->adviser.active && board->adviser.remaining > 0.0f ? board->adviser.remaining : 0.0f;
-    record.totemIndex = questMode == kGameModeQuest && board && board->totems.m_selectedColour >= 0 ? board->totems.m_selectedColour : -1;
-    record.totemShield = questMode == kGameModeQuest && subState != kSubStateShop && board && board->totems.m_shieldMode ? 1 : 0;
+    record.adviserTime =
+        board && board->Adviser().active && board->Adviser().remaining > 0.0f ? board->Adviser().remaining : 0.0f;
+    record.totemIndex = questMode == kGameModeQuest && board && board->Totems().m_selectedColour >= 0
+                            ? board->Totems().m_selectedColour
+                            : -1;
+    record.totemShield =
+        questMode == kGameModeQuest && subState != kSubStateShop && board && board->Totems().m_shieldMode ? 1 : 0;
     for (CQuestSave::Grid& grid : record.grids)
         for (auto& row : grid)
             row.fill(0);
@@ -430,8 +434,8 @@ void CGame::EndTutorial(int showMessage)
             char text[256] = "";
             GetStringById(kStringTutorialDone, text, sizeof(text));
             CRefPtr<CPopupMessage> message;
-            board->popups.AddMessage(message, text, 1.0f, 1, questLayout.frenzyMessagePos[0],
-                                     questLayout.frenzyMessagePos[1], questLayout.frenzyMessagePos[2]);
+            board->Popups().AddMessage(message, text, 1.0f, 1, questLayout.frenzyMessagePos[0],
+                                       questLayout.frenzyMessagePos[1], questLayout.frenzyMessagePos[2]);
         }
     }
     board->CloseTutorialStep(showMessage);
@@ -443,9 +447,9 @@ void CGame::EndTutorial(int showMessage)
 // the left.
 void CGame::RestoreSand(const CQuestSave& record)
 {
-    if (!board || !board->sandbox || !board->sandbox->heap)
+    if (!board || !board->Sandbox() || !board->Sandbox()->heap)
         return;
-    CSandHeap& heap = *board->sandbox->heap;
+    CSandHeap& heap = *board->Sandbox()->heap;
     heap.Reset();
     // A damaged record's values are read as an empty, still glass.
     const bool fallOk = std::isfinite(record.sandFall) && record.sandFall >= 0.0;
@@ -453,5 +457,5 @@ void CGame::RestoreSand(const CQuestSave& record)
     heap.drainRate = fallOk ? record.sandFall : 0.0;
     if (levelOk)
         heap.AddSand(std::min(double(record.sandLevel), 1.0), 0.0);
-    board->sandbox->Refresh();
+    board->Sandbox()->Refresh();
 }

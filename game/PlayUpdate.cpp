@@ -128,7 +128,7 @@ void CGame::SwapHeldTokenUnderPointer()
 {
     // A held token slides into a swap with the neighbour under the pointer.
     CPlayField& field = *board;
-    CRefPtr<CCap> held = field.tokenSelector ? field.tokenSelector->token : CRefPtr<CCap>();
+    CRefPtr<CCap> held = field.TokenSelector() ? field.TokenSelector()->token : CRefPtr<CCap>();
     if (subState != kSubStateNormalPlay || field.InputLocked() || !pointer.tokenPicked || !held || questMode != kGameModeQuest)
         return;
     const CCellPos cell = field.ScreenToCell(pointer.mouseX, pointer.mouseY);
@@ -137,7 +137,7 @@ void CGame::SwapHeldTokenUnderPointer()
         dr <= 1 && dc != dr && IsTutorialSwapAllowed(cell.column, cell.row) &&
         field.IsSwappable(cell.column, cell.row) && CheckTutorialSwap(cell.column, cell.row))
     {
-        field.tokenSelector->Clear();
+        field.TokenSelector()->Clear();
         field.StartSwap(held->column, held->row, cell.column, cell.row, 0);
         pointer.tokenPicked = 0;
     }
@@ -145,13 +145,9 @@ void CGame::SwapHeldTokenUnderPointer()
 
 void CGame::DrainBoardEvents()
 {
-    CPlayField& field = *board;
-    if (field.events.empty())
-        return;
-    field.DeferEvents();
-    // Handlers may clear the queue (a level won or a life lost): walk a copy.
-    const std::vector<CPlayFieldEvent> queue = field.events;
-    field.events.clear();
+    // Handlers may clear the queue (a level won or a life lost): the board
+    // hands the queue over before the first is handled.
+    const std::vector<CPlayFieldEvent> queue = board->TakeEvents();
     for (const CPlayFieldEvent& event : queue)
         HandleBoardEvent(event);
 }
@@ -174,8 +170,8 @@ void CGame::UpdateStarAward(float dt)
     if (levelKind == kLevelKindPlain)
     {
         // After a golden star the glass's sand no longer falls in this level.
-        if (board->sandbox && board->sandbox->heap)
-            board->sandbox->heap->drainRate = 0.0;
+        if (board->Sandbox() && board->Sandbox()->heap)
+            board->Sandbox()->heap->drainRate = 0.0;
         board->SetInputLock(0);
     }
     else
@@ -229,7 +225,7 @@ void CGame::UpdateNormalPlay(float dt, bool tutorialBlocks)
         // With lives shown as icons the two hints take turns: the first waits while
         // the life icons' panel is up.
         const bool icons = levelParams.flagA != 0;
-        if (!field.adviser.active && !(icons && ui->IsIconPanelShown()))
+        if (!field.Adviser().active && !(icons && ui->IsIconPanelShown()))
             UpdateHintPanel(dt);
         if (icons)
             UpdateIconPanel(dt);
@@ -249,7 +245,7 @@ void CGame::UpdateNormalPlay(float dt, bool tutorialBlocks)
 void CGame::RunPlayClock(float dt)
 {
     CPlayField& field = *board;
-    field.counters.AddFloatToBoth(dt, kCounterTime);
+    field.Counters().AddFloatToBoth(dt, kCounterTime);
     SetRemainingTime(levelClock.remainingTime - dt);
     if (levelClock.remainingTime <= levelClock.nextWarning)
     {
@@ -326,10 +322,10 @@ void CGame::UpdateIconPanel(float dt)
 void CGame::HidePlayPanels()
 {
     CPlayField& field = *board;
-    if (field.sandbox)
-        field.sandbox->SetState(0, 0.5f);
-    if (field.gemsBuffer)
-        field.gemsBuffer->Show(0, 2.0f);
+    if (field.Sandbox())
+        field.Sandbox()->SetState(0, 0.5f);
+    if (field.GemsBuffer())
+        field.GemsBuffer()->Show(0, 2.0f);
     field.ShowPanels(0, 0, 2.0f);
 }
 
@@ -422,13 +418,14 @@ void CGame::ShowLevelTitle()
     {
         board->ShowPanels(1, 1, 2.0f);
         // The player's totems stand beside the board.
-        board->totems.CreatePanelTotems();
-        board->totems.BuildPanelPictures(0);
-        board->totems.SetPanelPicturesVisible(1, 2.0f);
+        board->Totems().CreatePanelTotems();
+        board->Totems().BuildPanelPictures(0);
+        board->Totems().SetPanelPicturesVisible(1, 2.0f);
     }
     ui->questMode = questMode;
     const float allowance = levelParams.timeA > 0.0f ? levelParams.timeA : 1.0f;
-    ui->SetCounters(board ? board->counters.second.GetInt(kCounterScore) : 0, lives, levelClock.remainingTime / allowance);
+    ui->SetCounters(board ? board->Counters().second.GetInt(kCounterScore) : 0, lives,
+                    levelClock.remainingTime / allowance);
     if (levelParams.flagA)
         ui->ShowFirstIcons(lives);
     ui->FadeInForm(ui->Form("Quest"), 2.0f);
@@ -443,8 +440,8 @@ void CGame::StartLevelPlay()
     // The board takes input and, in the quest, its sand glass starts falling.
     if (board)
         board->OpenInput();
-    if (questMode == kGameModeQuest && board && board->sandbox && board->sandbox->heap)
-        board->sandbox->heap->drainRate = static_cast<float>(GetFallSpeed(levelParams));
+    if (questMode == kGameModeQuest && board && board->Sandbox() && board->Sandbox()->heap)
+        board->Sandbox()->heap->drainRate = static_cast<float>(GetFallSpeed(levelParams));
 }
 
 void CGame::UpdateNextLevelIntro(float dt)
@@ -493,8 +490,8 @@ void CGame::LeavePlay()
 
 void CGame::FadeOutTotems()
 {
-    board->totems.SetPanelPicturesVisible(0, 2.0f);
-    board->totems.FadeOutAll(2.0f);
+    board->Totems().SetPanelPicturesVisible(0, 2.0f);
+    board->Totems().FadeOutAll(2.0f);
 }
 
 void CGame::ClearBoardForMenus()
@@ -520,10 +517,10 @@ void CGame::ReturnToMenus()
         ui->FadeInForm(ui->Form("MainMenu"), 2.0f);
     // The menus do not run the board: whatever of its panels is still fading goes now.
     field.ShowPanels(0, 0, 0.0f);
-    if (field.gemsBuffer)
-        field.gemsBuffer->Show(0, 0.0f);
-    if (field.sandbox)
-        field.sandbox->SetState(0, 0.0f);
+    if (field.GemsBuffer())
+        field.GemsBuffer()->Show(0, 0.0f);
+    if (field.Sandbox())
+        field.Sandbox()->SetState(0, 0.0f);
     field.SetInputLock(0);
     state = kStateMenus;
     subState = kSubStateNormalPlay;
@@ -692,7 +689,7 @@ void CGame::UpdateShop(float dt)
     if (board && ui && subState == kSubStateShop)
     {
         const CRefPtr<CKMForm> shopForm = ui->Form("Shop");
-        board->totems.SetShopEffectsShown(!shopForm || shopForm->active);
+        board->Totems().SetShopEffectsShown(!shopForm || shopForm->active);
     }
     if (shop->Update(dt, pointer.mouseX, pointer.mouseY) && shopVisit.autosave)
         SaveAtShop();
@@ -720,17 +717,17 @@ void CGame::HandleBoardEvent(const CPlayFieldEvent& event)
     switch (event.code)
     {
     case kEventScored:
-        ui->SetCounter(field.counters.second.GetInt(kCounterScore), 1);
+        ui->SetCounter(field.Counters().second.GetInt(kCounterScore), 1);
         CheckExtraLife();
         break;
     case kEventCascadeEnd:
     {
         CRefPtr<CPopupMessage> message;
-        field.popups.AddComboMessage(message, event.arg, static_cast<int>(field.CapsSet().size()),
-                                     questLayout.comboMessagePos[0], questLayout.comboMessagePos[1],
-                                     questLayout.comboMessagePos[2]);
-        field.counters.second.AddInt(event.arg, kCounterBestCombo);
-        field.counters.third.AddInt(event.arg, kCounterBestCombo);
+        field.Popups().AddComboMessage(message, event.arg, static_cast<int>(field.CapsSet().size()),
+                                       questLayout.comboMessagePos[0], questLayout.comboMessagePos[1],
+                                       questLayout.comboMessagePos[2]);
+        field.Counters().second.AddInt(event.arg, kCounterBestCombo);
+        field.Counters().third.AddInt(event.arg, kCounterBestCombo);
         break;
     }
     case kEventFrenzy:
@@ -738,8 +735,8 @@ void CGame::HandleBoardEvent(const CPlayFieldEvent& event)
         char text[128] = "";
         GetStringById(kStringFrenzy, text, sizeof(text));
         CRefPtr<CPopupMessage> message;
-        field.popups.AddMessage(message, text, 1.8f, 4, questLayout.frenzyMessagePos[0],
-                                questLayout.frenzyMessagePos[1], questLayout.frenzyMessagePos[2]);
+        field.Popups().AddMessage(message, text, 1.8f, 4, questLayout.frenzyMessagePos[0],
+                                  questLayout.frenzyMessagePos[1], questLayout.frenzyMessagePos[2]);
         if (soundBank)
             soundBank->Play(soundBank->ScoreFrenzy, 0, 0);
         FlashSandGlass(field);
@@ -757,8 +754,8 @@ void CGame::HandleBoardEvent(const CPlayFieldEvent& event)
         break;
     case kEventSandGlassEnd:
         field.SetInputLock(1);
-        if (field.sandbox)
-            field.sandbox->SetFlowing(false, 0.0);
+        if (field.Sandbox())
+            field.Sandbox()->SetFlowing(false, 0.0);
         ++questStats.starCount;
         if (starEffect)
             starEffect->Start();
@@ -773,10 +770,10 @@ void CGame::HandleBoardEvent(const CPlayFieldEvent& event)
         break;
     case kEventChallengeScored:
     {
-        field.counters.AddToBoth(event.arg, kCounterScore);
-        ui->SetCounter(field.counters.second.GetInt(kCounterScore), 1);
+        field.Counters().AddToBoth(event.arg, kCounterScore);
+        ui->SetCounter(field.Counters().second.GetInt(kCounterScore), 1);
         CRefPtr<CPopupMessage> popup;
-        field.popups.AddScore(popup, event.arg, 0, event.x, event.y, CPopupMessages::Settings().z);
+        field.Popups().AddScore(popup, event.arg, 0, event.x, event.y, CPopupMessages::Settings().z);
         CheckExtraLife();
         break;
     }
@@ -831,9 +828,9 @@ int CGame::CheckTutorialSwap(int col, int row)
     }
     field.SetTutorialDetail(step + 1);
     ui->FadeOutForm(ui->Form("Tutorial"), 8.0f);
-    if ((kind == kTipBase || kind == kTipBonus) && field.TutorialDetail() > 5)
+    if ((kind == kTipBase || kind == kTipBonus) && field.TutorialDetail() > CPlayField::kTipBonusPageLast)
         EndTutorial(1);
-    else if (kind == kTipTotem && field.TutorialDetail() > 8)
+    else if (kind == kTipTotem && field.TutorialDetail() > CPlayField::kTipTotemPageLast)
     {
         EndTutorial(1);
         return 0;

@@ -20,9 +20,9 @@ constexpr float kFlashZoomRate = 16.0f;
 
 void CGame::FlashSandGlass(const CPlayField& field)
 {
-    if (!field.sandbox || !spriteBatches[2])
+    if (!field.Sandbox() || !spriteBatches[2])
         return;
-    const CSandboxPart& a = field.sandbox->area;
+    const CSandboxPart& a = field.Sandbox()->area;
     CRefPtr<CBatchSprite> flash(new CBatchSprite(a.x + a.width * 0.5f, a.y - a.height * 0.5f, a.z - kFlashDepth,
                                                  effectTextures[kTexSpark],
                                                  questLayout.frenzyStarColour & 0xFFFFFFu));

@@ -163,7 +163,7 @@ bool CGame::ReloadLevelStart()
 void CGame::EnterLifeLost()
 {
     if (board)
-        board->events.clear();
+        board->ClearEvents();
     stateTimer = 0.0f;
     subState = kSubStateLifeLost;
     phase.Set(LifeLostPhase::HidePanels);
@@ -208,7 +208,7 @@ void CGame::SaveAndLeaveLevel(int saveOnly)
     stateTimer = 0.0f;
     phase.Set(QuestLeftPhase::HidePanels);
     subState = kSubStateQuestLeft;
-    hiscoreMade = board ? SubmitHighScore(board->counters.second.GetInt(kCounterScore)) : 0;
+    hiscoreMade = board ? SubmitHighScore(board->Counters().second.GetInt(kCounterScore)) : 0;
 }
 
 void CGame::ResetLevelFromRecord()
@@ -229,11 +229,11 @@ void CGame::ResetLevelFromRecord()
     }
     SaveQuestOnLeaving();
     if (board)
-        board->events.clear();
+        board->ClearEvents();
     stateTimer = 0.0f;
     subState = kSubStateQuestLeft;
     phase.Set(QuestLeftPhase::HidePanels);
-    hiscoreMade = board ? SubmitHighScore(board->counters.second.GetInt(kCounterScore)) : 0;
+    hiscoreMade = board ? SubmitHighScore(board->Counters().second.GetInt(kCounterScore)) : 0;
 }
 
 bool CGame::SaveDisplaySettings()

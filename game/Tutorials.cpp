@@ -205,9 +205,7 @@ void CGame::ShowTutorialStep(int kind, int step)
         if (step == CPlayField::kTipTotemPageOpen)
         {
             // The totem level opens its tip without a message: the board only records it.
-            field.PostEvent13(kTipTotem, 0);
-            if (!field.events.empty() && field.events.back().code == kEventTip)
-                field.events.pop_back();
+            field.RecordTip(kTipTotem, 0);
         }
         else if (step == CPlayField::kTipTotemPageFirst)
             showCells(ColourTipText(kStringTipTotemFirst, kStringColourFirst, field.TutorialColour()), 1, 6, 2, 6);
@@ -243,9 +241,9 @@ int CGame::StartGameOver()
     if (board)
     {
         board->ResetHintClocks();
-        board->events.clear();
-        if (board->sandbox)
-            board->sandbox->SetFlowing(false, 0.0);
+        board->ClearEvents();
+        if (board->Sandbox())
+            board->Sandbox()->SetFlowing(false, 0.0);
         board->CancelSelection();
     }
     hints.timerA = hints.timerB = 0.0f;
@@ -257,7 +255,7 @@ int CGame::StartGameOver()
     stateTimer = 0.0f;
     subState = kSubStateGameOver;
     phase.Set(GameOverPhase::HidePanels);
-    hiscoreMade = board ? SubmitHighScore(board->counters.second.GetInt(kCounterScore)) : 0;
+    hiscoreMade = board ? SubmitHighScore(board->Counters().second.GetInt(kCounterScore)) : 0;
     return hiscoreMade;
 }
 
@@ -352,10 +350,10 @@ void CGame::ShowTrophies(int open)
         {
             board->SetInputLock(1);
             board->ShowPanels(0, 0, 2.0f);
-            if (board->gemsBuffer)
-                board->gemsBuffer->Show(0, 2.0f);
-            if (board->sandbox)
-                board->sandbox->SetState(0, 0.5f);
+            if (board->GemsBuffer())
+                board->GemsBuffer()->Show(0, 2.0f);
+            if (board->Sandbox())
+                board->Sandbox()->SetState(0, 0.5f);
         }
         ui->FadeOutForm(ui->Form("Quest"), 5.0f);
         if (trophies)

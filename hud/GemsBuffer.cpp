@@ -527,7 +527,7 @@ void CGemsBuffer::Layout(float x, float y, float z)
         counterText->position = Vec3{x + textOffset[0], y + textOffset[1], zz};
 }
 
-Vec3& CGemsBuffer::GetCellAnchor(Vec3& out, int index, int mode) const
+Vec3& CGemsBuffer::GetCellAnchor(Vec3& out, int index, int flying) const
 {
     if (index < 0)
         index = 0;
@@ -541,7 +541,8 @@ Vec3& CGemsBuffer::GetCellAnchor(Vec3& out, int index, int mode) const
         out.x += cellStart - W * 0.5f;
         return out;
     }
-    if (mode == 1 && n == 0)
+    // The first gem in flight to an empty bar lands in the first cell.
+    if (flying == 1 && n == 0)
     {
         out.x += W * 0.5f;
         return out;
@@ -551,8 +552,8 @@ Vec3& CGemsBuffer::GetCellAnchor(Vec3& out, int index, int mode) const
     // count) have no room to share: they aim at the fill edge.
     const int cellsLeft = totalCells - n - (n == 0 ? 1 : 0);
     const float step = cellsLeft > 0 ? (float(barWidth) - cellStart - first) / float(cellsLeft) : 0.0f;
-    const float pos = n > 0 ? float(mode) * step + cellStart
-                            : float(firstCellWidth) + cellStart + float(mode - 1) * step;
+    const float pos = n > 0 ? float(flying) * step + cellStart
+                            : float(firstCellWidth) + cellStart + float(flying - 1) * step;
     if (W <= pos)
         out.x += pos - W * 0.5f;
     else

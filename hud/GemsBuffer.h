@@ -89,11 +89,11 @@ public:
     void Update(float dt);
 
     // Placing the bar each frame, fading it with the panels, and where the gem
-    // of colour `index` will land (`mode`: how many gems fly, this one
+    // of colour `index` will land (`flying`: how many gems fly, this one
     // included).
     void SetAlpha(float value);
     void Layout(float x, float y, float z);
-    Vec3& GetCellAnchor(Vec3& out, int index, int mode) const;
+    Vec3& GetCellAnchor(Vec3& out, int index, int flying) const;
 
     // Gems needed by the level; 0 is taken as a bar that is always full.
     void SetTotalCells(int32_t count) { totalCells = count; }

@@ -72,7 +72,7 @@ std::vector<uint8_t> CQuestSave::ToBytes() const
             for (const auto& row : grid)
                 for (int32_t v : row)
                     out.I32(v);
-    if (mode == 0)
+    if (mode == kModeQuest)
     {
         for (int32_t v : shopValues)
             out.U32(static_cast<uint32_t>(v) ^ kShopMask);
@@ -183,7 +183,7 @@ CQuestSave::Error CQuestSave::Parse(CByteReader& in)
                         return kErrorShort;
     }
 
-    if (mode == 0)
+    if (mode == kModeQuest)
     {
         for (int32_t& v : shopValues)
         {

@@ -33,6 +33,13 @@ public:
         kStatusUnsaved = 2,   // a quest runs whose progress is not saved yet; also "just loaded"
     };
 
+    // The game's mode word as stored: the regular quest (the game's
+    // kGameModeQuest) is the one whose record carries the shop's tail.
+    enum Mode : int32_t
+    {
+        kModeQuest = 0,
+    };
+
     enum Error : int32_t
     {
         kErrorNone = -1,
@@ -74,7 +81,7 @@ public:
     static const char* ErrorText(Error error);
 
     int32_t status = kStatusNone;
-    int32_t mode = 0;                 // 0 = the regular quest; only then is the shop tail stored
+    int32_t mode = kModeQuest;        // only the regular quest stores the shop's tail
     GUID questId = {};
     int32_t hardMode = 0;             // board's Hard difficulty word
     int32_t resumePoint = kResumeUnset;

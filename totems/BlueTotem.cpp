@@ -297,7 +297,7 @@ void CBlueTotem::Activate(int32_t charge)
 {
     CTotem::Activate(charge);
     m_phaseTimer = 0.0f;
-    m_step = 0;
+    m_step = kBlueFirstCharge;
     m_strikeReady = 0;
     m_minRemaining = m_settings.strikeTime + m_settings.preTime + (m_charge == 3 ? 1.2f : 0.35f);
     // Measured now, so that a first frame longer than the charge still has them.
@@ -311,7 +311,7 @@ void CBlueTotem::Charge()
     for (size_t j = 0; j < bolts; ++j)
         AddBolt(m_particles.Get(), SegmentEnd(2 * j), SegmentEnd(2 * j + 1), kBoltSegments, 1, m_settings.boltColour,
                 kBoltTuningPerWidth * m_size[0], life, kChargingBoltCapacity, m_lightningTexture);
-    if (m_step == 0)
+    if (m_step == kBlueFirstCharge)
         for (size_t j = 0; j < bolts; ++j)
         {
             const Vec3& a = m_segmentCentres[2 * j];

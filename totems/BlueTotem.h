@@ -49,12 +49,14 @@ private:
     void Strike();
 };
 
-// The steps of the blue totem's active phase after the charging steps 0..N.
+// The steps of the blue totem's active phase: the charging steps 0..N from
+// the first, then the steps after them, counted from N.
 enum BlueStep : int32_t
 {
-    kBlueReleased = 1, // N + 1: the bolts gather into the target point
-    kBlueWaiting = 2,  // N + 2: the caps have burst; the board is asked for steel
-    kBlueFlying = 3,   // N + 3: bolts fly to the steel tokens
+    kBlueFirstCharge = 0, // 0: the first charging step, which lights the glows
+    kBlueReleased = 1,    // N + 1: the bolts gather into the target point
+    kBlueWaiting = 2,     // N + 2: the caps have burst; the board is asked for steel
+    kBlueFlying = 3,      // N + 3: bolts fly to the steel tokens
 };
 
 class CBlueTotem : public CTotem
@@ -90,7 +92,7 @@ public:
     std::vector<float> m_segmentLengths;
     int32_t m_shieldMode = 0;
     float m_phaseTimer = 0.0f;
-    int32_t m_step = 0;
+    int32_t m_step = kBlueFirstCharge;
     int32_t m_strikeReady = 0;
     std::vector<CRefPtr<CParticleSystem>> m_strikeSystems;
     std::vector<CRefPtr<CBlueBolt>> m_flyingBolts;

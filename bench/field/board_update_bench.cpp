@@ -37,8 +37,8 @@ struct Scene : test_support::RecordingScreen
         batch = CRefPtr<CSpriteBatch>(new CSpriteBatch(device, vertexBuffer, indexBuffer));
         rules.Set(0, 1);
         field.reset(new CPlayField(caps, &layout, nullptr, &rules, &fillRate));
-        terminators = CRefPtr<CTerminatorManager>(new CTerminatorManager(0.0f, &field->capList, particles, batch));
-        field->terminatorManager = terminators;
+        terminators = CRefPtr<CTerminatorManager>(new CTerminatorManager(0.0f, &field->CapList(), particles, batch));
+        field->SetTerminatorManager(terminators);
         Lay();
     }
 
@@ -59,9 +59,9 @@ struct Scene : test_support::RecordingScreen
         field->SetColourSet({0, 1, 2, 3, 4, 5, 6});
         field->SetSteel(0.0f, field->SteelCount());
         field->SetLocks(0.0f, field->LockCount());
-        field->level = CRefPtr<CLevel>(new CLevel());
-        field->level->isDefault = 0;
-        field->level->beginRows = kOpening;
+        field->SetLevel(CRefPtr<CLevel>(new CLevel()));
+        field->Level()->isDefault = 0;
+        field->Level()->beginRows = kOpening;
         field->RequestFill(CPlayField::kFillLevel);
         for (int i = 0; i < 600 && !Quiet(); ++i)
             Frame();
@@ -77,7 +77,7 @@ struct Scene : test_support::RecordingScreen
     {
         const float dt = 1.0f / 60.0f;
         field->Update(dt, 0.0f, 0.0f);
-        field->events.clear();
+        field->ClearEvents();
         particles->Update(dt);
         batch->Update(dt);
     }

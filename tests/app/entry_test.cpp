@@ -144,7 +144,7 @@ TEST(Program, InitLoadsUnderTheHeldSplashPictureWithoutShowingIt)
         }
         if (g.splash.running)
         {
-            stepsUnderSplash = g.loading.step;
+            stepsUnderSplash = static_cast<int>(g.loading.step);
             musicUnderSplash = musicUnderSplash || g.music;
             gammaUnderSplash = gammaUnderSplash || g.gammaSaved;
         }
@@ -153,7 +153,7 @@ TEST(Program, InitLoadsUnderTheHeldSplashPictureWithoutShowingIt)
     const auto held = [](CGame& g) { return g.splash.running && g.splash.phase == SplashPhase::FirstHold; };
     const std::string before = fs::absolute(fs::path(::testing::TempDir()) / "held_before_loading.png").string();
     const std::string after = fs::absolute(fs::path(::testing::TempDir()) / "held_after_loading.png").string();
-    h.SaveFrameWhen([&](CGame& g) { return held(g) && g.loading.step == 0; }, before);
+    h.SaveFrameWhen([&](CGame& g) { return held(g) && g.loading.step == LoadingStep::Options; }, before);
     h.SaveFrameWhen([&](CGame& g) { return held(g) && g.ui && g.board; }, after);
     h.CloseWhen([](GameHarness& g) { return g.Game()->state == kStateMenus; });
     EXPECT_EQ(0, h.Run(1000));
@@ -466,12 +466,12 @@ TEST(Program, InitHandsTheBoardItsSoundsPicturesAndTerminatorOption)
         CGame& game = *g.Game();
         CPlayField& board = *game.board;
         EXPECT_TRUE(board.SoundBank().IsValid());
-        EXPECT_TRUE(board.capList.soundBank == board.SoundBank());
-        EXPECT_TRUE(board.terminatorManager->soundBank == board.SoundBank());
-        EXPECT_TRUE(board.gemsBuffer->flareTexture.IsValid());
-        EXPECT_TRUE(board.bonusManager->gemFlaresTexture == board.gemsBuffer->flareTexture);
-        EXPECT_TRUE(board.popups.multiplierTexture.IsValid());
-        EXPECT_TRUE(board.bonusManager->bonus3Texture == board.popups.multiplierTexture);
+        EXPECT_TRUE(board.CapList().soundBank == board.SoundBank());
+        EXPECT_TRUE(board.TerminatorManager()->soundBank == board.SoundBank());
+        EXPECT_TRUE(board.GemsBuffer()->flareTexture.IsValid());
+        EXPECT_TRUE(board.BonusManager()->gemFlaresTexture == board.GemsBuffer()->flareTexture);
+        EXPECT_TRUE(board.Popups().multiplierTexture.IsValid());
+        EXPECT_TRUE(board.BonusManager()->bonus3Texture == board.Popups().multiplierTexture);
         EXPECT_EQ(0, board.AltSounds());
         checked = true;
         return true;

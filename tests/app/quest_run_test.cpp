@@ -313,13 +313,15 @@ TEST(QuestRun, HintPointsAtAMoveAndAShuffleIsBoughtWithALife)
     QuestScript script(h);
     ContinueIntoLevel(script, 2, "hint");
     int scoreBefore = 0, scoreAfter = 0, livesBefore = 0, livesAfter = 0;
-    script.Add({"hint", [](CGame& g) { return Playing(g, 2) && g.board->IsIdle(true); }, [&scoreBefore](GameHarness& g) {
-                    scoreBefore = g.Game()->board->counters.second.GetInt(kCounterScore);
+    script.Add({"hint", [](CGame& g) { return Playing(g, 2) && g.board->IsIdle(true); },
+                [&scoreBefore](GameHarness& g) {
+                    scoreBefore = g.Game()->board->Counters().second.GetInt(kCounterScore);
                     QuestScript::ClickWidget(g, "Quest", 10);
                 },
                 "hint_shown.png", 5});
-    script.Add({"hint taken", [](CGame& g) { return !g.board->adviser.timedArrows.empty(); }, [&](GameHarness& g) {
-                    scoreAfter = g.Game()->board->counters.second.GetInt(kCounterScore);
+    script.Add({"hint taken", [](CGame& g) { return !g.board->Adviser().timedArrows.empty(); },
+                [&](GameHarness& g) {
+                    scoreAfter = g.Game()->board->Counters().second.GetInt(kCounterScore);
                     livesBefore = g.Game()->lives;
                     // The icon panel's first life icon, as its button sends it.
                     g.Game()->SpendLifeForShuffle(0);
@@ -370,7 +372,7 @@ TEST(QuestRun, TheSandGlassFillsAndPoursOutInAScoreFrenzy)
     SaveQuestInShop(h, "Ada", 1);
     QuestScript script(h);
     ContinueIntoLevel(script, 2, "sand");
-    const auto heapOf = [](CGame& g) -> CSandHeap& { return *g.board->sandbox->heap; };
+    const auto heapOf = [](CGame& g) -> CSandHeap& { return *g.board->Sandbox()->heap; };
     double filled = 0.0;
     script.Play("sand piles up", [&](CGame& g) { return heapOf(g).mean > 0.02; });
     script.Wait("sand landed", [&](CGame& g) { return g.board->IsIdle(true); }, "sand_filling.png");
@@ -380,9 +382,10 @@ TEST(QuestRun, TheSandGlassFillsAndPoursOutInAScoreFrenzy)
                     heap.AddSand(1.0, 20.0);  // as many more groups would fill it
                 }});
     int frenziesBefore = -1;
-    script.Add({"frenzy", [&](CGame& g) { return heapOf(g).mode == CSandHeap::kPouring; }, [&](GameHarness& g) {
-                    frenziesBefore = g.Game()->board->counters.second.GetInt(kCounterOperations);
-                    EXPECT_TRUE(g.Game()->board->shake.active);
+    script.Add({"frenzy", [&](CGame& g) { return heapOf(g).mode == CSandHeap::kPouring; },
+                [&](GameHarness& g) {
+                    frenziesBefore = g.Game()->board->Counters().second.GetInt(kCounterOperations);
+                    EXPECT_TRUE(g.Game()->board->Shake().active);
                 },
                 "sand_full.png", 5});
     script.Play("pouring", [&](CGame& g) { return heapOf(g).mean < 0.6; });
@@ -408,7 +411,8 @@ TEST(QuestRun, EscapePausesTheLevelAndTheMenuLeavesToTheMainMenuWithTheQuestSave
                     const Vec3 at = g.Game()->board->CellToScreen(3, 3, true);
                     QuestScript::ClickGame(g, at.x, at.y);
                 }});
-    script.Add({"pause", [](CGame& g) { return g.board->tokenSelector->active != 0; }, [](GameHarness& g) { g.Key(VK_ESCAPE); }});
+    script.Add({"pause", [](CGame& g) { return g.board->TokenSelector()->active != 0; },
+                [](GameHarness& g) { g.Key(VK_ESCAPE); }});
     script.Add({"paused", [](CGame& g) { return QuestScript::FormShown(g, "GameMenu"); },
                 [&clock](GameHarness& g) { clock = g.Game()->levelClock.remainingTime; }, "pause_menu.png", 1});
     script.Add({"still paused", [](CGame& g) { return g.stateTimer > 0.0f; }, [&clock](GameHarness& g) {
@@ -419,8 +423,9 @@ TEST(QuestRun, EscapePausesTheLevelAndTheMenuLeavesToTheMainMenuWithTheQuestSave
     int frames = 0;
     script.Wait("the board gone", [&frames](CGame&) { return ++frames > 60; }, "pause_left.png");
     bool ringLeft = true;
-    script.Add({"options", [](CGame&) { return true; }, [&ringLeft](GameHarness& g) {
-                    ringLeft = g.Game()->board->tokenSelector->active != 0;
+    script.Add({"options", [](CGame&) { return true; },
+                [&ringLeft](GameHarness& g) {
+                    ringLeft = g.Game()->board->TokenSelector()->active != 0;
                     QuestScript::ClickWidget(g, "MainMenu", 3);
                 }});
     script.Wait("options shown", [](CGame& g) { return QuestScript::FormShown(g, "Options"); }, "pause_options.png");
@@ -474,16 +479,18 @@ TEST(QuestRun, LifeLostOnTheFirstLevelWithLivesLeftPlaysItAgain)
     QuestScript script(h);
     NewQuestIntoLevelOne(script, h, "first");
     int livesBefore = 0, livesAfter = -1, livesAgain = -1, livesExpected = 0, scoreAgain = -1;
-    script.Play("score a little", [](CGame& g) { return g.board->counters.second.GetInt(kCounterScore) > 0; });
+    script.Play("score a little", [](CGame& g) { return g.board->Counters().second.GetInt(kCounterScore) > 0; });
     script.Wait("board settled", [](CGame& g) { return Playing(g, 1) && g.board->IsIdle(true); });
     LoseLifeOnTime(script, livesBefore, livesAfter, "first");
-    script.Add({"level 1 again", [](CGame& g) { return Playing(g, 1) && g.board->IsIdle(true); }, [&](GameHarness& g) {
-                    scoreAgain = g.Game()->board->counters.second.GetInt(kCounterScore);
+    script.Add({"level 1 again", [](CGame& g) { return Playing(g, 1) && g.board->IsIdle(true); },
+                [&](GameHarness& g) {
+                    scoreAgain = g.Game()->board->Counters().second.GetInt(kCounterScore);
                     livesAgain = g.Game()->lives;
                     // Lives shown as icons are filled again, as any reload fills them.
                     const CLevelParams& params = g.Game()->levelParams;
                     livesExpected = params.flagA ? params.flagB : livesAfter;
-                }, "first_again.png", 3});
+                },
+                "first_again.png", 3});
     script.Add({"quit", [](CGame&) { return true; }, [](GameHarness& g) { g.Post(WM_CLOSE); }});
     EXPECT_EQ(0, script.Run(4000));
     EXPECT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
@@ -707,7 +714,7 @@ void BonusesShowAndFire(QuestScript& script, std::vector<CRefPtr<CBonus>>& place
                     for (const auto& c : cells)
                     {
                         CRefPtr<CBonus> b;
-                        board.bonusManager->CreateBonus(b, c[0], c[3], 0, 1);
+                        board.BonusManager()->CreateBonus(b, c[0], c[3], 0, 1);
                         const CRefPtr<CCap>& cap = board.Cells()[size_t(c[2])][size_t(c[1])];
                         b->Place(cap->position[0] + board.Origin()[0], cap->position[1] + board.Origin()[1],
                                  board.Origin()[2], cap->radius, c[1], c[2]);
@@ -751,9 +758,10 @@ TEST(QuestRun, AdviserScoreAndSolidarityBonusesShowAndFire)
     bool allFired = false;
     BonusesShowAndFire(script, placed, {{kBonusAdviser, 1, 1, 2}, {kBonusScore, 6, 2, 2}, {kBonusSolidarity, 3, 5, 2}},
                        "help", allFired);
-    script.Wait("advice shows", [](CGame& g) { return g.board->adviser.active && !g.board->adviser.groupArrows.empty(); },
-                "help_advice.png");
-    script.Add({"counting down", [](CGame& g) { return g.board->adviser.remaining < 24.0f; }, [](GameHarness&) {},
+    script.Wait(
+        "advice shows", [](CGame& g) { return g.board->Adviser().active && !g.board->Adviser().groupArrows.empty(); },
+        "help_advice.png");
+    script.Add({"counting down", [](CGame& g) { return g.board->Adviser().remaining < 24.0f; }, [](GameHarness&) {},
                 "help_counting.png", 10});
     script.Add({"quit", [](CGame&) { return true; }, [](GameHarness& g) { g.Post(WM_CLOSE); }});
     EXPECT_EQ(0, script.Run(3000));
@@ -825,7 +833,7 @@ TEST(QuestRun, FirstBonusLevelOpensAfterLevelFiveAndItsStarsCaughtByClicksWinAGo
                 [&](GameHarness& g) {
                     starsAfter = g.Game()->shop->items.freeStars;
                     wonAfter = g.Game()->questStats.wonChallenges;
-                    caught = g.Game()->board->accuracyChallenge->caughtCount;
+                    caught = g.Game()->board->AccuracyChallenge()->caughtCount;
                 },
                 "bonus_verdict.png", 0});
     script.Wait("map", [](CGame& g) { return g.subState == kSubStateAfterLevel && g.PhaseIs(AfterLevelPhase::WaitForPlayer) && g.stateTimer > 2.0f; },
@@ -852,8 +860,9 @@ TEST(QuestRun, MemoryBonusLevelsPairsFoundByClicksWinAGoldenStar)
     int nextClick = 0;
     bool runningShot = false;
     const std::string runningPath = (fs::current_path() / "memory_running.png").string();
-    script.Add({"pairs found", [&h, &nextClick, &runningShot, runningPath](CGame& g) {
-                    CMemoryChallenge* m = g.board->memoryChallenge.Get();
+    script.Add({"pairs found",
+                [&h, &nextClick, &runningShot, runningPath](CGame& g) {
+                    CMemoryChallenge* m = g.board->MemoryChallenge().Get();
                     if (g.phase.As<ChallengePhase>() >= ChallengePhase::Lost || !m)
                         return true;
                     if (!QuestScript::ClickNextPlate(h, *m, nextClick))
@@ -871,7 +880,7 @@ TEST(QuestRun, MemoryBonusLevelsPairsFoundByClicksWinAGoldenStar)
                 [](GameHarness&) {}});
     int collected = 0;
     script.Add({"all tokens in", [](CGame& g) { return g.phase.As<ChallengePhase>() >= ChallengePhase::Lost; },
-                [&collected](GameHarness& g) { collected = g.Game()->board->memoryChallenge->collected; }, "", 0});
+                [&collected](GameHarness& g) { collected = g.Game()->board->MemoryChallenge()->collected; }, "", 0});
     VerdictWonThenQuit(script, "memory", wonAfter, starsAfter);
     EXPECT_EQ(0, script.Run(4000));
     EXPECT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
@@ -894,20 +903,24 @@ TEST(QuestRun, ReactionBonusLevelsTokensCaughtByStopsWinAGoldenStar)
     float clockBefore = 0.0f, clockAfter = 0.0f;
     script.Add({"a stop with every plate closed",
                 [](CGame& g) {
-                    const CReactionChallenge* r = g.board->reactionChallenge.Get();
+                    const CReactionChallenge* r = g.board->ReactionChallenge().Get();
                     return r && r->state == CReactionChallenge::kTurning && r->subState == CReactionChallenge::kTurningClosed;
                 },
                 [&clockBefore](GameHarness& h) {
                     clockBefore = h.Game()->levelClock.remainingTime;
                     h.Key(VK_SPACE);
-                }, "", 0});
-    script.Add({"missed", [](CGame& g) { return g.board->reactionChallenge->subState == CReactionChallenge::kJudgingAfterMiss; },
-                [&clockAfter](GameHarness& h) { clockAfter = h.Game()->levelClock.remainingTime; }, "reaction_miss.png", 8});
+                },
+                "", 0});
+    script.Add(
+        {"missed",
+         [](CGame& g) { return g.board->ReactionChallenge()->subState == CReactionChallenge::kJudgingAfterMiss; },
+         [&clockAfter](GameHarness& h) { clockAfter = h.Game()->levelClock.remainingTime; }, "reaction_miss.png", 8});
     int stops = 0, nextStop = 0;
     bool runningShot = false;
     const std::string runningPath = (fs::current_path() / "reaction_running.png").string();
-    script.Add({"tokens caught", [&h, &stops, &nextStop, &runningShot, runningPath](CGame& g) {
-                    CReactionChallenge* r = g.board->reactionChallenge.Get();
+    script.Add({"tokens caught",
+                [&h, &stops, &nextStop, &runningShot, runningPath](CGame& g) {
+                    CReactionChallenge* r = g.board->ReactionChallenge().Get();
                     if (g.phase.As<ChallengePhase>() >= ChallengePhase::Lost || !r)
                         return true;
                     if (h.Tick() < nextStop || !QuestScript::TokenShows(*r))
@@ -929,7 +942,7 @@ TEST(QuestRun, ReactionBonusLevelsTokensCaughtByStopsWinAGoldenStar)
                 [](GameHarness&) {}});
     int catches = 0;
     script.Add({"all caught", [](CGame& g) { return g.phase.As<ChallengePhase>() >= ChallengePhase::Lost; },
-                [&catches](GameHarness& g) { catches = g.Game()->board->reactionChallenge->catches; }, "", 0});
+                [&catches](GameHarness& g) { catches = g.Game()->board->ReactionChallenge()->catches; }, "", 0});
     VerdictWonThenQuit(script, "reaction", wonAfter, starsAfter);
     EXPECT_EQ(0, script.Run(4000));
     EXPECT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
@@ -952,8 +965,9 @@ TEST(QuestRun, AttentionBonusLevelsTenTriesAnsweredByClicksWinAGoldenStar)
     QuestScript script(h);
     int wonBefore = 0, starsBefore = 0, wonAfter = 0, starsAfter = 0;
     ContinueIntoBonusLevel(script, 19, "attention", "Thimbles", wonBefore, starsBefore);
-    script.Add({"shuffling", [](CGame& g) {
-                    const CAttentionChallenge* a = g.board->attentionChallenge.Get();
+    script.Add({"shuffling",
+                [](CGame& g) {
+                    const CAttentionChallenge* a = g.board->AttentionChallenge().Get();
                     return a && a->state == CAttentionChallenge::kShuffle && a->subState == CAttentionChallenge::kShuffleSwapping && a->swapsDone == 2 &&
                            a->timer > 0.3f;
                 },
@@ -961,8 +975,9 @@ TEST(QuestRun, AttentionBonusLevelsTenTriesAnsweredByClicksWinAGoldenStar)
     int answered = 0, nextClick = 0;
     bool whereShot = false;
     const std::string wherePath = (fs::current_path() / "attention_where.png").string();
-    script.Add({"tries answered", [&h, &answered, &nextClick, &whereShot, wherePath](CGame& g) {
-                    CAttentionChallenge* a = g.board->attentionChallenge.Get();
+    script.Add({"tries answered",
+                [&h, &answered, &nextClick, &whereShot, wherePath](CGame& g) {
+                    CAttentionChallenge* a = g.board->AttentionChallenge().Get();
                     if (g.phase.As<ChallengePhase>() >= ChallengePhase::Lost || !a)
                         return true;
                     if (h.Tick() < nextClick || a->state != CAttentionChallenge::kChoose || a->plates.size() < 3)
@@ -983,9 +998,10 @@ TEST(QuestRun, AttentionBonusLevelsTenTriesAnsweredByClicksWinAGoldenStar)
     int right = 0, tries = 0;
     script.Add({"judged", [](CGame& g) { return g.phase.As<ChallengePhase>() >= ChallengePhase::Lost; },
                 [&right, &tries](GameHarness& g) {
-                    right = g.Game()->board->attentionChallenge->rightAnswers;
-                    tries = g.Game()->board->attentionChallenge->tryNumber;
-                }, "", 0});
+                    right = g.Game()->board->AttentionChallenge()->rightAnswers;
+                    tries = g.Game()->board->AttentionChallenge()->tryNumber;
+                },
+                "", 0});
     script.Add({"verdict", [](CGame& g) { return g.PhaseIs(ChallengePhase::Won) && g.stateTimer > 0.2f; },
                 [&wonAfter, &starsAfter](GameHarness& g) {
                     wonAfter = g.Game()->questStats.wonChallenges;
@@ -1015,20 +1031,20 @@ TEST(QuestRun, OwnedTotemsStandBesideTheBoardAndTheirColourCallsAndUnleashesThem
     // Every colour owned at level 1, as the shop leaves them after a star each: a
     // totem unleashed once is spent and flies back.
     ContinueIntoLevel(script, 2, "totems", [](CGame& g) {
-        std::fill(std::begin(g.board->totems.m_levels), std::end(g.board->totems.m_levels), 1);
+        std::fill(std::begin(g.board->Totems().m_levels), std::end(g.board->Totems().m_levels), 1);
     });
     // The level lasts until the totem has come back, however the tokens fall.
     script.Add({"a long level", [](CGame& g) { return Playing(g, 2); },
                 [](GameHarness& g) { g.Game()->board->SetGemsToCollect(1000); }});
     const auto panelShown = [](CGame& g) {
-        for (const CRefPtr<CTotem>& t : g.board->totems.m_currentTotems)
+        for (const CRefPtr<CTotem>& t : g.board->Totems().m_currentTotems)
             if (!t || t->m_mode != TotemMode::Panel || t->m_alpha < 1.0f)
                 return false;
         return Playing(g, 2);
     };
     script.Wait("totems on the panel", panelShown, "totems_panel.png");
     const auto atCentre = [](CGame& g) {
-        const CTotemsManager& m = g.board->totems;
+        const CTotemsManager& m = g.board->Totems();
         if (m.m_selectedColour < 0 || !m.m_ready)
             return false;
         const CRefPtr<CTotem>& t = m.m_currentTotems[m.m_selectedColour];
@@ -1037,10 +1053,11 @@ TEST(QuestRun, OwnedTotemsStandBesideTheBoardAndTheirColourCallsAndUnleashesThem
     script.Play("a match calls a totem", atCentre);
     script.Wait("the totem at the centre", atCentre, "totems_centre.png");
     script.Play("its colour again unleashes it",
-                [](CGame& g) { return g.board->counters.second.GetInt(kCounterMatchEvents) > 0; });
-    script.Wait("back on the panel", [panelShown](CGame& g) {
-        return g.board->totems.m_selectedColour == -1 && panelShown(g); },
-                "totems_back.png");
+                [](CGame& g) { return g.board->Counters().second.GetInt(kCounterMatchEvents) > 0; });
+    script.Wait(
+        "back on the panel",
+        [panelShown](CGame& g) { return g.board->Totems().m_selectedColour == -1 && panelShown(g); },
+        "totems_back.png");
     script.Add({"quit", [](CGame&) { return true; }, [](GameHarness& g) { g.Post(WM_CLOSE); }});
     EXPECT_EQ(0, script.Run(8000));
     EXPECT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
@@ -1073,7 +1090,7 @@ TEST(QuestRun, ChargedGreenRedAndBlueTotemsUnleashOnTheNextMatchOfTheirColour)
     script.Add({"a long level", [](CGame& g) { return Playing(g, 2); }, [&levels](GameHarness& g) {
                     // Gems to collect and to bring: rays find gem tokens, and new gems fly.
                     g.Game()->board->SetGemGoal(1000, 1000);
-                    std::copy_n(g.Game()->board->totems.m_levels, kTotemColourCount, levels.begin());
+                    std::copy_n(g.Game()->board->Totems().m_levels, kTotemColourCount, levels.begin());
                 }});
     // Steel for the blue bolts: four tokens spread over the board, away from the totem.
     const std::array<std::pair<int32_t, int32_t>, 8> steelCells{
@@ -1096,7 +1113,7 @@ TEST(QuestRun, ChargedGreenRedAndBlueTotemsUnleashOnTheNextMatchOfTheirColour)
             const CRefPtr<CCap>* cell = board.CellAt(at.first, at.second);
             if (laid == kSteelTokens || !cell || !*cell || (*cell)->marked || (*cell)->held)
                 continue;
-            board.capList.SetColour(*cell, CCap::kSteel);
+            board.CapList().SetColour(*cell, CCap::kSteel);
             ++laid;
         }
         board.RebuildValueGrid();
@@ -1109,7 +1126,7 @@ TEST(QuestRun, ChargedGreenRedAndBlueTotemsUnleashOnTheNextMatchOfTheirColour)
         std::function<bool(CGame&)> showing; // the effect has begun to show
         int shotDelay;                       // ticks from then to its fullest
     };
-    const auto totemOf = [](CGame& g, int32_t colour) { return g.board->totems.m_currentTotems[colour].Get(); };
+    const auto totemOf = [](CGame& g, int32_t colour) { return g.board->Totems().m_currentTotems[colour].Get(); };
     const std::vector<Colour> colours{
         // The first steel token struck: its flash, while the other bolts still fly.
         {kTotemBlue, "blue", [&](CGame& g) { return steelLeft(g) < steelBefore; }, 3},
@@ -1138,7 +1155,7 @@ TEST(QuestRun, ChargedGreenRedAndBlueTotemsUnleashOnTheNextMatchOfTheirColour)
                         steelBefore = steelLeft(*g.Game());
                     }});
         script.Play(std::string(c.name) + " unleashed", [&h, &unleashedAt, colour](CGame& g) {
-            const CRefPtr<CTotem>& t = g.board->totems.m_currentTotems[colour];
+            const CRefPtr<CTotem>& t = g.board->Totems().m_currentTotems[colour];
             if (!t || (t->m_state != TotemState::Active && t->m_state != TotemState::ActiveFull))
                 return false;
             unleashedAt = h.Tick();
@@ -1147,7 +1164,7 @@ TEST(QuestRun, ChargedGreenRedAndBlueTotemsUnleashOnTheNextMatchOfTheirColour)
         script.Add({std::string("the ") + c.name + " totem at work", c.showing, [](GameHarness&) {},
                     std::string("totem_") + c.name + ".png", c.shotDelay});
         script.Wait(std::string(c.name) + " done", [colour, &steelLeft, &steelAfter](CGame& g) {
-            const CTotemsManager& m = g.board->totems;
+            const CTotemsManager& m = g.board->Totems();
             const CRefPtr<CTotem>& t = m.m_currentTotems[colour];
             if (colour == kTotemBlue)
                 steelAfter = steelLeft(g);
@@ -1182,10 +1199,13 @@ TEST(QuestRun, TotemsShowByOwnershipAndTheWhiteYellowOrangeAndVioletOnesUnleash)
     ContinueIntoLevel(script, 12, "totem_colours");
     script.Add({"a long level", [](CGame& g) { return Playing(g, 12); },
                 [](GameHarness& g) { g.Game()->board->SetGemsToCollect(1000); }});
-    script.Wait("silhouettes on the panel", [](CGame& g) {
-        const CTotemsManager& m = g.board->totems;
-        return Playing(g, 12) && m.m_panelPictures.size() == 7 && m.m_panelPictures.back()->alpha >= 1.0f;
-    }, "totem_colours_panel.png");
+    script.Wait(
+        "silhouettes on the panel",
+        [](CGame& g) {
+            const CTotemsManager& m = g.board->Totems();
+            return Playing(g, 12) && m.m_panelPictures.size() == 7 && m.m_panelPictures.back()->alpha >= 1.0f;
+        },
+        "totem_colours_panel.png");
     struct Unleashing
     {
         int32_t colour;
@@ -1210,7 +1230,7 @@ TEST(QuestRun, TotemsShowByOwnershipAndTheWhiteYellowOrangeAndVioletOnesUnleash)
         const int32_t c = run.colour;
         // Called on a full, settled board.
         const auto ready = [](CGame& g) {
-            const CTotemsManager& m = g.board->totems;
+            const CTotemsManager& m = g.board->Totems();
             size_t live = 0;
             for (const auto& row : g.board->Cells())
                 live += size_t(std::count_if(row.begin(), row.end(), [](const CRefPtr<CCap>& cap) { return cap && cap->active; }));
@@ -1218,17 +1238,22 @@ TEST(QuestRun, TotemsShowByOwnershipAndTheWhiteYellowOrangeAndVioletOnesUnleash)
                    m.m_selectedColour == -1;
         };
         script.Add({std::string("call the ") + run.name + " totem", ready,
-                    [c](GameHarness& g) { g.Game()->board->totems.RequestTotem(c); }});
-        script.Add({std::string("unleash the ") + run.name + " totem", [c](CGame& g) {
-            const CTotemsManager& m = g.board->totems;
-            const CRefPtr<CTotem>& t = m.m_currentTotems[c];
-            return m.m_selectedColour == c && m.m_ready && t && t->m_state == TotemState::Idle;
-        }, [c](GameHarness& g) { g.Game()->board->totems.RequestTotem(c); }});
+                    [c](GameHarness& g) { g.Game()->board->Totems().RequestTotem(c); }});
+        script.Add({std::string("unleash the ") + run.name + " totem",
+                    [c](CGame& g) {
+                        const CTotemsManager& m = g.board->Totems();
+                        const CRefPtr<CTotem>& t = m.m_currentTotems[c];
+                        return m.m_selectedColour == c && m.m_ready && t && t->m_state == TotemState::Idle;
+                    },
+                    [c](GameHarness& g) { g.Game()->board->Totems().RequestTotem(c); }});
         const auto working = run.working;
-        script.Wait(std::string("the ") + run.name + " totem at work", [c, working](CGame& g) {
-            const CRefPtr<CTotem>& t = g.board->totems.m_currentTotems[c];
-            return t && t->m_mode == TotemMode::Centre && working(*t);
-        }, std::string("totem_colours_") + run.name + ".png");
+        script.Wait(
+            std::string("the ") + run.name + " totem at work",
+            [c, working](CGame& g) {
+                const CRefPtr<CTotem>& t = g.board->Totems().m_currentTotems[c];
+                return t && t->m_mode == TotemMode::Centre && working(*t);
+            },
+            std::string("totem_colours_") + run.name + ".png");
         script.Wait(std::string("the ") + run.name + " totem back", ready);
     }
     script.Add({"quit", [](CGame&) { return true; }, [](GameHarness& g) { g.Post(WM_CLOSE); }});
@@ -1293,14 +1318,16 @@ TEST(QuestRun, ABrokenLockThrowsItsPiecesOnEveryLevel)
         script.Add({"a long level", [level](CGame& g) { return Playing(g, level); },
                     [](GameHarness& g) { g.Game()->board->SetGemsToCollect(1000); }});
         // A token in the board's middle gets a lock while the board rests.
-        script.Add({"a locked token", [level](CGame& g) { return Playing(g, level) && g.board->IsIdle(true) && g.board->totems.m_ready; },
-                    [&](GameHarness& g) {
-                        const CRefPtr<CCap>* cell = g.Game()->board->CellAt(3, 4);
-                        ASSERT_TRUE(cell && *cell);
-                        token = *cell;
-                        token->SetLockCount(1);
-                        lockedAt = g.Tick();
-                    }});
+        script.Add(
+            {"a locked token",
+             [level](CGame& g) { return Playing(g, level) && g.board->IsIdle(true) && g.board->Totems().m_ready; },
+             [&](GameHarness& g) {
+                 const CRefPtr<CCap>* cell = g.Game()->board->CellAt(3, 4);
+                 ASSERT_TRUE(cell && *cell);
+                 token = *cell;
+                 token->SetLockCount(1);
+                 lockedAt = g.Tick();
+             }});
         script.Add({"the lock shown", [&](CGame&) { return h.Tick() >= lockedAt + 4; },
                     [&](GameHarness& g) {
                         g.SaveFrameWhen([](CGame&) { return true; }, before);

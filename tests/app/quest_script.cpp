@@ -196,7 +196,7 @@ bool QuestScript::MoveTick(CGame& game)
     idleTicks = 0;
     board->RebuildValueGrid();
     std::vector<CSwapMove> found;
-    board->matchGrid.CollectMoves(found, 3, false);
+    board->MatchGrid().CollectMoves(found, 3, false);
     if (found.empty())
         return false;
     if (wantedColour >= 0 && !random)
@@ -230,7 +230,7 @@ void QuestScript::AimAtTheWantedColour(CPlayField& board, std::vector<CSwapMove>
 {
     for (size_t i = 0, n = found.size(); i < n; ++i)
         found.push_back(CSwapMove{found[i].column2, found[i].row2, found[i].column1, found[i].row1});
-    const ValueGrid grid = board.matchGrid.Rows();
+    const ValueGrid grid = board.MatchGrid().Rows();
     std::vector<std::pair<CSwapMove, std::vector<Cell>>> calls;
     for (const CSwapMove& m : found)
         if (ValueAt(grid, m.column1, m.row1) == wantedColour + 1)
@@ -252,7 +252,7 @@ void QuestScript::AimAtTheWantedColour(CPlayField& board, std::vector<CSwapMove>
 // A player's eye goes to lines that take a gem, then to the bottom of the board.
 int QuestScript::MoveWorth(CPlayField& board, const CSwapMove& m) const
 {
-    std::vector<std::vector<int32_t>> grid = board.matchGrid.Rows();
+    std::vector<std::vector<int32_t>> grid = board.MatchGrid().Rows();
     std::swap(grid[size_t(m.row1)][size_t(m.column1)], grid[size_t(m.row2)][size_t(m.column2)]);
     auto value = [&grid](int r, int c) {
         return r < 0 || c < 0 || r >= int(grid.size()) || c >= int(grid[0].size()) ? 0 : std::abs(grid[size_t(r)][size_t(c)]);
@@ -262,11 +262,11 @@ int QuestScript::MoveWorth(CPlayField& board, const CSwapMove& m) const
     if (wantedColour >= 0 && !random)
     {
         const int picked = value(m.row2, m.column2);
-        const bool calls = !PickedLines(board.matchGrid.Rows(), m).empty();
+        const bool calls = !PickedLines(board.MatchGrid().Rows(), m).empty();
         if (calls && picked == wantedColour + 1)
             score += std::find(followedCalls.begin(), followedCalls.end(), m) != followedCalls.end() ? 1200 : 1000;
         // Nor is another totem called on the way.
-        else if (calls && picked >= 1 && picked <= kTotemColourCount && board.totems.m_levels[picked - 1] > 0)
+        else if (calls && picked >= 1 && picked <= kTotemColourCount && board.Totems().m_levels[picked - 1] > 0)
             score -= 100;
     }
     for (const auto& cell : {std::make_pair(m.column1, m.row1), std::make_pair(m.column2, m.row2)})
@@ -315,7 +315,7 @@ std::function<bool(CGame&)> QuestScript::CatchStars(GameHarness& h, std::string 
     return [&h, player, runningShot](CGame& g) {
         if (g.phase.As<ChallengePhase>() >= ChallengePhase::Lost)
             return true;
-        CAccuracyChallenge* challenge = g.board->accuracyChallenge.Get();
+        CAccuracyChallenge* challenge = g.board->AccuracyChallenge().Get();
         if (!challenge || h.Tick() < player->nextClick)
             return false;
         if (CAccuracyStar* star = StarInReach(*challenge))
@@ -363,7 +363,7 @@ bool QuestScript::TokenShows(const CReactionChallenge& r)
     if (r.state != CReactionChallenge::kTurning || r.subState != CReactionChallenge::kTurningOpen || r.currentPlate < 0)
         return false;
     const CCapSprite& plate = *r.plates[size_t(r.currentPlate)];
-    return plate.cardValue < CReactionChallenge::kEmptyLook && plate.state == 0;
+    return plate.cardValue < CReactionChallenge::kEmptyLook && plate.state == CCapSprite::kResting;
 }
 
 std::string QuestScript::Shot(const std::string& name) const

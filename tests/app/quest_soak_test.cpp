@@ -148,17 +148,16 @@ private:
         int empty = 0;
         for (const auto& row : board.Cells())
             empty += int(std::count(row.begin(), row.end(), CRefPtr<CCap>()));
-        std::string text = std::string("bonuses placed ") +
-                           (board.bonusManager && !board.bonusManager->AllPlaced() ? "no" : "yes") + ", totems " +
-                           (board.totems.IsIdle() ? "idle" : "busy") + ", tokens " +
-                           (board.capList.IsIdle() ? "idle" : "busy") + ", terminators " +
-                           (board.terminatorManager && !board.terminatorManager->IsEmpty() ? "busy" : "idle") +
-                           ", swaps " + std::to_string(board.PendingSwaps().size() + board.SwapBacks().size()) +
-                           ", empty cells " + std::to_string(empty) + ", fill " + std::to_string(board.FillPending()) +
-                           ", input " + (board.InputOpen() ? "open" : "closed") + (board.InputLocked() ? " locked" : "") +
-                           ", loss " + (g.loss.running ? "running" : "none") + ", gems " +
-                           std::to_string(board.GemsToCollect()) + " to collect, " + std::to_string(board.GemsToPlace()) +
-                           " to place";
+        std::string text =
+            std::string("bonuses placed ") +
+            (board.BonusManager() && !board.BonusManager()->AllPlaced() ? "no" : "yes") + ", totems " +
+            (board.Totems().IsIdle() ? "idle" : "busy") + ", tokens " + (board.CapList().IsIdle() ? "idle" : "busy") +
+            ", terminators " + (board.TerminatorManager() && !board.TerminatorManager()->IsEmpty() ? "busy" : "idle") +
+            ", swaps " + std::to_string(board.PendingSwaps().size() + board.SwapBacks().size()) + ", empty cells " +
+            std::to_string(empty) + ", fill " + std::to_string(board.FillPending()) + ", input " +
+            (board.InputOpen() ? "open" : "closed") + (board.InputLocked() ? " locked" : "") + ", loss " +
+            (g.loss.running ? "running" : "none") + ", gems " + std::to_string(board.GemsToCollect()) +
+            " to collect, " + std::to_string(board.GemsToPlace()) + " to place";
         return text + BusyTokens(board) + UnplacedBonuses(board);
     }
 
@@ -167,7 +166,7 @@ private:
     {
         std::string text;
         int shown = 0;
-        for (const CRefPtr<CCap>& cap : board.capList.caps)
+        for (const CRefPtr<CCap>& cap : board.CapList().caps)
         {
             if (cap->placement != CCap::kPlaced || (cap->state == CCap::kResting && cap->active))
                 continue;
@@ -185,8 +184,8 @@ private:
     static std::string UnplacedBonuses(const CPlayField& board)
     {
         std::string text;
-        if (board.bonusManager)
-            for (const CRefPtr<CBonus>& bonus : board.bonusManager->bonuses)
+        if (board.BonusManager())
+            for (const CRefPtr<CBonus>& bonus : board.BonusManager()->bonuses)
                 if (bonus && bonus->state != kBonusPlaced)
                     text += "; bonus " + std::to_string(bonus->kind) + " state " + std::to_string(bonus->state) +
                             " at " + std::to_string(bonus->column) + "," + std::to_string(bonus->row) +
@@ -298,7 +297,7 @@ private:
     // A player clicks at the stars now and then, and misses some.
     void PlayChallenge(CGame& g)
     {
-        CAccuracyChallenge* challenge = g.board ? g.board->accuracyChallenge.Get() : nullptr;
+        CAccuracyChallenge* challenge = g.board ? g.board->AccuracyChallenge().Get() : nullptr;
         if (!challenge || g.phase.As<ChallengePhase>() >= ChallengePhase::Lost)
             return;
         Shot("challenge", 40);

@@ -347,7 +347,7 @@ void WholeQuest::BonusesAndSandGlass()
                         if (cap->held)
                             continue;
                         CRefPtr<CBonus> b;
-                        board.bonusManager->CreateBonus(b, c[0], c[3], 0, 1);
+                        board.BonusManager()->CreateBonus(b, c[0], c[3], 0, 1);
                         b->Place(cap->position[0] + board.Origin()[0], cap->position[1] + board.Origin()[1], board.Origin()[2],
                                  cap->radius, c[1], c[2]);
                         cap->SetHeld(b);
@@ -357,9 +357,9 @@ void WholeQuest::BonusesAndSandGlass()
                     const CRefPtr<CCap>& gemCap = board.Cells()[6][2];
                     if (!gemCap->held)
                     {
-                        board.capList.SetMarked(gemCap, 1);
+                        board.CapList().SetMarked(gemCap, 1);
                         CRefPtr<CBonus> gem;
-                        board.bonusManager->CreateGem(gem, gemCap->colour, 1);
+                        board.BonusManager()->CreateGem(gem, gemCap->colour, 1);
                         gem->Place(gemCap->position[0] + board.Origin()[0], gemCap->position[1] + board.Origin()[1],
                                    gemCap->position[2] + board.Origin()[2], gemCap->radius, 2, 6);
                         gemCap->SetHeld(gem);
@@ -394,20 +394,21 @@ void WholeQuest::BonusesAndSandGlass()
                     // however many, they must not end the level before it is won by a line.
                     g.Game()->board->SetGemsToCollect(g.Game()->board->GemsToCollect() + kSpareGems);
                 }});
-    script.Play("sand piles up", [](CGame& g) { return g.board->sandbox->heap->mean > 0.02; });
+    script.Play("sand piles up", [](CGame& g) { return g.board->Sandbox()->heap->mean > 0.02; });
     script.Add({"glass nearly full", [](CGame& g) { return Settled(g, 2); },
                 [this](GameHarness& g) {
                     // The gems have reached the gem bar.
                     seen.gemsAfter = g.Game()->board->GemsToCollect() - kSpareGems;
-                    g.Game()->board->sandbox->heap->AddSand(1.0, 20.0);
+                    g.Game()->board->Sandbox()->heap->AddSand(1.0, 20.0);
                 }});
-    script.Add({"frenzy", [](CGame& g) { return g.board->sandbox->heap->mode == CSandHeap::kPouring; },
-                [this](GameHarness& g) {
-                    seen.frenzy = g.Game()->board->counters.second.GetInt(kCounterOperations) >= 1;
-                }, Shot("frenzy"), 5});
+    script.Add(
+        {"frenzy", [](CGame& g) { return g.board->Sandbox()->heap->mode == CSandHeap::kPouring; },
+         [this](GameHarness& g) { seen.frenzy = g.Game()->board->Counters().second.GetInt(kCounterOperations) >= 1; },
+         Shot("frenzy"), 5});
     // The frenzy's ten seconds go by in longer frames.
     Move([](GameHarness& g) { g.SetStep(40); });
-    script.Wait("poured out", [](CGame& g) { return g.board->sandbox->heap->mode != CSandHeap::kPouring && Settled(g, 2); });
+    script.Wait("poured out",
+                [](CGame& g) { return g.board->Sandbox()->heap->mode != CSandHeap::kPouring && Settled(g, 2); });
     Move([](GameHarness& g) { g.SetStep(20); });
     WinLevel(2);
     Go("level 2 won", [](CGame& g) { return g.subState == kSubStateLevelComplete && g.stateTimer > 1.0f; }, "level2_won");
@@ -456,19 +457,20 @@ void WholeQuest::TotemBoughtChargedAndFired()
     }, "totem_tip");
     // The tips show the match that calls the totem and the one that unleashes it.
     const auto state = [](CGame& g) {
-        const CRefPtr<CTotem>& t = g.board->totems.m_currentTotems[kTotemRed];
+        const CRefPtr<CTotem>& t = g.board->Totems().m_currentTotems[kTotemRed];
         return t ? t->m_state : TotemState::Idle;
     };
     script.Play("red called", [state](CGame& g) {
-        const CRefPtr<CTotem>& t = g.board->totems.m_currentTotems[kTotemRed];
-        return g.board->totems.m_selectedColour == kTotemRed && g.board->totems.m_ready && t &&
+        const CRefPtr<CTotem>& t = g.board->Totems().m_currentTotems[kTotemRed];
+        return g.board->Totems().m_selectedColour == kTotemRed && g.board->Totems().m_ready && t &&
                t->m_mode == TotemMode::Centre && state(g) == TotemState::Idle && g.board->IsIdle(true);
     });
     script.Wait("red at the centre", [](CGame&) { return true; }, Shot("totem_called"));
     script.Play("red unleashed", [state](CGame& g) { return state(g) == TotemState::Active || state(g) == TotemState::ActiveFull; });
     // Its first missile has burst; the others burst over the next frames.
-    script.Add({"red at work", [](CGame& g) {
-                    const auto* red = static_cast<const CRedTotem*>(g.board->totems.m_currentTotems[kTotemRed].Get());
+    script.Add({"red at work",
+                [](CGame& g) {
+                    const auto* red = static_cast<const CRedTotem*>(g.board->Totems().m_currentTotems[kTotemRed].Get());
                     return red->m_missiles.size() < 4;
                 },
                 [this](GameHarness&) { seen.totemUnleashed = true; }, Shot("totem_unleashed"), 5});
@@ -505,53 +507,62 @@ void WholeQuest::AccuracyChallenge()
 void WholeQuest::MemoryChallenge()
 {
     const std::string running = Shot("memory");
-    Challenge(11, "Memory", "memory", [this, running](CGame& g) {
-        CMemoryChallenge* m = g.board->memoryChallenge.Get();
-        if (g.phase.As<ChallengePhase>() >= ChallengePhase::Lost || !m)
-            return true;
-        // The second plate of a pair: the first stands open beside it in the picture.
-        const bool secondPick = m->PlateAt(m->firstPick[0], m->firstPick[1]) != nullptr;
-        if (QuestScript::ClickNextPlate(h, *m, nextClick) && m->round == 3 && secondPick)
-            ShotOnce("memory", running, 6);
-        return false;
-    }, 40);
+    Challenge(
+        11, "Memory", "memory",
+        [this, running](CGame& g) {
+            CMemoryChallenge* m = g.board->MemoryChallenge().Get();
+            if (g.phase.As<ChallengePhase>() >= ChallengePhase::Lost || !m)
+                return true;
+            // The second plate of a pair: the first stands open beside it in the picture.
+            const bool secondPick = m->PlateAt(m->firstPick[0], m->firstPick[1]) != nullptr;
+            if (QuestScript::ClickNextPlate(h, *m, nextClick) && m->round == 3 && secondPick)
+                ShotOnce("memory", running, 6);
+            return false;
+        },
+        40);
 }
 
 // Stops by Space while a token shows.
 void WholeQuest::ReactionChallenge()
 {
     const std::string running = Shot("reaction");
-    Challenge(15, "Blinker", "reaction", [this, running](CGame& g) {
-        CReactionChallenge* r = g.board->reactionChallenge.Get();
-        if (g.phase.As<ChallengePhase>() >= ChallengePhase::Lost || !r)
-            return true;
-        if (h.Tick() < nextClick || !QuestScript::TokenShows(*r))
+    Challenge(
+        15, "Blinker", "reaction",
+        [this, running](CGame& g) {
+            CReactionChallenge* r = g.board->ReactionChallenge().Get();
+            if (g.phase.As<ChallengePhase>() >= ChallengePhase::Lost || !r)
+                return true;
+            if (h.Tick() < nextClick || !QuestScript::TokenShows(*r))
+                return false;
+            if (ShotOnce("reaction", running, 1))
+                return false;
+            nextClick = h.Tick() + 3;
+            h.Key(VK_SPACE);
             return false;
-        if (ShotOnce("reaction", running, 1))
-            return false;
-        nextClick = h.Tick() + 3;
-        h.Key(VK_SPACE);
-        return false;
-    }, 40);
+        },
+        40);
 }
 
 // Every try answered by a click on the plate that hides the token.
 void WholeQuest::AttentionChallenge()
 {
     const std::string running = Shot("attention");
-    Challenge(19, "Thimbles", "attention", [this, running](CGame& g) {
-        CAttentionChallenge* a = g.board->attentionChallenge.Get();
-        if (g.phase.As<ChallengePhase>() >= ChallengePhase::Lost || !a)
-            return true;
-        if (h.Tick() < nextClick || a->state != CAttentionChallenge::kChoose || a->plates.size() < 3)
+    Challenge(
+        19, "Thimbles", "attention",
+        [this, running](CGame& g) {
+            CAttentionChallenge* a = g.board->AttentionChallenge().Get();
+            if (g.phase.As<ChallengePhase>() >= ChallengePhase::Lost || !a)
+                return true;
+            if (h.Tick() < nextClick || a->state != CAttentionChallenge::kChoose || a->plates.size() < 3)
+                return false;
+            if (ShotOnce("attention", running, 1))
+                return false;
+            nextClick = h.Tick() + 3;
+            const auto& plate = a->plates[size_t(CAttentionChallenge::kTokenPlate)];
+            QuestScript::ClickGame(h, plate->x, plate->y);
             return false;
-        if (ShotOnce("attention", running, 1))
-            return false;
-        nextClick = h.Tick() + 3;
-        const auto& plate = a->plates[size_t(CAttentionChallenge::kTokenPlate)];
-        QuestScript::ClickGame(h, plate->x, plate->y);
-        return false;
-    }, 40);
+        },
+        40);
 }
 
 // The first level of a stage: its map, then its scene behind the board a few moves in.

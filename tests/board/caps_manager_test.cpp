@@ -422,25 +422,25 @@ TEST_F(RecordingBoardTest, CardSpritesPairACoverAndAFace)
     EXPECT_EQ(2u, manager->looks.size());
 
     // Turning up shows the face from frame 2 on.
-    sprite->state = 3;
+    sprite->state = CCapSprite::kOpening;
     EXPECT_EQ(0, group.Update(0.05f));
     EXPECT_EQ(1, sprite->face);
     EXPECT_EQ(1, sprite->frontLook->trackPosition);
     EXPECT_EQ(1, group.Update(0.2f));
-    EXPECT_EQ(0, sprite->state) << "the turn ended";
+    EXPECT_EQ(CCapSprite::kResting, sprite->state) << "the turn ended";
     ASSERT_EQ(1u, group.events.size());
-    EXPECT_EQ(103, group.events[0].code);
+    EXPECT_EQ(CCapSprite::kTurnEnded, group.events[0].code);
     EXPECT_EQ(4, sprite->face);
     EXPECT_EQ(1, sprite->backLook->shown);
     EXPECT_EQ(0, sprite->frontLook->shown);
     EXPECT_EQ(2, sprite->backLook->trackPosition);
 
     // A card that flies out leaves the group with two events.
-    sprite->state = 2;
+    sprite->state = CCapSprite::kFlyingAway;
     sprite->flightDuration = 0.1f;
     sprite->path.ResetLinear(Vec3{10, 20, 0}, Vec3{50, 20, 0}, 0.1f);
     EXPECT_EQ(2, group.Update(0.2f));
-    EXPECT_EQ(102, group.events[1].code);
+    EXPECT_EQ(CCapSprite::kLeftGroup, group.events[1].code);
     EXPECT_TRUE(group.sprites.empty());
     EXPECT_TRUE(manager->looks.empty());
     EXPECT_EQ(-1, group.Remove(sprite));

@@ -4,6 +4,7 @@
 // result the game judges. No device: shapes are plain objects, randomness is
 // seeded and time is a fixed step.
 #include "challenges/AccuracyChallenge.h"
+#include "challenges/PlateChallenge.h"
 #include "platform/crt.h"
 #include "render/SpriteShape.h"
 
@@ -104,17 +105,17 @@ TEST_F(AccuracyPlay, AClickCatchesTheOldestStarUnderThePointerAndSendsItToTheNex
     // Both stars stand on one point: the older one is caught.
     for (const CRefPtr<CAccuracyStar>& s : c.stars)
         s->shape->position = Vec3{100.0f, 50.0f, -1.0f};
-    EXPECT_EQ(100, c.OnClick(100.0f + 32.5f, 50.0f));  // outside the 32 radius
-    EXPECT_EQ(101, c.OnClick(100.0f + 31.5f, 50.0f));
+    EXPECT_EQ(kChallengeNothing, c.OnClick(100.0f + 32.5f, 50.0f));  // outside the 32 radius
+    EXPECT_EQ(kChallengeAccepted, c.OnClick(100.0f + 31.5f, 50.0f));
     EXPECT_EQ(CAccuracyStar::kCaught, c.stars[0]->state);
     EXPECT_EQ(CAccuracyStar::kFlying, c.stars[1]->state);
     EXPECT_EQ(1, c.caughtCount);
     EXPECT_FLOAT_EQ(-180.5f + 0.5f * 32.0f, c.stars[0]->slotPosition[0]);
     EXPECT_FLOAT_EQ(-342.5f - 16.0f, c.stars[0]->slotPosition[1]);
     // The second catch goes to the second slot; a caught star does not count again.
-    EXPECT_EQ(101, c.OnClick(100.0f, 50.0f));
+    EXPECT_EQ(kChallengeAccepted, c.OnClick(100.0f, 50.0f));
     EXPECT_FLOAT_EQ(-180.5f + 1.5f * 32.0f, c.stars[1]->slotPosition[0]);
-    EXPECT_EQ(100, c.OnClick(100.0f, 50.0f));
+    EXPECT_EQ(kChallengeNothing, c.OnClick(100.0f, 50.0f));
     EXPECT_EQ(2, c.caughtCount);
     // Half a second later both rest in their slots at the slot's size, still.
     for (int i = 0; i < 31; ++i)
@@ -132,34 +133,34 @@ TEST_F(AccuracyPlay, TheLastCatchEndsPlayFliesTheOthersOutAndReportsOnceAllRest)
     c.Update(1.0f);
     c.Update(1.0f);
     ASSERT_EQ(3u, c.stars.size());
-    EXPECT_EQ(101, c.OnClick(c.stars[0]->shape->position.x, c.stars[0]->shape->position.y));
+    EXPECT_EQ(kChallengeAccepted, c.OnClick(c.stars[0]->shape->position.x, c.stars[0]->shape->position.y));
     CAccuracyStar* second = Flying();
     ASSERT_NE(nullptr, second);
-    EXPECT_EQ(101, c.OnClick(second->shape->position.x, second->shape->position.y));
+    EXPECT_EQ(kChallengeAccepted, c.OnClick(second->shape->position.x, second->shape->position.y));
     EXPECT_EQ(CAccuracyChallenge::kEnding, c.state);
     // No more catches and no more stars; the uncaught one slides out in 0.1 s.
     CAccuracyStar* third = Flying();
     ASSERT_NE(nullptr, third);
-    EXPECT_EQ(100, c.OnClick(third->shape->position.x, third->shape->position.y));
-    int32_t result = 100;
+    EXPECT_EQ(kChallengeNothing, c.OnClick(third->shape->position.x, third->shape->position.y));
+    int32_t result = kChallengeNothing;
     int frames = 0;
-    while (result == 100 && frames < 120)
+    while (result == kChallengeNothing && frames < 120)
     {
         result = c.Update(kFrame);
         ++frames;
     }
-    EXPECT_EQ(107, result);
+    EXPECT_EQ(kChallengeStarsGone, result);
     EXPECT_EQ(2u, c.stars.size());  // the caught two stay in the row
     EXPECT_NEAR(0.5f, float(frames) * kFrame, 2.0f * kFrame);
 }
 
 TEST_F(AccuracyPlay, TimeUpWithNoStarsReportsAtOnceAndIdleIgnoresClicks)
 {
-    EXPECT_EQ(100, c.OnClick(0.0f, 0.0f));  // idle
+    EXPECT_EQ(kChallengeNothing, c.OnClick(0.0f, 0.0f));  // idle
     c.Start(1);
     c.state = CAccuracyChallenge::kEnding;
     c.FlyOutStars();
-    EXPECT_EQ(107, c.Update(kFrame));
+    EXPECT_EQ(kChallengeStarsGone, c.Update(kFrame));
 }
 
 }  // namespace

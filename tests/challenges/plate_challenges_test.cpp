@@ -65,7 +65,7 @@ protected:
     void Pick(int32_t first, int32_t second)
     {
         m.state = CMemoryChallenge::kJudging;
-        m.subState = 0;
+        m.subState = CMemoryChallenge::kJudgingWait;
         m.firstPick[0] = first, m.firstPick[1] = 0;
         m.secondPick[0] = second, m.secondPick[1] = 0;
     }
@@ -75,7 +75,7 @@ protected:
 
 TEST_F(MemoryFrames, DealEndsWhenEveryPlateHasLanded)
 {
-    CPlateChallenge::FlyTo(*m.tokens[0][1], 100.0f, -50.0f, 0.0f, 1);
+    CPlateChallenge::FlyTo(*m.tokens[0][1], 100.0f, -50.0f, 0.0f, CCapSprite::kFlying);
     m.state = CMemoryChallenge::kDealing;
     for (int i = 0; i < 59; ++i)
         ASSERT_EQ(kChallengeNothing, m.Update(kPlateFrame));
@@ -87,15 +87,15 @@ TEST_F(MemoryFrames, DealEndsWhenEveryPlateHasLanded)
 
 TEST_F(MemoryFrames, MismatchShowsForTheRevealTimeThenCloses)
 {
-    m.tokens[0][0]->state = 3;  // still turning open: the judgement waits
+    m.tokens[0][0]->state = CCapSprite::kOpening;  // still turning open: the judgement waits
     Pick(0, 1);
     int32_t result = 0;
     const int frames = FramesUntilResult(m, result);
     EXPECT_EQ(kChallengePairMismatch, result);
     // The turn (0.16 s) first, then the half second of looking.
     EXPECT_NEAR(0.5f + 4.9f / 30.0f, float(frames) * kPlateFrame, 2.5f * kPlateFrame);
-    EXPECT_EQ(4, m.tokens[0][0]->state);
-    EXPECT_EQ(4, m.tokens[0][1]->state);
+    EXPECT_EQ(CCapSprite::kClosing, m.tokens[0][0]->state);
+    EXPECT_EQ(CCapSprite::kClosing, m.tokens[0][1]->state);
     EXPECT_EQ(-1, m.firstPick[0]);
     EXPECT_EQ(-1, m.secondPick[0]);
     EXPECT_EQ((std::vector<int32_t>{0, 0, 0}), m.found[0]);
@@ -129,7 +129,7 @@ TEST_F(MemoryFrames, PairsAreFoundUntilTheLastEndsTheRound)
 TEST_F(MemoryFrames, RoundClearedOnceEveryPlateHasFlownOut)
 {
     for (const CRefPtr<CCapSprite>& plate : m.tokens[0])
-        CPlateChallenge::FlyTo(*plate, plate->x, 830.0f, 0.0f, 2);
+        CPlateChallenge::FlyTo(*plate, plate->x, 830.0f, 0.0f, CCapSprite::kFlyingAway);
     m.state = CMemoryChallenge::kFlyingOut;
     int32_t result = 0;
     const int frames = FramesUntilResult(m, result);
@@ -184,7 +184,7 @@ TEST(MemoryDeal, EachDifficultyDealsItsTableAndLandsInASecond)
                 ++plates;
                 ASSERT_LT(size_t(plate->cardValue), counts.size());
                 ++counts[size_t(plate->cardValue)];
-                EXPECT_EQ(1, plate->state);
+                EXPECT_EQ(CCapSprite::kFlying, plate->state);
                 EXPECT_FLOAT_EQ(m.originY - m.cellHeight * (float(k.rowOffset + r) - 10.0f + 0.5f), plate->y);
                 EXPECT_EQ(0, plate->face);
             }
@@ -234,7 +234,7 @@ TEST(MemoryClicks, ClicksPickPlatesAndRejectFoundOnesAndTheOpenFirstPick)
     EXPECT_EQ(0, m.firstPick[0]);
     EXPECT_EQ(3, m.firstPick[1]);
     EXPECT_EQ(CMemoryChallenge::kJudging, m.state);
-    EXPECT_EQ(3, m.PlateAt(0, 3)->state);
+    EXPECT_EQ(CCapSprite::kOpening, m.PlateAt(0, 3)->state);
     EXPECT_EQ(kChallengeNothing, m.OnClick(m.originX + 1.5f * m.cellWidth, row6));  // judging
     for (int i = 0; i < 600 && m.state != CMemoryChallenge::kWaiting; ++i)
         m.Update(kPlateFrame);
@@ -367,8 +367,8 @@ TEST_F(ReactionFrames, StopsAreJudgedOnceThePlatesRest)
         if (k.plate >= 0)
         {
             r.currentPlate = k.plate;
-            r.subState = 1;
-            r.plates[size_t(k.plate)]->state = 3;
+            r.subState = CReactionChallenge::kTurningOpen;
+            r.plates[size_t(k.plate)]->state = CCapSprite::kOpening;
         }
         EXPECT_EQ(kChallengeNothing, r.OnStop(0.0f, 0.0f));
         EXPECT_EQ(CReactionChallenge::kJudging, r.state);
@@ -388,7 +388,7 @@ TEST_F(ReactionFrames, TheLastCatchSendsThePlatesOff)
 {
     Deal({7, 4, 7});
     r.state = CReactionChallenge::kJudging;
-    r.subState = 2;  // as the board leaves it after a catch
+    r.subState = CReactionChallenge::kJudgingAfterCatch;  // as the board leaves it after a catch
     r.catches = r.target = 12;
     int32_t result = 0;
     const int frames = FramesUntilResult(r, result);
@@ -400,12 +400,12 @@ TEST_F(ReactionFrames, TheLastCatchSendsThePlatesOff)
     Deal({7, 4, 7});
     r.plates[2]->SetFrame(4);
     r.state = CReactionChallenge::kJudging;
-    r.subState = 1;
+    r.subState = CReactionChallenge::kJudgingAfterMiss;
     r.timer = r.afterMissWait;
     r.Update(kPlateFrame);
     EXPECT_EQ(CReactionChallenge::kTurning, r.state);
-    EXPECT_EQ(4, r.plates[2]->state);
-    EXPECT_EQ(0, r.plates[0]->state);
+    EXPECT_EQ(CCapSprite::kClosing, r.plates[2]->state);
+    EXPECT_EQ(CCapSprite::kResting, r.plates[0]->state);
 }
 
 // The deal: twelve tokens and six empty plates in rows 2 to 4, columns 1 to
@@ -440,7 +440,7 @@ TEST(ReactionDeal, TwelveTokensUnderEighteenPlatesAndTheTiersTimings)
             tokens += plate.cardValue < CReactionChallenge::kEmptyLook ? 1 : 0;
             EXPECT_LE(plate.cardValue, CReactionChallenge::kEmptyLook);
             EXPECT_FLOAT_EQ(r.originX + r.cellWidth * (float(i % 6) + 1.5f), plate.x);
-            EXPECT_EQ(1, plate.state);
+            EXPECT_EQ(CCapSprite::kFlying, plate.state);
         }
         EXPECT_EQ(12, tokens);
         int32_t result = 0;
@@ -483,7 +483,7 @@ protected:
             a.plates.push_back(AddPlate(*a.spriteGroup, i == 1 ? 3 : 7, a.SlotX(i), a.TopY()));
             a.plates.back()->turnPosition = 4.0f;
             a.plates.back()->SetFrame(4);
-            CPlateChallenge::FlyTo(*a.plates.back(), a.SlotX(i), a.RowY(), 0.0f, 1);
+            CPlateChallenge::FlyTo(*a.plates.back(), a.SlotX(i), a.RowY(), 0.0f, CCapSprite::kFlying);
             a.slotOrder[size_t(i)] = i;
         }
         a.state = CAttentionChallenge::kDropIn;
@@ -534,20 +534,20 @@ TEST_F(AttentionFrames, AWrongAnswerShowsTheTokenBeforeThePlatesLeave)
 {
     for (const CRefPtr<CCapSprite>& plate : a.plates)
     {
-        plate->state = 0;
+        plate->state = CCapSprite::kResting;
         plate->turnPosition = 0.0f;
         plate->SetFrame(0);
     }
     a.state = CAttentionChallenge::kReveal;
-    a.subState = 0;
+    a.subState = CAttentionChallenge::kRevealOpening;
     a.chosenPlate = 2;
-    a.plates[2]->state = 3;
+    a.plates[2]->state = CCapSprite::kOpening;
     int32_t result = 0;
     EXPECT_NEAR(0.5f, float(FramesUntilResult(a, result)) * kPlateFrame, 1.5f * kPlateFrame);
     EXPECT_EQ(kChallengeAccepted, result);
     EXPECT_EQ(CAttentionChallenge::kRevealShowingToken, a.subState);
-    EXPECT_EQ(3, a.plates[1]->state);  // the token's plate opens
-    EXPECT_EQ(3, a.plates[0]->state);
+    EXPECT_EQ(CCapSprite::kOpening, a.plates[1]->state);  // the token's plate opens
+    EXPECT_EQ(CCapSprite::kOpening, a.plates[0]->state);
     const int frames = FramesUntilResult(a, result);
     EXPECT_EQ(kChallengeTriesOver, result);
     EXPECT_NEAR(0.5f + 1.0f, float(frames) * kPlateFrame, 2.5f * kPlateFrame);
@@ -583,7 +583,7 @@ TEST(AttentionDeal, ATryDealsThreeOpenPlatesAndSwapsByTheRightAnswers)
             EXPECT_EQ(4, plate.face);
             EXPECT_FLOAT_EQ(a.SlotX(i), plate.x);
             EXPECT_FLOAT_EQ(a.TopY(), plate.y);
-            EXPECT_EQ(1, plate.state);
+            EXPECT_EQ(CCapSprite::kFlying, plate.state);
             EXPECT_EQ(i, a.slotOrder[size_t(i)]);
         }
         // Landed after a second, where the shuffle starts from.
@@ -598,7 +598,7 @@ TEST_F(AttentionFrames, OnlyAClickOnAPlateWhileChoosingIsTaken)
 {
     for (int32_t i = 0; i < 3; ++i)
     {
-        a.plates[size_t(i)]->state = 0;
+        a.plates[size_t(i)]->state = CCapSprite::kResting;
         a.plates[size_t(i)]->x = a.SlotX(i);
         a.plates[size_t(i)]->y = a.RowY();
     }
@@ -612,8 +612,8 @@ TEST_F(AttentionFrames, OnlyAClickOnAPlateWhileChoosingIsTaken)
     EXPECT_EQ(kChallengeAccepted, a.OnClick(a.SlotX(1) + 10.0f, y));
     EXPECT_EQ(1, a.chosenPlate);
     EXPECT_EQ(CAttentionChallenge::kReveal, a.state);
-    EXPECT_EQ(3, a.plates[1]->state);
-    EXPECT_EQ(0, a.plates[2]->state);
+    EXPECT_EQ(CCapSprite::kOpening, a.plates[1]->state);
+    EXPECT_EQ(CCapSprite::kResting, a.plates[2]->state);
     EXPECT_EQ(kChallengeNothing, a.OnClick(a.SlotX(0), y));  // a second click in the reveal
     EXPECT_EQ(1, a.chosenPlate);
 }
@@ -625,7 +625,7 @@ TEST_F(AttentionFrames, OnlyAClickOnAPlateWhileChoosingIsTaken)
 TEST(AccuracyFrames, CaughtStarsSettleAndTheEndWaitsForThem)
 {
     CAccuracyChallenge c;
-    EXPECT_EQ(100, c.Update(kPlateFrame));  // idle
+    EXPECT_EQ(kChallengeNothing, c.Update(kPlateFrame));  // idle
     auto star = [](float x, float y) {
         CRefPtr<CAccuracyStar> s(new CAccuracyStar());
         s->shape = CRefPtr<CSpriteShape>(new CSpriteShape(x, y, 0.0f, 64.0f, 64.0f, 0xFFFF80FF, {}, 1));
@@ -650,14 +650,14 @@ TEST(AccuracyFrames, CaughtStarsSettleAndTheEndWaitsForThem)
     const CRefPtr<CSpriteShape> flyingShape = flying->shape;
     flying.Reset();  // the list alone holds it
 
-    EXPECT_EQ(100, c.Update(0.25f));
+    EXPECT_EQ(kChallengeNothing, c.Update(0.25f));
     EXPECT_FLOAT_EQ(-24.0f, flyingShape->position.x);
     EXPECT_FLOAT_EQ(50.0f, flyingShape->position.y);
     EXPECT_FLOAT_EQ(-32.25f, caught->shape->position.x);
     EXPECT_FLOAT_EQ(48.0f, caught->shape->scaleX);  // halfway from the star's size to the slot's
     EXPECT_EQ(2u, c.stars.size());
 
-    EXPECT_EQ(107, c.Update(0.25f));
+    EXPECT_EQ(kChallengeStarsGone, c.Update(0.25f));
     ASSERT_EQ(1u, c.stars.size());  // the uncaught star left through its entry
     EXPECT_EQ(CAccuracyStar::kResting, caught->state);
     EXPECT_FLOAT_EQ(-164.5f, caught->shape->position.x);

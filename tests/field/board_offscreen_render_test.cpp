@@ -38,7 +38,7 @@ Pixel At(const OffscreenFrame& frame, float x, float y)
 // lock digits and gem marks of the other layers go onto the same tokens.
 void LayOut(CPlayField& field)
 {
-    const CLevel& level = *field.level;
+    const CLevel& level = *field.Level();
     for (int32_t row = 0; row < 8; ++row)
         for (int32_t column = 0; column < 8; ++column)
         {
@@ -47,8 +47,8 @@ void LayOut(CPlayField& field)
             const int32_t marked = level.gemRows[size_t(row)][size_t(column)] == 'g' ? 1 : 0;
             const Vec3 p = field.CellToScreen(column, row, false);
             CRefPtr<CCap> cap;
-            field.capList.CreateCap(cap, colour, marked, p.x, p.y, 0.0f, field.TokenRadius(), 1, field.Origin()[0],
-                                    field.Origin()[1], field.Origin()[2]);
+            field.CapList().CreateCap(cap, colour, marked, p.x, p.y, 0.0f, field.TokenRadius(), 1, field.Origin()[0],
+                                      field.Origin()[1], field.Origin()[2]);
             cap->placement = CCap::kPlaced;
             cap->active = 1;
             const char lock = level.lockRows[size_t(row)][size_t(column)];
@@ -89,7 +89,7 @@ TEST(BoardOffscreen, LevelDrawsItsTokensLightAndChains)
     const Vec3 lit = field.CellToScreen(2, 2, true);
     caps->lightX = lit.x;
     caps->lightY = lit.y;
-    field.capList.Update(0.0f, 5000.0f, 5000.0f);
+    field.CapList().Update(0.0f, 5000.0f, 5000.0f);
 
     ASSERT_EQ(D3D_OK, gl.BeginScene(0xFF1C2430u));
     dev.SetVertexShader(kVertexFormat);

@@ -48,14 +48,14 @@ protected:
                                                       CRefPtr<CIndexBuffer>()));
         rules.Set(0, 1);
         field.reset(new CPlayField(caps, &layout, nullptr, &rules, &fillRate));
-        terminators = CRefPtr<CTerminatorManager>(new CTerminatorManager(0.0f, &field->capList));
-        field->terminatorManager = terminators;
+        terminators = CRefPtr<CTerminatorManager>(new CTerminatorManager(0.0f, &field->CapList()));
+        field->SetTerminatorManager(terminators);
         // The adviser's counter, hint panel and arrow list, as the play screen gives them.
         hintList = CRefPtr<CSpriteList>(new CSpriteList(CRefPtr<CDevice>(), CRefPtr<CVertexBuffer>(),
                                                         CRefPtr<CIndexBuffer>()));
         hintCounter = CRefPtr<CKMStatic>(new CKMStatic(hintList, CRefPtr<CTextSet>()));
         hintPanel = CRefPtr<CKMWindow>(new CKMWindow(hintList, CRefPtr<CTextSet>()));
-        field->adviser.SetResources(hintCounter, hintPanel, CRefPtr<CTexture>(), hintList);
+        field->Adviser().SetResources(hintCounter, hintPanel, CRefPtr<CTexture>(), hintList);
         seen.clear();
     }
 
@@ -72,9 +72,9 @@ protected:
     {
         field->Update(dt, -999.0f, -999.0f);
         field->DeferEvents();
-        for (const CPlayFieldEvent& e : field->events)
+        for (const CPlayFieldEvent& e : field->Events())
             seen.push_back(e);
-        field->events.clear();
+        field->ClearEvents();
     }
 
     // Full, resting, nothing in flight and no line left to remove.
@@ -82,11 +82,11 @@ protected:
     {
         if (!field->IsIdle(true) || field->FillPending() != 0 || !terminators->IsEmpty())
             return false;
-        for (const CRefPtr<CCap>& cap : field->capList.caps)
+        for (const CRefPtr<CCap>& cap : field->CapList().caps)
             if (cap->state != CCap::kResting)
                 return false;
         field->RebuildValueGrid();
-        return !field->matchGrid.HasLine(3, false);
+        return !field->MatchGrid().HasLine(3, false);
     }
 
     // Frames until the board settles; -1 when it does not within the limit.
@@ -156,8 +156,8 @@ protected:
     {
         CRefPtr<CCap> cap;
         const Vec3 p = field->CellToScreen(column, row, false);
-        field->capList.CreateCap(cap, colour, 0, p.x, p.y, 0.0f, field->TokenRadius(), 1, field->Origin()[0],
-                                 field->Origin()[1], field->Origin()[2]);
+        field->CapList().CreateCap(cap, colour, 0, p.x, p.y, 0.0f, field->TokenRadius(), 1, field->Origin()[0],
+                                   field->Origin()[1], field->Origin()[2]);
         cap->placement = CCap::kPlaced;
         cap->active = 1;
         cap->column = cap->previousColumn = column;
@@ -167,7 +167,7 @@ protected:
         return cap;
     }
 
-    int32_t Score() const { return field->counters.second.GetInt(kCounterScore); }
+    int32_t Score() const { return field->Counters().second.GetInt(kCounterScore); }
 
     // A bonus made by the manager's factory, resting on the token in (column, row).
     CRefPtr<CBonus> PlaceBonus(CBonusManager& bonuses, int32_t kind, int32_t level, int column, int row)

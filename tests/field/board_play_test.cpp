@@ -66,7 +66,7 @@ TEST_F(ScriptedLevel, OpensWithTheLevelsBoardAndItsLockedToken)
     EXPECT_EQ(3u, SteelTokens().size());
     EXPECT_EQ(0, Score());
     // New tokens dropped from above the board; all arrived and became active.
-    for (const CRefPtr<CCap>& cap : field->capList.caps)
+    for (const CRefPtr<CCap>& cap : field->CapList().caps)
     {
         EXPECT_EQ(1, cap->active);
         const Vec3 cell = field->CellToScreen(cap->column, cap->row, false);
@@ -98,7 +98,7 @@ TEST_F(ScriptedLevel, ASwapWithoutALineGoesBack)
     EXPECT_EQ(kOpening, Picture());
     EXPECT_TRUE(field->Cells()[5][5] == a);
     EXPECT_EQ(0, CountEvents(kEventScored));
-    EXPECT_TRUE(field->totems.m_requests.empty());
+    EXPECT_TRUE(field->Totems().m_requests.empty());
     EXPECT_EQ(0, Score());
 }
 
@@ -155,7 +155,7 @@ TEST_F(ScriptedLevel, ALineFallsRefillsAndCascadesIntoASecondWave)
 
     // A settled board has a move, or has told the game it has none.
     field->RebuildValueGrid();
-    EXPECT_TRUE(field->matchGrid.HasMove(3, false) || CountEvents(kEventNoMoves) > 0);
+    EXPECT_TRUE(field->MatchGrid().HasMove(3, false) || CountEvents(kEventNoMoves) > 0);
 }
 
 TEST_F(ScriptedLevel, ALockedTokenInALineLosesItsLockAndStays)
@@ -163,17 +163,17 @@ TEST_F(ScriptedLevel, ALockedTokenInALineLosesItsLockAndStays)
     const CRefPtr<CCap> locked = field->Cells()[1][5];
     const CRefPtr<CCap> plain = field->Cells()[1][6];
     ASSERT_EQ(1, locked->lockCount);
-    const int32_t removedBefore = field->counters.second.GetInt(kCounterTokens);
+    const int32_t removedBefore = field->Counters().second.GetInt(kCounterTokens);
     field->StartSwap(7, 2, 7, 1, 0);
     EXPECT_EQ(100, NextScore());
     // Only the two unlocked tokens counted as removed; the locked one is back.
-    EXPECT_EQ(removedBefore + 2, field->counters.second.GetInt(kCounterTokens));
+    EXPECT_EQ(removedBefore + 2, field->Counters().second.GetInt(kCounterTokens));
     EXPECT_TRUE(field->Cells()[1][5] == locked);
     EXPECT_EQ(0, locked->lockCount);
     EXPECT_EQ(1, locked->active);
     EXPECT_EQ(CCap::kResting, locked->state);
     bool plainListed = false;
-    for (const CRefPtr<CCap>& cap : field->capList.caps)
+    for (const CRefPtr<CCap>& cap : field->CapList().caps)
         plainListed |= cap == plain;
     EXPECT_FALSE(plainListed);
     ASSERT_GE(RunUntilSettled(), 0);
@@ -220,17 +220,17 @@ TEST_F(BoardPlay, ASwapThatMakesTwoLinesAppliesBothInOneCheck)
         SetBoard({"34563456", "56145634", "34163456", "56010034", "34563456", "56345634", "34563456", "56345634"});
         if (k.selectedColumn >= 0)
         {
-            field->tokenSelector = CRefPtr<CTokenSelector>(
+            field->SetTokenSelector(CRefPtr<CTokenSelector>(
                 new CTokenSelector(CRefPtr<CParticleSystemsManager>(), CRefPtr<CSpriteList>(), CRefPtr<CSpriteBatch>(),
-                                   CRefPtr<CTexture>(), CRefPtr<CTexture>()));
-            field->tokenSelector->token = field->Cells()[size_t(k.selectedRow)][size_t(k.selectedColumn)];
+                                   CRefPtr<CTexture>(), CRefPtr<CTexture>())));
+            field->TokenSelector()->token = field->Cells()[size_t(k.selectedRow)][size_t(k.selectedColumn)];
         }
         field->StartSwap(2, 3, 3, 3, 0);
         int applied = 0;
         for (int i = 0; i < 30; ++i)
         {
-            field->capList.Update(kFrame, -999.0f, -999.0f);
-            for (const auto& e : field->capList.events)
+            field->CapList().Update(kFrame, -999.0f, -999.0f);
+            for (const auto& e : field->CapList().events)
                 if (e.second == CCap::kEventLeft)
                     field->FinishTokenMove(e.first);
             applied += field->CheckSwap();
@@ -238,7 +238,7 @@ TEST_F(BoardPlay, ASwapThatMakesTwoLinesAppliesBothInOneCheck)
         EXPECT_EQ(2, applied);
         EXPECT_EQ(2u, terminators->active.size());
         EXPECT_EQ("34563456\n56.45634\n34.63456\n56....34\n", Picture().substr(0, 36));
-        EXPECT_EQ(std::deque<int32_t>{k.requested}, field->totems.m_requests);
+        EXPECT_EQ(std::deque<int32_t>{k.requested}, field->Totems().m_requests);
     }
 }
 

@@ -45,8 +45,8 @@ protected:
                 const CRefPtr<CCap>& cell = field->Cells()[size_t(r)][size_t(c)];
                 if (!cell)
                     continue;
-                if (cell->held && field->bonusManager)
-                    field->bonusManager->RemoveBonus(HeldBonus(cell->held));
+                if (cell->held && field->BonusManager())
+                    field->BonusManager()->RemoveBonus(HeldBonus(cell->held));
                 field->RemoveTokenAt(c, r);
             }
         field->RequestFill(CPlayField::kFillSavedCells);
@@ -62,7 +62,7 @@ protected:
             if (RunUntilSettled(kSettleFrames, kStep) < 0)
                 return false;
             field->RebuildValueGrid();
-            if (field->matchGrid.HasMove(3, false))
+            if (field->MatchGrid().HasMove(3, false))
                 return true;
             // No move: the board says so within a quarter second.
             for (int i = 0; i < 10 && CountEvents(kEventNoMoves) == 0; ++i)
@@ -76,7 +76,7 @@ protected:
 
     void CheckSettledBoard()
     {
-        ASSERT_EQ(64u, field->capList.caps.size());
+        ASSERT_EQ(64u, field->CapList().caps.size());
         for (int32_t r = 0; r < 8; ++r)
             for (int32_t c = 0; c < 8; ++c)
             {
@@ -92,10 +92,10 @@ protected:
                     steel[cap.Get()] = cap;
             }
         std::set<CCap*> listed;
-        for (const CRefPtr<CCap>& cap : field->capList.caps)
+        for (const CRefPtr<CCap>& cap : field->CapList().caps)
             listed.insert(cap.Get());
         // Steel never leaves through a match; a bonus's blast takes any token.
-        if (!field->bonusManager->bonuses.empty())
+        if (!field->BonusManager()->bonuses.empty())
         {
             steel.clear();
             return;
@@ -119,7 +119,7 @@ TEST_F(BoardSoak, RandomLegalMovesOverLevelsAndSeeds)
         {
             Build(seed);
             CRefPtr<CBonusManager> bonuses(new CBonusManager());
-            field->bonusManager = bonuses;
+            field->SetBonusManager(bonuses);
             char path[256];
             std::snprintf(path, sizeof(path), "%s/Data/Lvl/l%d.lvl", ORB_DATA_SRC_DIR, level);
             StartLevel(level, path);
@@ -132,14 +132,14 @@ TEST_F(BoardSoak, RandomLegalMovesOverLevelsAndSeeds)
                 CheckSettledBoard();
                 if (HasFatalFailure())
                     return;
-                for (const CRefPtr<CCap>& cap : field->capList.caps)
+                for (const CRefPtr<CCap>& cap : field->CapList().caps)
                 {
                     steelSeen += cap->colour == CCap::kSteel;
                     lockedSeen += cap->lockCount > 0;
                 }
                 field->RebuildValueGrid();
                 std::vector<CSwapMove> legal;
-                ASSERT_GT(field->matchGrid.CollectMoves(legal, 3, false), 0);
+                ASSERT_GT(field->MatchGrid().CollectMoves(legal, 3, false), 0);
                 const CSwapMove& move = legal[size_t(std::floor(RandomUnit() * float(legal.size() - 1)))];
                 ASSERT_TRUE(field->IsSwappable(move.column1, move.row1));
                 ASSERT_TRUE(field->IsSwappable(move.column2, move.row2));
@@ -153,7 +153,7 @@ TEST_F(BoardSoak, RandomLegalMovesOverLevelsAndSeeds)
                 ++moves;
             }
             field->Reset(0);
-            field->bonusManager.Reset();
+            field->SetBonusManager({});
         }
     EXPECT_EQ(kMoves / boards * boards, moves);
     // The levels chosen bring steel and locks into play.

@@ -38,7 +38,7 @@ protected:
         bank = sounds.bank;
         field->SetSoundBank(bank);
         bonuses = CRefPtr<CBonusManager>(new CBonusManager());
-        field->bonusManager = bonuses;
+        field->SetBonusManager(bonuses);
         field->RequestFill(CPlayField::kFillRandom);
         SetBoard(kQuiet);
         rec->Clear();
@@ -105,7 +105,7 @@ TEST_F(BoardSounds, BlueStrikesOfAFrameSoundOnce)
     a.column = 1;
     b.column = 6;
     a.row = b.row = 4;
-    field->totems.m_cellRecords = {a, b};
+    field->Totems().m_cellRecords = {a, b};
     field->ApplyTotemEffects();
     EXPECT_EQ(std::vector<std::string>{"TotemBlue2.wav"}, Heard());
 }

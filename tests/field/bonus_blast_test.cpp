@@ -27,8 +27,8 @@ protected:
     {
         BoardPlay::SetUp();
         bonuses = CRefPtr<CBonusManager>(new CBonusManager());
-        field->bonusManager = bonuses;
-        field->gemsBuffer = CRefPtr<CGemsBuffer>(new CGemsBuffer());
+        field->SetBonusManager(bonuses);
+        field->SetGemsBuffer(CRefPtr<CGemsBuffer>(new CGemsBuffer()));
         g_totemBoardGeometry = TotemBoardGeometry{};
     }
 
@@ -237,10 +237,10 @@ TEST_F(BonusBlast, TimeBonusTwirlsToTheClockAndAddsItsSeconds)
                 EXPECT_EQ(2, e.value1);
             }
         field->HandleBonusEvents();
-        for (const CPlayFieldEvent& e : field->events)
+        for (const CPlayFieldEvent& e : field->Events())
             if (e.code == kEventBonusTime)
                 seconds.push_back(e.seconds);
-        field->events.clear();
+        field->ClearEvents();
     }
     EXPECT_EQ(std::vector<float>{20.0f}, seconds);
     EXPECT_TRUE(bonuses->bonuses.empty());

@@ -32,8 +32,8 @@ protected:
         field->RequestFill(CPlayField::kFillRandom);
         bonuses = CRefPtr<CBonusManager>(new CBonusManager());
         gemBar = CRefPtr<CGemsBuffer>(new CGemsBuffer());
-        field->bonusManager = bonuses;
-        field->gemsBuffer = gemBar;
+        field->SetBonusManager(bonuses);
+        field->SetGemsBuffer(gemBar);
     }
 
     CRefPtr<CBonus> GiveGem(const CRefPtr<CCap>& cap)
@@ -59,7 +59,7 @@ protected:
         return b;
     }
 
-    int32_t Activations() const { return field->counters.second.GetInt(kCounterBonuses); }
+    int32_t Activations() const { return field->Counters().second.GetInt(kCounterBonuses); }
 
     // Tokens still on the board and active, as a picture: '.' for gone.
     int32_t CountActive() const
@@ -152,7 +152,7 @@ TEST_F(BonusBoard, EveryKindCountsOneActivationAndBlastsShake)
         field->ActivateBonus(b);
         EXPECT_EQ(1, Activations());
         EXPECT_EQ(1, b->finished);
-        EXPECT_FLOAT_EQ(k.kick, field->shake.amplitude);
+        EXPECT_FLOAT_EQ(k.kick, field->Shake().amplitude);
     }
 }
 
@@ -224,7 +224,7 @@ TEST_F(BonusBoard, CellHitsRemoveOnlyLiveTokensOnTheBoard)
     ASSERT_TRUE(field->Cells()[4][4]);
     EXPECT_EQ(0, terminators->active[1]->flags[0]);
     // Only the unlocked token counts as removed.
-    EXPECT_EQ(1, field->counters.second.GetInt(kCounterTokens));
+    EXPECT_EQ(1, field->Counters().second.GetInt(kCounterTokens));
 }
 
 TEST_F(BonusBoard, BonusNeedingAHostMovesToAPlainTokenOrLeaves)
@@ -276,21 +276,21 @@ TEST_F(BonusBoard, TimeAndAdviceArePaidOnlyWhilePlaying)
                           Case{kBonusEventAdviserArrived, 1, 1, 0, 0.0f, 0.0f}})
     {
         SCOPED_TRACE(k.kind * 100 + k.value * 10 + k.cancelled);
-        field->events.clear();
-        field->adviser.Reset();
+        field->ClearEvents();
+        field->Adviser().Reset();
         field->SetSelectionCancelled(k.cancelled);
         bonuses->events.clear();
         bonuses->events.push_back(BonusEvent(k.kind, k.value));
         field->HandleBonusEvents();
-        ASSERT_EQ(size_t(k.timeEvents), field->events.size());
+        ASSERT_EQ(size_t(k.timeEvents), field->Events().size());
         if (k.timeEvents)
         {
-            EXPECT_EQ(kEventBonusTime, field->events[0].code);
-            EXPECT_FLOAT_EQ(k.seconds, field->events[0].seconds);
+            EXPECT_EQ(kEventBonusTime, field->Events()[0].code);
+            EXPECT_FLOAT_EQ(k.seconds, field->Events()[0].seconds);
         }
-        EXPECT_FLOAT_EQ(k.advice, field->adviser.remaining);
+        EXPECT_FLOAT_EQ(k.advice, field->Adviser().remaining);
         // Advice points at the tokens of the board's moves at once.
-        EXPECT_EQ(k.advice > 0.0f, !field->adviser.groupArrowPlaces.empty());
+        EXPECT_EQ(k.advice > 0.0f, !field->Adviser().groupArrowPlaces.empty());
     }
 }
 
@@ -301,8 +301,8 @@ TEST_F(BonusBoard, RedirectShakesTheBoard)
     bonuses->events.push_back(BonusEvent(kBonusEventPlaced, 0, 0, 0, 12.0f));
     bonuses->events.push_back(BonusEvent(kBonusEventTntFired));
     field->HandleBonusEvents();
-    EXPECT_FLOAT_EQ(0.75f, field->shake.amplitude);
-    EXPECT_TRUE(field->events.empty());
+    EXPECT_FLOAT_EQ(0.75f, field->Shake().amplitude);
+    EXPECT_TRUE(field->Events().empty());
     EXPECT_TRUE(terminators->active.empty());
 }
 

@@ -32,8 +32,8 @@ protected:
         BoardPlay::SetUp();
         LoadBonusConfig("/nonexistent/Gems.cfg", "/nonexistent/Bonus.cfg");
         bonuses = CRefPtr<CBonusManager>(new CBonusManager());
-        field->bonusManager = bonuses;
-        field->gemsBuffer = CRefPtr<CGemsBuffer>(new CGemsBuffer());
+        field->SetBonusManager(bonuses);
+        field->SetGemsBuffer(CRefPtr<CGemsBuffer>(new CGemsBuffer()));
     }
 
     CRefPtr<CBonus> Make(int32_t kind, int32_t level, int column, int row)
@@ -94,7 +94,7 @@ TEST_F(BonusHelp, AdviserFliesToTheCounterAndTheBoardPointsAtAMoveForItsLevelsTi
         EXPECT_EQ(kBonusEventAdviserArrived, firsts[1].first);
         EXPECT_GE(firsts[1].second + 1e-4f, flight);
         EXPECT_LT(firsts[1].second, flight + 2.0f * kFrame);
-        EXPECT_FLOAT_EQ(k.seconds, field->adviser.remaining);
+        EXPECT_FLOAT_EQ(k.seconds, field->Adviser().remaining);
         // The arrows point at the two tokens of the board's one move.
         std::vector<Vec3> expected;
         for (int c : {2, 3})
@@ -102,13 +102,13 @@ TEST_F(BonusHelp, AdviserFliesToTheCounterAndTheBoardPointsAtAMoveForItsLevelsTi
             Vec3 p = field->CellToScreen(c, 7, true);
             expected.push_back(Vec3{p.x, p.y + 0.3f * field->CellHeight(), 0.0f});
         }
-        ASSERT_EQ(2u, field->adviser.groupArrowPlaces.size());
+        ASSERT_EQ(2u, field->Adviser().groupArrowPlaces.size());
         for (size_t i = 0; i < 2; ++i)
         {
-            EXPECT_FLOAT_EQ(expected[i].x, field->adviser.groupArrowPlaces[i].x);
-            EXPECT_FLOAT_EQ(expected[i].y, field->adviser.groupArrowPlaces[i].y);
+            EXPECT_FLOAT_EQ(expected[i].x, field->Adviser().groupArrowPlaces[i].x);
+            EXPECT_FLOAT_EQ(expected[i].y, field->Adviser().groupArrowPlaces[i].y);
         }
-        EXPECT_EQ(2u, field->adviser.groupArrows.size());
+        EXPECT_EQ(2u, field->Adviser().groupArrows.size());
     }
 }
 

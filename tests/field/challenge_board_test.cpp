@@ -44,7 +44,7 @@ protected:
         rec = sounds.rec;
         bank = sounds.bank;
         field->SetSoundBank(bank);
-        field->sandbox->SetHeap(CRefPtr<CSandHeap>(new CSandHeap()));
+        field->Sandbox()->SetHeap(CRefPtr<CSandHeap>(new CSandHeap()));
         field->RequestFill(CPlayField::kFillRandom);
         SetBoard(kStill);
         rec->Clear();
@@ -61,8 +61,8 @@ protected:
     // Particle managers for the shatter effects, as the game gives the board.
     void WithEffects()
     {
-        field->effectsA = CRefPtr<CParticleSystemsManager>(new CParticleSystemsManager({}, {}, {}));
-        field->effectsB = CRefPtr<CParticleSystemsManager>(new CParticleSystemsManager({}, {}, {}));
+        field->SetEffectLayers(CRefPtr<CParticleSystemsManager>(new CParticleSystemsManager({}, {}, {})),
+                               CRefPtr<CParticleSystemsManager>(new CParticleSystemsManager({}, {}, {})));
     }
 
     // The grids the tokens were cracked into (columns of each crack), and the
@@ -71,7 +71,7 @@ protected:
     {
         std::vector<int32_t> grids;
         others = 0;
-        for (const CRefPtr<CParticleSystemsManager>& manager : {field->effectsA, field->effectsB})
+        for (const CRefPtr<CParticleSystemsManager>& manager : {field->EffectsA(), field->EffectsB()})
             for (const CRefPtr<CParticleSystem>& system : manager->systems)
             {
                 const auto* collection = dynamic_cast<const CCollection2ParticleSystem*>(system.Get());
@@ -84,11 +84,11 @@ protected:
         return grids;
     }
 
-    const std::vector<CSandHeap::Portion>& Poured() const { return field->sandbox->heap->portions; }
+    const std::vector<CSandHeap::Portion>& Poured() const { return field->Sandbox()->heap->portions; }
     // Where sand poured straight down at x lands among the glass's columns.
     float Column(float x) const
     {
-        const CSandbox& s = *field->sandbox;
+        const CSandbox& s = *field->Sandbox();
         return (x - s.area.x) / s.area.width * float(s.heap->columns - 1);
     }
 
@@ -109,8 +109,8 @@ protected:
     CMemoryChallenge& Memory(const std::vector<std::vector<int32_t>>& looks)
     {
         field->SetMode(CPlayField::kModeMemory);
-        field->memoryChallenge = CRefPtr<CMemoryChallenge>(new CMemoryChallenge());
-        CMemoryChallenge& m = *field->memoryChallenge;
+        field->OpenChallenge(CRefPtr<CMemoryChallenge>(new CMemoryChallenge()));
+        CMemoryChallenge& m = *field->MemoryChallenge();
         m.SetCapsManager(caps);
         m.soundBank = bank;
         m.rows = int32_t(looks.size());
@@ -126,8 +126,8 @@ protected:
     CAttentionChallenge& Attention(size_t plates, bool tokenOpen)
     {
         field->SetMode(CPlayField::kModeAttention);
-        field->attentionChallenge = CRefPtr<CAttentionChallenge>(new CAttentionChallenge());
-        CAttentionChallenge& a = *field->attentionChallenge;
+        field->OpenChallenge(CRefPtr<CAttentionChallenge>(new CAttentionChallenge()));
+        CAttentionChallenge& a = *field->AttentionChallenge();
         a.SetCapsManager(caps);
         for (size_t i = 0; i < plates; ++i)
             a.plates.push_back(AddPlate(*a.spriteGroup, i == 1 ? 3 : 7, a.SlotX(int32_t(i)), a.RowY(),
@@ -139,8 +139,8 @@ protected:
     CReactionChallenge& Reaction(const std::vector<int32_t>& looks, const std::vector<size_t>& open)
     {
         field->SetMode(CPlayField::kModeReaction);
-        field->reactionChallenge = CRefPtr<CReactionChallenge>(new CReactionChallenge());
-        CReactionChallenge& r = *field->reactionChallenge;
+        field->OpenChallenge(CRefPtr<CReactionChallenge>(new CReactionChallenge()));
+        CReactionChallenge& r = *field->ReactionChallenge();
         r.SetCapsManager(caps);
         for (size_t i = 0; i < looks.size(); ++i)
         {
@@ -188,8 +188,8 @@ TEST_F(ChallengeBoard, FoundMemoryTokensShatterOnceWithOneExplode)
     size_t others = 0;
     EXPECT_EQ((std::vector<int32_t>{44, 44}), Cracks(others));
     EXPECT_EQ(4u, others);
-    EXPECT_EQ(2u, field->effectsA->systems.size());
-    EXPECT_EQ(4u, field->effectsB->systems.size());
+    EXPECT_EQ(2u, field->EffectsA()->systems.size());
+    EXPECT_EQ(4u, field->EffectsB()->systems.size());
 
     ASSERT_EQ(2u, Poured().size());
     EXPECT_FLOAT_EQ(0.25f, Poured()[0].amount);
@@ -225,7 +225,7 @@ TEST_F(ChallengeBoard, MemoryShatterWalksTheShorterOfTheTwoGrids)
     // Nothing found and no challenge at all: nothing is made and nothing sounds.
     rec->Clear();
     field->SpawnEventEffects1(0.5f);
-    field->memoryChallenge.Reset();
+    field->ReleaseChallenge(CPlayField::kModeMemory);
     field->SpawnEventEffects1(0.5f);
     EXPECT_EQ(1u, Poured().size());
     EXPECT_TRUE(Heard().empty());
@@ -249,7 +249,7 @@ TEST_F(ChallengeBoard, AttentionTokenShattersOnlyWhenItsPlateIsOpen)
                           Case{"only one plate left", 1, true, 0, 1}, Case{"no plates", 0, true, 0, 0}})
     {
         SCOPED_TRACE(k.name);
-        field->sandbox->heap->portions.clear();
+        field->Sandbox()->heap->portions.clear();
         rec->Clear();
         CAttentionChallenge& a = Attention(k.plates, k.tokenOpen);
         const CRefPtr<CCapSprite> token = k.plates > 1 ? a.plates[1] : CRefPtr<CCapSprite>();
@@ -282,8 +282,8 @@ TEST_F(ChallengeBoard, ReactionShattersTheFirstOpenPlate)
     size_t others = 0;
     EXPECT_EQ((std::vector<int32_t>{66}), Cracks(others));  // 6 x 6 pieces
     EXPECT_EQ(2u, others);
-    EXPECT_EQ(1u, field->effectsA->systems.size());  // the pieces; sand and dust below
-    EXPECT_EQ(2u, field->effectsB->systems.size());
+    EXPECT_EQ(1u, field->EffectsA()->systems.size());  // the pieces; sand and dust below
+    EXPECT_EQ(2u, field->EffectsB()->systems.size());
     ASSERT_EQ(1u, Poured().size());
     EXPECT_FLOAT_EQ(Column(first->x), Poured()[0].position);
     EXPECT_EQ(4u, r2.plates.size());
@@ -344,7 +344,7 @@ TEST_F(ChallengeBoard, ReactionCatchAndMissAreAnsweredByTheBoard)
     EXPECT_TRUE(Heard().empty());
 
     // A stop on an empty plate is a miss: the Wrong sound and the reaction prompt.
-    r.subState = 0;
+    r.subState = CReactionChallenge::kJudgingWait;
     r.currentPlate = 0;
     EXPECT_EQ(std::vector<int32_t>{kEventChallengeMissed}, FrameCodes());
     EXPECT_EQ(2, seen.back().arg);
@@ -355,7 +355,7 @@ TEST_F(ChallengeBoard, ReactionCatchAndMissAreAnsweredByTheBoard)
     r.plates.clear();
     r.spriteGroup->Clear();
     r.state = CReactionChallenge::kFlyingOut;
-    r.subState = 0;
+    r.subState = CReactionChallenge::kFirstSubState;
     EXPECT_EQ(std::vector<int32_t>{kEventChallengeEnded}, FrameCodes());
 }
 
@@ -385,7 +385,7 @@ TEST_F(ChallengeBoard, AttentionAnswersPromptAndEnd)
 
     CAttentionChallenge& a = Attention(3, false);
     a.state = CAttentionChallenge::kShuffle;
-    a.subState = 1;
+    a.subState = CAttentionChallenge::kShuffleSettled;
     a.swapsDone = a.swapCount;
     a.timer = a.swapTime + a.pause;
     EXPECT_EQ(std::vector<int32_t>{kEventChallengeMissed}, FrameCodes());
@@ -394,16 +394,16 @@ TEST_F(ChallengeBoard, AttentionAnswersPromptAndEnd)
     a.plates.clear();
     a.spriteGroup->Clear();
     a.state = CAttentionChallenge::kReveal;
-    a.subState = 1;
+    a.subState = CAttentionChallenge::kRevealLeaving;
     EXPECT_EQ(std::vector<int32_t>{kEventChallengeEnded}, FrameCodes());
 }
 
 TEST_F(ChallengeBoard, AccuracyEndsWhenItsStarsRest)
 {
     field->SetMode(CPlayField::kModeAccuracy);
-    field->accuracyChallenge = CRefPtr<CAccuracyChallenge>(new CAccuracyChallenge());
+    field->OpenChallenge(CRefPtr<CAccuracyChallenge>(new CAccuracyChallenge()));
     EXPECT_TRUE(FrameCodes().empty());  // idle
-    field->accuracyChallenge->state = CAccuracyChallenge::kEnding;
+    field->AccuracyChallenge()->state = CAccuracyChallenge::kEnding;
     EXPECT_EQ(std::vector<int32_t>{kEventChallengeEnded}, FrameCodes());
 }
 
@@ -437,14 +437,14 @@ TEST_F(ChallengeBoard, ChallengeRunsOnlyWhileTheBoardPlaysIt)
 TEST_F(ChallengeBoard, ChallengeStepComesBeforeTheNoMoveTest)
 {
     field->RebuildValueGrid();
-    ASSERT_FALSE(field->matchGrid.HasLine(3, false));
-    ASSERT_FALSE(field->matchGrid.HasMove(3, false));
+    ASSERT_FALSE(field->MatchGrid().HasLine(3, false));
+    ASSERT_FALSE(field->MatchGrid().HasMove(3, false));
     CReactionChallenge& r = Reaction({7}, {});
     r.state = CReactionChallenge::kJudging;
     field->SetNoMoveTimer(0.3f);
     field->Update(board_play::kFrame, -999.0f, -999.0f);
     std::vector<int32_t> codes;
-    for (const CPlayFieldEvent& e : field->events)
+    for (const CPlayFieldEvent& e : field->Events())
         codes.push_back(e.code);
     EXPECT_EQ((std::vector<int32_t>{kEventChallengeMissed, kEventNoMoves}), codes);
 }

@@ -27,7 +27,7 @@ protected:
     void AnswerNoMoves()
     {
         field->Shuffle(1.0f, 30);
-        for (int i = 0; i < 300 && !field->capList.caps.empty(); ++i)
+        for (int i = 0; i < 300 && !field->CapList().caps.empty(); ++i)
             Frame(kWinStep);
         field->SetInputLock(0);
         ++shuffles;
@@ -50,7 +50,7 @@ protected:
             if (Settled() && bonuses->IsIdle())
             {
                 field->RebuildValueGrid();
-                if (field->matchGrid.HasMove(3, false))
+                if (field->MatchGrid().HasMove(3, false))
                     return true;
             }
             Frame(kWinStep);
@@ -71,8 +71,8 @@ TEST_F(LevelWin, ShippedLevelsAreWonByCollectingTheirGems)
         Build(unsigned(level) * 7u + 1u);
         bonuses = CRefPtr<CBonusManager>(new CBonusManager());
         gemBar = CRefPtr<CGemsBuffer>(new CGemsBuffer());
-        field->bonusManager = bonuses;
-        field->gemsBuffer = gemBar;
+        field->SetBonusManager(bonuses);
+        field->SetGemsBuffer(gemBar);
         char path[256];
         std::snprintf(path, sizeof(path), "%s/Data/Lvl/l%d.lvl", ORB_DATA_SRC_DIR, level);
         StartLevel(level, path);
@@ -88,7 +88,7 @@ TEST_F(LevelWin, ShippedLevelsAreWonByCollectingTheirGems)
                 break;
             seen.clear();
             std::vector<CSwapMove> legal;
-            field->matchGrid.CollectMoves(legal, 3, false);
+            field->MatchGrid().CollectMoves(legal, 3, false);
             const CSwapMove& move = legal[size_t(std::floor(RandomUnit() * float(legal.size() - 1)))];
             field->StartSwap(move.column1, move.row1, move.column2, move.row2, 0);
             ++moves;
@@ -97,7 +97,7 @@ TEST_F(LevelWin, ShippedLevelsAreWonByCollectingTheirGems)
         EXPECT_LT(field->GemsToCollect(), 1);
         // Every gem counted reached the bar, in its own colour.
         EXPECT_EQ(size_t(needed - field->GemsToCollect()), gemBar->collected.size());
-        EXPECT_GE(field->counters.second.GetInt(kCounterBonuses), needed - field->GemsToCollect());
+        EXPECT_GE(field->Counters().second.GetInt(kCounterBonuses), needed - field->GemsToCollect());
         RecordProperty("Shuffles", shuffles);
     }
 }

@@ -4,6 +4,7 @@
 #include "field/PlayField.h"
 
 #include "board/Level.h"
+#include "board/Terminator.h"
 #include "effects/Sandbox.h"
 #include "engine/Log.h"
 #include "platform/crt.h"
@@ -32,8 +33,8 @@ protected:
     {
         CRefPtr<CCap> cap;
         const Vec3 p = field->CellToScreen(column, row, false);
-        field->capList.CreateCap(cap, colour, 0, p.x, p.y, 0.0f, field->TokenRadius(), 1, field->Origin()[0],
-                                 field->Origin()[1], field->Origin()[2]);
+        field->CapList().CreateCap(cap, colour, 0, p.x, p.y, 0.0f, field->TokenRadius(), 1, field->Origin()[0],
+                                   field->Origin()[1], field->Origin()[2]);
         cap->placement = CCap::kPlaced;
         cap->active = 1;
         field->PlaceToken(column, row, cap);
@@ -72,12 +73,12 @@ TEST_F(PlayFieldTest, ConstructionGivesAnEmptyBoardWithLevelOneRules)
     EXPECT_EQ(8, field->GemRequestTarget());
     EXPECT_EQ(0, field->SandFlightEnabled()) << "set by resets only, cleared again by the constructor";
     // The panel starts switched off; the sand glass has a heap with the player's fill rate.
-    EXPECT_EQ(0, field->fader->active);
-    EXPECT_EQ(9u, field->fader->vertices.size() / 4);
-    ASSERT_TRUE(field->sandbox->heap);
-    EXPECT_EQ(40, field->sandbox->heap->columns);
-    EXPECT_FLOAT_EQ(0.5f, field->sandbox->heap->drainRate);
-    EXPECT_EQ(1, field->sandbox->heap->drainOn);
+    EXPECT_EQ(0, field->Fader()->active);
+    EXPECT_EQ(9u, field->Fader()->vertices.size() / 4);
+    ASSERT_TRUE(field->Sandbox()->heap);
+    EXPECT_EQ(40, field->Sandbox()->heap->columns);
+    EXPECT_FLOAT_EQ(0.5f, field->Sandbox()->heap->drainRate);
+    EXPECT_EQ(1, field->Sandbox()->heap->drainOn);
     EXPECT_FLOAT_EQ(-144.5f, g_totemBoardGeometry.x);
     EXPECT_FLOAT_EQ(640.0f, g_totemBoardGeometry.width);
 }
@@ -100,9 +101,9 @@ TEST_F(PlayFieldTest, ResetsTakeTheLayoutOnlyInTheirOwnKinds)
     EXPECT_FLOAT_EQ(45.0f, field->CellWidth());
     EXPECT_FLOAT_EQ(-144.0f, field->Origin()[0]);
     EXPECT_FALSE(field->Cells()[3][2].IsValid());
-    EXPECT_TRUE(field->capList.caps.empty());
+    EXPECT_TRUE(field->CapList().caps.empty());
     EXPECT_TRUE(manager->looks.empty());
-    EXPECT_TRUE(field->events.empty());
+    EXPECT_TRUE(field->Events().empty());
     EXPECT_EQ(7, field->PlayKind());
 
     field->Reset(2);
@@ -159,8 +160,8 @@ TEST_F(PlayFieldTest, LevelFilesReplaceTheValuesTheyGive)
     EXPECT_EQ(7, field->GemsToPlace());
     EXPECT_EQ(7, field->GemsToCollect());
     EXPECT_EQ(7u, field->CapsSet().size()) << "no SET: the colours of the level number stay";
-    ASSERT_TRUE(field->level);
-    EXPECT_EQ(0, field->level->isDefault);
+    ASSERT_TRUE(field->Level());
+    EXPECT_EQ(0, field->Level()->isDefault);
 
     ASSERT_EQ(1, field->LoadLevel(fixtures + "level_one_steel_three_colours.lvl"));
     EXPECT_EQ(0, field->SteelCount());
@@ -201,70 +202,70 @@ TEST_F(PlayFieldTest, DeferredEventsGoLastInTheirOrder)
     };
     for (const Case& c : cases)
     {
-        field->events.clear();
+        field->ClearEvents();
         for (size_t i = 0; i < c.queue.size(); ++i)
         {
             CPlayFieldEvent e;
             e.code = c.queue[i];
             e.arg = int32_t(i);  // the position it was queued at
-            field->events.push_back(e);
+            field->PushEvent(e);
         }
         EXPECT_EQ(int(c.queue.size()), field->DeferEvents());
-        EXPECT_EQ(c.expected, Codes(field->events));
+        EXPECT_EQ(c.expected, Codes(field->Events()));
     }
     // Events of one code keep their order: the two 5s of the first case.
-    field->events.clear();
+    field->ClearEvents();
     for (int32_t code : {5, 1, 5})
     {
         CPlayFieldEvent e;
         e.code = code;
-        e.arg = int32_t(field->events.size());
-        field->events.push_back(e);
+        e.arg = int32_t(field->Events().size());
+        field->PushEvent(e);
     }
     field->DeferEvents();
-    EXPECT_EQ(0, field->events[1].arg);
-    EXPECT_EQ(2, field->events[2].arg);
+    EXPECT_EQ(0, field->Events()[1].arg);
+    EXPECT_EQ(2, field->Events()[2].arg);
 }
 
 TEST_F(PlayFieldTest, TipEventStopsTheSandAndRestartsTheTipClock)
 {
     field->SetTutorialTimer(12.0f);
     field->PostEvent13(4, 0);
-    ASSERT_EQ(1u, field->events.size());
-    EXPECT_EQ(kEventTip, field->events[0].code);
-    EXPECT_EQ(0, field->events[0].arg);
-    EXPECT_EQ(4, field->events[0].tip);
+    ASSERT_EQ(1u, field->Events().size());
+    EXPECT_EQ(kEventTip, field->Events()[0].code);
+    EXPECT_EQ(0, field->Events()[0].arg);
+    EXPECT_EQ(4, field->Events()[0].tip);
     EXPECT_EQ(4, field->TutorialStep());
     EXPECT_EQ(0, field->TutorialDetail());
     EXPECT_FLOAT_EQ(0.0f, field->TutorialTimer());
-    EXPECT_EQ(0, field->sandbox->heap->drainOn);
+    EXPECT_EQ(0, field->Sandbox()->heap->drainOn);
 }
 
 TEST_F(PlayFieldTest, FrenzyQueuesItsEventShakesAndCounts)
 {
     field->SetFrenzy(true);
     field->SetFrenzy(true);
-    EXPECT_EQ((std::vector<int32_t>{3, 3}), Codes(field->events));
-    EXPECT_EQ(1, field->sandbox->heap->mode);
-    EXPECT_FLOAT_EQ(8.0f, field->shake.amplitude) << "kicks add up to the maximum only";
-    EXPECT_EQ(2, field->counters.second.GetInt(kCounterOperations));
-    EXPECT_EQ(2, field->counters.third.GetInt(kCounterOperations));
-    EXPECT_EQ(0, field->counters.first.GetInt(kCounterOperations));
+    EXPECT_EQ((std::vector<int32_t>{3, 3}), Codes(field->Events()));
+    EXPECT_EQ(1, field->Sandbox()->heap->mode);
+    EXPECT_FLOAT_EQ(8.0f, field->Shake().amplitude) << "kicks add up to the maximum only";
+    EXPECT_EQ(2, field->Counters().second.GetInt(kCounterOperations));
+    EXPECT_EQ(2, field->Counters().third.GetInt(kCounterOperations));
+    EXPECT_EQ(0, field->Counters().first.GetInt(kCounterOperations));
     field->SetFrenzy(false);
-    EXPECT_EQ(0, field->sandbox->heap->mode);
-    EXPECT_EQ(2u, field->events.size());
+    EXPECT_EQ(0, field->Sandbox()->heap->mode);
+    EXPECT_EQ(2u, field->Events().size());
 
     // The shake dies away over one second and reports its end once.
     int ends = 0;
     for (int i = 0; i < 60; ++i)
     {
-        ends += field->shake.Update(1.0f / 50.0f);
-        const Vec3 o = field->shake.Offset();
+        ends += field->Shake().Update(1.0f / 50.0f);
+        const Vec3 o = field->Shake().Offset();
         EXPECT_LE(o.x * o.x + o.y * o.y, 64.0f + 1e-3f);
     }
     EXPECT_EQ(1, ends);
-    EXPECT_EQ(0, field->shake.active);
-    EXPECT_FLOAT_EQ(0.0f, field->shake.Offset().x);
+    EXPECT_EQ(0, field->Shake().active);
+    EXPECT_FLOAT_EQ(0.0f, field->Shake().Offset().x);
 }
 
 TEST_F(PlayFieldTest, CellsAndBoardSpace)
@@ -356,7 +357,7 @@ TEST_F(PlayFieldTest, IdleOnlyWhenEveryCellRests)
     field->Cells()[2][2]->state = CCap::kMoving;
     EXPECT_FALSE(field->IsIdle(false));
     field->Cells()[2][2]->state = CCap::kResting;
-    field->totems.RequestTotem(3);
+    field->Totems().RequestTotem(3);
     EXPECT_FALSE(field->IsIdle(false));
 }
 
@@ -365,17 +366,17 @@ TEST_F(PlayFieldTest, InputLockAndGemGoal)
     field->SetInputLock(1);
     EXPECT_EQ(1, field->InputLocked());
     EXPECT_EQ(0, field->InputOpen());
-    EXPECT_EQ(0, field->sandbox->heap->drainOn);
+    EXPECT_EQ(0, field->Sandbox()->heap->drainOn);
     field->SetInputLock(0);
     EXPECT_EQ(1, field->InputOpen());
-    EXPECT_EQ(1, field->sandbox->heap->drainOn);
+    EXPECT_EQ(1, field->Sandbox()->heap->drainOn);
 
     // Outside normal play only the lock flag changes.
     field->SetMode(CPlayField::kModeMemory);
     field->SetInputLock(1);
     EXPECT_EQ(1, field->InputLocked());
     EXPECT_EQ(1, field->InputOpen());
-    EXPECT_EQ(1, field->sandbox->heap->drainOn);
+    EXPECT_EQ(1, field->Sandbox()->heap->drainOn);
 
     field->SetGemsToCollect(0);
     EXPECT_TRUE(field->IsGemGoalReached());
@@ -386,14 +387,14 @@ TEST_F(PlayFieldTest, InputLockAndGemGoal)
     EXPECT_FALSE(field->IsGemGoalReached());
 
     field->SetPlayKind(0);
-    field->totems.m_selectedColour = 2;
-    field->totems.m_ready = 0;
-    field->totems.m_shieldMode = 1;
+    field->Totems().m_selectedColour = 2;
+    field->Totems().m_ready = 0;
+    field->Totems().m_shieldMode = 1;
     field->CancelSelection();
     EXPECT_EQ(1, field->SelectionCancelled());
     EXPECT_EQ(0, field->InputOpen());
-    EXPECT_EQ(0, field->totems.m_shieldMode);
-    EXPECT_EQ(-1, field->totems.m_selectedColour);
+    EXPECT_EQ(0, field->Totems().m_shieldMode);
+    EXPECT_EQ(-1, field->Totems().m_selectedColour);
 }
 
 TEST_F(PlayFieldTest, GroupStatisticsCountUnlockedAndFreedTokens)
@@ -401,20 +402,22 @@ TEST_F(PlayFieldTest, GroupStatisticsCountUnlockedAndFreedTokens)
     CRefPtr<CCap> a = Put(0, 0, 1), b = Put(1, 0, 1), c = Put(2, 0, 1), d = Put(3, 0, 1);
     c->lockCount = 1;
     d->lockCount = 2;
-    // A locked token counts only when its status in the group is 2.
-    field->AddGroupStats(4, {a, b, c, d}, {0, 0, 2, 1});
-    EXPECT_EQ(3, field->counters.second.GetInt(kCounterTokens));
-    EXPECT_EQ(1, field->counters.third.GetInt(kCounterGroups));
-    EXPECT_EQ(4, field->counters.third.GetInt(kCounterBiggestGroup));
+    // A locked token counts only when the group breaks it.
+    field->AddGroupStats(4, {a, b, c, d},
+                         {CTerminator::kAddNormal, CTerminator::kAddNormal, CTerminator::kAddBreak,
+                          CTerminator::kAddUnlockAll});
+    EXPECT_EQ(3, field->Counters().second.GetInt(kCounterTokens));
+    EXPECT_EQ(1, field->Counters().third.GetInt(kCounterGroups));
+    EXPECT_EQ(4, field->Counters().third.GetInt(kCounterBiggestGroup));
     field->AddGroupStats(3, {a, b, c}, {0, 0, 0});
-    EXPECT_EQ(5, field->counters.second.GetInt(kCounterTokens));
-    EXPECT_EQ(2, field->counters.second.GetInt(kCounterGroups));
-    EXPECT_EQ(4, field->counters.second.GetInt(kCounterBiggestGroup)) << "the largest group is kept";
+    EXPECT_EQ(5, field->Counters().second.GetInt(kCounterTokens));
+    EXPECT_EQ(2, field->Counters().second.GetInt(kCounterGroups));
+    EXPECT_EQ(4, field->Counters().second.GetInt(kCounterBiggestGroup)) << "the largest group is kept";
     // A pair changes the token count only.
     field->AddGroupStats(2, {a, b}, {0, 0});
-    EXPECT_EQ(7, field->counters.third.GetInt(kCounterTokens));
-    EXPECT_EQ(2, field->counters.third.GetInt(kCounterGroups));
-    EXPECT_EQ(0, field->counters.first.GetInt(kCounterTokens));
+    EXPECT_EQ(7, field->Counters().third.GetInt(kCounterTokens));
+    EXPECT_EQ(2, field->Counters().third.GetInt(kCounterGroups));
+    EXPECT_EQ(0, field->Counters().first.GetInt(kCounterTokens));
 }
 
 } // namespace

@@ -62,10 +62,10 @@ TEST_F(UpdateTest, GroupsScoreByTheRulesDoubledInAFrenzy)
         std::vector<std::string> board = kQuiet;
         board[7] = k.row;
         SetBoard(board);
-        field->sandbox->heap->status = 0;
-        field->sandbox->heap->mode = k.frenzy ? 1 : 0;
+        field->Sandbox()->heap->status = 0;
+        field->Sandbox()->heap->mode = k.frenzy ? 1 : 0;
         EXPECT_EQ(k.score, ScoreOfFirstGroups());
-        EXPECT_EQ(k.kicked, field->shake.active != 0);
+        EXPECT_EQ(k.kicked, field->Shake().active != 0);
         EXPECT_EQ(1, CountEvents(kEventScored));
     }
 }
@@ -111,7 +111,7 @@ TEST_F(UpdateTest, OneComboSoundAndOneScoredEventPerFrame)
     EXPECT_EQ(1, rec.Count("BASS_SamplePlay") + rec.Count("BASS_SamplePlayEx"));
 
     field->SetSoundBank(CRefPtr<CSoundBank>());
-    field->capList.soundBank.Reset();
+    field->CapList().soundBank.Reset();
     terminators->SetSoundBank(CRefPtr<CSoundBank>());
     bank.Reset();
     platform::audio::UseMixerBackend();
@@ -130,32 +130,32 @@ TEST_F(UpdateTest, EachGroupGoesToOneTerminatorArmedAndCounted)
         board[7] = k.row;
         SetBoard(board);
         field->RebuildValueGrid();
-        ASSERT_EQ(1, field->matchGrid.FindMatches(3, false));
+        ASSERT_EQ(1, field->MatchGrid().FindMatches(3, false));
         field->ApplyGroups();
         ASSERT_EQ(1u, terminators->active.size());
         EXPECT_EQ(k.cells, terminators->active[0]->tokens.size());
         EXPECT_EQ(0, terminators->active[0]->soundsDone);
-        EXPECT_EQ(int32_t(k.cells), field->counters.second.GetInt(kCounterBiggestGroup));
+        EXPECT_EQ(int32_t(k.cells), field->Counters().second.GetInt(kCounterBiggestGroup));
         terminators->Clear();
-        field->counters.Reset();
+        field->Counters().Reset();
     }
 }
 
 TEST_F(UpdateTest, RemovingTheSelectedTokenLetsTheSelectionGo)
 {
-    field->tokenSelector = CRefPtr<CTokenSelector>(new CTokenSelector(
-        CRefPtr<CParticleSystemsManager>(), CRefPtr<CSpriteList>(), CRefPtr<CSpriteBatch>(), CRefPtr<CTexture>(),
-        CRefPtr<CTexture>()));
+    field->SetTokenSelector(
+        CRefPtr<CTokenSelector>(new CTokenSelector(CRefPtr<CParticleSystemsManager>(), CRefPtr<CSpriteList>(),
+                                                   CRefPtr<CSpriteBatch>(), CRefPtr<CTexture>(), CRefPtr<CTexture>())));
     std::vector<std::string> board = kQuiet;
     board[7] = "00034563";
     SetBoard(board);
     for (int column : {5, 1})
     {
-        field->tokenSelector->token = field->Cells()[7][size_t(column)];
+        field->TokenSelector()->token = field->Cells()[7][size_t(column)];
         field->RebuildValueGrid();
-        field->matchGrid.FindMatches(3, false);
+        field->MatchGrid().FindMatches(3, false);
         field->ApplyGroups();
-        EXPECT_EQ(column == 1, !field->tokenSelector->token) << column;
+        EXPECT_EQ(column == 1, !field->TokenSelector()->token) << column;
         SetBoard(board);
         terminators->Clear();
     }
@@ -170,10 +170,10 @@ TEST_F(UpdateTest, ACascadeReportsItsWavesOnlyFromTwo)
         EXPECT_EQ(0, field->SearchMatches());
         EXPECT_EQ(0, field->CascadeCounter());
     }
-    ASSERT_EQ(2u, field->events.size());
-    EXPECT_EQ(kEventCascadeEnd, field->events[0].code);
-    EXPECT_EQ(2, field->events[0].arg);
-    EXPECT_EQ(5, field->events[1].arg);
+    ASSERT_EQ(2u, field->Events().size());
+    EXPECT_EQ(kEventCascadeEnd, field->Events()[0].code);
+    EXPECT_EQ(2, field->Events()[0].arg);
+    EXPECT_EQ(5, field->Events()[1].arg);
 }
 
 TEST_F(UpdateTest, NoRefillWhileATokenIsStillFalling)
@@ -196,7 +196,7 @@ TEST_F(UpdateTest, NoMoveIsReportedOnlyForAQuietBoardWithoutLines)
                                             "45454545", "60606060", "45454545", "60606060"};
     SetBoard(stuck);
     field->RebuildValueGrid();
-    ASSERT_FALSE(field->matchGrid.HasMove(3, false));
+    ASSERT_FALSE(field->MatchGrid().HasMove(3, false));
     Frame(0.125f);
     EXPECT_EQ(0, CountEvents(kEventNoMoves));  // not yet a quarter second
     Frame(0.125f);
@@ -221,7 +221,7 @@ TEST_F(UpdateTest, WhenEveryGemIsCollectedTheTokensFallOffTheBoard)
         for (const CRefPtr<CCap>& cell : row)
             EXPECT_FALSE(cell);
     const float t = std::sqrt(2.0f * 10.0f * 80.0f / 2000.0f);
-    for (const CRefPtr<CCap>& cap : field->capList.caps)
+    for (const CRefPtr<CCap>& cap : field->CapList().caps)
     {
         EXPECT_NEAR(t, cap->pathDuration, 1e-5f);
         EXPECT_EQ(2, cap->arrival);
@@ -229,7 +229,7 @@ TEST_F(UpdateTest, WhenEveryGemIsCollectedTheTokensFallOffTheBoard)
     // They leave the token list as they arrive; nothing refills.
     for (int i = 0; i < int(t / kFrame) + 2; ++i)
         Frame();
-    EXPECT_TRUE(field->capList.caps.empty());
+    EXPECT_TRUE(field->CapList().caps.empty());
     for (const auto& row : field->Cells())
         for (const CRefPtr<CCap>& cell : row)
             EXPECT_FALSE(cell);
@@ -269,7 +269,7 @@ TEST_F(UpdateTest, TheSandGlassStatesStartAndEndTheFrenzyAndReportItsEnds)
         SetBoard(kQuiet);
         field->SetMode(k.boardMode);
         field->SetInputLocked(k.inputLocked);
-        CSandHeap& heap = *field->sandbox->heap;
+        CSandHeap& heap = *field->Sandbox()->heap;
         heap.drainOn = 0;
         if (k.glass == kFull)
             heap.AddSand(1.0, 0.0);
@@ -287,7 +287,7 @@ TEST_F(UpdateTest, TheSandGlassStatesStartAndEndTheFrenzyAndReportItsEnds)
             EXPECT_EQ(k.event, seen[0].code);
         }
         EXPECT_EQ(k.heapModeAfter, heap.mode);
-        EXPECT_EQ(k.event == kEventFrenzy, field->shake.active != 0);
+        EXPECT_EQ(k.event == kEventFrenzy, field->Shake().active != 0);
     }
 }
 
@@ -296,17 +296,17 @@ TEST_F(UpdateTest, TheTokensFollowHalfTheShakeAndComeBackWhenItEnds)
     SetBoard(kQuiet);
     Frame();
     const float base[2] = {field->BaseOrigin()[0], field->BaseOrigin()[1]};
-    field->shake.Kick(4.0f);
+    field->Shake().Kick(4.0f);
     Frame();
-    ASSERT_TRUE(field->shake.active);
-    const Vec3 o = field->shake.Offset();
+    ASSERT_TRUE(field->Shake().active);
+    const Vec3 o = field->Shake().Offset();
     EXPECT_FLOAT_EQ(base[0] + 0.5f * o.x, field->Origin()[0]);
     EXPECT_FLOAT_EQ(base[1] + 0.5f * o.y, field->Origin()[1]);
-    EXPECT_FLOAT_EQ(base[0] + o.x, field->fader->position[0]);
+    EXPECT_FLOAT_EQ(base[0] + o.x, field->Fader()->position[0]);
     EXPECT_FLOAT_EQ(field->Origin()[0], field->Cells()[3][3]->offset[0]);
     for (int i = 0; i < 60; ++i)
         Frame();
-    EXPECT_FALSE(field->shake.active);
+    EXPECT_FALSE(field->Shake().active);
     EXPECT_FLOAT_EQ(base[0], field->Origin()[0]);
     EXPECT_FLOAT_EQ(base[1], field->Cells()[3][3]->offset[1]);
 }

@@ -48,8 +48,8 @@ protected:
     // A hand-made level record: the layout rows, 'x' elsewhere.
     CLevel& Layout(const std::vector<std::string>& begin)
     {
-        field->level = CRefPtr<CLevel>(new CLevel());
-        CLevel& l = *field->level;
+        field->SetLevel(CRefPtr<CLevel>(new CLevel()));
+        CLevel& l = *field->Level();
         l.isDefault = 0;
         l.beginRows = begin;
         while (l.beginRows.size() < 8)
@@ -141,7 +141,7 @@ TEST_F(RefillTest, TokensDroppingInShowNothingAboveTheBoardsTopEdge)
 TEST_F(RefillTest, GemsAndBonusesDroppingInShowNothingAboveTheBoardsTopEdge)
 {
     CRefPtr<CBonusManager> bonuses(new CBonusManager());
-    field->bonusManager = bonuses;
+    field->SetBonusManager(bonuses);
     SetBoard(kFull);
     for (int r = 0; r < 8; ++r)
         Empty(5, r);
@@ -186,7 +186,7 @@ TEST_F(RefillTest, GemsAndBonusesDroppingInShowNothingAboveTheBoardsTopEdge)
     for (const CRefPtr<CSpriteShape>& shape : {gem->halo, gem->bigFlares[0], gem->bigFlares[1]})
         EXPECT_EQ(kNoClipTop, shape->clipTop);
     bonuses->ClearBonuses();
-    field->bonusManager.Reset();
+    field->SetBonusManager({});
 }
 
 TEST_F(RefillTest, SteelAndLocksStayWithinTheirLimits)
@@ -223,16 +223,16 @@ TEST_F(RefillTest, ReRollsForNoLineAndAMoveAreBoundedAndLeaveAMove)
         field->RequestFill(CPlayField::kFillRandom);
         field->SetColourSet(colours);
         field->Refill(1, 1);
-        EXPECT_EQ(64u, field->capList.caps.size());
-        EXPECT_TRUE(field->matchGrid.HasMove(3, false));
+        EXPECT_EQ(64u, field->CapList().caps.size());
+        EXPECT_TRUE(field->MatchGrid().HasMove(3, false));
     }
     // With enough colours the roll is kept from lines and leaves a move.
     field->Reset(0);
     field->RequestFill(CPlayField::kFillRandom);
     field->SetColourSet({0, 1, 2, 3, 4});
     field->Refill(1, 1);
-    EXPECT_FALSE(field->matchGrid.HasLine(3, false));
-    EXPECT_TRUE(field->matchGrid.HasMove(3, false));
+    EXPECT_FALSE(field->MatchGrid().HasLine(3, false));
+    EXPECT_TRUE(field->MatchGrid().HasMove(3, false));
 }
 
 TEST_F(RefillTest, LongCascadesOnFewColoursKeepNewTokensFromLines)
@@ -245,14 +245,14 @@ TEST_F(RefillTest, LongCascadesOnFewColoursKeepNewTokensFromLines)
         field->SetColourSet({0, 1, 2, 3, 4, 5});
         field->SetCascadeCounter(10);
         field->Refill(0, 0);
-        EXPECT_FALSE(field->matchGrid.HasLine(3, false)) << seed;
+        EXPECT_FALSE(field->MatchGrid().HasLine(3, false)) << seed;
     }
 }
 
 TEST_F(RefillTest, NewTokensGetGemsByTheLevelsRatio)
 {
     CRefPtr<CBonusManager> bonuses(new CBonusManager());
-    field->bonusManager = bonuses;
+    field->SetBonusManager(bonuses);
     struct Case
     {
         int gaps;
@@ -279,7 +279,7 @@ TEST_F(RefillTest, NewTokensGetGemsByTheLevelsRatio)
                 }
         bonuses->ClearBonuses();
     }
-    field->bonusManager.Reset();
+    field->SetBonusManager({});
 }
 
 TEST_F(RefillTest, LayoutLettersShareColoursAndGroupsNeverMix)
@@ -337,13 +337,13 @@ TEST_F(RefillTest, ALayoutThatAlwaysHoldsALineIsStillAccepted)
     Layout({"111xxxxx"});
     field->Refill(1, 1);
     EXPECT_EQ("111", Picture().substr(0, 3));
-    EXPECT_TRUE(field->matchGrid.HasMove(3, false));
+    EXPECT_TRUE(field->MatchGrid().HasMove(3, false));
 }
 
 TEST_F(RefillTest, TheTotemTipsLayoutGivesLetterAThePowerTotemsColour)
 {
     field->SetColourSet({0, 2, 4, 6});
-    field->totems.m_levels[6] = 1;
+    field->Totems().m_levels[6] = 1;
     field->SetTutorialStep(7);
     Layout({"axaxaxax"});
     field->Refill(1, 1);
@@ -355,7 +355,7 @@ TEST_F(RefillTest, TheTotemTipsLayoutGivesLetterAThePowerTotemsColour)
 TEST_F(RefillTest, AShuffleBringsItsFixedTokensBackInTheirCells)
 {
     CRefPtr<CBonusManager> bonuses(new CBonusManager());
-    field->bonusManager = bonuses;
+    field->SetBonusManager(bonuses);
     std::vector<std::vector<CSavedCell>> kept(8, std::vector<CSavedCell>(8));
     CSavedCell& fixedCell = kept[2][5];
     fixedCell.random = 0;
@@ -383,7 +383,7 @@ TEST_F(RefillTest, AShuffleBringsItsFixedTokensBackInTheirCells)
     EXPECT_EQ(2, field->GemsToPlace());
     EXPECT_EQ(2, Count([](const CCap& c) { return c.fixed != 0; }));
     bonuses->ClearBonuses();
-    field->bonusManager.Reset();
+    field->SetBonusManager({});
 }
 
 TEST_F(RefillTest, ARestoredSaveRefillsItsBoardAndItsTotemState)
@@ -411,9 +411,9 @@ TEST_F(RefillTest, ARestoredSaveRefillsItsBoardAndItsTotemState)
     EXPECT_EQ(1, field->Cells()[0][0]->marked);
     EXPECT_EQ(1, field->Cells()[7][7]->fixed);
     EXPECT_EQ(0, field->Cells()[7][6]->fixed);
-    EXPECT_EQ(1, field->totems.m_shieldMode);
+    EXPECT_EQ(1, field->Totems().m_shieldMode);
     EXPECT_FLOAT_EQ(0.0f, field->SteelChance());
-    EXPECT_EQ(std::deque<int32_t>{5}, field->totems.m_requests);
+    EXPECT_EQ(std::deque<int32_t>{5}, field->Totems().m_requests);
 }
 
 TEST_F(RefillTest, AFallingBonusMovesToAnotherTokenOrLeaves)

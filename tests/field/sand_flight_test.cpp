@@ -42,13 +42,13 @@ protected:
         terminators->finished.push_back(t);
     }
 
-    std::vector<CSandHeap::Portion>& Portions() { return field->sandbox->heap->portions; }
+    std::vector<CSandHeap::Portion>& Portions() { return field->Sandbox()->heap->portions; }
 
     // The particle layers the game gives the board: A over the tokens, B under them.
     void WithEffects()
     {
-        field->effectsA = CRefPtr<CParticleSystemsManager>(new CParticleSystemsManager({}, {}, {}));
-        field->effectsB = CRefPtr<CParticleSystemsManager>(new CParticleSystemsManager({}, {}, {}));
+        field->SetEffectLayers(CRefPtr<CParticleSystemsManager>(new CParticleSystemsManager({}, {}, {})),
+                               CRefPtr<CParticleSystemsManager>(new CParticleSystemsManager({}, {}, {})));
     }
 };
 
@@ -87,15 +87,15 @@ TEST_F(SandFlight, GrainsTakeTheGlassSandWhileTheGlassShows)
     {
         SCOPED_TRACE(shown);
         WithEffects();
-        field->sandbox->visible = shown;
+        field->Sandbox()->visible = shown;
         terminators->finished.clear();
         Finish({{0, 0}, {1, 0}});
         field->SpawnSandFlight(0, 2.0f);
-        const auto grains = SystemsOf<CSandKeeper>(*field->effectsA);
+        const auto grains = SystemsOf<CSandKeeper>(*field->EffectsA());
         ASSERT_EQ(2u, grains.size());
-        EXPECT_EQ(2u, field->effectsA->systems.size());
-        EXPECT_EQ(2u, SystemsOf<CDustTrackKeeper>(*field->effectsB).size());
-        EXPECT_EQ(2u, field->effectsB->systems.size());
+        EXPECT_EQ(2u, field->EffectsA()->systems.size());
+        EXPECT_EQ(2u, SystemsOf<CDustTrackKeeper>(*field->EffectsB()).size());
+        EXPECT_EQ(2u, field->EffectsB()->systems.size());
         const uint32_t flash = terminators->finished[0]->GetFlashColor();
         for (const CCollection2ParticleSystem* system : grains)
         {

@@ -30,9 +30,9 @@ TEST_F(ShippedLevelOpenings, EveryLevelOpensSettledWithAMove)
         StartLevel(number, path.string());
         ASSERT_GE(RunUntilSettled(900), 0);
         field->RebuildValueGrid();
-        EXPECT_TRUE(field->matchGrid.HasMove(3, false));
-        EXPECT_FALSE(field->matchGrid.HasLine(3, false));
-        const CLevel& level = *field->level;
+        EXPECT_TRUE(field->MatchGrid().HasMove(3, false));
+        EXPECT_FALSE(field->MatchGrid().HasLine(3, false));
+        const CLevel& level = *field->Level();
         for (int32_t r = 0; r < 8; ++r)
             for (int32_t c = 0; c < 8; ++c)
             {

@@ -41,9 +41,9 @@ protected:
     // Frames until every shuffled token has left the token list.
     void RunUntilGone()
     {
-        for (int i = 0; i < 600 && !field->capList.caps.empty(); ++i)
+        for (int i = 0; i < 600 && !field->CapList().caps.empty(); ++i)
             Frame();
-        ASSERT_TRUE(field->capList.caps.empty());
+        ASSERT_TRUE(field->CapList().caps.empty());
     }
 };
 
@@ -104,7 +104,7 @@ TEST_F(ShuffleTest, FewPointsOrNoTimeNeverDivideByZero)
     EXPECT_FLOAT_EQ(1.0f, cap->pathDuration);
     SetBoard(kQuiet);
     field->DropAllTokensQuietly();
-    for (const CRefPtr<CCap>& c : field->capList.caps)
+    for (const CRefPtr<CCap>& c : field->CapList().caps)
         EXPECT_TRUE(std::isfinite(c->pathDuration));
     RunUntilGone();
     field->SetFolders(nullptr);
@@ -113,7 +113,7 @@ TEST_F(ShuffleTest, FewPointsOrNoTimeNeverDivideByZero)
 TEST_F(ShuffleTest, FixedTokensComeBackInTheirCells)
 {
     CRefPtr<CBonusManager> bonuses(new CBonusManager());
-    field->bonusManager = bonuses;
+    field->SetBonusManager(bonuses);
     SetBoard(kQuiet);
     const CRefPtr<CCap> locked = field->Cells()[1][2];
     locked->colour = 3;
@@ -187,16 +187,16 @@ TEST_F(ShuffleTest, QuietDropSendsNoEventAndKeepsTheFillMode)
 {
     SetBoard(kQuiet);
     field->RequestFill(CPlayField::kFillQuestSave);
-    field->sandbox->heap->portions.push_back(CSandHeap::Portion{1.0f, 0.0f, 0.0f});
-    field->totems.m_shieldMode = 1;
+    field->Sandbox()->heap->portions.push_back(CSandHeap::Portion{1.0f, 0.0f, 0.0f});
+    field->Totems().m_shieldMode = 1;
     field->DropAllTokensQuietly();
     EXPECT_TRUE(Empty());
     EXPECT_EQ(CPlayField::kFillQuestSave, field->FillPending());
     EXPECT_EQ(1, field->SelectionCancelled());
     EXPECT_EQ(0, field->InputOpen());
-    EXPECT_TRUE(field->sandbox->heap->portions.empty());
-    EXPECT_EQ(0, field->totems.m_shieldMode);
-    for (const CRefPtr<CCap>& cap : field->capList.caps)
+    EXPECT_TRUE(field->Sandbox()->heap->portions.empty());
+    EXPECT_EQ(0, field->Totems().m_shieldMode);
+    for (const CRefPtr<CCap>& cap : field->CapList().caps)
         EXPECT_EQ(CCap::kArrivalLeave, cap->arrival);
     RunUntilGone();
     EXPECT_TRUE(seen.empty());
@@ -243,7 +243,7 @@ TEST_F(TipClosing, SeenTipsAreSavedTheWrongTipOnlyWhenDue)
         std::filesystem::remove_all(folder + "Tester");
         std::filesystem::create_directories(folder + "Tester");
         player->tipsSeen[k.tip - 1] = 0;
-        field->sandbox->heap->drainOn = 0;
+        field->Sandbox()->heap->drainOn = 0;
         field->SetTutorialStep(k.tip);
         field->SetTutorialMode(k.mode);
         field->SetWrongMoveCount(k.wrongMoves);
@@ -251,7 +251,7 @@ TEST_F(TipClosing, SeenTipsAreSavedTheWrongTipOnlyWhenDue)
         EXPECT_EQ(k.flag, player->tipsSeen[k.tip - 1]);
         EXPECT_EQ(k.flag, SavedFlag(k.tip));
         EXPECT_EQ(0, field->TutorialStep());
-        EXPECT_EQ(1, field->sandbox->heap->drainOn);
+        EXPECT_EQ(1, field->Sandbox()->heap->drainOn);
     }
 }
 
@@ -275,9 +275,9 @@ TEST_F(TipClosing, TotemTipAlwaysClearsTheBoard)
 TEST_F(TipClosing, NoTipPendingOnlyRestartsTheSandGlass)
 {
     SetBoard(kQuiet);
-    field->sandbox->heap->drainOn = 0;
+    field->Sandbox()->heap->drainOn = 0;
     field->CloseTutorialStep(1);
-    EXPECT_EQ(1, field->sandbox->heap->drainOn);
+    EXPECT_EQ(1, field->Sandbox()->heap->drainOn);
     EXPECT_FALSE(Empty());
     for (int32_t flag : player->tipsSeen)
         EXPECT_EQ(0, flag);

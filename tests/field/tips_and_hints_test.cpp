@@ -115,7 +115,7 @@ TEST_F(Tips, TipsByLevelClockMovesAndTokens)
         for (int32_t tip : k.shown)
             Shown({tip});
         rules.Set(0, k.level);
-        field->counters.third.SetFloat(k.clock, kCounterTime);
+        field->Counters().third.SetFloat(k.clock, kCounterTime);
         field->SetWrongMove(k.wrongMove);
         SetBoard(kQuiet);
         const CRefPtr<CCap>& cap = field->Cells()[0][0];
@@ -151,7 +151,7 @@ TEST_F(Tips, SettledBoardPostsItsTip)
     ASSERT_EQ(1, CountEvents(kEventTip));
     EXPECT_EQ(1, seen.back().tip);
     EXPECT_EQ(1, field->TutorialStep());
-    EXPECT_EQ(0, field->sandbox->heap->drainOn);
+    EXPECT_EQ(0, field->Sandbox()->heap->drainOn);
 }
 
 TEST_F(Tips, HintsPointOnceAtEveryTokenOfAMove)
@@ -163,10 +163,10 @@ TEST_F(Tips, HintsPointOnceAtEveryTokenOfAMove)
     SetBoard(board);
     field->RebuildValueGrid();
     std::vector<CSwapMove> moves;
-    field->matchGrid.CollectMoves(moves, 3, false);
+    field->MatchGrid().CollectMoves(moves, 3, false);
     ASSERT_GE(moves.size(), 2u);
     field->ShowMoveHints();
-    const std::vector<Vec3>& places = field->adviser.groupArrowPlaces;
+    const std::vector<Vec3>& places = field->Adviser().groupArrowPlaces;
     ASSERT_FALSE(places.empty());
     for (size_t i = 0; i < places.size(); ++i)
         for (size_t j = i + 1; j < places.size(); ++j)
@@ -178,11 +178,11 @@ TEST_F(Tips, HintsPointOnceAtEveryTokenOfAMove)
     EXPECT_EQ(1, found);
 
     // A board that already holds a line shows nothing new.
-    field->adviser.groupArrowPlaces.clear();
+    field->Adviser().groupArrowPlaces.clear();
     board[0] = "00063456";
     SetBoard(board);
     field->ShowMoveHints();
-    EXPECT_TRUE(field->adviser.groupArrowPlaces.empty());
+    EXPECT_TRUE(field->Adviser().groupArrowPlaces.empty());
 }
 
 // The second hint asks whether a gem lies low on the board: only the last n rows

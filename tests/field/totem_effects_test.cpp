@@ -57,14 +57,14 @@ protected:
         BoardPlay::SetUp();
         field->RequestFill(CPlayField::kFillRandom);
         bonuses = CRefPtr<CBonusManager>(new CBonusManager());
-        field->bonusManager = bonuses;
+        field->SetBonusManager(bonuses);
         SetBoard(kQuiet);
         BlueAndWhite();
     }
 
     void Apply(std::initializer_list<TotemCellRecord> records)
     {
-        field->totems.m_cellRecords = records;
+        field->Totems().m_cellRecords = records;
         field->ApplyTotemEffects();
     }
 
@@ -97,7 +97,7 @@ protected:
     CGreenTotem& Green(int32_t level, int32_t charge)
     {
         RecordingGreen* green = new RecordingGreen(lastMatch);
-        field->totems.m_currentTotems[0] = CRefPtr<CTotem>(green);
+        field->Totems().m_currentTotems[0] = CRefPtr<CTotem>(green);
         green->m_level = level;
         green->m_charge = charge;
         return *green;
@@ -107,7 +107,7 @@ protected:
     void BlueAndWhite()
     {
         for (int32_t colour : {3, 5})
-            field->totems.m_currentTotems[colour] = CRefPtr<CTotem>(new RecordingTotem(colour, lastMatch));
+            field->Totems().m_currentTotems[colour] = CRefPtr<CTotem>(new RecordingTotem(colour, lastMatch));
     }
 
     CRefPtr<CBonusManager> bonuses;
@@ -133,12 +133,12 @@ TEST_F(TotemEffects, RedBlastsHitTheirCircleOnTheBoard)
     {
         SCOPED_TRACE(k.column * 100 + k.row * 10 + k.value);
         Build(3);
-        field->bonusManager = bonuses;
+        field->SetBonusManager(bonuses);
         SetBoard(kQuiet);
         Apply({Record(2, k.column, k.row, k.value)});
         EXPECT_EQ(k.hit, Struck());
         EXPECT_EQ(k.hit.size(), terminators->active.size());
-        EXPECT_FLOAT_EQ(k.kick, field->shake.amplitude);
+        EXPECT_FLOAT_EQ(k.kick, field->Shake().amplitude);
     }
 }
 
@@ -154,11 +154,11 @@ TEST_F(TotemEffects, YellowScoresAndStartsTheFrenzyFromLevelTwo)
         SCOPED_TRACE(k.a);
         Build(3);
         Apply({Record(1, k.a, k.b, 0)});
-        ASSERT_FALSE(field->events.empty());
-        EXPECT_EQ(kEventScored, field->events[0].code);
-        EXPECT_EQ(k.score, field->events[0].arg);
+        ASSERT_FALSE(field->Events().empty());
+        EXPECT_EQ(kEventScored, field->Events()[0].code);
+        EXPECT_EQ(k.score, field->Events()[0].arg);
         EXPECT_EQ(k.score, Score());
-        EXPECT_EQ(k.frenzy, field->events.back().code == kEventFrenzy);
+        EXPECT_EQ(k.frenzy, field->Events().back().code == kEventFrenzy);
     }
 }
 
@@ -168,10 +168,10 @@ TEST_F(TotemEffects, BlueStrikesOneCellOrSurveysTheSteel)
     strike.factor = 1.0f;
     Apply({strike});
     EXPECT_EQ((std::set<std::pair<int, int>>{{2, 5}}), Struck());
-    EXPECT_FLOAT_EQ(0.25f, field->shake.amplitude);
+    EXPECT_FLOAT_EQ(0.25f, field->Shake().amplitude);
     Apply({Record(3, 9, 2, 0)});  // off the board: only the shake
     EXPECT_EQ(1u, terminators->active.size());
-    EXPECT_FLOAT_EQ(1.0f, field->shake.amplitude);
+    EXPECT_FLOAT_EQ(1.0f, field->Shake().amplitude);
 
     std::vector<std::string> board = kQuiet;
     board[1] = "5634s634";
@@ -234,11 +234,11 @@ TEST_F(TotemEffects, WhiteRepaintsPicksTargetsOrAsksForASearch)
 TEST_F(TotemEffects, OrangeGrantsTimeAndCounterRequestsCount)
 {
     Apply({Record(4, 0, 0, 3, 4), Record(1000, 0, 0, 0), Record(1000, 0, 0, 0), Record(77, 1, 1, 1)});
-    ASSERT_EQ(1u, field->events.size());
-    EXPECT_EQ(kEventBonusTime, field->events[0].code);
-    EXPECT_FLOAT_EQ(90.0f, field->events[0].seconds);
-    EXPECT_EQ(2, field->counters.second.GetInt(kCounterMatchEvents));
-    EXPECT_EQ(2, field->counters.third.GetInt(kCounterMatchEvents));
+    ASSERT_EQ(1u, field->Events().size());
+    EXPECT_EQ(kEventBonusTime, field->Events()[0].code);
+    EXPECT_FLOAT_EQ(90.0f, field->Events()[0].seconds);
+    EXPECT_EQ(2, field->Counters().second.GetInt(kCounterMatchEvents));
+    EXPECT_EQ(2, field->Counters().third.GetInt(kCounterMatchEvents));
 }
 
 TEST_F(TotemEffects, GreenFireBurstsGemTokensAndChoosesTheFewestTargets)
@@ -260,7 +260,7 @@ TEST_F(TotemEffects, GreenFireBurstsGemTokensAndChoosesTheFewestTargets)
     {
         SCOPED_TRACE(k.name);
         Build(13);
-        field->bonusManager = bonuses;
+        field->SetBonusManager(bonuses);
         SetBoard(kQuiet);
         Green(k.level, k.charge);
         field->SetGemsToPlace(k.gemsToPlace);
@@ -348,13 +348,13 @@ protected:
     void SetUp() override
     {
         TotemEffects::SetUp();
-        field->totems.m_currentTotems[3].Reset();
-        field->totems.m_currentTotems[5].Reset();
+        field->Totems().m_currentTotems[3].Reset();
+        field->Totems().m_currentTotems[5].Reset();
     }
 
     CTotem& Unleash(int32_t colour, int32_t level, int32_t charge)
     {
-        CTotemsManager& m = field->totems;
+        CTotemsManager& m = field->Totems();
         m.m_levels[colour] = level;
         CRefPtr<CTotem> t;
         m.CreateTotem(t, colour, TotemMode::Centre, level, true);
@@ -373,9 +373,9 @@ protected:
         std::vector<TotemCellRecord> sent;
         for (int i = 0; i < 400; ++i)
         {
-            if (field->totems.Update(board_play::kFrame) > 0)
+            if (field->Totems().Update(board_play::kFrame) > 0)
                 field->ApplyTotemEffects();
-            sent.insert(sent.end(), field->totems.m_cellRecords.begin(), field->totems.m_cellRecords.end());
+            sent.insert(sent.end(), field->Totems().m_cellRecords.begin(), field->Totems().m_cellRecords.end());
             if (t.m_event == TotemEvent::EndedActive || t.m_event == TotemEvent::EndedActiveFull)
                 return sent;
         }

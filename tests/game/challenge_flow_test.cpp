@@ -57,7 +57,7 @@ protected:
     CAccuracyChallenge& OpenAndStart()
     {
         OpenLevelsChallenge(5);
-        return *game->board->accuracyChallenge;
+        return *game->board->AccuracyChallenge();
     }
 
     void OpenLevelsChallenge(int level)
@@ -143,9 +143,9 @@ TEST_F(ChallengeFlow, OnlyTheScheduledLevelsOpenTheirChallengeOnContinue)
 
 TEST_F(ChallengeFlow, TheAccuracyOpenerSetsTheClockTheKindAndTheStarRow)
 {
-    ASSERT_TRUE(game->board->sandbox);
-    game->board->sandbox->area.x = 100.0f;
-    game->board->sandbox->area.y = -300.0f;
+    ASSERT_TRUE(game->board->Sandbox());
+    game->board->Sandbox()->area.x = 100.0f;
+    game->board->Sandbox()->area.y = -300.0f;
     game->levelParams.Set(0, 24);
     game->PlayCommand(kIdStatisticsContinue);
     EXPECT_EQ(5, game->challenge.number);
@@ -155,8 +155,8 @@ TEST_F(ChallengeFlow, TheAccuracyOpenerSetsTheClockTheKindAndTheStarRow)
     EXPECT_FLOAT_EQ(40.0f, game->levelClock.remainingTime);
     EXPECT_FLOAT_EQ(10.0f, game->levelClock.nextWarning);
     EXPECT_EQ(ChallengePhase::Begin, game->phase.As<ChallengePhase>());
-    ASSERT_TRUE(game->board->accuracyChallenge);
-    const CAccuracyChallenge& a = *game->board->accuracyChallenge;
+    ASSERT_TRUE(game->board->AccuracyChallenge());
+    const CAccuracyChallenge& a = *game->board->AccuracyChallenge();
     EXPECT_EQ(CAccuracyChallenge::kIdle, a.state);
     EXPECT_FLOAT_EQ(100.0f + 14.0f, a.counterX);
     EXPECT_FLOAT_EQ(-300.0f + 2.0f, a.counterY);
@@ -173,12 +173,12 @@ TEST_F(ChallengeFlow, TheRulesShowOnlyWithTheTutorialAndTheirButtonStartsPlay)
     Run(2.0f);
     EXPECT_EQ(ChallengePhase::RulesShown, game->phase.As<ChallengePhase>());
     EXPECT_EQ(kMessageChallengeRules, game->ui->messageCode);
-    EXPECT_EQ(CAccuracyChallenge::kIdle, game->board->accuracyChallenge->state);
+    EXPECT_EQ(CAccuracyChallenge::kIdle, game->board->AccuracyChallenge()->state);
     game->PlayCommand(kIdMessageOk);
     EXPECT_EQ(ChallengePhase::RulesClosed, game->phase.As<ChallengePhase>());
     Run(1.1f);
     EXPECT_EQ(ChallengePhase::Play, game->phase.As<ChallengePhase>());
-    EXPECT_EQ(CAccuracyChallenge::kRunning, game->board->accuracyChallenge->state);
+    EXPECT_EQ(CAccuracyChallenge::kRunning, game->board->AccuracyChallenge()->state);
 }
 
 TEST_F(ChallengeFlow, ACaughtStarScoresTwoHundredFiftyAndAPausedBoardTakesNoClick)
@@ -188,18 +188,18 @@ TEST_F(ChallengeFlow, ACaughtStarScoresTwoHundredFiftyAndAPausedBoardTakesNoClic
     ASSERT_FALSE(a.stars.empty());
     const Vec3 at = a.stars[0]->shape->position;
     CPlayField& board = *game->board;
-    const int32_t before = board.counters.second.GetInt(kCounterScore);
+    const int32_t before = board.Counters().second.GetInt(kCounterScore);
     board.SetInputLocked(1);
     game->ChallengeClick(at.x, at.y, false);
     EXPECT_EQ(0, a.caughtCount);
     board.SetInputLocked(0);
     game->ChallengeClick(at.x, at.y, false);
     EXPECT_EQ(1, a.caughtCount);
-    EXPECT_EQ(before + 250, board.counters.second.GetInt(kCounterScore));
-    EXPECT_EQ(before + 250, board.counters.third.GetInt(kCounterScore));
+    EXPECT_EQ(before + 250, board.Counters().second.GetInt(kCounterScore));
+    EXPECT_EQ(before + 250, board.Counters().third.GetInt(kCounterScore));
     // The points pop up one size up, at the pop-ups' own depth.
-    ASSERT_FALSE(board.popups.messages.empty());
-    const CPopupMessage& points = *board.popups.messages.back();
+    ASSERT_FALSE(board.Popups().messages.empty());
+    const CPopupMessage& points = *board.Popups().messages.back();
     const PopupSettings& settings = CPopupMessages::Settings();
     EXPECT_FLOAT_EQ(settings.score.minSize + settings.score.sizeInc, points.size);
     EXPECT_FLOAT_EQ(settings.z, points.position.z);
@@ -209,7 +209,7 @@ TEST_F(ChallengeFlow, ACaughtStarScoresTwoHundredFiftyAndAPausedBoardTakesNoClic
 // of the pop-up settings.
 TEST_F(ChallengeFlow, TheChallengesMessagesStayForTheirOwnTimes)
 {
-    const CPopupMessages& popups = game->board->popups;
+    const CPopupMessages& popups = game->board->Popups();
     auto lastLife = [&popups] { return popups.messages.empty() ? -1.0f : popups.messages.back()->lifeTime; };
     OpenAndStart();
     EXPECT_FLOAT_EQ(0.5f, lastLife()) << "CLICK THEM ALL!!!";
@@ -221,14 +221,14 @@ TEST_F(ChallengeFlow, TheChallengesMessagesStayForTheirOwnTimes)
     event.code = kEventChallengeMissed;
     event.arg = 2;
     game->HandleBoardEvent(event);
-    EXPECT_FLOAT_EQ(0.6f * game->board->reactionChallenge->afterMissWait, lastLife()) << "MISS. Penalty";
+    EXPECT_FLOAT_EQ(0.6f * game->board->ReactionChallenge()->afterMissWait, lastLife()) << "MISS. Penalty";
     game->OpenAttentionChallenge(3, 1);
     event.arg = 1;
     game->HandleBoardEvent(event);
     EXPECT_FLOAT_EQ(1.0f, lastLife()) << "Where?";
     for (int32_t plate : {int32_t(CAttentionChallenge::kTokenPlate), int32_t(CAttentionChallenge::kTokenPlate) + 1})
     {
-        game->board->attentionChallenge->chosenPlate = plate;
+        game->board->AttentionChallenge()->chosenPlate = plate;
         event.code = kEventRoundEnded;
         game->HandleBoardEvent(event);
         EXPECT_FLOAT_EQ(0.75f, lastLife()) << "RIGHT! or MISS, plate " << plate;
@@ -239,7 +239,7 @@ TEST_F(ChallengeFlow, TheClockStandsWhilePausedAndItsEndLosesTheLevelBackToTheMa
 {
     CAccuracyChallenge& a = OpenAndStart();
     // Held here too, so that it can be looked at after the board lets it go.
-    const CRefPtr<CAccuracyChallenge> held = game->board->accuracyChallenge;
+    const CRefPtr<CAccuracyChallenge> held = game->board->AccuracyChallenge();
     EXPECT_TRUE(game->CanPause());
     game->board->SetInputLocked(1);
     const float clock = game->levelClock.remainingTime;
@@ -255,7 +255,7 @@ TEST_F(ChallengeFlow, TheClockStandsWhilePausedAndItsEndLosesTheLevelBackToTheMa
     EXPECT_EQ(0, game->questStats.wonChallenges);
     Run(2.4f);
     EXPECT_EQ(CAccuracyChallenge::kIdle, held->state);
-    EXPECT_FALSE(game->board->accuracyChallenge);
+    EXPECT_FALSE(game->board->AccuracyChallenge());
     EXPECT_EQ(kSubStateAfterLevel, game->subState);
     EXPECT_EQ(kLevelKindPlain, game->levelKind);
     EXPECT_EQ(kLevelKindPlain, game->board->Mode());
@@ -283,7 +283,7 @@ TEST_F(ChallengeFlow, EnoughStarsWinAGoldenStarOnceAndTheAwardLeadsToTheMap)
 // them stands when it ends goes with its screen.
 TEST_F(ChallengeFlow, TheTotemsFadeOutWhenTheBonusLevelOpensAndWhenItEnds)
 {
-    CTotemsManager& totems = game->board->totems;
+    CTotemsManager& totems = game->board->Totems();
     totems.SetPanelPicturesVisible(1, 0.0f);
     CAccuracyChallenge& a = OpenAndStart();
     EXPECT_EQ(0, totems.m_panelPicturesVisible);
@@ -299,9 +299,9 @@ TEST_F(ChallengeFlow, AReactionMissTakesItsPenaltyOffTheClockButNotBelowNothing)
 {
     OpenLevelsChallenge(15);
     EXPECT_FLOAT_EQ(90.0f, game->challenge.time);
-    EXPECT_EQ(12, game->board->reactionChallenge->target);
+    EXPECT_EQ(12, game->board->ReactionChallenge()->target);
     // What the pop-up says: "Penalty -5 sec."
-    EXPECT_FLOAT_EQ(5.0f, game->board->reactionChallenge->penalty);
+    EXPECT_FLOAT_EQ(5.0f, game->board->ReactionChallenge()->penalty);
     game->levelClock.remainingTime = 90.0f;
     CPlayFieldEvent miss;
     miss.code = kEventChallengeMissed;
@@ -315,17 +315,17 @@ TEST_F(ChallengeFlow, AReactionMissTakesItsPenaltyOffTheClockButNotBelowNothing)
 
 TEST_F(ChallengeFlow, APlateVerdictWaitsForTheSandOnItsWay)
 {
-    game->board->sandbox = CRefPtr<CSandbox>(new CSandbox);
-    game->board->sandbox->SetHeap(CRefPtr<CSandHeap>(new CSandHeap));
+    game->board->SetSandbox(CRefPtr<CSandbox>(new CSandbox));
+    game->board->Sandbox()->SetHeap(CRefPtr<CSandHeap>(new CSandHeap));
     game->OpenReactionChallenge(3, 1);
     game->phase.Set(ChallengePhase::Play);
-    game->board->reactionChallenge->catches = 12;
-    game->board->sandbox->heap->portions.push_back(CSandHeap::Portion{1.0f, 0.0f, 1.0f});
+    game->board->ReactionChallenge()->catches = 12;
+    game->board->Sandbox()->heap->portions.push_back(CSandHeap::Portion{1.0f, 0.0f, 1.0f});
     CPlayFieldEvent over;
     over.code = kEventChallengeEnded;
     game->HandleBoardEvent(over);
     EXPECT_EQ(ChallengePhase::Play, game->phase.As<ChallengePhase>());
-    game->board->sandbox->heap->portions.clear();
+    game->board->Sandbox()->heap->portions.clear();
     game->HandleBoardEvent(over);
     EXPECT_EQ(ChallengePhase::Won, game->phase.As<ChallengePhase>());
     EXPECT_EQ(1, game->questStats.wonChallenges);
@@ -337,8 +337,8 @@ TEST_F(ChallengeFlow, APlateVerdictWaitsForTheSandOnItsWay)
 TEST_F(ChallengeFlow, TheMemoryChallengesThreeRoundsFoundByClicksWinAGoldenStar)
 {
     OpenLevelsChallenge(11);
-    ASSERT_TRUE(game->board->memoryChallenge);
-    CMemoryChallenge& m = *game->board->memoryChallenge;
+    ASSERT_TRUE(game->board->MemoryChallenge());
+    CMemoryChallenge& m = *game->board->MemoryChallenge();
     EXPECT_FLOAT_EQ(150.0f, game->challenge.time);
     const int32_t columns[3] = {4, 6, 6}, rows[3] = {3, 3, 6}, collected[3] = {12, 30, 58};
     for (int round = 0; round < 3; ++round)
@@ -367,7 +367,7 @@ TEST_F(ChallengeFlow, TheMemoryChallengesThreeRoundsFoundByClicksWinAGoldenStar)
 TEST_F(ChallengeFlow, TheMemoryTimeUpWaitsForTheJudgedPickThenLoses)
 {
     OpenLevelsChallenge(11);
-    CMemoryChallenge& m = *game->board->memoryChallenge;
+    CMemoryChallenge& m = *game->board->MemoryChallenge();
     ASSERT_TRUE(RunUntil([&m] { return m.state == CMemoryChallenge::kWaiting; }));
     ClickMemoryCell(m, 0, 0);
     EXPECT_EQ(CMemoryChallenge::kJudging, m.state);
@@ -385,8 +385,8 @@ TEST_F(ChallengeFlow, TheMemoryTimeUpWaitsForTheJudgedPickThenLoses)
 TEST_F(ChallengeFlow, TheAttentionChallengesTenTriesAnsweredByClicksWinWithEightRight)
 {
     OpenLevelsChallenge(19);
-    ASSERT_TRUE(game->board->attentionChallenge);
-    CAttentionChallenge& a = *game->board->attentionChallenge;
+    ASSERT_TRUE(game->board->AttentionChallenge());
+    CAttentionChallenge& a = *game->board->AttentionChallenge();
     EXPECT_EQ(1, a.tryNumber);
     EXPECT_EQ(0, a.rightAnswers);
     EXPECT_EQ(CAttentionChallenge::kDropIn, a.state);
@@ -414,8 +414,8 @@ TEST_F(ChallengeFlow, TheAttentionChallengesTenTriesAnsweredByClicksWinWithEight
 TEST_F(ChallengeFlow, TheReactionChallengesTwelveCatchesWinAGoldenStar)
 {
     OpenLevelsChallenge(15);
-    ASSERT_TRUE(game->board->reactionChallenge);
-    CReactionChallenge& r = *game->board->reactionChallenge;
+    ASSERT_TRUE(game->board->ReactionChallenge());
+    CReactionChallenge& r = *game->board->ReactionChallenge();
     EXPECT_EQ(18u, r.plates.size());
     const auto tokenShows = [&r] {
         return r.state == CReactionChallenge::kTurning && r.subState == CReactionChallenge::kTurningOpen && r.currentPlate >= 0 &&
@@ -437,7 +437,7 @@ TEST_F(ChallengeFlow, TheReactionChallengesTwelveCatchesWinAGoldenStar)
 TEST_F(ChallengeFlow, TheStopReachesTheReactionChallengeOnlyWhileTheBoardRuns)
 {
     game->OpenReactionChallenge(3, 1);
-    CReactionChallenge& r = *game->board->reactionChallenge;
+    CReactionChallenge& r = *game->board->ReactionChallenge();
     r.state = CReactionChallenge::kTurning;
     game->board->SetInputLocked(1);
     EXPECT_EQ(0, game->StopReaction(0.0f, 0.0f));

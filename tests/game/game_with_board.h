@@ -18,7 +18,7 @@ inline CRefPtr<CCapsManager> FitOutForPlay(CGame& game)
     CRefPtr<CCapsManager> caps(new CCapsManager(CRefPtr<CDevice>(), CRefPtr<CVertexBuffer>(), CRefPtr<CIndexBuffer>()));
     game.board = CRefPtr<CPlayField>(
         new CPlayField(caps, &game.questLayout, &game.folders, &game.levelParams, &game.sandFillRate));
-    game.board->terminatorManager = CRefPtr<CTerminatorManager>(new CTerminatorManager(0.0f, &game.board->capList));
+    game.board->SetTerminatorManager(CRefPtr<CTerminatorManager>(new CTerminatorManager(0.0f, &game.board->CapList())));
     game.ui = CRefPtr<CInterface>(new CInterface(nullptr, CRefPtr<CDevice>(), CRefPtr<CVertexBuffer>(),
                                                  CRefPtr<CIndexBuffer>(), CRefPtr<CTextSet>(), {}));
     game.shop = CRefPtr<CShop>(new CShop());

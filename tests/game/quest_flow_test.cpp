@@ -80,7 +80,7 @@ protected:
         for (int i = 0; i < 400 && !board.IsIdle(true); ++i)
             board.Update(kStep, -999.0f, -999.0f);
         ASSERT_TRUE(board.IsIdle(true));
-        board.events.clear();
+        board.ClearEvents();
     }
 
     std::string folder() const { return root + "Players/Ada"; }
@@ -106,7 +106,7 @@ protected:
         e.code = code;
         e.arg = arg;
         e.seconds = seconds;
-        game->board->events.push_back(e);
+        game->board->PushEvent(e);
     }
 
     // Frames of the play update until `seconds` have passed.
@@ -138,11 +138,11 @@ TEST_F(QuestFlow, EventsOfOneFrameAreHandledOnceWithTheLevelEndsLast)
     Event(kEventNoMoves);
     Event(kEventLevelWon);
     Event(kEventBonusTime, 0, 5.0f);
-    board.counters.AddToBoth(300, kCounterScore);
+    board.Counters().AddToBoth(300, kCounterScore);
     Event(kEventScored);
     game->Update(kStep);
 
-    EXPECT_TRUE(board.events.empty());
+    EXPECT_TRUE(board.Events().empty());
     EXPECT_FLOAT_EQ(105.0f, game->levelClock.remainingTime);
     EXPECT_EQ(kSubStateLevelComplete, game->subState);  // 5
     EXPECT_EQ(1, game->loss.running);                     // 7 after it
@@ -176,7 +176,7 @@ TEST_F(QuestFlow, TimeAddedIsCutToTheAllowanceAndSetsTheNextWarning)
 
 TEST_F(QuestFlow, ACombosLengthIsKeptAsTheLargestInBothBlocks)
 {
-    CCounterSet& counters = game->board->counters;
+    CCounterSet& counters = game->board->Counters();
     for (int32_t combo : {1, 4, 2})
     {
         Event(kEventCascadeEnd, combo);
@@ -193,16 +193,16 @@ TEST_F(QuestFlow, ANeighbourSwapsWhileADiagonalOrTheSameCellPicksAnew)
 {
     FillBoard();
     CPlayField& board = *game->board;
-    board.tokenSelector = CRefPtr<CTokenSelector>(new CTokenSelector());
+    board.SetTokenSelector(CRefPtr<CTokenSelector>(new CTokenSelector()));
     board.RebuildValueGrid();
     std::vector<CSwapMove> moves;
-    ASSERT_GT(board.matchGrid.CollectMoves(moves, 3, false), 0);
+    ASSERT_GT(board.MatchGrid().CollectMoves(moves, 3, false), 0);
     const CSwapMove m = moves[0];
     auto centre = [&board](int column, int row) { return board.CellToScreen(column, row, true); };
     const Vec3 first = centre(m.column1, m.row1);
 
     ASSERT_EQ(1, game->PickOrSwapAt(first.x, first.y));
-    ASSERT_TRUE(board.tokenSelector->token);
+    ASSERT_TRUE(board.TokenSelector()->token);
     EXPECT_EQ(1, game->pointer.tokenPicked);
 
     // The picked cell itself and a diagonal cell pick, they never swap.
@@ -211,15 +211,15 @@ TEST_F(QuestFlow, ANeighbourSwapsWhileADiagonalOrTheSameCellPicksAnew)
     {
         game->PickOrSwapAt(at.x, at.y);
         EXPECT_TRUE(board.PendingSwaps().empty());
-        ASSERT_TRUE(board.tokenSelector->token);
-        EXPECT_EQ(board.CellAt(board.tokenSelector->token->column, board.tokenSelector->token->row)->Get(),
-                  board.tokenSelector->token.Get());
+        ASSERT_TRUE(board.TokenSelector()->token);
+        EXPECT_EQ(board.CellAt(board.TokenSelector()->token->column, board.TokenSelector()->token->row)->Get(),
+                  board.TokenSelector()->token.Get());
     }
     game->PickOrSwapAt(first.x, first.y);
     const Vec3 second = centre(m.column2, m.row2);
     EXPECT_EQ(1, game->PickOrSwapAt(second.x, second.y));
     EXPECT_FALSE(board.PendingSwaps().empty());
-    EXPECT_FALSE(board.tokenSelector->token);
+    EXPECT_FALSE(board.TokenSelector()->token);
     EXPECT_EQ(0, game->pointer.tokenPicked);
 }
 
@@ -227,15 +227,15 @@ TEST_F(QuestFlow, ARightClickDropsThePickUnlessTheBoardIsPaused)
 {
     FillBoard();
     CPlayField& board = *game->board;
-    board.tokenSelector = CRefPtr<CTokenSelector>(new CTokenSelector());
+    board.SetTokenSelector(CRefPtr<CTokenSelector>(new CTokenSelector()));
     const Vec3 at = board.CellToScreen(2, 2, true);
     game->PickOrSwapAt(at.x, at.y);
     board.SetInputLock(1);
     game->OnRButtonDown(0, 0, 0);
-    EXPECT_TRUE(board.tokenSelector->token);
+    EXPECT_TRUE(board.TokenSelector()->token);
     board.SetInputLock(0);
     game->OnRButtonDown(0, 0, 0);
-    EXPECT_FALSE(board.tokenSelector->token);
+    EXPECT_FALSE(board.TokenSelector()->token);
     EXPECT_EQ(0, game->pointer.tokenPicked);
 }
 
@@ -262,7 +262,7 @@ TEST_F(QuestFlow, TheClockWarnsAtThirtyFifteenTenThenEverySecond)
     const std::vector<float> expected = {30, 15, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
     EXPECT_EQ(expected, warnings);
     EXPECT_FLOAT_EQ(0.0f, game->levelClock.remainingTime);
-    EXPECT_NEAR(31.0f, board.counters.third.GetFloat(kCounterTime), 0.1f);
+    EXPECT_NEAR(31.0f, board.Counters().third.GetFloat(kCounterTime), 0.1f);
 }
 
 TEST_F(QuestFlow, TheClockStandsWhilePausedOrATipShows)
@@ -477,8 +477,8 @@ TEST_F(QuestFlow, ExtraLivesComeFromTheScoreOnceEachAndNeverDivideByZero)
     for (const Case& c : cases)
     {
         game->levelParams.scoreLimit = c.perLife;
-        game->board->counters.Reset();
-        game->board->counters.AddToBoth(c.score, kCounterScore);
+        game->board->Counters().Reset();
+        game->board->Counters().AddToBoth(c.score, kCounterScore);
         game->board->SetGameWord(c.earned);
         game->lives = c.lives;
         game->CheckExtraLife();
@@ -527,7 +527,7 @@ protected:
     void PlayFromASettledBoard()
     {
         FillBoard();
-        for (const CRefPtr<CCap>& cap : game->board->capList.caps)
+        for (const CRefPtr<CCap>& cap : game->board->CapList().caps)
             cap->marked = 0;
         game->board->OpenInput();
         game->board->ResetHintClocks();
@@ -716,20 +716,20 @@ TEST_F(QuestFlow, PlayAutosavesOnceThePouredSandHasLanded)
     board.OpenInput();
     game->levelClock.remainingTime = 100.0f;
     game->questSave->status = CQuestSave::kStatusNone;
-    ASSERT_TRUE(board.sandbox && board.sandbox->heap);
-    const CSandboxPart& area = board.sandbox->area;
+    ASSERT_TRUE(board.Sandbox() && board.Sandbox()->heap);
+    const CSandboxPart& area = board.Sandbox()->area;
     // Dropped 20000 units above the glass's bottom: lands after about 6.3 seconds.
-    board.sandbox->Pour(0.1f, area.x + 10.0f, area.y - area.height + 20000.0f, 0.0f, 0.0f, 0.0f, 0.0f, 10000.0f,
-                        1000.0f);
-    ASSERT_EQ(1u, board.sandbox->heap->portions.size());
-    EXPECT_NEAR(6.325f, board.sandbox->heap->portions[0].delay, 0.01f);
+    board.Sandbox()->Pour(0.1f, area.x + 10.0f, area.y - area.height + 20000.0f, 0.0f, 0.0f, 0.0f, 0.0f, 10000.0f,
+                          1000.0f);
+    ASSERT_EQ(1u, board.Sandbox()->heap->portions.size());
+    EXPECT_NEAR(6.325f, board.Sandbox()->heap->portions[0].delay, 0.01f);
 
     Run(4.0f);
     EXPECT_EQ(0, game->IsPlayQuiet());
     EXPECT_EQ(CQuestSave::kStatusNone, game->questSave->status) << "sand still falling";
 
     Run(3.0f);
-    EXPECT_TRUE(board.sandbox->heap->portions.empty());
+    EXPECT_TRUE(board.Sandbox()->heap->portions.empty());
     EXPECT_EQ(1, game->IsPlayQuiet());
     EXPECT_EQ(CQuestSave::kStatusUnsaved, game->questSave->status);
     EXPECT_LT(game->autosaves.timer, 1.0f);
@@ -739,7 +739,7 @@ TEST_F(QuestFlow, AQuestResumedInALevelDropsTheBoardAndRefillsItFromTheRecord)
 {
     FillBoard();
     CPlayField& board = *game->board;
-    board.totems.SetShieldMode(1);
+    board.Totems().SetShieldMode(1);
     CQuestSave& record = *game->questSave;
     record.resumePoint = CQuestSave::kResumeInLevel;
     record.level = 1;
@@ -757,7 +757,7 @@ TEST_F(QuestFlow, AQuestResumedInALevelDropsTheBoardAndRefillsItFromTheRecord)
     game->ContinueQuest();
     EXPECT_EQ(CPlayField::kFillQuestSave, board.FillPending());
     EXPECT_EQ(&record, board.SavedQuest());
-    EXPECT_EQ(0, board.totems.m_shieldMode) << "the record holds no shield";
+    EXPECT_EQ(0, board.Totems().m_shieldMode) << "the record holds no shield";
     EXPECT_EQ(0, board.SelectionCancelled()) << "the level begins at its intro's end";
 
     board.SetInputLock(0);  // as the level intro ends
@@ -780,8 +780,8 @@ TEST_F(QuestFlow, AContinuedQuestHasTheSandItWasSavedWith)
 {
     FillBoard();
     CPlayField& board = *game->board;
-    ASSERT_TRUE(board.sandbox && board.sandbox->heap);
-    CSandHeap& heap = *board.sandbox->heap;
+    ASSERT_TRUE(board.Sandbox() && board.Sandbox()->heap);
+    CSandHeap& heap = *board.Sandbox()->heap;
     heap.AddSand(0.375, 10.0);
     heap.drainRate = 0.07;
     game->UpdateQuestRecord(0);
@@ -794,15 +794,15 @@ TEST_F(QuestFlow, AContinuedQuestHasTheSandItWasSavedWith)
     heap.SetFlow(false, 0.0);
     heap.drainRate = 0.5;
     game->ContinueQuest();
-    EXPECT_NEAR(0.375, board.sandbox->heap->mean, 1e-6);
-    EXPECT_DOUBLE_EQ(0.07, board.sandbox->heap->drainRate);
-    EXPECT_EQ(CSandHeap::kBuilding, board.sandbox->heap->mode);
+    EXPECT_NEAR(0.375, board.Sandbox()->heap->mean, 1e-6);
+    EXPECT_DOUBLE_EQ(0.07, board.Sandbox()->heap->drainRate);
+    EXPECT_EQ(CSandHeap::kBuilding, board.Sandbox()->heap->mode);
 
     record.sandLevel = std::nanf("");
     record.sandFall = -3.0;
     game->ContinueQuest();
-    EXPECT_DOUBLE_EQ(0.0, board.sandbox->heap->mean);
-    EXPECT_DOUBLE_EQ(0.0, board.sandbox->heap->drainRate);
+    EXPECT_DOUBLE_EQ(0.0, board.Sandbox()->heap->mean);
+    EXPECT_DOUBLE_EQ(0.0, board.Sandbox()->heap->drainRate);
 }
 
 TEST_F(QuestFlow, RotationCopiesTheFirstAutosaveAndNeverLosesTheSecond)
@@ -948,7 +948,7 @@ TEST_F(QuestFlow, ThePreviousLevelsAutosaveRaisesLivesAndBecomesTheFirst)
 TEST_F(QuestFlow, TheStarAwardsEndStopsTheSandsFallAndGivesTheBoardBack)
 {
     FillBoard();
-    CSandHeap& heap = *game->board->sandbox->heap;
+    CSandHeap& heap = *game->board->Sandbox()->heap;
     heap.drainRate = 0.05;
     game->board->OpenInput();
     game->levelClock.remainingTime = 100.0f;
@@ -971,8 +971,8 @@ TEST_F(QuestFlow, ATrophyEarnedInPlayWaitsForThePouredSandToLand)
     game->trophies = CRefPtr<CTrophies>(new CTrophies());
     game->board->OpenInput();
     game->levelClock.remainingTime = 100.0f;
-    game->board->counters.AddToBoth(10000000, kCounterScore);
-    game->board->sandbox->heap->portions.push_back({0.3f, 0.0f, 0.01f});
+    game->board->Counters().AddToBoth(10000000, kCounterScore);
+    game->board->Sandbox()->heap->portions.push_back({0.3f, 0.0f, 0.01f});
     game->Update(kStep);
     EXPECT_TRUE(game->trophies->pending.empty());
     Run(0.5f);
@@ -1221,7 +1221,7 @@ TEST_F(QuestFlow, ANewQuestSavesTheResetShopAndALevelStartAppliesTheShop)
     EXPECT_EQ(4, game->levelParams.paramCount);
     EXPECT_FLOAT_EQ(240.0f, game->levelParams.timeA);
     EXPECT_EQ(std::vector<int32_t>(6, -1), game->levelParams.kindLevels);
-    EXPECT_EQ(-1, game->board->totems.m_levels[6]);
+    EXPECT_EQ(-1, game->board->Totems().m_levels[6]);
 
     // Bought levels reach the next level's parameters and the totems.
     shop.items.levels[kShopItemGemCount] = 2;
@@ -1230,7 +1230,7 @@ TEST_F(QuestFlow, ANewQuestSavesTheResetShopAndALevelStartAppliesTheShop)
     game->StartLevel(2);
     EXPECT_EQ(6, game->levelParams.paramCount);
     EXPECT_EQ(1, game->levelParams.kindLevels[3 - 2]);
-    EXPECT_EQ(3, game->board->totems.m_levels[6]);
+    EXPECT_EQ(3, game->board->Totems().m_levels[6]);
 }
 
 TEST_F(QuestFlow, AQuestSaveWrittenInTheShopReadsBackWithItsLevelsAndStars)
@@ -1494,7 +1494,7 @@ TEST_F(QuestFlow, GameOverEmptiesTheQueueAndWaitsForItsMessage)
     Event(kEventScored);
     game->hiscores.count = 0;  // a table nothing enters
     EXPECT_EQ(0, game->StartGameOver());
-    EXPECT_TRUE(game->board->events.empty());
+    EXPECT_TRUE(game->board->Events().empty());
     EXPECT_EQ(kSubStateGameOver, game->subState);
     Run(0.6f);
     EXPECT_TRUE(game->PhaseIs(GameOverPhase::MessageShown));
@@ -1516,7 +1516,7 @@ TEST_F(QuestFlow, GameOverWithAScoreOnTheTablesLastRowEndsInTheNewHighScoreBox)
     const int32_t score = last + 1;
     ASSERT_LT(score, game->hiscores.GetScore(game->hiscores.count - 2));
     game->hiscores.path = root + "Scores.dat";
-    game->board->counters.second.SetInt(score, kCounterScore);
+    game->board->Counters().second.SetInt(score, kCounterScore);
     EXPECT_EQ(1, game->StartGameOver());
     Run(0.6f);
     game->ui->messageCode = kMessageGameOver;

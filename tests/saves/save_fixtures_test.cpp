@@ -22,6 +22,8 @@ std::string Fixture(const char* name)
 
 TEST(SaveFixtures, QuestSavesReadAndWriteBackByteForByte)
 {
+    // One of the other play modes: its record ends before the shop's tail.
+    const int32_t kSideMode = 2;
     const struct
     {
         const char* file;
@@ -29,9 +31,9 @@ TEST(SaveFixtures, QuestSavesReadAndWriteBackByteForByte)
         int32_t resume;
         int32_t level;
     } cases[] = {
-        {"quest_in_level.sav", 0, 1, 12},
-        {"quest_in_shop.sav", 0, 8, 13},
-        {"quest_side_mode_no_tail.sav", 2, 6, 12},
+        {"quest_in_level.sav", CQuestSave::kModeQuest, CQuestSave::kResumeInLevel, 12},
+        {"quest_in_shop.sav", CQuestSave::kModeQuest, CQuestSave::kResumeShop, 13},
+        {"quest_side_mode_no_tail.sav", kSideMode, CQuestSave::kResumeStatistics, 12},
     };
     for (const auto& c : cases)
     {
@@ -52,7 +54,7 @@ TEST(SaveFixtures, QuestSavesReadAndWriteBackByteForByte)
         EXPECT_EQ(r.counters.first.GetInt(9), 27);
         EXPECT_EQ(r.sandFall, 0.125);
         EXPECT_EQ(reinterpret_cast<const uint8_t*>(&r.questId)[0], 0x10);
-        if (c.resume == 1)
+        if (c.resume == CQuestSave::kResumeInLevel)
         {
             EXPECT_EQ(r.grids[0][2][5], -4);
             EXPECT_EQ(r.grids[0][6][1], 101);
@@ -60,7 +62,7 @@ TEST(SaveFixtures, QuestSavesReadAndWriteBackByteForByte)
             EXPECT_EQ(r.grids[2][4][4], 2);
             EXPECT_EQ(r.grids[4][7][0], 1);
         }
-        if (c.mode == 0)
+        if (c.mode == CQuestSave::kModeQuest)
         {
             EXPECT_EQ(r.shopValues[15], 4);
             EXPECT_EQ(r.shopValues[0], -1);

@@ -122,14 +122,14 @@ TEST_F(PlayScreen, SwappingAGemIntoALineSendsItToTheBarAndTheCounterGoesUp)
     rules.Set(0, 1);
     float fillRate = 0.0f;
     CPlayField field(caps, &layout, nullptr, &rules, &fillRate);
-    field.terminatorManager = CRefPtr<CTerminatorManager>(new CTerminatorManager(0.0f, &field.capList));
+    field.SetTerminatorManager(CRefPtr<CTerminatorManager>(new CTerminatorManager(0.0f, &field.CapList())));
     field.RequestFill(CPlayField::kFillRandom);
 
     CRefPtr<CBonusManager> bonuses(new CBonusManager);
     bonuses->SetRenderers(lists[1], batches[0], particles[0], lists[2], particles[1], batches[1], lists[2]);
     ASSERT_TRUE(bonuses->LoadBonusTextures(gfx, gl->device));
     bonuses->SetTextures(star, {}, {}, {}, {}, {}, {}, {});
-    field.bonusManager = bonuses;
+    field.SetBonusManager(bonuses);
 
     CRefPtr<CGemsBuffer> bar(new CGemsBuffer);
     bar->SetResources(gl->device, progress, lists[1], texts, font, batches[0]);
@@ -137,10 +137,10 @@ TEST_F(PlayScreen, SwappingAGemIntoALineSendsItToTheBarAndTheCounterGoesUp)
     ASSERT_TRUE(bar->LoadBarGemsBitmap((gfx + "BarGems.bmp").c_str()));
     ASSERT_TRUE(bar->CreateVisuals());
     bar->flareTexture = bonuses->gemFlaresTexture;
-    field.gemsBuffer = bar;
-    field.tokenSelector = CRefPtr<CTokenSelector>(new CTokenSelector(particles[0], lists[1], batches[0],
-                                                                     selectorPicture, star));
-    field.popups.SetResources(lists[1], texts, font, font, bonuses->bonus3Texture);
+    field.SetGemsBuffer(bar);
+    field.SetTokenSelector(
+        CRefPtr<CTokenSelector>(new CTokenSelector(particles[0], lists[1], batches[0], selectorPicture, star)));
+    field.Popups().SetResources(lists[1], texts, font, font, bonuses->bonus3Texture);
 
     // The level: no line anywhere but one swap away in the bottom row, where a
     // red token with a gem waits; two more gems glow elsewhere.
@@ -151,8 +151,8 @@ TEST_F(PlayScreen, SwappingAGemIntoALineSendsItToTheBarAndTheCounterGoesUp)
         {
             const Vec3 p = field.CellToScreen(c, r, false);
             CRefPtr<CCap> cap;
-            field.capList.CreateCap(cap, rows[r][c] - '0', 0, p.x, p.y, 0.0f, field.TokenRadius(), 1, field.Origin()[0],
-                                    field.Origin()[1], field.Origin()[2]);
+            field.CapList().CreateCap(cap, rows[r][c] - '0', 0, p.x, p.y, 0.0f, field.TokenRadius(), 1,
+                                      field.Origin()[0], field.Origin()[1], field.Origin()[2]);
             cap->placement = CCap::kPlaced;
             cap->active = 1;
             cap->column = cap->previousColumn = c;
@@ -180,8 +180,8 @@ TEST_F(PlayScreen, SwappingAGemIntoALineSendsItToTheBarAndTheCounterGoesUp)
     auto frame = [&](OffscreenFrame* readBack) {
         field.Update(kFrame, -999.0f, -999.0f);
         field.DeferEvents();
-        field.events.clear();
-        field.popups.Update(kFrame);
+        field.ClearEvents();
+        field.Popups().Update(kFrame);
         for (auto& m : particles)
             m->Update(kFrame);
         for (auto& l : lists)
@@ -219,20 +219,20 @@ TEST_F(PlayScreen, SwappingAGemIntoALineSendsItToTheBarAndTheCounterGoesUp)
 
     // 1. The player picks the red token beside the line: the marker comes up.
     const CRefPtr<CCap> picked = field.Cells()[7][3];
-    field.tokenSelector->Select(picked);
+    field.TokenSelector()->Select(picked);
     OffscreenFrame first;
     for (int i = 0; i < 15; ++i)
         frame(i == 14 ? &first : nullptr);
     EXPECT_TRUE(first.SavePng("play_screen_1_picked.png"));
     const Vec3 pickedAt = field.CellToScreen(3, 7, true);
-    EXPECT_EQ(field.tokenSelector->active, 1);
-    EXPECT_EQ(field.tokenSelector->introScale, 1.0f);
+    EXPECT_EQ(field.TokenSelector()->active, 1);
+    EXPECT_EQ(field.TokenSelector()->introScale, 1.0f);
     EXPECT_GT(Bright(first, pickedAt.x - 40.0f, pickedAt.y - 40.0f, pickedAt.x + 40.0f, pickedAt.y + 40.0f), 800)
         << "marker";
     EXPECT_EQ(bar->counterText->text, "0/3");
 
     // 2. It is swapped with its left neighbour: three reds in a row, the gem goes.
-    field.tokenSelector->Clear();
+    field.TokenSelector()->Clear();
     field.StartSwap(2, 7, 3, 7, 0);
     OffscreenFrame second;
     bool flying = false, scored = false;
@@ -240,15 +240,15 @@ TEST_F(PlayScreen, SwappingAGemIntoALineSendsItToTheBarAndTheCounterGoesUp)
     {
         frame(nullptr);
         flying = flying || gem->state == kBonusEffect;
-        scored = scored || !field.popups.messages.empty();
+        scored = scored || !field.Popups().messages.empty();
     }
     ASSERT_TRUE(flying) << "the gem never left its token";
     ASSERT_TRUE(scored) << "the group scored no pop-up";
     for (int i = 0; i < 8; ++i)
         frame(i == 7 ? &second : nullptr);
     EXPECT_TRUE(second.SavePng("play_screen_2_flight.png"));
-    ASSERT_FALSE(field.popups.messages.empty());
-    const Vec3 score = field.popups.messages.front()->position;
+    ASSERT_FALSE(field.Popups().messages.empty());
+    const Vec3 score = field.Popups().messages.front()->position;
     EXPECT_GT(Bright(second, score.x - 40.0f, score.y - 30.0f, score.x + 40.0f, score.y + 5.0f), 60)
         << "score pop-up";
     EXPECT_EQ(gem->state, kBonusEffect);

@@ -101,24 +101,24 @@ int main(int argc, char** argv)
     float fillRate = 0.0f;
     crt::srand(17);
     CPlayField field(caps, &layout, nullptr, &rules, &fillRate);
-    CRefPtr<CTerminatorManager> terminators(new CTerminatorManager(0.0f, &field.capList, particles, batch));
+    CRefPtr<CTerminatorManager> terminators(new CTerminatorManager(0.0f, &field.CapList(), particles, batch));
     terminators->SetTextures(spark, spark, glow, bolt);
-    field.terminatorManager = terminators;
+    field.SetTerminatorManager(terminators);
 
     field.Reset(0);
     field.SetColourSet({0, 1, 2, 3, 4, 5, 6});
-    field.level = CRefPtr<CLevel>(new CLevel());
-    field.level->isDefault = 0;
-    field.level->beginRows = {"34563456", "56345224", "34563452", "56345634",
-                              "3416s456", "5604s634", "3406s456", "11205634"};
-    field.level->lockRows = {"--------", "-----1--", "--------", "--------",
-                             "--------", "--------", "--------", "--------"};
+    field.SetLevel(CRefPtr<CLevel>(new CLevel()));
+    field.Level()->isDefault = 0;
+    field.Level()->beginRows = {"34563456", "56345224", "34563452", "56345634",
+                                "3416s456", "5604s634", "3406s456", "11205634"};
+    field.Level()->lockRows = {"--------", "-----1--", "--------", "--------",
+                               "--------", "--------", "--------", "--------"};
     field.RequestFill(CPlayField::kFillLevel);
 
     const float dt = 1.0f / 30.0f;
     auto step = [&]() {
         field.Update(dt, -999.0f, -999.0f);
-        field.events.clear();
+        field.ClearEvents();
         particles->Update(dt);
         batch->Update(dt);
         caps->Update(dt);
@@ -155,7 +155,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < 600 && !quiet(); ++i)
         step();
     field.RebuildValueGrid();
-    const bool settled = quiet() && field.matchGrid.HasMove(3, false);
+    const bool settled = quiet() && field.MatchGrid().HasMove(3, false);
     std::printf("boardhost: %d frames written to %s; board %s\n", written, out.string().c_str(),
                 settled ? "settled with a move" : "did not settle");
     return written > 0 && settled ? 0 : 2;

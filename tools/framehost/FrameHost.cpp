@@ -24,6 +24,12 @@
 
 namespace {
 
+// The exit statuses: the letterbox holds, nothing could be drawn, the
+// letterbox is wrong.
+const int kExitOk = 0;
+const int kExitNotDrawn = 1;
+const int kExitLetterboxWrong = 2;
+
 DWORD Argb(float a, float r, float g, float b)
 {
     auto c = [](float v) { return static_cast<DWORD>(std::lround(std::fmin(std::fmax(v, 0.0f), 1.0f) * 255.0f)); };
@@ -42,7 +48,7 @@ int main(int argc, char** argv)
     if (argc < 2)
     {
         std::fprintf(stderr, "usage: framehost <game folder> [out.png] [width height]\n");
-        return 1;
+        return kExitNotDrawn;
     }
     const std::string out = std::filesystem::absolute(argc > 2 ? argv[2] : "frame.png").string();
     const int width = argc > 4 ? std::atoi(argv[3]) : 1280;
@@ -52,16 +58,16 @@ int main(int argc, char** argv)
     if (error)
     {
         std::fprintf(stderr, "framehost: no game folder %s\n", argv[1]);
-        return 1;
+        return kExitNotDrawn;
     }
     tools::GraphicsWindow host("framehost", "The Orblight of Quillacor", 640, 480);
     if (!host.Ready())
-        return 1;
-    int status = 0;
+        return kExitNotDrawn;
+    int status = kExitOk;
     {
         CRefPtr<CRenderer> renderer = tools::MakeRenderer("framehost", host, width, height);
         if (!renderer)
-            return 1;
+            return kExitNotDrawn;
         GameFrameModules frame;
         std::printf("framehost: %s %ux%u format %d, letterbox x %u width %u\n",
                     renderer->device->present.Windowed ? "window" : "full screen", renderer->screenWidth,
@@ -155,7 +161,7 @@ int main(int argc, char** argv)
         {
             std::fprintf(stderr, "framehost: the frame could not be drawn or read (0x%08x)\n",
                          static_cast<unsigned>(hr));
-            status = 1;
+            status = kExitNotDrawn;
         }
         else
         {
@@ -163,7 +169,7 @@ int main(int argc, char** argv)
             if (!tools::WriteArgbPng(out, pixels, w, h))
             {
                 std::fprintf(stderr, "framehost: cannot write %s\n", out.c_str());
-                status = 1;
+                status = kExitNotDrawn;
             }
             else
                 std::printf("framehost: wrote %s\n", out.c_str());
@@ -181,8 +187,8 @@ int main(int argc, char** argv)
                     if (IsBlack(pixels[y * w + x]))
                         ++wrong;
             std::printf("framehost: letterbox %s (%d wrong samples)\n", wrong ? "WRONG" : "ok", wrong);
-            if (status == 0 && wrong)
-                status = 2;
+            if (status == kExitOk && wrong)
+                status = kExitLetterboxWrong;
         }
         renderer->RestoreGammaRamp();
     }
