@@ -33,12 +33,6 @@ const int kPictureTile = 8;
 // Pieces covering more of a frame than this are not worth their extra triangles.
 const float kWorthCutting = 0.85f;
 
-bool HasNoAlpha(D3DFORMAT format)
-{
-    return format == D3DFMT_X8R8G8B8 || format == D3DFMT_R8G8B8 || format == D3DFMT_R5G6B5 ||
-           format == D3DFMT_X1R5G5B5 || format == D3DFMT_L8;
-}
-
 // Whether a rectangle (centred, y up) lies inside one of the covered ones, a pixel's
 // width in from their edges.
 bool Covered(const std::vector<CScreenRect>& covered, float left, float top, float right, float bottom)
@@ -185,7 +179,7 @@ void CBackgroundMainMenu::FindSkyPieces()
     skyMarks = marks;
 
     // The sky hides the painting only where its own picture is opaque too.
-    const bool skyOpaque = backTexture.IsValid() && HasNoAlpha(backTexture->desc.Format);
+    const bool skyOpaque = backTexture.IsValid() && FormatWithoutAlpha(backTexture->desc.Format);
     const float cw = 1024.0f / kBackColumns, ch = 768.0f / kBackRows;
     marks.assign(size_t(kBackColumns) * kBackRows, 1);
     for (int j = 0; j < kBackRows && skyOpaque; ++j)

@@ -27,12 +27,6 @@ void SetStageStates(CDevice& device)
     device.SetTextureStageState(1, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP);
 }
 
-bool HasNoAlphaChannel(D3DFORMAT format)
-{
-    return format == D3DFMT_X8R8G8B8 || format == D3DFMT_R8G8B8 || format == D3DFMT_R5G6B5 ||
-           format == D3DFMT_X1R5G5B5 || format == D3DFMT_L8;
-}
-
 // The largest rectangle of marked cells of a grid, in cells [x0, x1) x [y0, y1) (the
 // row-by-row histogram of marked runs above each cell, and a stack of open heights).
 struct CellBox
@@ -115,7 +109,7 @@ bool OpaquePartOf(const CSpriteShape& s, CPiece& part)
         known = CSpriteShape::OpaquePart{&texture, frame, false, CPiece{0.0f, 0.0f, 1.0f, 1.0f}};
         const CUV* uv = &s.frames[size_t(frame) * 4];
         const bool rectangle = uv[0].u == uv[3].u && uv[1].u == uv[2].u && uv[0].v == uv[1].v && uv[2].v == uv[3].v;
-        if (HasNoAlphaChannel(texture.desc.Format))
+        if (FormatWithoutAlpha(texture.desc.Format))
             known.found = true;
         else if (rectangle)
             known.found = FindOpaquePart(texture, uv, texture.levels > 1 ? 8 : 1, known.part);

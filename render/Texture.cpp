@@ -274,6 +274,13 @@ bool CTexture::ReadAlpha(std::vector<BYTE>& alpha, UINT& width, UINT& height) co
     return true;
 }
 
+bool FormatWithoutAlpha(D3DFORMAT format)
+{
+    return format == D3DFMT_X8R8G8B8 || format == D3DFMT_R8G8B8 || format == D3DFMT_R5G6B5 ||
+           format == D3DFMT_X1R5G5B5 || format == D3DFMT_X4R4G4B4 || format == D3DFMT_R3G3B2 ||
+           format == D3DFMT_L8;
+}
+
 bool CTexture::ReadFileAlpha(IDirect3DDevice8* device, std::vector<BYTE>& alpha, UINT& width, UINT& height) const
 {
     const std::string file = alphaPair ? AlphaFileName(fileName) : fileName;

@@ -35,6 +35,9 @@ struct CPixelLayout
     Channel red, green, blue, alpha;
 };
 
+// Whether texels of the format carry no alpha: they read as opaque.
+bool FormatWithoutAlpha(D3DFORMAT format);
+
 class CTexture
 {
 public:
