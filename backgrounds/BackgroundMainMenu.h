@@ -188,7 +188,8 @@ private:
     // The parts of the sky quad and of the painting that can show, as fractions of their
     // quads; the decorations' and the front foliage's parts of their frames.
     bool inPieces = true, piecesFound = false;
-    std::vector<CPiece> skyPieces, backPieces, frontPieces;
+    std::vector<CPiece> skyPieces, backPieces;
+    std::vector<uint8_t> frontCells; // of the front foliage's grid, row by row
     std::vector<uint8_t> skyMarks, backMarks; // the grids' cells that can show
     std::vector<std::vector<uint8_t>> decorationMarks; // the still ones', else empty
     std::vector<CScreenRect> covered;

@@ -81,37 +81,33 @@ void CBackgroundMainMenu::FindPieces()
     FindFrontPieces();
 }
 
-// The front foliage sways and rocks: its turned quad is cut in the cells of a grid
+// The front foliage sways and rocks: its leaning quad is cut in the cells of a grid
 // that can show, each drawn on its own, so that neighbours meet at the same corners
 // (pieces meeting a neighbour's edge part way would leave pixels between them).
 void CBackgroundMainMenu::FindFrontPieces()
 {
-    frontPieces.clear();
+    frontCells.clear();
     std::vector<uint8_t> alpha;
     UINT w = 0, h = 0;
     if (!device.IsValid() || !foliageTexture.IsValid() || !foliageTexture->ReadFileAlpha(device->device, alpha, w, h))
         return;
     const MainMenuSettings& s = settings;
     const float r = s.frontSize[0] / 512.0f * float(w), b = s.frontSize[1] / 256.0f * float(h);
-    float area = 0.0f;
+    const float x0 = std::min(0.0f, r), y0 = std::min(0.0f, b), cw = std::fabs(r) / kFrontColumns,
+                ch = std::fabs(b) / kFrontRows;
+    size_t shown = 0;
+    frontCells.assign(size_t(kFrontColumns) * kFrontRows, 0);
     for (int j = 0; j < kFrontRows; ++j)
         for (int i = 0; i < kFrontColumns; ++i)
         {
-            const CPiece cell{float(i) / kFrontColumns, float(j) / kFrontRows, float(i + 1) / kFrontColumns,
-                              float(j + 1) / kFrontRows};
-            if (scene::AlphaSpanOver(alpha, int(w), int(h), std::min(0.0f, r) + cell.left * std::fabs(r),
-                                     std::min(0.0f, b) + cell.top * std::fabs(b),
-                                     std::min(0.0f, r) + cell.right * std::fabs(r),
-                                     std::min(0.0f, b) + cell.bottom * std::fabs(b), kMaskPad)
-                    .highest == 0)
-                continue;
-            frontPieces.push_back(cell);
-            area += 1.0f / float(kFrontColumns * kFrontRows);
+            const bool shows = scene::AlphaSpanOver(alpha, int(w), int(h), x0 + float(i) * cw, y0 + float(j) * ch,
+                                                    x0 + float(i + 1) * cw, y0 + float(j + 1) * ch, kMaskPad)
+                                   .highest > 0;
+            frontCells[size_t(j) * kFrontColumns + size_t(i)] = shows;
+            shown += shows;
         }
-    if (area > kWorthCutting)
-        frontPieces.clear();
-    else if (frontPieces.empty())
-        frontPieces.push_back(CPiece{0.0f, 0.0f, 0.0f, 0.0f});
+    if (float(shown) > kWorthCutting * float(frontCells.size()))
+        frontCells.clear();
 }
 
 // The decorations' cells that can show: a grid over each still one; the swinging ones
@@ -313,7 +309,11 @@ void CBackgroundMainMenu::GivePieces()
         if (decorations[i].IsValid())
             decorations[i]->pieces = use ? decorationPieces[i] : std::vector<CPiece>();
     if (front.IsValid())
-        front->pieces = use ? frontPieces : std::vector<CPiece>();
+    {
+        // No cell shown leaves a grid of empty cells: nothing of it is drawn.
+        front->pieceColumns = kFrontColumns;
+        front->pieceCells = use ? frontCells : std::vector<uint8_t>();
+    }
 }
 
 void CBackgroundMainMenu::DrawInPieces(bool on)

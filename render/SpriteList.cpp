@@ -122,7 +122,8 @@ bool OpaquePartOf(const CSpriteShape& s, CPiece& part)
 // at full colour alpha, blended normally, where its picture is opaque.
 bool OpaqueRectOf(const CSpriteShape& s, CScreenRect& rect)
 {
-    if (!s.texture.IsValid() || !s.texture->texture || !s.pieces.empty() || s.srcBlend != D3DBLEND_SRCALPHA ||
+    if (!s.texture.IsValid() || !s.texture->texture || !s.pieces.empty() || !s.pieceCells.empty() ||
+        s.srcBlend != D3DBLEND_SRCALPHA ||
         s.destBlend != D3DBLEND_INVSRCALPHA || !(s.alpha * s.baseAlpha >= 255.0f))
         return false;
     CVertex q[4];
@@ -311,7 +312,7 @@ bool CSpriteList::DrawRun(const SetStates& setStates)
         uint16_t indices[6];
         shape->WriteQuad(quad, indices, 0);
         if (shape->pieces.empty())
-            AppendClippedQuad(quad, shape->clipTop, m_quads);
+            shape->AppendPieces(quad, m_quads);
         for (const CPiece& piece : shape->pieces)
         {
             CVertex part[4];

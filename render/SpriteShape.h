@@ -148,9 +148,10 @@ public:
     std::vector<CUV> corners; // empty, or four (x, y) offsets
     // Nothing of the shape is drawn above this height (y up): its list cuts it there.
     float clipTop = kNoClipTop;
-    // Where the picture can show, when its owner knows: the list draws these parts of
-    // the quad in place of the whole (the rest would be transparent). Only for a quad
-    // that stays a parallelogram on the screen and in its frame; empty: the whole quad.
+    // Where the picture can show, when its owner knows, as rectangles of the quad: the
+    // list draws these parts in place of the whole (the rest would be transparent). Only
+    // for an upright quad whose pieces keep exact corners (a leaning one is cut in
+    // cells, below); empty: the cells, or the whole quad.
     std::vector<CPiece> pieces;
     // Where the current frame's picture is opaque (found once from its alpha, by the
     // list that asks for it): a part of the quad, for the texture and frame it was found
@@ -163,4 +164,15 @@ public:
         CPiece part{0.0f, 0.0f, 0.0f, 0.0f};
     };
     mutable OpaquePart opaque;
+    // The cells, row by row from the top-left corner, of a grid of `pieceColumns`
+    // across the quad where its picture can show; empty, the whole quad is drawn. The
+    // cells map the picture as the whole quad does only when its corners make a
+    // parallelogram (a rectangle turned or scaled) and its frame is the whole texture.
+    int32_t pieceColumns = 0;
+    std::vector<uint8_t> pieceCells;
+
+    // Appends the quad's shown cells (the whole quad when no cells are set), cut at the
+    // clip height. A grid point is interpolated alike for every cell that shares it, so
+    // the pieces meet without gaps or overlaps.
+    void AppendPieces(const CVertex quad[4], std::vector<CVertex>& out) const;
 };
