@@ -398,7 +398,9 @@ int CGame::SwitchSceneForLevel(int oldLevel, int newLevel)
     if (oldStage == newStage)
         return 0;
     if (backgrounds)
-        backgrounds->SetScene(newStage >= 1 && newStage <= 4 ? newStage : 5);
+        // The first four stages have scenes of their own numbers; the last, the treasury.
+        backgrounds->SetScene(newStage >= kStageFirst && newStage <= kStageFourth ? newStage
+                                                                                  : CBackgroundManager::kSceneTreasury);
     return 1;
 }
 

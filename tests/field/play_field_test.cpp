@@ -88,7 +88,7 @@ TEST_F(PlayFieldTest, ResetsTakeTheLayoutOnlyInTheirOwnKinds)
     // A cell of 45 puts its centres off the pixel grid: the origin moves half a unit.
     layout.cellWidth = 45.0f;
     layout.cellHeight = 44.0f;
-    field->Reset(0);
+    field->Reset(CPlayField::kPlayNormal);
     EXPECT_FLOAT_EQ(-144.0f, field->Origin()[0]);
     EXPECT_FLOAT_EQ(367.5f, field->Origin()[1]);
     EXPECT_FLOAT_EQ(-144.5f, field->BaseOrigin()[0]);
@@ -106,7 +106,7 @@ TEST_F(PlayFieldTest, ResetsTakeTheLayoutOnlyInTheirOwnKinds)
     EXPECT_TRUE(field->Events().empty());
     EXPECT_EQ(7, field->PlayKind());
 
-    field->Reset(2);
+    field->Reset(CPlayField::kPlayLayoutOnlyLast);
     EXPECT_FLOAT_EQ(10.0f, field->CellWidth());
     EXPECT_EQ(8u, field->Cells().size());
 }

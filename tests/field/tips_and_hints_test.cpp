@@ -78,7 +78,7 @@ TEST_F(Tips, NewTipsOnlyInQuietNormalPlay)
     field->SetSelectionCancelled(1);
     EXPECT_EQ(0, Pick().first);
     field->SetSelectionCancelled(0);
-    field->SetPlayKind(1);
+    field->SetPlayKind(CPlayField::kPlayLayoutOnly);
     EXPECT_EQ(0, Pick().first);
 }
 
