@@ -140,6 +140,7 @@ public:
     // for, the swap made; the next message follows on a page of its own.
     enum
     {
+        kTipPageFirst = 0,  // every tip opens on it
         kTipBasePageMessage = 0,
         kTipBasePageSwap = 1,
         kTipBasePageSwapped = 2,

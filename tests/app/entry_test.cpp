@@ -518,7 +518,7 @@ TEST(Program, FirstLevelPlaysOnTheBoard)
                 return false;
             game.ui->FadeOutForm(game.ui->Form("NewProfile"), 4.0f);
             game.levelParams.Set(0, 1);
-            game.board->Reset(0);
+            game.board->Reset(CPlayField::kPlayNormal);
             game.board->SetupLevelRules(1);
             loaded = game.board->LoadLevel("l1.lvl");
             game.state = kStateLevelIntro;

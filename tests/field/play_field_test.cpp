@@ -230,7 +230,7 @@ TEST_F(PlayFieldTest, DeferredEventsGoLastInTheirOrder)
 TEST_F(PlayFieldTest, TipEventStopsTheSandAndRestartsTheTipClock)
 {
     field->SetTutorialTimer(12.0f);
-    field->PostEvent13(4, 0);
+    field->PostEvent13(CPlayField::kTipTimer, CPlayField::kTipPageFirst);
     ASSERT_EQ(1u, field->Events().size());
     EXPECT_EQ(kEventTip, field->Events()[0].code);
     EXPECT_EQ(0, field->Events()[0].arg);
@@ -380,13 +380,13 @@ TEST_F(PlayFieldTest, InputLockAndGemGoal)
 
     field->SetGemsToCollect(0);
     EXPECT_TRUE(field->IsGemGoalReached());
-    field->SetTutorialStep(3);
+    field->SetTutorialStep(CPlayField::kTipWrong);
     EXPECT_FALSE(field->IsGemGoalReached());
-    field->SetTutorialStep(0);
-    field->SetPlayKind(1);
+    field->SetTutorialStep(CPlayField::kTipNone);
+    field->SetPlayKind(CPlayField::kPlayLayoutOnly);
     EXPECT_FALSE(field->IsGemGoalReached());
 
-    field->SetPlayKind(0);
+    field->SetPlayKind(CPlayField::kPlayNormal);
     field->Totems().m_selectedColour = 2;
     field->Totems().m_ready = 0;
     field->Totems().m_shieldMode = 1;
