@@ -12,6 +12,7 @@
 #include "board/MatchGrid.h"
 #include "board/PlayFieldEvent.h"
 #include "bonuses/AdviserInterface.h"
+#include "bonuses/Bonus.h"
 #include "engine/MotionPath.h"
 #include "engine/RefPtr.h"
 #include "saves/CounterBlock.h"
@@ -74,7 +75,7 @@ struct CSavedCell
     {
         random = 1;
         column = row = colour = lockCount = marked = hasBonus = 0;
-        bonusKind = 2;
+        bonusKind = kBonusTNT;
         bonusLevel = 0;
     }
 
