@@ -202,16 +202,23 @@ TEST_F(PlayFieldTest, DeferredEventsGoLastInTheirOrder)
     };
     for (const Case& c : cases)
     {
-        field->ClearEvents();
-        for (size_t i = 0; i < c.queue.size(); ++i)
-        {
-            CPlayFieldEvent e;
-            e.code = c.queue[i];
-            e.arg = int32_t(i);  // the position it was queued at
-            field->PushEvent(e);
-        }
+        auto queue = [&] {
+            field->ClearEvents();
+            for (size_t i = 0; i < c.queue.size(); ++i)
+            {
+                CPlayFieldEvent e;
+                e.code = c.queue[i];
+                e.arg = int32_t(i);  // the position it was queued at
+                field->PushEvent(e);
+            }
+        };
+        queue();
         EXPECT_EQ(int(c.queue.size()), field->DeferEvents());
         EXPECT_EQ(c.expected, Codes(field->Events()));
+        // The game takes them in the same order and leaves the queue empty.
+        queue();
+        EXPECT_EQ(c.expected, Codes(field->TakeEvents()));
+        EXPECT_TRUE(field->Events().empty());
     }
     // Events of one code keep their order: the two 5s of the first case.
     field->ClearEvents();
@@ -234,9 +241,20 @@ TEST_F(PlayFieldTest, TipEventStopsTheSandAndRestartsTheTipClock)
     ASSERT_EQ(1u, field->Events().size());
     EXPECT_EQ(kEventTip, field->Events()[0].code);
     EXPECT_EQ(0, field->Events()[0].arg);
-    EXPECT_EQ(4, field->Events()[0].tip);
-    EXPECT_EQ(4, field->TutorialStep());
-    EXPECT_EQ(0, field->TutorialDetail());
+    EXPECT_EQ(CPlayField::kTipTimer, field->Events()[0].tip);
+    EXPECT_EQ(CPlayField::kTipTimer, field->TutorialStep());
+    EXPECT_EQ(CPlayField::kTipPageFirst, field->TutorialDetail());
+    EXPECT_FLOAT_EQ(0.0f, field->TutorialTimer());
+    EXPECT_EQ(0, field->Sandbox()->heap->drainOn);
+
+    // A tip only recorded does the same without an event, and keeps the queue.
+    field->SetTutorialTimer(3.0f);
+    field->Sandbox()->heap->drainOn = 1;
+    field->RecordTip(CPlayField::kTipTotem, CPlayField::kTipTotemPageOpen);
+    ASSERT_EQ(1u, field->Events().size());
+    EXPECT_EQ(CPlayField::kTipTimer, field->Events()[0].tip);
+    EXPECT_EQ(CPlayField::kTipTotem, field->TutorialStep());
+    EXPECT_EQ(CPlayField::kTipTotemPageOpen, field->TutorialDetail());
     EXPECT_FLOAT_EQ(0.0f, field->TutorialTimer());
     EXPECT_EQ(0, field->Sandbox()->heap->drainOn);
 }
