@@ -890,8 +890,8 @@ TEST(QuestRun, MemoryBonusLevelsPairsFoundByClicksWinAGoldenStar)
 }
 
 // The reaction bonus level after level 15: a stop during the pause is a miss
-// that costs the five seconds its pop-up names; stops by Space and by clicks on
-// the board while a token shows catch all twelve.
+// that costs the five seconds its pop-up names; stops by Space, by clicks on the
+// board and by the "Stop!" button the rules name, while a token shows, catch all twelve.
 TEST(QuestRun, ReactionBonusLevelsTokensCaughtByStopsWinAGoldenStar)
 {
     GameHarness h;
@@ -931,12 +931,20 @@ TEST(QuestRun, ReactionBonusLevelsTokensCaughtByStopsWinAGoldenStar)
                         h.SaveFrameAt(h.Tick() + 1, runningPath);
                         return false;
                     }
-                    // Space, or a click on the board; taken one after the other.
+                    // Space, a click on the board or on the "Stop!" button; taken in turn.
                     nextStop = h.Tick() + 3;
-                    if (++stops % 2)
+                    switch (++stops % 3)
+                    {
+                    case 1:
                         h.Key(VK_SPACE);
-                    else
+                        break;
+                    case 2:
                         QuestScript::ClickGame(h, 0.0f, 0.0f);
+                        break;
+                    default:
+                        EXPECT_TRUE(QuestScript::ClickWidget(h, "Blinker", 170)) << "the Stop! button";
+                        break;
+                    }
                     return false;
                 },
                 [](GameHarness&) {}});

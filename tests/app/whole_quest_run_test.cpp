@@ -186,10 +186,11 @@ public:
     void LifeLostAndReloaded();
     void TotemBoughtChargedAndFired();
     void AccuracyChallenge();
-    void MemoryChallenge();
+    void MemoryChallenge(int level = 11, const std::string& name = "memory");
     void ReactionChallenge();
     void AttentionChallenge();
     void StageScene(int level, int stage);
+    void DoorOpens();
     void LastLevelAndQuestEnd();
 
     // Moves the quest on: from the map before the next level, the quest is saved and
@@ -504,22 +505,19 @@ void WholeQuest::AccuracyChallenge()
 }
 
 // A player who remembers every plate: a plate not found yet, then its partner.
-void WholeQuest::MemoryChallenge()
+void WholeQuest::MemoryChallenge(int level, const std::string& name)
 {
-    const std::string running = Shot("memory");
-    Challenge(
-        11, "Memory", "memory",
-        [this, running](CGame& g) {
-            CMemoryChallenge* m = g.board->MemoryChallenge().Get();
-            if (g.phase.As<ChallengePhase>() >= ChallengePhase::Lost || !m)
-                return true;
-            // The second plate of a pair: the first stands open beside it in the picture.
-            const bool secondPick = m->PlateAt(m->firstPick[0], m->firstPick[1]) != nullptr;
-            if (QuestScript::ClickNextPlate(h, *m, nextClick) && m->round == 3 && secondPick)
-                ShotOnce("memory", running, 6);
-            return false;
-        },
-        40);
+    const std::string running = Shot(name);
+    Challenge(level, "Memory", name, [this, running, name](CGame& g) {
+        CMemoryChallenge* m = g.board->MemoryChallenge().Get();
+        if (g.phase.As<ChallengePhase>() >= ChallengePhase::Lost || !m)
+            return true;
+        // The second plate of a pair: the first stands open beside it in the picture.
+        const bool secondPick = m->PlateAt(m->firstPick[0], m->firstPick[1]) != nullptr;
+        if (QuestScript::ClickNextPlate(h, *m, nextClick) && m->round == 3 && secondPick)
+            ShotOnce(name, running, 6);
+        return false;
+    }, 40);
 }
 
 // Stops by Space while a token shows.
@@ -580,6 +578,22 @@ void WholeQuest::StageScene(int level, int stage)
     script.Wait("scene looked at", [](CGame&) { return true; }, Shot("scene_stage" + name));
 }
 
+// The bonus level after the door's tenth level ends on the door's scene, where the
+// tenth gem lights and the door opens: the leaf sinks and the doorway stays open.
+void WholeQuest::DoorOpens()
+{
+    const auto doorScene = [](CGame& g) {
+        return g.subState == kSubStateAfterLevel && g.backgrounds->currentScene == CBackgroundManager::kSceneDoor &&
+               g.backgrounds->currentStage == CBackgroundDoor::kGems;
+    };
+    script.Wait("the door sinks", [doorScene](CGame& g) {
+        return doorScene(g) && g.backgrounds->Door().DoorStateNow() == CBackgroundDoor::kDoorSinking;
+    });
+    script.Wait("the door open", [doorScene](CGame& g) {
+        return doorScene(g) && g.backgrounds->Door().DoorStateNow() == CBackgroundDoor::kDoorClosed;
+    }, Shot("door_open"));
+}
+
 bool WholeQuest::LeaveQuest(CGame& g)
 {
     if (g.state == kStateMenus)
@@ -638,6 +652,10 @@ void WholeQuest::LastLevelAndQuestEnd()
                 },
                 Shot("trophies"), 10});
     Move([](GameHarness& g) { QuestScript::ClickWidget(g, "Trophies", 260); });
+    script.Add({"Hard unlocked", [](CGame& g) {
+                    return QuestScript::FormShown(g, "MsgBox") && g.ui->messageCode == kMessageHardUnlocked;
+                },
+                [](GameHarness&) {}, Shot("hard_unlocked"), 40});
     // Hard is unlocked, then the new high score is said and its table shown.
     script.Wait("boxes answered", [this](CGame& g) {
         if (g.state == kStateMenus && QuestScript::FormShown(g, "HighScores"))
@@ -684,7 +702,9 @@ TEST(WholeQuest, OnePlayersQuestFromTheFirstProfileToTheHighScores)
     quest.SkipTo(19);
     quest.AttentionChallenge();
     quest.StageScene(20, 4);
-    quest.SkipTo(30);
+    quest.SkipTo(29);
+    quest.MemoryChallenge(29, "memory_tier2");
+    quest.DoorOpens();
     quest.StageScene(30, 5);
     quest.SkipTo(41);
     quest.LastLevelAndQuestEnd();
@@ -703,7 +723,7 @@ TEST(WholeQuest, OnePlayersQuestFromTheFirstProfileToTheHighScores)
     EXPECT_EQ(seen.livesExpected, seen.livesAfterReload);
     EXPECT_GE(seen.redTotemLevel, 1);
     EXPECT_TRUE(seen.totemUnleashed);
-    EXPECT_EQ((std::vector<int>{5, 11, 15, 19}), seen.challengesWon);
+    EXPECT_EQ((std::vector<int>{5, 11, 15, 19, 29}), seen.challengesWon);
     EXPECT_EQ((std::vector<int>{2, 3, 4, 5}), seen.scenes);
     EXPECT_TRUE(seen.winShown);
     EXPECT_GE(seen.trophies, 1);

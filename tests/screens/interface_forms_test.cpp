@@ -130,6 +130,61 @@ TEST_F(FormSetTest, MapSpotsLieOnTheRoadOfThePicture)
     EXPECT_EQ(kMapSpotCount, spot);
 }
 
+// The map's stage pictures, its level spots and the flag on each of them keep clear of
+// the caption plate, the Herald with its buttons, Trophies, the story and the two
+// buttons below. (At the last stage the pictures lay under the caption and the Herald,
+// and the last spots and their flag under Trophies and the Herald's buttons.)
+TEST_F(FormSetTest, TheMapsPicturesSpotsAndFlagKeepClearOfItsCaptionAndButtons)
+{
+    ASSERT_EQ(1, ui->Load(folders, layout, params));
+    struct Box
+    {
+        float left, right, bottom, top;  // y up
+        bool Meets(const Box& o) const { return left < o.right && o.left < right && bottom < o.top && o.bottom < top; }
+    };
+    const auto box = [](const CKMWindow& w) {
+        return Box{w.worldPosition.x - w.size.w * 0.5f, w.worldPosition.x + w.size.w * 0.5f,
+                   w.worldPosition.y - w.size.h * 0.5f, w.worldPosition.y + w.size.h * 0.5f};
+    };
+    const CRefPtr<CKMForm> map = ui->FormAt(kFormMap);
+    std::vector<std::pair<std::string, Box>> fixed;
+    fixed.push_back({"caption", box(*ui->Widget(kFormMap, 1))});
+    fixed.push_back({"story", box(*ui->Widget(kFormMap, 10))});
+    for (int id : {150, 151, 152, 153, 154, 155, 159})
+    {
+        ASSERT_TRUE(map->FindChild(id)) << id;
+        fixed.push_back({"button " + std::to_string(id), box(*map->FindChild(id))});
+    }
+    // The Herald's title stands on its four buttons, 24 pixels high.
+    Box herald = box(*map->FindChild(152));
+    herald.right = box(*map->FindChild(155)).right;
+    herald.top += 24.0f;
+    fixed.push_back({"the Herald", herald});
+    for (const CRefPtr<CKMWindow>& halo : ui->List(kFormMap, 4))
+        fixed.push_back({"stage halo", box(*halo)});
+
+    for (int list = 0; list <= 3; ++list)
+        for (const CRefPtr<CKMWindow>& w : ui->List(kFormMap, list))
+            for (const auto& f : fixed)
+                EXPECT_FALSE(box(*w).Meets(f.second)) << "a picture of list " << list << " meets " << f.first;
+    int spot = 0;
+    for (int list = 6; list <= 10; ++list)
+        for (const CRefPtr<CKMWindow>& w : ui->List(kFormMap, list))
+        {
+            ++spot;
+            for (const auto& f : fixed)
+                EXPECT_FALSE(box(*w).Meets(f.second)) << "spot " << spot << " meets " << f.first;
+        }
+    for (int level = 2; level <= 41; ++level)
+    {
+        ui->SetLevelPairLabel(level, 0);
+        const CRefPtr<CKMWindow> flag = ui->Widget(kFormMap, 30);
+        ASSERT_TRUE(flag && flag->visible);
+        for (const auto& f : fixed)
+            EXPECT_FALSE(box(*flag).Meets(f.second)) << "the flag at level " << level << " meets " << f.first;
+    }
+}
+
 // The shop's left panel: the description runs down from its widget's middle (a
 // text's first line stands there) for at most six lines, and neither it nor Done meets
 // the time dial; the sand glass and its note sit inside the sand-glass item's frame.

@@ -3,6 +3,7 @@
 // pop-up over the board stays inside the board.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -138,6 +139,46 @@ TEST_F(ShippedTextFit, EveryMessageBoxTextFitsAboveItsButtons)
     }
 }
 
+// A sentence that the message box wraps does not leave one word alone on its last
+// line ("...the quest you have\nsaved." read as a mistake).
+TEST_F(ShippedTextFit, NoMessageBoxTextLeavesAWordAloneOnAWrappedLine)
+{
+    CFormDesc form;
+    ASSERT_TRUE(form.Read((kGame + "/Data/Forms/MsgBox.kmf").c_str())) << form.errorText;
+    const CFormElementDesc* body = nullptr;
+    for (const CRefPtr<CFormElementDesc>& e : form.elements)
+        if (e->hasSpecialWidth)
+            body = e.Get();
+    ASSERT_NE(nullptr, body);
+    const size_t f = body->font > 0 && size_t(body->font) < fonts.size() ? size_t(body->font) : 0;
+    const float scale = body->charScale[0] * fonts[f]->GetBaseSize();
+    for (int id : {34, 45, 46, 47, 48, 59, 60, 62, 63})
+    {
+        const std::string s = StringById(id);
+        SCOPED_TRACE(s);
+        CText text(fonts[f]);
+        text.SetFontScale(scale, scale, 0);
+        text.wrapWidth = body->specialWidth * body->charScale[0] / scale;
+        std::string laid;
+        text.WrapText(s.c_str(), laid, 0);
+        // The last piece of every line that was wrapped holds more than one word.
+        size_t start = 0;
+        while (start <= laid.size())
+        {
+            size_t end = laid.find(char(kLineFeed), start);
+            if (end == std::string::npos)
+                end = laid.size();
+            const std::string line = laid.substr(start, end - start);
+            const size_t soft = line.rfind(char(kSoftBreak));
+            if (soft != std::string::npos)
+            {
+                EXPECT_NE(std::string::npos, line.find(' ', soft + 1)) << "alone: \"" << line.substr(soft + 1) << "\"";
+            }
+            start = end + 1;
+        }
+    }
+}
+
 // The level caption's runtime texts on its plaque.
 TEST_F(ShippedTextFit, EveryLevelCaptionFitsItsPlaque)
 {
@@ -161,8 +202,8 @@ TEST_F(ShippedTextFit, EveryLevelCaptionFitsItsPlaque)
 }
 
 // The pop-ups over the board, with the sizes their callers give, centred on any of
-// the places pop-ups show at: none may run past the board's sides. A message swells
-// by its pulse.
+// the places pop-ups show at: none may run past the board's sides, not even at the
+// top of a message's swell and pulse.
 TEST_F(ShippedTextFit, EveryPopUpTextStaysOnTheBoard)
 {
     const std::string score = kGame + "/Data/Config/Score.cfg";
@@ -179,23 +220,31 @@ TEST_F(ShippedTextFit, EveryPopUpTextStaysOnTheBoard)
                             star.settings.notePos.x};
     const CRefPtr<CFont>& font = fonts[2];
     const std::string lifeLost = StringById(54) + "\n" + StringById(53);
+    // A message swells in and out; a loss note only unfolds downwards.
     struct Case
     {
         std::string text;
         float size;
+        bool loss = false;
     } cases[] = {
         {StringById(3) + " x99", 0.8f}, {StringById(4) + " x99", 1.0f}, {StringById(5) + " x99", 1.2f},
         {StringById(6) + " x99", 1.4f}, {StringById(7), 1.8f},          {StringById(12), 1.5f},
-        {StringById(13), 1.5f},         {StringById(17), 1.5f},         {StringById(18), 1.0f},
-        {StringById(19), 1.5f},         {StringById(20), 1.0f},         {StringById(21), 1.0f},
+        {StringById(13), 1.5f, true},   {StringById(17), 1.5f, true},   {StringById(18), 1.0f},
+        {StringById(19), 1.5f, true},   {StringById(20), 1.0f},         {StringById(21), 1.0f},
         {StringById(23), 1.0f},         {StringById(24), 1.0f},         {StringById(30), 1.0f},
-        {StringById(54), 1.5f},         {lifeLost, 1.5f},               {StringById(71), 1.0f},
+        {StringById(54), 1.5f, true},   {lifeLost, 1.5f, true},         {StringById(71), 1.0f},
     };
-    const float swell = CPopupMessages::Settings().message.pulseAmplitude + 1.0f;
+    // The largest size a message reaches: the overshoot of its swell in (and out),
+    // times its pulse.
+    const auto& message = CPopupMessages::Settings().message;
+    float overshoot = 1.0f;
+    for (int i = 0; i <= 100; ++i)
+        overshoot = std::max(overshoot, CPopupMessage::Swell(float(i) / 100.0f, message.swellFactor));
+    const float swell = overshoot * (message.pulseAmplitude + 1.0f);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.text);
-        const float width = Measure(font, font->GetBaseSize() * c.size, 0, 1.5f, c.text).width * swell;
+        const float width = Measure(font, font->GetBaseSize() * c.size, 0, 1.5f, c.text).width * (c.loss ? 1.0f : swell);
         for (float x : places)
         {
             EXPECT_GE(x - width / 2, left - kSlack) << "runs past the board's left side from " << x;
