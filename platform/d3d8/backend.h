@@ -92,6 +92,11 @@ struct DeviceStatistics
     uint64_t drawCalls = 0;
     uint64_t presents = 0;
     uint64_t pixelsDrawn = 0; // covered by the draws' triangles; counted only with PLATFORM_STATS set
+    // Wall time of the presents, in microseconds: waiting for the rasteriser to finish
+    // the frame, handing it to the window system, and the pacing sleep after it.
+    uint64_t finishMicros = 0;
+    uint64_t swapMicros = 0;
+    uint64_t pacingMicros = 0;
 };
 
 // GL backend only: the device's counts; false on another backend.
@@ -106,6 +111,8 @@ struct DrawTrace
     unsigned triangles = 0;
     std::string pictures;     // stage 0 (and 1) textures: picture file name or width x height
     std::string states;       // blending and alpha test
+    std::string applied;      // the tests and blend the device left on in GL
+    double cpuMicros = 0.0;   // CPU time (every thread) the driver took for this draw alone
 };
 
 // GL backend only: the draws of the next frame are traced, the trace kept until the

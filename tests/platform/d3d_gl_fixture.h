@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/d3d8.h"
@@ -99,6 +101,34 @@ protected:
         HRESULT hr = device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 2);
         device->EndScene();
         return hr;
+    }
+
+    // Puts vertices and 16-bit indices into the fixture's buffers.
+    void Fill(const void* vertices, UINT vertexBytes, const void* indices, UINT indexBytes)
+    {
+        BYTE* p = nullptr;
+        ASSERT_EQ(D3D_OK, vb->Lock(0, vertexBytes, &p, D3DLOCK_DISCARD));
+        std::memcpy(p, vertices, vertexBytes);
+        vb->Unlock();
+        ASSERT_EQ(D3D_OK, ib->Lock(0, indexBytes, &p, D3DLOCK_DISCARD));
+        std::memcpy(p, indices, indexBytes);
+        ib->Unlock();
+    }
+
+    // Makes `draw` (one draw call) the whole of a traced frame; `pixels` gets the back
+    // buffer's rectangle (x, y, w, h) after it. Returns the GL state the draw ran with.
+    std::string TracedDraw(const std::function<void()>& draw, int x, int y, int w, int h,
+                           std::vector<uint32_t>& pixels)
+    {
+        platform::TraceNextFrame(device);
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        draw();
+        EXPECT_TRUE(platform::ReadBackBuffer(device, x, y, w, h, pixels));
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        std::vector<platform::DrawTrace> trace;
+        EXPECT_TRUE(platform::LastFrameTrace(device, trace));
+        EXPECT_EQ(1u, trace.size());
+        return trace.empty() ? std::string() : trace[0].applied;
     }
 
     DWORD Pixel(int x, int y)

@@ -421,13 +421,7 @@ TEST_F(GLDeviceTest, LayersInOneDrawMatchTheSameLayersDrawnInTurn)
             for (int i = 0; i < 6; ++i)
                 indices[6 * k + i] = WORD(quad[i] + 4 * k);
         }
-        BYTE* p = nullptr;
-        ASSERT_EQ(D3D_OK, vb->Lock(0, sizeof vertices, &p, D3DLOCK_DISCARD));
-        std::memcpy(p, vertices, sizeof vertices);
-        vb->Unlock();
-        ASSERT_EQ(D3D_OK, ib->Lock(0, sizeof indices, &p, D3DLOCK_DISCARD));
-        std::memcpy(p, indices, sizeof indices);
-        ib->Unlock();
+        Fill(vertices, sizeof vertices, indices, sizeof indices);
         device->BeginScene();
         if (together)
             ASSERT_EQ(D3D_OK, device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 16, 0, 8));
@@ -464,4 +458,205 @@ TEST_F(GLDeviceTest, LayersInOneDrawMatchTheSameLayersDrawnInTurn)
     device->SetTexture(1, nullptr);
     dust->Release();
     mask->Release();
+}
+
+// A mip-mapped picture drawn at one scale samples one level at every pixel, and the
+// device may draw it from that level alone: the pixels must be the ones the rasteriser
+// gives when it picks the level itself, which it does here for the same quad drawn with
+// a far-off triangle of another scale (clipped away, but it keeps the level open).
+TEST_F(GLDeviceTest, AMipMappedPictureDrawnAtOneScaleLooksAsWhenEachPixelPicksItsLevel)
+{
+    IDirect3DTexture8* t = nullptr;
+    ASSERT_EQ(D3D_OK, device->CreateTexture(64, 64, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t));
+    D3DLOCKED_RECT r;
+    ASSERT_EQ(D3D_OK, t->LockRect(0, &r, nullptr, 0));
+    uint32_t seed = 12345;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            reinterpret_cast<DWORD*>(static_cast<BYTE*>(r.pBits) + y * r.Pitch)[x] = 0xFF000000u | (seed >> 8);
+        }
+    t->UnlockRect(0);
+    device->SetTexture(0, t);
+    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+    device->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_POINT);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, 0);
+
+    // Pixels 16..112 of the quad show `span` texels a pixel, the coordinates turned by
+    // `turn` degrees about the centre.
+    auto draw = [&](double span, double turn, bool withFarTriangle) {
+        const float lo = 16 - 0.5f - kSize / 2.0f, hi = 112 - 0.5f - kSize / 2.0f;
+        const double c = std::cos(turn * M_PI / 180.0), s = std::sin(turn * M_PI / 180.0);
+        const double reach = span * 96.0 / 64.0 / 2.0;
+        auto uv = [&](double x, double y, float (&out)[2]) {
+            out[0] = static_cast<float>(0.5 + reach * (c * x - s * y));
+            out[1] = static_cast<float>(0.5 + reach * (s * x + c * y));
+        };
+        GLTestVertex v[7];
+        const float corners[4][2] = {{lo, -lo}, {hi, -lo}, {hi, -hi}, {lo, -hi}};
+        const double signs[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        for (int i = 0; i < 4; ++i)
+        {
+            float coords[2];
+            uv(signs[i][0], signs[i][1], coords);
+            v[i] = {corners[i][0], corners[i][1], 0, 0xFFFFFFFF, coords[0], coords[1], coords[0], coords[1]};
+        }
+        // Far outside the viewport, the whole picture squeezed into one pixel.
+        v[4] = {5000, 5000, 0, 0xFFFFFFFF, 0, 0, 0, 0};
+        v[5] = {5001, 5000, 0, 0xFFFFFFFF, 1, 0, 1, 0};
+        v[6] = {5000, 5001, 0, 0xFFFFFFFF, 0, 1, 0, 1};
+        const WORD indices[9] = {0, 1, 2, 0, 2, 3, 4, 5, 6};
+        Fill(v, sizeof v, indices, sizeof indices);
+        device->BeginScene();
+        ASSERT_EQ(D3D_OK, device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 7, 0, withFarTriangle ? 3 : 2));
+        device->EndScene();
+    };
+    struct Case
+    {
+        double span, turn;
+        const char* level; // what the device may draw the quad from
+    };
+    const Case cases[] = {{0.5, 0, "level 0"},  {1.6, 0, "level 1"},  {2.5, 0, "level 1"},
+                          {3.2, 0, "level 2"},  {6.0, 0, "level 3"},  {2.0, 15, "level 1"},
+                          {1.6, 30, nullptr}};
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "span " << k.span << " turned " << k.turn);
+        std::vector<uint32_t> picked[2];
+        std::string applied[2];
+        for (int far = 0; far < 2; ++far)
+        {
+            ClearAll(0xFF000000);
+            applied[far] = TracedDraw([&] { draw(k.span, k.turn, far == 1); }, 16, 16, 96, 96, picked[far]);
+        }
+        if (k.level)
+            EXPECT_NE(std::string::npos, applied[0].find(k.level)) << applied[0];
+        else
+            EXPECT_EQ(std::string::npos, applied[0].find("level")) << applied[0];
+        EXPECT_EQ(std::string::npos, applied[1].find("level")) << applied[1];
+        size_t differing = 0;
+        for (size_t i = 0; i < picked[0].size(); ++i)
+            differing += (picked[0][i] & 0xffffff) != (picked[1][i] & 0xffffff);
+        EXPECT_EQ(0u, differing);
+    }
+    device->SetTexture(0, nullptr);
+    t->Release();
+}
+
+// "Alpha > 0" under a blend weighted by the source's alpha changes no pixel when no
+// depth is written, so the device leaves it off then: the pixels must equal those of
+// the same draw writing depth, where the test stays on.
+TEST_F(GLDeviceTest, AnAlphaTestAboveZeroUnderASourceAlphaBlendIsLeftOffWithTheSamePixels)
+{
+    std::vector<DWORD> texels(16 * 16), background(16 * 16);
+    for (int i = 0; i < 256; ++i)
+    {
+        // Every alpha, clear texels with colour in them too.
+        texels[i] = static_cast<DWORD>(i) << 24 | ((i * 37) & 0xff) << 16 | ((i * 91) & 0xff) << 8 | ((255 - i) & 0xff);
+        background[i] = 0xFF000000u | ((i * 53) & 0xff) << 16 | ((i * 17) & 0xff) << 8 | ((i * 201) & 0xff);
+    }
+    IDirect3DTexture8* picture = MakeTexture(16, 16, texels);
+    IDirect3DTexture8* under = MakeTexture(16, 16, background);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    device->SetRenderState(D3DRS_ZFUNC, D3DCMP_ALWAYS);
+    device->SetRenderState(D3DRS_ALPHAREF, 0);
+    device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    for (DWORD dest : {DWORD(D3DBLEND_INVSRCALPHA), DWORD(D3DBLEND_ONE)})
+        for (DWORD vertexAlpha : {0xFFu, 0x80u, 0x03u})
+        {
+            SCOPED_TRACE(::testing::Message() << "dest " << dest << " vertex alpha " << vertexAlpha);
+            device->SetRenderState(D3DRS_DESTBLEND, dest);
+            std::vector<uint32_t> seen[2];
+            std::string applied[2];
+            for (int writes = 0; writes < 2; ++writes)
+            {
+                ClearAll(0xFF000000);
+                device->SetRenderState(D3DRS_ALPHATESTENABLE, 0);
+                device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+                device->SetTexture(0, under);
+                ASSERT_EQ(D3D_OK, Quad(0, 0, 16, 16, 0, 0xFFFFFFFF));
+                device->SetRenderState(D3DRS_ALPHATESTENABLE, 1);
+                device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+                device->SetRenderState(D3DRS_ZWRITEENABLE, writes);
+                device->SetTexture(0, picture);
+                applied[writes] = TracedDraw(
+                    [&] { EXPECT_EQ(D3D_OK, Quad(0, 0, 16, 16, 0, vertexAlpha << 24 | 0xFFFFFF)); }, 0, 0, 16, 16,
+                    seen[writes]);
+            }
+            EXPECT_EQ(std::string::npos, applied[0].find("alpha-test")) << applied[0];
+            EXPECT_NE(std::string::npos, applied[1].find("alpha-test")) << applied[1];
+            for (size_t i = 0; i < seen[0].size(); ++i)
+                EXPECT_EQ(seen[1][i] & 0xffffff, seen[0][i] & 0xffffff) << "texel " << i;
+        }
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, 0);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+    device->SetTexture(0, nullptr);
+    picture->Release();
+    under->Release();
+}
+
+// A backdrop (an opaque picture over the whole viewport, no test, no blend) drawn the
+// same way frame after frame is copied from its kept pixels from the third frame on;
+// any change to it (its picture filled again, its colours, its place) draws it afresh.
+TEST_F(GLDeviceTest, ABackdropDrawnAgainUnchangedIsCopiedWithTheSamePixels)
+{
+    std::vector<DWORD> texels(32 * 32);
+    for (size_t i = 0; i < texels.size(); ++i)
+        texels[i] = 0xFF000000u | static_cast<DWORD>(i * 2654435761u >> 8);
+    IDirect3DTexture8* picture = MakeTexture(32, 32, texels);
+    device->SetTexture(0, picture);
+    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+    device->SetRenderState(D3DRS_ZENABLE, 0);
+    // One frame: the backdrop (scaled, so each pixel mixes texels), then a small quad on
+    // it; the trace tells whether the backdrop was copied.
+    auto frame = [&](DWORD colour, int left, std::vector<uint32_t>& pixels) {
+        platform::TraceNextFrame(device);
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        EXPECT_EQ(D3D_OK, Quad(left, 0, kSize, kSize, 0, colour, 0.1f, 0.2f, 0.9f, 0.7f));
+        device->SetTexture(0, nullptr);
+        EXPECT_EQ(D3D_OK, Quad(40, 40, 60, 60, 0, 0xFF00FF00));
+        device->SetTexture(0, picture);
+        EXPECT_TRUE(platform::ReadBackBuffer(device, 0, 0, kSize, kSize, pixels));
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        std::vector<platform::DrawTrace> trace;
+        EXPECT_TRUE(platform::LastFrameTrace(device, trace));
+        return trace.size() == 2 && trace[0].applied.find("copied") != std::string::npos;
+    };
+    ClearAll(0xFF000000);
+    std::vector<uint32_t> first, again;
+    EXPECT_FALSE(frame(0xFFFFFFFF, 0, first));
+    EXPECT_FALSE(frame(0xFFFFFFFF, 0, again)); // seen twice: kept
+    EXPECT_EQ(first, again);
+    for (int i = 0; i < 2; ++i)
+    {
+        EXPECT_TRUE(frame(0xFFFFFFFF, 0, again));
+        EXPECT_EQ(first, again);
+    }
+
+    std::vector<uint32_t> changed;
+    EXPECT_FALSE(frame(0xFF8080FF, 0, changed)); // other colours
+    EXPECT_NE(first, changed);
+    EXPECT_TRUE(frame(0xFFFFFFFF, 0, again));    // the kept copy still stands for this one
+    EXPECT_EQ(first, again);
+
+    // The picture filled again (with the same texels: still drawn afresh).
+    D3DLOCKED_RECT r;
+    ASSERT_EQ(D3D_OK, picture->LockRect(0, &r, nullptr, 0));
+    picture->UnlockRect(0);
+    EXPECT_FALSE(frame(0xFFFFFFFF, 0, again));
+    EXPECT_EQ(first, again);
+    EXPECT_FALSE(frame(0xFFFFFFFF, 0, again));
+    EXPECT_TRUE(frame(0xFFFFFFFF, 0, again));
+    EXPECT_EQ(first, again);
+
+    // A quad that leaves a column of the viewport out is no backdrop.
+    ClearAll(0xFF000000);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(frame(0xFFFFFFFF, 1, changed));
+    device->SetTexture(0, nullptr);
+    picture->Release();
 }

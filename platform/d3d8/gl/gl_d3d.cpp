@@ -13,9 +13,12 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <ctime>
 
 #include "platform/d3d8/backends.h"
 #include "platform/d3d8/common.h"
+#include "platform/d3d8/gl/gl_backdrop.h"
+#include "platform/d3d8/gl/frame_pacer.h"
 #include "platform/d3d8/gl/gl_funcs.h"
 #include "platform/d3d8/gl/gl_layers.h"
 #include "platform/win32/api.h"
@@ -95,32 +98,6 @@ GLint TextureArg(DWORD a)
     }
 }
 
-// Keeps presents at most one per refresh period: a driver that does not wait for the
-// display (offscreen, Xvfb, vsync refused) would otherwise draw hundreds of frames a
-// second. A present that comes late starts a new period rather than catching up.
-class FramePacer
-{
-public:
-    void Wait(int refreshRate)
-    {
-        using Clock = std::chrono::steady_clock;
-        const auto period = std::chrono::nanoseconds(1000000000LL / refreshRate);
-        auto now = Clock::now();
-        if (m_started && now < m_next)
-        {
-            std::this_thread::sleep_until(m_next);
-            m_next += period;
-            return;
-        }
-        m_started = true;
-        m_next = now + period;
-    }
-
-private:
-    bool m_started = false;
-    std::chrono::steady_clock::time_point m_next;
-};
-
 bool g_presentPacing = true;
 // Set by SIGUSR1 (with PLATFORM_STATS set): the next frame's draws are traced.
 volatile std::sig_atomic_t g_traceSignalled = 0;
@@ -189,6 +166,25 @@ D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b)
     return r;
 }
 
+// The n-th index of a draw, and the clip-space x, y and w its vertex goes to under m.
+struct ClipCorner
+{
+    uint32_t index = 0;
+    double x = 0.0, y = 0.0, w = 0.0;
+};
+
+ClipCorner CornerOf(const BYTE* base, size_t stride, const BYTE* indices, bool wide, UINT n, const D3DMATRIX& m)
+{
+    ClipCorner c;
+    std::memcpy(&c.index, indices + static_cast<size_t>(n) * (wide ? 4 : 2), wide ? 4 : 2);
+    float p[3];
+    std::memcpy(p, base + static_cast<size_t>(c.index) * stride, sizeof p);
+    c.x = p[0] * m.m[0][0] + p[1] * m.m[1][0] + p[2] * m.m[2][0] + m.m[3][0];
+    c.y = p[0] * m.m[0][1] + p[1] * m.m[1][1] + p[2] * m.m[2][1] + m.m[3][1];
+    c.w = p[0] * m.m[0][3] + p[1] * m.m[1][3] + p[2] * m.m[2][3] + m.m[3][3];
+    return c;
+}
+
 // The area of a triangle (window pixels) inside the rectangle [x0, x1] x [y0, y1]: the
 // triangle clipped against each side in turn, then the shoelace formula.
 double ClippedTriangleArea(const float (&triangle)[3][2], float x0, float y0, float x1, float y1)
@@ -232,6 +228,8 @@ double ClippedTriangleArea(const float (&triangle)[3][2], float x0, float y0, fl
 // with alpha exactly 1, and the window depths they lie between.
 struct DrawFacts
 {
+    // Per stage: the one mip level every fragment samples, or -1 when not shown.
+    int pinnedLevel[2] = {-1, -1};
     bool opaque = false;
     bool depthKnown = false;
     float nearest = 0.0f;
@@ -301,6 +299,7 @@ public:
         params = Params{};
         opaque = EveryTexelOpaque(argb, static_cast<size_t>(l.width) * l.height);
         m_uploaded = true;
+        version = ++s_versions;
         m_gl->stats.textureBytesUploaded += static_cast<uint64_t>(l.width) * l.height * 4;
         ++m_gl->stats.textureUploads;
     }
@@ -322,10 +321,12 @@ public:
     // The sampling state GL keeps with the texture: set only when it changes.
     struct Params
     {
-        GLint wrapS = -1, wrapT = -1, minFilter = -1, magFilter = -1;
+        GLint wrapS = -1, wrapT = -1, minFilter = -1, magFilter = -1, baseLevel = -1, maxLevel = -1;
     };
 
-    void Apply(const DWORD* stage)
+    // A draw whose fragments all sample mip level `pinned` (>= 0) is drawn from that
+    // level alone: the same texels, without the level choice at every pixel.
+    void Apply(const DWORD* stage, int pinned)
     {
         auto wrap = [](DWORD a) { return a == D3DTADDRESS_CLAMP ? GL_CLAMP_TO_EDGE : GL_REPEAT; };
         auto filter = [](DWORD f) { return f == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST; };
@@ -339,7 +340,17 @@ public:
             else
                 min = linearMip ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST;
         }
-        Params want{wrap(stage[D3DTSS_ADDRESSU]), wrap(stage[D3DTSS_ADDRESSV]), min, mag};
+        GLint base = 0, top = static_cast<GLint>(m_levels.size() - 1);
+        if (pinned >= 0 && pinned <= top)
+        {
+            base = top = pinned;
+            min = filter(stage[D3DTSS_MINFILTER]);
+        }
+        Params want{wrap(stage[D3DTSS_ADDRESSU]), wrap(stage[D3DTSS_ADDRESSV]), min, mag, base, top};
+        if (want.baseLevel != params.baseLevel)
+            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, want.baseLevel);
+        if (want.maxLevel != params.maxLevel)
+            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, want.maxLevel);
         if (want.wrapS != params.wrapS)
             gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, want.wrapS);
         if (want.wrapT != params.wrapT)
@@ -350,6 +361,8 @@ public:
             gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, want.magFilter);
         params = want;
     }
+
+    int LevelCount() const { return static_cast<int>(m_levels.size()); }
 
     bool MakesOwnMips() const override { return RoundTripsThroughRgba8(m_format); }
 
@@ -370,6 +383,8 @@ public:
     }
 
     GLuint name = 0;
+    // Tells one upload from every other of any texture (a GL name is used again).
+    uint64_t version = 0;
     Params params;
     // Every texel of what went up has alpha 255 (the levels GL makes from it too).
     bool opaque = false;
@@ -424,6 +439,7 @@ private:
         return m_uploaded;
     }
 
+    static inline uint64_t s_versions = 0;
     std::shared_ptr<GLLink> m_gl;
     std::function<HRESULT(IDirect3DTexture8*)> m_fill; // set while the filling is put off
     bool m_uploaded = false;
@@ -467,6 +483,7 @@ public:
             SDL_FreeCursor(m_cursor);
         gl.glDeleteTextures(1, &m_link->whiteTexture);
         m_layers.Release();
+        m_backdrop.Release();
         m_link->glAlive = false;
         m_link->states = nullptr;
         SDL_GL_MakeCurrent(m_sdlWindow, nullptr);
@@ -492,6 +509,7 @@ public:
         m_params = *p;
         m_states.SetDefaults(p->BackBufferWidth, p->BackBufferHeight);
         m_depthFloor = -1.0f;
+        m_backdrop.Forget();
         ApplySwapInterval();
         return D3D_OK;
     }
@@ -502,14 +520,30 @@ public:
     // drawn, which the pacing below waits out anyway.
     HRESULT Present(const RECT*, const RECT*, HWND, const void*) override
     {
+        using Clock = std::chrono::steady_clock;
+        auto micros = [](Clock::time_point from, Clock::time_point to) {
+            return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(to - from).count());
+        };
+        const auto begun = Clock::now();
         gl.glFinish();
+        const auto finished = Clock::now();
         SDL_GL_SwapWindow(m_sdlWindow);
-        ++m_link->stats.presents;
+        const auto swapped = Clock::now();
+        platform::DeviceStatistics& st = m_link->stats;
+        ++st.presents;
+        st.finishMicros += micros(begun, finished);
+        st.swapMicros += micros(finished, swapped);
         EndTracedFrame();
         m_depthFloor = -1.0f; // a swap need not keep the depth buffer
         ReturnFreedMemory();
         if (m_params.FullScreen_PresentationInterval != D3DPRESENT_INTERVAL_IMMEDIATE && PresentPacingOn())
-            m_pacer.Wait(RefreshRate());
+        {
+            const auto paced = Clock::now();
+            const auto due = m_pacer.Due(paced, std::chrono::nanoseconds(1000000000LL / RefreshRate()));
+            if (due > paced)
+                std::this_thread::sleep_until(due);
+            st.pacingMicros += micros(paced, Clock::now());
+        }
         LogStatistics();
         return D3D_OK;
     }
@@ -560,10 +594,11 @@ public:
         if (now - m_statsFrom < 1000)
             return;
         uint64_t frames = st.presents - m_statsMark.presents;
-        char line[256];
+        char line[384];
         std::snprintf(line, sizeof line,
                       "Device statistics: %u ms %.1f fps %.1f draws/frame textures %llu uploads %llu "
-                      "uploaded %llu bytes read-backs %llu file-fills %llu pixels %.2f screens/frame\n",
+                      "uploaded %llu bytes read-backs %llu file-fills %llu pixels %.2f screens/frame "
+                      "finish %.2f swap %.2f pacing %.2f ms/frame\n",
                       now, frames * 1000.0 / (now - m_statsFrom),
                       frames ? static_cast<double>(st.drawCalls - m_statsMark.drawCalls) / frames : 0.0,
                       static_cast<unsigned long long>(st.texturesCreated),
@@ -573,10 +608,18 @@ public:
                       static_cast<unsigned long long>(st.textureFileFills),
                       frames ? static_cast<double>(st.pixelsDrawn - m_statsMark.pixelsDrawn) /
                                    (static_cast<double>(frames) * m_params.BackBufferWidth * m_params.BackBufferHeight)
-                             : 0.0);
+                             : 0.0,
+                      PerFrameMs(st.finishMicros - m_statsMark.finishMicros, frames),
+                      PerFrameMs(st.swapMicros - m_statsMark.swapMicros, frames),
+                      PerFrameMs(st.pacingMicros - m_statsMark.pacingMicros, frames));
         std::fputs(line, stderr);
         m_statsFrom = now;
         m_statsMark = st;
+    }
+
+    static double PerFrameMs(uint64_t micros, uint64_t frames)
+    {
+        return frames ? static_cast<double>(micros) / 1000.0 / static_cast<double>(frames) : 0.0;
     }
 
     const platform::DeviceStatistics& Statistics() const { return m_link->stats; }
@@ -610,7 +653,7 @@ public:
 
     // The back-buffer rectangle (x, y from the top, w, h) in GL window pixels, origin
     // bottom-left.
-    SDL_Rect ToWindow(int x, int y, int w, int h)
+    SDL_Rect ToWindow(int x, int y, int w, int h) const
     {
         int backW = static_cast<int>(m_params.BackBufferWidth), backH = static_cast<int>(m_params.BackBufferHeight);
         if (m_params.Windowed)
@@ -765,7 +808,7 @@ public:
         ApplyCulling();
         DWORD cw = m_states.render[D3DRS_COLORWRITEENABLE];
         gl.glColorMask(cw & 1, (cw >> 1) & 1, (cw >> 2) & 1, (cw >> 3) & 1);
-        ApplyStages();
+        ApplyStages(facts);
     }
 
     void ApplyViewport()
@@ -789,7 +832,9 @@ public:
     {
         const DWORD* rs = m_states.render;
         const bool write = rs[D3DRS_ZENABLE] && rs[D3DRS_ZWRITEENABLE];
-        if (rs[D3DRS_ZENABLE] && (write || !DepthTestCannotFail(facts)))
+        m_applied.depthTest = rs[D3DRS_ZENABLE] && (write || !DepthTestCannotFail(facts));
+        m_applied.depthWrite = write;
+        if (m_applied.depthTest)
             gl.glEnable(GL_DEPTH_TEST);
         else
             gl.glDisable(GL_DEPTH_TEST);
@@ -822,7 +867,9 @@ public:
     void ApplyAlphaTest(const DrawFacts& facts)
     {
         const DWORD* rs = m_states.render;
-        if (!rs[D3DRS_ALPHATESTENABLE] || AlphaTestCannotFail(facts))
+        m_applied.alphaTest =
+            rs[D3DRS_ALPHATESTENABLE] && !AlphaTestCannotFail(facts) && !AlphaTestChangesNothing(facts);
+        if (!m_applied.alphaTest)
         {
             gl.glDisable(GL_ALPHA_TEST);
             return;
@@ -854,14 +901,34 @@ public:
         }
     }
 
-    void ApplyBlend(const DrawFacts& facts)
+    // "Alpha > 0" turns away only the fragments whose alpha is (nearly) 0, and a blend
+    // that weighs the source by its alpha leaves the pixel as it was for those: with no
+    // depth written, the test cannot change a pixel.
+    bool AlphaTestChangesNothing(const DrawFacts& facts) const
+    {
+        const DWORD* rs = m_states.render;
+        const DWORD dest = rs[D3DRS_DESTBLEND];
+        return rs[D3DRS_ALPHAFUNC] == D3DCMP_GREATER && (rs[D3DRS_ALPHAREF] & 0xff) == 0 && !m_applied.depthWrite &&
+               BlendNeeded(facts) && rs[D3DRS_SRCBLEND] == D3DBLEND_SRCALPHA &&
+               (dest == D3DBLEND_INVSRCALPHA || dest == D3DBLEND_ONE);
+    }
+
+    bool BlendNeeded(const DrawFacts& facts) const
     {
         const DWORD* rs = m_states.render;
         const DWORD src = rs[D3DRS_SRCBLEND], dest = rs[D3DRS_DESTBLEND];
         // "Source times its alpha over the rest" of an opaque source is the source.
         const bool keepsSource = (src == D3DBLEND_ONE && dest == D3DBLEND_ZERO) ||
                                  (facts.opaque && src == D3DBLEND_SRCALPHA && dest == D3DBLEND_INVSRCALPHA);
-        if (rs[D3DRS_ALPHABLENDENABLE] && !keepsSource)
+        return rs[D3DRS_ALPHABLENDENABLE] && !keepsSource;
+    }
+
+    void ApplyBlend(const DrawFacts& facts)
+    {
+        const DWORD* rs = m_states.render;
+        const DWORD src = rs[D3DRS_SRCBLEND], dest = rs[D3DRS_DESTBLEND];
+        m_applied.blend = BlendNeeded(facts);
+        if (m_applied.blend)
         {
             gl.glEnable(GL_BLEND);
             gl.glBlendFunc(BlendFactor(src), BlendFactor(dest));
@@ -889,7 +956,7 @@ public:
     }
 
     // Texture stages 0 and 1 on GL units 0 and 1 (the textures are uploaded by then).
-    void ApplyStages()
+    void ApplyStages(const DrawFacts& facts)
     {
         bool enabled = true;
         for (DWORD s = 0; s < 2; ++s)
@@ -907,7 +974,7 @@ public:
             if (t)
             {
                 gl.glBindTexture(GL_TEXTURE_2D, t->name);
-                t->Apply(st);
+                t->Apply(st, facts.pinnedLevel[s]);
             }
             else
                 gl.glBindTexture(GL_TEXTURE_2D, m_link->whiteTexture);
@@ -972,16 +1039,10 @@ public:
         const D3DMATRIX m = Multiply(Multiply(m_states.world, m_states.view), m_states.projection);
         const D3DVIEWPORT8& v = m_states.viewport;
         auto corner = [&](UINT n, float (&out)[2]) {
-            uint32_t index = 0;
-            std::memcpy(&index, indices + static_cast<size_t>(n) * (wide ? 4 : 2), wide ? 4 : 2);
-            float p[3];
-            std::memcpy(p, base + static_cast<size_t>(index) * stride, sizeof p);
-            const float x = p[0] * m.m[0][0] + p[1] * m.m[1][0] + p[2] * m.m[2][0] + m.m[3][0];
-            const float y = p[0] * m.m[0][1] + p[1] * m.m[1][1] + p[2] * m.m[2][1] + m.m[3][1];
-            const float w = p[0] * m.m[0][3] + p[1] * m.m[1][3] + p[2] * m.m[2][3] + m.m[3][3];
-            out[0] = v.X + (x / w * 0.5f + 0.5f) * v.Width;
-            out[1] = v.Y + (0.5f - y / w * 0.5f) * v.Height;
-            return w > 0.0f && std::isfinite(out[0]) && std::isfinite(out[1]);
+            const ClipCorner c = CornerOf(base, stride, indices, wide, n, m);
+            out[0] = static_cast<float>(v.X + (c.x / c.w * 0.5 + 0.5) * v.Width);
+            out[1] = static_cast<float>(v.Y + (0.5 - c.y / c.w * 0.5) * v.Height);
+            return c.w > 0.0 && std::isfinite(out[0]) && std::isfinite(out[1]);
         };
         const UINT step = type == D3DPT_TRIANGLESTRIP ? 1 : 3;
         double area = 0.0;
@@ -993,6 +1054,177 @@ public:
                                             static_cast<float>(v.X + v.Width), static_cast<float>(v.Y + v.Height));
         }
         return area;
+    }
+
+    // Whether the draw just set up is a backdrop: two triangles making one rectangle that
+    // holds every pixel centre of the viewport, drawn with no test, no blend and all
+    // colour channels written, so that its pixels depend on nothing drawn before. Then
+    // `key` gets every input they depend on and `window` the viewport in window pixels.
+    bool BackdropKey(D3DPRIMITIVETYPE type, const BYTE* base, size_t stride, const BYTE* indices, bool wide,
+                     UINT indexCount, SDL_Rect& window, std::vector<BYTE>& key) const
+    {
+        const DWORD* rs = m_states.render;
+        if (!gl.framebuffers || type != D3DPT_TRIANGLELIST || indexCount != 6 || m_applied.depthTest ||
+            m_applied.depthWrite || m_applied.alphaTest || m_applied.blend ||
+            (rs[D3DRS_COLORWRITEENABLE] & 0xf) != 0xf || rs[D3DRS_CULLMODE] != D3DCULL_NONE)
+            return false;
+        const D3DVIEWPORT8& v = m_states.viewport;
+        window = ToWindow(static_cast<int>(v.X), static_cast<int>(v.Y), static_cast<int>(v.Width),
+                          static_cast<int>(v.Height));
+        double corners[6][2];
+        const D3DMATRIX m = Multiply(Multiply(m_states.world, m_states.view), m_states.projection);
+        for (UINT n = 0; n < 6; ++n)
+        {
+            const ClipCorner c = CornerOf(base, stride, indices, wide, n, m);
+            if (!(c.w > 0.0))
+                return false;
+            // As ApplyViewport maps it: the half-pixel shift, then the viewport (GL window
+            // pixels, origin bottom-left).
+            corners[n][0] = window.x + (c.x / c.w + 1.0 / v.Width + 1.0) * 0.5 * window.w;
+            corners[n][1] = window.y + (c.y / c.w - 1.0 / v.Height + 1.0) * 0.5 * window.h;
+        }
+        if (!CoversRectangle(corners, window))
+            return false;
+        key.clear();
+        auto add = [&key](const void* data, size_t size) {
+            key.insert(key.end(), static_cast<const BYTE*>(data), static_cast<const BYTE*>(data) + size);
+        };
+        for (UINT n = 0; n < 6; ++n)
+            add(base + static_cast<size_t>(CornerOf(base, stride, indices, wide, n, m).index) * stride, stride);
+        add(&m_states.world, sizeof m_states.world);
+        add(&m_states.view, sizeof m_states.view);
+        add(&m_states.projection, sizeof m_states.projection);
+        add(&v, sizeof v);
+        add(&window, sizeof window);
+        for (DWORD s = 0; s < 2; ++s)
+        {
+            add(m_states.stage[s], sizeof m_states.stage[s]);
+            const auto* t = dynamic_cast<const GLTexture*>(m_states.textures[s]);
+            const uint64_t picture[2] = {t ? t->name : 0u, t ? t->version : 0u};
+            add(picture, sizeof picture);
+        }
+        return true;
+    }
+
+    // Whether two triangles (six corners in window pixels) make one axis-aligned
+    // rectangle that holds every pixel centre of `window` with room to spare.
+    static bool CoversRectangle(const double (&c)[6][2], const SDL_Rect& window)
+    {
+        double x0 = c[0][0], x1 = c[0][0], y0 = c[0][1], y1 = c[0][1];
+        for (const auto& p : c)
+        {
+            x0 = std::min(x0, p[0]);
+            x1 = std::max(x1, p[0]);
+            y0 = std::min(y0, p[1]);
+            y1 = std::max(y1, p[1]);
+        }
+        constexpr double kSnap = 1e-3;
+        for (const auto& p : c)
+            if ((std::fabs(p[0] - x0) > kSnap && std::fabs(p[0] - x1) > kSnap) ||
+                (std::fabs(p[1] - y0) > kSnap && std::fabs(p[1] - y1) > kSnap))
+                return false;
+        // Two triangles with corners on the rectangle's corners tile it exactly when their
+        // areas add up to its area.
+        auto area = [&c](int first) {
+            const double* a = c[first];
+            const double* b = c[first + 1];
+            const double* d = c[first + 2];
+            return std::fabs((b[0] - a[0]) * (d[1] - a[1]) - (d[0] - a[0]) * (b[1] - a[1])) / 2.0;
+        };
+        const double whole = (x1 - x0) * (y1 - y0);
+        if (!(whole > 0.0) || std::fabs(area(0) + area(3) - whole) > 1e-6 * whole || area(0) < 1e-3 * whole ||
+            area(3) < 1e-3 * whole)
+            return false;
+        constexpr double kRoom = 0.25; // a pixel centre lies half a pixel in from its edges
+        return x0 <= window.x + kRoom && x1 >= window.x + window.w - kRoom && y0 <= window.y + kRoom &&
+               y1 >= window.y + window.h - kRoom;
+    }
+
+    // The mip level that every fragment of the draw samples on `stage`, or -1 when that
+    // is not certain. The rasteriser picks the level nearest to log2 of the texels a
+    // pixel step spans (rounding halves up); each triangle's mapping is affine here, so
+    // that span is the same at each of its pixels. The rasteriser may measure the span
+    // exactly or by the largest or the summed steps: the level must be the same under
+    // each, and well clear of a rounding boundary.
+    int PinnedLevel(DWORD stage, D3DPRIMITIVETYPE type, const BYTE* base, size_t stride, const BYTE* indices,
+                    bool wide, UINT indexCount) const
+    {
+        const DWORD* st = m_states.stage[stage];
+        if ((stage == 1 && m_states.stage[0][D3DTSS_COLOROP] == D3DTOP_DISABLE) ||
+            st[D3DTSS_COLOROP] == D3DTOP_DISABLE || st[D3DTSS_MIPFILTER] != D3DTEXF_POINT ||
+            st[D3DTSS_MINFILTER] != st[D3DTSS_MAGFILTER])
+            return -1;
+        const auto* t = dynamic_cast<const GLTexture*>(m_states.textures[stage]);
+        if (!t || t->LevelCount() < 2)
+            return -1;
+        const D3DMATRIX m = Multiply(Multiply(m_states.world, m_states.view), m_states.projection);
+        const D3DVIEWPORT8& v = m_states.viewport;
+        const SDL_Rect r = ToWindow(static_cast<int>(v.X), static_cast<int>(v.Y),
+                                                                 static_cast<int>(v.Width), static_cast<int>(v.Height));
+        const double texW = t->GetLevel(0).width, texH = t->GetLevel(0).height;
+        const size_t coords = 16 + 8 * static_cast<size_t>(stage);
+        double firstW = 0.0;
+        // A corner in window pixels and texels of level 0; false when not affine.
+        auto corner = [&](UINT n, double (&out)[4]) {
+            const ClipCorner c = CornerOf(base, stride, indices, wide, n, m);
+            float uv[2];
+            std::memcpy(uv, base + static_cast<size_t>(c.index) * stride + coords, sizeof uv);
+            if (n == 0)
+                firstW = c.w;
+            out[0] = c.x / c.w * 0.5 * r.w;
+            out[1] = c.y / c.w * 0.5 * r.h;
+            out[2] = static_cast<double>(uv[0]) * texW;
+            out[3] = static_cast<double>(uv[1]) * texH;
+            return c.w == firstW && c.w > 0.0 && std::isfinite(out[0]) && std::isfinite(out[1]) &&
+                   std::isfinite(out[2]) && std::isfinite(out[3]);
+        };
+        const int top = t->LevelCount() - 1;
+        const UINT step = type == D3DPT_TRIANGLESTRIP ? 1 : 3;
+        int level = -1;
+        for (UINT first = 0; first + 2 < indexCount; first += step)
+        {
+            double a[4], b[4], c[4];
+            if (!corner(first, a) || !corner(first + 1, b) || !corner(first + 2, c))
+                return -1;
+            const int own = TriangleLevel(a, b, c, top);
+            if (own == kNoPixels)
+                continue;
+            if (own < 0 || (level >= 0 && own != level))
+                return -1;
+            level = own;
+        }
+        return level;
+    }
+
+    static constexpr int kNoPixels = -2;
+
+    // The level a triangle's pixels sample (corners: window x, y, texel u, v), -1 when
+    // not certain, kNoPixels for a triangle without area.
+    static int TriangleLevel(const double (&a)[4], const double (&b)[4], const double (&c)[4], int top)
+    {
+        const double x1 = b[0] - a[0], y1 = b[1] - a[1], x2 = c[0] - a[0], y2 = c[1] - a[1];
+        const double det = x1 * y2 - x2 * y1;
+        if (det == 0.0)
+            return kNoPixels;
+        double d[2][2]; // d[coordinate][axis]: texels per pixel step
+        for (int k = 0; k < 2; ++k)
+        {
+            const double t1 = b[2 + k] - a[2 + k], t2 = c[2 + k] - a[2 + k];
+            d[k][0] = (t1 * y2 - t2 * y1) / det;
+            d[k][1] = (x1 * t2 - x2 * t1) / det;
+        }
+        const double fewest = std::max({std::fabs(d[0][0]), std::fabs(d[1][0]), std::fabs(d[0][1]),
+                                        std::fabs(d[1][1])});
+        const double most = std::max(std::fabs(d[0][0]) + std::fabs(d[1][0]), std::fabs(d[0][1]) + std::fabs(d[1][1]));
+        if (!(fewest > 0.0) || !std::isfinite(most))
+            return -1;
+        // Level k covers spans from 2^(k - 0.5) to 2^(k + 0.5); everything below 2^0.5 is
+        // level 0 and everything past the last level is the last level.
+        constexpr double kMargin = 0.02;
+        const double low = std::log2(fewest) - kMargin, high = std::log2(most) + kMargin;
+        auto levelOf = [top](double lod) { return std::clamp(static_cast<int>(std::floor(lod + 0.5)), 0, top); };
+        const int level = levelOf(low);
+        return levelOf(high) == level ? level : -1;
     }
 
     // Whether the stages as ApplyStages sets them up end in alpha exactly 1, given
@@ -1067,10 +1299,14 @@ public:
         auto* ib = static_cast<MemIndexBuffer*>(m_states.indices);
         GLsizei stride = static_cast<GLsizei>(m_states.streamStride);
         const BYTE* base = vb->Bytes().data() + static_cast<size_t>(m_states.baseVertexIndex) * stride;
-        ApplyStates(MeasureDraw(base, static_cast<size_t>(stride), range));
-        ++m_link->stats.drawCalls;
         const bool wide = ib->Format() == D3DFMT_INDEX32;
         const BYTE* indices = ib->Bytes().data() + static_cast<size_t>(startIndex) * (wide ? 4 : 2);
+        DrawFacts facts = MeasureDraw(base, static_cast<size_t>(stride), range);
+        for (DWORD s = 0; s < 2; ++s)
+            facts.pinnedLevel[s] = PinnedLevel(s, type, base, static_cast<size_t>(stride), indices, wide, indexCount);
+        m_applied.pinnedLevel = facts.pinnedLevel[0];
+        ApplyStates(facts);
+        ++m_link->stats.drawCalls;
         const LayerSplit split =
             m_layers.Split(m_states, type, base, static_cast<size_t>(stride), indices, wide, indexCount);
         // A layered draw shades the first layer's pixels once a pass.
@@ -1082,17 +1318,39 @@ public:
         m_link->stats.pixelsDrawn += static_cast<uint64_t>(covered);
         if (m_tracing)
             ReadWholeBackBuffer(m_traceBefore);
+        const double cpuBefore = m_tracing ? ProcessCpuMicros() : 0.0;
         const bool composed =
             split.layers > 1 && m_layers.Draw(m_states, base, static_cast<size_t>(stride), indices, wide, split);
+        m_applied.copied = false;
         if (!composed)
         {
             if (split.layers > 1 && (StatisticsLogged() || m_tracing))
                 covered = CoveredPixels(type, base, static_cast<size_t>(stride), indices, wide, indexCount);
-            IssueDraw(type, base, stride, indices, wide, indexCount, range);
+            DrawOrCopy(type, base, stride, indices, wide, indexCount, range, split.layers == 1);
         }
         if (m_tracing)
-            TraceDraw(covered, primitiveCount, composed ? split.layers : 1);
+        {
+            gl.glFinish();
+            TraceDraw(covered, primitiveCount, composed ? split.layers : 1, ProcessCpuMicros() - cpuBefore);
+        }
         return D3D_OK;
+    }
+
+    // Makes the draw, or copies its pixels kept from an earlier frame when it is a
+    // backdrop drawn the same way then.
+    void DrawOrCopy(D3DPRIMITIVETYPE type, const BYTE* base, GLsizei stride, const BYTE* indices, bool wide,
+                    UINT indexCount, const IndexRange& range, bool maybeBackdrop)
+    {
+        SDL_Rect window{};
+        std::vector<BYTE>& key = m_backdropKey;
+        const bool backdrop = maybeBackdrop && BackdropKey(type, base, static_cast<size_t>(stride), indices, wide,
+                                                           indexCount, window, key);
+        m_applied.copied = backdrop && m_backdrop.CopyIfKept(key, window);
+        if (m_applied.copied)
+            return;
+        IssueDraw(type, base, stride, indices, wide, indexCount, range);
+        if (backdrop)
+            m_backdrop.Drawn(key, window);
     }
 
     // Hands the draw's arrays and indices to GL.
@@ -1122,12 +1380,13 @@ public:
     }
 
     // The draw just made, for the frame's trace: the back buffer read before and after it.
-    void TraceDraw(double covered, UINT triangles, UINT layers)
+    void TraceDraw(double covered, UINT triangles, UINT layers, double cpuMicros)
     {
         std::vector<uint32_t> after;
         ReadWholeBackBuffer(after);
         platform::DrawTrace t;
         t.covered = covered;
+        t.cpuMicros = cpuMicros;
         t.triangles = triangles;
         for (size_t i = 0; i < after.size() && i < m_traceBefore.size(); ++i)
             t.changed += ((after[i] ^ m_traceBefore[i]) & 0xffffffu) != 0;
@@ -1148,7 +1407,35 @@ public:
             t.states += t.states.empty() ? "alpha-test" : " alpha-test";
         if (layers > 1)
             t.states += " " + std::to_string(layers) + " layers in one pass";
+        t.applied = AppliedText(layers > 1);
         m_trace.push_back(std::move(t));
+    }
+
+    // What the draw ran with in GL (a layered pass blends and tests in its shader).
+    std::string AppliedText(bool layered) const
+    {
+        std::string text;
+        auto add = [&text](bool on, const char* name) {
+            if (on)
+                text += text.empty() ? name : std::string(" ") + name;
+        };
+        add(m_applied.depthTest, "depth-test");
+        add(m_applied.depthWrite && m_applied.depthTest, "depth-write");
+        add(m_applied.alphaTest && !layered, "alpha-test");
+        add(m_applied.blend || layered, "blend");
+        if (m_applied.pinnedLevel >= 0)
+            text += (text.empty() ? "level " : " level ") + std::to_string(m_applied.pinnedLevel);
+        if (m_applied.copied)
+            text += text.empty() ? "copied" : " copied";
+        return text.empty() ? "-" : text;
+    }
+
+    // CPU time of the whole process (the rasteriser's threads too), in microseconds.
+    static double ProcessCpuMicros()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
     }
 
 public:
@@ -1185,15 +1472,20 @@ private:
             covered += t.covered;
             changed += static_cast<double>(t.changed);
         }
-        std::fprintf(stderr, "Draw trace: %zu draws cover %.2f screens and change %.2f (screens of %ux%u)\n",
+        double cpu = 0.0;
+        for (const platform::DrawTrace& t : m_lastTrace)
+            cpu += t.cpuMicros;
+        std::fprintf(stderr,
+                     "Draw trace: %zu draws cover %.2f screens and change %.2f (screens of %ux%u), "
+                     "%.2f ms of CPU drawn one by one\n",
                      m_lastTrace.size(), covered / screen, changed / screen, m_params.BackBufferWidth,
-                     m_params.BackBufferHeight);
+                     m_params.BackBufferHeight, cpu / 1000.0);
         for (size_t i = 0; i < m_lastTrace.size(); ++i)
         {
             const platform::DrawTrace& t = m_lastTrace[i];
-            std::fprintf(stderr, "Draw trace: %3zu covers %6.3f changes %6.3f triangles %5u %s [%s]\n", i,
-                         t.covered / screen, static_cast<double>(t.changed) / screen, t.triangles,
-                         t.pictures.c_str(), t.states.c_str());
+            std::fprintf(stderr, "Draw trace: %3zu covers %6.3f changes %6.3f cpu %6.0f us triangles %5u %s [%s] gl [%s]\n",
+                         i, t.covered / screen, static_cast<double>(t.changed) / screen, t.cpuMicros, t.triangles,
+                         t.pictures.c_str(), t.states.c_str(), t.applied.c_str());
         }
     }
 
@@ -1320,6 +1612,7 @@ private:
     D3DPRESENT_PARAMETERS m_params;
     std::shared_ptr<GLLink> m_link;
     LayerComposer m_layers;
+    BackdropKeeper m_backdrop;
     StateTables m_states;
     D3DGAMMARAMP m_gamma;
     bool m_inScene = false;
@@ -1335,6 +1628,14 @@ private:
     bool m_tracing = false;
     std::vector<platform::DrawTrace> m_trace, m_lastTrace;
     std::vector<uint32_t> m_traceBefore;
+    // The tests and blend the last draw left on in GL.
+    struct Applied
+    {
+        bool depthTest = false, depthWrite = false, alphaTest = false, blend = false;
+        bool copied = false; // a backdrop copied from the one kept
+        int pinnedLevel = -1;
+    } m_applied;
+    std::vector<BYTE> m_backdropKey;
 };
 
 void FillCaps(D3DCAPS8* caps, UINT adapter)

@@ -15,8 +15,11 @@ bool GLFuncs::Load()
     ORB_GL_FUNCS(ORB_GL_LOAD)
     const bool fixedFunction = ok;
     ORB_GL_SHADER_FUNCS(ORB_GL_LOAD)
-#undef ORB_GL_LOAD
     shaders = ok;
+    ok = true;
+    ORB_GL_FRAMEBUFFER_FUNCS(ORB_GL_LOAD)
+    framebuffers = ok;
+#undef ORB_GL_LOAD
     return fixedFunction;
 }
 

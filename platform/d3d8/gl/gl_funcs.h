@@ -75,13 +75,25 @@ namespace d3d8impl {
     X(glVertexAttribPointer, std::remove_pointer_t<PFNGLVERTEXATTRIBPOINTERPROC>)          \
     X(glDrawArrays, void(GLenum, GLint, GLsizei))
 
+// The framebuffer-object entry points: only the copy of a backdrop kept from frame to
+// frame uses them, which is not made without them.
+#define ORB_GL_FRAMEBUFFER_FUNCS(X)                                                        \
+    X(glGenFramebuffers, std::remove_pointer_t<PFNGLGENFRAMEBUFFERSPROC>)                  \
+    X(glDeleteFramebuffers, std::remove_pointer_t<PFNGLDELETEFRAMEBUFFERSPROC>)            \
+    X(glBindFramebuffer, std::remove_pointer_t<PFNGLBINDFRAMEBUFFERPROC>)                  \
+    X(glFramebufferTexture2D, std::remove_pointer_t<PFNGLFRAMEBUFFERTEXTURE2DPROC>)        \
+    X(glCheckFramebufferStatus, std::remove_pointer_t<PFNGLCHECKFRAMEBUFFERSTATUSPROC>)    \
+    X(glBlitFramebuffer, std::remove_pointer_t<PFNGLBLITFRAMEBUFFERPROC>)
+
 struct GLFuncs
 {
 #define ORB_GL_FIELD(name, type) std::add_pointer_t<type> name = nullptr;
     ORB_GL_FUNCS(ORB_GL_FIELD)
     ORB_GL_SHADER_FUNCS(ORB_GL_FIELD)
+    ORB_GL_FRAMEBUFFER_FUNCS(ORB_GL_FIELD)
 #undef ORB_GL_FIELD
-    bool shaders = false; // every shader entry point was found
+    bool shaders = false;      // every shader entry point was found
+    bool framebuffers = false; // every framebuffer-object entry point was found
 
     // Loads every entry point of the current context; false when one the fixed-function
     // drawing needs is missing.
