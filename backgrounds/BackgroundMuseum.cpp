@@ -30,11 +30,6 @@ const float kMaskBottom = 0.75f;
 // buffer (the most texels a pixel, the coarsest mip level read).
 const int kMaskColumns = 64, kMaskRows = 48;
 const float kNarrowestScreen = 640.0f;
-// Past this many quads a frame the software rasteriser's cost per triangle outweighs
-// the pixels the pieces save (measured: some 8000 quads for the four layers took a
-// level from 42 to 16 frames a second while shading 2.3 screens less); the layers are
-// then drawn whole.
-const size_t kDustQuadsWorthDrawing = 1500;
 
 // Five gems, and the map as the sixth ray under the sixth flare.
 const OrnamentVariant kMuseumOrnaments = {
@@ -81,7 +76,7 @@ CBackgroundMuseum::CBackgroundMuseum()
     : scene::SceneResources(kMuseumOrnaments), dustTextureFile("MuseumDust.tga"), dustMaskTextureFile("MuseumDustMask.tga"),
       flareRaysTextureFile("MuseumFlareRays.tga"), dustSizeFactor(4.0f), dustLayersCount(4),
       flareCenter{-221.0f, 171.0f}, flareRaysSize{714.0f, 714.0f}, flareRaysSpin(0.5235988f),
-      flareRaysColor(0xC8FFFFFFu), dustMaxQuads(kDustQuadsWorthDrawing)
+      flareRaysColor(0xC8FFFFFFu), dustMaxQuads(scene::kDustQuadsWorthDrawing)
 {
     for (int32_t k = 0; k < dustLayersCount; ++k)
         dustVelocities.push_back(TurnedVelocity(k, 0.001f, -0.002f));
@@ -247,6 +242,7 @@ void CBackgroundMuseum::FindDustPieces()
     // Where a screen pixel spans more than a texel the filter reads a smaller mip level.
     const float texelsPerPixel = float(width) * dustSizeFactor / kNarrowestScreen;
     dustRects = scene::VisibleRects(alpha, int(width), int(height), scene::FilterLevels(texelsPerPixel));
+    dustRects = scene::BoundedRects(dustRects, scene::kDustRectsPerPicture);
     dustWidth = int32_t(width);
     dustHeight = int32_t(height);
     std::vector<BYTE> mask;
@@ -273,50 +269,15 @@ bool CBackgroundMuseum::BuildDustPieces()
     return true;
 }
 
-// Screen fractions (fx across, fy down) map to texture units as
-// offset + fx * across + fy * down; each repeat of the picture the layer shows adds its
-// visible rectangles as quads, those the mask hides left out.
+// Each repeat of the picture the layer shows adds its visible rectangles as quads,
+// those the mask hides left out.
 void CBackgroundMuseum::AddLayerPieces(size_t layer)
 {
     const CUV offset = dustOffsets[layer], across = dustCornerUV[3 * layer], down = dustCornerUV[3 * layer + 2];
-    const float det = across.u * down.v - across.v * down.u;
     const bool masked = dustMaskTexture.IsValid() && dustMaskTexture->texture;
-    if (det == 0.0f || dustWidth <= 0 || dustHeight <= 0)
-        return;
-    auto toScreen = [&](float u, float v, float& fx, float& fy) {
-        const float du = u - offset.u, dv = v - offset.v;
-        fx = (du * down.v - dv * down.u) / det;
-        fy = (across.u * dv - across.v * du) / det;
-    };
-    const float us[4] = {offset.u, offset.u + across.u, offset.u + across.u + down.u, offset.u + down.u};
-    const float vs[4] = {offset.v, offset.v + across.v, offset.v + across.v + down.v, offset.v + down.v};
-    const int i0 = int(std::floor(*std::min_element(us, us + 4))), i1 = int(std::floor(*std::max_element(us, us + 4)));
-    const int j0 = int(std::floor(*std::min_element(vs, vs + 4))), j1 = int(std::floor(*std::max_element(vs, vs + 4)));
-    const float left = -scene::kHalfWidth + scene::kOffsetX, top = scene::kHalfHeight + scene::kOffsetY;
-    const float width = 2.0f * scene::kHalfWidth, height = 2.0f * scene::kHalfHeight;
-    for (int j = j0; j <= j1; ++j)
-        for (int i = i0; i <= i1; ++i)
-            for (const scene::TexelRect& r : dustRects)
-            {
-                const float u[4] = {float(i) + float(r.x0) / float(dustWidth), float(i) + float(r.x1) / float(dustWidth),
-                                    float(i) + float(r.x1) / float(dustWidth), float(i) + float(r.x0) / float(dustWidth)};
-                const float v[4] = {float(j) + float(r.y0) / float(dustHeight), float(j) + float(r.y0) / float(dustHeight),
-                                    float(j) + float(r.y1) / float(dustHeight), float(j) + float(r.y1) / float(dustHeight)};
-                float fx[4], fy[4];
-                for (int c = 0; c < 4; ++c)
-                    toScreen(u[c], v[c], fx[c], fy[c]);
-                const float x0 = *std::min_element(fx, fx + 4), x1 = *std::max_element(fx, fx + 4);
-                const float y0 = *std::min_element(fy, fy + 4), y1 = *std::max_element(fy, fy + 4);
-                if (x1 <= 0.0f || y1 <= 0.0f || x0 >= 1.0f || y0 >= 1.0f || (masked && !dustShows.Shows(x0, y0, x1, y1)))
-                    continue;
-                const uint16_t base = uint16_t(dustPieceVertices.size());
-                for (int c = 0; c < 4; ++c)
-                    dustPieceVertices.push_back(CVertex{left + fx[c] * width, top - fy[c] * height, kDustZ, 0, u[c], v[c],
-                                                        fx[c], fy[c] * kMaskBottom});
-                const uint16_t quad[6] = {base, uint16_t(base + 1), uint16_t(base + 2), base, uint16_t(base + 2),
-                                          uint16_t(base + 3)};
-                dustPieceIndices.insert(dustPieceIndices.end(), quad, quad + 6);
-            }
+    scene::AppendLayerPieces({offset.u, offset.v, across.u, across.v, down.u, down.v}, dustRects, dustWidth,
+                             dustHeight, masked ? &dustShows : nullptr, kDustZ, 0, kMaskBottom, dustPieceVertices,
+                             dustPieceIndices);
 }
 
 int32_t CBackgroundMuseum::Render()

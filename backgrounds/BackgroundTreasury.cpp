@@ -25,6 +25,8 @@ namespace
 const char kTreasurySection[] = "Treasury";
 const float kTreasuryOffsetX = -0.5f, kTreasuryOffsetY = 0.5f, kTreasuryOffsetZ = 999.0f;
 const int32_t kMaxDustLayers = 64;
+// The mask's screen covers the top three quarters of its square texture.
+const float kTreasuryMaskBottom = 0.75f;
 const char* const kOwnNames[] = {"BackgroundTreasury", "TreasuryDust", "TreasuryMask", "TreasuryElements",
                                  "TreasuryRays"};
 
@@ -249,7 +251,24 @@ bool CBackgroundTreasury::LoadTextures(std::string folder)
         all = all && h.IsValid();
     }
     ornaments.SetPicture(textures[0]);
+    FindDustPieces();
     return all;
+}
+
+void CBackgroundTreasury::FindDustPieces()
+{
+    dustInPieces = false;
+    std::vector<BYTE> alpha;
+    UINT width = 0, height = 0;
+    if (!textures[1].IsValid() || !textures[1]->ReadAlpha(alpha, width, height))
+        return;
+    // Where a screen pixel spans more than a texel the filter reads a smaller mip level.
+    const float texelsPerPixel = float(width) * settings.dustSizeFactor / scene::kNarrowestScreenWidth;
+    dustRects = scene::BoundedRects(
+        scene::VisibleRects(alpha, int(width), int(height), scene::FilterLevels(texelsPerPixel)), scene::kDustRectsPerPicture);
+    dustWidth = int32_t(width);
+    dustHeight = int32_t(height);
+    dustInPieces = true;
 }
 
 bool CBackgroundTreasury::UnloadTextures()
@@ -374,30 +393,60 @@ void CBackgroundTreasury::Update(float dt)
     StepChest(dt);
 }
 
+bool CBackgroundTreasury::BuildDustPieces()
+{
+    drawVertices.clear();
+    drawIndices.clear();
+    // The layers in their order, so the dust adds up as the whole layers would.
+    const size_t layers = dustOffset.size() / 2;
+    for (size_t k = 0; k < layers && 6 * k + 5 < dustCorners.size(); ++k)
+    {
+        const float* c = &dustCorners[6 * k];
+        scene::AppendLayerPieces({dustOffset[2 * k], dustOffset[2 * k + 1], c[0], c[1], c[4], c[5]}, dustRects,
+                                 dustWidth, dustHeight, nullptr, kTreasuryOffsetZ - 10.0f, 0xFFFFFFFFu, kTreasuryMaskBottom,
+                                 drawVertices, drawIndices);
+        if (drawVertices.size() / 4 > scene::kDustQuadsWorthDrawing)
+            return false;
+    }
+    return true;
+}
+
 int32_t CBackgroundTreasury::Render()
 {
     if (!device.IsValid() || !vertexBuffer.IsValid() || !indexBuffer.IsValid() || vertices.size() < 8)
         return 0;
+    static_assert(sizeof(TreasuryVertex) == sizeof(CVertex), "the scene's vertices are the device's");
+    const CVertex* whole = reinterpret_cast<const CVertex*>(vertices.data());
+    const size_t raysFirst = vertices.size() - 8;
+    // A picture gone from the device reads as white: the pieces no longer hold.
+    const bool dustHeld = textures[1].IsValid() && textures[1]->texture;
+    if (!(dustInPieces && dustHeld && BuildDustPieces()))
+    {
+        drawVertices.assign(whole, whole + raysFirst);
+        drawIndices.assign(indices.begin(), indices.begin() + std::ptrdiff_t(raysFirst / 4 * 6));
+    }
+    const UINT dustVertices = UINT(drawVertices.size()), dustIndices = UINT(drawIndices.size());
+    drawVertices.insert(drawVertices.end(), whole + raysFirst, whole + vertices.size());
+    for (uint16_t k : {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7})
+        drawIndices.push_back(uint16_t(dustVertices + k));
     CVertex* v = nullptr;
     uint16_t* i = nullptr;
-    const HRESULT hr = LockRun(*vertexBuffer, *indexBuffer, DWORD(vertices.size()), DWORD(indices.size()), &v, &i);
+    const HRESULT hr = LockRun(*vertexBuffer, *indexBuffer, DWORD(drawVertices.size()), DWORD(drawIndices.size()), &v, &i);
     if (FAILED(hr))
         return int32_t(hr);
-    static_assert(sizeof(TreasuryVertex) == sizeof(CVertex), "the scene's vertices are the device's");
-    std::copy_n(reinterpret_cast<const CVertex*>(vertices.data()), vertices.size(), v);
+    std::copy(drawVertices.begin(), drawVertices.end(), v);
     const uint32_t base = vertexBuffer->lockStart;
-    for (size_t k = 0; k < indices.size(); ++k)
-        i[k] = uint16_t(indices[k] + base);
+    for (size_t k = 0; k < drawIndices.size(); ++k)
+        i[k] = uint16_t(drawIndices[k] + base);
     vertexBuffer->Unlock();
     indexBuffer->Unlock();
-    DrawGeometry();
+    DrawGeometry(dustVertices, dustIndices);
     return 0;
 }
 
-void CBackgroundTreasury::DrawGeometry()
+void CBackgroundTreasury::DrawGeometry(UINT dustVertices, UINT dustIndices)
 {
     CDevice& d = *device;
-    const UINT n = UINT(settings.dustLayers);
     const UINT first = vertexBuffer->lockStart, start = indexBuffer->lockStart;
     SetMaskedStages(d);
     if (settings.whiteDust)
@@ -412,15 +461,15 @@ void CBackgroundTreasury::DrawGeometry()
     d.SetRenderState(D3DRS_DESTBLEND, settings.dustAdd ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA);
     d.SetTexture(0, textures[1]);
     d.SetTexture(1, textures[2]);
-    if (n > 0)
-        d.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, first, 4 * n, start, 2 * n);
+    if (dustIndices > 0)
+        d.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, first, dustVertices, start, dustIndices / 3);
     // The sun rays: clamped across, added to the picture.
     d.SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
     d.SetTextureStageState(1, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
     d.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
     d.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
     d.SetTexture(0, textures[4]);
-    d.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, first + 4 * n, 8, start + 6 * n, 4);
+    d.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, first + dustVertices, 8, start + dustIndices, 4);
     d.SetRenderState(D3DRS_ZWRITEENABLE, zWrite);
     d.SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP);
     d.SetTextureStageState(1, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP);

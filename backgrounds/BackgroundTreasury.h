@@ -99,7 +99,11 @@ private:
     void SpawnGlowWorm(float dt);
     void MoveGlowWorms(float dt);
     void ResetChest();
-    void DrawGeometry();
+    void DrawGeometry(UINT dustVertices, UINT dustIndices);
+    void FindDustPieces();
+    // The dust layers' pieces and the sun rays' sheets, as drawn this frame; false when
+    // the pieces are too many and the layers are drawn whole.
+    bool BuildDustPieces();
 
     CRefPtr<CTexture> textures[8]; // own: picture, dust, mask, elements, rays; shared: flare, spark, halo
 
@@ -107,6 +111,12 @@ private:
     std::vector<uint16_t> indices;
     std::vector<float> dustOffset;  // x, y per layer
     std::vector<float> dustCorners; // three (u, v) per layer
+    // The dust picture's visible rectangles, drawn over each repeat a layer shows.
+    bool dustInPieces = false;
+    std::vector<scene::TexelRect> dustRects;
+    int32_t dustWidth = 0, dustHeight = 0;
+    std::vector<CVertex> drawVertices;
+    std::vector<uint16_t> drawIndices;
     float sunRayPhase;
 
     CRefPtr<CSpriteShape> background, topPiece, chest, chestShadow;

@@ -1,6 +1,8 @@
 // The pieces the level scenes share: textures, picture, flare rays, masked quads.
 #include "backgrounds/SceneParts.h"
 
+#include "backgrounds/SparseCover.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -139,7 +141,68 @@ CRefPtr<CSpriteShape> MakeFlareRays(float x, float y, float width, float height,
     shape->spinning = 1;
     shape->spinSpeed = spin;
     shape->zOrder = kFlareRaysZOrder;
+    DrawOnlyWherePictureShows(*shape, kFlareRaysPieceCells);
     return shape;
+}
+
+void AppendLayerPieces(const RepeatingLayer& layer, const std::vector<TexelRect>& rects, int width, int height,
+                       const CoverGrid* shows, float z, uint32_t colour, float maskBottom,
+                       std::vector<CVertex>& vertices, std::vector<uint16_t>& indices)
+{
+    const float det = layer.acrossU * layer.downV - layer.acrossV * layer.downU;
+    if (det == 0.0f || width <= 0 || height <= 0)
+        return;
+    auto toScreen = [&](float u, float v, float& fx, float& fy) {
+        const float du = u - layer.offsetU, dv = v - layer.offsetV;
+        fx = (du * layer.downV - dv * layer.downU) / det;
+        fy = (layer.acrossU * dv - layer.acrossV * du) / det;
+    };
+    const float us[4] = {layer.offsetU, layer.offsetU + layer.acrossU, layer.offsetU + layer.acrossU + layer.downU,
+                         layer.offsetU + layer.downU};
+    const float vs[4] = {layer.offsetV, layer.offsetV + layer.acrossV, layer.offsetV + layer.acrossV + layer.downV,
+                         layer.offsetV + layer.downV};
+    const int i0 = int(std::floor(*std::min_element(us, us + 4))), i1 = int(std::floor(*std::max_element(us, us + 4)));
+    const int j0 = int(std::floor(*std::min_element(vs, vs + 4))), j1 = int(std::floor(*std::max_element(vs, vs + 4)));
+    const float left = -kHalfWidth + kOffsetX, top = kHalfHeight + kOffsetY;
+    const float screenWidth = 2.0f * kHalfWidth, screenHeight = 2.0f * kHalfHeight;
+    for (int j = j0; j <= j1; ++j)
+        for (int i = i0; i <= i1; ++i)
+            for (const TexelRect& r : rects)
+            {
+                const float u0 = float(i) + float(r.x0) / float(width), u1 = float(i) + float(r.x1) / float(width);
+                const float v0 = float(j) + float(r.y0) / float(height), v1 = float(j) + float(r.y1) / float(height);
+                const float u[4] = {u0, u1, u1, u0}, v[4] = {v0, v0, v1, v1};
+                float fx[4], fy[4];
+                for (int c = 0; c < 4; ++c)
+                    toScreen(u[c], v[c], fx[c], fy[c]);
+                const float x0 = *std::min_element(fx, fx + 4), x1 = *std::max_element(fx, fx + 4);
+                const float y0 = *std::min_element(fy, fy + 4), y1 = *std::max_element(fy, fy + 4);
+                if (x1 <= 0.0f || y1 <= 0.0f || x0 >= 1.0f || y0 >= 1.0f || (shows && !shows->Shows(x0, y0, x1, y1)))
+                    continue;
+                const uint16_t base = uint16_t(vertices.size());
+                for (int c = 0; c < 4; ++c)
+                    vertices.push_back(CVertex{left + fx[c] * screenWidth, top - fy[c] * screenHeight, z, colour, u[c],
+                                               v[c], fx[c], fy[c] * maskBottom});
+                const uint16_t quad[6] = {base, uint16_t(base + 1), uint16_t(base + 2), base, uint16_t(base + 2),
+                                          uint16_t(base + 3)};
+                indices.insert(indices.end(), quad, quad + 6);
+            }
+}
+
+void DrawOnlyWherePictureShows(CSpriteShape& shape, int cells)
+{
+    std::vector<BYTE> alpha;
+    UINT width = 0, height = 0;
+    shape.pieceColumns = 0;
+    shape.pieceCells.clear();
+    if (cells <= 0 || !shape.texture.IsValid() || !shape.texture->ReadAlpha(alpha, width, height) ||
+        shape.scaleX <= 0.0f)
+        return;
+    // On the narrowest screen (640 pixels for the scene's 1024 units) a pixel spans the
+    // most texels: the coarsest mip level a sample reads.
+    const float texelsPerPixel = float(width) / (shape.scaleX * kNarrowestScreenWidth / (2.0f * kHalfWidth));
+    shape.pieceCells = ShownCells(alpha, int(width), int(height), FilterLevels(texelsPerPixel), cells, cells);
+    shape.pieceColumns = cells;
 }
 
 void RemoveShape(CSpriteList* list, CRefPtr<CSpriteShape>& shape)

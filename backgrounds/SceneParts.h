@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "backgrounds/ProgressOrnaments.h"
+#include "backgrounds/SparseCover.h"
 #include "engine/MathConstants.h"
 #include "engine/RefPtr.h"
 #include "render/VertexBuffer.h"
@@ -32,6 +33,21 @@ constexpr float kOffsetX = -0.5f;
 constexpr float kOffsetY = 0.5f;
 constexpr float kOffsetZ = 999.0f;
 constexpr float kHalfWidth = 512.0f;
+// The narrowest back buffer the scenes are drawn to, in pixels across.
+constexpr float kNarrowestScreenWidth = 640.0f;
+// The dust picture's motes, each a box (the runs of texels a mote's filter reaches,
+// merged), and past this many, merged where that adds the least area: the museum's
+// picture has some 130 motes, so its four layers take about 6000 quads a frame and cover
+// a quarter of the screen. Measured against the four layers shaded whole in one pass:
+// the same CPU a frame for three quarters of a screen less; merged to 64 or 32 boxes
+// they cover 0.75 and 1.6 screens for little less CPU.
+constexpr size_t kDustRectsPerPicture = 160;
+// Past this many quads a frame the layers are drawn whole: a picture whose motes are
+// too many costs more in triangles than it saves in pixels (the software rasteriser
+// sets up each triangle and shades a tiny one as blocks of 4 x 4 pixels).
+constexpr size_t kDustQuadsWorthDrawing = 10000;
+// The flare rays are drawn as the cells of this grid (a side) where their picture shows.
+constexpr int kFlareRaysPieceCells = 32;
 constexpr float kHalfHeight = 384.0f;
 // The picture stays at the back of the opaque pass, the flare rays on top of layer 1.
 constexpr int32_t kPictureZOrder = 100;
@@ -81,6 +97,22 @@ CRefPtr<CSpriteShape> MakePicture(CRefPtr<CTexture> texture, int blended, int bl
 // The large fan of light turning about its centre, screened over what lies beneath.
 CRefPtr<CSpriteShape> MakeFlareRays(float x, float y, float width, float height, uint32_t colour,
                                     CRefPtr<CTexture> texture, float spin);
+// One layer of a repeating picture over the whole screen: the texture coordinates at
+// the screen fractions (fx across, fy down) are offset + fx * across + fy * down.
+struct RepeatingLayer
+{
+    float offsetU, offsetV, acrossU, acrossV, downU, downV;
+};
+// Appends, as quads in the layer's order, the rectangles (texels of a `width` x `height`
+// picture) of each repeat the layer shows that fall on the screen and, when a grid is
+// given, where the mask lets anything through; the mask is read over [0, 1] x
+// [0, maskBottom] of its texture through the second coordinates.
+void AppendLayerPieces(const RepeatingLayer& layer, const std::vector<TexelRect>& rects, int width, int height,
+                       const CoverGrid* shows, float z, uint32_t colour, float maskBottom,
+                       std::vector<CVertex>& vertices, std::vector<uint16_t>& indices);
+// Draws the shape only over the cells of a `cells` x `cells` grid where its picture can
+// show (read from the picture's alpha); the whole quad when the alpha cannot be read.
+void DrawOnlyWherePictureShows(CSpriteShape& shape, int cells);
 // Takes every shape out of the list and empties the handle or vector.
 void RemoveShape(CSpriteList* list, CRefPtr<CSpriteShape>& shape);
 

@@ -36,7 +36,79 @@ std::vector<uint8_t> MarkReach(const std::vector<uint8_t>& alpha, int width, int
     return marks;
 }
 
+long long Area(const TexelRect& r)
+{
+    return (long long)(r.x1 - r.x0) * (long long)(r.y1 - r.y0);
+}
+
+TexelRect Bounds(const TexelRect& a, const TexelRect& b)
+{
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+// Whether two rectangles share a texel, or with `touching` an edge or a corner too.
+bool Meet(const TexelRect& a, const TexelRect& b, bool touching)
+{
+    const int reach = touching ? 1 : 0;
+    return a.x0 < b.x1 + reach && b.x0 < a.x1 + reach && a.y0 < b.y1 + reach && b.y0 < a.y1 + reach;
+}
+
+// Grows rects[i] over every other rectangle it meets (dropping those), until it meets
+// none; the rectangles stay disjoint.
+void TakeInMet(std::vector<TexelRect>& rects, size_t i, bool touching)
+{
+    for (bool grew = true; grew;)
+    {
+        grew = false;
+        for (size_t j = 0; j < rects.size(); ++j)
+            if (j != i && Meet(rects[i], rects[j], touching))
+            {
+                rects[i] = Bounds(rects[i], rects[j]);
+                rects[j] = rects.back();
+                rects.pop_back();
+                if (i == rects.size())
+                    i = j; // rects[i] was the last one, moved into the gap
+                grew = true;
+                break;
+            }
+    }
+}
+
 } // namespace
+
+std::vector<TexelRect> BoundedRects(std::vector<TexelRect> rects, size_t most)
+{
+    // Pieces that touch (the runs of one mote) become one box.
+    for (size_t before = 0; before != rects.size();)
+    {
+        before = rects.size();
+        for (size_t i = 0; i < rects.size(); ++i)
+            TakeInMet(rects, i, true);
+    }
+    while (rects.size() > std::max<size_t>(most, 1))
+    {
+        size_t bestI = 0, bestJ = 1;
+        long long bestCost = -1;
+        for (size_t i = 0; i < rects.size(); ++i)
+            for (size_t j = i + 1; j < rects.size(); ++j)
+            {
+                const long long cost = Area(Bounds(rects[i], rects[j])) - Area(rects[i]) - Area(rects[j]);
+                if (bestCost < 0 || cost < bestCost)
+                {
+                    bestCost = cost;
+                    bestI = i;
+                    bestJ = j;
+                }
+            }
+        rects[bestI] = Bounds(rects[bestI], rects[bestJ]);
+        rects[bestJ] = rects.back();
+        rects.pop_back();
+        TakeInMet(rects, bestI == rects.size() ? bestJ : bestI, false);
+    }
+    std::sort(rects.begin(), rects.end(),
+              [](const TexelRect& a, const TexelRect& b) { return a.y0 != b.y0 ? a.y0 < b.y0 : a.x0 < b.x0; });
+    return rects;
+}
 
 std::vector<TexelRect> VisibleRects(const std::vector<uint8_t>& alpha, int width, int height, int levels)
 {
@@ -79,6 +151,30 @@ std::vector<TexelRect> VisibleRects(const std::vector<uint8_t>& alpha, int width
         open = std::move(next);
     }
     return rects;
+}
+
+std::vector<uint8_t> ShownCells(const std::vector<uint8_t>& alpha, int width, int height, int levels, int columns,
+                                int rows)
+{
+    std::vector<uint8_t> cells(size_t(std::max(columns, 0)) * size_t(std::max(rows, 0)), 0);
+    if (width <= 0 || height <= 0 || levels <= 0 || alpha.size() < size_t(width) * size_t(height))
+    {
+        cells.assign(cells.size(), 1);
+        return cells;
+    }
+    const std::vector<uint8_t> marks = MarkReach(alpha, width, height, std::min(levels, 12));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (marks[size_t(y) * size_t(width) + size_t(x)])
+            {
+                // A texel on a cell border is read from the cells on both sides.
+                const int cx0 = x * columns / width, cx1 = std::min(columns - 1, ((x + 1) * columns - 1) / width);
+                const int cy0 = y * rows / height, cy1 = std::min(rows - 1, ((y + 1) * rows - 1) / height);
+                for (int cy = cy0; cy <= cy1; ++cy)
+                    for (int cx = cx0; cx <= cx1; ++cx)
+                        cells[size_t(cy) * size_t(columns) + size_t(cx)] = 1;
+            }
+    return cells;
 }
 
 int FilterLevels(float texelsPerPixel)

@@ -4,6 +4,7 @@
 // only these pieces; the pixels outside them would blend with alpha zero.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -20,6 +21,18 @@ struct TexelRect
 // `levels` mip levels (each the average of 2 x 2 texels of the one above). Runs of
 // texels along rows are merged, then runs of equal span down the columns.
 std::vector<TexelRect> VisibleRects(const std::vector<uint8_t>& alpha, int width, int height, int levels);
+
+// At most `most` rectangles, disjoint, that hold every texel of `rects` (disjoint
+// themselves): rectangles that touch become their bounding box, then the pair whose
+// bounding box adds the least area is merged until `most` are left; a merged rectangle
+// takes in every other it meets. Fewer pieces for the rasteriser, each a little larger.
+std::vector<TexelRect> BoundedRects(std::vector<TexelRect> rects, size_t most);
+
+// The cells of a `columns` x `rows` grid over a picture, row by row, that hold a texel a
+// filtered sample (of the first `levels` mip levels) can read from where alpha is not
+// zero: 1 where the picture can show. All 1 when the alpha is not known.
+std::vector<uint8_t> ShownCells(const std::vector<uint8_t>& alpha, int width, int height, int levels, int columns,
+                                int rows);
 
 // The mip levels a sample may read when a pixel spans `texelsPerPixel` texels of level
 // 0 (the nearest level is read): that level and the finer ones.

@@ -187,7 +187,7 @@ bool CSpriteList::DrawRun(const SetStates& setStates)
         CVertex quad[4];
         uint16_t indices[6];
         shape->WriteQuad(quad, indices, 0);
-        AppendClippedQuad(quad, shape->clipTop, m_quads);
+        shape->AppendPieces(quad, m_quads);
     }
     return DrawQuadList(*device, *vertexBuffer, *indexBuffer, m_quads, setStates);
 }

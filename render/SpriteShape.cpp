@@ -3,6 +3,7 @@
 
 #include "render/SharedBuffers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -288,4 +289,36 @@ void CSpriteShape::WriteQuad(CVertex* vertices, uint16_t* indices, uint32_t base
     const size_t frame = currentFrame >= 0 && currentFrame < FrameCount() ? size_t(currentFrame) : 0;
     WriteQuadVertices(vertices, p, argb, &frames[frame * 4]);
     SetQuadIndices(indices, base);
+}
+
+namespace
+{
+CVertex Between(const CVertex& a, const CVertex& b, float t)
+{
+    const float s = 1.0f - t;
+    return CVertex{a.x * s + b.x * t,   a.y * s + b.y * t,   a.z * s + b.z * t,   a.colour,
+                   a.u * s + b.u * t,   a.v * s + b.v * t,   a.u2 * s + b.u2 * t, a.v2 * s + b.v2 * t};
+}
+} // namespace
+
+void CSpriteShape::AppendPieces(const CVertex quad[4], std::vector<CVertex>& out) const
+{
+    const size_t columns = size_t(std::max(pieceColumns, 0));
+    if (columns == 0 || pieceCells.empty())
+    {
+        AppendClippedQuad(quad, clipTop, out);
+        return;
+    }
+    const size_t rows = pieceCells.size() / columns;
+    auto point = [&](size_t i, size_t j) {
+        const float s = float(i) / float(columns), t = float(j) / float(rows);
+        return Between(Between(quad[0], quad[1], s), Between(quad[3], quad[2], s), t);
+    };
+    for (size_t j = 0; j < rows; ++j)
+        for (size_t i = 0; i < columns; ++i)
+            if (pieceCells[j * columns + i])
+            {
+                const CVertex piece[4] = {point(i, j), point(i + 1, j), point(i + 1, j + 1), point(i, j + 1)};
+                AppendClippedQuad(piece, clipTop, out);
+            }
 }

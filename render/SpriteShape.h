@@ -129,4 +129,15 @@ public:
     std::vector<CUV> corners; // empty, or four (x, y) offsets
     // Nothing of the shape is drawn above this height (y up): its list cuts it there.
     float clipTop = kNoClipTop;
+    // The cells, row by row from the top-left corner, of a grid of `pieceColumns`
+    // across the quad where its picture can show; empty, the whole quad is drawn. The
+    // cells map the picture as the whole quad does only when its corners make a
+    // parallelogram (a rectangle turned or scaled) and its frame is the whole texture.
+    int32_t pieceColumns = 0;
+    std::vector<uint8_t> pieceCells;
+
+    // Appends the quad's shown cells (the whole quad when no cells are set), cut at the
+    // clip height. A grid point is interpolated alike for every cell that shares it, so
+    // the pieces meet without gaps or overlaps.
+    void AppendPieces(const CVertex quad[4], std::vector<CVertex>& out) const;
 };

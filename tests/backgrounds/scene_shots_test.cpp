@@ -11,6 +11,7 @@
 #include "render/SpriteList.h"
 #include "platform/d3d8/backend.h"
 #include "render/SpriteShape.h"
+#include "backgrounds/SceneParts.h"
 #include "tests/support/offscreen_device.h"
 
 using test_support::OffscreenDevice;
@@ -138,9 +139,9 @@ TEST_F(SceneShotsTest, LevelScenesLightTheirLastGemAndTheirFinale)
 }
 
 // The museum's dust drawn as the pieces its motes need shows the picture the four
-// whole-screen layers show (within two steps of rounding: the pieces' coordinates are
-// interpolated over smaller triangles, and the whole layers are mixed in one pass), and
-// its draw covers far less.
+// whole-screen layers show (within two steps of rounding, a few channels four, where
+// layers meet: the pieces' coordinates are interpolated over smaller triangles, and the
+// whole layers are mixed in one pass), and its draw covers far less.
 TEST_F(SceneShotsTest, MuseumDustInPiecesShowsWhatTheWholeLayersShow)
 {
     CBackgroundMuseum& museum = manager->Museum();
@@ -155,25 +156,29 @@ TEST_F(SceneShotsTest, MuseumDustInPiecesShowsWhatTheWholeLayersShow)
     ASSERT_TRUE(platform::LastFrameTrace(screen->device->device, trace));
     museum.dustInPieces = false;
     const OffscreenFrame whole = Shot("scene_museum_dust_whole");
-    int apart = 0, off = 0;
+    // Each layer drawn on its own rounds to the byte once: where three or four layers'
+    // motes meet, a channel may end a step or two further off.
+    int apart = 0, loose = 0, off = 0;
     for (size_t i = 0; i < pieces.pixels.size() && i < whole.pixels.size(); ++i)
         for (int shift = 0; shift < 24; shift += 8)
         {
             const int d = std::abs(int((pieces.pixels[i] >> shift) & 255) - int((whole.pixels[i] >> shift) & 255));
-            apart += d > 2;
+            apart += d > 4;
+            loose += d > 2;
             off += d > 0;
         }
     EXPECT_EQ(apart, 0);
+    EXPECT_LT(loose, int(pieces.pixels.size() / 10000));
     EXPECT_LT(off, int(pieces.pixels.size() * 3 / 50)); // under 2 % of the channels
-    // The dust is the draw that reads the mask: it covers less than half of what its
-    // four whole-screen layers cover.
+    // The dust is the draw that reads the mask: its four layers' pieces cover well under
+    // the screen its layers drawn whole in one pass cover.
     const double screenPixels = double(pieces.width) * double(pieces.height);
     bool found = false;
     for (const platform::DrawTrace& t : trace)
         if (t.pictures.find("MuseumDustMask") != std::string::npos)
         {
             found = true;
-            EXPECT_LT(t.covered, 2.0 * screenPixels);
+            EXPECT_LT(t.covered, 0.6 * screenPixels);
             EXPECT_GT(t.changed, 0u);
             EXPECT_LE(double(t.changed), t.covered);
         }
@@ -270,6 +275,52 @@ TEST_F(SceneShotsTest, ChestBurstsAtTheLastStage)
     Run(8.0f); // the slowest row lifts at 20 units/s^2: gone within ten seconds
     EXPECT_EQ(treasury.Pieces(), 0u);
     Shot("scene_treasury_after");
+}
+
+// The turning flare rays drawn as the cells of their picture that can show give the
+// picture of the whole quad (within a step of rounding where a cell's coordinates are
+// interpolated apart from the whole quad's), while leaving out a good part of it.
+TEST_F(SceneShotsTest, FlareRaysInPiecesShowWhatTheWholeQuadShows)
+{
+    struct Case
+    {
+        const char* name;
+        int scene;
+        CRefPtr<CSpriteShape> (*rays)(CBackgroundManager&);
+    };
+    const Case cases[] = {
+        {"museum", CBackgroundManager::kSceneMuseum, [](CBackgroundManager& m) { return m.Museum().flareRaysShape; }},
+        {"jungle", CBackgroundManager::kSceneJungle, [](CBackgroundManager& m) { return m.Jungle().flareRaysShape; }},
+        {"valley", CBackgroundManager::kSceneValley, [](CBackgroundManager& m) { return m.Valley().flareRaysShape; }},
+    };
+    for (const Case& c : cases)
+    {
+        manager->SetScene(c.scene);
+        Run(1.3f); // turned off the square
+        CRefPtr<CSpriteShape> rays = c.rays(*manager);
+        ASSERT_TRUE(rays.IsValid()) << c.name;
+        const size_t cells = rays->pieceCells.size();
+        ASSERT_EQ(cells, size_t(scene::kFlareRaysPieceCells) * size_t(scene::kFlareRaysPieceCells)) << c.name;
+        size_t shown = 0;
+        for (uint8_t cell : rays->pieceCells)
+            shown += cell;
+        EXPECT_LT(shown, cells * 3 / 4) << c.name;
+        const OffscreenFrame pieces = Shot(std::string("scene_rays_pieces_") + c.name);
+        const std::vector<uint8_t> kept = rays->pieceCells;
+        rays->pieceCells.clear();
+        const OffscreenFrame whole = Shot(std::string("scene_rays_whole_") + c.name);
+        rays->pieceCells = kept;
+        int apart = 0, off = 0;
+        for (size_t i = 0; i < pieces.pixels.size() && i < whole.pixels.size(); ++i)
+            for (int shift = 0; shift < 24; shift += 8)
+            {
+                const int d = std::abs(int((pieces.pixels[i] >> shift) & 255) - int((whole.pixels[i] >> shift) & 255));
+                apart += d > 1;
+                off += d > 0;
+            }
+        EXPECT_EQ(apart, 0) << c.name;
+        EXPECT_LT(off, int(pieces.pixels.size() / 100)) << c.name;
+    }
 }
 
 } // namespace
