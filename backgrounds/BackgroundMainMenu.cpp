@@ -322,6 +322,7 @@ bool CBackgroundMainMenu::LoadTextures(std::string folder)
         }
         all = all && h.IsValid();
     }
+    FindPieces();
     return all;
 }
 
@@ -338,6 +339,7 @@ bool CBackgroundMainMenu::UnloadTextures()
         }
         held[i]->Reset();
     }
+    piecesFound = false;
     return true;
 }
 
@@ -351,6 +353,7 @@ void CBackgroundMainMenu::Start()
     StartFoliage();
     StartBackground();
     StartFront();
+    GivePieces();
     leaves.clear();
     birthClock = 0.0f;
     lipsTimer = 0.0f;

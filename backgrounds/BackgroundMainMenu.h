@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/RefPtr.h"
+#include "render/SpriteShape.h"
 
 class CDevice;
 class CIndexBuffer;
@@ -120,6 +121,16 @@ public:
     const CRefPtr<CSpriteShape>& FoliageCell(size_t i) const { return cells[i]; }
     float SkyScroll() const { return skyScroll; }
 
+    // Whether the scene feeds the rasteriser only the parts of its pictures that can
+    // show (found from the masks' and pictures' alpha once the textures are held), or
+    // their whole quads; the picture is the same. On by default.
+    void DrawInPieces(bool on);
+    // The screen rectangles (centred, y up) that what is drawn after the scene this
+    // frame paints over entirely: the sky and the painting leave them out.
+    void SetCovered(const std::vector<CScreenRect>& rects);
+    const std::vector<CPiece>& SkyPieces() const { return skyPieces; }
+    const std::vector<CPiece>& BackPieces() const { return backPieces; }
+
 private:
     void ReadSkySettings(const char* path);
     void ReadSpriteSettings(const char* path);
@@ -139,7 +150,16 @@ private:
     void UpdateSways(float dt);
     void UpdateFace(float dt);
     void UpdateFront(float dt);
-    void DrawGeometry();
+    void DrawGeometry(UINT skyQuads);
+    void FindPieces();
+    void FindSkyPieces();
+    void FindDecorationMarks();
+    void FindFrontPieces();
+    std::vector<CPiece> PicturePieces(const float frame[4], float width) const;
+    void GivePieces();
+    void BuildCellPieces();
+    bool UnderOpaqueFoliage(float x0, float y0, float x1, float y1) const;
+    size_t WriteSkyQuads(CVertex* out) const;
 
     CRefPtr<CDevice> device;
     CRefPtr<CVertexBuffer> vertexBuffer;
@@ -164,4 +184,17 @@ private:
     float lipsTimer;
     CRefPtr<CSpriteShape> front;
     float frontPhase[5]; // move x, move y, skew x, skew y, rotation
+
+    // The parts of the sky quad and of the painting that can show, as fractions of their
+    // quads; the decorations' and the front foliage's parts of their frames.
+    bool inPieces = true, piecesFound = false;
+    std::vector<CPiece> skyPieces, backPieces;
+    std::vector<uint8_t> frontCells; // of the front foliage's grid, row by row
+    std::vector<uint8_t> skyMarks, backMarks; // the grids' cells that can show
+    std::vector<std::vector<uint8_t>> decorationMarks; // the still ones', else empty
+    std::vector<CScreenRect> covered;
+    std::vector<uint8_t> elementsAlpha; // of the elements' picture, while pieces are found
+    int elementsWidth = 0, elementsHeight = 0;
+    std::vector<std::vector<CPiece>> decorationPieces;
+    std::vector<CVertex> drawnVertices; // scratch: the sky's quads and the leaves as drawn
 };

@@ -262,31 +262,38 @@ void CBackgroundMainMenu::UpdateFront(float dt)
 }
 
 // ---------------------------------------------------------------------------------
-// Drawing: the sky through its mask, then the leaves through theirs, from one run of
-// the shared buffers.
+// Drawing: the sky through its mask (the pieces of it the mask lets show), then the
+// leaves through theirs, from one run of the shared buffers.
 // ---------------------------------------------------------------------------------
 int32_t CBackgroundMainMenu::Render()
 {
     if (!device.IsValid() || !vertexBuffer.IsValid() || !indexBuffer.IsValid() || vertices.size() < 4)
         return 0;
-    const size_t used = 1 + leaves.size();
+    static_assert(sizeof(MainMenuVertex) == sizeof(CVertex), "the scene's vertices are the device's");
+    const size_t skyMost = std::max<size_t>(1, skyPieces.size());
+    drawnVertices.resize((skyMost + leaves.size()) * 4);
+    const size_t skyQuads = WriteSkyQuads(drawnVertices.data());
+    const CVertex* leafVertices = reinterpret_cast<const CVertex*>(vertices.data()) + 4;
+    std::copy_n(leafVertices, leaves.size() * 4, drawnVertices.begin() + ptrdiff_t(skyQuads * 4));
+    const size_t used = skyQuads + leaves.size();
+    if (used == 0)
+        return 0;
     CVertex* v = nullptr;
     uint16_t* i = nullptr;
     const HRESULT hr = LockRun(*vertexBuffer, *indexBuffer, DWORD(used * 4), DWORD(used * 6), &v, &i);
     if (FAILED(hr))
         return int32_t(hr);
-    static_assert(sizeof(MainMenuVertex) == sizeof(CVertex), "the scene's vertices are the device's");
-    std::copy_n(reinterpret_cast<const CVertex*>(vertices.data()), used * 4, v);
+    std::copy_n(drawnVertices.begin(), used * 4, v);
     const uint32_t base = vertexBuffer->lockStart;
-    for (size_t k = 0; k < used * 6; ++k)
-        i[k] = uint16_t(indices[k] + base);
+    for (size_t q = 0; q < used; ++q)
+        SetQuadIndices(i + 6 * q, base + uint32_t(4 * q));
     vertexBuffer->Unlock();
     indexBuffer->Unlock();
-    DrawGeometry();
+    DrawGeometry(UINT(skyQuads));
     return 0;
 }
 
-void CBackgroundMainMenu::DrawGeometry()
+void CBackgroundMainMenu::DrawGeometry(UINT skyQuads)
 {
     CDevice& d = *device;
     SetMaskedStages(d);
@@ -300,15 +307,18 @@ void CBackgroundMainMenu::DrawGeometry()
     d.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
 
     const UINT first = vertexBuffer->lockStart, start = indexBuffer->lockStart;
-    d.SetTexture(0, backTexture);
-    d.SetTexture(1, skyMask);
-    d.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, first, 4, start, 2);
+    if (skyQuads > 0)
+    {
+        d.SetTexture(0, backTexture);
+        d.SetTexture(1, skyMask);
+        d.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, first, 4 * skyQuads, start, 2 * skyQuads);
+    }
     if (!leaves.empty())
     {
         d.SetTexture(0, elements);
         d.SetTexture(1, leafMask);
-        d.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, first + 4, UINT(leaves.size() * 4), start + 6,
-                               UINT(leaves.size() * 2));
+        d.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, first + 4 * skyQuads, UINT(leaves.size() * 4),
+                               start + 6 * skyQuads, UINT(leaves.size() * 2));
     }
 
     d.SetRenderState(D3DRS_ZWRITEENABLE, zWrite);

@@ -241,3 +241,107 @@ bool CoverGrid::Shows(float x0, float y0, float x1, float y1) const
 }
 
 } // namespace scene
+
+namespace scene {
+
+namespace {
+
+int Wrapped(int i, int size)
+{
+    return (i % size + size) % size;
+}
+
+} // namespace
+
+AlphaSpan AlphaSpanOver(const std::vector<uint8_t>& alpha, int width, int height, float x0, float y0, float x1,
+                        float y1, int pad)
+{
+    AlphaSpan span{255, 0};
+    if (width <= 0 || height <= 0 || alpha.size() < size_t(width) * size_t(height) || !(x0 < x1) || !(y0 < y1))
+        return AlphaSpan{0, 255}; // unknown: anything may be read
+    // Whole repeats add nothing new: a span wider than the picture reads all of it.
+    const int left = int(std::floor(x0)) - pad, right = std::min(int(std::ceil(x1)) + pad, left + width);
+    const int top = int(std::floor(y0)) - pad, bottom = std::min(int(std::ceil(y1)) + pad, top + height);
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+        {
+            const uint8_t a = alpha[size_t(Wrapped(y, height)) * size_t(width) + size_t(Wrapped(x, width))];
+            span.lowest = std::min(span.lowest, a);
+            span.highest = std::max(span.highest, a);
+        }
+    return span;
+}
+
+std::vector<TexelRect> MergeCells(const std::vector<uint8_t>& marks, int columns, int rows)
+{
+    std::vector<TexelRect> rects;
+    if (columns <= 0 || rows <= 0 || marks.size() < size_t(columns) * size_t(rows))
+        return rects;
+    std::vector<size_t> open; // the rectangles that end at the row above
+    for (int y = 0; y < rows; ++y)
+    {
+        std::vector<size_t> next;
+        const uint8_t* row = &marks[size_t(y) * size_t(columns)];
+        for (int x = 0; x < columns;)
+        {
+            if (!row[x])
+            {
+                ++x;
+                continue;
+            }
+            int end = x;
+            while (end < columns && row[end])
+                ++end;
+            auto above = std::find_if(open.begin(), open.end(),
+                                      [&](size_t i) { return rects[i].x0 == x && rects[i].x1 == end; });
+            if (above != open.end())
+            {
+                rects[*above].y1 = y + 1;
+                next.push_back(*above);
+            }
+            else
+            {
+                next.push_back(rects.size());
+                rects.push_back(TexelRect{x, y, end, y + 1});
+            }
+            x = end;
+        }
+        open = std::move(next);
+    }
+    return rects;
+}
+
+std::vector<TexelRect> VisibleRectsWithin(const std::vector<uint8_t>& alpha, int width, int height,
+                                          const TexelRect& part, int levels, int tile)
+{
+    std::vector<TexelRect> rects;
+    if (width <= 0 || height <= 0 || levels <= 0 || tile <= 0 || alpha.size() < size_t(width) * size_t(height) ||
+        part.x1 <= part.x0 || part.y1 <= part.y0)
+        return rects;
+    levels = std::min(levels, 12);
+    // The part and the texels its filter reaches, widened to whole blocks of the
+    // coarsest level read so that the blocks fall where the picture's own do.
+    const int block = 1 << (levels - 1), reach = 2 * block;
+    auto down = [block](int v) { return int(std::floor(float(v) / float(block))) * block; };
+    const int ox = down(part.x0 - reach), oy = down(part.y0 - reach);
+    const int w = down(part.x1 + reach + block - 1) - ox, h = down(part.y1 + reach + block - 1) - oy;
+    std::vector<uint8_t> cut(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            cut[size_t(y) * size_t(w) + size_t(x)] =
+                alpha[size_t(Wrapped(oy + y, height)) * size_t(width) + size_t(Wrapped(ox + x, width))];
+    const std::vector<uint8_t> reached = MarkReach(cut, w, h, levels);
+    // Tiles over the part, marked where any texel of theirs is reached.
+    const int columns = (part.x1 - part.x0 + tile - 1) / tile, rows = (part.y1 - part.y0 + tile - 1) / tile;
+    std::vector<uint8_t> tiles(size_t(columns) * size_t(rows), 0);
+    for (int y = part.y0; y < part.y1; ++y)
+        for (int x = part.x0; x < part.x1; ++x)
+            if (reached[size_t(y - oy) * size_t(w) + size_t(x - ox)])
+                tiles[size_t((y - part.y0) / tile) * size_t(columns) + size_t((x - part.x0) / tile)] = 1;
+    for (const TexelRect& r : MergeCells(tiles, columns, rows))
+        rects.push_back(TexelRect{part.x0 + r.x0 * tile, part.y0 + r.y0 * tile, std::min(part.x0 + r.x1 * tile, part.x1),
+                                  std::min(part.y0 + r.y1 * tile, part.y1)});
+    return rects;
+}
+
+} // namespace scene

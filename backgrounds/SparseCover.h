@@ -58,3 +58,31 @@ private:
 };
 
 } // namespace scene
+
+namespace scene {
+
+// The lowest and the highest alpha among some texels of a picture.
+struct AlphaSpan
+{
+    uint8_t lowest, highest;
+};
+
+// The lowest and highest alpha a sample taken inside texels [x0, x1) x [y0, y1) (in
+// texels, fractions allowed) can read, `pad` texels around included for the filter; the
+// picture repeats beyond its edges.
+AlphaSpan AlphaSpanOver(const std::vector<uint8_t>& alpha, int width, int height, float x0, float y0, float x1,
+                        float y1, int pad);
+
+// The marked cells of a `columns` x `rows` grid (row by row) as rectangles of cells,
+// disjoint and in row order: runs along each row, a run extending the one above it when
+// both span the same columns.
+std::vector<TexelRect> MergeCells(const std::vector<uint8_t>& marks, int columns, int rows);
+
+// The rectangles, made of whole tiles of `tile` texels a side laid from the part's
+// corner (cut at its far edges), that hold every texel of the part a filtered sample
+// can read where the picture's alpha is not zero, reading any of the first `levels` mip
+// levels; the picture repeats beyond its edges. Disjoint and in row order.
+std::vector<TexelRect> VisibleRectsWithin(const std::vector<uint8_t>& alpha, int width, int height,
+                                          const TexelRect& part, int levels, int tile);
+
+} // namespace scene

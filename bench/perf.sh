@@ -10,12 +10,15 @@
 #   bench/perf.sh [build/game] [x11|offscreen]
 # x11 (the default) runs under xvfb-run; offscreen uses the headless video driver.
 # PERF_WINDOW sets the seconds each screen is measured (10); PERF_TRACE=1 prints the
-# draw trace of one frame of each screen measured; PERF_QUESTSAVE names the helper.
+# draw trace of one frame of each screen measured and of the screens passed on the way
+# (the main menu, the story's pages, each location's shop and map); PERF_LEVELS=0
+# measures the menu only; PERF_QUESTSAVE names the helper.
 set -eu
 game=$(cd "${1:-build/game}" && pwd)
 route=${2:-x11}
 settle=${PERF_SETTLE:-4}
 window=${PERF_WINDOW:-10}
+levels=${PERF_LEVELS:-1}
 here=$(cd "$(dirname "$0")" && pwd)
 questsave=${PERF_QUESTSAVE:-$game/../bench/perf_questsave}
 [ -x "$questsave" ] || questsave=$here/../build/bench/perf_questsave
@@ -60,16 +63,20 @@ stop_game() { kill "$pid"; wait "$pid" 2>/dev/null || true; }
 
 click() { xdotool mousemove --window "$win" "$1" "$2" sleep 0.2 click 1; sleep "$3"; }
 
+# With PERF_TRACE set, prints the draw trace of one frame of the screen on show.
+trace() {
+    [ -n "${PERF_TRACE:-}" ] || return 0
+    n=$(grep -c "Draw trace" "$work/stderr" || true)
+    kill -USR1 "$pid"; sleep 1
+    echo "== draw trace: $1"
+    grep "Draw trace" "$work/stderr" | tail -n +"$((n + 1))"
+}
+
 # Measures the screen on show over the window: sets cpu (% of a core), fps, draws and
 # pixels (screens a frame); with PERF_TRACE set, prints one frame's draw trace first.
 measure() {
     xdotool mousemove --window "$win" 2 2 2>/dev/null || true
-    if [ -n "${PERF_TRACE:-}" ]; then
-        n=$(grep -c "Draw trace" "$work/stderr" || true)
-        kill -USR1 "$pid"; sleep 1
-        echo "== draw trace: $1"
-        grep "Draw trace" "$work/stderr" | tail -n +"$((n + 1))"
-    fi
+    trace "$1"
     t0=$(cpu_ticks); w0=$(now_ms); f0=$(grep -c "fps" "$work/stderr" || true)
     sleep "$window"
     t1=$(cpu_ticks); w1=$(now_ms)
@@ -97,8 +104,12 @@ uploads=$(echo "$last" | awk '{ print $12 }')
 bytes=$(echo "$last" | awk '{ printf "%.1f", $14 / 1048576 }')
 fills=$(echo "$last" | awk '{ print $19 }')
 level_rss="?"; level_anon="?"
-if [ -n "$win" ]; then
-    click 320 311 3; click 320 182 4; click 320 452 3; click 320 452 3; click 320 452 8
+if [ -n "$win" ] && [ "$levels" = 1 ]; then
+    click 320 311 3; trace "main menu"
+    click 320 182 4; trace "story page 1"
+    click 320 452 3; trace "story page 2"
+    click 320 452 3; trace "story page 3"
+    click 320 452 8
     level_rss=$(field VmRSS); level_anon=$(field RssAnon)
     measure museum
 fi
@@ -106,13 +117,15 @@ stop_game
 
 # The other locations: the save moved on to the location's first level, the quest
 # continued from the main menu and the shop left.
-if [ -n "$win" ] && [ -x "$questsave" ]; then
+if [ -n "$win" ] && [ "$levels" = 1 ] && [ -x "$questsave" ]; then
     for place in jungle:6 valley:12 door:20 treasury:30; do
         "$questsave" "$player" "${place#*:}" || { echo "perf_questsave failed"; exit 1; }
         start_game
         sleep "$settle"
         # Quest, Continue, the shop's Done, the map's Play.
-        click 320 182 4; click 320 242 5; click 100 444 5; click 551 421 10
+        click 320 182 4; click 320 242 5; trace "shop ($place)"
+        click 100 444 5; trace "map ($place)"
+        click 551 421 10
         measure "${place%%:*}"
         stop_game
     done

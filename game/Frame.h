@@ -48,8 +48,21 @@ public:
     void Background()
     {
         const CRefPtr<CBackgroundManager>& b = modules.backgrounds;
-        if (b.IsValid() && b->enabled)
-            b->Render();
+        if (!b.IsValid() || !b->enabled)
+            return;
+        covered.clear();
+        if (modules.ui.IsValid() && modules.ui->formsManager.IsValid())
+            modules.ui->formsManager->OpaqueRects(covered);
+        // A form painting over every pixel centre of the screen (the story's pages) hides
+        // the scene: the leftmost and top centres lie on the screen's edges, the others
+        // at least half a pixel of the largest screen inside them.
+        for (const CScreenRect& r : covered)
+            if (r.left <= -512.0f && r.right >= 511.5f && r.top >= 384.0f && r.bottom <= -383.5f)
+                return;
+        // The menus' picture leaves out what the forms drawn over it hide entirely.
+        if (b->currentScene == CBackgroundManager::kSceneMainMenu)
+            b->MainMenu().SetCovered(covered);
+        b->Render();
     }
     void ParticlesAlphaTested(int n)
     {
@@ -91,6 +104,7 @@ public:
 
 private:
     const GameFrameModules& modules;
+    std::vector<CScreenRect> covered;
 };
 
 // One game frame: every drawing module in its fixed order. D3DERR_DEVICELOST when the

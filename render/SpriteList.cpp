@@ -27,7 +27,131 @@ void SetStageStates(CDevice& device)
     device.SetTextureStageState(1, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP);
 }
 
+// The largest rectangle of marked cells of a grid, in cells [x0, x1) x [y0, y1) (the
+// row-by-row histogram of marked runs above each cell, and a stack of open heights).
+struct CellBox
+{
+    int x0, y0, x1, y1;
+};
+CellBox LargestMarkedRect(const std::vector<uint8_t>& marks, int width, int height)
+{
+    CellBox best{0, 0, 0, 0};
+    std::vector<int> runs(size_t(width) + 1, 0);
+    std::vector<int> stack;
+    for (int y = 0; y < height; ++y)
+    {
+        for (int x = 0; x < width; ++x)
+            runs[size_t(x)] = marks[size_t(y) * size_t(width) + size_t(x)] ? runs[size_t(x)] + 1 : 0;
+        stack.clear();
+        for (int x = 0; x <= width; ++x)
+        {
+            while (!stack.empty() && runs[size_t(stack.back())] >= runs[size_t(x)])
+            {
+                const int h = runs[size_t(stack.back())];
+                stack.pop_back();
+                const int left = stack.empty() ? 0 : stack.back() + 1;
+                if (long(h) * (x - left) > long(best.y1 - best.y0) * (best.x1 - best.x0))
+                    best = CellBox{left, y + 1 - h, x, y + 1};
+            }
+            stack.push_back(x);
+        }
+    }
+    return best;
+}
+
+// The largest part of a frame (u, v corners of a rectangle) whose samples read only
+// opaque texels, `pad` texels around each included; false when there is none.
+bool FindOpaquePart(const CTexture& texture, const CUV* frame, int pad, CPiece& part)
+{
+    std::vector<BYTE> alpha;
+    UINT w = 0, h = 0;
+    if (!texture.ReadAlpha(alpha, w, h) || w == 0 || h == 0)
+        return false;
+    const float l = frame[0].u * float(w), t = frame[0].v * float(h), r = frame[2].u * float(w),
+                b = frame[2].v * float(h);
+    const int x0 = int(std::ceil(std::min(l, r))), x1 = int(std::floor(std::max(l, r)));
+    const int y0 = int(std::ceil(std::min(t, b))), y1 = int(std::floor(std::max(t, b)));
+    if (x1 - x0 <= 2 * pad || y1 - y0 <= 2 * pad || r == l || b == t)
+        return false;
+    auto opaqueAround = [&](int x, int y) {
+        for (int dy = -pad; dy <= pad; ++dy)
+            for (int dx = -pad; dx <= pad; ++dx)
+            {
+                const int wx = ((x + dx) % int(w) + int(w)) % int(w), wy = ((y + dy) % int(h) + int(h)) % int(h);
+                if (alpha[size_t(wy) * w + size_t(wx)] != 255)
+                    return false;
+            }
+        return true;
+    };
+    const int cw = x1 - x0, ch = y1 - y0;
+    std::vector<uint8_t> marks(size_t(cw) * size_t(ch));
+    for (int y = 0; y < ch; ++y)
+        for (int x = 0; x < cw; ++x)
+            marks[size_t(y) * size_t(cw) + size_t(x)] = opaqueAround(x0 + x, y0 + y);
+    const CellBox box = LargestMarkedRect(marks, cw, ch);
+    if (box.x1 <= box.x0 || box.y1 <= box.y0)
+        return false;
+    const float s0 = (float(x0 + box.x0) - l) / (r - l), s1 = (float(x0 + box.x1) - l) / (r - l);
+    const float t0 = (float(y0 + box.y0) - t) / (b - t), t1 = (float(y0 + box.y1) - t) / (b - t);
+    part = CPiece{std::min(s0, s1), std::min(t0, t1), std::max(s0, s1), std::max(t0, t1)};
+    return true;
+}
+
+// The part of its quad a shape's current frame shows opaque, found once per texture and
+// frame: all of it for a picture without alpha.
+bool OpaquePartOf(const CSpriteShape& s, CPiece& part)
+{
+    const CTexture& texture = *s.texture;
+    const int32_t frame = s.currentFrame >= 0 && s.currentFrame < s.FrameCount() ? s.currentFrame : 0;
+    CSpriteShape::OpaquePart& known = s.opaque;
+    if (known.texture != &texture || known.frame != frame)
+    {
+        known = CSpriteShape::OpaquePart{&texture, frame, false, CPiece{0.0f, 0.0f, 1.0f, 1.0f}};
+        const CUV* uv = &s.frames[size_t(frame) * 4];
+        const bool rectangle = uv[0].u == uv[3].u && uv[1].u == uv[2].u && uv[0].v == uv[1].v && uv[2].v == uv[3].v;
+        if (FormatWithoutAlpha(texture.desc.Format))
+            known.found = true;
+        else if (rectangle)
+            known.found = FindOpaquePart(texture, uv, texture.levels > 1 ? 8 : 1, known.part);
+    }
+    part = known.part;
+    return known.found;
+}
+
+// The rectangle a shape paints over entirely, when it does: an upright quad drawn whole
+// at full colour alpha, blended normally, where its picture is opaque.
+bool OpaqueRectOf(const CSpriteShape& s, CScreenRect& rect)
+{
+    if (!s.texture.IsValid() || !s.texture->texture || !s.pieces.empty() || !s.pieceCells.empty() ||
+        s.srcBlend != D3DBLEND_SRCALPHA ||
+        s.destBlend != D3DBLEND_INVSRCALPHA || !(s.alpha * s.baseAlpha >= 255.0f))
+        return false;
+    CVertex q[4];
+    uint16_t indices[6];
+    s.WriteQuad(q, indices, 0);
+    const bool upright = q[0].y == q[1].y && q[2].y == q[3].y && q[0].x == q[3].x && q[1].x == q[2].x;
+    CPiece part;
+    if (!upright || !OpaquePartOf(s, part))
+        return false;
+    CVertex in[4];
+    CutQuadPiece(q, part, in);
+    rect = CScreenRect{std::min(in[0].x, in[1].x), std::max(in[0].y, in[3].y), std::max(in[0].x, in[1].x),
+                       std::min(in[0].y, in[3].y)};
+    rect.top = std::min(rect.top, s.clipTop);
+    return rect.left < rect.right && rect.bottom < rect.top;
+}
+
 } // namespace
+
+void CSpriteList::OpaqueRects(int layer, std::vector<CScreenRect>& out) const
+{
+    for (const CRefPtr<CSpriteShape>& shape : visibleList)
+    {
+        CScreenRect rect;
+        if (shape->visible && shape->blended && shape->layer == layer && OpaqueRectOf(*shape, rect))
+            out.push_back(rect);
+    }
+}
 
 CSpriteList::CSpriteList(CRefPtr<CDevice> device_, CRefPtr<CVertexBuffer> vertexBuffer_,
                          CRefPtr<CIndexBuffer> indexBuffer_)
@@ -179,15 +303,22 @@ void CSpriteList::UpdateAll(float dt, int force)
 template <class SetStates>
 bool CSpriteList::DrawRun(const SetStates& setStates)
 {
-    // Each shape's quad, cut at the shape's clip height; a run longer than the
-    // shared buffers hold is drawn in pieces.
+    // Each shape's quad (or the parts of it its picture shows in), cut at the shape's
+    // clip height; a run longer than the shared buffers hold is drawn in pieces.
     m_quads.clear();
     for (const CSpriteShape* shape : m_run)
     {
         CVertex quad[4];
         uint16_t indices[6];
         shape->WriteQuad(quad, indices, 0);
-        shape->AppendPieces(quad, m_quads);
+        if (shape->pieces.empty())
+            shape->AppendPieces(quad, m_quads);
+        for (const CPiece& piece : shape->pieces)
+        {
+            CVertex part[4];
+            CutQuadPiece(quad, piece, part);
+            AppendClippedQuad(part, shape->clipTop, m_quads);
+        }
     }
     return DrawQuadList(*device, *vertexBuffer, *indexBuffer, m_quads, setStates);
 }

@@ -45,6 +45,11 @@ public:
     void DrawOpaque();
     void DrawBlended(int layer);
 
+    // Appends the screen rectangles that the list's blended pass for `layer` paints over
+    // entirely (the whole quads of upright shapes drawn opaque: a picture without alpha,
+    // full colour alpha, normal blending); what lies below them cannot show.
+    void OpaqueRects(int layer, std::vector<CScreenRect>& out) const;
+
     // Two textures are the same when they share a handle or are both empty.
     static bool SameTexture(const CRefPtr<CTexture>& a, const CRefPtr<CTexture>& b);
 

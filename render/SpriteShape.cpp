@@ -43,7 +43,34 @@ uint32_t ClampShapeByte(float value)
     return value >= 255.0f ? 255u : uint32_t(value);
 }
 
+// The value at (s, t) of a quantity given at the quad's four corners.
+float Bilinear(float c0, float c1, float c2, float c3, float s, float t)
+{
+    const float top = c0 + s * (c1 - c0), bottom = c3 + s * (c2 - c3);
+    return top + t * (bottom - top);
+}
+
 } // namespace
+
+void CutQuadPiece(const CVertex quad[4], const CPiece& piece, CVertex out[4])
+{
+    const float s[4] = {piece.left, piece.right, piece.right, piece.left};
+    const float t[4] = {piece.top, piece.top, piece.bottom, piece.bottom};
+    for (int i = 0; i < 4; ++i)
+    {
+        auto at = [&](float CVertex::*field) {
+            return Bilinear(quad[0].*field, quad[1].*field, quad[2].*field, quad[3].*field, s[i], t[i]);
+        };
+        out[i] = quad[0];
+        out[i].x = at(&CVertex::x);
+        out[i].y = at(&CVertex::y);
+        out[i].z = at(&CVertex::z);
+        out[i].u = at(&CVertex::u);
+        out[i].v = at(&CVertex::v);
+        out[i].u2 = at(&CVertex::u2);
+        out[i].v2 = at(&CVertex::v2);
+    }
+}
 
 CSpriteShape::CSpriteShape(float x, float y, float z, float width, float height, uint32_t argb,
                            CRefPtr<CTexture> texture_, int blendedFlag)

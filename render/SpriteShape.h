@@ -38,6 +38,25 @@ inline void WriteQuadVertices(CVertex* vertices, const Vec3 corners[4], uint32_t
     }
 }
 
+// A part of a quad: fractions of its width, across from corner 0 to corner 1, and of
+// its height, down from corner 0 to corner 3.
+struct CPiece
+{
+    float left, top, right, bottom;
+};
+
+// A rectangle of the screen: left and right edges, top and bottom heights (y up).
+struct CScreenRect
+{
+    float left, top, right, bottom;
+};
+
+// The four vertices of a piece of a quad (corners top-left, top-right, bottom-right,
+// bottom-left), every vertex value following bilinearly over the quad. Where the quad is
+// a parallelogram in its positions and in its texture coordinates the piece shows
+// exactly what the quad shows there.
+void CutQuadPiece(const CVertex quad[4], const CPiece& piece, CVertex out[4]);
+
 // Blend modes; tuning and form files name them by the filter keywords.
 enum
 {
@@ -129,6 +148,22 @@ public:
     std::vector<CUV> corners; // empty, or four (x, y) offsets
     // Nothing of the shape is drawn above this height (y up): its list cuts it there.
     float clipTop = kNoClipTop;
+    // Where the picture can show, when its owner knows, as rectangles of the quad: the
+    // list draws these parts in place of the whole (the rest would be transparent). Only
+    // for an upright quad whose pieces keep exact corners (a leaning one is cut in
+    // cells, below); empty: the cells, or the whole quad.
+    std::vector<CPiece> pieces;
+    // Where the current frame's picture is opaque (found once from its alpha, by the
+    // list that asks for it): a part of the quad, for the texture and frame it was found
+    // for; empty when none.
+    struct OpaquePart
+    {
+        const CTexture* texture = nullptr;
+        int32_t frame = -1;
+        bool found = false;
+        CPiece part{0.0f, 0.0f, 0.0f, 0.0f};
+    };
+    mutable OpaquePart opaque;
     // The cells, row by row from the top-left corner, of a grid of `pieceColumns`
     // across the quad where its picture can show; empty, the whole quad is drawn. The
     // cells map the picture as the whole quad does only when its corners make a

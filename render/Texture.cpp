@@ -274,6 +274,40 @@ bool CTexture::ReadAlpha(std::vector<BYTE>& alpha, UINT& width, UINT& height) co
     return true;
 }
 
+bool FormatWithoutAlpha(D3DFORMAT format)
+{
+    return format == D3DFMT_X8R8G8B8 || format == D3DFMT_R8G8B8 || format == D3DFMT_R5G6B5 ||
+           format == D3DFMT_X1R5G5B5 || format == D3DFMT_X4R4G4B4 || format == D3DFMT_R3G3B2 ||
+           format == D3DFMT_L8;
+}
+
+bool CTexture::ReadFileAlpha(IDirect3DDevice8* device, std::vector<BYTE>& alpha, UINT& width, UINT& height) const
+{
+    const std::string file = alphaPair ? AlphaFileName(fileName) : fileName;
+    if (!device || file.empty() || desc.Width == 0 || desc.Height == 0)
+        return false;
+    CSurface image;
+    if (FAILED(image.Create(device, name, desc.Width, desc.Height, D3DFMT_A8R8G8B8)) ||
+        FAILED(image.LoadFromFile(device, file, 0)))
+        return false;
+    D3DLOCKED_RECT locked;
+    if (FAILED(image.surface->LockRect(&locked, nullptr, D3DLOCK_READONLY)))
+        return false;
+    // A8R8G8B8 texels are the bytes B, G, R, A; a pair's alpha is its alpha file's green.
+    const size_t channel = alphaPair ? 1 : 3;
+    alpha.assign(size_t(desc.Width) * desc.Height, 0);
+    for (UINT y = 0; y < desc.Height; ++y)
+    {
+        const BYTE* row = static_cast<const BYTE*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch;
+        for (UINT x = 0; x < desc.Width; ++x)
+            alpha[size_t(y) * desc.Width + x] = row[size_t(x) * 4 + channel];
+    }
+    image.surface->UnlockRect();
+    width = desc.Width;
+    height = desc.Height;
+    return true;
+}
+
 HRESULT CTexture::Recreate(IDirect3DDevice8* device)
 {
     if (name.empty())

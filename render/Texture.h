@@ -35,6 +35,9 @@ struct CPixelLayout
     Channel red, green, blue, alpha;
 };
 
+// Whether texels of the format carry no alpha: they read as opaque.
+bool FormatWithoutAlpha(D3DFORMAT format);
+
 class CTexture
 {
 public:
@@ -62,6 +65,10 @@ public:
     static HRESULT MergeAlpha(IDirect3DTexture8* target, IDirect3DTexture8* colour, IDirect3DTexture8* alpha);
     // The alpha of every texel of level 0, row by row; false when it cannot be read.
     bool ReadAlpha(std::vector<BYTE>& alpha, UINT& width, UINT& height) const;
+    // The alpha of level 0 as read from the texture's picture file (the green of its
+    // "_alpha" file for a pair) into a memory surface of its size, leaving the texture
+    // itself untouched; false when there is no file or it cannot be read.
+    bool ReadFileAlpha(IDirect3DDevice8* device, std::vector<BYTE>& alpha, UINT& width, UINT& height) const;
 
     IDirect3DTexture8* texture;
     D3DSURFACE_DESC desc;

@@ -91,6 +91,13 @@ void CKMFormsManager::Draw(int layer)
     }
 }
 
+void CKMFormsManager::OpaqueRects(std::vector<CScreenRect>& out) const
+{
+    for (const CRefPtr<CKMForm>& form : forms)
+        if (form->visible && form->spriteList.IsValid())
+            form->spriteList->OpaqueRects(1, out);
+}
+
 void CKMFormsManager::PushModal(CRefPtr<CKMForm> form)
 {
     std::vector<CRefPtr<CKMForm>> record;

@@ -28,6 +28,8 @@ public:
     // The blended sprites of the layer, form by form; on layer 1 each form's
     // texts follow its sprites.
     virtual void Draw(int layer);
+    // Appends the screen rectangles the visible forms paint over entirely when drawn.
+    void OpaqueRects(std::vector<CScreenRect>& out) const;
     // Disables every other enabled form and remembers which, for PopModal.
     virtual void PushModal(CRefPtr<CKMForm> form);
     virtual void PopModal();

@@ -277,6 +277,69 @@ TEST_F(SceneShotsTest, ChestBurstsAtTheLastStage)
     Shot("scene_treasury_after");
 }
 
+double TracedScreens(IDirect3DDevice8* device, double screenPixels)
+{
+    std::vector<platform::DrawTrace> trace;
+    EXPECT_TRUE(platform::LastFrameTrace(device, trace));
+    double covered = 0.0;
+    for (const platform::DrawTrace& t : trace)
+        covered += t.covered;
+    return covered / screenPixels;
+}
+
+// The main menu's picture fed in pieces shows what its whole quads show (within a step
+// of rounding where a piece's scrolled or turned coordinates are interpolated over a
+// smaller triangle) and covers less; a rectangle a form paints over is left out.
+TEST_F(SceneShotsTest, MainMenuInPiecesShowsWhatTheWholeQuadsShow)
+{
+    manager->SetScene(CBackgroundManager::kSceneMainMenu);
+    CBackgroundMainMenu& menu = manager->MainMenu();
+    Run(0.7f);
+    IDirect3DDevice8* device = screen->device->device;
+    platform::TraceNextFrame(device); // from the frame after the next
+    Shot("scene_main_pieces_lead");
+    const OffscreenFrame pieces = Shot("scene_main_pieces");
+    const double screenPixels = double(pieces.width) * double(pieces.height);
+    const double piecesScreens = TracedScreens(device, screenPixels);
+    menu.DrawInPieces(false);
+    platform::TraceNextFrame(device);
+    Shot("scene_main_whole_lead");
+    const OffscreenFrame whole = Shot("scene_main_whole");
+    const double wholeScreens = TracedScreens(device, screenPixels);
+    int apart = 0, off = 0;
+    for (size_t i = 0; i < pieces.pixels.size() && i < whole.pixels.size(); ++i)
+        for (int shift = 0; shift < 24; shift += 8)
+        {
+            const int d = std::abs(int((pieces.pixels[i] >> shift) & 255) - int((whole.pixels[i] >> shift) & 255));
+            apart += d > 2;
+            off += d > 0;
+        }
+    EXPECT_EQ(apart, 0);
+    EXPECT_LT(off, int(pieces.pixels.size() / 1000));
+    EXPECT_LT(piecesScreens, wholeScreens - 0.05);
+
+    // A form's opaque rectangle: no piece of the painting lies inside it, and the
+    // painting's pieces cover less of the screen.
+    menu.DrawInPieces(true);
+    auto area = [](const std::vector<CPiece>& ps) {
+        float a = 0.0f;
+        for (const CPiece& p : ps)
+            a += (p.right - p.left) * (p.bottom - p.top);
+        return a;
+    };
+    const float open = area(menu.BackPieces());
+    menu.SetCovered({CScreenRect{-200.0f, 200.0f, 200.0f, -200.0f}});
+    for (const CPiece& p : menu.BackPieces())
+    {
+        const float x0 = -512.5f + p.left * 1024.0f, x1 = -512.5f + p.right * 1024.0f;
+        const float y0 = 384.5f - p.top * 768.0f, y1 = 384.5f - p.bottom * 768.0f;
+        EXPECT_FALSE(x0 >= -190.0f && x1 <= 190.0f && y0 <= 190.0f && y1 >= -190.0f) << x0 << " " << y0;
+    }
+    EXPECT_LT(area(menu.BackPieces()), open - 0.15f);
+    menu.SetCovered({});
+    EXPECT_FLOAT_EQ(area(menu.BackPieces()), open);
+}
+
 // The turning flare rays drawn as the cells of their picture that can show give the
 // picture of the whole quad (within a step of rounding where a cell's coordinates are
 // interpolated apart from the whole quad's), while leaving out a good part of it.

@@ -189,36 +189,50 @@ ClipCorner CornerOf(const BYTE* base, size_t stride, const BYTE* indices, bool w
 // triangle clipped against each side in turn, then the shoelace formula.
 double ClippedTriangleArea(const float (&triangle)[3][2], float x0, float y0, float x1, float y1)
 {
-    std::vector<std::array<float, 2>> poly = {{triangle[0][0], triangle[0][1]},
-                                              {triangle[1][0], triangle[1][1]},
-                                              {triangle[2][0], triangle[2][1]}};
+    // Four clips add at most one corner each: seven corners at most, kept on the stack
+    // (the statistics measure every triangle of every frame).
+    struct Polygon
+    {
+        float at[8][2];
+        size_t size = 0;
+    };
+    Polygon poly;
+    for (const auto& corner : triangle)
+    {
+        poly.at[poly.size][0] = corner[0];
+        poly.at[poly.size++][1] = corner[1];
+    }
     auto clip = [&poly](int axis, float limit, bool keepBelow) {
-        std::vector<std::array<float, 2>> out;
-        for (size_t i = 0; i < poly.size(); ++i)
+        Polygon out;
+        for (size_t i = 0; i < poly.size; ++i)
         {
-            const auto& a = poly[i];
-            const auto& b = poly[(i + 1) % poly.size()];
+            const float* a = poly.at[i];
+            const float* b = poly.at[(i + 1) % poly.size];
             const bool aIn = keepBelow ? a[axis] <= limit : a[axis] >= limit;
             const bool bIn = keepBelow ? b[axis] <= limit : b[axis] >= limit;
             if (aIn)
-                out.push_back(a);
+            {
+                out.at[out.size][0] = a[0];
+                out.at[out.size++][1] = a[1];
+            }
             if (aIn != bIn)
             {
                 const float t = (limit - a[axis]) / (b[axis] - a[axis]);
-                out.push_back({a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1])});
+                out.at[out.size][0] = a[0] + t * (b[0] - a[0]);
+                out.at[out.size++][1] = a[1] + t * (b[1] - a[1]);
             }
         }
-        poly.swap(out);
+        poly = out;
     };
     clip(0, x0, false);
     clip(0, x1, true);
     clip(1, y0, false);
     clip(1, y1, true);
     double twice = 0.0;
-    for (size_t i = 0; i < poly.size(); ++i)
+    for (size_t i = 0; i < poly.size; ++i)
     {
-        const auto& a = poly[i];
-        const auto& b = poly[(i + 1) % poly.size()];
+        const float* a = poly.at[i];
+        const float* b = poly.at[(i + 1) % poly.size];
         twice += static_cast<double>(a[0]) * b[1] - static_cast<double>(b[0]) * a[1];
     }
     return std::fabs(twice) / 2.0;

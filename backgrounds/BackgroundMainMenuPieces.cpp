@@ -1,0 +1,340 @@
+// The main-menu scene fed in pieces: the sky strip only where its mask lets it show,
+// the painting only where the sky's mask does not hide it entirely, and the decorations
+// and the front foliage only where their pictures are not transparent. Each piece shows
+// exactly what the whole quad shows there; what is left out would be invisible.
+#include <algorithm>
+#include <cmath>
+
+#include "backgrounds/BackgroundMainMenu.h"
+#include "backgrounds/SparseCover.h"
+#include "render/SpriteShape.h"
+#include "render/Texture.h"
+
+namespace
+{
+// The grids the sky strip and the painting are cut in: powers of two, so that the
+// pieces' corners and coordinates are exact fractions of the whole quads'.
+const int kSkyColumns = 64, kSkyRows = 32;
+const int kBackColumns = 64, kBackRows = 64;
+// The grid the still decorations are cut in, each way.
+const int kSpriteCells = 32;
+// The grid the front foliage is cut in, across and down.
+const int kFrontColumns = 16, kFrontRows = 8;
+// The scene's shapes sit half a pixel up-left of their tuned place.
+const float kPieceOffsetX = -0.5f, kPieceOffsetY = 0.5f;
+// The sky is alpha-tested above this mask value; mask texels a sample can reach beyond
+// the one it reads (the filter, the half-pixel offset).
+const uint8_t kSkyAlphaRef = 1;
+const int kMaskPad = 1;
+// The narrowest screen the scene is shown on, in pixels across its 1024 units.
+const float kMenuNarrowestScreen = 640.0f;
+// Pictures are cut in tiles of this many texels a side: fewer, larger pieces.
+const int kPictureTile = 8;
+// Pieces covering more of a frame than this are not worth their extra triangles.
+const float kWorthCutting = 0.85f;
+
+// Whether a rectangle (centred, y up) lies inside one of the covered ones, a pixel's
+// width in from their edges.
+bool Covered(const std::vector<CScreenRect>& covered, float left, float top, float right, float bottom)
+{
+    for (const CScreenRect& r : covered)
+        if (left >= r.left + 1.0f && right <= r.right - 1.0f && top <= r.top - 1.0f && bottom >= r.bottom + 1.0f)
+            return true;
+    return false;
+}
+
+// The marked cells of a grid laid over the rectangle `left`, `top`, `width` by `height`
+// (y up), less those the covered rectangles hide, as pieces of the rectangle.
+std::vector<CPiece> CellPieces(std::vector<uint8_t> marks, int columns, int rows, const CScreenRect& area,
+                               const std::vector<CScreenRect>& covered)
+{
+    const float cw = (area.right - area.left) / float(columns), ch = (area.top - area.bottom) / float(rows);
+    for (int j = 0; j < rows && !covered.empty(); ++j)
+        for (int i = 0; i < columns; ++i)
+            if (Covered(covered, area.left + float(i) * cw, area.top - float(j) * ch, area.left + float(i + 1) * cw,
+                        area.top - float(j + 1) * ch))
+                marks[size_t(j) * size_t(columns) + size_t(i)] = 0;
+    std::vector<CPiece> pieces;
+    for (const scene::TexelRect& r : scene::MergeCells(marks, columns, rows))
+        pieces.push_back(CPiece{float(r.x0) / float(columns), float(r.y0) / float(rows), float(r.x1) / float(columns),
+                                float(r.y1) / float(rows)});
+    return pieces;
+}
+} // namespace
+
+void CBackgroundMainMenu::FindPieces()
+{
+    piecesFound = false;
+    skyPieces.clear();
+    backPieces.clear();
+    decorationPieces.assign(size_t(kSprites), std::vector<CPiece>());
+    decorationMarks.assign(size_t(kSprites), std::vector<uint8_t>());
+    UINT w = 0, h = 0;
+    if (!device.IsValid() || !elements.IsValid() || !elements->ReadFileAlpha(device->device, elementsAlpha, w, h))
+        elementsAlpha.clear();
+    elementsWidth = int(w);
+    elementsHeight = int(h);
+    if (!elementsAlpha.empty())
+        FindDecorationMarks();
+    FindSkyPieces();
+    std::vector<uint8_t>().swap(elementsAlpha);
+    FindFrontPieces();
+}
+
+// The front foliage sways and rocks: its leaning quad is cut in the cells of a grid
+// that can show, each drawn on its own, so that neighbours meet at the same corners
+// (pieces meeting a neighbour's edge part way would leave pixels between them).
+void CBackgroundMainMenu::FindFrontPieces()
+{
+    frontCells.clear();
+    std::vector<uint8_t> alpha;
+    UINT w = 0, h = 0;
+    if (!device.IsValid() || !foliageTexture.IsValid() || !foliageTexture->ReadFileAlpha(device->device, alpha, w, h))
+        return;
+    const MainMenuSettings& s = settings;
+    const float r = s.frontSize[0] / 512.0f * float(w), b = s.frontSize[1] / 256.0f * float(h);
+    const float x0 = std::min(0.0f, r), y0 = std::min(0.0f, b), cw = std::fabs(r) / kFrontColumns,
+                ch = std::fabs(b) / kFrontRows;
+    size_t shown = 0;
+    frontCells.assign(size_t(kFrontColumns) * kFrontRows, 0);
+    for (int j = 0; j < kFrontRows; ++j)
+        for (int i = 0; i < kFrontColumns; ++i)
+        {
+            const bool shows = scene::AlphaSpanOver(alpha, int(w), int(h), x0 + float(i) * cw, y0 + float(j) * ch,
+                                                    x0 + float(i + 1) * cw, y0 + float(j + 1) * ch, kMaskPad)
+                                   .highest > 0;
+            frontCells[size_t(j) * kFrontColumns + size_t(i)] = shows;
+            shown += shows;
+        }
+    if (float(shown) > kWorthCutting * float(frontCells.size()))
+        frontCells.clear();
+}
+
+// The decorations' cells that can show: a grid over each still one; the swinging ones
+// (whose quads lean) cut to their picture's tiles.
+void CBackgroundMainMenu::FindDecorationMarks()
+{
+    const float aw = float(elementsWidth), ah = float(elementsHeight);
+    for (int i = 0; i < kSprites; ++i)
+    {
+        const float* t = settings.spriteT[i];
+        if (i == kSpriteEye || i == kSpriteLips) // their frames change
+            continue;
+        if (i == kSpriteHair1 || i == kSpriteHair2 || i == kSpriteMap)
+        {
+            decorationPieces[size_t(i)] = PicturePieces(t, settings.spriteSize[i][0]);
+            continue;
+        }
+        std::vector<uint8_t>& marks = decorationMarks[size_t(i)];
+        marks.assign(size_t(kSpriteCells) * kSpriteCells, 0);
+        const float l = t[0] * aw, tp = t[1] * ah, r = t[2] * aw, b = t[3] * ah;
+        for (int j = 0; j < kSpriteCells; ++j)
+            for (int k = 0; k < kSpriteCells; ++k)
+            {
+                const float x0 = l + (r - l) * float(k) / kSpriteCells, x1 = l + (r - l) * float(k + 1) / kSpriteCells;
+                const float y0 = tp + (b - tp) * float(j) / kSpriteCells, y1 = tp + (b - tp) * float(j + 1) / kSpriteCells;
+                marks[size_t(j) * kSpriteCells + size_t(k)] =
+                    scene::AlphaSpanOver(elementsAlpha, elementsWidth, elementsHeight, std::min(x0, x1),
+                                         std::min(y0, y1), std::max(x0, x1), std::max(y0, y1), kMaskPad)
+                        .highest > 0;
+            }
+    }
+}
+
+// The sky quad in a grid of cells, those its mask lets show kept; the painting in a grid
+// over the screen, the cells left out that lie inside the sky where its mask is opaque
+// over every texel a sample reads: the sky covers them whole.
+void CBackgroundMainMenu::FindSkyPieces()
+{
+    std::vector<uint8_t> mask;
+    UINT maskWidth = 0, maskHeight = 0;
+    if (!device.IsValid() || !skyMask.IsValid() || !skyMask->ReadFileAlpha(device->device, mask, maskWidth, maskHeight))
+        return;
+    const MainMenuSettings& s = settings;
+    const float left = s.skyPos[0], top = s.skyPos[1], w = s.skySize[0], h = s.skySize[1];
+    if (!(w > 0.0f) || !(h > 0.0f))
+        return;
+    const float mu = 1.0f - s.skyMaskTSize[0], mv = s.skyMaskTSize[1];
+    const int mw = int(maskWidth), mh = int(maskHeight);
+    // Fractions of the sky quad, across and down, to the mask's texels.
+    auto span = [&](float s0, float t0, float s1, float t1) {
+        const float x0 = (mu + s0 * (1.0f - mu)) * float(mw), x1 = (mu + s1 * (1.0f - mu)) * float(mw);
+        return scene::AlphaSpanOver(mask, mw, mh, std::min(x0, x1), std::min(t0, t1) * mv * float(mh), std::max(x0, x1),
+                                    std::max(t0, t1) * mv * float(mh), kMaskPad);
+    };
+    std::vector<uint8_t> marks(size_t(kSkyColumns) * kSkyRows);
+    for (int j = 0; j < kSkyRows; ++j)
+        for (int i = 0; i < kSkyColumns; ++i)
+        {
+            const float s0 = float(i) / kSkyColumns, t0 = float(j) / kSkyRows;
+            const float s1 = float(i + 1) / kSkyColumns, t1 = float(j + 1) / kSkyRows;
+            marks[size_t(j) * kSkyColumns + size_t(i)] =
+                span(s0, t0, s1, t1).highest > kSkyAlphaRef &&
+                !UnderOpaqueFoliage(left + s0 * w, top - t0 * h, left + s1 * w, top - t1 * h);
+        }
+    skyMarks = marks;
+
+    // The sky hides the painting only where its own picture is opaque too.
+    const bool skyOpaque = backTexture.IsValid() && FormatWithoutAlpha(backTexture->desc.Format);
+    const float cw = 1024.0f / kBackColumns, ch = 768.0f / kBackRows;
+    marks.assign(size_t(kBackColumns) * kBackRows, 1);
+    for (int j = 0; j < kBackRows && skyOpaque; ++j)
+        for (int i = 0; i < kBackColumns; ++i)
+        {
+            const float x0 = -512.0f + float(i) * cw, x1 = x0 + cw, y0 = 384.0f - float(j) * ch, y1 = y0 - ch;
+            // A pixel's width inside the sky's edges, whatever the rasteriser does there.
+            if (x0 < left + 1.0f || x1 > left + w - 1.0f || y0 > top - 1.0f || y1 < top - h + 1.0f)
+                continue;
+            if (span((x0 - left) / w, (top - y0) / h, (x1 - left) / w, (top - y1) / h).lowest == 255)
+                marks[size_t(j) * kBackColumns + size_t(i)] = 0;
+        }
+    for (int j = 0; j < kBackRows; ++j)
+        for (int i = 0; i < kBackColumns; ++i)
+        {
+            const float x0 = -512.0f + float(i) * cw, y0 = 384.0f - float(j) * ch;
+            if (UnderOpaqueFoliage(x0, y0, x0 + cw, y0 - ch))
+                marks[size_t(j) * kBackColumns + size_t(i)] = 0;
+        }
+    backMarks = marks;
+    piecesFound = true;
+    BuildCellPieces();
+}
+
+// The sky's and the painting's pieces: their grids' cells that can show and are not
+// covered this frame.
+void CBackgroundMainMenu::BuildCellPieces()
+{
+    if (!piecesFound)
+        return;
+    const MainMenuSettings& s = settings;
+    const float skyLeft = s.skyPos[0] + kPieceOffsetX, skyTop = s.skyPos[1] + kPieceOffsetY;
+    skyPieces = CellPieces(skyMarks, kSkyColumns, kSkyRows,
+                           CScreenRect{skyLeft, skyTop, skyLeft + s.skySize[0], skyTop - s.skySize[1]}, covered);
+    backPieces = CellPieces(backMarks, kBackColumns, kBackRows,
+                            CScreenRect{kPieceOffsetX - 512.0f, kPieceOffsetY + 384.0f, kPieceOffsetX + 512.0f,
+                                        kPieceOffsetY - 384.0f},
+                            covered);
+    for (size_t i = 0; i < decorationMarks.size() && i < decorationPieces.size(); ++i)
+        if (!decorationMarks[i].empty())
+        {
+            const float x = s.spritePos[i][0] + kPieceOffsetX, y = s.spritePos[i][1] + kPieceOffsetY;
+            const float hw = s.spriteSize[i][0] / 2, hh = s.spriteSize[i][1] / 2;
+            decorationPieces[i] =
+                CellPieces(decorationMarks[i], kSpriteCells, kSpriteCells, CScreenRect{x - hw, y + hh, x + hw, y - hh},
+                           covered);
+            if (decorationPieces[i].empty()) // nothing of it shows: one empty piece draws nothing
+                decorationPieces[i].push_back(CPiece{0.0f, 0.0f, 0.0f, 0.0f});
+        }
+}
+
+void CBackgroundMainMenu::SetCovered(const std::vector<CScreenRect>& rects)
+{
+    auto same = [](const CScreenRect& a, const CScreenRect& b) {
+        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+    };
+    if (rects.size() == covered.size() && std::equal(rects.begin(), rects.end(), covered.begin(), same))
+        return;
+    covered = rects;
+    BuildCellPieces();
+    GivePieces();
+}
+
+// Whether the rippling foliage, drawn over the painting and the sky, paints the
+// rectangle (centred, y up) over entirely: it lies inside the foliage's rectangle, and
+// every texel its ripple and its filter can read there is opaque.
+bool CBackgroundMainMenu::UnderOpaqueFoliage(float x0, float y0, float x1, float y1) const
+{
+    const MainMenuSettings& s = settings;
+    const float fl = s.foliageForm[0], ft = s.foliageForm[1], fw = s.foliageForm[2], fh = s.foliageForm[3];
+    if (elementsAlpha.empty() || !(fw > 0.0f) || !(fh > 0.0f) || x0 < fl + 1.0f || x1 > fl + fw - 1.0f ||
+        y0 > ft - 1.0f || y1 < ft - fh + 1.0f)
+        return false;
+    const float W = float(elementsWidth), H = float(elementsHeight);
+    auto texelX = [&](float x) { return (s.foliageTForm[0] + (x - fl) / fw * s.foliageTForm[2]) * W; };
+    auto texelY = [&](float y) { return (s.foliageTForm[1] + (ft - y) / fh * s.foliageTForm[3]) * H; };
+    // The ripple moves a sample by at most the noise amplitude; the filter reads one more.
+    const int pad = int(std::ceil(std::max(std::fabs(s.foliageTNoise[0]) * W, std::fabs(s.foliageTNoise[1]) * H))) +
+                    kMaskPad + 1;
+    const float ax = texelX(x0), bx = texelX(x1), ay = texelY(y0), by = texelY(y1);
+    return scene::AlphaSpanOver(elementsAlpha, elementsWidth, elementsHeight, std::min(ax, bx), std::min(ay, by),
+                                std::max(ax, bx), std::max(ay, by), pad)
+               .lowest == 255;
+}
+
+// The parts of a frame of the elements' picture (left, top, right, bottom as fractions)
+// drawn `width` units wide that hold every texel a sample can read where the picture is not
+// transparent, as fractions of the frame; empty when cutting would not pay.
+std::vector<CPiece> CBackgroundMainMenu::PicturePieces(const float frame[4], float width) const
+{
+    std::vector<CPiece> pieces;
+    const std::vector<uint8_t>& alpha = elementsAlpha;
+    const UINT pw = UINT(elementsWidth), ph = UINT(elementsHeight);
+    if (alpha.empty() || !(width > 0.0f))
+        return pieces;
+    const float l = frame[0] * float(pw), t = frame[1] * float(ph), r = frame[2] * float(pw), b = frame[3] * float(ph);
+    if (r == l || b == t)
+        return pieces;
+    const scene::TexelRect part{int(std::floor(std::min(l, r))), int(std::floor(std::min(t, b))),
+                                int(std::ceil(std::max(l, r))), int(std::ceil(std::max(t, b)))};
+    const float texelsPerPixel = std::fabs(r - l) / (width * kMenuNarrowestScreen / 1024.0f);
+    const int levels = elements->levels > 1 ? scene::FilterLevels(texelsPerPixel) + 1 : 1;
+    float area = 0.0f;
+    for (const scene::TexelRect& q : scene::VisibleRectsWithin(alpha, int(pw), int(ph), part, levels, kPictureTile))
+    {
+        CPiece p{(float(q.x0) - l) / (r - l), (float(q.y0) - t) / (b - t), (float(q.x1) - l) / (r - l),
+                 (float(q.y1) - t) / (b - t)};
+        p = CPiece{std::clamp(std::min(p.left, p.right), 0.0f, 1.0f), std::clamp(std::min(p.top, p.bottom), 0.0f, 1.0f),
+                   std::clamp(std::max(p.left, p.right), 0.0f, 1.0f), std::clamp(std::max(p.top, p.bottom), 0.0f, 1.0f)};
+        if (p.left < p.right && p.top < p.bottom)
+        {
+            pieces.push_back(p);
+            area += (p.right - p.left) * (p.bottom - p.top);
+        }
+    }
+    if (area > kWorthCutting)
+        pieces.clear();
+    // A frame with nothing visible keeps one empty piece: nothing of it is drawn.
+    if (pieces.empty() && area == 0.0f)
+        pieces.push_back(CPiece{0.0f, 0.0f, 0.0f, 0.0f});
+    return pieces;
+}
+
+// The shapes take their pieces (or none, drawing whole) as they are now.
+void CBackgroundMainMenu::GivePieces()
+{
+    const bool use = inPieces && piecesFound;
+    if (background.IsValid())
+        background->pieces = use ? backPieces : std::vector<CPiece>();
+    for (size_t i = 0; i < decorations.size() && i < decorationPieces.size(); ++i)
+        if (decorations[i].IsValid())
+            decorations[i]->pieces = use ? decorationPieces[i] : std::vector<CPiece>();
+    if (front.IsValid())
+    {
+        // No cell shown leaves a grid of empty cells: nothing of it is drawn.
+        front->pieceColumns = kFrontColumns;
+        front->pieceCells = use ? frontCells : std::vector<uint8_t>();
+    }
+}
+
+void CBackgroundMainMenu::DrawInPieces(bool on)
+{
+    inPieces = on;
+    GivePieces();
+}
+
+// Writes the sky's quads as drawn: its pieces, or the whole quad; returns their count.
+size_t CBackgroundMainMenu::WriteSkyQuads(CVertex* out) const
+{
+    const CVertex* sky = reinterpret_cast<const CVertex*>(vertices.data());
+    if (!inPieces || !piecesFound)
+    {
+        std::copy_n(sky, 4, out);
+        return 1;
+    }
+    for (const CPiece& p : skyPieces)
+    {
+        CutQuadPiece(sky, p, out);
+        out += 4;
+    }
+    return skyPieces.size();
+}
