@@ -15,7 +15,7 @@ const char* const kTrackFormats[] = {
     "%sbonuslevel.ogg",
 };
 
-bool ValidKind(int32_t kind) { return kind >= 0 && kind <= 3; }
+bool ValidKind(int32_t kind) { return kind >= CMusic::kTrackGameplay && kind <= CMusic::kTrackBonusLevel; }
 
 }  // namespace
 

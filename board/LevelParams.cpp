@@ -128,11 +128,16 @@ int CLevelParams::GetPairScore(int a, int b) {
 
 int GetStageLength(int stage) {
     switch (stage) {
-    case 1: return 5;
-    case 2: return 6;
-    case 3: return 8;
-    case 4: return 10;
-    case 5: return 12;
+    case kStageFirst:
+        return 5;
+    case kStageSecond:
+        return 6;
+    case kStageThird:
+        return 8;
+    case kStageFourth:
+        return 10;
+    case kStageLast:
+        return 12;
     default: return 15;
     }
 }
@@ -266,12 +271,14 @@ float GetAdviserTime(int n) {
     return 5.0f * static_cast<float>(n) + 15.0f;
 }
 
-int GetProgressSteps(int kind) {
-    return kind == 1 ? 58 : 62;
+int GetProgressSteps(int tier)
+{
+    return tier == 1 ? 58 : 62;
 }
 
-float GetProgressStepFraction(int kind) {
-    return kind == 1 ? 0.017391304f : 0.016260162f;
+float GetProgressStepFraction(int tier)
+{
+    return tier == 1 ? 0.017391304f : 0.016260162f;
 }
 
 float GetChallenge1Time(int) { return 150.0f; }

@@ -98,8 +98,8 @@ void GetVioletTargetCounts(int a, int b, int32_t& x, int32_t& y);
 float GetTierTime(int tier);
 float GetScoreStep(int n);
 float GetAdviserTime(int n);
-int GetProgressSteps(int kind);
-float GetProgressStepFraction(int kind);
+int GetProgressSteps(int tier);
+float GetProgressStepFraction(int tier);
 
 // Constants of the challenges and the main update (the argument is not used).
 float GetChallenge1Time(int tier = 0);

@@ -126,7 +126,7 @@ void CAccuracyChallenge::SpawnStar()
     star->shape = CRefPtr<CSpriteShape>(
         new CSpriteShape(xA, yA, fieldZ, starWidth, starHeight, kStarColour, starTexture, 1));
     star->shape->SetFrameUV(0, 0.0f, 0.75f, 0.25f, 1.0f);
-    star->shape->SetBlendMode(1, 1);
+    star->shape->SetBlendMode(1, kBlendAdd);
     star->shape->spinning = 1;
     star->shape->spinSpeed = sign * (0.75f + 0.5f * RandomUnit()) * 0.5f * kPi;
     star->shape->zOrder = starZOrder;

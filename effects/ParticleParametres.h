@@ -36,7 +36,10 @@ public:
 class CSmokesSpringParametres
 {
 public:
-    static constexpr int32_t kBlendMask = 15; // 0 alpha blend, 1 additive, 2 darkening
+    static constexpr int32_t kBlendMask = 15;  // the blend of the puffs, below
+    static constexpr int32_t kBlendAlpha = 0;
+    static constexpr int32_t kBlendAdditive = 1;
+    static constexpr int32_t kBlendDarken = 2;  // and any other value
     static constexpr int32_t kTrail = 16; // puffs laid along the emitter's path
 
     CSmokesSpringParametres(const Vec3& origin, const Vec3& direction, const Vec3& spreadAxis,

@@ -29,12 +29,12 @@ CSmokesParticleSystem::CSmokesParticleSystem(CRefPtr<CDevice> device_, int32_t c
     count = block.count;
     rate = block.rate;
     budget = count;
-    if (blendMode == 0)
+    if (blendMode == CSmokesSpringParametres::kBlendAlpha)
     {
         srcBlend = D3DBLEND_SRCALPHA;
         destBlend = D3DBLEND_INVSRCALPHA;
     }
-    else if (blendMode == 1)
+    else if (blendMode == CSmokesSpringParametres::kBlendAdditive)
     {
         srcBlend = D3DBLEND_SRCALPHA;
         destBlend = D3DBLEND_ONE;
@@ -130,7 +130,7 @@ void CSmokesParticleSystem::FillBuffers(CVertex* out, uint16_t* indices, int32_t
     FillQuads(out, indices, firstVertex_, firstIndex_, [&](const CSmoke& puff, CVertex*& corners) {
         const CParticleEnvironment& env = *environment;
         uint32_t argb;
-        if (blendMode == 0 || blendMode == 1)
+        if (blendMode == CSmokesSpringParametres::kBlendAlpha || blendMode == CSmokesSpringParametres::kBlendAdditive)
         {
             argb = (AlphaByte(puff.alpha * strength) << 24) | puff.colour;
         }

@@ -20,7 +20,7 @@ public:
     void MoveBy(float dx, float dy, float dz) override;
     void MoveTo(float x, float y, float z) override;
 
-    int32_t blendMode; // 0 alpha blend, 1 additive, other: darkening
+    int32_t blendMode;  // CSmokesSpringParametres::kBlendAlpha, kBlendAdditive or darkening
     int32_t trail;
     Vec3 previous; // where the emitter stood before the last MoveTo
     Vec3 direction;

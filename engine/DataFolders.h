@@ -86,12 +86,15 @@ public:
     float SwapTime() const { return tuning[kSwapTime]; }
 };
 
+// The colour depth in the video settings that lets the renderer choose.
+constexpr int32_t kColorModeAny = -1;
+
 // Ten 32-bit words passed by value between the program entry, the options file
 // and the renderer.
 struct VideoSettings
 {
     int32_t adapter;       // 0
-    int32_t colorMode;     // 1: 16, 32 or -1 to let the renderer choose
+    int32_t colorMode;     // 1: 16, 32 or kColorModeAny
     int32_t format;        // 2: display and back-buffer format (D3DFORMAT)
     int32_t fullScreen;    // 3
     int32_t width;         // 4

@@ -93,7 +93,7 @@ CPlayField::CPlayField(CRefPtr<CCapsManager> caps, const CQuestLayout* questLayo
     columns = rows = 0;
     fader = CRefPtr<CFader>(new CFader());
     sandbox = CRefPtr<CSandbox>(new CSandbox());
-    Reset(0);
+    Reset(kPlayNormal);
     SetupLevelRules(1);
     pendingSwaps.reserve(16);
     swapBacks.reserve(16);
@@ -104,7 +104,7 @@ CPlayField::CPlayField(CRefPtr<CCapsManager> caps, const CQuestLayout* questLayo
     gemRequestTarget = 8;
     sandFlightEnabled = pourIntoSandGlass = 0;
     researchRequested = 0;
-    tutorialMode = 1;
+    tutorialMode = kTutorialStandard;
     tutorialStep = kTipNone;
     gameWordA = hardMode = gameWordB = gameWordC = gameWordD = 0;
     events.reserve(64);
@@ -149,7 +149,7 @@ void CPlayField::Reset(int32_t kind)
     playKind = kind;
     mode = kModeNormal;
 
-    if (kind >= 0 && kind <= 2)
+    if (kind >= kPlayNormal && kind <= kPlayLayoutOnlyLast)
     {
         const CQuestLayout defaults;
         const CQuestLayout& l = layout ? *layout : defaults;
@@ -175,7 +175,7 @@ void CPlayField::Reset(int32_t kind)
         if (halfHeight != std::floor(halfHeight))
             origin[1] += 0.5f;
 
-        if (kind == 0)
+        if (kind == kPlayNormal)
         {
             CRefPtr<CSandHeap> heap(new CSandHeap());
             heap->SetSegmentCount(l.sandboxSegments);
@@ -459,7 +459,7 @@ bool CPlayField::IsIdle(bool checkCells) const
 
 bool CPlayField::IsGemGoalReached() const
 {
-    return tutorialStep == kTipNone && playKind == 0 && gemsToCollect < 1;
+    return tutorialStep == kTipNone && playKind == kPlayNormal && gemsToCollect < 1;
 }
 
 bool CPlayField::HasMarkedCapInBottomRows(int32_t n) const
@@ -492,7 +492,7 @@ void CPlayField::SetInputLock(int32_t lock)
     if (mode != kModeNormal)
         return;
     inputOpen = lock ? 0 : 1;
-    if (playKind == 0 && sandbox && sandbox->heap)
+    if (playKind == kPlayNormal && sandbox && sandbox->heap)
         sandbox->heap->drainOn = lock ? 0 : 1;
 }
 
@@ -502,7 +502,7 @@ void CPlayField::ShowPanels(int32_t show, int32_t flag, float time)
     fader->Start(show, speed);
     if (capsManager)
         capsManager->panelFlag = flag;
-    if (show && playKind == 0)
+    if (show && playKind == kPlayNormal)
     {
         if (sandbox)
             sandbox->SetState(1, speed);
@@ -519,7 +519,7 @@ void CPlayField::CancelSelection()
     if (tokenSelector)
         tokenSelector->Clear();
     inputOpen = 0;
-    if (playKind != 0)
+    if (playKind != kPlayNormal)
         return;
     if (sandbox && sandbox->heap)
         sandbox->heap->portions.clear();

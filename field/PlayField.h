@@ -12,6 +12,7 @@
 #include "board/MatchGrid.h"
 #include "board/PlayFieldEvent.h"
 #include "bonuses/AdviserInterface.h"
+#include "bonuses/Bonus.h"
 #include "engine/MotionPath.h"
 #include "engine/RefPtr.h"
 #include "saves/CounterBlock.h"
@@ -74,7 +75,7 @@ struct CSavedCell
     {
         random = 1;
         column = row = colour = lockCount = marked = hasBonus = 0;
-        bonusKind = 2;
+        bonusKind = kBonusTNT;
         bonusLevel = 0;
     }
 
@@ -103,18 +104,44 @@ public:
         kModeAttention = 103,
         kModeReaction = 104,
     };
-    // The tutorial tips whose boards the refill and the removal treat apart.
+    // What the board is reset for (Reset's argument, the game's mode word):
+    // normal play runs the sand glass, the challenges, the tips and the
+    // refill; the two kinds after it lay out the geometry and test for moves
+    // only; any other kind keeps the geometry as it was.
+    enum
+    {
+        kPlayNormal = 0,
+        kPlayLayoutOnly = 1,
+        kPlayLayoutOnlyLast = 2,
+    };
+    // The tutorial tips by number (none on screen: kTipNone); the refill and
+    // the removal treat the boards of the base, bonus and totem tips apart.
     enum
     {
         kTipNone = 0,
         kTipBase = 1,
+        kTipGem = 2,
+        kTipWrong = 3,
+        kTipTimer = 4,
+        kTipSandbox = 5,
         kTipBonus = 6,
         kTipTotem = 7,
+        kTipLock = 8,
+        kTipSteel = 9,
+        kTipShop = 10,
+    };
+    // The tip rules: the standard tutorial counts the Wrong tip as seen only
+    // after this many wrong moves; the fuller tutorials (above it) at once.
+    enum
+    {
+        kTutorialStandard = 1,
+        kWrongMovesForTip = 3,
     };
     // The pages of the tips of several pages: a message, the one swap it asks
     // for, the swap made; the next message follows on a page of its own.
     enum
     {
+        kTipPageFirst = 0,  // every tip opens on it
         kTipBasePageMessage = 0,
         kTipBasePageSwap = 1,
         kTipBasePageSwapped = 2,
@@ -485,7 +512,7 @@ private:
     CRefPtr<CAttentionChallenge> attentionChallenge;
     CRefPtr<CReactionChallenge> reactionChallenge;
 
-    int32_t playKind = 0;
+    int32_t playKind = kPlayNormal;
     int32_t mode = kModeNormal;
     float origin[3] = {0.0f, 0.0f, 0.0f};
     float baseOrigin[3] = {0.0f, 0.0f, 0.0f};
@@ -527,7 +554,7 @@ private:
     int32_t cascadeCounter = 0;
     float noMoveTimer = 0.0f;
     std::vector<std::vector<CSavedCell>> savedCells;
-    int32_t tutorialMode = 1;
+    int32_t tutorialMode = kTutorialStandard;
     CRefPtr<CPlayerSettings> playerSettings;
     int32_t tutorialStep = 0;
     int32_t tutorialDetail = 0;

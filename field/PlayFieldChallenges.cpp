@@ -52,7 +52,7 @@ void CPlayField::PushChallengeScore(int32_t points, float x, float y)
 
 void CPlayField::UpdateChallenge(float dt)
 {
-    if (playKind != 0 || mode == kModeNormal || inputLocked != 0)
+    if (playKind != kPlayNormal || mode == kModeNormal || inputLocked != 0)
         return;
     switch (mode)
     {

@@ -57,7 +57,7 @@ int32_t CPlayField::PickTip(int32_t& page)
         }
     if (tutorialStep != kTipNone)
         return 0;
-    if (playKind != 0 || inputLocked != 0 || !inputOpen || selectionCancelled != 0)
+    if (playKind != kPlayNormal || inputLocked != 0 || !inputOpen || selectionCancelled != 0)
         return 0;
 
     auto anyCell = [this](auto test) {

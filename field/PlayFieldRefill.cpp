@@ -168,7 +168,7 @@ void CPlayField::Refill(int32_t checkLines, int32_t checkMoves)
 
 CPlayField::FillSource CPlayField::CurrentFillSource() const
 {
-    if (playKind != 0)
+    if (playKind != kPlayNormal)
         return FillSource::Random;
     if (fillPending == kFillLevel && level && !level->isDefault)
         return FillSource::Level;

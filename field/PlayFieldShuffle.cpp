@@ -56,7 +56,7 @@ void CPlayField::Shuffle(float time, int32_t points)
     const float g = folders ? folders->Gravity() : kShuffleGravity;
     SetInputLock(1);
     savedCells.clear();
-    if (playKind == 0)
+    if (playKind == kPlayNormal)
         savedCells.assign(size_t(std::max(rows, 0)), std::vector<CSavedCell>(size_t(std::max(columns, 0))));
     if (tokenSelector)
         tokenSelector->Clear();
@@ -71,7 +71,7 @@ void CPlayField::Shuffle(float time, int32_t points)
             const CRefPtr<CCap> cap = cell;
             if (cap->marked)
                 ++gemsToPlace;
-            if (playKind == 0 && cap->fixed)
+            if (playKind == kPlayNormal && cap->fixed)
             {
                 CSavedCell& s = savedCells[size_t(r)][size_t(c)];
                 s.random = 0;
@@ -128,7 +128,7 @@ void CPlayField::Shuffle(float time, int32_t points)
 void CPlayField::CloseTutorialStep(int32_t seen)
 {
     auto markSeen = [this, seen]() {
-        if (!seen || !playerSettings || tutorialStep < 1 || tutorialStep > CPlayerSettings::kTipCount)
+        if (!seen || !playerSettings || tutorialStep < kTipBase || tutorialStep > CPlayerSettings::kTipCount)
             return;
         playerSettings->tipsSeen[tutorialStep - 1] = 1;
         if (folders)
@@ -139,20 +139,21 @@ void CPlayField::CloseTutorialStep(int32_t seen)
     };
     switch (tutorialStep)
     {
-    case 1:
-    case 2:
-    case 4:
-    case 5:
-    case 6:
-    case 8:
-    case 9:
-    case 10:
+    case kTipBase:
+    case kTipGem:
+    case kTipTimer:
+    case kTipSandbox:
+    case kTipBonus:
+    case kTipLock:
+    case kTipSteel:
+    case kTipShop:
         markSeen();
         break;
-    case 3:
+    case kTipWrong:
         // The wrong-move tip counts as seen only once the player has had it
         // often enough (or in the fuller tutorial modes).
-        if (tutorialMode > 1 || (tutorialMode == 1 && wrongMoveCount >= 3))
+        if (tutorialMode > kTutorialStandard ||
+            (tutorialMode == kTutorialStandard && wrongMoveCount >= kWrongMovesForTip))
             markSeen();
         break;
     case kTipTotem:
@@ -170,6 +171,6 @@ void CPlayField::CloseTutorialStep(int32_t seen)
         break;
     }
     tutorialStep = kTipNone;
-    if (playKind == 0 && sandbox && sandbox->heap)
+    if (playKind == kPlayNormal && sandbox && sandbox->heap)
         sandbox->heap->drainOn = 1;
 }

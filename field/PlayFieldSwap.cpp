@@ -219,10 +219,10 @@ void CPlayField::DropEveryToken(DropKind kind)
         pendingSwaps.clear();
         swapBacks.clear();
     }
-    if (playKind == 0 && sandbox && sandbox->heap)
+    if (playKind == kPlayNormal && sandbox && sandbox->heap)
         sandbox->heap->portions.clear();
     // The level-won drop leaves the totems of a challenge board alone.
-    if (quiet || playKind == 0)
+    if (quiet || playKind == kPlayNormal)
     {
         if (totems.m_shieldMode)
             totems.SetShieldMode(0);

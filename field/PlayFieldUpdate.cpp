@@ -84,7 +84,7 @@ void CPlayField::HandleArrivals(float dt, float mouseX, float mouseY)
 
 void CPlayField::RunSandGlass(float dt)
 {
-    if (playKind != 0 || !sandbox || !sandbox->heap)
+    if (playKind != kPlayNormal || !sandbox || !sandbox->heap)
         return;
     CSandHeap& heap = *sandbox->heap;
     heap.Update(dt);
@@ -206,7 +206,7 @@ bool CPlayField::HasFallingToken() const
 
 void CPlayField::SettleAndRefill()
 {
-    if (!inputOpen || playKind != 0)
+    if (!inputOpen || playKind != kPlayNormal)
         return;
     if (terminatorManager && !terminatorManager->IsEmpty())
         return;
@@ -251,7 +251,7 @@ void CPlayField::SettleAndRefill()
 
 void CPlayField::TestForMoves(float dt)
 {
-    if (playKind < 0 || playKind > 2 || inputLocked || !inputOpen || selectionCancelled)
+    if (playKind < kPlayNormal || playKind > kPlayLayoutOnlyLast || inputLocked || !inputOpen || selectionCancelled)
         return;
     noMoveTimer += dt;
     if (noMoveTimer < kNoMoveTestInterval)

@@ -589,7 +589,7 @@ bool CGame::MakeBoard()
     levelParams.Set(kGameModeQuest, 1);
 
     board = NewPlayField(caps);
-    board->Reset(0);
+    board->Reset(CPlayField::kPlayNormal);
     // Short terminator sounds, as the player's options ask.
     board->SetAltSounds(gameOptions.fastExplosionEnd);
     board->SetEffects(particles[2], particles[1], effectTextures[kTexSand], effectTextures[kTexCloud],

@@ -398,7 +398,9 @@ int CGame::SwitchSceneForLevel(int oldLevel, int newLevel)
     if (oldStage == newStage)
         return 0;
     if (backgrounds)
-        backgrounds->SetScene(newStage >= 1 && newStage <= 4 ? newStage : 5);
+        // The first four stages have scenes of their own numbers; the last, the treasury.
+        backgrounds->SetScene(newStage >= kStageFirst && newStage <= kStageFourth ? newStage
+                                                                                  : CBackgroundManager::kSceneTreasury);
     return 1;
 }
 
@@ -456,17 +458,18 @@ int CGame::CheckTrophies()
     if (!trophies || !board)
         return 0;
     const CCounterBlock& quest = board->Counters().second;
-    const int32_t values[9] = {0,
-                               questStats.completedRun,
-                               quest.GetInt(kCounterBestCombo),
-                               quest.GetInt(kCounterScore),
-                               hiscores.FindPlace(quest.GetInt(kCounterScore)) + 1,
-                               questStats.noHintRun,
-                               quest.GetInt(kCounterOperations),
-                               questStats.wonChallenges,
-                               summary.secondsLeft};
+    // Each trophy's value, in the trophies' order; the difficulty's is checked when a quest ends.
+    const int32_t values[CTrophies::kTrophyCount] = {0,
+                                                     questStats.completedRun,
+                                                     quest.GetInt(kCounterBestCombo),
+                                                     quest.GetInt(kCounterScore),
+                                                     hiscores.FindPlace(quest.GetInt(kCounterScore)) + 1,
+                                                     questStats.noHintRun,
+                                                     quest.GetInt(kCounterOperations),
+                                                     questStats.wonChallenges,
+                                                     summary.secondsLeft};
     int queued = 0;
-    for (uint32_t t = 1; t <= 8; ++t)
+    for (uint32_t t = CTrophies::kTrophyCompletedRun; t <= CTrophies::kTrophySecondsLeft; ++t)
     {
         const int32_t level = trophies->GetAwardLevel(t, values[t]);
         if (level > 0)
@@ -489,9 +492,9 @@ int CGame::CheckPlayTrophies(int flag)
         uint32_t trophy;
         int32_t value;
         bool asked;
-    } checks[] = {{2, quest.GetInt(kCounterBestCombo), flag != 0},
-                  {3, quest.GetInt(kCounterScore), true},
-                  {6, quest.GetInt(kCounterOperations), true}};
+    } checks[] = {{CTrophies::kTrophyBestCombo, quest.GetInt(kCounterBestCombo), flag != 0},
+                  {CTrophies::kTrophyQuestScore, quest.GetInt(kCounterScore), true},
+                  {CTrophies::kTrophyOperations, quest.GetInt(kCounterOperations), true}};
     for (const auto& check : checks)
     {
         if (!check.asked)

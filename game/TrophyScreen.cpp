@@ -104,7 +104,7 @@ void CTrophyScreen::ShowBackdrop(bool on)
         CRefPtr<CKMForm> form = ui ? ui->Form("Trophies") : CRefPtr<CKMForm>();
         const float z = form ? form->worldPosition.z + 2.0f : 0.0f;
         backdropShape = CRefPtr<CSpriteShape>(new CSpriteShape(0.0f, 0.0f, z, 1024.0f, 768.0f, 0xFF000000u, backdropTexture, 1));
-        backdropShape->SetBlendMode(1, 0);  // plain black over the board
+        backdropShape->SetBlendMode(1, kBlendNormal);  // plain black over the board
         backdropShape->zOrder = 100000;
         backdropList->Add(backdropShape);
     }
@@ -273,7 +273,7 @@ void CTrophyScreen::FlashLandedAward(float x, float y, float z, float r)
 {
         const float post = record->postTime > 0.0f ? record->postTime : 0.001f;
         CRefPtr<CSpriteShape> flash(new CSpriteShape(x, y, z - 6.0f, r, r, 0xFFFFFF80u, flashTexture, 1));
-        flash->SetBlendMode(1, 1);
+        flash->SetBlendMode(1, kBlendAdd);
         flash->SetAlpha(1.0f);
         flash->fadeSpeed = 1.0f / post;
         flash->FadeTo(0.0f);

@@ -289,9 +289,9 @@ void CGame::ShowTrophies(int open)
         {
             if (trophies && board)
             {
-                const int32_t level = trophies->GetAwardLevel(0, board->HardMode());
+                const int32_t level = trophies->GetAwardLevel(CTrophies::kTrophyDifficulty, board->HardMode());
                 if (level > 0)
-                    trophies->QueueAward(0, level);
+                    trophies->QueueAward(CTrophies::kTrophyDifficulty, level);
             }
             ui->FadeOutForm(ui->Form("Win"), 5.0f);
             openForm();

@@ -173,7 +173,7 @@ void CStarEffect::Arrive()
         RemoveShape(ring);
         ring = CRefPtr<CSpriteShape>(new CSpriteShape(settings.to.x, settings.to.y, settings.to.z, kGrownWidth,
                                                       kGrownHeight, settings.ringColor, ringTexture, 1));
-        ring->SetBlendMode(1, 1);
+        ring->SetBlendMode(1, kBlendAdd);
         ring->zOrder = settings.zOrder - 1;
         ring->fadeSpeed = StarRate(1.0f, settings.ringTime);
         ring->FadeTo(0.0f);

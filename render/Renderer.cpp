@@ -164,7 +164,7 @@ HRESULT CRenderer::Create(VideoSettings* in, IDirect3D8* direct3D, HWND gameWind
         settings.fullScreen = 0;
         settings.width = 0;
         settings.height = 0;
-        settings.colorMode = -1;
+        settings.colorMode = kColorModeAny;
         ChooseMode(modes);
         hr = CreateDeviceInMode(depthStencilFormat);
     }
@@ -276,16 +276,16 @@ void CRenderer::PickDefaultSize(const CDisplayModeList& modes)
     }
     settings.width = 640;
     settings.height = 480;
-    settings.colorMode = -1;
+    settings.colorMode = kColorModeAny;
 }
 
 void CRenderer::PickColourMode(const CDisplayModeList& modes, const CDisplayMode* desktop, DWORD& width,
                                DWORD& height)
 {
-    if (settings.colorMode != -1 &&
+    if (settings.colorMode != kColorModeAny &&
         !(settings.fullScreen && modes.FindByDepth(width, height, static_cast<DWORD>(settings.colorMode), true) >= 0))
-        settings.colorMode = -1;
-    if (settings.colorMode != -1)
+        settings.colorMode = kColorModeAny;
+    if (settings.colorMode != kColorModeAny)
         return;
     if (desktop)
     {
@@ -360,7 +360,7 @@ void CRenderer::ChooseMode(const CDisplayModeList& modes)
     {
         settings.width = 0;
         settings.height = 0;
-        settings.colorMode = -1;
+        settings.colorMode = kColorModeAny;
     }
 
     // The grade drives the quality settings, so it is taken on every start, not only

@@ -121,7 +121,7 @@ void CSpriteShape::SetBlendMode(int blendedFlag, int mode)
 {
     static const uint32_t kFactors[4][2] = {{5, 6}, {5, 2}, {1, 4}, {2, 4}};
     blended = blendedFlag;
-    if (mode < 0 || mode > 3)
+    if (mode < kBlendNormal || mode > kBlendScreen)
         return;
     srcBlend = kFactors[mode][0];
     destBlend = kFactors[mode][1];

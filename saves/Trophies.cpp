@@ -21,10 +21,10 @@ bool RisingThresholds(uint32_t trophy, Thresholds& out)
 {
     switch (trophy)
     {
-    case 2: out = {6, 10, 15}; return true;               // best combo
-    case 3: out = {500000, 1000000, 2500000}; return true; // quest score
-    case 5: out = {10, 20, 30}; return true;              // levels without a hint
-    case 6: out = {50, 100, 200}; return true;            // counter 7
+    case CTrophies::kTrophyBestCombo: out = {6, 10, 15}; return true;
+    case CTrophies::kTrophyQuestScore: out = {500000, 1000000, 2500000}; return true;
+    case CTrophies::kTrophyNoHintRun: out = {10, 20, 30}; return true;
+    case CTrophies::kTrophyOperations: out = {50, 100, 200}; return true;
     default: return false;
     }
 }
@@ -157,23 +157,23 @@ int32_t CTrophies::GetAwardLevel(uint32_t trophy, int32_t v) const
     Thresholds th;
     switch (trophy)
     {
-    case 0: // difficulty of the quest just ended: 0 Normal, 1 Hard
+    case kTrophyDifficulty: // of the quest just ended: 0 Normal, 1 Hard
         if (v < current)
             return 0;
         return v >= 2 ? 2 : v + 1;
-    case 1: // run of completed levels: 10, 15, 20
+    case kTrophyCompletedRun: // 10, 15, 20
         if (current >= 3 || v < (current + 2) * 5)
             return 0;
         return (v - 5) / 5 < 3 ? (v - 5) / 5 : 3;
-    case 4: // place in the high-score table: 3rd, 2nd, 1st
+    case kTrophyHighScorePlace: // 3rd, 2nd, 1st
         if (v < 1)
             return 0; // places count from 1; anything less would pass the top level
         return v < 4 - current ? 4 - v : 0;
-    case 7: // bonus-level challenges won
+    case kTrophyChallengesWon:
         if (v < 8)
             return 0;
         return current < 1 ? 1 : 0;
-    case 8: // whole seconds left when the level was won: 10, 5, 2 or less
+    case kTrophySecondsLeft: // 10, 5, 2 or less
     {
         if (current >= 3)
             return 0;

@@ -19,6 +19,20 @@ struct TrophyAward
 class CTrophies
 {
 public:
+    // The trophies by their number in the file, the descriptions and the
+    // award queue, and what each is given for.
+    enum Trophy : uint32_t
+    {
+        kTrophyDifficulty = 0,     // a quest ended at Normal or Hard
+        kTrophyCompletedRun = 1,   // levels completed in a row
+        kTrophyBestCombo = 2,
+        kTrophyQuestScore = 3,
+        kTrophyHighScorePlace = 4,
+        kTrophyNoHintRun = 5,      // levels won without a hint
+        kTrophyOperations = 6,
+        kTrophyChallengesWon = 7,  // bonus-level challenges won
+        kTrophySecondsLeft = 8,    // whole seconds left when a level was won
+    };
     static constexpr int kTrophyCount = 9;
     static constexpr int kFileSize = 4 * kTrophyCount;
 

@@ -79,7 +79,7 @@ void CShop::AddHalo(const Vec3& at, float spin)
     const float size = settings.stubHaloSize;
     CRefPtr<CSpriteShape> halo(
         new CSpriteShape(at.x, at.y, at.z, size * 0.1f, size * 0.1f, settings.stubHaloColor, haloTexture, 1));
-    halo->SetBlendMode(1, 1);
+    halo->SetBlendMode(1, kBlendAdd);
     halo->zOrder = RestingOrder() - 2;
     halo->scaleSpeedX = halo->scaleSpeedY = Rate(size * 1.9f, settings.stubHaloLifeTime);
     halo->SetScaleTarget(size, size);
@@ -149,7 +149,7 @@ void CShop::AddPulse(const Vec3& at)
 {
     CRefPtr<CSpriteShape> pulse(
         new CSpriteShape(at.x, at.y, MovingZ(), kPulseStart, kPulseStart, settings.pointersColor, pointerTexture, 1));
-    pulse->SetBlendMode(1, 1);
+    pulse->SetBlendMode(1, kBlendAdd);
     pulse->zOrder = RestingOrder() - 4;
     pulse->scaleSpeedX = pulse->scaleSpeedY = Rate(kPulseEnd - kPulseStart, settings.pointersLifeTime);
     pulse->SetScaleTarget(kPulseEnd, kPulseEnd);

@@ -110,7 +110,8 @@ void CShop::BuildSandGlass(float rate)
         // reach the glass's ends or its top.
         const float S = s.sandboxDustSize, A = s.sandboxDustAlpha;
         CSmokesSpringParametres dust(Vec3{x, y - h * 0.25f, z - 0.1f + 1.1f}, Vec3{0.0f, 1.0f, 0.0f},
-                                     Vec3{1.0f, 0.0f, 0.0f}, w - 1.5f * S, 0.0f, 0.5f, 0.0f, s.sandboxDustColor, 0);
+                                     Vec3{1.0f, 0.0f, 0.0f}, w - 1.5f * S, 0.0f, 0.5f, 0.0f, s.sandboxDustColor,
+                                     CSmokesSpringParametres::kBlendAlpha);
         dust.size = S * 0.5f;
         dust.sizeSpread = S * 0.1f;
         dust.growth = S * 0.1f;

@@ -327,7 +327,16 @@ void CShop::Refresh(int show, float rate, int level)
 
 void CShop::UpdateDescription(float x, float y)
 {
-    int item = -1, kind = 0;
+    // What the pointer is over: an item's level anchor, its picture or its plus
+    // button; their description tables follow in that order.
+    enum HoverPart
+    {
+        kOverAnchor = -1,
+        kOverPicture = 0,
+        kOverPlus = 1
+    };
+    int item = -1;
+    HoverPart part = kOverPicture;
     for (int i = 0; i < kItemCount && item < 0; ++i)
         if (layout.pictures[size_t(i)].Contains(x, y) || layout.frames[size_t(i)].Contains(x, y))
             item = i;
@@ -335,21 +344,21 @@ void CShop::UpdateDescription(float x, float y)
         if (layout.anchors[size_t(i)].Contains(x, y) || layout.plus[size_t(i)].Contains(x, y))
         {
             item = i;
-            kind = layout.plus[size_t(i)].Contains(x, y) ? 1 : -1;
+            part = layout.plus[size_t(i)].Contains(x, y) ? kOverPlus : kOverAnchor;
             break;
         }
     int table = -1, index = -1;
     if (item >= 0)
     {
         const size_t n = size_t(item);
-        if (kind == 1)
+        if (part == kOverPlus)
         {
             index = items.levels[n] + 1;
             table = items.levels[n] < items.limits[n] ? 2 : 1;
         }
         else
         {
-            table = kind + 1;
+            table = part + 1;
             index = items.limits[n] < 0 ? 0 : items.levels[n] + 1;
         }
     }

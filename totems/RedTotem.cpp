@@ -119,7 +119,8 @@ void CRedTotemMissile::Explode()
     if (m_particles)
     {
         CExplosionParametres blast(m_position, Vec3{0.0f, 0.0f, 0.0f}, Vec3{0.0f, 0.0f, 0.0f}, k * w, 0.5f,
-                                   int32_t(m_speedFactor * 8.0f), m_blastColour, 0);
+                                   int32_t(m_speedFactor * 8.0f), m_blastColour,
+                                   CExplosionParametres::kModeSphere);
         blast.size = w * k;
         blast.sizeSpread = w * 0.25f * k;
         blast.growth *= 512.0f;
@@ -325,7 +326,7 @@ void CRedTotem::LaunchBurst(const CParticleSystem& sparks, const CParticleSystem
     CSpellsSpringParametres block(sparks.origin, Vec3{0.0f, 0.0f, 0.0f}, 15.0f * speed, 15.0f * speedSpread, size,
                                   spread, SpellColour(glow));
     block.SetEmission(8.0f, 1.0f, 0.2f, m_speedFactor * 80.0f);
-    block.mode = 1;
+    block.mode = CSpellsSpringParametres::kModeConverging;
     block.SetTumbling();
     block.phaseStart = 1;
     CRefPtr<CParticleSystem> burst;

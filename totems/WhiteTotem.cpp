@@ -362,7 +362,8 @@ void CWhiteTotem::StartSmoke(const Vec3& at, float spread, uint32_t colour, bool
     if (!m_particles)
         return;
     const float w = m_size[0];
-    CSmokesSpringParametres b(at, Vec3{0.0f, 1.0f, 0.0f}, Vec3{1.0f, 0.0f, 0.0f}, spread, 0.1f, 0.25f, 0.0f, colour, 0);
+    CSmokesSpringParametres b(at, Vec3{0.0f, 1.0f, 0.0f}, Vec3{1.0f, 0.0f, 0.0f}, spread, 0.1f, 0.25f, 0.0f, colour,
+                              CSmokesSpringParametres::kBlendAlpha);
     b.rise = (fog ? 0.04f : 0.4f) * w;
     b.riseSpread = (fog ? 0.01f : 0.1f) * w;
     b.size = (fog ? 0.03f : 0.075f) * w;

@@ -160,7 +160,8 @@ void CYellowTotem::StartNumber()
     m_particles->AddCollection2System(m_plusSystem, block, kPlusParticles, m_bodyTexture);
     // Smoke from the platform while the number flies.
     CSmokesSpringParametres smoke(at, Vec3{0.0f, 1.0f, 0.0f}, Vec3{1.0f, 0.0f, 0.0f}, s.smokePlatformSizes[li] * w,
-                                  2.0f, 0.25f, 0.0f, s.smokeColour, 0);
+                                  2.0f, 0.25f, 0.0f, s.smokeColour,
+                                  CSmokesSpringParametres::kBlendAlpha);
     smoke.rise = s.smokeUpSpeed * w;
     smoke.riseSpread = smoke.rise * 0.25f;
     smoke.growth = s.smokeExpand * w;

@@ -6,6 +6,7 @@
 #include "engine/StringUtil.h"
 #include "engine/Tokenizer.h"
 #include "render/Device.h"
+#include "render/SpriteShape.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -306,11 +307,11 @@ void ParseFilter(CFormElementDesc& e, Reader& in)
 {
     in.NextKeyword();
     if (in.Is("ADD"))
-        e.blendMode = 1;
+        e.blendMode = kBlendAdd;
     else if (in.Is("MUL"))
-        e.blendMode = 2;
+        e.blendMode = kBlendMul;
     else if (in.Is("SCREEN"))
-        e.blendMode = 3;
+        e.blendMode = kBlendScreen;
     else
         Unexpected();
 }

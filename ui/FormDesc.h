@@ -100,7 +100,7 @@ public:
     float textureSize[2] = {256.0f, 256.0f};
     uint32_t colour = 0xFFFFFFFFu;
     std::vector<CFormStateDesc> states;
-    int32_t blendMode = 0;
+    int32_t blendMode = 0;  // a FILTER's blend (render/SpriteShape.h); 0 when none is given
     int32_t hasInterrupt = 0;
     int32_t interrupt = -1;
     float scrollerSize[2] = {0, 0};

@@ -1,5 +1,6 @@
 #include "ui/FormLoader.h"
 
+#include "render/SpriteShape.h"
 #include "ui/KMButton.h"
 #include "ui/KMCheckbox.h"
 #include "ui/KMProgressbar.h"
@@ -42,7 +43,8 @@ int32_t FormZOrder(float z)
 
 void ApplyFilter(CKMWindow& widget, int32_t blendMode, bool everySprite)
 {
-    if (blendMode < 1 || blendMode > 3)
+    // Only a FILTER keyword changes the sprites' blend.
+    if (blendMode < kBlendAdd || blendMode > kBlendScreen)
         return;
     for (size_t i = 0; i < widget.sprites.size() && (everySprite || i == 0); ++i)
         if (widget.sprites[i].IsValid())

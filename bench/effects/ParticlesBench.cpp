@@ -107,7 +107,7 @@ void BM_BuiltInMix5000(benchmark::State& state)
     sparks.duration = 1e8f;
     m->AddSparksSystem(out, sparks, 1000, CRefPtr<CTexture>());
     CSmokesSpringParametres smokes(Vec3{0, 0, 0}, Vec3{0, 1, 0}, Vec3{1, 0, 0}, 50.0f, 0.0f, 0.5f,
-                                   0.0f, 0x808080u, 0);
+                                   0.0f, 0x808080u, CSmokesSpringParametres::kBlendAlpha);
     smokes.fadeRate = 0.1f;
     smokes.fadeSpread = 0.0f;
     smokes.rate = 100.0f;
@@ -122,7 +122,7 @@ void BM_BuiltInMix5000(benchmark::State& state)
     spells.spin = 100.0f;
     m->AddSpellsSystem(out, spells, 1000, CRefPtr<CTexture>());
     CExplosionParametres boom(Vec3{0, 200, 0}, Vec3{0, 0, 0}, Vec3{0, 0, 1}, 20.0f, 0.0f, 1000,
-                              0xFF8000u, 0);
+                              0xFF8000u, CExplosionParametres::kModeSphere);
     boom.fadeRate = 0.0f;
     boom.fadeSpread = 0.0f;
     m->AddExplosionSystem(out, boom, 1000, CRefPtr<CTexture>());

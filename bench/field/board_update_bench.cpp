@@ -55,7 +55,7 @@ struct Scene : test_support::RecordingScreen
     // The opening board dropped in from the level layout, settled, and swapped.
     void Lay()
     {
-        field->Reset(0);
+        field->Reset(CPlayField::kPlayNormal);
         field->SetColourSet({0, 1, 2, 3, 4, 5, 6});
         field->SetSteel(0.0f, field->SteelCount());
         field->SetLocks(0.0f, field->LockCount());

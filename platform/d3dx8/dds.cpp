@@ -90,19 +90,25 @@ bool DecodeDds(const uint8_t* data, size_t size, DecodedImage& out, int maxSide)
         return false;
     uint32_t height = Read32(data + 12), width = Read32(data + 16);
     uint32_t fourCC = Read32(data + 84);
-    int kind;
+    enum class Compression
+    {
+        Dxt1,
+        Dxt3,
+        Dxt5
+    };
+    Compression kind;
     if (fourCC == Read32(reinterpret_cast<const uint8_t*>("DXT1")))
-        kind = 1;
+        kind = Compression::Dxt1;
     else if (fourCC == Read32(reinterpret_cast<const uint8_t*>("DXT3")))
-        kind = 3;
+        kind = Compression::Dxt3;
     else if (fourCC == Read32(reinterpret_cast<const uint8_t*>("DXT5")))
-        kind = 5;
+        kind = Compression::Dxt5;
     else
         return false;
     if (width == 0 || height == 0 || width > 0x7fffffff || height > 0x7fffffff ||
         !ImageSizeAllowed(static_cast<int>(width), static_cast<int>(height), maxSide))
         return false;
-    size_t blockBytes = kind == 1 ? 8 : 16;
+    size_t blockBytes = kind == Compression::Dxt1 ? 8 : 16;
     size_t bw = (width + 3) / 4, bh = (height + 3) / 4;
     if (size - 128 < bw * bh * blockBytes)
         return false;
@@ -116,12 +122,12 @@ bool DecodeDds(const uint8_t* data, size_t size, DecodedImage& out, int maxSide)
         for (size_t bx = 0; bx < bw; ++bx, p += blockBytes)
         {
             uint32_t px[16];
-            if (kind == 1)
+            if (kind == Compression::Dxt1)
                 ColourBlock(p, true, px);
             else
             {
                 ColourBlock(p + 8, false, px);
-                if (kind == 3)
+                if (kind == Compression::Dxt3)
                     AlphaExplicit(p, px);
                 else
                     AlphaInterpolated(p, px);

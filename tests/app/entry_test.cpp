@@ -517,7 +517,7 @@ TEST(Program, FirstLevelPlaysOnTheBoard)
                 return false;
             game.Ui()->FadeOutForm(game.Ui()->Form("NewProfile"), 4.0f);
             game.LevelParams().Set(0, 1);
-            game.Board()->Reset(0);
+            game.Board()->Reset(CPlayField::kPlayNormal);
             game.Board()->SetupLevelRules(1);
             loaded = game.Board()->LoadLevel("l1.lvl");
             game.flow.Enter(kStateLevelIntro, LevelIntroPhase::ShowTitle);

@@ -63,7 +63,9 @@ TEST(BuiltInDrawing, SmokePuffsUseTheirAtlasCellAndDarkeningCarriesOpacityInTheC
         int32_t flags;
         uint32_t colour;
     };
-    const Case cases[] = {{0, 0x80804020u}, {1, 0x80804020u}, {2, 0xFF402010u}};
+    const Case cases[] = {{CSmokesSpringParametres::kBlendAlpha, 0x80804020u},
+                          {CSmokesSpringParametres::kBlendAdditive, 0x80804020u},
+                          {CSmokesSpringParametres::kBlendDarken, 0xFF402010u}};
     for (const Case& c : cases)
     {
         CSmokesSpringParametres block(Vec3{0, 0, 0}, Vec3{0, 1, 0}, Vec3{1, 0, 0}, 0, 0, 0, 0,

@@ -179,10 +179,10 @@ TEST(Smokes, BlendModesAndFadeIn)
         int32_t flags;
         uint32_t src, dest;
     };
-    const Case cases[] = {{0, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},
-                          {1, D3DBLEND_SRCALPHA, D3DBLEND_ONE},
-                          {2, D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR},
-                          {16 | 1, D3DBLEND_SRCALPHA, D3DBLEND_ONE}};
+    const Case cases[] = {{CSmokesSpringParametres::kBlendAlpha, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},
+                          {CSmokesSpringParametres::kBlendAdditive, D3DBLEND_SRCALPHA, D3DBLEND_ONE},
+                          {CSmokesSpringParametres::kBlendDarken, D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR},
+                          {CSmokesSpringParametres::kTrail | CSmokesSpringParametres::kBlendAdditive, D3DBLEND_SRCALPHA, D3DBLEND_ONE}};
     for (const Case& c : cases)
     {
         CSmokesSpringParametres block(Vec3{0, 0, 0}, Vec3{0, 1, 0}, Vec3{1, 0, 0}, 0.1f, 0.1f,

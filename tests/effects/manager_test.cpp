@@ -50,7 +50,7 @@ TEST(ParticleSystemsManager, KeepsSystemsFarthestFirstAndNumbersThem)
     // system is filed by its own point (the explosion by its centre).
     m->AddExplosionSystem(out,
                           CExplosionParametres(Vec3{0, 0, 9.0f}, Vec3{0, 0, 0}, Vec3{0, 1, 0},
-                                               0.1f, 0.0f, 5, 0xFFFFFFu, 0),
+                                               0.1f, 0.0f, 5, 0xFFFFFFu, CExplosionParametres::kModeSphere),
                           10, CRefPtr<CTexture>());
     m->AddSpellsSystem(out,
                        CSpellsSpringParametres(Vec3{0, 0, -5.0f}, Vec3{0, 0, 0}, 0.1f, 0.0f,
@@ -70,7 +70,7 @@ TEST(ParticleSystemsManager, DropsEndedAndKilledSystemsKeepingTheOrder)
     // An explosion of no fireballs ends in its first update.
     m->AddExplosionSystem(kept,
                           CExplosionParametres(Vec3{0, 0, 8.0f}, Vec3{0, 0, 0}, Vec3{0, 1, 0},
-                                               0.1f, 0.0f, 0, 0xFFFFFFu, 0),
+                                               0.1f, 0.0f, 0, 0xFFFFFFu, CExplosionParametres::kModeSphere),
                           10, CRefPtr<CTexture>());
     m->AddSparksSystem(killed, SparksAt(7.0f), 10, CRefPtr<CTexture>());
     m->AddSparksSystem(kept, SparksAt(6.0f), 10, CRefPtr<CTexture>());

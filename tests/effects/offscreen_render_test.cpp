@@ -106,7 +106,8 @@ TEST(OffscreenRendering, FiveSystemsAndAnAlphaTestedCollectionDrawForASecond)
     }
     {
         CSmokesSpringParametres block(Vec3{0, 100.0f, 0}, Vec3{0, 1.0f, 0}, Vec3{1.0f, 0, 0},
-                                      40.0f, 0.0f, 0.5f, 0.0f, 0xFFA0A0B0u, 0);
+                                      40.0f, 0.0f, 0.5f, 0.0f, 0xFFA0A0B0u,
+                                      CSmokesSpringParametres::kBlendAlpha);
         block.speed = 30.0f;
         block.speedSpread = 10.0f;
         block.rise = 30.0f;

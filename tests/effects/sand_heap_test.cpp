@@ -157,7 +157,7 @@ TEST(SandHeap, PouringEmptiesLevelAndFillsTheRefillGauge)
 TEST(SandHeap, OtherModesAndTinyHeapsDoNothingHarmful)
 {
     CSandHeap h = Heap(4);
-    h.mode = 7;
+    h.mode = 7;  // neither building nor pouring
     h.portions.push_back({0.0f, 1.0f, 0.5f});
     h.Update(1.0f);
     EXPECT_EQ(1u, h.portions.size());

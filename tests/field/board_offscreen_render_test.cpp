@@ -79,7 +79,7 @@ TEST(BoardOffscreen, LevelDrawsItsTokensLightAndChains)
     float fillRate = 1.0f;
     crt::srand(3);
     CPlayField field(caps, &layout, nullptr, nullptr, &fillRate);
-    field.Reset(0);
+    field.Reset(CPlayField::kPlayNormal);
     field.SetupLevelRules(20);
     ASSERT_EQ(1, field.LoadLevel(std::string(ORB_FIXTURES_DIR) + "/level_render_showcase.lvl"));
     LayOut(field);

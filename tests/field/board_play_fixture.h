@@ -63,7 +63,7 @@ protected:
     void StartLevel(int32_t number, const std::string& path)
     {
         rules.Set(0, number);
-        field->Reset(0);
+        field->Reset(CPlayField::kPlayNormal);
         field->SetupLevelRules(number);
         ASSERT_EQ(1, field->LoadLevel(path));
     }

@@ -216,7 +216,7 @@ TEST_F(BoardPlay, ASwapThatMakesTwoLinesAppliesBothInOneCheck)
     {
         SCOPED_TRACE(k.name);
         Build(7);
-        field->Reset(0);
+        field->Reset(CPlayField::kPlayNormal);
         SetBoard({"34563456", "56145634", "34163456", "56010034", "34563456", "56345634", "34563456", "56345634"});
         if (k.selectedColumn >= 0)
         {

@@ -152,7 +152,7 @@ TEST_F(BoardSoak, RandomLegalMovesOverLevelsAndSeeds)
                 ASSERT_GT(Score(), score);
                 ++moves;
             }
-            field->Reset(0);
+            field->Reset(CPlayField::kPlayNormal);
             field->SetBonusManager({});
         }
     EXPECT_EQ(kMoves / boards * boards, moves);

@@ -417,11 +417,12 @@ TEST_F(ChallengeBoard, ChallengeRunsOnlyWhileTheBoardPlaysIt)
         int32_t inputLocked;
         bool runs;
     };
-    for (const Case& k : {Case{"playing the challenge", 0, CPlayField::kModeAttention, 0, true},
-                          Case{"paused", 0, CPlayField::kModeAttention, 1, false},
-                          Case{"normal play", 0, CPlayField::kModeNormal, 0, false},
-                          Case{"another play kind", 1, CPlayField::kModeAttention, 0, false},
-                          Case{"another challenge's mode", 0, CPlayField::kModeReaction, 0, false}})
+    for (const Case& k :
+         {Case{"playing the challenge", CPlayField::kPlayNormal, CPlayField::kModeAttention, 0, true},
+          Case{"paused", CPlayField::kPlayNormal, CPlayField::kModeAttention, 1, false},
+          Case{"normal play", CPlayField::kPlayNormal, CPlayField::kModeNormal, 0, false},
+          Case{"another play kind", CPlayField::kPlayLayoutOnly, CPlayField::kModeAttention, 0, false},
+          Case{"another challenge's mode", CPlayField::kPlayNormal, CPlayField::kModeReaction, 0, false}})
     {
         SCOPED_TRACE(k.name);
         CAttentionChallenge& a = Attention(3, true);

@@ -88,7 +88,7 @@ TEST_F(PlayFieldTest, ResetsTakeTheLayoutOnlyInTheirOwnKinds)
     // A cell of 45 puts its centres off the pixel grid: the origin moves half a unit.
     layout.cellWidth = 45.0f;
     layout.cellHeight = 44.0f;
-    field->Reset(0);
+    field->Reset(CPlayField::kPlayNormal);
     EXPECT_FLOAT_EQ(-144.0f, field->Origin()[0]);
     EXPECT_FLOAT_EQ(367.5f, field->Origin()[1]);
     EXPECT_FLOAT_EQ(-144.5f, field->BaseOrigin()[0]);
@@ -106,7 +106,7 @@ TEST_F(PlayFieldTest, ResetsTakeTheLayoutOnlyInTheirOwnKinds)
     EXPECT_TRUE(field->Events().empty());
     EXPECT_EQ(7, field->PlayKind());
 
-    field->Reset(2);
+    field->Reset(CPlayField::kPlayLayoutOnlyLast);
     EXPECT_FLOAT_EQ(10.0f, field->CellWidth());
     EXPECT_EQ(8u, field->Cells().size());
 }
@@ -202,16 +202,23 @@ TEST_F(PlayFieldTest, DeferredEventsGoLastInTheirOrder)
     };
     for (const Case& c : cases)
     {
-        field->ClearEvents();
-        for (size_t i = 0; i < c.queue.size(); ++i)
-        {
-            CPlayFieldEvent e;
-            e.code = c.queue[i];
-            e.arg = int32_t(i);  // the position it was queued at
-            field->PushEvent(e);
-        }
+        auto queue = [&] {
+            field->ClearEvents();
+            for (size_t i = 0; i < c.queue.size(); ++i)
+            {
+                CPlayFieldEvent e;
+                e.code = c.queue[i];
+                e.arg = int32_t(i);  // the position it was queued at
+                field->PushEvent(e);
+            }
+        };
+        queue();
         EXPECT_EQ(int(c.queue.size()), field->DeferEvents());
         EXPECT_EQ(c.expected, Codes(field->Events()));
+        // The game takes them in the same order and leaves the queue empty.
+        queue();
+        EXPECT_EQ(c.expected, Codes(field->TakeEvents()));
+        EXPECT_TRUE(field->Events().empty());
     }
     // Events of one code keep their order: the two 5s of the first case.
     field->ClearEvents();
@@ -230,13 +237,24 @@ TEST_F(PlayFieldTest, DeferredEventsGoLastInTheirOrder)
 TEST_F(PlayFieldTest, TipEventStopsTheSandAndRestartsTheTipClock)
 {
     field->SetTutorialTimer(12.0f);
-    field->PostEvent13(4, 0);
+    field->PostEvent13(CPlayField::kTipTimer, CPlayField::kTipPageFirst);
     ASSERT_EQ(1u, field->Events().size());
     EXPECT_EQ(kEventTip, field->Events()[0].code);
     EXPECT_EQ(0, field->Events()[0].arg);
-    EXPECT_EQ(4, field->Events()[0].tip);
-    EXPECT_EQ(4, field->TutorialStep());
-    EXPECT_EQ(0, field->TutorialDetail());
+    EXPECT_EQ(CPlayField::kTipTimer, field->Events()[0].tip);
+    EXPECT_EQ(CPlayField::kTipTimer, field->TutorialStep());
+    EXPECT_EQ(CPlayField::kTipPageFirst, field->TutorialDetail());
+    EXPECT_FLOAT_EQ(0.0f, field->TutorialTimer());
+    EXPECT_EQ(0, field->Sandbox()->heap->drainOn);
+
+    // A tip only recorded does the same without an event, and keeps the queue.
+    field->SetTutorialTimer(3.0f);
+    field->Sandbox()->heap->drainOn = 1;
+    field->RecordTip(CPlayField::kTipTotem, CPlayField::kTipTotemPageOpen);
+    ASSERT_EQ(1u, field->Events().size());
+    EXPECT_EQ(CPlayField::kTipTimer, field->Events()[0].tip);
+    EXPECT_EQ(CPlayField::kTipTotem, field->TutorialStep());
+    EXPECT_EQ(CPlayField::kTipTotemPageOpen, field->TutorialDetail());
     EXPECT_FLOAT_EQ(0.0f, field->TutorialTimer());
     EXPECT_EQ(0, field->Sandbox()->heap->drainOn);
 }
@@ -246,13 +264,13 @@ TEST_F(PlayFieldTest, FrenzyQueuesItsEventShakesAndCounts)
     field->SetFrenzy(true);
     field->SetFrenzy(true);
     EXPECT_EQ((std::vector<int32_t>{3, 3}), Codes(field->Events()));
-    EXPECT_EQ(1, field->Sandbox()->heap->mode);
+    EXPECT_EQ(CSandHeap::kPouring, field->Sandbox()->heap->mode);
     EXPECT_FLOAT_EQ(8.0f, field->Shake().amplitude) << "kicks add up to the maximum only";
     EXPECT_EQ(2, field->Counters().second.GetInt(kCounterOperations));
     EXPECT_EQ(2, field->Counters().third.GetInt(kCounterOperations));
     EXPECT_EQ(0, field->Counters().first.GetInt(kCounterOperations));
     field->SetFrenzy(false);
-    EXPECT_EQ(0, field->Sandbox()->heap->mode);
+    EXPECT_EQ(CSandHeap::kBuilding, field->Sandbox()->heap->mode);
     EXPECT_EQ(2u, field->Events().size());
 
     // The shake dies away over one second and reports its end once.
@@ -380,13 +398,13 @@ TEST_F(PlayFieldTest, InputLockAndGemGoal)
 
     field->SetGemsToCollect(0);
     EXPECT_TRUE(field->IsGemGoalReached());
-    field->SetTutorialStep(3);
+    field->SetTutorialStep(CPlayField::kTipWrong);
     EXPECT_FALSE(field->IsGemGoalReached());
-    field->SetTutorialStep(0);
-    field->SetPlayKind(1);
+    field->SetTutorialStep(CPlayField::kTipNone);
+    field->SetPlayKind(CPlayField::kPlayLayoutOnly);
     EXPECT_FALSE(field->IsGemGoalReached());
 
-    field->SetPlayKind(0);
+    field->SetPlayKind(CPlayField::kPlayNormal);
     field->Totems().m_selectedColour = 2;
     field->Totems().m_ready = 0;
     field->Totems().m_shieldMode = 1;

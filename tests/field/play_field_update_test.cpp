@@ -62,8 +62,8 @@ TEST_F(UpdateTest, GroupsScoreByTheRulesDoubledInAFrenzy)
         std::vector<std::string> board = kQuiet;
         board[7] = k.row;
         SetBoard(board);
-        field->Sandbox()->heap->status = 0;
-        field->Sandbox()->heap->mode = k.frenzy ? 1 : 0;
+        field->Sandbox()->heap->status = CSandHeap::kNothing;
+        field->Sandbox()->heap->mode = k.frenzy ? CSandHeap::kPouring : CSandHeap::kBuilding;
         EXPECT_EQ(k.score, ScoreOfFirstGroups());
         EXPECT_EQ(k.kicked, field->Shake().active != 0);
         EXPECT_EQ(1, CountEvents(kEventScored));

@@ -202,7 +202,7 @@ TEST_F(RefillTest, SteelAndLocksStayWithinTheirLimits)
     };
     for (const Case& k : {Case{1.0f, 2, 0.0f, 5, 2, 0}, Case{0.0f, 0, 1.0f, 3, 0, 3}, Case{0.5f, 4, 1.0f, 0, 4, 0}})
     {
-        field->Reset(0);
+        field->Reset(CPlayField::kPlayNormal);
         field->RequestFill(CPlayField::kFillRandom);
         field->SetSteel(k.steelChance, k.steelCount);
         field->SetLocks(k.lockChance, k.lockCount);
@@ -219,7 +219,7 @@ TEST_F(RefillTest, ReRollsForNoLineAndAMoveAreBoundedAndLeaveAMove)
     // up on lines and keeps a board with a move.
     for (const std::vector<int32_t>& colours : {std::vector<int32_t>{2}, std::vector<int32_t>{1, 2}})
     {
-        field->Reset(0);
+        field->Reset(CPlayField::kPlayNormal);
         field->RequestFill(CPlayField::kFillRandom);
         field->SetColourSet(colours);
         field->Refill(1, 1);
@@ -227,7 +227,7 @@ TEST_F(RefillTest, ReRollsForNoLineAndAMoveAreBoundedAndLeaveAMove)
         EXPECT_TRUE(field->MatchGrid().HasMove(3, false));
     }
     // With enough colours the roll is kept from lines and leaves a move.
-    field->Reset(0);
+    field->Reset(CPlayField::kPlayNormal);
     field->RequestFill(CPlayField::kFillRandom);
     field->SetColourSet({0, 1, 2, 3, 4});
     field->Refill(1, 1);
@@ -240,7 +240,7 @@ TEST_F(RefillTest, LongCascadesOnFewColoursKeepNewTokensFromLines)
     for (unsigned seed = 1; seed <= 10; ++seed)
     {
         crt::srand(seed);
-        field->Reset(0);
+        field->Reset(CPlayField::kPlayNormal);
         field->RequestFill(CPlayField::kFillRandom);
         field->SetColourSet({0, 1, 2, 3, 4, 5});
         field->SetCascadeCounter(10);
@@ -288,7 +288,7 @@ TEST_F(RefillTest, LayoutLettersShareColoursAndGroupsNeverMix)
     for (unsigned seed = 1; seed <= 8; ++seed)
     {
         crt::srand(seed);
-        field->Reset(0);
+        field->Reset(CPlayField::kPlayNormal);
         CLevel& l = Layout({"aabbaabb", "AAAABBBB", "xxxxxxxx", "BBBBAAAA"});
         l.groupLetters = {'A', 'B'};
         l.groupSizes = {2, 3};
@@ -344,7 +344,7 @@ TEST_F(RefillTest, TheTotemTipsLayoutGivesLetterAThePowerTotemsColour)
 {
     field->SetColourSet({0, 2, 4, 6});
     field->Totems().m_levels[6] = 1;
-    field->SetTutorialStep(7);
+    field->SetTutorialStep(CPlayField::kTipTotem);
     Layout({"axaxaxax"});
     field->Refill(1, 1);
     for (int c = 0; c < 8; c += 2)

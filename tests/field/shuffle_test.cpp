@@ -236,8 +236,11 @@ TEST_F(TipClosing, SeenTipsAreSavedTheWrongTipOnlyWhenDue)
         int32_t tip, seen, mode, wrongMoves;
         int32_t flag;
     };
-    for (const Case& k : {Case{1, 1, 1, 0, 1}, Case{4, 0, 1, 0, 0}, Case{10, 1, 1, 0, 1}, Case{3, 1, 1, 2, 0},
-                          Case{3, 1, 1, 3, 1}, Case{3, 1, 2, 0, 1}, Case{3, 0, 2, 0, 0}})
+    const int32_t standard = CPlayField::kTutorialStandard, fuller = CPlayField::kTutorialStandard + 1;
+    for (const Case& k : {Case{CPlayField::kTipBase, 1, standard, 0, 1}, Case{CPlayField::kTipTimer, 0, standard, 0, 0},
+                          Case{CPlayField::kTipShop, 1, standard, 0, 1}, Case{CPlayField::kTipWrong, 1, standard, 2, 0},
+                          Case{CPlayField::kTipWrong, 1, standard, 3, 1}, Case{CPlayField::kTipWrong, 1, fuller, 0, 1},
+                          Case{CPlayField::kTipWrong, 0, fuller, 0, 0}})
     {
         SCOPED_TRACE(k.tip * 1000 + k.seen * 100 + k.mode * 10 + k.wrongMoves);
         std::filesystem::remove_all(folder + "Tester");

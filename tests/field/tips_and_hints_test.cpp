@@ -59,12 +59,12 @@ TEST_F(Tips, FollowUpPagesComeWhateverTheBoardShows)
     }
     // A page with no follow-up keeps every other tip back while it is posted.
     field->SetInputLock(0);
-    field->SetTutorialStep(7);
-    field->SetTutorialDetail(2);
+    field->SetTutorialStep(CPlayField::kTipTotem);
+    field->SetTutorialDetail(CPlayField::kTipTotemPageFirst);
     EXPECT_EQ(0, Pick().first);
     // Tips off: nothing, not even a follow-up page.
     player->questTutorial = 0;
-    field->SetTutorialDetail(0);
+    field->SetTutorialDetail(CPlayField::kTipTotemPageOpen);
     EXPECT_EQ(0, Pick().first);
 }
 
@@ -78,7 +78,7 @@ TEST_F(Tips, NewTipsOnlyInQuietNormalPlay)
     field->SetSelectionCancelled(1);
     EXPECT_EQ(0, Pick().first);
     field->SetSelectionCancelled(0);
-    field->SetPlayKind(1);
+    field->SetPlayKind(CPlayField::kPlayLayoutOnly);
     EXPECT_EQ(0, Pick().first);
 }
 

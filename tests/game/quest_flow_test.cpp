@@ -73,7 +73,7 @@ protected:
     {
         game->Folders().levels = ORB_DATA_SRC_DIR "/Data/Lvl/";
         CPlayField& board = *game->Board();
-        board.Reset(0);
+        board.Reset(CPlayField::kPlayNormal);
         board.SetupLevelRules(1);
         ASSERT_EQ(1, board.LoadLevel("l1.lvl"));
         board.RequestFill(CPlayField::kFillLevel);
@@ -278,7 +278,7 @@ TEST_F(QuestFlow, TheClockStandsWhilePausedOrATipShows)
     Run(1.0f);
     EXPECT_FLOAT_EQ(50.0f, game->levelClock.remainingTime);
     EXPECT_NEAR(1.0f, board.TutorialTimer(), 0.01f);  // a delayed tip's own timer runs
-    board.SetTutorialStep(0);
+    board.SetTutorialStep(CPlayField::kTipNone);
     Run(1.0f);
     EXPECT_NEAR(49.0f, game->levelClock.remainingTime, 0.01f);
 }
@@ -1128,7 +1128,7 @@ TEST_F(QuestFlow, TokensKeepTheirBonusesAndOutOfRangeCellsAreHeld)
     EXPECT_EQ(3, game->Shop()->items.levels[10]);
     EXPECT_EQ(0, game->Shop()->items.levels[kShopItemTime]);
     // The board fills afresh from the record's cells.
-    board.Reset(0);
+    board.Reset(CPlayField::kPlayNormal);
     board.SetupLevelRules(1);
     ASSERT_EQ(1, board.LoadLevel("l1.lvl"));
     board.RequestFill(CPlayField::kFillQuestSave);
@@ -1439,7 +1439,7 @@ TEST_F(QuestFlow, ATipLetsOnlyItsOwnTokenBePickedAndMovesItsPointer)
     }
     game->gameOptions.capsLockTutorial = 0;
     board.SetTutorialStep(kTipBase);
-    board.SetTutorialDetail(0);
+    board.SetTutorialDetail(CPlayField::kTipBasePageMessage);
     EXPECT_EQ(1, game->IsTutorialPick(token(0, 0)));
 }
 

@@ -72,7 +72,7 @@ TEST(SpriteShape, BlendModesAndFilterKeywords)
     // An unknown mode only moves the shape between the passes.
     CSpriteShape shape = Shape();
     shape.SetBlendMode(1, kBlendMul);
-    shape.SetBlendMode(0, 7);
+    shape.SetBlendMode(0, 7);  // no such blend
     EXPECT_EQ(0, shape.blended);
     EXPECT_EQ(1u, shape.srcBlend);
     EXPECT_EQ(4u, shape.destBlend);

@@ -105,7 +105,7 @@ int main(int argc, char** argv)
     terminators->SetTextures(spark, spark, glow, bolt);
     field.SetTerminatorManager(terminators);
 
-    field.Reset(0);
+    field.Reset(CPlayField::kPlayNormal);
     field.SetColourSet({0, 1, 2, 3, 4, 5, 6});
     field.SetLevel(CRefPtr<CLevel>(new CLevel()));
     field.Level()->isDefault = 0;

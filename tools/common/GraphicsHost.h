@@ -11,6 +11,12 @@
 
 namespace tools {
 
+// The exit statuses of the test hosts that draw and check a frame: the check
+// holds, nothing could be drawn, the check fails.
+const int kExitOk = 0;
+const int kExitNotDrawn = 1;
+const int kExitCheckFailed = 2;
+
 class GraphicsWindow
 {
 public:

@@ -24,12 +24,6 @@
 
 namespace {
 
-// The exit statuses: the letterbox holds, nothing could be drawn, the
-// letterbox is wrong.
-const int kExitOk = 0;
-const int kExitNotDrawn = 1;
-const int kExitLetterboxWrong = 2;
-
 DWORD Argb(float a, float r, float g, float b)
 {
     auto c = [](float v) { return static_cast<DWORD>(std::lround(std::fmin(std::fmax(v, 0.0f), 1.0f) * 255.0f)); };
@@ -48,7 +42,7 @@ int main(int argc, char** argv)
     if (argc < 2)
     {
         std::fprintf(stderr, "usage: framehost <game folder> [out.png] [width height]\n");
-        return kExitNotDrawn;
+        return tools::kExitNotDrawn;
     }
     const std::string out = std::filesystem::absolute(argc > 2 ? argv[2] : "frame.png").string();
     const int width = argc > 4 ? std::atoi(argv[3]) : 1280;
@@ -58,16 +52,16 @@ int main(int argc, char** argv)
     if (error)
     {
         std::fprintf(stderr, "framehost: no game folder %s\n", argv[1]);
-        return kExitNotDrawn;
+        return tools::kExitNotDrawn;
     }
     tools::GraphicsWindow host("framehost", "The Orblight of Quillacor", 640, 480);
     if (!host.Ready())
-        return kExitNotDrawn;
-    int status = kExitOk;
+        return tools::kExitNotDrawn;
+    int status = tools::kExitOk;
     {
         CRefPtr<CRenderer> renderer = tools::MakeRenderer("framehost", host, width, height);
         if (!renderer)
-            return kExitNotDrawn;
+            return tools::kExitNotDrawn;
         GameFrameModules frame;
         std::printf("framehost: %s %ux%u format %d, letterbox x %u width %u\n",
                     renderer->device->present.Windowed ? "window" : "full screen", renderer->screenWidth,
@@ -161,7 +155,7 @@ int main(int argc, char** argv)
         {
             std::fprintf(stderr, "framehost: the frame could not be drawn or read (0x%08x)\n",
                          static_cast<unsigned>(hr));
-            status = kExitNotDrawn;
+            status = tools::kExitNotDrawn;
         }
         else
         {
@@ -169,7 +163,7 @@ int main(int argc, char** argv)
             if (!tools::WriteArgbPng(out, pixels, w, h))
             {
                 std::fprintf(stderr, "framehost: cannot write %s\n", out.c_str());
-                status = kExitNotDrawn;
+                status = tools::kExitNotDrawn;
             }
             else
                 std::printf("framehost: wrote %s\n", out.c_str());
@@ -187,8 +181,8 @@ int main(int argc, char** argv)
                     if (IsBlack(pixels[y * w + x]))
                         ++wrong;
             std::printf("framehost: letterbox %s (%d wrong samples)\n", wrong ? "WRONG" : "ok", wrong);
-            if (status == kExitOk && wrong)
-                status = kExitLetterboxWrong;
+            if (status == tools::kExitOk && wrong)
+                status = tools::kExitCheckFailed;
         }
         renderer->RestoreGammaRamp();
     }

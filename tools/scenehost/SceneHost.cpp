@@ -56,7 +56,7 @@ int main(int argc, char** argv)
     if (argc < 2)
     {
         std::fprintf(stderr, "usage: scenehost <game folder> [out prefix]\n");
-        return 1;
+        return tools::kExitNotDrawn;
     }
     const std::string prefix = std::filesystem::absolute(argc > 2 ? argv[2] : "scene").string();
     std::error_code error;
@@ -64,16 +64,16 @@ int main(int argc, char** argv)
     if (error)
     {
         std::fprintf(stderr, "scenehost: no game folder %s\n", argv[1]);
-        return 1;
+        return tools::kExitNotDrawn;
     }
     tools::GraphicsWindow host("scenehost", "The Orblight of Quillacor", 1024, 768);
     if (!host.Ready())
-        return 1;
-    int status = 0;
+        return tools::kExitNotDrawn;
+    int status = tools::kExitOk;
     {
         CRefPtr<CRenderer> renderer = tools::MakeRenderer("scenehost", host, 1024, 768);
         if (!renderer)
-            return 1;
+            return tools::kExitNotDrawn;
         GameFrameModules modules;
         CDevice& device = *renderer->device;
         CRefPtr<CSpriteList> list(new CSpriteList(renderer->device, renderer->vertexBuffer, renderer->indexBuffer));
@@ -108,7 +108,7 @@ int main(int argc, char** argv)
                 if (FAILED(RenderGameFrame(*renderer, modules)) || !platform::ReadBackBuffer(device.device, 0, 0, w, h, looks[look]))
                 {
                     std::fprintf(stderr, "scenehost: the %s frame could not be drawn or read\n", scene.name);
-                    return 1;
+                    return tools::kExitNotDrawn;
                 }
                 renderer->Present();
                 const std::string out = prefix + "_" + scene.name + "_" + std::to_string(frame * 2 / 10) + ".png";
@@ -120,7 +120,7 @@ int main(int argc, char** argv)
             const bool black = MiddleIsBlack(looks[0], w, h) || MiddleIsBlack(looks[1], w, h);
             std::printf("scenehost: %s %s, %d samples moved\n", scene.name, black ? "BLACK" : "shown", changed);
             if (black || changed == 0)
-                status = 2;
+                status = tools::kExitCheckFailed;
         }
     }
     return status;

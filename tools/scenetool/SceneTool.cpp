@@ -62,10 +62,10 @@ int main(int argc, char** argv)
     int height = argc > 3 ? std::atoi(argv[3]) : 600;
     tools::GraphicsWindow host("scenetool", "scenetool", width, height);
     if (!host.Ready())
-        return 1;
+        return tools::kExitNotDrawn;
     HWND window = host.window;
 
-    int status = 0;
+    int status = tools::kExitOk;
     {
         Scene s;
         s.device = CRefPtr<CDevice>(new CDevice(host.d3d, 0));
@@ -76,7 +76,7 @@ int main(int argc, char** argv)
         if (FAILED(hr))
         {
             std::fprintf(stderr, "scenetool: device creation failed (0x%08x)\n", static_cast<unsigned>(hr));
-            return 1;
+            return tools::kExitNotDrawn;
         }
         CDevice& d = *s.device;
         s.vertices = d.CreateVertexBuffer(4096, D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, kVertexFormat, D3DPOOL_DEFAULT);
@@ -198,14 +198,14 @@ int main(int argc, char** argv)
         if (!platform::ReadBackBuffer(d.device, 0, 0, width, height, pixels))
         {
             std::fprintf(stderr, "scenetool: the back buffer cannot be read\n");
-            status = 1;
+            status = tools::kExitNotDrawn;
         }
         else
         {
             if (!tools::WriteArgbPng(out, pixels, width, height))
             {
                 std::fprintf(stderr, "scenetool: cannot write %s\n", out.c_str());
-                status = 1;
+                status = tools::kExitNotDrawn;
             }
             else
                 std::printf("scenetool: wrote %s (%d x %d)\n", out.c_str(), width, height);

@@ -56,7 +56,7 @@ int main(int argc, char** argv)
     if (argc < 3)
     {
         std::fprintf(stderr, "usage: uishot <game folder> <screen> [out.png] [width height]\n");
-        return 1;
+        return tools::kExitNotDrawn;
     }
     const std::string screen = argv[2];
     const std::string out = std::filesystem::absolute(argc > 3 ? argv[3] : "screen.png").string();
@@ -67,16 +67,16 @@ int main(int argc, char** argv)
     if (error)
     {
         std::fprintf(stderr, "uishot: no game folder %s\n", argv[1]);
-        return 1;
+        return tools::kExitNotDrawn;
     }
     tools::GraphicsWindow host("uishot", "The Orblight of Quillacor", width, height);
     if (!host.Ready())
-        return 1;
-    int status = 0;
+        return tools::kExitNotDrawn;
+    int status = tools::kExitOk;
     {
         CRefPtr<CRenderer> renderer = tools::MakeRenderer("uishot", host, width, height);
         if (!renderer)
-            return 1;
+            return tools::kExitNotDrawn;
         GameFrameModules frame;
         CDevice& device = *renderer->device;
         CRefPtr<CVertexBuffer> vb = renderer->vertexBuffer;
@@ -91,7 +91,7 @@ int main(int argc, char** argv)
         if (fonts.size() != 3)
         {
             std::fprintf(stderr, "uishot: the fonts are missing (run the generators)\n");
-            return 1;
+            return tools::kExitNotDrawn;
         }
         CQuestLayout layout;
         layout.Load((folders.config + "Skin.cfg").c_str());
@@ -101,7 +101,7 @@ int main(int argc, char** argv)
         if (!ui->Load(folders, layout, params))
         {
             std::fprintf(stderr, "uishot: the interface did not load (see Objects.log)\n");
-            return 1;
+            return tools::kExitNotDrawn;
         }
         frame.ui = ui;
         ui->SetMapTextures(device.GetTextureByName("MapHalo"), device.GetTextureByName("Buttons"));
@@ -245,7 +245,7 @@ int main(int argc, char** argv)
         else
         {
             std::fprintf(stderr, "uishot: no screen %s\n", screen.c_str());
-            return 1;
+            return tools::kExitNotDrawn;
         }
         for (const CRefPtr<CKMForm>& form : shown)
             ui->FadeInForm(form, 100.0f);
@@ -260,13 +260,13 @@ int main(int argc, char** argv)
         if (FAILED(hr) || !platform::ReadBackBuffer(device.device, 0, 0, w, h, pixels))
         {
             std::fprintf(stderr, "uishot: the frame could not be drawn or read\n");
-            status = 1;
+            status = tools::kExitNotDrawn;
         }
         else
         {
             renderer->Present();
             if (!tools::WriteArgbPng(out, pixels, w, h))
-                status = 1;
+                status = tools::kExitNotDrawn;
             else
                 std::printf("uishot: wrote %s\n", out.c_str());
         }
