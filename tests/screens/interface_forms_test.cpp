@@ -20,6 +20,19 @@ namespace {
 using namespace screens_test;
 namespace fs = std::filesystem;
 
+// A widget's rectangle on the screen (y up) and whether two rectangles overlap.
+struct Box
+{
+    float left, right, bottom, top;
+    bool Meets(const Box& o) const { return left < o.right && o.left < right && bottom < o.top && o.bottom < top; }
+};
+
+Box box(const CKMWindow& w)
+{
+    return Box{w.worldPosition.x - w.size.w * 0.5f, w.worldPosition.x + w.size.w * 0.5f,
+               w.worldPosition.y - w.size.h * 0.5f, w.worldPosition.y + w.size.h * 0.5f};
+}
+
 class FormSetTest : public ShippedInterfaceTest
 {
 protected:
@@ -137,15 +150,6 @@ TEST_F(FormSetTest, MapSpotsLieOnTheRoadOfThePicture)
 TEST_F(FormSetTest, TheMapsPicturesSpotsAndFlagKeepClearOfItsCaptionAndButtons)
 {
     ASSERT_EQ(1, ui->Load(folders, layout, params));
-    struct Box
-    {
-        float left, right, bottom, top;  // y up
-        bool Meets(const Box& o) const { return left < o.right && o.left < right && bottom < o.top && o.bottom < top; }
-    };
-    const auto box = [](const CKMWindow& w) {
-        return Box{w.worldPosition.x - w.size.w * 0.5f, w.worldPosition.x + w.size.w * 0.5f,
-                   w.worldPosition.y - w.size.h * 0.5f, w.worldPosition.y + w.size.h * 0.5f};
-    };
     const CRefPtr<CKMForm> map = ui->FormAt(kFormMap);
     std::vector<std::pair<std::string, Box>> fixed;
     fixed.push_back({"caption", box(*ui->Widget(kFormMap, 1))});
@@ -191,15 +195,6 @@ TEST_F(FormSetTest, TheMapsPicturesSpotsAndFlagKeepClearOfItsCaptionAndButtons)
 TEST_F(FormSetTest, TheShopsDescriptionDialAndDoneKeepApartAndTheSandGlassSitsInItsItem)
 {
     ASSERT_EQ(1, ui->Load(folders, layout, params));
-    struct Box
-    {
-        float left, right, bottom, top;  // y up
-        bool Meets(const Box& o) const { return left < o.right && o.left < right && bottom < o.top && o.bottom < top; }
-    };
-    const auto box = [](const CKMWindow& w) {
-        return Box{w.worldPosition.x - w.size.w * 0.5f, w.worldPosition.x + w.size.w * 0.5f,
-                   w.worldPosition.y - w.size.h * 0.5f, w.worldPosition.y + w.size.h * 0.5f};
-    };
     const CRefPtr<CKMWindow> description = ui->Widget(kFormShop, 1);
     const CRefPtr<CKMWindow> done = ui->FormAt(kFormShop)->FindChild(31);
     ASSERT_TRUE(description && done);

@@ -85,6 +85,21 @@ protected:
         return buffer;
     }
 
+    // The message box's body: its element with a special width (null when missing).
+    static void ReadMessageBoxBody(CFormDesc& form, const CFormElementDesc*& body)
+    {
+        ASSERT_TRUE(form.Read((kGame + "/Data/Forms/MsgBox.kmf").c_str())) << form.errorText;
+        for (const CRefPtr<CFormElementDesc>& e : form.elements)
+            if (e->hasSpecialWidth)
+                body = e.Get();
+    }
+
+    // The loaded font an element names (the main font for one not loaded).
+    size_t FontOf(const CFormElementDesc& e) const
+    {
+        return e.font > 0 && size_t(e.font) < fonts.size() ? size_t(e.font) : 0;
+    }
+
     std::vector<CRefPtr<CFont>> fonts;
 };
 
@@ -119,13 +134,10 @@ TEST_F(ShippedTextFit, EveryCaptionOfEveryFormFitsItsWidget)
 TEST_F(ShippedTextFit, EveryMessageBoxTextFitsAboveItsButtons)
 {
     CFormDesc form;
-    ASSERT_TRUE(form.Read((kGame + "/Data/Forms/MsgBox.kmf").c_str())) << form.errorText;
     const CFormElementDesc* body = nullptr;
-    for (const CRefPtr<CFormElementDesc>& e : form.elements)
-        if (e->hasSpecialWidth)
-            body = e.Get();
+    ReadMessageBoxBody(form, body);
     ASSERT_NE(nullptr, body);
-    const size_t f = body->font > 0 && size_t(body->font) < fonts.size() ? size_t(body->font) : 0;
+    const size_t f = FontOf(*body);
     const float scale = body->charScale[0] * fonts[f]->GetBaseSize();
     // New quest, the bonus levels' rules, the shop's questions, high score, Hard
     // mode unlocked and offered.
@@ -144,13 +156,10 @@ TEST_F(ShippedTextFit, EveryMessageBoxTextFitsAboveItsButtons)
 TEST_F(ShippedTextFit, NoMessageBoxTextLeavesAWordAloneOnAWrappedLine)
 {
     CFormDesc form;
-    ASSERT_TRUE(form.Read((kGame + "/Data/Forms/MsgBox.kmf").c_str())) << form.errorText;
     const CFormElementDesc* body = nullptr;
-    for (const CRefPtr<CFormElementDesc>& e : form.elements)
-        if (e->hasSpecialWidth)
-            body = e.Get();
+    ReadMessageBoxBody(form, body);
     ASSERT_NE(nullptr, body);
-    const size_t f = body->font > 0 && size_t(body->font) < fonts.size() ? size_t(body->font) : 0;
+    const size_t f = FontOf(*body);
     const float scale = body->charScale[0] * fonts[f]->GetBaseSize();
     for (int id : {34, 45, 46, 47, 48, 59, 60, 62, 63})
     {
