@@ -5,6 +5,7 @@
 // game frames do the same.
 #pragma once
 
+#include <algorithm>
 #include <utility>
 
 #include "backgrounds/BackgroundManager.h"
@@ -45,20 +46,19 @@ public:
         const CRefPtr<CBackgroundManager>& b = modules.backgrounds;
         return b.IsValid() && b->enabled && b->currentScene == CBackgroundManager::kSceneValley;
     }
+    // Called first in a frame: finds the rectangles the forms paint over entirely.
     void Background()
     {
-        const CRefPtr<CBackgroundManager>& b = modules.backgrounds;
-        if (!b.IsValid() || !b->enabled)
-            return;
         covered.clear();
         if (modules.ui.IsValid() && modules.ui->formsManager.IsValid())
             modules.ui->formsManager->OpaqueRects(covered);
-        // A form painting over every pixel centre of the screen (the story's pages) hides
-        // the scene: the leftmost and top centres lie on the screen's edges, the others
-        // at least half a pixel of the largest screen inside them.
-        for (const CScreenRect& r : covered)
-            if (r.left <= -512.0f && r.right >= 511.5f && r.top >= 384.0f && r.bottom <= -383.5f)
-                return;
+        // A form painting over the whole screen (the story's pages, the map, the shop, the
+        // trophy hall) is the screen: what is drawn before the forms lies under it.
+        screenCovered = std::any_of(covered.begin(), covered.end(),
+                                    [](const CScreenRect& r) { return r.HoldsWholeScreen(); });
+        const CRefPtr<CBackgroundManager>& b = modules.backgrounds;
+        if (screenCovered || !b.IsValid() || !b->enabled)
+            return;
         // The menus' picture leaves out what the forms drawn over it hide entirely.
         if (b->currentScene == CBackgroundManager::kSceneMainMenu)
             b->MainMenu().SetCovered(covered);
@@ -66,35 +66,56 @@ public:
     }
     void ParticlesAlphaTested(int n)
     {
-        if (modules.particles[n - 1].IsValid())
+        if (modules.particles[n - 1].IsValid() && !Hidden(n <= kAlphaTestedParticlesUnderForms))
             modules.particles[n - 1]->DrawAlphaTested();
     }
     void ParticlesBlended(int n)
     {
-        if (modules.particles[n - 1].IsValid())
+        if (modules.particles[n - 1].IsValid() && !Hidden(n <= kBlendedParticlesUnderForms))
             modules.particles[n - 1]->DrawBlended();
     }
     void Fader()
     {
         const CRefPtr<CFader>& f = modules.fader;
-        if (f.IsValid() && f->active)
+        if (f.IsValid() && f->active && !screenCovered)
             f->Draw(renderer.device, renderer.vertexBuffer, renderer.indexBuffer);
     }
     void SandGlass()
     {
         const CRefPtr<CSandbox>& s = modules.sandGlass;
-        if (s.IsValid() && s->visible)
+        if (s.IsValid() && s->visible && !screenCovered)
             DrawSandGlassPasses(*s, renderer);
     }
     void Caps()
     {
-        if (modules.caps.IsValid() && modules.caps->enabled)
+        if (modules.caps.IsValid() && modules.caps->enabled && !screenCovered)
             modules.caps->Render();
     }
     void CapsChains()
     {
-        if (modules.caps.IsValid() && modules.caps->enabled)
+        if (modules.caps.IsValid() && modules.caps->enabled && !screenCovered)
             modules.caps->DrawChains();
+    }
+    // The engine's layers drawn before the forms are hidden with the rest.
+    void SpriteBatch(int n)
+    {
+        if (!Hidden(n <= kBatchesUnderForms))
+            CEngineFrameLayers::SpriteBatch(n);
+    }
+    void SpriteListOpaque(int n)
+    {
+        if (!Hidden(n <= kListsUnderForms))
+            CEngineFrameLayers::SpriteListOpaque(n);
+    }
+    void SpriteListBlended(int n)
+    {
+        if (!Hidden(n <= kListsUnderForms))
+            CEngineFrameLayers::SpriteListBlended(n);
+    }
+    void Texts(int pass)
+    {
+        if (!Hidden(pass == kTextPassLow))
+            CEngineFrameLayers::Texts(pass);
     }
     void Forms()
     {
@@ -103,8 +124,15 @@ public:
     }
 
 private:
+    // The particle layers, sprite batches and sprite lists the frame draws before the forms.
+    static constexpr int kAlphaTestedParticlesUnderForms = 5, kBlendedParticlesUnderForms = 4;
+    static constexpr int kBatchesUnderForms = 2, kListsUnderForms = 2;
+
+    bool Hidden(bool underForms) const { return underForms && screenCovered; }
+
     const GameFrameModules& modules;
     std::vector<CScreenRect> covered;
+    bool screenCovered = false;  // a form paints over the whole screen this frame
 };
 
 // One game frame: every drawing module in its fixed order. D3DERR_DEVICELOST when the

@@ -4,16 +4,17 @@
 // trail, lands with a flash and a spinning sparkle, and only then counts as earned.
 #include "game/TrophyScreen.h"
 
-#include "engine/MathConstants.h"
-
-#include "game/GamePanels.h"
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "audio/SoundBank.h"
 #include "effects/ParticleParametres.h"
 #include "effects/ParticleSystem.h"
 #include "effects/ParticleSystemsManager.h"
+#include "engine/MathConstants.h"
 #include "engine/Random.h"
+#include "game/GamePanels.h"
 #include "render/SpriteBatch.h"
 #include "render/SpriteList.h"
 #include "render/SpriteShape.h"
@@ -90,6 +91,18 @@ void CTrophyScreen::ShowDescription(int32_t trophy, int32_t level, float x, floa
         SetWidgetText(rows[0], record->GetDescription(trophy, level).c_str());
 }
 
+namespace {
+
+bool PaintsWholeScreen(const CKMForm& form)
+{
+    std::vector<CScreenRect> rects;
+    if (form.visible && form.spriteList.IsValid())
+        form.spriteList->OpaqueRects(1, rects);
+    return std::any_of(rects.begin(), rects.end(), [](const CScreenRect& r) { return r.HoldsWholeScreen(); });
+}
+
+} // namespace
+
 void CTrophyScreen::ShowBackdrop(bool on)
 {
     if (!backdropList)
@@ -144,6 +157,11 @@ int32_t CTrophyScreen::Update(float dt, float mouseX, float mouseY)
         return 0;
     if (form->visible)
         DriftBackground(dt);
+    // The backdrop hides the board while the hall fades in; once the hall's picture
+    // paints the whole screen it would only be drawn behind it.
+    const int32_t backdropShown = PaintsWholeScreen(*form) ? 0 : 1;
+    if (backdropShape && backdropList && backdropShape->visible != backdropShown)
+        backdropList->SetVisible(backdropShape, backdropShown);
     if (!form->visible || !form->enabled || !form->active)
         return 0;
     if (!record->pending.empty() && UpdateAward(dt))

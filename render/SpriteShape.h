@@ -49,6 +49,11 @@ struct CPiece
 struct CScreenRect
 {
     float left, top, right, bottom;
+
+    // Whether it holds every pixel centre of the virtual screen at every window size: the
+    // leftmost and top centres lie on the screen's edges, the others at least half a
+    // pixel of the largest screen inside them.
+    bool HoldsWholeScreen() const { return left <= -512.0f && right >= 511.5f && top >= 384.0f && bottom <= -383.5f; }
 };
 
 // The four vertices of a piece of a quad (corners top-left, top-right, bottom-right,

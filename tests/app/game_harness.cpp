@@ -152,7 +152,37 @@ void GameHarness::Capture(CGame& game, const std::string& path)
         return;
     if (tools::WriteArgbPng(path, pixels, width, height))
         saved.push_back(path);
+    tracedShot = path;
     frames[path] = Frame{width, height, std::move(pixels)};
+}
+
+// While saved frames are traced (TraceSavedFrames, or HARNESS_TRACE set), every frame
+// drawn is traced and the trace of each frame saved is taken after its present: the
+// screens its draws cover go to screensCovered and, with HARNESS_TRACE set, every draw
+// is printed under the picture's name, so that the heavy draws of any screen a scripted
+// run reaches can be named.
+void GameHarness::TakeTrace(CGame& game)
+{
+    std::vector<platform::DrawTrace> trace;
+    if (tracedShot.empty() || !platform::LastFrameTrace(game.Device()->device, trace))
+        return;
+    const double screen = double(game.Renderer()->screenWidth) * double(game.Renderer()->screenHeight);
+    double covered = 0.0, changed = 0.0;
+    for (const platform::DrawTrace& t : trace)
+    {
+        covered += t.covered;
+        changed += double(t.changed);
+    }
+    screensCovered[tracedShot] = covered / screen;
+    if (getenv("HARNESS_TRACE"))
+    {
+        std::printf("Shot trace: %s: %zu draws cover %.2f screens, change %.2f\n",
+                    fs::path(tracedShot).filename().c_str(), trace.size(), covered / screen, changed / screen);
+        for (const platform::DrawTrace& t : trace)
+            std::printf("Shot trace:   covers %6.3f changes %6.3f triangles %5u %s [%s]\n", t.covered / screen,
+                        double(t.changed) / screen, t.triangles, t.pictures.c_str(), t.states.c_str());
+    }
+    tracedShot.clear();
 }
 
 void GameHarness::BeforePresent(CGame& game)
@@ -160,6 +190,11 @@ void GameHarness::BeforePresent(CGame& game)
     GameHarness& h = *g_current;
     if (!game.Renderer())
         return;
+    if (h.traceShots || getenv("HARNESS_TRACE"))
+    {
+        h.TakeTrace(game);
+        platform::TraceNextFrame(game.Device()->device);
+    }
     // The frame being presented is the one of the tick that is running now.
     auto it = h.captures.find(h.tick + 1);
     if (it != h.captures.end())

@@ -78,6 +78,10 @@ public:
         std::vector<uint32_t> pixels;
     };
     std::map<std::string, Frame> frames;
+    // Every frame is traced, and the screens each saved frame's draws cover (pixels
+    // covered over the screen's pixels) go to screensCovered, by its file's path.
+    void TraceSavedFrames() { traceShots = true; }
+    std::map<std::string, double> screensCovered;
 
 private:
     static DWORD Clock();
@@ -86,6 +90,7 @@ private:
     static void BeforePresent(CGame& game);
     static bool SkipDrawing(CGame& game);
     void Capture(CGame& game, const std::string& path);
+    void TakeTrace(CGame& game);
 
     std::string gameFolder;
     std::string userFolder;
@@ -100,4 +105,6 @@ private:
     std::vector<std::pair<std::function<bool(CGame&)>, std::string>> conditionalCaptures;
     std::vector<std::function<bool(GameHarness&)>> closeWhen;
     bool closing = false;
+    bool traceShots = false;
+    std::string tracedShot;  // saved, its trace taken after its present
 };

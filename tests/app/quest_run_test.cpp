@@ -606,11 +606,13 @@ Box BoxOf(const CKMWindow& w)
 
 // The hall of trophies over a level: earned trophies stand out from the empty places,
 // and the description under the mouse sits on its own plate, clear of the other
-// trophies' names.
+// trophies' names. The board and the black backdrop behind the hall's picture are not
+// drawn: a frame of the hall covers little more than the screen once.
 TEST(QuestRun, TheTrophyHallShowsWhatIsEarnedAndItsDescriptionOnAPlate)
 {
     GameHarness h;
     h.SetStep(20);
+    h.TraceSavedFrames();
     SaveQuestInShop(h, "Ada", 1);
     QuestScript script(h);
     ContinueIntoLevel(script, 2, "hall");
@@ -651,6 +653,12 @@ TEST(QuestRun, TheTrophyHallShowsWhatIsEarnedAndItsDescriptionOnAPlate)
     EXPECT_EQ(0, script.Run(3000));
     EXPECT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
     EXPECT_TRUE(overlaps.empty()) << overlaps.front();
+    for (int t : {0, 2, 4, 8})
+    {
+        const std::string shot = script.Shot("hall_hover" + std::to_string(t) + ".png");
+        ASSERT_EQ(1u, h.screensCovered.count(shot)) << shot;
+        EXPECT_LT(h.screensCovered[shot], 1.5) << shot;
+    }
 }
 
 // High resolution chosen in Options is the window the next start opens, however the
