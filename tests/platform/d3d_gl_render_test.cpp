@@ -598,9 +598,11 @@ TEST_F(GLDeviceTest, AnAlphaTestAboveZeroUnderASourceAlphaBlendIsLeftOffWithTheS
     under->Release();
 }
 
-// A backdrop (an opaque picture over the whole viewport, no test, no blend) drawn the
-// same way frame after frame is copied from its kept pixels from the third frame on;
-// any change to it (its picture filled again, its colours, its place) draws it afresh.
+// A still picture (no test, no blend) drawn the same way frame after frame is put back
+// from its kept pixels from the third frame on: a backdrop over the whole viewport by a
+// copy, a picture that leaves part of the viewport out by its own triangles, which
+// leave the rest as it was. Any change to it (its picture filled again, its colours,
+// its place) draws it afresh.
 TEST_F(GLDeviceTest, ABackdropDrawnAgainUnchangedIsCopiedWithTheSamePixels)
 {
     std::vector<DWORD> texels(32 * 32);
@@ -653,10 +655,58 @@ TEST_F(GLDeviceTest, ABackdropDrawnAgainUnchangedIsCopiedWithTheSamePixels)
     EXPECT_TRUE(frame(0xFFFFFFFF, 0, again));
     EXPECT_EQ(first, again);
 
-    // A quad that leaves a column of the viewport out is no backdrop.
+    // A quad that leaves a column of the viewport out: the column keeps its red.
+    ClearAll(0xFFFF0000);
+    std::vector<uint32_t> pieceFirst, piece;
+    EXPECT_FALSE(frame(0xFFFFFFFF, 1, pieceFirst));
+    EXPECT_FALSE(frame(0xFFFFFFFF, 1, piece));
+    for (int i = 0; i < 2; ++i)
+    {
+        EXPECT_TRUE(frame(0xFFFFFFFF, 1, piece));
+        EXPECT_EQ(pieceFirst, piece);
+    }
+    EXPECT_EQ(0xFFFF0000u, piece[0]);
+    EXPECT_EQ(0xFFFF0000u, piece[size_t(kSize) * (kSize - 1)]);
+    EXPECT_NE(0xFFFF0000u, piece[1]);
+    device->SetTexture(0, nullptr);
+    picture->Release();
+}
+
+// Two still pictures in a frame (a scene's backdrop and a picture over part of it) are
+// both kept and put back, each with the pixels it drew.
+TEST_F(GLDeviceTest, TwoStillPicturesInAFrameAreBothPutBack)
+{
+    std::vector<DWORD> texels(32 * 32);
+    for (size_t i = 0; i < texels.size(); ++i)
+        texels[i] = 0xFF000000u | static_cast<DWORD>(i * 2246822519u >> 7);
+    IDirect3DTexture8* picture = MakeTexture(32, 32, texels);
+    device->SetTexture(0, picture);
+    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+    device->SetRenderState(D3DRS_ZENABLE, 0);
+    auto frame = [&](std::vector<uint32_t>& pixels) {
+        platform::TraceNextFrame(device);
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        EXPECT_EQ(D3D_OK, Quad(0, 0, kSize, kSize, 0, 0xFFFFFFFF, 0.1f, 0.2f, 0.9f, 0.7f));
+        EXPECT_EQ(D3D_OK, Quad(10, 20, 50, 45, 0, 0xFFC0C0FF, 0.7f, 0.1f, 0.2f, 0.8f));
+        EXPECT_TRUE(platform::ReadBackBuffer(device, 0, 0, kSize, kSize, pixels));
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        std::vector<platform::DrawTrace> trace;
+        EXPECT_TRUE(platform::LastFrameTrace(device, trace));
+        int copied = 0;
+        for (const platform::DrawTrace& t : trace)
+            copied += t.applied.find("copied") != std::string::npos;
+        return copied;
+    };
     ClearAll(0xFF000000);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_FALSE(frame(0xFFFFFFFF, 1, changed));
+    std::vector<uint32_t> first, again;
+    EXPECT_EQ(0, frame(first));
+    EXPECT_EQ(0, frame(again));
+    for (int i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(2, frame(again));
+        EXPECT_EQ(first, again);
+    }
     device->SetTexture(0, nullptr);
     picture->Release();
 }

@@ -1,6 +1,11 @@
-// The kept copy of a backdrop: a texture of the viewport's size behind a framebuffer
-// object, filled from the back buffer and copied back with framebuffer blits.
+// The kept copies of still pictures: textures of the viewport's size behind framebuffer
+// objects, filled from the back buffer and put back with framebuffer blits or with the
+// picture's own triangles sampling them.
 #include "platform/d3d8/gl/gl_backdrop.h"
+
+#include <algorithm>
+
+#include "platform/d3d8/gl/gl_program.h"
 
 namespace d3d8impl {
 namespace {
@@ -10,85 +15,149 @@ bool SameRect(const SDL_Rect& a, const SDL_Rect& b)
     return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
 }
 
+// The kept copy's texel under each fragment: the copy's texel (x, y) came from window
+// pixel (rect.x + x, rect.y + y).
+const char* const kPiecesVertex = "#version 120\nvoid main()\n{\n    gl_Position = ftransform();\n}\n";
+const char* const kPiecesFragment = "#version 120\nuniform sampler2D kept;\nuniform vec4 place;\n"
+                                    "void main()\n{\n"
+                                    "    gl_FragColor = texture2D(kept, (gl_FragCoord.xy - place.xy) * place.zw);\n"
+                                    "}\n";
+
 } // namespace
 
-bool BackdropKeeper::CopyIfKept(const std::vector<BYTE>& key, const SDL_Rect& window)
+bool BackdropKeeper::PutBackIfKept(const std::vector<BYTE>& key, const SDL_Rect& window, bool whole,
+                                   const std::function<void()>& drawPieces)
 {
-    if (m_kept.empty() || key != m_kept || !SameRect(window, m_rect))
+    for (Copy& copy : m_copies)
+    {
+        if (copy.key.empty() || key != copy.key || !SameRect(window, copy.rect))
+            continue;
+        copy.lastUse = ++m_uses;
+        if (!whole)
+            return DrawPieces(copy, drawPieces);
+        gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, copy.framebuffer);
+        gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        gl.glBlitFramebuffer(0, 0, copy.width, copy.height, window.x, window.y, window.x + window.w,
+                             window.y + window.h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return true;
+    }
+    return false;
+}
+
+bool BackdropKeeper::DrawPieces(const Copy& copy, const std::function<void()>& drawPieces)
+{
+    if (!m_program && !m_broken && gl.shaders)
+    {
+        m_program = LinkProgram(kPiecesVertex, kPiecesFragment);
+        m_broken = m_program == 0;
+        if (m_program)
+        {
+            gl.glUseProgram(m_program);
+            gl.glUniform1i(gl.glGetUniformLocation(m_program, "kept"), 0);
+            m_placeUniform = gl.glGetUniformLocation(m_program, "place");
+            gl.glUseProgram(0);
+        }
+    }
+    if (!m_program)
         return false;
-    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, m_framebuffer);
-    gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    gl.glBlitFramebuffer(0, 0, m_width, m_height, window.x, window.y, window.x + window.w, window.y + window.h,
-                         GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.glUseProgram(m_program);
+    gl.glUniform4f(m_placeUniform, static_cast<GLfloat>(copy.rect.x), static_cast<GLfloat>(copy.rect.y),
+                   1.0f / static_cast<GLfloat>(copy.width), 1.0f / static_cast<GLfloat>(copy.height));
+    // The next draw binds its own textures again.
+    gl.glActiveTexture(GL_TEXTURE0);
+    gl.glBindTexture(GL_TEXTURE_2D, copy.texture);
+    drawPieces();
+    gl.glUseProgram(0);
     return true;
 }
 
 void BackdropKeeper::Drawn(const std::vector<BYTE>& key, const SDL_Rect& window)
 {
-    if (key != m_pending)
+    auto seen = std::find(m_pending.begin(), m_pending.end(), key);
+    if (seen == m_pending.end())
     {
-        m_pending = key;
+        m_pending.push_back(key);
+        if (m_pending.size() > kRemembered)
+            m_pending.erase(m_pending.begin());
         return;
     }
-    m_pending.clear();
-    m_kept.clear();
-    if (!Keep(window))
+    m_pending.erase(seen);
+    // The copy used least lately makes room.
+    Copy* room = &m_copies[0];
+    for (Copy& copy : m_copies)
+        if (copy.key.empty() || copy.lastUse < room->lastUse)
+            room = &copy;
+    room->key.clear();
+    if (!Keep(*room, window))
         return;
-    m_kept = key;
-    m_rect = window;
+    room->key = key;
+    room->rect = window;
+    room->lastUse = ++m_uses;
 }
 
-bool BackdropKeeper::Keep(const SDL_Rect& window)
+bool BackdropKeeper::Keep(Copy& copy, const SDL_Rect& window)
 {
     if (!gl.framebuffers || window.w <= 0 || window.h <= 0)
         return false;
-    if (!m_framebuffer || window.w != m_width || window.h != m_height)
+    if (!copy.framebuffer || window.w != copy.width || window.h != copy.height)
     {
-        Release();
-        gl.glGenTextures(1, &m_texture);
-        gl.glBindTexture(GL_TEXTURE_2D, m_texture);
+        Free(copy);
+        gl.glGenTextures(1, &copy.texture);
+        gl.glBindTexture(GL_TEXTURE_2D, copy.texture);
         gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
         gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, window.w, window.h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
         gl.glBindTexture(GL_TEXTURE_2D, 0);
-        gl.glGenFramebuffers(1, &m_framebuffer);
-        gl.glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
-        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_texture, 0);
+        gl.glGenFramebuffers(1, &copy.framebuffer);
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, copy.framebuffer);
+        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, copy.texture, 0);
         const bool complete = gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        m_width = window.w;
-        m_height = window.h;
+        copy.width = window.w;
+        copy.height = window.h;
         if (!complete)
         {
-            Release();
+            Free(copy);
             return false;
         }
     }
     gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_framebuffer);
-    gl.glBlitFramebuffer(window.x, window.y, window.x + window.w, window.y + window.h, 0, 0, m_width, m_height,
-                         GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, copy.framebuffer);
+    gl.glBlitFramebuffer(window.x, window.y, window.x + window.w, window.y + window.h, 0, 0, copy.width,
+                         copy.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return true;
 }
 
 void BackdropKeeper::Forget()
 {
-    m_kept.clear();
+    for (Copy& copy : m_copies)
+        copy.key.clear();
     m_pending.clear();
+}
+
+void BackdropKeeper::Free(Copy& copy)
+{
+    copy.key.clear();
+    if (copy.framebuffer)
+        gl.glDeleteFramebuffers(1, &copy.framebuffer);
+    if (copy.texture)
+        gl.glDeleteTextures(1, &copy.texture);
+    copy.framebuffer = copy.texture = 0;
+    copy.width = copy.height = 0;
 }
 
 void BackdropKeeper::Release()
 {
     Forget();
-    if (m_framebuffer)
-        gl.glDeleteFramebuffers(1, &m_framebuffer);
-    if (m_texture)
-        gl.glDeleteTextures(1, &m_texture);
-    m_framebuffer = m_texture = 0;
-    m_width = m_height = 0;
+    for (Copy& copy : m_copies)
+        Free(copy);
+    if (m_program)
+        gl.glDeleteProgram(m_program);
+    m_program = 0;
+    m_broken = false;
 }
 
 } // namespace d3d8impl

@@ -1,13 +1,16 @@
-// Inside the GL backend: a backdrop (one picture over the whole viewport, drawn with no
-// test and no blend, so that nothing drawn before shows through it) that comes back
-// unchanged frame after frame is drawn twice and from then on copied from a kept copy
-// of its pixels: the rasteriser copies a screen in about half the time it takes to
+// Inside the GL backend: a still picture (a draw with no test and no blend, all colour
+// channels written, so that its pixels depend on nothing drawn before) that comes back
+// unchanged frame after frame is drawn twice and from then on put back from a kept copy
+// of the viewport: a backdrop over the whole viewport by a framebuffer blit, a picture
+// drawn in pieces (around the forms over it) by its own triangles sampling the copy one
+// texel a pixel. The rasteriser copies a screen in about half the time it takes to
 // sample a scaled picture for it. The copy holds the very pixels the draw made.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "platform/d3d8/common.h"
@@ -19,27 +22,44 @@ class BackdropKeeper
 {
 public:
     // `key` holds everything the draw's pixels depend on; `window` is the viewport in
-    // window pixels (origin bottom-left), which the draw covers. True when the kept
-    // copy of the same draw was copied there (the draw must not be made).
-    bool CopyIfKept(const std::vector<BYTE>& key, const SDL_Rect& window);
+    // window pixels (origin bottom-left). A `whole` draw covers the viewport; another is
+    // drawn by `drawPieces` (its triangles, every other state applied). True when the
+    // kept copy of the same draw was put back (the draw must not be made).
+    bool PutBackIfKept(const std::vector<BYTE>& key, const SDL_Rect& window, bool whole,
+                       const std::function<void()>& drawPieces);
 
-    // After a backdrop was drawn: its pixels are kept when the same draw came just
-    // before too (a backdrop that changes every frame is never copied).
+    // After a still picture was drawn: its pixels are kept when the same draw came in the
+    // frame before too (a picture that changes every frame is never kept).
     void Drawn(const std::vector<BYTE>& key, const SDL_Rect& window);
 
-    // Drops the copy (a reset changes the window); Release also frees it in GL, while
+    // Drops the copies (a reset changes the window); Release also frees them in GL, while
     // the context is current.
     void Forget();
     void Release();
 
 private:
-    bool Keep(const SDL_Rect& window);
+    // A kept copy of the viewport, behind a framebuffer object.
+    struct Copy
+    {
+        std::vector<BYTE> key; // the draw whose pixels are kept
+        SDL_Rect rect{};       // where the kept pixels came from
+        GLuint texture = 0, framebuffer = 0;
+        int width = 0, height = 0;
+        unsigned lastUse = 0;
+    };
 
-    std::vector<BYTE> m_kept;    // the draw whose pixels are kept
-    std::vector<BYTE> m_pending; // the last backdrop drawn and not kept
-    SDL_Rect m_rect{};           // where the kept pixels came from
-    GLuint m_texture = 0, m_framebuffer = 0;
-    int m_width = 0, m_height = 0;
+    static bool Keep(Copy& copy, const SDL_Rect& window);
+    static void Free(Copy& copy);
+    bool DrawPieces(const Copy& copy, const std::function<void()>& drawPieces);
+
+    // A frame may hold a few still pictures (a scene's and a form's): each is kept.
+    static constexpr size_t kCopies = 2, kRemembered = 4;
+    Copy m_copies[kCopies];
+    std::vector<std::vector<BYTE>> m_pending; // still pictures drawn lately and not kept
+    unsigned m_uses = 0;
+    GLuint m_program = 0;
+    GLint m_placeUniform = -1;
+    bool m_broken = false; // the pieces' program failed to build: never try again
 };
 
 } // namespace d3d8impl

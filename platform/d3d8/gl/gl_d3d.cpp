@@ -1070,40 +1070,37 @@ public:
         return area;
     }
 
-    // Whether the draw just set up is a backdrop: two triangles making one rectangle that
-    // holds every pixel centre of the viewport, drawn with no test, no blend and all
-    // colour channels written, so that its pixels depend on nothing drawn before. Then
-    // `key` gets every input they depend on and `window` the viewport in window pixels.
-    bool BackdropKey(D3DPRIMITIVETYPE type, const BYTE* base, size_t stride, const BYTE* indices, bool wide,
-                     UINT indexCount, SDL_Rect& window, std::vector<BYTE>& key) const
+    // What a draw is to the kept copies: not a still picture, a backdrop over the whole
+    // viewport, or a still picture in pieces.
+    enum class StillDraw
+    {
+        None,
+        Whole,
+        Pieces,
+    };
+
+    // Whether the draw just set up is a still picture: triangles drawn with no test, no
+    // blend and all colour channels written, so that its pixels depend on nothing drawn
+    // before; a backdrop when two of them make one rectangle that holds every pixel
+    // centre of the viewport. Then `key` gets every input its pixels depend on and
+    // `window` the viewport in window pixels.
+    StillDraw StillKey(D3DPRIMITIVETYPE type, const BYTE* base, size_t stride, const BYTE* indices, bool wide,
+                       UINT indexCount, SDL_Rect& window, std::vector<BYTE>& key) const
     {
         const DWORD* rs = m_states.render;
-        if (!gl.framebuffers || type != D3DPT_TRIANGLELIST || indexCount != 6 || m_applied.depthTest ||
+        if (!gl.framebuffers || type != D3DPT_TRIANGLELIST || indexCount < 3 || m_applied.depthTest ||
             m_applied.depthWrite || m_applied.alphaTest || m_applied.blend ||
             (rs[D3DRS_COLORWRITEENABLE] & 0xf) != 0xf || rs[D3DRS_CULLMODE] != D3DCULL_NONE)
-            return false;
+            return StillDraw::None;
         const D3DVIEWPORT8& v = m_states.viewport;
         window = ToWindow(static_cast<int>(v.X), static_cast<int>(v.Y), static_cast<int>(v.Width),
                           static_cast<int>(v.Height));
-        double corners[6][2];
         const D3DMATRIX m = Multiply(Multiply(m_states.world, m_states.view), m_states.projection);
-        for (UINT n = 0; n < 6; ++n)
-        {
-            const ClipCorner c = CornerOf(base, stride, indices, wide, n, m);
-            if (!(c.w > 0.0))
-                return false;
-            // As ApplyViewport maps it: the half-pixel shift, then the viewport (GL window
-            // pixels, origin bottom-left).
-            corners[n][0] = window.x + (c.x / c.w + 1.0 / v.Width + 1.0) * 0.5 * window.w;
-            corners[n][1] = window.y + (c.y / c.w - 1.0 / v.Height + 1.0) * 0.5 * window.h;
-        }
-        if (!CoversRectangle(corners, window))
-            return false;
         key.clear();
         auto add = [&key](const void* data, size_t size) {
             key.insert(key.end(), static_cast<const BYTE*>(data), static_cast<const BYTE*>(data) + size);
         };
-        for (UINT n = 0; n < 6; ++n)
+        for (UINT n = 0; n < indexCount; ++n)
             add(base + static_cast<size_t>(CornerOf(base, stride, indices, wide, n, m).index) * stride, stride);
         add(&m_states.world, sizeof m_states.world);
         add(&m_states.view, sizeof m_states.view);
@@ -1117,7 +1114,28 @@ public:
             const uint64_t picture[2] = {t ? t->name : 0u, t ? t->version : 0u};
             add(picture, sizeof picture);
         }
-        return true;
+        return indexCount == 6 && HoldsViewport(base, stride, indices, wide, window, m) ? StillDraw::Whole
+                                                                                        : StillDraw::Pieces;
+    }
+
+    // Whether six corners make two triangles tiling one rectangle that holds every
+    // pixel centre of the viewport (`window`, `m` the whole transform).
+    bool HoldsViewport(const BYTE* base, size_t stride, const BYTE* indices, bool wide, const SDL_Rect& window,
+                       const D3DMATRIX& m) const
+    {
+        const D3DVIEWPORT8& v = m_states.viewport;
+        double corners[6][2];
+        for (UINT n = 0; n < 6; ++n)
+        {
+            const ClipCorner c = CornerOf(base, stride, indices, wide, n, m);
+            if (!(c.w > 0.0))
+                return false;
+            // As ApplyViewport maps it: the half-pixel shift, then the viewport (GL window
+            // pixels, origin bottom-left).
+            corners[n][0] = window.x + (c.x / c.w + 1.0 / v.Width + 1.0) * 0.5 * window.w;
+            corners[n][1] = window.y + (c.y / c.w - 1.0 / v.Height + 1.0) * 0.5 * window.h;
+        }
+        return CoversRectangle(corners, window);
     }
 
     // Whether two triangles (six corners in window pixels) make one axis-aligned
@@ -1350,20 +1368,23 @@ public:
         return D3D_OK;
     }
 
-    // Makes the draw, or copies its pixels kept from an earlier frame when it is a
-    // backdrop drawn the same way then.
+    // Makes the draw, or puts back its pixels kept from an earlier frame when it is a
+    // still picture drawn the same way then.
     void DrawOrCopy(D3DPRIMITIVETYPE type, const BYTE* base, GLsizei stride, const BYTE* indices, bool wide,
-                    UINT indexCount, const IndexRange& range, bool maybeBackdrop)
+                    UINT indexCount, const IndexRange& range, bool maybeStill)
     {
         SDL_Rect window{};
         std::vector<BYTE>& key = m_backdropKey;
-        const bool backdrop = maybeBackdrop && BackdropKey(type, base, static_cast<size_t>(stride), indices, wide,
-                                                           indexCount, window, key);
-        m_applied.copied = backdrop && m_backdrop.CopyIfKept(key, window);
+        const StillDraw still = maybeStill ? StillKey(type, base, static_cast<size_t>(stride), indices, wide,
+                                                      indexCount, window, key)
+                                           : StillDraw::None;
+        auto draw = [&] { IssueDraw(type, base, stride, indices, wide, indexCount, range); };
+        m_applied.copied =
+            still != StillDraw::None && m_backdrop.PutBackIfKept(key, window, still == StillDraw::Whole, draw);
         if (m_applied.copied)
             return;
-        IssueDraw(type, base, stride, indices, wide, indexCount, range);
-        if (backdrop)
+        draw();
+        if (still != StillDraw::None)
             m_backdrop.Drawn(key, window);
     }
 

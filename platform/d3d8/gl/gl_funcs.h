@@ -53,8 +53,8 @@ namespace d3d8impl {
     X(glDrawRangeElements, std::remove_pointer_t<PFNGLDRAWRANGEELEMENTSPROC>)                                    \
     X(glGenerateMipmap, std::remove_pointer_t<PFNGLGENERATEMIPMAPPROC>)
 
-// The shader entry points: only the layered draws use them, which fall back to one
-// fixed-function draw after another without them.
+// The shader entry points: only the layered draws and the still pictures put back in
+// pieces use them, which fall back to fixed-function draws without them.
 #define ORB_GL_SHADER_FUNCS(X)                                                            \
     X(glCreateShader, std::remove_pointer_t<PFNGLCREATESHADERPROC>)                        \
     X(glShaderSource, std::remove_pointer_t<PFNGLSHADERSOURCEPROC>)                        \
@@ -70,6 +70,7 @@ namespace d3d8impl {
     X(glUseProgram, std::remove_pointer_t<PFNGLUSEPROGRAMPROC>)                            \
     X(glGetUniformLocation, std::remove_pointer_t<PFNGLGETUNIFORMLOCATIONPROC>)            \
     X(glUniform1i, std::remove_pointer_t<PFNGLUNIFORM1IPROC>)                              \
+    X(glUniform4f, std::remove_pointer_t<PFNGLUNIFORM4FPROC>)                              \
     X(glEnableVertexAttribArray, std::remove_pointer_t<PFNGLENABLEVERTEXATTRIBARRAYPROC>)  \
     X(glDisableVertexAttribArray, std::remove_pointer_t<PFNGLDISABLEVERTEXATTRIBARRAYPROC>) \
     X(glVertexAttribPointer, std::remove_pointer_t<PFNGLVERTEXATTRIBPOINTERPROC>)          \

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/d3d8/gl/gl_program.h"
+
 namespace d3d8impl {
 namespace {
 
@@ -190,52 +192,6 @@ std::string VertexSource(UINT layers)
     return v + "}\n";
 }
 
-GLuint Compile(GLenum kind, const std::string& source)
-{
-    const GLuint shader = gl.glCreateShader(kind);
-    const char* text = source.c_str();
-    gl.glShaderSource(shader, 1, &text, nullptr);
-    gl.glCompileShader(shader);
-    GLint ok = 0;
-    gl.glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok)
-    {
-        gl.glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
-
-GLuint Link(const std::string& vertexSource, const std::string& fragmentSource, UINT layers)
-{
-    const GLuint vs = Compile(GL_VERTEX_SHADER, vertexSource), fs = Compile(GL_FRAGMENT_SHADER, fragmentSource);
-    GLuint program = 0;
-    if (vs && fs)
-    {
-        program = gl.glCreateProgram();
-        gl.glAttachShader(program, vs);
-        gl.glAttachShader(program, fs);
-        for (UINT k = 0; k < layers; ++k)
-        {
-            gl.glBindAttribLocation(program, kFirstLayerAttribute + 2 * k, ("inCoords" + std::to_string(k)).c_str());
-            gl.glBindAttribLocation(program, kFirstLayerAttribute + 2 * k + 1, ("inColour" + std::to_string(k)).c_str());
-        }
-        gl.glLinkProgram(program);
-        GLint ok = 0;
-        gl.glGetProgramiv(program, GL_LINK_STATUS, &ok);
-        if (!ok)
-        {
-            gl.glDeleteProgram(program);
-            program = 0;
-        }
-    }
-    if (vs)
-        gl.glDeleteShader(vs);
-    if (fs)
-        gl.glDeleteShader(fs);
-    return program;
-}
-
 } // namespace
 
 LayerComposer::~LayerComposer() = default;
@@ -267,7 +223,13 @@ GLuint LayerComposer::Program(const StateTables& s, UINT layers)
     auto found = m_programs.find(fragment);
     if (found != m_programs.end())
         return found->second;
-    const GLuint program = Link(VertexSource(layers), fragment, layers);
+    std::vector<std::pair<GLuint, std::string>> attributes;
+    for (UINT k = 0; k < layers; ++k)
+    {
+        attributes.emplace_back(kFirstLayerAttribute + 2 * k, "inCoords" + std::to_string(k));
+        attributes.emplace_back(kFirstLayerAttribute + 2 * k + 1, "inColour" + std::to_string(k));
+    }
+    const GLuint program = LinkProgram(VertexSource(layers), fragment, attributes);
     if (!program)
     {
         m_broken = true;

@@ -1,0 +1,52 @@
+#include "platform/d3d8/gl/gl_program.h"
+
+namespace d3d8impl {
+namespace {
+
+GLuint Compile(GLenum kind, const std::string& source)
+{
+    const GLuint shader = gl.glCreateShader(kind);
+    const char* text = source.c_str();
+    gl.glShaderSource(shader, 1, &text, nullptr);
+    gl.glCompileShader(shader);
+    GLint ok = 0;
+    gl.glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok)
+    {
+        gl.glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+} // namespace
+
+GLuint LinkProgram(const std::string& vertexSource, const std::string& fragmentSource,
+                   const std::vector<std::pair<GLuint, std::string>>& attributes)
+{
+    const GLuint vs = Compile(GL_VERTEX_SHADER, vertexSource), fs = Compile(GL_FRAGMENT_SHADER, fragmentSource);
+    GLuint program = 0;
+    if (vs && fs)
+    {
+        program = gl.glCreateProgram();
+        gl.glAttachShader(program, vs);
+        gl.glAttachShader(program, fs);
+        for (const auto& attribute : attributes)
+            gl.glBindAttribLocation(program, attribute.first, attribute.second.c_str());
+        gl.glLinkProgram(program);
+        GLint ok = 0;
+        gl.glGetProgramiv(program, GL_LINK_STATUS, &ok);
+        if (!ok)
+        {
+            gl.glDeleteProgram(program);
+            program = 0;
+        }
+    }
+    if (vs)
+        gl.glDeleteShader(vs);
+    if (fs)
+        gl.glDeleteShader(fs);
+    return program;
+}
+
+} // namespace d3d8impl
