@@ -159,9 +159,12 @@ int32_t CTrophyScreen::Update(float dt, float mouseX, float mouseY)
         DriftBackground(dt);
     // The backdrop hides the board while the hall fades in; once the hall's picture
     // paints the whole screen it would only be drawn behind it.
-    const int32_t backdropShown = PaintsWholeScreen(*form) ? 0 : 1;
-    if (backdropShape && backdropList && backdropShape->visible != backdropShown)
-        backdropList->SetVisible(backdropShape, backdropShown);
+    if (backdropShape && backdropList)
+    {
+        const int32_t shown = PaintsWholeScreen(*form) ? 0 : 1;
+        if (backdropShape->visible != shown)
+            backdropList->SetVisible(backdropShape, shown);
+    }
     if (!form->visible || !form->enabled || !form->active)
         return 0;
     if (!record->pending.empty() && UpdateAward(dt))

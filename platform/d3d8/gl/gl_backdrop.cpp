@@ -45,7 +45,8 @@ bool BackdropKeeper::PutBackIfKept(const std::vector<BYTE>& key, const SDL_Rect&
     return false;
 }
 
-bool BackdropKeeper::DrawPieces(const Copy& copy, const std::function<void()>& drawPieces)
+// The program that puts pieces back, built when first needed; false without shaders.
+bool BackdropKeeper::PiecesProgram()
 {
     if (!m_program && !m_broken && gl.shaders)
     {
@@ -59,7 +60,12 @@ bool BackdropKeeper::DrawPieces(const Copy& copy, const std::function<void()>& d
             gl.glUseProgram(0);
         }
     }
-    if (!m_program)
+    return m_program != 0;
+}
+
+bool BackdropKeeper::DrawPieces(const Copy& copy, const std::function<void()>& drawPieces)
+{
+    if (!PiecesProgram())
         return false;
     gl.glUseProgram(m_program);
     gl.glUniform4f(m_placeUniform, static_cast<GLfloat>(copy.rect.x), static_cast<GLfloat>(copy.rect.y),
@@ -72,8 +78,10 @@ bool BackdropKeeper::DrawPieces(const Copy& copy, const std::function<void()>& d
     return true;
 }
 
-void BackdropKeeper::Drawn(const std::vector<BYTE>& key, const SDL_Rect& window)
+void BackdropKeeper::Drawn(const std::vector<BYTE>& key, const SDL_Rect& window, bool whole)
 {
+    if (!whole && !PiecesProgram())
+        return;
     auto seen = std::find(m_pending.begin(), m_pending.end(), key);
     if (seen == m_pending.end())
     {

@@ -29,8 +29,9 @@ public:
                        const std::function<void()>& drawPieces);
 
     // After a still picture was drawn: its pixels are kept when the same draw came in the
-    // frame before too (a picture that changes every frame is never kept).
-    void Drawn(const std::vector<BYTE>& key, const SDL_Rect& window);
+    // frame before too (a picture that changes every frame is never kept), and for one in
+    // pieces, when the program that puts pieces back can be built.
+    void Drawn(const std::vector<BYTE>& key, const SDL_Rect& window, bool whole);
 
     // Drops the copies (a reset changes the window); Release also frees them in GL, while
     // the context is current.
@@ -50,6 +51,7 @@ private:
 
     static bool Keep(Copy& copy, const SDL_Rect& window);
     static void Free(Copy& copy);
+    bool PiecesProgram();
     bool DrawPieces(const Copy& copy, const std::function<void()>& drawPieces);
 
     // A frame may hold a few still pictures (a scene's and a form's): each is kept.

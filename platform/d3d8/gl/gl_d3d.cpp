@@ -176,7 +176,7 @@ struct ClipCorner
 ClipCorner CornerOf(const BYTE* base, size_t stride, const BYTE* indices, bool wide, UINT n, const D3DMATRIX& m)
 {
     ClipCorner c;
-    std::memcpy(&c.index, indices + static_cast<size_t>(n) * (wide ? 4 : 2), wide ? 4 : 2);
+    c.index = IndexAt(indices, wide, n);
     float p[3];
     std::memcpy(p, base + static_cast<size_t>(c.index) * stride, sizeof p);
     c.x = p[0] * m.m[0][0] + p[1] * m.m[1][0] + p[2] * m.m[2][0] + m.m[3][0];
@@ -1095,13 +1095,12 @@ public:
         const D3DVIEWPORT8& v = m_states.viewport;
         window = ToWindow(static_cast<int>(v.X), static_cast<int>(v.Y), static_cast<int>(v.Width),
                           static_cast<int>(v.Height));
-        const D3DMATRIX m = Multiply(Multiply(m_states.world, m_states.view), m_states.projection);
         key.clear();
         auto add = [&key](const void* data, size_t size) {
             key.insert(key.end(), static_cast<const BYTE*>(data), static_cast<const BYTE*>(data) + size);
         };
         for (UINT n = 0; n < indexCount; ++n)
-            add(base + static_cast<size_t>(CornerOf(base, stride, indices, wide, n, m).index) * stride, stride);
+            add(base + static_cast<size_t>(IndexAt(indices, wide, n)) * stride, stride);
         add(&m_states.world, sizeof m_states.world);
         add(&m_states.view, sizeof m_states.view);
         add(&m_states.projection, sizeof m_states.projection);
@@ -1114,16 +1113,16 @@ public:
             const uint64_t picture[2] = {t ? t->name : 0u, t ? t->version : 0u};
             add(picture, sizeof picture);
         }
-        return indexCount == 6 && HoldsViewport(base, stride, indices, wide, window, m) ? StillDraw::Whole
-                                                                                        : StillDraw::Pieces;
+        return indexCount == 6 && HoldsViewport(base, stride, indices, wide, window) ? StillDraw::Whole
+                                                                                     : StillDraw::Pieces;
     }
 
     // Whether six corners make two triangles tiling one rectangle that holds every
-    // pixel centre of the viewport (`window`, `m` the whole transform).
-    bool HoldsViewport(const BYTE* base, size_t stride, const BYTE* indices, bool wide, const SDL_Rect& window,
-                       const D3DMATRIX& m) const
+    // pixel centre of the viewport (`window` in window pixels).
+    bool HoldsViewport(const BYTE* base, size_t stride, const BYTE* indices, bool wide, const SDL_Rect& window) const
     {
         const D3DVIEWPORT8& v = m_states.viewport;
+        const D3DMATRIX m = Multiply(Multiply(m_states.world, m_states.view), m_states.projection);
         double corners[6][2];
         for (UINT n = 0; n < 6; ++n)
         {
@@ -1385,7 +1384,7 @@ public:
             return;
         draw();
         if (still != StillDraw::None)
-            m_backdrop.Drawn(key, window);
+            m_backdrop.Drawn(key, window, still == StillDraw::Whole);
     }
 
     // Hands the draw's arrays and indices to GL.

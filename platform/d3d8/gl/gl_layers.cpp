@@ -16,13 +16,6 @@ constexpr size_t kPositionBytes = 12, kLayerBytes = 20;
 // Attribute slots: 0 is the position; layer k's coordinates at 1 + 2k, its colour next.
 constexpr GLuint kFirstLayerAttribute = 1;
 
-UINT IndexAt(const BYTE* indices, bool wide, UINT n)
-{
-    uint32_t index = 0;
-    std::memcpy(&index, indices + static_cast<size_t>(n) * (wide ? 4 : 2), wide ? 4 : 2);
-    return index;
-}
-
 bool ComposableArg(DWORD arg)
 {
     return arg == D3DTA_DIFFUSE || arg == D3DTA_CURRENT || arg == D3DTA_TEXTURE;

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +15,14 @@
 #include "platform/d3d8/gl/gl_funcs.h"
 
 namespace d3d8impl {
+
+// The n-th of a draw's indices, 16 or 32 bits wide.
+inline UINT IndexAt(const BYTE* indices, bool wide, UINT n)
+{
+    uint32_t index = 0;
+    std::memcpy(&index, indices + static_cast<size_t>(n) * (wide ? 4 : 2), wide ? 4 : 2);
+    return index;
+}
 
 // How a draw's indices fall into layers: `layers` runs of `indicesPerLayer` indices each,
 // the n-th vertex of every run at the position of the n-th of the first.
