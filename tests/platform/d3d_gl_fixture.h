@@ -151,6 +151,22 @@ protected:
         return t;
     }
 
+    // A 32 x 32 picture of scattered opaque colours (texel i from i * multiplier >> shift)
+    // set on stage 0 with linear filtering, the depth test off: drawn scaled, each pixel
+    // mixes texels, as the game's still pictures do.
+    IDirect3DTexture8* ScatteredStillPicture(uint32_t multiplier, int shift)
+    {
+        std::vector<DWORD> texels(32 * 32);
+        for (size_t i = 0; i < texels.size(); ++i)
+            texels[i] = 0xFF000000u | static_cast<DWORD>(i * multiplier >> shift);
+        IDirect3DTexture8* picture = MakeTexture(32, 32, texels);
+        device->SetTexture(0, picture);
+        device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+        device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+        device->SetRenderState(D3DRS_ZENABLE, 0);
+        return picture;
+    }
+
     HMODULE library = nullptr;
     HWND window = nullptr;
     IDirect3D8* d3d = nullptr;

@@ -605,14 +605,7 @@ TEST_F(GLDeviceTest, AnAlphaTestAboveZeroUnderASourceAlphaBlendIsLeftOffWithTheS
 // its place) draws it afresh.
 TEST_F(GLDeviceTest, ABackdropDrawnAgainUnchangedIsCopiedWithTheSamePixels)
 {
-    std::vector<DWORD> texels(32 * 32);
-    for (size_t i = 0; i < texels.size(); ++i)
-        texels[i] = 0xFF000000u | static_cast<DWORD>(i * 2654435761u >> 8);
-    IDirect3DTexture8* picture = MakeTexture(32, 32, texels);
-    device->SetTexture(0, picture);
-    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-    device->SetRenderState(D3DRS_ZENABLE, 0);
+    IDirect3DTexture8* picture = ScatteredStillPicture(2654435761u, 8);
     // One frame: the backdrop (scaled, so each pixel mixes texels), then a small quad on
     // it; the trace tells whether the backdrop was copied.
     auto frame = [&](DWORD colour, int left, std::vector<uint32_t>& pixels) {
@@ -676,14 +669,7 @@ TEST_F(GLDeviceTest, ABackdropDrawnAgainUnchangedIsCopiedWithTheSamePixels)
 // both kept and put back, each with the pixels it drew.
 TEST_F(GLDeviceTest, TwoStillPicturesInAFrameAreBothPutBack)
 {
-    std::vector<DWORD> texels(32 * 32);
-    for (size_t i = 0; i < texels.size(); ++i)
-        texels[i] = 0xFF000000u | static_cast<DWORD>(i * 2246822519u >> 7);
-    IDirect3DTexture8* picture = MakeTexture(32, 32, texels);
-    device->SetTexture(0, picture);
-    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-    device->SetRenderState(D3DRS_ZENABLE, 0);
+    IDirect3DTexture8* picture = ScatteredStillPicture(2246822519u, 7);
     auto frame = [&](std::vector<uint32_t>& pixels) {
         platform::TraceNextFrame(device);
         device->Present(nullptr, nullptr, nullptr, nullptr);

@@ -85,13 +85,24 @@ protected:
         return buffer;
     }
 
-    // The message box's body: its element with a special width (null when missing).
-    static void ReadMessageBoxBody(CFormDesc& form, const CFormElementDesc*& body)
+    // The message box's body: its element with a special width (null when missing), the
+    // font it names and the scale its text is drawn at.
+    struct MessageBoxBody
     {
-        ASSERT_TRUE(form.Read((kGame + "/Data/Forms/MsgBox.kmf").c_str())) << form.errorText;
-        for (const CRefPtr<CFormElementDesc>& e : form.elements)
+        CFormDesc form;
+        const CFormElementDesc* element = nullptr;
+        size_t font = 0;
+        float scale = 0.0f;
+    };
+    void ReadMessageBoxBody(MessageBoxBody& body) const
+    {
+        ASSERT_TRUE(body.form.Read((kGame + "/Data/Forms/MsgBox.kmf").c_str())) << body.form.errorText;
+        for (const CRefPtr<CFormElementDesc>& e : body.form.elements)
             if (e->hasSpecialWidth)
-                body = e.Get();
+                body.element = e.Get();
+        ASSERT_NE(nullptr, body.element);
+        body.font = FontOf(*body.element);
+        body.scale = body.element->charScale[0] * fonts[body.font]->GetBaseSize();
     }
 
     // The loaded font an element names (the main font for one not loaded).
@@ -133,12 +144,13 @@ TEST_F(ShippedTextFit, EveryCaptionOfEveryFormFitsItsWidget)
 // The texts the game puts into the message box's body at run time.
 TEST_F(ShippedTextFit, EveryMessageBoxTextFitsAboveItsButtons)
 {
-    CFormDesc form;
-    const CFormElementDesc* body = nullptr;
-    ReadMessageBoxBody(form, body);
-    ASSERT_NE(nullptr, body);
-    const size_t f = FontOf(*body);
-    const float scale = body->charScale[0] * fonts[f]->GetBaseSize();
+    MessageBoxBody box;
+    ReadMessageBoxBody(box);
+    if (HasFatalFailure())
+        return;
+    const CFormElementDesc* body = box.element;
+    const size_t f = box.font;
+    const float scale = box.scale;
     // New quest, the bonus levels' rules, the shop's questions, high score, Hard
     // mode unlocked and offered.
     for (int id : {34, 45, 46, 47, 48, 59, 60, 61, 62, 63})
@@ -155,12 +167,13 @@ TEST_F(ShippedTextFit, EveryMessageBoxTextFitsAboveItsButtons)
 // line ("...the quest you have\nsaved." read as a mistake).
 TEST_F(ShippedTextFit, NoMessageBoxTextLeavesAWordAloneOnAWrappedLine)
 {
-    CFormDesc form;
-    const CFormElementDesc* body = nullptr;
-    ReadMessageBoxBody(form, body);
-    ASSERT_NE(nullptr, body);
-    const size_t f = FontOf(*body);
-    const float scale = body->charScale[0] * fonts[f]->GetBaseSize();
+    MessageBoxBody box;
+    ReadMessageBoxBody(box);
+    if (HasFatalFailure())
+        return;
+    const CFormElementDesc* body = box.element;
+    const size_t f = box.font;
+    const float scale = box.scale;
     for (int id : {34, 45, 46, 47, 48, 59, 60, 62, 63})
     {
         const std::string s = StringById(id);
