@@ -148,6 +148,7 @@ void CBackgroundMuseum::Init()
         const float u = RandomUnit();
         dustOffsets[k] = {u, RandomUnit()};
     }
+    dustPiecesStale = true;
     Update(0.0f);
 }
 
@@ -198,6 +199,7 @@ void CBackgroundMuseum::Stop()
 
 void CBackgroundMuseum::ScrollDust(float dt)
 {
+    dustPiecesStale = dustPiecesStale || dt > 0.0f;
     for (size_t k = 0; k < dustOffsets.size() && k < dustVelocities.size(); ++k)
     {
         dustOffsets[k].u = WrapUnit(dustOffsets[k].u + dustVelocities[k].u * dt);
@@ -219,9 +221,17 @@ void CBackgroundMuseum::WriteDustCoordinates(size_t layer)
     }
 }
 
+float CBackgroundMuseum::DustStep() const
+{
+    float fastest = 0.0f;
+    for (const CUV& v : dustVelocities)
+        fastest = std::max({fastest, std::fabs(v.u), std::fabs(v.v)});
+    return scene::DustDrift::Step(fastest, dustWidth > 0 ? int(dustWidth) : 256);
+}
+
 void CBackgroundMuseum::Update(float dt)
 {
-    ScrollDust(dt);
+    ScrollDust(dustDrift.Take(dt, DustStep()));
     // The fifth gem is in: the sixth flare grows and the map unrolls under it.
     if (ornaments.Update(dt))
         PlaySound(&CSoundBank::Museum);
@@ -253,6 +263,17 @@ void CBackgroundMuseum::FindDustPieces()
     else
         dustShows = scene::CoverGrid();
     dustInPieces = true;
+    dustPiecesStale = true;
+}
+
+bool CBackgroundMuseum::DustPiecesReady()
+{
+    const bool masked = dustMaskTexture.IsValid() && dustMaskTexture->texture;
+    if (dustPiecesStale || masked != dustPiecesMasked)
+        dustPiecesFit = BuildDustPieces();
+    dustPiecesStale = false;
+    dustPiecesMasked = masked;
+    return dustPiecesFit;
 }
 
 bool CBackgroundMuseum::BuildDustPieces()
@@ -287,7 +308,7 @@ int32_t CBackgroundMuseum::Render()
     scene::MaskedDraw draw{dustTexture, dustMaskTexture, D3DBLEND_INVSRCALPHA, 1};
     // A picture gone from the device reads as white: the pieces no longer hold.
     const bool dustHeld = dustTexture.IsValid() && dustTexture->texture;
-    if (dustInPieces && dustHeld && BuildDustPieces())
+    if (dustInPieces && dustHeld && DustPiecesReady())
         return int32_t(scene::DrawMaskedQuads(*device, vertexBuffer, indexBuffer, dustPieceVertices, dustPieceIndices, draw));
     return int32_t(scene::DrawMaskedQuads(*device, vertexBuffer, indexBuffer, dustVertices, dustIndices, draw));
 }

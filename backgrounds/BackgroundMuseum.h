@@ -75,6 +75,11 @@ public:
     int32_t dustWidth = 0, dustHeight = 0;
     std::vector<CVertex> dustPieceVertices;
     std::vector<uint16_t> dustPieceIndices;
+    // The dust moves in steps; its pieces are built again only after one.
+    scene::DustDrift dustDrift;
+    bool dustPiecesStale = true;
+    bool dustPiecesFit = false;
+    bool dustPiecesMasked = false; // built with the mask's cells (the mask was in the device)
 
     CRefPtr<CSpriteShape> backgroundShape;
     CRefPtr<CSpriteShape> flareRaysShape;
@@ -88,6 +93,8 @@ private:
     // The pieces of every layer at the layers' current offsets; false when there are
     // more than one draw can take.
     bool BuildDustPieces();
+    bool DustPiecesReady();
+    float DustStep() const;
     void AddLayerPieces(size_t layer);
 
     CRefPtr<CTexture> backgroundTexture;

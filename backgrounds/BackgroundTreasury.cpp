@@ -174,11 +174,13 @@ void CBackgroundTreasury::Init()
         dustOffset[2 * i + 1] = RandomUnit();
     }
     sunRayPhase = 0.0f;
+    dustPiecesStale = true;
     Update(0.0f);
 }
 
 void CBackgroundTreasury::UpdateDust(float dt)
 {
+    dustPiecesStale = dustPiecesStale || dt > 0.0f;
     for (size_t i = 0; i < dustOffset.size() / 2; ++i)
     {
         float* o = &dustOffset[2 * i];
@@ -269,6 +271,7 @@ void CBackgroundTreasury::FindDustPieces()
     dustWidth = int32_t(width);
     dustHeight = int32_t(height);
     dustInPieces = true;
+    dustPiecesStale = true;
 }
 
 bool CBackgroundTreasury::UnloadTextures()
@@ -381,7 +384,10 @@ void CBackgroundTreasury::SetStage(int32_t stage, int32_t quiet)
 // ---------------------------------------------------------------------------------
 void CBackgroundTreasury::Update(float dt)
 {
-    UpdateDust(dt);
+    float fastest = 0.0f;
+    for (float v : settings.dustVelocity)
+        fastest = std::max(fastest, std::fabs(v));
+    UpdateDust(dustDrift.Take(dt, scene::DustDrift::Step(fastest, dustWidth > 0 ? int(dustWidth) : 256)));
     UpdateSunRays(dt);
     if (ornaments.Update(dt))
     {
@@ -393,10 +399,18 @@ void CBackgroundTreasury::Update(float dt)
     StepChest(dt);
 }
 
+bool CBackgroundTreasury::DustPiecesReady()
+{
+    if (dustPiecesStale)
+        dustPiecesFit = BuildDustPieces();
+    dustPiecesStale = false;
+    return dustPiecesFit;
+}
+
 bool CBackgroundTreasury::BuildDustPieces()
 {
-    drawVertices.clear();
-    drawIndices.clear();
+    dustPieceVertices.clear();
+    dustPieceIndices.clear();
     // The layers in their order, so the dust adds up as the whole layers would.
     const size_t layers = dustOffset.size() / 2;
     for (size_t k = 0; k < layers && 6 * k + 5 < dustCorners.size(); ++k)
@@ -404,8 +418,8 @@ bool CBackgroundTreasury::BuildDustPieces()
         const float* c = &dustCorners[6 * k];
         scene::AppendLayerPieces({dustOffset[2 * k], dustOffset[2 * k + 1], c[0], c[1], c[4], c[5]}, dustRects,
                                  dustWidth, dustHeight, nullptr, kTreasuryOffsetZ - 10.0f, 0xFFFFFFFFu, kTreasuryMaskBottom,
-                                 drawVertices, drawIndices);
-        if (drawVertices.size() / 4 > scene::kDustQuadsWorthDrawing)
+                                 dustPieceVertices, dustPieceIndices);
+        if (dustPieceVertices.size() / 4 > scene::kDustQuadsWorthDrawing)
             return false;
     }
     return true;
@@ -420,7 +434,12 @@ int32_t CBackgroundTreasury::Render()
     const size_t raysFirst = vertices.size() - 8;
     // A picture gone from the device reads as white: the pieces no longer hold.
     const bool dustHeld = textures[1].IsValid() && textures[1]->texture;
-    if (!(dustInPieces && dustHeld && BuildDustPieces()))
+    if (dustInPieces && dustHeld && DustPiecesReady())
+    {
+        drawVertices.assign(dustPieceVertices.begin(), dustPieceVertices.end());
+        drawIndices.assign(dustPieceIndices.begin(), dustPieceIndices.end());
+    }
+    else
     {
         drawVertices.assign(whole, whole + raysFirst);
         drawIndices.assign(indices.begin(), indices.begin() + std::ptrdiff_t(raysFirst / 4 * 6));

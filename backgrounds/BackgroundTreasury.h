@@ -104,6 +104,7 @@ private:
     // The dust layers' pieces and the sun rays' sheets, as drawn this frame; false when
     // the pieces are too many and the layers are drawn whole.
     bool BuildDustPieces();
+    bool DustPiecesReady();
 
     CRefPtr<CTexture> textures[8]; // own: picture, dust, mask, elements, rays; shared: flare, spark, halo
 
@@ -117,6 +118,12 @@ private:
     int32_t dustWidth = 0, dustHeight = 0;
     std::vector<CVertex> drawVertices;
     std::vector<uint16_t> drawIndices;
+    // The dust moves in steps; its pieces are built again only after one.
+    scene::DustDrift dustDrift;
+    std::vector<CVertex> dustPieceVertices;
+    std::vector<uint16_t> dustPieceIndices;
+    bool dustPiecesStale = true;
+    bool dustPiecesFit = false;
     float sunRayPhase;
 
     CRefPtr<CSpriteShape> background, topPiece, chest, chestShadow;

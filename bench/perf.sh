@@ -12,13 +12,20 @@
 # PERF_WINDOW sets the seconds each screen is measured (10); PERF_TRACE=1 prints the
 # draw trace of one frame of each screen measured and of the screens passed on the way
 # (the main menu, the story's pages, each location's shop and map); PERF_LEVELS=0
-# measures the menu only; PERF_QUESTSAVE names the helper.
+# measures the menu only; PERF_PLACES lists the other locations measured after the museum
+# as name:level ("jungle:6 valley:12 door:20 treasury:30", empty for none);
+# PERF_QUESTSAVE names the helper; PERF_SIZE sets the window's size (640x480, 800x600 or
+# 1024x768; x11 only).
 set -eu
 game=$(cd "${1:-build/game}" && pwd)
 route=${2:-x11}
 settle=${PERF_SETTLE:-4}
 window=${PERF_WINDOW:-10}
 levels=${PERF_LEVELS:-1}
+places=${PERF_PLACES-jungle:6 valley:12 door:20 treasury:30}
+size=${PERF_SIZE:-640x480}
+width=${size%x*}
+height=${size#*x}
 here=$(cd "$(dirname "$0")" && pwd)
 questsave=${PERF_QUESTSAVE:-$game/../bench/perf_questsave}
 [ -x "$questsave" ] || questsave=$here/../build/bench/perf_questsave
@@ -28,7 +35,8 @@ mkdir -p "$work/data" "$work/run"
 chmod 700 "$work/run"
 
 if [ "$route" = x11 ] && [ -z "${PERF_INNER:-}" ]; then
-    PERF_INNER=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$game" x11
+    # A window is offered only in sizes smaller than the desktop.
+    PERF_INNER=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$game" x11
 fi
 
 now_ms() { date +%s%3N; }
@@ -38,9 +46,13 @@ hz=$(getconf CLK_TCK)
 log="$work/data/Kestrelmoor/TheOrblightOfQuillacor_RU_DZR/Objects.log"
 player="$work/data/Kestrelmoor/TheOrblightOfQuillacor_RU_DZR/Players/Player"
 
+options="$work/data/Kestrelmoor/TheOrblightOfQuillacor_RU_DZR/Data/Config/Options.ini"
+
 # Starts the game and waits for the main menu (start-up has released its loading screen).
 start_game() {
     rm -f "$log"
+    mkdir -p "$(dirname "$options")"
+    printf '[Settings]\nWidth=%s\nHeight=%s\n' "$width" "$height" >"$options"
     cd "$game"
     start=$(now_ms)
     if [ "$route" = offscreen ]; then export SDL_VIDEODRIVER=offscreen; unset DISPLAY; fi
@@ -61,7 +73,11 @@ start_game() {
 
 stop_game() { kill "$pid"; wait "$pid" 2>/dev/null || true; }
 
-click() { xdotool mousemove --window "$win" "$1" "$2" sleep 0.2 click 1; sleep "$3"; }
+# Clicks at a place given in a 640 x 480 window's pixels.
+click() {
+    xdotool mousemove --window "$win" $(($1 * width / 640)) $(($2 * height / 480)) sleep 0.2 click 1
+    sleep "$3"
+}
 
 # With PERF_TRACE set, prints the draw trace of one frame of the screen on show.
 trace() {
@@ -118,7 +134,7 @@ stop_game
 # The other locations: the save moved on to the location's first level, the quest
 # continued from the main menu and the shop left.
 if [ -n "$win" ] && [ "$levels" = 1 ] && [ -x "$questsave" ]; then
-    for place in jungle:6 valley:12 door:20 treasury:30; do
+    for place in $places; do
         "$questsave" "$player" "${place#*:}" || { echo "perf_questsave failed"; exit 1; }
         start_game
         sleep "$settle"

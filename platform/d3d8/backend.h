@@ -91,7 +91,8 @@ struct DeviceStatistics
     uint64_t textureFileFills = 0; // textures filled from their file at first use
     uint64_t drawCalls = 0;
     uint64_t presents = 0;
-    uint64_t pixelsDrawn = 0; // covered by the draws' triangles; counted only with PLATFORM_STATS set
+    uint64_t pixelsDrawn = 0; // covered by the draws' triangles; counted only with PLATFORM_STATS set,
+    uint64_t pixelFrames = 0; // on these frames (one in eight)
     // Wall time of the presents, in microseconds: waiting for the rasteriser to finish
     // the frame, handing it to the window system, and the pacing sleep after it.
     uint64_t finishMicros = 0;

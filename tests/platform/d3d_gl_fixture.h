@@ -167,6 +167,16 @@ protected:
         return picture;
     }
 
+    // A clear of the depth of one pixel: the frame's opening (a backdrop and the draws
+    // over it that use no depth) ends there, and a still picture after it is kept on its own.
+    void EndOpening()
+    {
+        const D3DRECT corner{0, 0, 1, 1};
+        device->BeginScene();
+        device->Clear(1, &corner, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+        device->EndScene();
+    }
+
     HMODULE library = nullptr;
     HWND window = nullptr;
     IDirect3D8* d3d = nullptr;

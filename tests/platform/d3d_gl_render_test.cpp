@@ -612,6 +612,7 @@ TEST_F(GLDeviceTest, ABackdropDrawnAgainUnchangedIsCopiedWithTheSamePixels)
         platform::TraceNextFrame(device);
         device->Present(nullptr, nullptr, nullptr, nullptr);
         EXPECT_EQ(D3D_OK, Quad(left, 0, kSize, kSize, 0, colour, 0.1f, 0.2f, 0.9f, 0.7f));
+        EndOpening();
         device->SetTexture(0, nullptr);
         EXPECT_EQ(D3D_OK, Quad(40, 40, 60, 60, 0, 0xFF00FF00));
         device->SetTexture(0, picture);
@@ -674,6 +675,7 @@ TEST_F(GLDeviceTest, TwoStillPicturesInAFrameAreBothPutBack)
         platform::TraceNextFrame(device);
         device->Present(nullptr, nullptr, nullptr, nullptr);
         EXPECT_EQ(D3D_OK, Quad(0, 0, kSize, kSize, 0, 0xFFFFFFFF, 0.1f, 0.2f, 0.9f, 0.7f));
+        EndOpening();
         EXPECT_EQ(D3D_OK, Quad(10, 20, 50, 45, 0, 0xFFC0C0FF, 0.7f, 0.1f, 0.2f, 0.8f));
         EXPECT_TRUE(platform::ReadBackBuffer(device, 0, 0, kSize, kSize, pixels));
         device->Present(nullptr, nullptr, nullptr, nullptr);
@@ -693,6 +695,78 @@ TEST_F(GLDeviceTest, TwoStillPicturesInAFrameAreBothPutBack)
         EXPECT_EQ(2, frame(again));
         EXPECT_EQ(first, again);
     }
+    device->SetTexture(0, nullptr);
+    picture->Release();
+}
+
+// A frame's opening (a backdrop over the whole viewport and the draws over it that use no
+// depth) drawn the same way again is put back from its kept pixels from the third frame
+// on. A draw in it that changes is drawn afresh, and a texture filled again while the
+// opening is held is read by the held draws as it was when they were asked for.
+TEST_F(GLDeviceTest, AnOpeningDrawnAgainUnchangedIsPutBackWithTheSamePixels)
+{
+    IDirect3DTexture8* picture = ScatteredStillPicture(2654435761u, 8);
+    auto frame = [&](DWORD haze, const std::function<void()>& meanwhile, std::vector<uint32_t>& pixels) {
+        platform::TraceNextFrame(device);
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        device->SetTexture(0, picture);
+        device->SetRenderState(D3DRS_ZENABLE, 0);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+        EXPECT_EQ(D3D_OK, Quad(0, 0, kSize, kSize, 0, 0xFFFFFFFF, 0.1f, 0.2f, 0.9f, 0.7f));
+        device->SetTexture(0, nullptr);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+        device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        EXPECT_EQ(D3D_OK, Quad(8, 8, 40, 40, 0, haze));
+        meanwhile();
+        // A draw that writes depth ends the opening.
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+        device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ZERO);
+        device->SetRenderState(D3DRS_ZENABLE, 1);
+        EXPECT_EQ(D3D_OK, Quad(50, 50, 60, 60, 0.5f, 0xFF00FF00));
+        EXPECT_TRUE(platform::ReadBackBuffer(device, 0, 0, kSize, kSize, pixels));
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        std::vector<platform::DrawTrace> trace;
+        EXPECT_TRUE(platform::LastFrameTrace(device, trace));
+        return trace.size() == 2 && trace[0].pictures.find("opening") != std::string::npos &&
+               trace[0].applied == "copied";
+    };
+    const auto nothing = [] {};
+    const DWORD haze = 0x80FFFF00;
+    ClearAll(0xFF000000);
+    std::vector<uint32_t> first, again;
+    EXPECT_FALSE(frame(haze, nothing, first));
+    EXPECT_FALSE(frame(haze, nothing, again)); // the same twice: kept
+    EXPECT_EQ(first, again);
+    for (int i = 0; i < 2; ++i)
+    {
+        EXPECT_TRUE(frame(haze, nothing, again));
+        EXPECT_EQ(first, again);
+    }
+
+    std::vector<uint32_t> changed;
+    const DWORD otherHaze = 0x80FF00FF;
+    EXPECT_FALSE(frame(otherHaze, nothing, changed));
+    EXPECT_NE(first, changed);
+    EXPECT_TRUE(frame(haze, nothing, again)); // the kept pixels still stand for this one
+    EXPECT_EQ(first, again);
+
+    // The picture filled with other texels after the backdrop was asked for: the backdrop
+    // still shows the texels it was asked with (made then, or put back when the opening is
+    // the one kept), the next frame the new ones.
+    const auto refill = [&] {
+        D3DLOCKED_RECT r;
+        ASSERT_EQ(D3D_OK, picture->LockRect(0, &r, nullptr, 0));
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+                reinterpret_cast<DWORD*>(static_cast<BYTE*>(r.pBits) + y * r.Pitch)[x] = 0xFF204060;
+        picture->UnlockRect(0);
+    };
+    EXPECT_FALSE(frame(otherHaze, refill, again));
+    EXPECT_EQ(changed, again);
+    EXPECT_FALSE(frame(otherHaze, nothing, again));
+    EXPECT_NE(changed, again);
     device->SetTexture(0, nullptr);
     picture->Release();
 }

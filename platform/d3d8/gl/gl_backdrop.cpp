@@ -35,14 +35,33 @@ bool BackdropKeeper::PutBackIfKept(const std::vector<BYTE>& key, const SDL_Rect&
         copy.lastUse = ++m_uses;
         if (!whole)
             return DrawPieces(copy, drawPieces);
-        gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, copy.framebuffer);
-        gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        gl.glBlitFramebuffer(0, 0, copy.width, copy.height, window.x, window.y, window.x + window.w,
-                             window.y + window.h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        Blit(copy, window);
         return true;
     }
     return false;
+}
+
+void BackdropKeeper::Blit(const Copy& copy, const SDL_Rect& window)
+{
+    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, copy.framebuffer);
+    gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    gl.glBlitFramebuffer(0, 0, copy.width, copy.height, window.x, window.y, window.x + window.w, window.y + window.h,
+                         GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+bool BackdropKeeper::KeepOpening(const SDL_Rect& window)
+{
+    m_opening.rect = window;
+    return Keep(m_opening, window);
+}
+
+bool BackdropKeeper::PutBackOpening(const SDL_Rect& window)
+{
+    if (!m_opening.framebuffer || !SameRect(window, m_opening.rect))
+        return false;
+    Blit(m_opening, window);
+    return true;
 }
 
 // The program that puts pieces back, built when first needed; false without shaders.
@@ -144,6 +163,7 @@ void BackdropKeeper::Forget()
     for (Copy& copy : m_copies)
         copy.key.clear();
     m_pending.clear();
+    m_opening.rect = SDL_Rect{};
 }
 
 void BackdropKeeper::Free(Copy& copy)
@@ -162,6 +182,7 @@ void BackdropKeeper::Release()
     Forget();
     for (Copy& copy : m_copies)
         Free(copy);
+    Free(m_opening);
     if (m_program)
         gl.glDeleteProgram(m_program);
     m_program = 0;

@@ -33,6 +33,11 @@ public:
     // pieces, when the program that puts pieces back can be built.
     void Drawn(const std::vector<BYTE>& key, const SDL_Rect& window, bool whole);
 
+    // A frame's opening (see gl_opening.h): its pixels in `window` kept, and put back
+    // over the same window; false when there is no copy to take or to put back.
+    bool KeepOpening(const SDL_Rect& window);
+    bool PutBackOpening(const SDL_Rect& window);
+
     // Drops the copies (a reset changes the window); Release also frees them in GL, while
     // the context is current.
     void Forget();
@@ -50,6 +55,7 @@ private:
     };
 
     static bool Keep(Copy& copy, const SDL_Rect& window);
+    static void Blit(const Copy& copy, const SDL_Rect& window);
     static void Free(Copy& copy);
     bool PiecesProgram();
     bool DrawPieces(const Copy& copy, const std::function<void()>& drawPieces);
@@ -57,6 +63,7 @@ private:
     // A frame may hold a few still pictures (a scene's and a form's): each is kept.
     static constexpr size_t kCopies = 2, kRemembered = 4;
     Copy m_copies[kCopies];
+    Copy m_opening; // key unused: the opening's own draws tell whether it still holds
     std::vector<std::vector<BYTE>> m_pending; // still pictures drawn lately and not kept
     unsigned m_uses = 0;
     GLuint m_program = 0;

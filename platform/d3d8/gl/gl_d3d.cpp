@@ -18,6 +18,7 @@
 #include "platform/d3d8/backends.h"
 #include "platform/d3d8/common.h"
 #include "platform/d3d8/gl/gl_backdrop.h"
+#include "platform/d3d8/gl/gl_opening.h"
 #include "platform/d3d8/gl/frame_pacer.h"
 #include "platform/d3d8/gl/gl_funcs.h"
 #include "platform/d3d8/gl/gl_layers.h"
@@ -118,6 +119,9 @@ struct GLLink : DeviceLink
 {
     bool glAlive = true;
     bool picturesFreed = false; // since the last present: see GLDevice::ReturnFreedMemory
+    // Called before a texture's pixels change or it goes: draws held by the device that
+    // read it are made first.
+    std::function<void()> beforeTextureChange;
     GLuint whiteTexture = 0;
     platform::DeviceStatistics stats;
 };
@@ -280,6 +284,8 @@ public:
 
     ~GLTexture() override
     {
+        if (m_gl->beforeTextureChange)
+            m_gl->beforeTextureChange();
         if (m_gl->glAlive && name)
             gl.glDeleteTextures(1, &name);
         m_gl->picturesFreed = true;
@@ -301,6 +307,8 @@ public:
     // keep the texture's storage alive long after the texture is gone.
     void Upload(const uint32_t* argb)
     {
+        if (m_gl->beforeTextureChange)
+            m_gl->beforeTextureChange();
         const Level& l = m_levels[0];
         gl.glActiveTexture(GL_TEXTURE0);
         gl.glBindTexture(GL_TEXTURE_2D, name);
@@ -488,10 +496,12 @@ public:
         gl.glFrontFace(GL_CCW);
         if (StatisticsLogged())
             std::signal(SIGUSR1, OnTraceSignal);
+        m_link->beforeTextureChange = [this] { EndOpening(); };
     }
 
     ~GLDevice() override
     {
+        m_link->beforeTextureChange = nullptr;
         platform::SetDeviceCursor(nullptr);
         if (m_cursor)
             SDL_FreeCursor(m_cursor);
@@ -524,6 +534,7 @@ public:
         m_states.SetDefaults(p->BackBufferWidth, p->BackBufferHeight);
         m_depthFloor = -1.0f;
         m_backdrop.Forget();
+        m_opening.Forget();
         ApplySwapInterval();
         return D3D_OK;
     }
@@ -538,6 +549,7 @@ public:
         auto micros = [](Clock::time_point from, Clock::time_point to) {
             return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(to - from).count());
         };
+        EndOpening();
         const auto begun = Clock::now();
         gl.glFinish();
         const auto finished = Clock::now();
@@ -548,6 +560,7 @@ public:
         st.finishMicros += micros(begun, finished);
         st.swapMicros += micros(finished, swapped);
         EndTracedFrame();
+        CountPixelsOfNextFrame();
         m_depthFloor = -1.0f; // a swap need not keep the depth buffer
         ReturnFreedMemory();
         if (m_params.FullScreen_PresentationInterval != D3DPRESENT_INTERVAL_IMMEDIATE && PresentPacingOn())
@@ -620,15 +633,20 @@ public:
                       static_cast<unsigned long long>(st.textureBytesUploaded),
                       static_cast<unsigned long long>(st.textureReadBacks),
                       static_cast<unsigned long long>(st.textureFileFills),
-                      frames ? static_cast<double>(st.pixelsDrawn - m_statsMark.pixelsDrawn) /
-                                   (static_cast<double>(frames) * m_params.BackBufferWidth * m_params.BackBufferHeight)
-                             : 0.0,
+                      ScreensPerFrame(st.pixelsDrawn - m_statsMark.pixelsDrawn,
+                                      st.pixelFrames - m_statsMark.pixelFrames),
                       PerFrameMs(st.finishMicros - m_statsMark.finishMicros, frames),
                       PerFrameMs(st.swapMicros - m_statsMark.swapMicros, frames),
                       PerFrameMs(st.pacingMicros - m_statsMark.pacingMicros, frames));
         std::fputs(line, stderr);
         m_statsFrom = now;
         m_statsMark = st;
+    }
+
+    double ScreensPerFrame(uint64_t pixels, uint64_t frames) const
+    {
+        const double screen = static_cast<double>(m_params.BackBufferWidth) * m_params.BackBufferHeight;
+        return frames ? static_cast<double>(pixels) / (static_cast<double>(frames) * screen) : 0.0;
     }
 
     static double PerFrameMs(uint64_t micros, uint64_t frames)
@@ -645,6 +663,7 @@ public:
         m_inScene = true;
         if (!m_params.Windowed)
         {
+            EndOpening();
             // Black bars beside the scaled back buffer.
             int w = 0, h = 0;
             SDL_GL_GetDrawableSize(m_sdlWindow, &w, &h);
@@ -692,6 +711,7 @@ public:
             mask |= GL_STENCIL_BUFFER_BIT;
         if (!mask)
             return D3D_OK;
+        EndOpening();
         // Direct3D's Clear ignores the write masks and stays inside the viewport.
         gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         gl.glDepthMask(GL_TRUE);
@@ -812,13 +832,25 @@ public:
 
     // The state a draw runs with. A depth test, an alpha test or a blend that the draw's
     // facts show cannot change a pixel is left off: the software rasteriser then takes
-    // its opaque path for a picture that covers the screen.
+    // its opaque path for a picture that covers the screen. Decided first (a draw held
+    // for the frame's opening is not applied), then applied.
+    void DecideStates(const DrawFacts& facts)
+    {
+        const DWORD* rs = m_states.render;
+        const bool write = rs[D3DRS_ZENABLE] && rs[D3DRS_ZWRITEENABLE];
+        m_applied.depthTest = rs[D3DRS_ZENABLE] && (write || !DepthTestCannotFail(facts));
+        m_applied.depthWrite = write;
+        m_applied.alphaTest =
+            rs[D3DRS_ALPHATESTENABLE] && !AlphaTestCannotFail(facts) && !AlphaTestChangesNothing(facts);
+        m_applied.blend = BlendNeeded(facts);
+    }
+
     void ApplyStates(const DrawFacts& facts)
     {
         ApplyViewport();
         ApplyDepth(facts);
-        ApplyAlphaTest(facts);
-        ApplyBlend(facts);
+        ApplyAlphaTest();
+        ApplyBlend();
         ApplyCulling();
         DWORD cw = m_states.render[D3DRS_COLORWRITEENABLE];
         gl.glColorMask(cw & 1, (cw >> 1) & 1, (cw >> 2) & 1, (cw >> 3) & 1);
@@ -845,9 +877,7 @@ public:
     void ApplyDepth(const DrawFacts& facts)
     {
         const DWORD* rs = m_states.render;
-        const bool write = rs[D3DRS_ZENABLE] && rs[D3DRS_ZWRITEENABLE];
-        m_applied.depthTest = rs[D3DRS_ZENABLE] && (write || !DepthTestCannotFail(facts));
-        m_applied.depthWrite = write;
+        const bool write = m_applied.depthWrite;
         if (m_applied.depthTest)
             gl.glEnable(GL_DEPTH_TEST);
         else
@@ -878,11 +908,9 @@ public:
 
     // Alpha test: a reference a quarter step above N gives "alpha > N" whether the
     // rasteriser rounds the reference to 8 bits or compares floats.
-    void ApplyAlphaTest(const DrawFacts& facts)
+    void ApplyAlphaTest()
     {
         const DWORD* rs = m_states.render;
-        m_applied.alphaTest =
-            rs[D3DRS_ALPHATESTENABLE] && !AlphaTestCannotFail(facts) && !AlphaTestChangesNothing(facts);
         if (!m_applied.alphaTest)
         {
             gl.glDisable(GL_ALPHA_TEST);
@@ -937,11 +965,10 @@ public:
         return rs[D3DRS_ALPHABLENDENABLE] && !keepsSource;
     }
 
-    void ApplyBlend(const DrawFacts& facts)
+    void ApplyBlend()
     {
         const DWORD* rs = m_states.render;
         const DWORD src = rs[D3DRS_SRCBLEND], dest = rs[D3DRS_DESTBLEND];
-        m_applied.blend = BlendNeeded(facts);
         if (m_applied.blend)
         {
             gl.glEnable(GL_BLEND);
@@ -1332,21 +1359,64 @@ public:
         const BYTE* base = vb->Bytes().data() + static_cast<size_t>(m_states.baseVertexIndex) * stride;
         const bool wide = ib->Format() == D3DFMT_INDEX32;
         const BYTE* indices = ib->Bytes().data() + static_cast<size_t>(startIndex) * (wide ? 4 : 2);
-        DrawFacts facts = MeasureDraw(base, static_cast<size_t>(stride), range);
-        for (DWORD s = 0; s < 2; ++s)
-            facts.pinnedLevel[s] = PinnedLevel(s, type, base, static_cast<size_t>(stride), indices, wide, indexCount);
-        m_applied.pinnedLevel = facts.pinnedLevel[0];
-        ApplyStates(facts);
+        const DrawArrays arrays{type, base, stride, indices, wide, indexCount, range, primitiveCount};
+        DrawFacts facts = Facts(arrays);
         ++m_link->stats.drawCalls;
+        if (HoldForOpening(arrays))
+            return D3D_OK;
+        if (m_opening.Open())
+        {
+            EndOpening();
+            DecideStates(facts);
+        }
+        DrawNow(arrays, facts);
+        return D3D_OK;
+    }
+
+    // A draw's arrays as GL takes them.
+    struct DrawArrays
+    {
+        D3DPRIMITIVETYPE type;
+        const BYTE* base;
+        GLsizei stride;
+        const BYTE* indices;
+        bool wide;
+        UINT indexCount;
+        IndexRange range;
+        UINT primitiveCount;
+    };
+
+    // What the vertices and textures prove about the draw, and the tests and blend it
+    // needs.
+    DrawFacts Facts(const DrawArrays& a)
+    {
+        DrawFacts facts = MeasureDraw(a.base, static_cast<size_t>(a.stride), a.range);
+        for (DWORD s = 0; s < 2; ++s)
+            facts.pinnedLevel[s] =
+                PinnedLevel(s, a.type, a.base, static_cast<size_t>(a.stride), a.indices, a.wide, a.indexCount);
+        m_applied.pinnedLevel = facts.pinnedLevel[0];
+        DecideStates(facts);
+        return facts;
+    }
+
+    void DrawNow(const DrawArrays& a, const DrawFacts& facts)
+    {
+        const D3DPRIMITIVETYPE type = a.type;
+        const BYTE* base = a.base;
+        const GLsizei stride = a.stride;
+        const BYTE* indices = a.indices;
+        const bool wide = a.wide;
+        const UINT indexCount = a.indexCount, primitiveCount = a.primitiveCount;
+        const IndexRange& range = a.range;
+        ApplyStates(facts);
         const LayerSplit split =
             m_layers.Split(m_states, type, base, static_cast<size_t>(stride), indices, wide, indexCount);
         // A layered draw shades the first layer's pixels once a pass.
         const UINT passes = (split.layers + kLayersPerPass - 1) / kLayersPerPass;
         double covered = 0.0;
-        if (StatisticsLogged() || m_tracing)
+        if (m_countingPixels || m_tracing)
             covered = passes * CoveredPixels(type, base, static_cast<size_t>(stride), indices, wide,
                                              split.indicesPerLayer);
-        m_link->stats.pixelsDrawn += static_cast<uint64_t>(covered);
         if (m_tracing)
             ReadWholeBackBuffer(m_traceBefore);
         const double cpuBefore = m_tracing ? ProcessCpuMicros() : 0.0;
@@ -1355,16 +1425,144 @@ public:
         m_applied.copied = false;
         if (!composed)
         {
-            if (split.layers > 1 && (StatisticsLogged() || m_tracing))
+            if (split.layers > 1 && (m_countingPixels || m_tracing))
                 covered = CoveredPixels(type, base, static_cast<size_t>(stride), indices, wide, indexCount);
             DrawOrCopy(type, base, stride, indices, wide, indexCount, range, split.layers == 1);
         }
+        if (m_countingPixels)
+            m_link->stats.pixelsDrawn += static_cast<uint64_t>(covered);
         if (m_tracing)
         {
             gl.glFinish();
             TraceDraw(covered, primitiveCount, composed ? split.layers : 1, ProcessCpuMicros() - cpuBefore);
         }
-        return D3D_OK;
+    }
+
+    // A draw over no depth joins the frame's opening, and a backdrop over the whole
+    // viewport begins one; true when the draw is held.
+    bool HoldForOpening(const DrawArrays& a)
+    {
+        if (m_applied.depthTest || m_applied.depthWrite)
+            return false;
+        if (!m_opening.Open())
+        {
+            SDL_Rect window{};
+            if (StillKey(a.type, a.base, static_cast<size_t>(a.stride), a.indices, a.wide, a.indexCount, window,
+                         m_backdropKey) != StillDraw::Whole)
+                return false;
+            m_opening.Begin(window, m_states.viewport);
+        }
+        else if (!m_opening.Joins(m_states.viewport))
+            return false;
+        m_opening.Add(Held(a));
+        return true;
+    }
+
+    // A held draw: the states now, the vertices its indices name, and its indices from
+    // the first of those.
+    OpeningDraw Held(const DrawArrays& a) const
+    {
+        OpeningDraw d;
+        d.states = m_states;
+        d.type = a.type;
+        d.primitiveCount = a.primitiveCount;
+        const size_t stride = static_cast<size_t>(a.stride);
+        d.vertices.assign(a.base + a.range.lowest * stride,
+                          a.base + (static_cast<size_t>(a.range.highest) + 1) * stride);
+        d.indices.resize(a.indexCount);
+        for (UINT n = 0; n < a.indexCount; ++n)
+            d.indices[n] = IndexAt(a.indices, a.wide, n) - a.range.lowest;
+        auto add = [&d](const void* data, size_t size) {
+            d.stateKey.insert(d.stateKey.end(), static_cast<const BYTE*>(data), static_cast<const BYTE*>(data) + size);
+        };
+        add(m_states.render, sizeof m_states.render);
+        add(m_states.stage, sizeof m_states.stage);
+        add(&m_states.world, sizeof m_states.world);
+        add(&m_states.view, sizeof m_states.view);
+        add(&m_states.projection, sizeof m_states.projection);
+        add(&m_states.viewport, sizeof m_states.viewport);
+        add(&m_states.streamStride, sizeof m_states.streamStride);
+        // A texture left bound to a stage that is off is not read.
+        bool read = true;
+        for (DWORD s = 0; s < 2; ++s)
+        {
+            read = read && m_states.stage[s][D3DTSS_COLOROP] != D3DTOP_DISABLE;
+            const auto* t = read ? dynamic_cast<const GLTexture*>(m_states.textures[s]) : nullptr;
+            const uint64_t picture[2] = {t ? t->name : 0u, t ? t->version : 0u};
+            add(picture, sizeof picture);
+        }
+        return d;
+    }
+
+    // The opening's draws are made, those it begins with put back from the kept copy
+    // when they are the ones kept, and its pixels kept when they began the frame before
+    // too.
+    void EndOpening()
+    {
+        if (!m_opening.Open())
+            return;
+        std::shared_ptr<const OpeningDraws> draws;
+        SDL_Rect window{};
+        const FrameOpening::Plan plan = m_opening.End(draws, window);
+        size_t next = 0;
+        if (plan.putBack > 0 && PutBackOpening(*draws, plan.putBack, window))
+            next = plan.putBack;
+        for (; next <= draws->size(); ++next)
+        {
+            if (next == plan.keepAfter && next > 0)
+                m_opening.Kept(m_backdrop.KeepOpening(window), next);
+            if (next < draws->size())
+                MakeHeldDraw((*draws)[next]);
+        }
+    }
+
+    void MakeHeldDraw(const OpeningDraw& d)
+    {
+        const StateTables now = m_states;
+        m_states = d.states;
+        const UINT vertices = static_cast<UINT>(d.vertices.size() / d.states.streamStride);
+        const DrawArrays a{d.type,
+                           d.vertices.data(),
+                           static_cast<GLsizei>(d.states.streamStride),
+                           reinterpret_cast<const BYTE*>(d.indices.data()),
+                           true,
+                           static_cast<UINT>(d.indices.size()),
+                           IndexRange{0, vertices - 1},
+                           d.primitiveCount};
+        DrawNow(a, Facts(a));
+        m_states = now;
+    }
+
+    bool PutBackOpening(const OpeningDraws& draws, size_t count, const SDL_Rect& window)
+    {
+        if (m_tracing)
+            ReadWholeBackBuffer(m_traceBefore);
+        const double cpuBefore = m_tracing ? ProcessCpuMicros() : 0.0;
+        if (!m_backdrop.PutBackOpening(window))
+        {
+            m_opening.Kept(false, 0);
+            return false;
+        }
+        const D3DVIEWPORT8& v = draws.front().states.viewport;
+        const double covered = static_cast<double>(v.Width) * v.Height;
+        if (m_countingPixels)
+            m_link->stats.pixelsDrawn += static_cast<uint64_t>(covered);
+        if (m_tracing)
+        {
+            gl.glFinish();
+            unsigned triangles = 0;
+            for (size_t i = 0; i < count; ++i)
+                triangles += draws[i].primitiveCount;
+            platform::DrawTrace t;
+            t.covered = covered;
+            t.cpuMicros = ProcessCpuMicros() - cpuBefore;
+            t.triangles = triangles;
+            t.pictures = "the opening's first " + std::to_string(count) + " draws";
+            t.applied = "copied";
+            CountChanged(t);
+            m_trace.push_back(std::move(t));
+        }
+        return true;
     }
 
     // Makes the draw, or puts back its pixels kept from an earlier frame when it is a
@@ -1416,14 +1614,11 @@ public:
     // The draw just made, for the frame's trace: the back buffer read before and after it.
     void TraceDraw(double covered, UINT triangles, UINT layers, double cpuMicros)
     {
-        std::vector<uint32_t> after;
-        ReadWholeBackBuffer(after);
         platform::DrawTrace t;
         t.covered = covered;
         t.cpuMicros = cpuMicros;
         t.triangles = triangles;
-        for (size_t i = 0; i < after.size() && i < m_traceBefore.size(); ++i)
-            t.changed += ((after[i] ^ m_traceBefore[i]) & 0xffffffu) != 0;
+        CountChanged(t);
         for (DWORD s = 0; s < 2; ++s)
         {
             if (s == 1 && m_states.stage[1][D3DTSS_COLOROP] == D3DTOP_DISABLE)
@@ -1443,6 +1638,15 @@ public:
             t.states += " " + std::to_string(layers) + " layers in one pass";
         t.applied = AppliedText(layers > 1);
         m_trace.push_back(std::move(t));
+    }
+
+    // The back-buffer pixels whose colour changed since m_traceBefore was read.
+    void CountChanged(platform::DrawTrace& t)
+    {
+        std::vector<uint32_t> after;
+        ReadWholeBackBuffer(after);
+        for (size_t i = 0; i < after.size() && i < m_traceBefore.size(); ++i)
+            t.changed += ((after[i] ^ m_traceBefore[i]) & 0xffffffu) != 0;
     }
 
     // What the draw ran with in GL (a layered pass blends and tests in its shader).
@@ -1474,6 +1678,18 @@ public:
 
 public:
     void TraceNext() { m_traceNext = true; }
+
+    // Counting what each triangle covers costs the game's thread about a tenth of a level
+    // frame's CPU, so with PLATFORM_STATS set only one frame in eight is counted: the
+    // frames of a screen cover nearly the same pixels, and the CPU measured then is the
+    // game's rather than the counting's.
+    void CountPixelsOfNextFrame()
+    {
+        platform::DeviceStatistics& st = m_link->stats;
+        if (m_countingPixels)
+            ++st.pixelFrames;
+        m_countingPixels = StatisticsLogged() && st.presents % kPixelFrameEvery == 0;
+    }
     const std::vector<platform::DrawTrace>& LastTrace() const { return m_lastTrace; }
 
 private:
@@ -1624,6 +1840,7 @@ public:
         int backW = static_cast<int>(m_params.BackBufferWidth), backH = static_cast<int>(m_params.BackBufferHeight);
         if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > backW || y + h > backH)
             return false;
+        EndOpening();
         SDL_Rect r = ToWindow(x, y, w, h);
         std::vector<uint32_t> rows(static_cast<size_t>(r.w) * r.h);
         gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
@@ -1647,6 +1864,7 @@ private:
     std::shared_ptr<GLLink> m_link;
     LayerComposer m_layers;
     BackdropKeeper m_backdrop;
+    FrameOpening m_opening;
     StateTables m_states;
     D3DGAMMARAMP m_gamma;
     bool m_inScene = false;
@@ -1660,6 +1878,8 @@ private:
     platform::DeviceStatistics m_statsMark;
     bool m_traceNext = false;
     bool m_tracing = false;
+    static constexpr uint64_t kPixelFrameEvery = 8;
+    bool m_countingPixels = false; // the frame's covered pixels go to the statistics
     std::vector<platform::DrawTrace> m_trace, m_lastTrace;
     std::vector<uint32_t> m_traceBefore;
     // The tests and blend the last draw left on in GL.

@@ -1,0 +1,82 @@
+// Inside the GL backend: a frame's opening is its backdrop over the whole viewport and the
+// draws over it that neither test nor write depth (a scene's still picture, the fixed
+// shapes on it and its dust). Their pixels depend on nothing drawn before, so an opening
+// drawn exactly as in the frame before is put back from a copy kept then, and its draws
+// are not made: a scene whose dust moves only now and then pays for it only then. The
+// draws are held until the opening ends (a draw that is not part of it, a clear, a
+// present, a read-back or a texture changing) and made then when they differ.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/d3d8/common.h"
+
+namespace d3d8impl {
+
+// One draw of an opening as it was asked for: the states then, the vertices its indices
+// name and the indices counted from the first of those vertices.
+struct OpeningDraw
+{
+    StateTables states{};
+    D3DPRIMITIVETYPE type = D3DPT_TRIANGLELIST;
+    UINT primitiveCount = 0;
+    std::vector<BYTE> vertices;
+    std::vector<uint32_t> indices;
+    // The states that decide its pixels, textures named by their upload.
+    std::vector<BYTE> stateKey;
+
+    bool SameAs(const OpeningDraw& other) const;
+};
+
+using OpeningDraws = std::vector<OpeningDraw>;
+
+class FrameOpening
+{
+public:
+    bool Open() const { return m_open; }
+
+    // A backdrop over the whole of `window` (window pixels) begins one.
+    void Begin(const SDL_Rect& window, const D3DVIEWPORT8& viewport);
+
+    // Whether a draw with this viewport may join the open opening.
+    bool Joins(const D3DVIEWPORT8& viewport) const;
+
+    void Add(OpeningDraw draw) { m_draws.push_back(std::move(draw)); }
+
+    // What becomes of an opening at its end: its first `putBack` draws are put back from
+    // the kept copy (none when 0), the rest are made, and the pixels are kept once the
+    // first `keepAfter` are there (never when 0).
+    struct Plan
+    {
+        size_t putBack = 0;
+        size_t keepAfter = 0;
+    };
+    // Ends the open opening; `draws` receives its draws and `window` where it lies. The
+    // draws the frame before began with too are worth keeping: a scene's dust that moves
+    // only now and then is, the flare rays turning over it every frame are not.
+    Plan End(std::shared_ptr<const OpeningDraws>& draws, SDL_Rect& window);
+
+    // After a plan's keepAfter: whether the pixels could be kept.
+    void Kept(bool kept, size_t length);
+
+    // The kept pixels went (a reset, or the copy was freed): nothing is put back.
+    void Forget();
+
+private:
+    // How many draws a and b begin with alike (of the first `most`).
+    static size_t CommonStart(const OpeningDraws& a, const OpeningDraws& b, size_t most);
+
+    bool m_open = false;
+    SDL_Rect m_window{};
+    D3DVIEWPORT8 m_viewport{};
+    OpeningDraws m_draws;
+    std::shared_ptr<const OpeningDraws> m_last, m_kept;
+    size_t m_keptLength = 0;
+    SDL_Rect m_lastWindow{}, m_keptWindow{};
+};
+
+} // namespace d3d8impl
