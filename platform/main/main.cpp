@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/win32.h"
 #include "platform/win32/sdl_window.h"
@@ -21,6 +22,12 @@ int main()
     // each into the close request on every screen.
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
+    // Mesa's software rasteriser (the only OpenGL of a desktop without a graphics driver)
+    // shares each frame among as many threads as there are cores, and waking and joining
+    // them every frame costs more than it gains past two: two hold 60 frames a second in
+    // a 1024 x 768 window for about a fifth less CPU. A player's own choice stands; other
+    // drivers do not read it.
+    setenv("LP_NUM_THREADS", "2", 0);
     if (SDL_Init(SDL_INIT_EVENTS) != 0)
     {
         std::fprintf(stderr, "Unable to start SDL: %s\n", SDL_GetError());

@@ -770,3 +770,78 @@ TEST_F(GLDeviceTest, AnOpeningDrawnAgainUnchangedIsPutBackWithTheSamePixels)
     device->SetTexture(0, nullptr);
     picture->Release();
 }
+
+// Layers over the whole viewport (a scene's sun rays) that follow the kept part of an
+// opening are composed straight over its kept pixels, in one pass, with the pixels they
+// give when the kept pixels are put back and the layers blended onto them.
+TEST_F(GLDeviceTest, LayersAfterAKeptOpeningAreComposedOverItWithTheSamePixels)
+{
+    IDirect3DTexture8* picture = ScatteredStillPicture(2246822519u, 7);
+    IDirect3DTexture8* rays = MakeTexture(4, 1, {0x00FFFFFF, 0x80FF2000, 0xFF2080FF, 0x4060FF60});
+    // Two layers over the whole viewport, moved along the rays picture by `shift`.
+    auto layers = [&](float shift) {
+        const float half = kSize / 2.0f, l = -half - 0.5f, r = half - 0.5f, t = half + 0.5f, b = -half + 0.5f;
+        GLTestVertex v[8];
+        WORD indices[12];
+        for (int k = 0; k < 2; ++k)
+        {
+            const float u0 = shift + 0.3f * k, u1 = u0 + 1.7f;
+            const GLTestVertex q[4] = {{l, t, 0, 0xFFFFFFFF, u0, 0.5f, 0, 0}, {r, t, 0, 0xFFFFFFFF, u1, 0.5f, 0, 0},
+                                       {r, b, 0, 0xFFFFFFFF, u1, 0.5f, 0, 0}, {l, b, 0, 0xFFFFFFFF, u0, 0.5f, 0, 0}};
+            std::memcpy(&v[4 * k], q, sizeof q);
+            const WORD quad[6] = {0, 1, 2, 0, 2, 3};
+            for (int i = 0; i < 6; ++i)
+                indices[6 * k + i] = WORD(quad[i] + 4 * k);
+        }
+        Fill(v, sizeof v, indices, sizeof indices);
+        device->SetTexture(0, rays);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+        device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+        device->BeginScene();
+        EXPECT_EQ(D3D_OK, device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 8, 0, 4));
+        device->EndScene();
+    };
+    // The backdrop and a haze over it stay; the layers move every frame. `apart` ends the
+    // opening before the layers, which are then blended onto the back buffer.
+    auto frame = [&](float shift, bool apart, std::vector<uint32_t>& pixels) {
+        platform::TraceNextFrame(device);
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        device->SetTexture(0, picture);
+        device->SetRenderState(D3DRS_ZENABLE, 0);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+        device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ZERO);
+        EXPECT_EQ(D3D_OK, Quad(0, 0, kSize, kSize, 0, 0xFFFFFFFF, 0.1f, 0.2f, 0.9f, 0.7f));
+        device->SetTexture(0, nullptr);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+        device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        EXPECT_EQ(D3D_OK, Quad(8, 8, 40, 40, 0, 0x80FFFF00));
+        if (apart)
+            EndOpening();
+        layers(shift);
+        device->SetRenderState(D3DRS_ZENABLE, 1);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+        EXPECT_EQ(D3D_OK, Quad(50, 50, 60, 60, 0.5f, 0xFF00FF00));
+        EXPECT_TRUE(platform::ReadBackBuffer(device, 0, 0, kSize, kSize, pixels));
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        std::vector<platform::DrawTrace> trace;
+        EXPECT_TRUE(platform::LastFrameTrace(device, trace));
+        return !trace.empty() && trace[0].applied == "composed over the kept pixels";
+    };
+    ClearAll(0xFF000000);
+    std::vector<uint32_t> composed, blended;
+    EXPECT_FALSE(frame(0.0f, false, composed));
+    EXPECT_FALSE(frame(0.1f, false, composed)); // the backdrop and haze kept
+    EXPECT_TRUE(frame(0.2f, false, composed));
+    EXPECT_FALSE(frame(0.2f, true, blended));
+    ASSERT_EQ(composed.size(), blended.size());
+    int off = 0;
+    for (size_t i = 0; i < composed.size(); ++i)
+        off += !NearRgb(blended[i], composed[i], 1);
+    EXPECT_EQ(0, off);
+    device->SetTexture(0, nullptr);
+    picture->Release();
+    rays->Release();
+}

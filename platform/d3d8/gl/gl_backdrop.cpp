@@ -56,6 +56,14 @@ bool BackdropKeeper::KeepOpening(const SDL_Rect& window)
     return Keep(m_opening, window);
 }
 
+bool BackdropKeeper::OpeningUnder(const SDL_Rect& window, KeptUnder& under) const
+{
+    if (!m_opening.framebuffer || !SameRect(window, m_opening.rect))
+        return false;
+    under = KeptUnder{m_opening.texture, window.x, window.y, m_opening.width, m_opening.height};
+    return true;
+}
+
 bool BackdropKeeper::PutBackOpening(const SDL_Rect& window)
 {
     if (!m_opening.framebuffer || !SameRect(window, m_opening.rect))

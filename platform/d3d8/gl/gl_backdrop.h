@@ -15,6 +15,7 @@
 
 #include "platform/d3d8/common.h"
 #include "platform/d3d8/gl/gl_funcs.h"
+#include "platform/d3d8/gl/gl_layers.h"
 
 namespace d3d8impl {
 
@@ -37,6 +38,8 @@ public:
     // over the same window; false when there is no copy to take or to put back.
     bool KeepOpening(const SDL_Rect& window);
     bool PutBackOpening(const SDL_Rect& window);
+    // The kept opening over the same window, for a pass to compose its layers over.
+    bool OpeningUnder(const SDL_Rect& window, KeptUnder& under) const;
 
     // Drops the copies (a reset changes the window); Release also frees them in GL, while
     // the context is current.

@@ -1505,7 +1505,10 @@ public:
         SDL_Rect window{};
         const FrameOpening::Plan plan = m_opening.End(draws, window);
         size_t next = 0;
-        if (plan.putBack > 0 && PutBackOpening(*draws, plan.putBack, window))
+        if (plan.putBack > 0 && plan.putBack < draws->size() &&
+            MakeHeldDrawOverKept((*draws)[plan.putBack], plan.putBack, window))
+            next = plan.putBack + 1;
+        else if (plan.putBack > 0 && PutBackOpening(*draws, plan.putBack, window))
             next = plan.putBack;
         for (; next <= draws->size(); ++next)
         {
@@ -1520,17 +1523,65 @@ public:
     {
         const StateTables now = m_states;
         m_states = d.states;
-        const UINT vertices = static_cast<UINT>(d.vertices.size() / d.states.streamStride);
-        const DrawArrays a{d.type,
-                           d.vertices.data(),
-                           static_cast<GLsizei>(d.states.streamStride),
-                           reinterpret_cast<const BYTE*>(d.indices.data()),
-                           true,
-                           static_cast<UINT>(d.indices.size()),
-                           IndexRange{0, vertices - 1},
-                           d.primitiveCount};
+        const DrawArrays a = HeldArrays(d);
         DrawNow(a, Facts(a));
         m_states = now;
+    }
+
+    static DrawArrays HeldArrays(const OpeningDraw& d)
+    {
+        const UINT vertices = static_cast<UINT>(d.vertices.size() / d.states.streamStride);
+        return DrawArrays{d.type,
+                          d.vertices.data(),
+                          static_cast<GLsizei>(d.states.streamStride),
+                          reinterpret_cast<const BYTE*>(d.indices.data()),
+                          true,
+                          static_cast<UINT>(d.indices.size()),
+                          IndexRange{0, vertices - 1},
+                          d.primitiveCount};
+    }
+
+    // The draw after the kept part of an opening, when it is layers over the whole
+    // viewport (a scene's sun rays), is composed straight over the kept pixels: one pass
+    // instead of putting them back and blending the layers onto them. False (nothing
+    // drawn) when it is not such a draw.
+    bool MakeHeldDrawOverKept(const OpeningDraw& d, size_t kept, const SDL_Rect& window)
+    {
+        KeptUnder under;
+        if (!m_backdrop.OpeningUnder(window, under))
+            return false;
+        const StateTables now = m_states;
+        m_states = d.states;
+        const DrawArrays a = HeldArrays(d);
+        const DrawFacts facts = Facts(a);
+        const size_t stride = static_cast<size_t>(a.stride);
+        const LayerSplit split = m_layers.Split(m_states, a.type, a.base, stride, a.indices, a.wide, a.indexCount);
+        bool made = split.layers > 1 && split.layers <= kLayersPerPass && split.indicesPerLayer == 6 &&
+                    (m_states.render[D3DRS_COLORWRITEENABLE] & 0xf) == 0xf &&
+                    HoldsViewport(a.base, stride, a.indices, a.wide, window);
+        if (made)
+        {
+            if (m_tracing)
+                ReadWholeBackBuffer(m_traceBefore);
+            const double cpuBefore = m_tracing ? ProcessCpuMicros() : 0.0;
+            ApplyStates(facts);
+            made = m_layers.Draw(m_states, a.base, stride, a.indices, a.wide, split, &under);
+            m_applied.copied = false;
+            const double covered = made && (m_countingPixels || m_tracing)
+                                       ? CoveredPixels(a.type, a.base, stride, a.indices, a.wide, split.indicesPerLayer)
+                                       : 0.0;
+            if (made && m_countingPixels)
+                m_link->stats.pixelsDrawn += static_cast<uint64_t>(covered);
+            if (made && m_tracing)
+            {
+                gl.glFinish();
+                TraceDraw(covered, a.primitiveCount, split.layers, ProcessCpuMicros() - cpuBefore);
+                m_trace.back().pictures += " over the opening's first " + std::to_string(kept) + " draws kept";
+                m_trace.back().applied = "composed over the kept pixels";
+            }
+        }
+        m_states = now;
+        return made;
     }
 
     bool PutBackOpening(const OpeningDraws& draws, size_t count, const SDL_Rect& window)

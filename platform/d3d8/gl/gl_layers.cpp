@@ -15,6 +15,8 @@ namespace {
 constexpr size_t kPositionBytes = 12, kLayerBytes = 20;
 // Attribute slots: 0 is the position; layer k's coordinates at 1 + 2k, its colour next.
 constexpr GLuint kFirstLayerAttribute = 1;
+// The texture unit of kept pixels under a pass (the stages use 0 and 1).
+constexpr GLint kKeptUnit = 2;
 
 bool ComposableArg(DWORD arg)
 {
@@ -128,8 +130,8 @@ bool AlphaScalesWithPicture(const StateTables& s)
 
 // The pass's fragment shader: each layer's alpha test, then "over" (or "add") onto the
 // layers before; the result goes out premultiplied, with what is left of the back
-// buffer's colour as alpha (or added).
-std::string FragmentSource(const StateTables& s, UINT layers)
+// buffer's colour as alpha (or added). Over kept pixels it goes out composed onto them.
+std::string FragmentSource(const StateTables& s, UINT layers, bool overKept)
 {
     const DWORD* rs = s.render;
     const bool adds = rs[D3DRS_DESTBLEND] == D3DBLEND_ONE;
@@ -138,10 +140,17 @@ std::string FragmentSource(const StateTables& s, UINT layers)
                                 ? std::to_string((static_cast<double>(rs[D3DRS_ALPHAREF] & 0xff) + 0.25) / 255.0)
                                 : std::string("-1.0");
     std::string f = "#version 120\nuniform sampler2D picture0;\nuniform sampler2D picture1;\n";
+    if (overKept)
+        f += "uniform sampler2D kept;\nuniform vec4 place;\n";
     for (UINT k = 0; k < layers; ++k)
         f += "varying vec4 coords" + std::to_string(k) + ";\nvarying vec4 colour" + std::to_string(k) + ";\n";
     f += LayerFunction(s);
     f += "void main()\n{\n";
+    // Where no layer shows, the pixel keeps what lies under it.
+    const std::string none =
+        overKept ? "    {\n        gl_FragColor = under;\n        return;\n    }\n" : "        discard;\n";
+    if (overKept)
+        f += "    vec4 under = vec4(texture2D(kept, (gl_FragCoord.xy - place.xy) * place.zw).rgb, 1.0);\n";
     std::string clear;
     for (UINT k = 0; k < layers; ++k)
     {
@@ -152,7 +161,7 @@ std::string FragmentSource(const StateTables& s, UINT layers)
     // Most of a sparse picture is clear: those pixels end before the rest is read (the
     // rasteriser skips a block whose pixels have all ended).
     if (AlphaScalesWithPicture(s))
-        f += "    if (" + clear + ")\n        discard;\n";
+        f += "    if (" + clear + ")\n" + none;
     f += "    vec3 p = vec3(0.0);\n    float left = 1.0;\n    bool shown = false;\n    vec4 c;\n";
     for (UINT k = 0; k < layers; ++k)
     {
@@ -161,8 +170,12 @@ std::string FragmentSource(const StateTables& s, UINT layers)
         f += adds ? "        p += c.rgb * c.a;\n" : "        p = c.rgb * c.a + p * (1.0 - c.a);\n        left *= 1.0 - c.a;\n";
         f += "        shown = true;\n    }\n";
     }
-    f += "    if (!shown)\n        discard;\n";
-    f += adds ? "    gl_FragColor = vec4(p, 0.0);\n}\n" : "    gl_FragColor = vec4(p, 1.0 - left);\n}\n";
+    f += "    if (!shown)\n" + none;
+    if (overKept)
+        f += adds ? "    gl_FragColor = vec4(min(under.rgb + p, 1.0), 1.0);\n}\n"
+                  : "    gl_FragColor = vec4(p + under.rgb * left, 1.0);\n}\n";
+    else
+        f += adds ? "    gl_FragColor = vec4(p, 0.0);\n}\n" : "    gl_FragColor = vec4(p, 1.0 - left);\n}\n";
     return f;
 }
 
@@ -210,9 +223,9 @@ LayerSplit LayerComposer::Split(const StateTables& s, D3DPRIMITIVETYPE type, con
     return split;
 }
 
-GLuint LayerComposer::Program(const StateTables& s, UINT layers)
+GLuint LayerComposer::Program(const StateTables& s, UINT layers, bool overKept)
 {
-    const std::string fragment = FragmentSource(s, layers);
+    const std::string fragment = FragmentSource(s, layers, overKept);
     auto found = m_programs.find(fragment);
     if (found != m_programs.end())
         return found->second;
@@ -231,26 +244,44 @@ GLuint LayerComposer::Program(const StateTables& s, UINT layers)
     gl.glUseProgram(program);
     gl.glUniform1i(gl.glGetUniformLocation(program, "picture0"), 0);
     gl.glUniform1i(gl.glGetUniformLocation(program, "picture1"), 1);
+    if (overKept)
+        gl.glUniform1i(gl.glGetUniformLocation(program, "kept"), kKeptUnit);
     gl.glUseProgram(0);
     m_programs.emplace(fragment, program);
     return program;
 }
 
 bool LayerComposer::Draw(const StateTables& s, const BYTE* base, size_t stride, const BYTE* indices, bool wide,
-                         const LayerSplit& split)
+                         const LayerSplit& split, const KeptUnder* under)
 {
+    if (under && split.layers > kLayersPerPass)
+        return false;
     // Every pass is built first, so a failure leaves nothing drawn.
     std::vector<GLuint> programs;
     for (UINT first = 0; first < split.layers; first += kLayersPerPass)
     {
-        const GLuint program = Program(s, std::min(kLayersPerPass, split.layers - first));
+        const GLuint program = Program(s, std::min(kLayersPerPass, split.layers - first), under != nullptr);
         if (!program)
             return false;
         programs.push_back(program);
     }
     gl.glDisable(GL_ALPHA_TEST);
-    gl.glEnable(GL_BLEND);
-    gl.glBlendFunc(GL_ONE, s.render[D3DRS_DESTBLEND] == D3DBLEND_ONE ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+    if (under)
+    {
+        gl.glDisable(GL_BLEND);
+        gl.glUseProgram(programs[0]);
+        gl.glUniform4f(gl.glGetUniformLocation(programs[0], "place"), static_cast<GLfloat>(under->x0),
+                       static_cast<GLfloat>(under->y0), 1.0f / static_cast<GLfloat>(under->width),
+                       1.0f / static_cast<GLfloat>(under->height));
+        gl.glActiveTexture(GL_TEXTURE0 + kKeptUnit);
+        gl.glBindTexture(GL_TEXTURE_2D, under->texture);
+        gl.glActiveTexture(GL_TEXTURE0);
+    }
+    else
+    {
+        gl.glEnable(GL_BLEND);
+        gl.glBlendFunc(GL_ONE, s.render[D3DRS_DESTBLEND] == D3DBLEND_ONE ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+    }
     for (size_t pass = 0; pass < programs.size(); ++pass)
     {
         const UINT first = static_cast<UINT>(pass) * kLayersPerPass;
@@ -258,6 +289,12 @@ bool LayerComposer::Draw(const StateTables& s, const BYTE* base, size_t stride, 
         DrawPass(base, stride, indices, wide, split, first, std::min(kLayersPerPass, split.layers - first));
     }
     gl.glUseProgram(0);
+    if (under)
+    {
+        gl.glActiveTexture(GL_TEXTURE0 + kKeptUnit);
+        gl.glBindTexture(GL_TEXTURE_2D, 0);
+        gl.glActiveTexture(GL_TEXTURE0);
+    }
     return true;
 }
 

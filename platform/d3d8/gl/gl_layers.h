@@ -24,6 +24,15 @@ inline UINT IndexAt(const BYTE* indices, bool wide, UINT n)
     return index;
 }
 
+// Pixels kept in a texture (a frame's opening) that a pass composes its layers over, in
+// place of blending them onto the back buffer: the texel (x, y) lies under window pixel
+// (x0 + x, y0 + y).
+struct KeptUnder
+{
+    GLuint texture = 0;
+    int x0 = 0, y0 = 0, width = 0, height = 0;
+};
+
 // How a draw's indices fall into layers: `layers` runs of `indicesPerLayer` indices each,
 // the n-th vertex of every run at the position of the n-th of the first.
 struct LayerSplit
@@ -50,14 +59,16 @@ public:
     // Draws the split's layers, at most kLayersPerPass a pass, with the stages' textures
     // already bound on units 0 and 1 and every other state applied: the blend and the
     // alpha test are done by the pass. False (nothing drawn) when the pass cannot be built.
+    // With `under`, the one pass (kLayersPerPass layers at most) writes the kept pixels
+    // with the layers composed over them, blending nothing.
     bool Draw(const StateTables& s, const BYTE* base, size_t stride, const BYTE* indices, bool wide,
-              const LayerSplit& split);
+              const LayerSplit& split, const KeptUnder* under = nullptr);
 
     // Frees the passes built (while the context is current).
     void Release();
 
 private:
-    GLuint Program(const StateTables& s, UINT layers);
+    GLuint Program(const StateTables& s, UINT layers, bool overKept);
     void DrawPass(const BYTE* base, size_t stride, const BYTE* indices, bool wide, const LayerSplit& split,
                   UINT first, UINT count);
 
