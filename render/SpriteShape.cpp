@@ -341,11 +341,50 @@ void CSpriteShape::AppendPieces(const CVertex quad[4], std::vector<CVertex>& out
         const float s = float(i) / float(columns), t = float(j) / float(rows);
         return Between(Between(quad[0], quad[1], s), Between(quad[3], quad[2], s), t);
     };
+    // Each run of shown cells along a row is one piece (the rasteriser sets up every
+    // triangle). Its top and bottom edges take a corner wherever a piece of the row
+    // above or below has one, so no corner lies on another piece's edge and the pieces
+    // tile the cells exactly as the cells would.
+    auto shown = [&](size_t i, size_t j) { return pieceCells[j * columns + i] != 0; };
+    auto cornersOn = [&](size_t line, size_t from, size_t to, std::vector<size_t>& corners) {
+        corners.assign(1, from);
+        for (size_t c = from + 1; c < to; ++c)
+        {
+            const bool above = line > 0 && shown(c - 1, line - 1) != shown(c, line - 1);
+            const bool below = line < rows && shown(c - 1, line) != shown(c, line);
+            if (above || below)
+                corners.push_back(c);
+        }
+        corners.push_back(to);
+    };
+    std::vector<size_t> top, bottom;
     for (size_t j = 0; j < rows; ++j)
         for (size_t i = 0; i < columns; ++i)
-            if (pieceCells[j * columns + i])
+        {
+            if (!shown(i, j))
+                continue;
+            size_t end = i + 1;
+            while (end < columns && shown(end, j))
+                ++end;
+            cornersOn(j, i, end, top);
+            cornersOn(j + 1, i, end, bottom);
+            if (top.size() == 2 && bottom.size() == 2)
             {
-                const CVertex piece[4] = {point(i, j), point(i + 1, j), point(i + 1, j + 1), point(i, j + 1)};
+                const CVertex piece[4] = {point(i, j), point(end, j), point(end, j + 1), point(i, j + 1)};
                 AppendClippedQuad(piece, clipTop, out);
+                i = end;
+                continue;
             }
+            // Triangles between the two edges' corners, each a quad with its last corner twice.
+            size_t t = 0, b = 0;
+            while (t + 1 < top.size() || b + 1 < bottom.size())
+            {
+                const bool alongTop = b + 1 >= bottom.size() || (t + 1 < top.size() && top[t + 1] <= bottom[b + 1]);
+                const CVertex second = alongTop ? point(top[t + 1], j) : point(bottom[b + 1], j + 1);
+                const CVertex piece[4] = {point(top[t], j), second, point(bottom[b], j + 1), point(bottom[b], j + 1)};
+                AppendClippedQuad(piece, clipTop, out);
+                ++(alongTop ? t : b);
+            }
+            i = end;
+        }
 }

@@ -176,8 +176,8 @@ public:
     int32_t pieceColumns = 0;
     std::vector<uint8_t> pieceCells;
 
-    // Appends the quad's shown cells (the whole quad when no cells are set), cut at the
-    // clip height. A grid point is interpolated alike for every cell that shares it, so
-    // the pieces meet without gaps or overlaps.
+    // Appends the quad's shown cells (the whole quad when no cells are set), each run of
+    // them along a row as one piece, cut at the clip height. A grid point is interpolated
+    // alike for every piece that shares it, so the pieces meet along the grid's lines.
     void AppendPieces(const CVertex quad[4], std::vector<CVertex>& out) const;
 };

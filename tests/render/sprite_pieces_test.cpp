@@ -2,6 +2,8 @@
 // texture coordinates, and the list draws the pieces in place of the whole quad.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "render/SpriteList.h"
 #include "render/SpriteShape.h"
 #include "tests/support/recording_device.h"
@@ -55,3 +57,62 @@ TEST(SpritePieces, ListDrawsThePiecesInPlaceOfTheQuad)
 }
 
 } // namespace
+
+namespace
+{
+// The area a quad list covers, each quad as its two triangles (0, 1, 2) and (0, 2, 3).
+float CoveredArea(const std::vector<CVertex>& quads)
+{
+    auto triangle = [](const CVertex& a, const CVertex& b, const CVertex& c) {
+        return std::fabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2.0f;
+    };
+    float area = 0.0f;
+    for (size_t q = 0; q + 3 < quads.size(); q += 4)
+        area += triangle(quads[q], quads[q + 1], quads[q + 2]) + triangle(quads[q], quads[q + 2], quads[q + 3]);
+    return area;
+}
+} // namespace
+
+// The shown cells of a shape's grid go out as runs along each row, cut where the rows
+// above and below have corners: they cover exactly the shown cells, in far fewer pieces
+// than cells when the rows run long.
+TEST(SpritePieces, ShownCellsGoAsRowRunsCoveringJustThoseCells)
+{
+    const CVertex quad[4] = {{0, 0, 1, 0, 0, 0, 0, 0},
+                             {8, 0, 1, 0, 1, 0, 1, 0},
+                             {8, -3, 1, 0, 1, 1, 1, 1},
+                             {0, -3, 1, 0, 0, 1, 0, 1}};
+    struct Case
+    {
+        const char* cells;
+        size_t most; // quads
+    } cases[] = {
+        {"11111111"
+         "11111111"
+         "11111111",
+         3},
+        {"11100111"
+         "01111110"
+         "11011011",
+         24},
+        {"00000000"
+         "00011000"
+         "00000000",
+         1},
+    };
+    for (const Case& c : cases)
+    {
+        CSpriteShape shape(0, 0, 0, 8, 3, 0xFFFFFFFFu, CRefPtr<CTexture>(), 0);
+        shape.pieceColumns = 8;
+        float shown = 0.0f;
+        for (const char* p = c.cells; *p; ++p)
+        {
+            shape.pieceCells.push_back(uint8_t(*p == '1'));
+            shown += float(*p == '1');
+        }
+        std::vector<CVertex> out;
+        shape.AppendPieces(quad, out);
+        EXPECT_NEAR(CoveredArea(out), shown, 1e-4f) << c.cells;
+        EXPECT_LE(out.size() / 4, c.most) << c.cells;
+    }
+}
