@@ -535,6 +535,7 @@ public:
         m_depthFloor = -1.0f;
         m_backdrop.Forget();
         m_opening.Forget();
+        m_placeApplied = false;
         ApplySwapInterval();
         return D3D_OK;
     }
@@ -669,6 +670,7 @@ public:
             SDL_GL_GetDrawableSize(m_sdlWindow, &w, &h);
             gl.glDisable(GL_SCISSOR_TEST);
             gl.glViewport(0, 0, w, h);
+            m_placeApplied = false;
             gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
             gl.glClearColor(0, 0, 0, 1);
             gl.glClear(GL_COLOR_BUFFER_BIT);
@@ -857,11 +859,18 @@ public:
         ApplyStages(facts);
     }
 
+    // The viewport and the transforms go to GL only when they differ from the last
+    // draw's: the driver works out its whole vertex stage again after every matrix load.
     void ApplyViewport()
     {
         const D3DVIEWPORT8& v = m_states.viewport;
         SDL_Rect r = ToWindow(static_cast<int>(v.X), static_cast<int>(v.Y), static_cast<int>(v.Width),
                               static_cast<int>(v.Height));
+        const AppliedPlace place{r, v, m_states.projection, m_states.view, m_states.world};
+        if (m_placeApplied && std::memcmp(&place, &m_place, sizeof place) == 0)
+            return;
+        m_place = place;
+        m_placeApplied = true;
         gl.glViewport(r.x, r.y, r.w, r.h);
         gl.glDepthRange(v.MinZ, v.MaxZ);
         // Half-pixel shift (Direct3D pixel centres are integers) and depth 0..w -> -w..w.
@@ -1460,18 +1469,36 @@ public:
 
     // A held draw: the states now, the vertices its indices name, and its indices from
     // the first of those.
-    OpeningDraw Held(const DrawArrays& a) const
+    OpeningDraw Held(const DrawArrays& a)
     {
         OpeningDraw d;
         d.states = m_states;
         d.type = a.type;
         d.primitiveCount = a.primitiveCount;
         const size_t stride = static_cast<size_t>(a.stride);
-        d.vertices.assign(a.base + a.range.lowest * stride,
-                          a.base + (static_cast<size_t>(a.range.highest) + 1) * stride);
-        d.indices.resize(a.indexCount);
-        for (UINT n = 0; n < a.indexCount; ++n)
-            d.indices[n] = IndexAt(a.indices, a.wide, n) - a.range.lowest;
+        const BYTE* first = a.base + a.range.lowest * stride;
+        const size_t bytes = (static_cast<size_t>(a.range.highest) + 1 - a.range.lowest) * stride;
+        std::vector<uint32_t>& indices = m_heldIndices;
+        indices.resize(a.indexCount);
+        if (a.wide)
+            std::memcpy(indices.data(), a.indices, a.indexCount * sizeof(uint32_t));
+        else
+        {
+            std::vector<uint16_t> narrow(a.indexCount);
+            std::memcpy(narrow.data(), a.indices, a.indexCount * sizeof(uint16_t));
+            std::copy(narrow.begin(), narrow.end(), indices.begin());
+        }
+        for (uint32_t& index : indices)
+            index -= a.range.lowest;
+        const OpeningDraw* before = m_opening.Previous();
+        if (before && before->vertices->size() == bytes && std::memcmp(before->vertices->data(), first, bytes) == 0)
+            d.vertices = before->vertices;
+        else
+            d.vertices = std::make_shared<const std::vector<BYTE>>(first, first + bytes);
+        if (before && *before->indices == indices)
+            d.indices = before->indices;
+        else
+            d.indices = std::make_shared<const std::vector<uint32_t>>(indices);
         auto add = [&d](const void* data, size_t size) {
             d.stateKey.insert(d.stateKey.end(), static_cast<const BYTE*>(data), static_cast<const BYTE*>(data) + size);
         };
@@ -1530,13 +1557,13 @@ public:
 
     static DrawArrays HeldArrays(const OpeningDraw& d)
     {
-        const UINT vertices = static_cast<UINT>(d.vertices.size() / d.states.streamStride);
+        const UINT vertices = static_cast<UINT>(d.vertices->size() / d.states.streamStride);
         return DrawArrays{d.type,
-                          d.vertices.data(),
+                          d.vertices->data(),
                           static_cast<GLsizei>(d.states.streamStride),
-                          reinterpret_cast<const BYTE*>(d.indices.data()),
+                          reinterpret_cast<const BYTE*>(d.indices->data()),
                           true,
-                          static_cast<UINT>(d.indices.size()),
+                          static_cast<UINT>(d.indices->size()),
                           IndexRange{0, vertices - 1},
                           d.primitiveCount};
     }
@@ -1941,6 +1968,15 @@ private:
         int pinnedLevel = -1;
     } m_applied;
     std::vector<BYTE> m_backdropKey;
+    std::vector<uint32_t> m_heldIndices; // a held draw's indices, before they are kept or shared
+    // What ApplyViewport last gave GL (until something else sets the GL viewport).
+    struct AppliedPlace
+    {
+        SDL_Rect window;
+        D3DVIEWPORT8 viewport;
+        D3DMATRIX projection, view, world;
+    } m_place{};
+    bool m_placeApplied = false;
 };
 
 void FillCaps(D3DCAPS8* caps, UINT adapter)

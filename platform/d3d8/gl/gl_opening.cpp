@@ -15,8 +15,9 @@ bool SameRect(const SDL_Rect& a, const SDL_Rect& b)
 
 bool OpeningDraw::SameAs(const OpeningDraw& other) const
 {
+    auto same = [](const auto& a, const auto& b) { return a == b || (a && b && *a == *b); };
     return type == other.type && primitiveCount == other.primitiveCount && stateKey == other.stateKey &&
-           indices == other.indices && vertices == other.vertices;
+           same(indices, other.indices) && same(vertices, other.vertices);
 }
 
 void FrameOpening::Begin(const SDL_Rect& window, const D3DVIEWPORT8& viewport)

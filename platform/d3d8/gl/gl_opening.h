@@ -24,8 +24,10 @@ struct OpeningDraw
     StateTables states{};
     D3DPRIMITIVETYPE type = D3DPT_TRIANGLELIST;
     UINT primitiveCount = 0;
-    std::vector<BYTE> vertices;
-    std::vector<uint32_t> indices;
+    // Shared with the frame before's same draw when they are alike (a scene's dust is
+    // most of a megabyte, copied and freed every frame otherwise).
+    std::shared_ptr<const std::vector<BYTE>> vertices;
+    std::shared_ptr<const std::vector<uint32_t>> indices;
     // The states that decide its pixels, textures named by their upload.
     std::vector<BYTE> stateKey;
 
@@ -46,6 +48,12 @@ public:
     bool Joins(const D3DVIEWPORT8& viewport) const;
 
     void Add(OpeningDraw draw) { m_draws.push_back(std::move(draw)); }
+
+    // The frame before's draw at the place the next added draw takes; null when none.
+    const OpeningDraw* Previous() const
+    {
+        return m_last && m_draws.size() < m_last->size() ? &(*m_last)[m_draws.size()] : nullptr;
+    }
 
     // What becomes of an opening at its end: its first `putBack` draws are put back from
     // the kept copy (none when 0), the rest are made, and the pixels are kept once the
