@@ -177,6 +177,39 @@ protected:
         device->EndScene();
     }
 
+    // A traced frame that opens with `picture` over the whole back buffer and a haze of
+    // colour `haze` blended over part of it, neither using depth (the frame's opening).
+    void BeginOpeningFrame(IDirect3DTexture8* picture, DWORD haze)
+    {
+        platform::TraceNextFrame(device);
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        device->SetTexture(0, picture);
+        device->SetRenderState(D3DRS_ZENABLE, 0);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+        EXPECT_EQ(D3D_OK, Quad(0, 0, kSize, kSize, 0, 0xFFFFFFFF, 0.1f, 0.2f, 0.9f, 0.7f));
+        device->SetTexture(0, nullptr);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+        device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        EXPECT_EQ(D3D_OK, Quad(8, 8, 40, 40, 0, haze));
+    }
+
+    // Its end: a small quad that writes depth (which ends the opening) with the blend put
+    // back to the defaults, `pixels` read, the present; the frame's trace.
+    std::vector<platform::DrawTrace> FinishOpeningFrame(std::vector<uint32_t>& pixels)
+    {
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+        device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ZERO);
+        device->SetRenderState(D3DRS_ZENABLE, 1);
+        EXPECT_EQ(D3D_OK, Quad(50, 50, 60, 60, 0.5f, 0xFF00FF00));
+        EXPECT_TRUE(platform::ReadBackBuffer(device, 0, 0, kSize, kSize, pixels));
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        std::vector<platform::DrawTrace> trace;
+        EXPECT_TRUE(platform::LastFrameTrace(device, trace));
+        return trace;
+    }
+
     HMODULE library = nullptr;
     HWND window = nullptr;
     IDirect3D8* d3d = nullptr;

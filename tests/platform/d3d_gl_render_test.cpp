@@ -707,28 +707,9 @@ TEST_F(GLDeviceTest, AnOpeningDrawnAgainUnchangedIsPutBackWithTheSamePixels)
 {
     IDirect3DTexture8* picture = ScatteredStillPicture(2654435761u, 8);
     auto frame = [&](DWORD haze, const std::function<void()>& meanwhile, std::vector<uint32_t>& pixels) {
-        platform::TraceNextFrame(device);
-        device->Present(nullptr, nullptr, nullptr, nullptr);
-        device->SetTexture(0, picture);
-        device->SetRenderState(D3DRS_ZENABLE, 0);
-        device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
-        EXPECT_EQ(D3D_OK, Quad(0, 0, kSize, kSize, 0, 0xFFFFFFFF, 0.1f, 0.2f, 0.9f, 0.7f));
-        device->SetTexture(0, nullptr);
-        device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
-        device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-        EXPECT_EQ(D3D_OK, Quad(8, 8, 40, 40, 0, haze));
+        BeginOpeningFrame(picture, haze);
         meanwhile();
-        // A draw that writes depth ends the opening.
-        device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
-        device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
-        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ZERO);
-        device->SetRenderState(D3DRS_ZENABLE, 1);
-        EXPECT_EQ(D3D_OK, Quad(50, 50, 60, 60, 0.5f, 0xFF00FF00));
-        EXPECT_TRUE(platform::ReadBackBuffer(device, 0, 0, kSize, kSize, pixels));
-        device->Present(nullptr, nullptr, nullptr, nullptr);
-        std::vector<platform::DrawTrace> trace;
-        EXPECT_TRUE(platform::LastFrameTrace(device, trace));
+        const std::vector<platform::DrawTrace> trace = FinishOpeningFrame(pixels);
         return trace.size() == 2 && trace[0].pictures.find("opening") != std::string::npos &&
                trace[0].applied == "copied";
     };
@@ -805,29 +786,11 @@ TEST_F(GLDeviceTest, LayersAfterAKeptOpeningAreComposedOverItWithTheSamePixels)
     // The backdrop and a haze over it stay; the layers move every frame. `apart` ends the
     // opening before the layers, which are then blended onto the back buffer.
     auto frame = [&](float shift, bool apart, std::vector<uint32_t>& pixels) {
-        platform::TraceNextFrame(device);
-        device->Present(nullptr, nullptr, nullptr, nullptr);
-        device->SetTexture(0, picture);
-        device->SetRenderState(D3DRS_ZENABLE, 0);
-        device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
-        device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
-        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ZERO);
-        EXPECT_EQ(D3D_OK, Quad(0, 0, kSize, kSize, 0, 0xFFFFFFFF, 0.1f, 0.2f, 0.9f, 0.7f));
-        device->SetTexture(0, nullptr);
-        device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
-        device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-        EXPECT_EQ(D3D_OK, Quad(8, 8, 40, 40, 0, 0x80FFFF00));
+        BeginOpeningFrame(picture, 0x80FFFF00);
         if (apart)
             EndOpening();
         layers(shift);
-        device->SetRenderState(D3DRS_ZENABLE, 1);
-        device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
-        EXPECT_EQ(D3D_OK, Quad(50, 50, 60, 60, 0.5f, 0xFF00FF00));
-        EXPECT_TRUE(platform::ReadBackBuffer(device, 0, 0, kSize, kSize, pixels));
-        device->Present(nullptr, nullptr, nullptr, nullptr);
-        std::vector<platform::DrawTrace> trace;
-        EXPECT_TRUE(platform::LastFrameTrace(device, trace));
+        const std::vector<platform::DrawTrace> trace = FinishOpeningFrame(pixels);
         return !trace.empty() && trace[0].applied == "composed over the kept pixels";
     };
     ClearAll(0xFF000000);
