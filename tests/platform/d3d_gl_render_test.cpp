@@ -726,12 +726,14 @@ TEST_F(GLDeviceTest, AnOpeningDrawnAgainUnchangedIsPutBackWithTheSamePixels)
         EXPECT_EQ(first, again);
     }
 
+    // An opening that held and changes is drawn and kept at once: the next frame like it
+    // is put back.
     std::vector<uint32_t> changed;
     const DWORD otherHaze = 0x80FF00FF;
     EXPECT_FALSE(frame(otherHaze, nothing, changed));
     EXPECT_NE(first, changed);
-    EXPECT_TRUE(frame(haze, nothing, again)); // the kept pixels still stand for this one
-    EXPECT_EQ(first, again);
+    EXPECT_TRUE(frame(otherHaze, nothing, again));
+    EXPECT_EQ(changed, again);
 
     // The picture filled with other texels after the backdrop was asked for: the backdrop
     // still shows the texels it was asked with (made then, or put back when the opening is
@@ -744,10 +746,10 @@ TEST_F(GLDeviceTest, AnOpeningDrawnAgainUnchangedIsPutBackWithTheSamePixels)
                 reinterpret_cast<DWORD*>(static_cast<BYTE*>(r.pBits) + y * r.Pitch)[x] = 0xFF204060;
         picture->UnlockRect(0);
     };
-    EXPECT_FALSE(frame(otherHaze, refill, again));
-    EXPECT_EQ(changed, again);
-    EXPECT_FALSE(frame(otherHaze, nothing, again));
-    EXPECT_NE(changed, again);
+    EXPECT_FALSE(frame(haze, refill, again));
+    EXPECT_EQ(first, again);
+    EXPECT_FALSE(frame(haze, nothing, again));
+    EXPECT_NE(first, again);
     device->SetTexture(0, nullptr);
     picture->Release();
 }

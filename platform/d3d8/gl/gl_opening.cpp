@@ -57,6 +57,12 @@ FrameOpening::Plan FrameOpening::End(std::shared_ptr<const OpeningDraws>& draws,
         if (alike >= 2 && alike > plan.putBack)
             plan.keepAfter = alike;
     }
+    // A kept opening that held until the frame before and changes now (the dust took a
+    // step) is kept again at once: its next frames are most likely this one again.
+    if (plan.putBack == 0 && plan.keepAfter == 0 && m_keptHeld && SameRect(window, m_keptWindow) &&
+        now->size() >= m_keptLength)
+        plan.keepAfter = m_keptLength;
+    m_keptHeld = plan.putBack > 0;
     m_last = now;
     m_lastWindow = window;
     draws = std::move(now);
@@ -77,6 +83,7 @@ void FrameOpening::Forget()
     m_last.reset();
     m_kept.reset();
     m_keptLength = 0;
+    m_keptHeld = false;
 }
 
 } // namespace d3d8impl

@@ -84,6 +84,7 @@ private:
     OpeningDraws m_draws;
     std::shared_ptr<const OpeningDraws> m_last, m_kept;
     size_t m_keptLength = 0;
+    bool m_keptHeld = false; // the kept draws were put back in the frame before
     SDL_Rect m_lastWindow{}, m_keptWindow{};
 };
 
