@@ -1400,16 +1400,23 @@ public:
     DrawFacts Facts(const DrawArrays& a)
     {
         DrawFacts facts = MeasureDraw(a.base, static_cast<size_t>(a.stride), a.range);
-        for (DWORD s = 0; s < 2; ++s)
-            facts.pinnedLevel[s] =
-                PinnedLevel(s, a.type, a.base, static_cast<size_t>(a.stride), a.indices, a.wide, a.indexCount);
-        m_applied.pinnedLevel = facts.pinnedLevel[0];
         DecideStates(facts);
         return facts;
     }
 
-    void DrawNow(const DrawArrays& a, const DrawFacts& facts)
+    // The mip level each stage is bound to, found only for a draw that is made (not for
+    // one held for the frame's opening).
+    void PinLevels(const DrawArrays& a, DrawFacts& facts)
     {
+        for (DWORD s = 0; s < 2; ++s)
+            facts.pinnedLevel[s] =
+                PinnedLevel(s, a.type, a.base, static_cast<size_t>(a.stride), a.indices, a.wide, a.indexCount);
+        m_applied.pinnedLevel = facts.pinnedLevel[0];
+    }
+
+    void DrawNow(const DrawArrays& a, DrawFacts facts)
+    {
+        PinLevels(a, facts);
         const D3DPRIMITIVETYPE type = a.type;
         const BYTE* base = a.base;
         const GLsizei stride = a.stride;
@@ -1580,7 +1587,7 @@ public:
         const StateTables now = m_states;
         m_states = d.states;
         const DrawArrays a = HeldArrays(d);
-        const DrawFacts facts = Facts(a);
+        DrawFacts facts = Facts(a);
         const size_t stride = static_cast<size_t>(a.stride);
         const LayerSplit split = m_layers.Split(m_states, a.type, a.base, stride, a.indices, a.wide, a.indexCount);
         bool made = split.layers > 1 && split.layers <= kLayersPerPass && split.indicesPerLayer == 6 &&
@@ -1591,6 +1598,7 @@ public:
             if (m_tracing)
                 ReadWholeBackBuffer(m_traceBefore);
             const double cpuBefore = m_tracing ? ProcessCpuMicros() : 0.0;
+            PinLevels(a, facts);
             ApplyStates(facts);
             made = m_layers.Draw(m_states, a.base, stride, a.indices, a.wide, split, &under);
             m_applied.copied = false;
