@@ -15,8 +15,23 @@ bool SameRect(const SDL_Rect& a, const SDL_Rect& b)
     return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
 }
 
-// The kept copy's texel under each fragment: the copy's texel (x, y) came from window
-// pixel (rect.x + x, rect.y + y).
+// A kept copy holds the window's rows top row first, as the window itself lies in memory,
+// and its texels in the window's own byte order (an unsized format given blue-green-red-
+// alpha bytes): the rasteriser then copies between the two as plain memory, where a copy
+// that turned the rows over or changed the byte order costs as much as shading the
+// pixels. The copy's texel (x, y) came from window pixel (rect.x + x, rect.y + rect.h - 1 - y).
+KeptUnder Under(GLuint texture, const SDL_Rect& rect)
+{
+    KeptUnder under;
+    under.texture = texture;
+    under.place[0] = static_cast<GLfloat>(rect.x);
+    under.place[1] = static_cast<GLfloat>(rect.y + rect.h);
+    under.place[2] = 1.0f / static_cast<GLfloat>(rect.w);
+    under.place[3] = -1.0f / static_cast<GLfloat>(rect.h);
+    return under;
+}
+
+// The kept copy's texel under each fragment (see Under).
 const char* const kPiecesVertex = "#version 120\nvoid main()\n{\n    gl_Position = ftransform();\n}\n";
 const char* const kPiecesFragment = "#version 120\nuniform sampler2D kept;\nuniform vec4 place;\n"
                                     "void main()\n{\n"
@@ -45,7 +60,7 @@ void BackdropKeeper::Blit(const Copy& copy, const SDL_Rect& window)
 {
     gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, copy.framebuffer);
     gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    gl.glBlitFramebuffer(0, 0, copy.width, copy.height, window.x, window.y, window.x + window.w, window.y + window.h,
+    gl.glBlitFramebuffer(0, copy.height, copy.width, 0, window.x, window.y, window.x + window.w, window.y + window.h,
                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
     gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
@@ -60,7 +75,7 @@ bool BackdropKeeper::OpeningUnder(const SDL_Rect& window, KeptUnder& under) cons
 {
     if (!m_opening.framebuffer || !SameRect(window, m_opening.rect))
         return false;
-    under = KeptUnder{m_opening.texture, window.x, window.y, m_opening.width, m_opening.height};
+    under = Under(m_opening.texture, window);
     return true;
 }
 
@@ -95,8 +110,8 @@ bool BackdropKeeper::DrawPieces(const Copy& copy, const std::function<void()>& d
     if (!PiecesProgram())
         return false;
     gl.glUseProgram(m_program);
-    gl.glUniform4f(m_placeUniform, static_cast<GLfloat>(copy.rect.x), static_cast<GLfloat>(copy.rect.y),
-                   1.0f / static_cast<GLfloat>(copy.width), 1.0f / static_cast<GLfloat>(copy.height));
+    const KeptUnder under = Under(copy.texture, copy.rect);
+    gl.glUniform4f(m_placeUniform, under.place[0], under.place[1], under.place[2], under.place[3]);
     // The next draw binds its own textures again.
     gl.glActiveTexture(GL_TEXTURE0);
     gl.glBindTexture(GL_TEXTURE_2D, copy.texture);
@@ -143,7 +158,7 @@ bool BackdropKeeper::Keep(Copy& copy, const SDL_Rect& window)
         gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
         gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, window.w, window.h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, window.w, window.h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
         gl.glBindTexture(GL_TEXTURE_2D, 0);
         gl.glGenFramebuffers(1, &copy.framebuffer);
         gl.glBindFramebuffer(GL_FRAMEBUFFER, copy.framebuffer);
@@ -160,8 +175,8 @@ bool BackdropKeeper::Keep(Copy& copy, const SDL_Rect& window)
     }
     gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, copy.framebuffer);
-    gl.glBlitFramebuffer(window.x, window.y, window.x + window.w, window.y + window.h, 0, 0, copy.width,
-                         copy.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    gl.glBlitFramebuffer(window.x, window.y, window.x + window.w, window.y + window.h, 0, copy.height, copy.width, 0,
+                         GL_COLOR_BUFFER_BIT, GL_NEAREST);
     gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return true;
 }

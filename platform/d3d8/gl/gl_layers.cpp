@@ -270,9 +270,8 @@ bool LayerComposer::Draw(const StateTables& s, const BYTE* base, size_t stride, 
     {
         gl.glDisable(GL_BLEND);
         gl.glUseProgram(programs[0]);
-        gl.glUniform4f(gl.glGetUniformLocation(programs[0], "place"), static_cast<GLfloat>(under->x0),
-                       static_cast<GLfloat>(under->y0), 1.0f / static_cast<GLfloat>(under->width),
-                       1.0f / static_cast<GLfloat>(under->height));
+        gl.glUniform4f(gl.glGetUniformLocation(programs[0], "place"), under->place[0], under->place[1],
+                       under->place[2], under->place[3]);
         gl.glActiveTexture(GL_TEXTURE0 + kKeptUnit);
         gl.glBindTexture(GL_TEXTURE_2D, under->texture);
         gl.glActiveTexture(GL_TEXTURE0);

@@ -25,12 +25,12 @@ inline UINT IndexAt(const BYTE* indices, bool wide, UINT n)
 }
 
 // Pixels kept in a texture (a frame's opening) that a pass composes its layers over, in
-// place of blending them onto the back buffer: the texel (x, y) lies under window pixel
-// (x0 + x, y0 + y).
+// place of blending them onto the back buffer: the texture coordinates under a fragment
+// are (gl_FragCoord.xy - place.xy) * place.zw.
 struct KeptUnder
 {
     GLuint texture = 0;
-    int x0 = 0, y0 = 0, width = 0, height = 0;
+    GLfloat place[4] = {};
 };
 
 // How a draw's indices fall into layers: `layers` runs of `indicesPerLayer` indices each,
