@@ -699,6 +699,83 @@ TEST_F(GLDeviceTest, TwoStillPicturesInAFrameAreBothPutBack)
     picture->Release();
 }
 
+// A picture drawn in pieces around a hole (a form over a scene) is put back with the
+// pixels its triangles drew: upright pieces with edges between pixel centres by blits,
+// others (an edge on a row of centres, a tilted piece) by their triangles. The hole keeps
+// what lay under it.
+TEST_F(GLDeviceTest, APictureInPiecesIsPutBackWithThePixelsItsTrianglesDrew)
+{
+    struct Case
+    {
+        const char* name;
+        float left, right, top, bottom; // the hole, in pixels from the top-left
+        bool tilted;                    // a tilted piece in the hole too
+    };
+    const Case cases[] = {
+        {"edges between centres", 30.25f, 80.75f, 20.6f, 60.2f, false},
+        {"an edge on a column of centres", 30.5f, 80.75f, 20.6f, 60.2f, false},
+        {"a tilted piece", 30.25f, 80.75f, 20.6f, 60.2f, true},
+    };
+    IDirect3DTexture8* picture = ScatteredStillPicture(2654435761u, 8);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<GLTestVertex> vertices;
+        std::vector<WORD> indices;
+        auto corner = [&](float x, float y) {
+            const float half = kSize / 2.0f, u = x / kSize, v = y / kSize;
+            vertices.push_back(GLTestVertex{x - 0.5f - half, half - y + 0.5f, 0.0f, 0xFFFFFFFF, u, v, u, v});
+        };
+        auto piece = [&](float x0, float y0, float x1, float y1, float tilt) {
+            const WORD at = static_cast<WORD>(vertices.size());
+            corner(x0 + tilt, y0);
+            corner(x1, y0 + tilt);
+            corner(x1 - tilt, y1);
+            corner(x0, y1 - tilt);
+            for (const WORD n : {0, 1, 2, 0, 2, 3})
+                indices.push_back(static_cast<WORD>(at + n));
+        };
+        const float size = kSize;
+        piece(0, 0, size, c.top, 0);
+        piece(0, c.bottom, size, size, 0);
+        piece(0, c.top, c.left, c.bottom, 0);
+        piece(c.right, c.top, size, c.bottom, 0);
+        if (c.tilted)
+            piece(c.left + 10, c.top + 10, c.right - 10, c.bottom - 10, 5);
+        // Each frame clears to `under` first: the hole shows it.
+        auto frame = [&](DWORD under, std::vector<uint32_t>& pixels) {
+            Fill(vertices.data(), static_cast<UINT>(vertices.size() * sizeof(GLTestVertex)), indices.data(),
+                 static_cast<UINT>(indices.size() * sizeof(WORD)));
+            return TracedDraw(
+                       [&] {
+                           ClearAll(under);
+                           device->BeginScene();
+                           device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(vertices.size()), 0,
+                                                        static_cast<UINT>(indices.size() / 3));
+                           device->EndScene();
+                       },
+                       0, 0, kSize, kSize, pixels) == "copied";
+        };
+        const DWORD red = 0xFFFF0000, blue = 0xFF0000FF;
+        std::vector<uint32_t> first, again;
+        EXPECT_FALSE(frame(red, first));
+        EXPECT_FALSE(frame(red, again));
+        EXPECT_EQ(first, again);
+        EXPECT_EQ(red, first[size_t(c.top + 2) * kSize + size_t(c.left + 2)]);
+        EXPECT_NE(red, first[size_t(c.top - 2) * kSize + size_t(c.left + 2)]);
+        for (int i = 0; i < 2; ++i)
+        {
+            EXPECT_TRUE(frame(blue, again));
+            size_t wrong = 0;
+            for (size_t p = 0; p < first.size(); ++p)
+                wrong += again[p] != (first[p] == red ? blue : first[p]);
+            EXPECT_EQ(0u, wrong);
+        }
+    }
+    device->SetTexture(0, nullptr);
+    picture->Release();
+}
+
 // A frame's opening (a backdrop over the whole viewport and the draws over it that use no
 // depth) drawn the same way again is put back from its kept pixels from the third frame
 // on. A draw in it that changes is drawn afresh, and a texture filled again while the

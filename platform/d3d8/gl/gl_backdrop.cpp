@@ -40,7 +40,7 @@ const char* const kPiecesFragment = "#version 120\nuniform sampler2D kept;\nunif
 
 } // namespace
 
-bool BackdropKeeper::PutBackIfKept(const std::vector<BYTE>& key, const SDL_Rect& window, bool whole,
+bool BackdropKeeper::PutBackIfKept(const std::vector<BYTE>& key, const SDL_Rect& window,
                                    const std::function<void()>& drawPieces)
 {
     for (Copy& copy : m_copies)
@@ -48,20 +48,23 @@ bool BackdropKeeper::PutBackIfKept(const std::vector<BYTE>& key, const SDL_Rect&
         if (copy.key.empty() || key != copy.key || !SameRect(window, copy.rect))
             continue;
         copy.lastUse = ++m_uses;
-        if (!whole)
+        if (copy.blits.empty())
             return DrawPieces(copy, drawPieces);
-        Blit(copy, window);
+        for (const SDL_Rect& pixels : copy.blits)
+            Blit(copy, pixels);
         return true;
     }
     return false;
 }
 
-void BackdropKeeper::Blit(const Copy& copy, const SDL_Rect& window)
+// Puts back the kept `pixels` (window pixels inside the copy's rectangle).
+void BackdropKeeper::Blit(const Copy& copy, const SDL_Rect& pixels)
 {
+    const int x = pixels.x - copy.rect.x, top = copy.rect.y + copy.rect.h - pixels.y;
     gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, copy.framebuffer);
     gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    gl.glBlitFramebuffer(0, copy.height, copy.width, 0, window.x, window.y, window.x + window.w, window.y + window.h,
-                         GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    gl.glBlitFramebuffer(x, top, x + pixels.w, top - pixels.h, pixels.x, pixels.y, pixels.x + pixels.w,
+                         pixels.y + pixels.h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
@@ -120,9 +123,9 @@ bool BackdropKeeper::DrawPieces(const Copy& copy, const std::function<void()>& d
     return true;
 }
 
-void BackdropKeeper::Drawn(const std::vector<BYTE>& key, const SDL_Rect& window, bool whole)
+void BackdropKeeper::Drawn(const std::vector<BYTE>& key, const SDL_Rect& window, const std::vector<SDL_Rect>* rects)
 {
-    if (!whole && !PiecesProgram())
+    if (!rects && !PiecesProgram())
         return;
     auto seen = std::find(m_pending.begin(), m_pending.end(), key);
     if (seen == m_pending.end())
@@ -143,6 +146,7 @@ void BackdropKeeper::Drawn(const std::vector<BYTE>& key, const SDL_Rect& window,
         return;
     room->key = key;
     room->rect = window;
+    room->blits = rects ? *rects : std::vector<SDL_Rect>{};
     room->lastUse = ++m_uses;
 }
 

@@ -2,8 +2,8 @@
 // channels written, so that its pixels depend on nothing drawn before) that comes back
 // unchanged frame after frame is drawn twice and from then on put back from a kept copy
 // of the viewport: a backdrop over the whole viewport by a framebuffer blit, a picture
-// drawn in pieces (around the forms over it) by its own triangles sampling the copy one
-// texel a pixel. The blits are plain copies of memory for the rasteriser (see the copy's
+// drawn in upright pieces (around the forms over it) by a blit a piece, any other by its
+// own triangles sampling the copy one texel a pixel. The blits are plain copies of memory for the rasteriser (see the copy's
 // layout in the source), far cheaper than sampling a scaled picture. The copy holds the
 // very pixels the draw made.
 #pragma once
@@ -24,16 +24,18 @@ class BackdropKeeper
 {
 public:
     // `key` holds everything the draw's pixels depend on; `window` is the viewport in
-    // window pixels (origin bottom-left). A `whole` draw covers the viewport; another is
-    // drawn by `drawPieces` (its triangles, every other state applied). True when the
+    // window pixels (origin bottom-left). A picture kept without its rectangles is put
+    // back by `drawPieces` (its triangles, every other state applied). True when the
     // kept copy of the same draw was put back (the draw must not be made).
-    bool PutBackIfKept(const std::vector<BYTE>& key, const SDL_Rect& window, bool whole,
+    bool PutBackIfKept(const std::vector<BYTE>& key, const SDL_Rect& window,
                        const std::function<void()>& drawPieces);
 
     // After a still picture was drawn: its pixels are kept when the same draw came in the
-    // frame before too (a picture that changes every frame is never kept), and for one in
-    // pieces, when the program that puts pieces back can be built.
-    void Drawn(const std::vector<BYTE>& key, const SDL_Rect& window, bool whole);
+    // frame before too (a picture that changes every frame is never kept). `rects` are
+    // the window pixels it covers (the whole viewport for a backdrop), put back by blits;
+    // without them it is put back by its own triangles, and kept only when the program
+    // that does so can be built.
+    void Drawn(const std::vector<BYTE>& key, const SDL_Rect& window, const std::vector<SDL_Rect>* rects);
 
     // A frame's opening (see gl_opening.h): its pixels in `window` kept, and put back
     // over the same window; false when there is no copy to take or to put back.
@@ -53,13 +55,14 @@ private:
     {
         std::vector<BYTE> key; // the draw whose pixels are kept
         SDL_Rect rect{};       // where the kept pixels came from
+        std::vector<SDL_Rect> blits; // the window pixels put back by blits (none: by triangles)
         GLuint texture = 0, framebuffer = 0;
         int width = 0, height = 0;
         unsigned lastUse = 0;
     };
 
     static bool Keep(Copy& copy, const SDL_Rect& window);
-    static void Blit(const Copy& copy, const SDL_Rect& window);
+    static void Blit(const Copy& copy, const SDL_Rect& pixels);
     static void Free(Copy& copy);
     bool PiecesProgram();
     bool DrawPieces(const Copy& copy, const std::function<void()>& drawPieces);

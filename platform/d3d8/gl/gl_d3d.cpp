@@ -189,6 +189,64 @@ ClipCorner CornerOf(const BYTE* base, size_t stride, const BYTE* indices, bool w
     return c;
 }
 
+// An upright rectangle in window pixels.
+struct WindowBox
+{
+    double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
+};
+
+// Whether two triangles (six corners in window pixels) tile one upright rectangle
+// exactly; then `box` is that rectangle.
+bool TilesRectangle(const double (&c)[6][2], WindowBox& box)
+{
+    box = WindowBox{c[0][0], c[0][1], c[0][0], c[0][1]};
+    for (const auto& p : c)
+    {
+        box.x0 = std::min(box.x0, p[0]);
+        box.x1 = std::max(box.x1, p[0]);
+        box.y0 = std::min(box.y0, p[1]);
+        box.y1 = std::max(box.y1, p[1]);
+    }
+    constexpr double kSnap = 1e-3;
+    for (const auto& p : c)
+        if ((std::fabs(p[0] - box.x0) > kSnap && std::fabs(p[0] - box.x1) > kSnap) ||
+            (std::fabs(p[1] - box.y0) > kSnap && std::fabs(p[1] - box.y1) > kSnap))
+            return false;
+    // Two triangles with corners on the rectangle's corners tile it exactly when their
+    // areas add up to its area.
+    auto area = [&c](int first) {
+        const double* a = c[first];
+        const double* b = c[first + 1];
+        const double* d = c[first + 2];
+        return std::fabs((b[0] - a[0]) * (d[1] - a[1]) - (d[0] - a[0]) * (b[1] - a[1])) / 2.0;
+    };
+    const double whole = (box.x1 - box.x0) * (box.y1 - box.y0);
+    return whole > 0.0 && std::fabs(area(0) + area(3) - whole) <= 1e-6 * whole && area(0) >= 1e-3 * whole &&
+           area(3) >= 1e-3 * whole;
+}
+
+// The window pixels, inside `window`, whose centres lie inside `box`: the ones two
+// triangles tiling it cover. False when an edge runs so near a row or column of centres
+// that the rasteriser's snapping of corners could take it either way.
+bool PixelsInside(const WindowBox& box, const SDL_Rect& window, SDL_Rect& pixels)
+{
+    constexpr double kNear = 1.0 / 32.0;
+    auto nearCentres = [](double edge) {
+        const double past = edge - 0.5 - std::floor(edge - 0.5);
+        return past < kNear || past > 1.0 - kNear;
+    };
+    if (nearCentres(box.x0) || nearCentres(box.x1) || nearCentres(box.y0) || nearCentres(box.y1))
+        return false;
+    // Pixel i's centre i + 0.5 lies inside [e0, e1) from ceil(e0 - 0.5) to ceil(e1 - 0.5) - 1.
+    auto first = [](double edge, int lo, int hi) {
+        return static_cast<int>(std::clamp(std::ceil(edge - 0.5), static_cast<double>(lo), static_cast<double>(hi)));
+    };
+    const int x0 = first(box.x0, window.x, window.x + window.w), x1 = first(box.x1, window.x, window.x + window.w);
+    const int y0 = first(box.y0, window.y, window.y + window.h), y1 = first(box.y1, window.y, window.y + window.h);
+    pixels = SDL_Rect{x0, y0, x1 - x0, y1 - y0};
+    return true;
+}
+
 // The area of a triangle (window pixels) inside the rectangle [x0, x1] x [y0, y1]: the
 // triangle clipped against each side in turn, then the shoelace formula.
 double ClippedTriangleArea(const float (&triangle)[3][2], float x0, float y0, float x1, float y1)
@@ -1157,54 +1215,54 @@ public:
     // pixel centre of the viewport (`window` in window pixels).
     bool HoldsViewport(const BYTE* base, size_t stride, const BYTE* indices, bool wide, const SDL_Rect& window) const
     {
+        double corners[6][2];
+        WindowBox box;
+        constexpr double kRoom = 0.25; // a pixel centre lies half a pixel in from its edges
+        return WindowCorners(base, stride, indices, wide, window, corners) && TilesRectangle(corners, box) &&
+               box.x0 <= window.x + kRoom && box.x1 >= window.x + window.w - kRoom && box.y0 <= window.y + kRoom &&
+               box.y1 >= window.y + window.h - kRoom;
+    }
+
+    // The window pixels a still picture in pieces covers, as rectangles, when each two
+    // of its triangles tile an upright rectangle and no pixel centre lies on an edge;
+    // false otherwise (then it is put back by its own triangles).
+    bool PieceRects(const BYTE* base, size_t stride, const BYTE* indices, bool wide, UINT indexCount,
+                    const SDL_Rect& window, std::vector<SDL_Rect>& rects) const
+    {
+        rects.clear();
+        if (indexCount % 6 != 0)
+            return false;
+        const size_t indexSize = wide ? 4 : 2;
+        for (UINT first = 0; first < indexCount; first += 6)
+        {
+            double corners[6][2];
+            WindowBox box;
+            SDL_Rect pixels{};
+            if (!WindowCorners(base, stride, indices + first * indexSize, wide, window, corners) ||
+                !TilesRectangle(corners, box) || !PixelsInside(box, window, pixels))
+                return false;
+            if (pixels.w > 0 && pixels.h > 0)
+                rects.push_back(pixels);
+        }
+        return true;
+    }
+
+    // Six corners of the draw in window pixels (origin bottom-left), as ApplyViewport
+    // maps them: the half-pixel shift, then the viewport; false when one lies behind the eye.
+    bool WindowCorners(const BYTE* base, size_t stride, const BYTE* indices, bool wide, const SDL_Rect& window,
+                       double (&corners)[6][2]) const
+    {
         const D3DVIEWPORT8& v = m_states.viewport;
         const D3DMATRIX m = Multiply(Multiply(m_states.world, m_states.view), m_states.projection);
-        double corners[6][2];
         for (UINT n = 0; n < 6; ++n)
         {
             const ClipCorner c = CornerOf(base, stride, indices, wide, n, m);
             if (!(c.w > 0.0))
                 return false;
-            // As ApplyViewport maps it: the half-pixel shift, then the viewport (GL window
-            // pixels, origin bottom-left).
             corners[n][0] = window.x + (c.x / c.w + 1.0 / v.Width + 1.0) * 0.5 * window.w;
             corners[n][1] = window.y + (c.y / c.w - 1.0 / v.Height + 1.0) * 0.5 * window.h;
         }
-        return CoversRectangle(corners, window);
-    }
-
-    // Whether two triangles (six corners in window pixels) make one axis-aligned
-    // rectangle that holds every pixel centre of `window` with room to spare.
-    static bool CoversRectangle(const double (&c)[6][2], const SDL_Rect& window)
-    {
-        double x0 = c[0][0], x1 = c[0][0], y0 = c[0][1], y1 = c[0][1];
-        for (const auto& p : c)
-        {
-            x0 = std::min(x0, p[0]);
-            x1 = std::max(x1, p[0]);
-            y0 = std::min(y0, p[1]);
-            y1 = std::max(y1, p[1]);
-        }
-        constexpr double kSnap = 1e-3;
-        for (const auto& p : c)
-            if ((std::fabs(p[0] - x0) > kSnap && std::fabs(p[0] - x1) > kSnap) ||
-                (std::fabs(p[1] - y0) > kSnap && std::fabs(p[1] - y1) > kSnap))
-                return false;
-        // Two triangles with corners on the rectangle's corners tile it exactly when their
-        // areas add up to its area.
-        auto area = [&c](int first) {
-            const double* a = c[first];
-            const double* b = c[first + 1];
-            const double* d = c[first + 2];
-            return std::fabs((b[0] - a[0]) * (d[1] - a[1]) - (d[0] - a[0]) * (b[1] - a[1])) / 2.0;
-        };
-        const double whole = (x1 - x0) * (y1 - y0);
-        if (!(whole > 0.0) || std::fabs(area(0) + area(3) - whole) > 1e-6 * whole || area(0) < 1e-3 * whole ||
-            area(3) < 1e-3 * whole)
-            return false;
-        constexpr double kRoom = 0.25; // a pixel centre lies half a pixel in from its edges
-        return x0 <= window.x + kRoom && x1 >= window.x + window.w - kRoom && y0 <= window.y + kRoom &&
-               y1 >= window.y + window.h - kRoom;
+        return true;
     }
 
     // The mip level that every fragment of the draw samples on `stage`, or -1 when that
@@ -1662,13 +1720,19 @@ public:
                                                       indexCount, window, key)
                                            : StillDraw::None;
         auto draw = [&] { IssueDraw(type, base, stride, indices, wide, indexCount, range); };
-        m_applied.copied =
-            still != StillDraw::None && m_backdrop.PutBackIfKept(key, window, still == StillDraw::Whole, draw);
+        m_applied.copied = still != StillDraw::None && m_backdrop.PutBackIfKept(key, window, draw);
         if (m_applied.copied)
             return;
         draw();
-        if (still != StillDraw::None)
-            m_backdrop.Drawn(key, window, still == StillDraw::Whole);
+        if (still == StillDraw::None)
+            return;
+        // A backdrop goes back in one blit; a picture in upright pieces, in one a piece.
+        std::vector<SDL_Rect>& rects = m_stillRects;
+        if (still == StillDraw::Whole)
+            rects.assign(1, window);
+        const bool byBlits = still == StillDraw::Whole ||
+                             PieceRects(base, static_cast<size_t>(stride), indices, wide, indexCount, window, rects);
+        m_backdrop.Drawn(key, window, byBlits ? &rects : nullptr);
     }
 
     // Hands the draw's arrays and indices to GL.
@@ -1976,6 +2040,7 @@ private:
         int pinnedLevel = -1;
     } m_applied;
     std::vector<BYTE> m_backdropKey;
+    std::vector<SDL_Rect> m_stillRects; // the window pixels of a still picture just drawn
     std::vector<uint32_t> m_heldIndices; // a held draw's indices, before they are kept or shared
     // What ApplyViewport last gave GL (until something else sets the GL viewport).
     struct AppliedPlace
