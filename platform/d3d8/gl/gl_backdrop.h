@@ -3,9 +3,9 @@
 // unchanged frame after frame is drawn twice and from then on put back from a kept copy
 // of the viewport: a backdrop over the whole viewport by a framebuffer blit, a picture
 // drawn in upright pieces (around the forms over it) by a blit a piece, any other by its
-// own triangles sampling the copy one texel a pixel. The blits are plain copies of memory for the rasteriser (see the copy's
-// layout in the source), far cheaper than sampling a scaled picture. The copy holds the
-// very pixels the draw made.
+// own triangles sampling the copy one texel a pixel. The blits are plain copies of
+// memory for the rasteriser (see the copy's layout in the source), far cheaper than
+// sampling a scaled picture. The copy holds the very pixels the draw made.
 #pragma once
 
 #include <SDL.h>
