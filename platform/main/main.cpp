@@ -24,9 +24,9 @@ int main()
     std::signal(SIGTERM, SIG_DFL);
     // Mesa's software rasteriser (the only OpenGL of a desktop without a graphics driver)
     // shares each frame among as many threads as there are cores, and waking and joining
-    // them every frame costs more than it gains past two: two hold 60 frames a second in
-    // a 1024 x 768 window for about a fifth less CPU. A player's own choice stands; other
-    // drivers do not read it.
+    // them every frame costs more than it gains past two at 640 x 480 (a larger window's
+    // busiest level may want three). A player's own choice stands; other drivers do not
+    // read it.
     setenv("LP_NUM_THREADS", "2", 0);
     if (SDL_Init(SDL_INIT_EVENTS) != 0)
     {
