@@ -1545,16 +1545,8 @@ public:
         const size_t bytes = (static_cast<size_t>(a.range.highest) + 1 - a.range.lowest) * stride;
         std::vector<uint32_t>& indices = m_heldIndices;
         indices.resize(a.indexCount);
-        if (a.wide)
-            std::memcpy(indices.data(), a.indices, a.indexCount * sizeof(uint32_t));
-        else
-        {
-            std::vector<uint16_t> narrow(a.indexCount);
-            std::memcpy(narrow.data(), a.indices, a.indexCount * sizeof(uint16_t));
-            std::copy(narrow.begin(), narrow.end(), indices.begin());
-        }
-        for (uint32_t& index : indices)
-            index -= a.range.lowest;
+        for (UINT n = 0; n < a.indexCount; ++n)
+            indices[n] = IndexAt(a.indices, a.wide, n) - a.range.lowest;
         const OpeningDraw* before = m_opening.Previous();
         if (before && before->vertices->size() == bytes && std::memcmp(before->vertices->data(), first, bytes) == 0)
             d.vertices = before->vertices;
@@ -1645,7 +1637,6 @@ public:
         const StateTables now = m_states;
         m_states = d.states;
         const DrawArrays a = HeldArrays(d);
-        DrawFacts facts = Facts(a);
         const size_t stride = static_cast<size_t>(a.stride);
         const LayerSplit split = m_layers.Split(m_states, a.type, a.base, stride, a.indices, a.wide, a.indexCount);
         bool made = split.layers > 1 && split.layers <= kLayersPerPass && split.indicesPerLayer == 6 &&
@@ -1656,6 +1647,7 @@ public:
             if (m_tracing)
                 ReadWholeBackBuffer(m_traceBefore);
             const double cpuBefore = m_tracing ? ProcessCpuMicros() : 0.0;
+            DrawFacts facts = Facts(a);
             PinLevels(a, facts);
             ApplyStates(facts);
             made = m_layers.Draw(m_states, a.base, stride, a.indices, a.wide, split, &under);
