@@ -7,6 +7,7 @@
 
 #include "backgrounds/BackgroundMainMenu.h"
 #include "backgrounds/SparseCover.h"
+#include "render/Device.h"
 #include "render/SpriteShape.h"
 #include "render/Texture.h"
 

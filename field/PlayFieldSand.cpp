@@ -7,6 +7,7 @@
 #include "effects/ParticleSystemsManager.h"
 #include "effects/SandKeepers.h"
 #include "effects/Sandbox.h"
+#include "hud/QuestLayout.h"
 
 #include <algorithm>
 

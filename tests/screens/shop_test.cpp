@@ -20,6 +20,7 @@
 #include "screens/Interface.h"
 #include "screens/Shop.h"
 #include "ui/KMWindow.h"
+#include "ui/KMStatic.h"
 #include "tests/screens/interface_fixture.h"
 
 namespace fs = std::filesystem;
