@@ -1,5 +1,8 @@
 #include "engine/Log.h"
 
+#include <algorithm>
+#include <string>
+
 #include "engine/DataFolders.h"
 #include "platform/crt.h"
 
@@ -27,13 +30,27 @@ void ResetLog()
         std::fclose(f);
 }
 
+namespace {
+
+// The game joins its paths with backslashes onto folders the system spells with
+// slashes; the log shows every path one way, with slashes. (No message the game logs
+// has a backslash of its own, and a player's name cannot hold one.)
+std::string ShownInLog(const char* text)
+{
+    std::string shown = text ? text : "(null)";
+    std::replace(shown.begin(), shown.end(), '\\', '/');
+    return shown;
+}
+
+} // namespace
+
 void LogText(const char* text)
 {
     if (g_logPath.empty())
         return;
     if (FILE* f = crt::fopen(g_logPath.c_str(), "a"))
     {
-        std::fprintf(f, " %s", text ? text : "(null)");
+        std::fprintf(f, " %s", ShownInLog(text).c_str());
         std::fclose(f);
     }
 }

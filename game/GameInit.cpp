@@ -449,9 +449,9 @@ void CGame::MakeShop()
 void CGame::ReadOptions()
 {
     LoadStringTable((folders.texts + "Strings.txt").c_str(), (folders.data + "TextID.dat").c_str());
-    // What saves cut short by a crash or a kill left behind; the player folders are
-    // swept as the profile list reads them.
-    for (const std::string* folder : {&folders.userConfig, &folders.sharedGameData, &folders.players})
+    // What saves and the sound conversion cut short by a crash or a kill left behind;
+    // the player folders are swept as the profile list reads them.
+    for (const std::string* folder : {&folders.userConfig, &folders.sharedGameData, &folders.players, &folders.sharedSounds})
         crt::RemoveStaleTemporaries(folder->c_str());
     const std::string userOptions = folders.userConfig + "Options.ini";
     graphicsOptions.Load(userOptions.c_str());

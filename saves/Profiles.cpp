@@ -16,14 +16,15 @@ const char* const kTipKeys[CPlayerSettings::kTipCount] = {"Base",  "Gem",  "Wron
 
 std::string SettingsPath(const std::string& folder) { return folder + "\\Settings.ini"; }
 
-// Makes an empty file when none can be read.
-void EnsureFile(const std::string& path)
+// True when the file is there, readable or not.
+bool FileIsThere(const std::string& path)
 {
-    FILE* f = crt::fopen(path.c_str(), "rb");
-    if (!f)
-        f = crt::fopen(path.c_str(), "w");
-    if (f)
-        std::fclose(f);
+    crt::_finddata_t entry{};
+    const intptr_t search = crt::_findfirst(path.c_str(), &entry);
+    if (search == -1)
+        return false;
+    crt::_findclose(search);
+    return true;
 }
 
 std::string Upper(std::string s)
@@ -45,7 +46,7 @@ CPlayerSettings::CPlayerSettings(std::string name)
 bool CPlayerSettings::Load(std::string folder)
 {
     const std::string path = SettingsPath(folder);
-    EnsureFile(path);
+    const bool isNew = !FileIsThere(path);
     const char* const file = path.c_str();
     veteran = ReadIniSwitch(file, "Main", "Veteran", "0", SwitchRule::kFirstCharIsOne);
     singleTutorial = ReadIniSwitch(file, "Main", "SingleTutorial", "1", SwitchRule::kFirstCharNotZero);
@@ -55,6 +56,9 @@ bool CPlayerSettings::Load(std::string folder)
         questTutorial = 0;
     for (int i = 0; i < kTipCount; ++i)
         tipsSeen[i] = ReadIniSwitch(file, "QuestTut", kTipKeys[i], "0", SwitchRule::kNumberIsOne);
+    // A new player's file is written whole, with every key, in one go.
+    if (isNew)
+        Save(folder);
     return true;
 }
 

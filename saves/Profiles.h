@@ -30,7 +30,7 @@ public:
 
     explicit CPlayerSettings(std::string name);
 
-    // Reads folder + "\Settings.ini", creating an empty file when there is none.
+    // Reads folder + "\Settings.ini"; a folder without one gets the defaults, written whole.
     bool Load(std::string folder);
     // False when the file could not be written.
     bool Save(std::string folder) const;

@@ -3,10 +3,14 @@
 
 #include "platform/crt.h"
 #include "platform/files/path.h"
+#include "platform/files/log_sink.h"
 
 #include <cstdlib>
 #include <sys/stat.h>
 #include <cstring>
+#include <ctime>
+#include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -159,6 +163,118 @@ bool FindValue(const std::string& data, const std::string& section, const std::s
     return false;
 }
 
+// Settings files are a few hundred bytes; one past this size is refused whole (its keys
+// read as their defaults and the file is left as it is), so that a runaway file cannot
+// stall the start reading it.
+constexpr off_t kMaxProfileBytes = 1 << 20;
+
+enum class ProfileRead
+{
+    Read,
+    Missing,
+    TooLarge,
+    Unreadable,
+};
+
+// What a file was when it was last read: tuning files are read key by key, hundreds
+// of keys at start-up, and each file is read from disk once until it changes.
+struct CachedProfile
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    struct timespec modified = {};
+    struct timespec changed = {};
+    ProfileRead read = ProfileRead::Missing;
+    std::string data;
+
+    bool Describes(const struct stat& st) const
+    {
+        return device == st.st_dev && inode == st.st_ino && size == st.st_size &&
+               modified.tv_sec == st.st_mtim.tv_sec && modified.tv_nsec == st.st_mtim.tv_nsec &&
+               changed.tv_sec == st.st_ctim.tv_sec && changed.tv_nsec == st.st_ctim.tv_nsec;
+    }
+};
+
+// A file's times move in steps of a few milliseconds, so a file rewritten in place
+// within one step to the same size looks unchanged: a file changed this recently is
+// read again each time rather than kept.
+constexpr time_t kSettledSeconds = 2;
+
+bool HasSettled(const struct stat& st)
+{
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return st.st_mtim.tv_sec + kSettledSeconds < now.tv_sec && st.st_ctim.tv_sec + kSettledSeconds < now.tv_sec;
+}
+
+// A handful of files are read at all; the cache starts afresh past this many.
+constexpr size_t kMaxCachedProfiles = 64;
+
+std::mutex g_profileMutex;
+std::map<std::string, CachedProfile>& Cache()
+{
+    static std::map<std::string, CachedProfile>& cache = *new std::map<std::string, CachedProfile>;
+    return cache;
+}
+
+void LogRefusedProfile(const std::string& native, off_t size)
+{
+    const std::string line = native + " is " + std::to_string(static_cast<long long>(size)) +
+                             " bytes, too large for a settings file: it is left as it is and the "
+                             "built-in settings stand\n";
+    platform::LogToSink(line.c_str());
+}
+
+// The file's text, read from disk only when it changed since the last read.
+ProfileRead ReadProfile(const std::string& native, std::string& data)
+{
+    struct stat st;
+    if (::stat(native.c_str(), &st) != 0)
+        return ProfileRead::Missing;
+    std::lock_guard<std::mutex> lock(g_profileMutex);
+    auto& cache = Cache();
+    auto found = cache.find(native);
+    if (found != cache.end() && found->second.Describes(st))
+    {
+        data = found->second.data;
+        return found->second.read;
+    }
+    if (cache.size() >= kMaxCachedProfiles)
+        cache.clear();
+    CachedProfile entry;
+    entry.device = st.st_dev;
+    entry.inode = st.st_ino;
+    entry.size = st.st_size;
+    entry.modified = st.st_mtim;
+    entry.changed = st.st_ctim;
+    if (!S_ISREG(st.st_mode))
+        entry.read = ProfileRead::Unreadable;
+    else if (st.st_size > kMaxProfileBytes)
+    {
+        entry.read = ProfileRead::TooLarge;
+        LogRefusedProfile(native, st.st_size);
+    }
+    else
+        entry.read = platform::ReadWholeFile(native, entry.data) ? ProfileRead::Read : ProfileRead::Unreadable;
+    if (entry.read != ProfileRead::Read)
+        entry.data.clear();
+    data = entry.data;
+    const ProfileRead read = entry.read;
+    // A refusal is kept whatever the file's age: its size alone decided it.
+    if (read == ProfileRead::TooLarge || HasSettled(st))
+        cache[native] = std::move(entry);
+    else
+        cache.erase(native);
+    return read;
+}
+
+void ForgetProfile(const std::string& native)
+{
+    std::lock_guard<std::mutex> lock(g_profileMutex);
+    Cache().erase(native);
+}
+
 } // namespace
 
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR out, DWORD size, LPCSTR file)
@@ -167,7 +283,7 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR out
     if (!section || !key || !file)
         return CopyOut(fallback, out, size);
     std::string data, value;
-    if (!platform::ReadWholeFile(platform::NativePath(file), data))
+    if (ReadProfile(platform::NativePath(file), data) != ProfileRead::Read)
         return CopyOut(fallback, out, size);
     if (!FindValue(data, Trim(section), Trim(key), value))
         return CopyOut(fallback, out, size);
@@ -267,12 +383,13 @@ BOOL WritePrivateProfileValues(const ProfileValue* values, size_t count, LPCSTR 
             return FALSE;
     std::string data;
     std::string native = platform::NativePath(file);
-    const bool existed = platform::ReadWholeFile(native, data);
+    const ProfileRead read = ReadProfile(native, data);
+    const bool existed = read == ProfileRead::Read;
     if (!existed)
     {
-        // A file that is there but cannot be read is never replaced by a new one.
-        struct stat st;
-        if (::stat(native.c_str(), &st) == 0)
+        // A file that is there but cannot be read (or is far too large) is never
+        // replaced by a new one.
+        if (read != ProfileRead::Missing)
             return FALSE;
         bool adds = false;
         for (size_t i = 0; i < count; ++i)
@@ -299,5 +416,7 @@ BOOL WritePrivateProfileValues(const ProfileValue* values, size_t count, LPCSTR 
         outData += l.text + l.end;
     if (existed && outData == data)
         return TRUE; // nothing changed
-    return crt::WriteFileAtomic(file, outData.data(), outData.size()) ? TRUE : FALSE;
+    const bool written = crt::WriteFileAtomic(file, outData.data(), outData.size());
+    ForgetProfile(native);
+    return written ? TRUE : FALSE;
 }

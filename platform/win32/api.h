@@ -3,6 +3,7 @@
 // Strings crossing these calls are cp1251 bytes.
 #pragma once
 
+#include "platform/files/log_sink.h"
 #include "platform/win32/types.h"
 
 // ---------------------------------------------------------------------------
@@ -298,13 +299,6 @@ DWORD SetNamedSecurityInfoA(LPSTR objectName, SE_OBJECT_TYPE objectType,
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCmd);
 
 namespace platform {
-
-// The game's log function; the layer writes its own messages (message boxes, refused
-// shell opens) through it. NULL turns it off.
-void SetLogSink(void (*sink)(const char* text));
-
-// Writes text to the sink, if one is set.
-void LogToSink(const char* text);
 
 // Asks the process holding the named mutex (CreateMutexA found it taken) to bring its
 // window to the front; false when nobody listens.

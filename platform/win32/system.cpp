@@ -28,8 +28,6 @@
 
 namespace {
 
-void (*g_logSink)(const char*) = nullptr;
-
 // A lock file standing in for a named mutex. Its holder also listens on a datagram
 // socket beside the lock, where a copy that found the lock taken asks it to show its
 // window.
@@ -114,14 +112,6 @@ bool MessageBoxToStderr()
 }  // namespace
 
 namespace platform {
-
-void SetLogSink(void (*sink)(const char* text)) { g_logSink = sink; }
-
-void LogToSink(const char* text)
-{
-    if (g_logSink && text)
-        g_logSink(text);
-}
 
 }  // namespace platform
 

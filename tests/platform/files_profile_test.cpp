@@ -3,10 +3,15 @@
 #include "tests/platform/files_testdir.h"
 
 #include <cstring>
+#include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace {
+
+std::string g_profileLog;
+void CaptureProfileLog(const char* text) { g_profileLog += text; }
 
 const char kIni[] = "; top comment\r\n"
                     "Loose=before any section\r\n"
@@ -164,6 +169,52 @@ TEST(ProfileStrings, WriteLeavesNoTemporaryFiles)
     }
     EXPECT_EQ(files, 1);
     EXPECT_EQ(dir.Read("t.ini"), "[A]\nx=2\n");
+}
+
+// A runaway settings file (here 256 MB, mostly a hole) is refused by its size before a
+// byte of it is read: every key reads its default, the refusal is logged once, and a
+// write leaves the file as it was.
+TEST(ProfileStrings, AFileFarTooLargeIsRefusedWholeAndKept)
+{
+    TestDir dir;
+    dir.Write("big.ini", "[A]\nx=5\n");
+    const std::string file = dir / "big.ini";
+    const off_t size = off_t(256) << 20;
+    ASSERT_EQ(::truncate(file.c_str(), size), 0);
+    g_profileLog.clear();
+    platform::SetLogSink(CaptureProfileLog);
+    char buf[16];
+    for (int i = 0; i < 3; ++i)
+    {
+        GetPrivateProfileStringA("A", "x", "d", buf, sizeof buf, file.c_str());
+        EXPECT_STREQ(buf, "d");
+    }
+    EXPECT_EQ(GetPrivateProfileIntA("A", "x", 7, file.c_str()), 7u);
+    EXPECT_FALSE(WritePrivateProfileStringA("A", "x", "6", file.c_str()));
+    platform::SetLogSink(nullptr);
+    EXPECT_NE(g_profileLog.find("too large for a settings file"), std::string::npos) << g_profileLog;
+    EXPECT_EQ(g_profileLog.find("too large"), g_profileLog.rfind("too large")) << "logged more than once: " << g_profileLog;
+    struct stat st;
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, size);
+}
+
+// Files are kept after their first read; one rewritten in place, to the same size, in
+// the same instant, must still read anew.
+TEST(ProfileStrings, AFileRewrittenInPlaceReadsAnew)
+{
+    TestDir dir;
+    const std::string file = dir / "t.ini";
+    char buf[16];
+    for (const char* value : {"1", "2", "3"})
+    {
+        dir.Write("t.ini", std::string("[A]\nx=") + value + "\n");
+        GetPrivateProfileStringA("A", "x", "d", buf, sizeof buf, file.c_str());
+        EXPECT_STREQ(buf, value);
+    }
+    ASSERT_TRUE(WritePrivateProfileStringA("A", "x", "4", file.c_str()));
+    GetPrivateProfileStringA("A", "x", "d", buf, sizeof buf, file.c_str());
+    EXPECT_STREQ(buf, "4");
 }
 
 } // namespace

@@ -59,8 +59,11 @@ TEST_F(ProfilesTest, ScanFindsFolderProfilesOnly)
 
     CProfileList list(root);
     EXPECT_EQ((std::vector<std::string>{"Ada", "TwelveLetter"}), Names(list));
-    // A profile folder without settings gets an empty file and the defaults.
-    EXPECT_TRUE(fs::exists(players / "Ada" / "Settings.ini"));
+    // A profile folder without settings gets the defaults, written whole at once.
+    std::ifstream written(players / "Ada" / "Settings.ini");
+    const std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+    for (const char* line : {"[Main]", "Veteran=0", "SingleTutorial=1", "QuestTutorial=1", "[QuestTut]", "Base=0", "Shop=0"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << " missing from:\n" << text;
     const CPlayerSettings& ada = *list.profiles[size_t(list.Find("ada"))];
     EXPECT_EQ(0, ada.veteran);
     EXPECT_EQ(1, ada.singleTutorial);
