@@ -147,7 +147,7 @@ bool CSoundConversion::Begin()
 {
     if (separate)
     {
-        if (FILE* mark = crt::fopen((converted + "Vol.cfg").c_str(), "r"))
+        if (FILE* mark = crt::fopen((converted + "Vol.cfg").c_str(), "rb"))
         {
             std::fclose(mark);
             return false;

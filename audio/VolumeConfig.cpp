@@ -5,6 +5,7 @@
 //
 // Names are quoted (the tokenizer splits a bare name at its dot) and compared
 // upper-cased; keywords may be written in any case.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -13,6 +14,7 @@
 #include "engine/Log.h"
 #include "engine/StringUtil.h"
 #include "engine/Tokenizer.h"
+#include "platform/crt.h"
 
 namespace {
 
@@ -44,6 +46,20 @@ std::string Upper(const char* name)
     return s;
 }
 
+// The file names a few dozen sounds in a few kilobytes; one past this size is refused
+// unread, so that a runaway file cannot stall the start.
+constexpr long kMaxVolumeConfigBytes = 1L << 20;
+
+bool IsFarTooLarge(const char* file)
+{
+    FILE* f = crt::fopen(file, "rb");
+    if (!f)
+        return false;
+    const bool tooLarge = std::fseek(f, 0, SEEK_END) != 0 || std::ftell(f) > kMaxVolumeConfigBytes;
+    std::fclose(f);
+    return tooLarge;
+}
+
 }  // namespace
 
 void CSoundBank::LoadVolumeConfig(const char* file)
@@ -57,6 +73,12 @@ void CSoundBank::LoadVolumeConfig(const char* file)
     configPanFactors.clear();
     configSilencers.clear();
 
+    if (IsFarTooLarge(file))
+    {
+        LogText((std::string(file ? file : "") + " is too large for a sound settings file: it is left as it is "
+                 "and every sound plays at its own volume\n").c_str());
+        return;
+    }
     CTokenizer tokenizer;
     if (tokenizer.Open(file) != 0)
     {

@@ -63,9 +63,10 @@ int BuildUserFolders(HWND window)
     crt::_mkdir((g_commonFolder + "Data\\GameData").c_str());
     crt::_mkdir((g_commonFolder + "Data\\Sfx").c_str());
 
-    // A first start gets a copy of the shipped options file.
+    // A first start gets a copy of the shipped options file (only its being there is
+    // asked: a binary open reads nothing).
     const std::string userOptions = g_userFolder + kOptionsFile;
-    if (FILE* f = crt::fopen(userOptions.c_str(), "r"))
+    if (FILE* f = crt::fopen(userOptions.c_str(), "rb"))
         std::fclose(f);
     else
         CopyFileA(kOptionsFile, userOptions.c_str(), FALSE);

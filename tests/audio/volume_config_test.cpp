@@ -134,4 +134,20 @@ TEST(VolumeConfig, MissingFileEmptiesTheTablesAndSaysSo)
     EXPECT_EQ(log.Text(), " Unable to open file " + dir.File("None.cfg"));
 }
 
+// A runaway file (here 2 MiB of good entries) is refused unread, so that it cannot
+// stall the start: every sound plays at its own volume and the log says why.
+TEST(VolumeConfig, AFileFarTooLargeIsRefusedUnread)
+{
+    ScratchDir dir("vol");
+    std::string entries;
+    while (entries.size() < (2u << 20))
+        entries += "\"A.wav\" 0.5\n";
+    dir.Write("Vol.cfg", entries);
+    LogCapture log;
+    CSoundBank bank;
+    bank.LoadVolumeConfig(dir.File("Vol.cfg").c_str());
+    EXPECT_TRUE(bank.configNames.empty());
+    EXPECT_NE(log.Text().find("too large for a sound settings file"), std::string::npos) << log.Text();
+}
+
 }  // namespace
