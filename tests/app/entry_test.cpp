@@ -187,6 +187,28 @@ TEST(Program, SoundConversionLeftBySplashKeepsItsOwnLogLines)
     EXPECT_TRUE(convertingAtSplashEnd);
 }
 
+// What a kill left in the middle of a save or of the sound conversion is swept at the
+// next start; what is not ours stays.
+TEST(Program, TheStartSweepsTemporariesLeftByAKill)
+{
+    GameHarness h;
+    h.SetStep(100);
+    const fs::path game(h.GameUserFolder());
+    const fs::path left[] = {game / "Data" / "Sfx" / ".Combo2.wav.partial-AbC123",
+                             game / "Data" / "Config" / ".Options.ini.partial-XyZ789"};
+    const fs::path kept = game / "Data" / "Sfx" / "Notes.partial-abcdef";
+    for (const fs::path& file : {left[0], left[1], kept})
+    {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << "cut short";
+    }
+    h.CloseWhen([](GameHarness& g) { return g.Game()->flow.State() == kStateMenus; });
+    EXPECT_EQ(0, h.Run(1000));
+    for (const fs::path& file : left)
+        EXPECT_FALSE(fs::exists(file)) << file;
+    EXPECT_TRUE(fs::exists(kept));
+}
+
 bool FormShown(GameHarness& h, const char* name)
 {
     CRefPtr<CKMForm> form = h.Game()->Ui()->Form(name);
