@@ -30,6 +30,7 @@
 #include "field/PlayField.h"
 #include "game/Game.h"
 #include "render/SpriteShape.h"
+#include "render/Texture.h"
 #include "saves/BestResults.h"
 #include "saves/Profiles.h"
 #include "saves/QuestSave.h"
@@ -1366,6 +1367,54 @@ TEST(QuestRun, ABrokenLockThrowsItsPiecesOnEveryLevel)
         const int changed = ChangedAround(h.frames[before], h.frames[after], centre.x, centre.y, radius * 1.1f, radius * 2.2f);
         EXPECT_GE(changed, 200) << c.name << ": the pieces round the token";
     }
+}
+
+// An award in the Hall of Trophies flies onto its place trailing sparks and lands with
+// a spinning sparkle, both over the hall: the hall's wall paints the whole screen, and
+// each effect's draws come after it and change pixels.
+TEST(QuestRun, TheTrophyAwardsTrailAndSparkleShowOverTheHall)
+{
+    GameHarness h;
+    h.SetStep(20);
+    h.TraceSavedFrames();
+    SaveQuestInShop(h, "Ada", 1);
+    QuestScript script(h);
+    ContinueIntoLevel(script, 2, "award");
+    script.closeTrophies = false;
+    CRefPtr<CTexture> trail, sparkle;
+    script.Add({"an award in the hall", [](CGame& g) { return Playing(g, 2) && g.Board()->IsIdle(true); },
+                [&trail, &sparkle](GameHarness& g) {
+                    trail = g.Game()->TrophyScreen().spellTexture;
+                    sparkle = g.Game()->TrophyScreen().sparkleTexture;
+                    g.Game()->Trophies()->QueueAward(2, 1);
+                    g.Game()->ShowTrophies(1);
+                }});
+    script.Add({"flying", [](CGame& g) {
+                    const CTrophyScreen& screen = g.TrophyScreen();
+                    return screen.awardShape && screen.phase == TrophyAwardPhase::Flying && screen.timer >= 0.75f;
+                }, [](GameHarness&) {}, "award_trail.png", 1});
+    script.Add({"landed", [](CGame& g) { return g.TrophyScreen().phase == TrophyAwardPhase::Landed && g.TrophyScreen().timer >= 0.1f; },
+                [](GameHarness&) {}, "award_sparkle.png", 1});
+    script.Add({"quit", [](CGame&) { return true; }, [](GameHarness& g) { g.Post(WM_CLOSE); }, "", 4});
+    EXPECT_EQ(0, script.Run(3000));
+    ASSERT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+    ASSERT_TRUE(trail && sparkle);
+    // The pixels the texture's draws changed after the last draw over the whole screen.
+    const auto shownOverTheHall = [&h, &script](const char* shot, const CRefPtr<CTexture>& texture) {
+        const std::vector<GameHarness::Draw>& draws = h.draws[script.Shot(shot)];
+        const std::string& file = texture->fileName;
+        const std::string picture = file.substr(file.find_last_of("/\\") + 1);
+        size_t wall = draws.size();
+        for (size_t i = 0; i < draws.size(); ++i)
+            wall = draws[i].screens >= 0.99 ? i : wall;
+        uint64_t changed = 0;
+        for (size_t i = wall + 1; wall < draws.size() && i < draws.size(); ++i)
+            changed += draws[i].pictures.rfind(picture, 0) == 0 ? draws[i].changed : 0;
+        EXPECT_LT(wall, draws.size()) << shot << ": the hall paints the whole screen";
+        return changed;
+    };
+    EXPECT_GE(shownOverTheHall("award_trail.png", trail), 100u) << "the trail";
+    EXPECT_GE(shownOverTheHall("award_sparkle.png", sparkle), 100u) << "the sparkle";
 }
 
 // The museum's, the jungle's and the valley's levels each stand on their own living
