@@ -1465,7 +1465,7 @@ TEST(QuestRun, TheTrophyAwardsTrailAndSparkleShowOverTheHall)
                     sparkle = g.Game()->TrophyScreen().sparkleTexture;
                     g.Game()->Trophies()->QueueAward(2, 1);
                     g.Game()->ShowTrophies(1);
-                }});
+                }, "award_opening.png", 4});
     script.Add({"flying", [](CGame& g) {
                     const CTrophyScreen& screen = g.TrophyScreen();
                     return screen.awardShape && screen.phase == TrophyAwardPhase::Flying && screen.timer >= 0.75f;
