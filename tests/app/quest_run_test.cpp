@@ -1392,11 +1392,11 @@ TEST(QuestRun, ThePanelsPopsSparkleBurstAndExtraLifeShowOverTheirForms)
     // The frames `ticks` and one more after now.
     const auto look = [&looks, &script](GameHarness& g, const std::string& name, const Vec3& at, float radius, int ticks) {
         looks.push_back({name, at, radius, g.Tick() + ticks});
-        g.SaveFrameAt(g.Tick() + ticks, script.Shot("over_" + name + ".png"));
-        g.SaveFrameAt(g.Tick() + ticks + 1, script.Shot("over_" + name + "_next.png"));
+        g.SaveFrameAt(g.Tick() + ticks, script.Shot("atop_" + name + ".png"));
+        g.SaveFrameAt(g.Tick() + ticks + 1, script.Shot("atop_" + name + "_next.png"));
     };
     const auto looked = [&looks, &h](CGame&) { return !looks.empty() && h.Tick() > looks.back().tick + 3; };
-    ContinueAndSpendTheStar(script, "over", [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", 31); });
+    ContinueAndSpendTheStar(script, "atop", [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", 31); });
     // Level 2 is the second spot of the first stage: the flag passes the first on its way.
     script.Add({"flag arrived", [](CGame& g) { return g.flow.SubState() == kSubStateMap && g.PhaseIs(MapPhase::FlagArrived); },
                 [&look](GameHarness& g) {
@@ -1439,8 +1439,8 @@ TEST(QuestRun, ThePanelsPopsSparkleBurstAndExtraLifeShowOverTheirForms)
     ASSERT_EQ(4u, looks.size());
     for (const Look& l : looks)
     {
-        const int changed = ChangedAround(h.frames[script.Shot("over_" + l.name + ".png")],
-                                          h.frames[script.Shot("over_" + l.name + "_next.png")], l.at.x, l.at.y, 0.0f,
+        const int changed = ChangedAround(h.frames[script.Shot("atop_" + l.name + ".png")],
+                                          h.frames[script.Shot("atop_" + l.name + "_next.png")], l.at.x, l.at.y, 0.0f,
                                           l.radius, 4);
         EXPECT_GE(changed, 100) << l.name << " is hidden under its form";
     }
