@@ -298,6 +298,10 @@ public:
     const CRefPtr<CVertexBuffer>& ParticleVertexBuffer() const { return particleVertexBuffer; }
     const CRefPtr<CIndexBuffer>& ParticleIndexBuffer() const { return particleIndexBuffer; }
     const CRefPtr<CSpriteBatch>& SpriteBatch(int which) const { return spriteBatches[which]; }
+    // The trophy award's sprite batch and particle manager, which the frame draws over
+    // the forms; the panels' pops, sparkles and bursts share them. Its sprite lists: the
+    // award's over the forms, the backdrop's over the board and under the forms.
+    static constexpr int kAwardBatch = 2, kAwardParticles = 5, kAwardList = 3, kBackdropList = 1;
     const CRefPtr<CSpriteList>& SpriteList(int which) const { return spriteLists[which]; }
     const CRefPtr<CTexture>& ScreenTexture(int which) const { return screenTextures[which]; }
     const std::vector<CRefPtr<CFont>>& Fonts() const { return fonts; }

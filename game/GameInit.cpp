@@ -854,10 +854,10 @@ void CGame::MakeTrophies()
         trophies->Load((folders.players + player->name + "\\Trophies.dat").c_str());
     trophyScreen.record = trophies;
     trophyScreen.ui = ui;
-    trophyScreen.awardList = spriteLists[3];
-    trophyScreen.backdropList = spriteLists[3];
-    trophyScreen.sparkleBatch = spriteBatches[0];
-    trophyScreen.effects = particles[1];
+    trophyScreen.awardList = spriteLists[kAwardList];
+    trophyScreen.backdropList = spriteLists[kBackdropList];
+    trophyScreen.sparkleBatch = spriteBatches[kAwardBatch];
+    trophyScreen.effects = particles[kAwardParticles];
     trophyScreen.sounds = soundBank;
     trophyScreen.spellTexture = effectTextures[kTexStarParticle];
     trophyScreen.flashTexture = effectTextures[kTexFlare];

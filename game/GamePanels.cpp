@@ -177,7 +177,7 @@ void CGame::CheckExtraLife()
         return;
     CRefPtr<CKMWindow> label = ui->Widget(kFormQuest, 7);
     SetNumber(label, quest.lives);
-    if (label && spriteBatches[0])
+    if (label && spriteBatches[kAwardBatch])
     {
         CRefPtr<CBatchSprite> ring(new CBatchSprite(label->worldPosition.x - label->baseSize.w * 0.5f + 8.0f,
                                                     label->worldPosition.y, label->worldPosition.z - 20.0f,
@@ -188,7 +188,7 @@ void CGame::CheckExtraLife()
         ring->holdEnd = 0.4f;
         ring->fadeOutTime = 0.4f;
         ring->StartZoom(4.0f, 4.0f);
-        spriteBatches[0]->Add(ring);
+        spriteBatches[kAwardBatch]->Add(ring);
     }
     if (soundBank)
         soundBank->Play(soundBank->AddLife, 0, 0);
@@ -273,7 +273,7 @@ void CGame::UpdateMapFlag(float dt)
     if (index1 > 1)
     {
         CRefPtr<CKMWindow> passed = spot(stage1, index1 - 2);
-        if (passed && spriteBatches[0])
+        if (passed && spriteBatches[kAwardBatch])
         {
             CRefPtr<CBatchSprite> sparkle(new CBatchSprite(passed->localPosition.x, passed->localPosition.y,
                                                            passed->localPosition.z - 10.0f, effectTextures[kTexHalo1],
@@ -282,7 +282,7 @@ void CGame::UpdateMapFlag(float dt)
             sparkle->flickerAmplitude = 0.0f;
             sparkle->fadeInTime = sparkle->fadeOutTime = sparkle->holdEnd = 0.5f;
             sparkle->StartZoom(7.0f, 4.0f);
-            spriteBatches[0]->Add(sparkle);
+            spriteBatches[kAwardBatch]->Add(sparkle);
         }
         if (soundBank)
             soundBank->Play(soundBank->Flare, 0, 0);
@@ -437,7 +437,7 @@ void CGame::PopStatisticsRow(int row)
 
 void CGame::PopStatistics(float x, float y, float z, float width, float height)
 {
-    if (spriteBatches[0])
+    if (spriteBatches[kAwardBatch])
     {
         CRefPtr<CBatchSprite> pop(new CBatchSprite(x, y, z - 10.0f, effectTextures[kTexSpark], kPopColour));
         pop->SetScale(width, height);
@@ -447,7 +447,7 @@ void CGame::PopStatistics(float x, float y, float z, float width, float height)
         pop->fadeOutTime = 0.3f;
         pop->alphaFactor = 0.5f;
         pop->StartZoom(2.0f, 1.0f);
-        spriteBatches[0]->Add(pop);
+        spriteBatches[kAwardBatch]->Add(pop);
     }
     if (soundBank)
         soundBank->Play(soundBank->Tick, 0, 0);
@@ -457,7 +457,7 @@ void CGame::BurstNewBest(int row)
 {
     // A short burst of stars from the new best's value.
     const CRefPtr<CKMWindow> value = ui->Widget(kFormStatistics, kRowWidgets[row][1]);
-    const CRefPtr<CParticleSystemsManager>& manager = trophyScreen.effects ? trophyScreen.effects : particles[1];
+    const CRefPtr<CParticleSystemsManager>& manager = particles[kAwardParticles];
     if (value && manager)
     {
         CSpellsSpringParametres block(value->worldPosition, Vec3{0.0f, 0.0f, 0.0f}, 192.0f, 64.0f, 16.0f, 8.0f,

@@ -168,10 +168,13 @@ void GameHarness::TakeTrace(CGame& game)
         return;
     const double screen = double(game.Renderer()->screenWidth) * double(game.Renderer()->screenHeight);
     double covered = 0.0, changed = 0.0;
+    std::vector<Draw>& shotDraws = draws[tracedShot];
+    shotDraws.clear();
     for (const platform::DrawTrace& t : trace)
     {
         covered += t.covered;
         changed += double(t.changed);
+        shotDraws.push_back({t.pictures, t.covered / screen, t.changed});
     }
     screensCovered[tracedShot] = covered / screen;
     if (getenv("HARNESS_TRACE"))

@@ -11,6 +11,7 @@
 // runs, and every run its own instance lock, so harnesses never see each other. Scenarios of later features drive the same loop.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -82,6 +83,15 @@ public:
     // covered over the screen's pixels) go to screensCovered, by its file's path.
     void TraceSavedFrames() { traceShots = true; }
     std::map<std::string, double> screensCovered;
+    // The draws of each traced frame in their order: the pictures each drew with, the
+    // share of the screen it covered and the pixels whose colour it changed.
+    struct Draw
+    {
+        std::string pictures;
+        double screens = 0.0;
+        uint64_t changed = 0;
+    };
+    std::map<std::string, std::vector<Draw>> draws;
 
 private:
     static DWORD Clock();

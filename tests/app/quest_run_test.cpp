@@ -30,6 +30,7 @@
 #include "field/PlayField.h"
 #include "game/Game.h"
 #include "render/SpriteShape.h"
+#include "render/Texture.h"
 #include "saves/BestResults.h"
 #include "saves/Profiles.h"
 #include "saves/QuestSave.h"
@@ -1277,10 +1278,11 @@ TEST(QuestRun, TotemsShowByOwnershipAndTheWhiteYellowOrangeAndVioletOnesUnleash)
     EXPECT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
 }
 
-// How many pixels of a ring round a point of the board changed between two saved
-// frames: the pieces a lock throws off darken what lies round the token.
+// How many pixels of a ring round a point of the board changed (by more than `threshold`
+// in a colour) between two saved frames: the pieces a lock throws off darken what lies
+// round the token.
 int ChangedAround(const GameHarness::Frame& before, const GameHarness::Frame& after, float x, float y, float inner,
-                  float outer)
+                  float outer, int threshold = 48)
 {
     if (before.width != after.width || before.height != after.height || before.width < 1)
         return -1;
@@ -1298,7 +1300,7 @@ int ChangedAround(const GameHarness::Frame& before, const GameHarness::Frame& af
             int most = 0;
             for (int shift : {0, 8, 16})
                 most = std::max(most, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
-            changed += most > 48 ? 1 : 0;
+            changed += most > threshold ? 1 : 0;
         }
     return changed;
 }
@@ -1366,6 +1368,130 @@ TEST(QuestRun, ABrokenLockThrowsItsPiecesOnEveryLevel)
         const int changed = ChangedAround(h.frames[before], h.frames[after], centre.x, centre.y, radius * 1.1f, radius * 2.2f);
         EXPECT_GE(changed, 200) << c.name << ": the pieces round the token";
     }
+}
+
+// The effects of the panels around a level show over their forms: the sparkle of the map
+// spot the flag has passed, the pop of a statistics row, the burst of a new best score
+// and the ring of a life earned by the score. Each is looked at in two frames a tick
+// apart while it shows, round the effect: the panel under it stands still, so the pixels
+// that differ there are the effect's own.
+TEST(QuestRun, ThePanelsPopsSparkleBurstAndExtraLifeShowOverTheirForms)
+{
+    GameHarness h;
+    h.SetStep(20);
+    SaveQuestInShop(h, "Ada", 1);
+    QuestScript script(h);
+    struct Look
+    {
+        std::string name;
+        Vec3 at;
+        float radius;
+        int tick;
+    };
+    std::vector<Look> looks;
+    // The frames `ticks` and one more after now.
+    const auto look = [&looks, &script](GameHarness& g, const std::string& name, const Vec3& at, float radius, int ticks) {
+        looks.push_back({name, at, radius, g.Tick() + ticks});
+        g.SaveFrameAt(g.Tick() + ticks, script.Shot("atop_" + name + ".png"));
+        g.SaveFrameAt(g.Tick() + ticks + 1, script.Shot("atop_" + name + "_next.png"));
+    };
+    const auto looked = [&looks, &h](CGame&) { return !looks.empty() && h.Tick() > looks.back().tick + 3; };
+    ContinueAndSpendTheStar(script, "atop", [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", 31); });
+    // Level 2 is the second spot of the first stage: the flag passes the first on its way.
+    script.Add({"flag arrived", [](CGame& g) { return g.flow.SubState() == kSubStateMap && g.PhaseIs(MapPhase::FlagArrived); },
+                [&look](GameHarness& g) {
+                    const CRefPtr<CKMWindow> passed = g.Game()->Ui()->List(kFormMap, 6)[0];
+                    look(g, "map_sparkle", passed->localPosition, 56.0f, 12);
+                }, "", 0});
+    script.Add({"play", looked, [](GameHarness& g) { QuestScript::ClickWidget(g, "Map", 150); }, "", 0});
+    script.Add({"no gems left to collect", [](CGame& g) { return Playing(g, 2); },
+                [](GameHarness& g) { g.Game()->Board()->SetGemsToCollect(0); }, "", 0});
+    script.Play("won by a move", [](CGame& g) { return g.flow.SubState() == kSubStateLevelComplete; }, "", 0);
+    // A new best score, and a life for the points of this level (the quest's levels show
+    // their lives as icons and give none for points: the level is made one that does).
+    int lives = 0;
+    script.Add({"statistics", [](CGame& g) { return g.flow.SubState() == kSubStateStatistics && g.PhaseIs(StatisticsPhase::RevealHeader); },
+                [&lives](GameHarness& g) {
+                    g.Game()->summary.newBestScore = 1;
+                    g.Game()->LevelParams().flagA = 0;
+                    g.Game()->LevelParams().scoreLimit = 1;
+                    lives = g.Game()->quest.lives;
+                }, "", 0});
+    script.Add({"time bonus row", [](CGame& g) { return g.PhaseIs(StatisticsPhase::PauseAfterScore); }, [&look](GameHarness& g) {
+                    const CRefPtr<CKMWindow> label = g.Game()->Ui()->Widget(kFormStatistics, 3);
+                    const CRefPtr<CKMWindow> value = g.Game()->Ui()->Widget(kFormStatistics, 4);
+                    Vec3 at = label->worldPosition;
+                    at.x = 0.5f * (at.x + value->worldPosition.x);
+                    look(g, "statistics_pop", at, 0.5f * (value->worldPosition.x - label->worldPosition.x), 3);
+                }, "", 0});
+    script.Add({"extra life", [&lives](CGame& g) { return g.quest.lives > lives; }, [&look](GameHarness& g) {
+                    const CRefPtr<CKMWindow> label = g.Game()->Ui()->Widget(kFormQuest, 7);
+                    Vec3 at = label->worldPosition;
+                    at.x -= label->baseSize.w * 0.5f - 8.0f;
+                    look(g, "extra_life", at, 64.0f, 5);
+                }, "", 0});
+    script.Add({"new best score", [](CGame& g) { return g.PhaseIs(StatisticsPhase::HoldNewBestScore) && g.flow.StateTimer() >= 0.6f; },
+                [&look](GameHarness& g) { look(g, "new_best", g.Game()->Ui()->Widget(kFormStatistics, 8)->worldPosition, 160.0f, 1); },
+                "", 0});
+    script.Add({"quit", looked, [](GameHarness& g) { g.Post(WM_CLOSE); }, "", 0});
+    EXPECT_EQ(0, script.Run(4000));
+    ASSERT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+    ASSERT_EQ(4u, looks.size());
+    for (const Look& l : looks)
+    {
+        const int changed = ChangedAround(h.frames[script.Shot("atop_" + l.name + ".png")],
+                                          h.frames[script.Shot("atop_" + l.name + "_next.png")], l.at.x, l.at.y, 0.0f,
+                                          l.radius, 4);
+        EXPECT_GE(changed, 100) << l.name << " is hidden under its form";
+    }
+}
+
+// An award in the Hall of Trophies flies onto its place trailing sparks and lands with
+// a spinning sparkle, both over the hall: the hall's wall paints the whole screen, and
+// each effect's draws come after it and change pixels.
+TEST(QuestRun, TheTrophyAwardsTrailAndSparkleShowOverTheHall)
+{
+    GameHarness h;
+    h.SetStep(20);
+    h.TraceSavedFrames();
+    SaveQuestInShop(h, "Ada", 1);
+    QuestScript script(h);
+    ContinueIntoLevel(script, 2, "award");
+    script.closeTrophies = false;
+    CRefPtr<CTexture> trail, sparkle;
+    script.Add({"an award in the hall", [](CGame& g) { return Playing(g, 2) && g.Board()->IsIdle(true); },
+                [&trail, &sparkle](GameHarness& g) {
+                    trail = g.Game()->TrophyScreen().spellTexture;
+                    sparkle = g.Game()->TrophyScreen().sparkleTexture;
+                    g.Game()->Trophies()->QueueAward(2, 1);
+                    g.Game()->ShowTrophies(1);
+                }, "award_opening.png", 4});
+    script.Add({"flying", [](CGame& g) {
+                    const CTrophyScreen& screen = g.TrophyScreen();
+                    return screen.awardShape && screen.phase == TrophyAwardPhase::Flying && screen.timer >= 0.75f;
+                }, [](GameHarness&) {}, "award_trail.png", 1});
+    script.Add({"landed", [](CGame& g) { return g.TrophyScreen().phase == TrophyAwardPhase::Landed && g.TrophyScreen().timer >= 0.1f; },
+                [](GameHarness&) {}, "award_sparkle.png", 1});
+    script.Add({"quit", [](CGame&) { return true; }, [](GameHarness& g) { g.Post(WM_CLOSE); }, "", 4});
+    EXPECT_EQ(0, script.Run(3000));
+    ASSERT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+    ASSERT_TRUE(trail && sparkle);
+    // The pixels the texture's draws changed after the last draw over the whole screen.
+    const auto shownOverTheHall = [&h, &script](const char* shot, const CRefPtr<CTexture>& texture) {
+        const std::vector<GameHarness::Draw>& draws = h.draws[script.Shot(shot)];
+        const std::string& file = texture->fileName;
+        const std::string picture = file.substr(file.find_last_of("/\\") + 1);
+        size_t wall = draws.size();
+        for (size_t i = 0; i < draws.size(); ++i)
+            wall = draws[i].screens >= 0.99 ? i : wall;
+        uint64_t changed = 0;
+        for (size_t i = wall + 1; wall < draws.size() && i < draws.size(); ++i)
+            changed += draws[i].pictures.rfind(picture, 0) == 0 ? draws[i].changed : 0;
+        EXPECT_LT(wall, draws.size()) << shot << ": the hall paints the whole screen";
+        return changed;
+    };
+    EXPECT_GE(shownOverTheHall("award_trail.png", trail), 100u) << "the trail";
+    EXPECT_GE(shownOverTheHall("award_sparkle.png", sparkle), 100u) << "the sparkle";
 }
 
 // The museum's, the jungle's and the valley's levels each stand on their own living

@@ -572,10 +572,10 @@ protected:
 // table: ten pops, none before the first row.
 TEST_F(QuestFlowOnTheForms, EveryStatisticsRowPopsInAsItShows)
 {
-    game->AdoptForTest(0, CRefPtr<CSpriteBatch>(new CSpriteBatch({}, {}, {})));
+    game->AdoptForTest(CGame::kAwardBatch, CRefPtr<CSpriteBatch>(new CSpriteBatch({}, {}, {})));
     auto pops = [this] {
         int count = 0;
-        for (const CRefPtr<CBatchSprite>& sprite : game->SpriteBatch(0)->sprites)
+        for (const CRefPtr<CBatchSprite>& sprite : game->SpriteBatch(CGame::kAwardBatch)->sprites)
             count += (sprite->colour & 0xFFFFFFu) == 0xC0C0FFu ? 1 : 0;
         return count;
     };
