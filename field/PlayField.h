@@ -230,6 +230,9 @@ public:
     CRefPtr<CCap>& HitTest(CRefPtr<CCap>& out, float x, float y);
     // The level is won: every token falls off the board (event 5).
     void DropAllTokens();
+    // Whether tokens sent off the board (a level won, a lost level's shuffle) are still
+    // on their way out: the steps that close a level wait for them.
+    bool HasTokensLeaving() const;
 
     // Removal of the match grid's groups through terminators, and the cascade
     // search of a full, settled board (the groups applied, or 0).
