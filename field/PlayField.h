@@ -385,7 +385,6 @@ public:
     float TokenRadius() const { return tokenRadius; }
     const std::vector<std::vector<CRefPtr<CCap>>>& Cells() const { return cells; }
     const CRefPtr<CSoundBank>& SoundBank() const { return soundBank; }
-    const CRefPtr<CTexture>& EffectTexture(int32_t index) const;
     const CDataFolders* Folders() const { return folders; }
     int32_t InputOpen() const { return inputOpen; }
     int32_t InputLocked() const { return inputLocked; }

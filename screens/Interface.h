@@ -245,8 +245,6 @@ public:
     // Gives the splash pictures the loading image and shows them.
     void ShowSplashPicture(const CRefPtr<CTexture>& picture);
 
-    std::vector<CKMForm*> FormsInOrder() const;
-
     // One value for a text of the string table: a number for "%d" or a text for "%s".
     struct TextArg
     {
@@ -381,7 +379,6 @@ private:
     void AskDeleteProfile();
     void AnswerMessageOk(float x, float y);
     void AnswerMessageYesNo(int32_t id, float x, float y);
-    WidgetList& MutableList(int form, int index);
 
     std::vector<FormFade> fades;
     std::vector<GroupEffect> groupEffects;
