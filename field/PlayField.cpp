@@ -592,11 +592,6 @@ void CPlayField::SetEffects(CRefPtr<CParticleSystemsManager> layerA, CRefPtr<CPa
     effectTexture2 = starSand;
 }
 
-const CRefPtr<CTexture>& CPlayField::EffectTexture(int32_t index) const
-{
-    return index == 0 ? effectTexture0 : index == 1 ? effectTexture1 : effectTexture2;
-}
-
 void CPlayField::ResetInput()
 {
     inputOpen = inputLocked = selectionCancelled = 0;

@@ -230,6 +230,9 @@ public:
     CRefPtr<CCap>& HitTest(CRefPtr<CCap>& out, float x, float y);
     // The level is won: every token falls off the board (event 5).
     void DropAllTokens();
+    // Whether tokens sent off the board (a level won, a lost level's shuffle) are still
+    // on their way out: the steps that close a level wait for them.
+    bool HasTokensLeaving() const;
 
     // Removal of the match grid's groups through terminators, and the cascade
     // search of a full, settled board (the groups applied, or 0).
@@ -382,7 +385,6 @@ public:
     float TokenRadius() const { return tokenRadius; }
     const std::vector<std::vector<CRefPtr<CCap>>>& Cells() const { return cells; }
     const CRefPtr<CSoundBank>& SoundBank() const { return soundBank; }
-    const CRefPtr<CTexture>& EffectTexture(int32_t index) const;
     const CDataFolders* Folders() const { return folders; }
     int32_t InputOpen() const { return inputOpen; }
     int32_t InputLocked() const { return inputLocked; }

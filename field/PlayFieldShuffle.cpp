@@ -48,6 +48,14 @@ void CPlayField::SendOffBoard(const CRefPtr<CCap>& cap, int32_t column, int32_t 
     cap->arrival = CCap::kArrivalLeave;
 }
 
+bool CPlayField::HasTokensLeaving() const
+{
+    for (const CRefPtr<CCap>& cap : capList.caps)
+        if (cap->placement == CCap::kPlaced && cap->arrival == CCap::kArrivalLeave && cap->state != CCap::kResting)
+            return true;
+    return false;
+}
+
 void CPlayField::Shuffle(float time, int32_t points)
 {
     // One tremble point at least, and no step of a single point's length.

@@ -465,6 +465,9 @@ private:
     void UpdateIconPanel(float dt);
     float TimePanelX() const;
     void UpdateLevelComplete(float dt);
+    // The steps that close a level (its results, the quest left, a life lost, the game
+    // over) go on only once the tokens sent off the board have gone.
+    bool TokensLeaving() const;
     void UpdateAfterLevel(float dt);
     void UpdateNextLevelIntro(float dt);
     void UpdateBackFromTutorial(float dt);

@@ -470,14 +470,8 @@ int CGame::CheckTrophies()
                                                      summary.secondsLeft};
     int queued = 0;
     for (uint32_t t = CTrophies::kTrophyCompletedRun; t <= CTrophies::kTrophySecondsLeft; ++t)
-    {
-        const int32_t level = trophies->GetAwardLevel(t, values[t]);
-        if (level > 0)
-        {
-            trophies->QueueAward(static_cast<int32_t>(t), level);
+        if (trophies->CheckAward(t, values[t]))
             queued = 1;
-        }
-    }
     return queued;
 }
 
@@ -497,14 +491,8 @@ int CGame::CheckPlayTrophies(int flag)
                   {CTrophies::kTrophyOperations, quest.GetInt(kCounterOperations), true}};
     for (const auto& check : checks)
     {
-        if (!check.asked)
-            continue;
-        const int32_t level = trophies->GetAwardLevel(check.trophy, check.value);
-        if (level > 0)
-        {
-            trophies->QueueAward(static_cast<int32_t>(check.trophy), level);
+        if (check.asked && trophies->CheckAward(check.trophy, check.value))
             queued = 1;
-        }
     }
     return queued;
 }

@@ -39,16 +39,6 @@ int MaxLives(const CLevelParams& params)
     return params.flagB > 0 ? params.flagB : 1;
 }
 
-// Totems bought for use: those with a level above 0.
-int AvailableTotems(const CTotemsManager& totems)
-{
-    int count = 0;
-    for (int32_t level : totems.m_levels)
-        if (level > 0)
-            ++count;
-    return count;
-}
-
 }  // namespace
 
 std::string CGame::PlayerFolder() const
@@ -178,7 +168,7 @@ void CGame::StartLevel(int level)
             quest.lives = MaxLives(levelParams);
     }
     if (player && player->questTutorial && !player->tipsSeen[CPlayerSettings::kTipTotem] &&
-        AvailableTotems(board->Totems()) > 0)
+        board->Totems().CountAvailableTotems() > 0)
     {
         board->LoadLevel("Totem.lvl");
         ShowTutorialStep(kTipTotem, 0);

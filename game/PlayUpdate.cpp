@@ -320,6 +320,11 @@ void CGame::UpdateIconPanel(float dt)
     }
 }
 
+bool CGame::TokensLeaving() const
+{
+    return board && board->HasTokensLeaving();
+}
+
 void CGame::HidePlayPanels()
 {
     CPlayField& field = *board;
@@ -338,7 +343,7 @@ void CGame::UpdateLevelComplete(float dt)
         ui->FadeOutForm(ui->Form("NewLevel"), 2.0f);
         NextPhase(LevelCompletePhase::ShowResults);
     }
-    else if (PhaseIs(LevelCompletePhase::ShowResults) && flow.StateTimer() >= 0.5f)
+    else if (PhaseIs(LevelCompletePhase::ShowResults) && flow.StateTimer() >= 0.5f && !TokensLeaving())
     {
         HidePlayPanels();
         ShowLevelResults(0);
@@ -532,7 +537,7 @@ void CGame::UpdateQuestLeft(float dt)
     switch (step)
     {
     case QuestLeftPhase::HidePanels:
-        if (flow.StateTimer() >= 0.5f)
+        if (flow.StateTimer() >= 0.5f && !TokensLeaving())
         {
             LeavePlay();
             NextPhase(QuestLeftPhase::ClearBoard);
@@ -603,7 +608,7 @@ void CGame::UpdateLifeLost(float dt)
     switch (flow.Phase().As<LifeLostPhase>())
     {
     case LifeLostPhase::HidePanels:
-        if (flow.StateTimer() >= 0.5f)
+        if (flow.StateTimer() >= 0.5f && !TokensLeaving())
         {
             LeavePlay();
             ShowLifeLostMessage();
@@ -644,7 +649,7 @@ void CGame::UpdateGameOver(float dt)
     switch (step)
     {
     case GameOverPhase::HidePanels:
-        if (flow.StateTimer() >= 0.5f)
+        if (flow.StateTimer() >= 0.5f && !TokensLeaving())
         {
             LeavePlay();
             ShowGameOverMessage();

@@ -288,11 +288,7 @@ void CGame::ShowTrophies(int open)
         if (open)
         {
             if (trophies && board)
-            {
-                const int32_t level = trophies->GetAwardLevel(CTrophies::kTrophyDifficulty, board->HardMode());
-                if (level > 0)
-                    trophies->QueueAward(CTrophies::kTrophyDifficulty, level);
-            }
+                trophies->CheckAward(CTrophies::kTrophyDifficulty, board->HardMode());
             ui->FadeOutForm(ui->Form("Win"), 5.0f);
             openForm();
             NextPhase(QuestEndPhase::TrophiesShown);

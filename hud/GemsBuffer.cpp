@@ -232,6 +232,7 @@ bool CGemsBuffer::CopyToTexture()
             }
     }
     texture->UnlockRect(0);
+    stripTexture->Rewritten();
     return true;
 }
 

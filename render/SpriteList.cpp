@@ -3,6 +3,7 @@
 #include "render/SharedBuffers.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -97,17 +98,28 @@ bool FindOpaquePart(const CTexture& texture, const CUV* frame, int pad, CPiece& 
     return true;
 }
 
-// The part of its quad a shape's current frame shows opaque, found once per texture and
-// frame: all of it for a picture without alpha.
+bool SameCorners(const CUV* a, const CUV* b)
+{
+    for (int i = 0; i < 4; ++i)
+        if (a[i].u != b[i].u || a[i].v != b[i].v)
+            return false;
+    return true;
+}
+
+// The part of its quad a shape's current frame shows opaque, found again only when the
+// texture's pixels or the frame's corners changed: all of it for a picture without alpha.
 bool OpaquePartOf(const CSpriteShape& s, CPiece& part)
 {
     const CTexture& texture = *s.texture;
     const int32_t frame = s.currentFrame >= 0 && s.currentFrame < s.FrameCount() ? s.currentFrame : 0;
+    if (s.FrameCount() == 0)
+        return false;
+    const CUV* uv = &s.frames[size_t(frame) * 4];
     CSpriteShape::OpaquePart& known = s.opaque;
-    if (known.texture != &texture || known.frame != frame)
+    if (known.generation != texture.Generation() || !SameCorners(known.frameCorners, uv))
     {
-        known = CSpriteShape::OpaquePart{&texture, frame, false, CPiece{0.0f, 0.0f, 1.0f, 1.0f}};
-        const CUV* uv = &s.frames[size_t(frame) * 4];
+        known = CSpriteShape::OpaquePart{texture.Generation(), {uv[0], uv[1], uv[2], uv[3]}, false,
+                                         CPiece{0.0f, 0.0f, 1.0f, 1.0f}};
         const bool rectangle = uv[0].u == uv[3].u && uv[1].u == uv[2].u && uv[0].v == uv[1].v && uv[2].v == uv[3].v;
         if (FormatWithoutAlpha(texture.desc.Format))
             known.found = true;

@@ -159,12 +159,12 @@ public:
     // cells, below); empty: the cells, or the whole quad.
     std::vector<CPiece> pieces;
     // Where the current frame's picture is opaque (found once from its alpha, by the
-    // list that asks for it): a part of the quad, for the texture and frame it was found
-    // for; empty when none.
+    // list that asks for it): a part of the quad, for the pixels (the texture's
+    // generation) and the frame's corners it was found from; empty when none.
     struct OpaquePart
     {
-        const CTexture* texture = nullptr;
-        int32_t frame = -1;
+        uint64_t generation = 0;
+        CUV frameCorners[4] = {};
         bool found = false;
         CPiece part{0.0f, 0.0f, 0.0f, 0.0f};
     };

@@ -43,7 +43,23 @@ DWORD CPixelLayout::Write8(const Channel& c, DWORD value8)
 // ---------------------------------------------------------------------------------
 // CTexture
 // ---------------------------------------------------------------------------------
-CTexture::CTexture() : texture(nullptr), desc{}, levels(0), alphaPair(0) {}
+namespace {
+
+// Every texture's pixels, each time they change, take the next number.
+uint64_t NextGeneration()
+{
+    static uint64_t last = 0;
+    return ++last;
+}
+
+} // namespace
+
+CTexture::CTexture() : texture(nullptr), desc{}, levels(0), alphaPair(0), generation(NextGeneration()) {}
+
+void CTexture::Rewritten()
+{
+    generation = NextGeneration();
+}
 
 CTexture::~CTexture()
 {
@@ -58,6 +74,7 @@ void CTexture::ReleaseTexture()
     if (texture)
         texture->Release();
     texture = nullptr;
+    generation = NextGeneration();
 }
 
 HRESULT CTexture::LoadFromFile(IDirect3DDevice8* device, const std::string& file, const std::string& newName,

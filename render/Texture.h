@@ -5,6 +5,7 @@
 // surface (the 32 x 32 mouse cursor). The device wrapper owns the lists of both.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -70,12 +71,23 @@ public:
     // itself untouched; false when there is no file or it cannot be read.
     bool ReadFileAlpha(IDirect3DDevice8* device, std::vector<BYTE>& alpha, UINT& width, UINT& height) const;
 
+    // Which pixels the texture holds: a number no other texture's pixels ever had, new
+    // whenever the texture is made, released or written in place. What is worked out
+    // from its pixels (where a picture is opaque) holds only for the number it was
+    // worked out at.
+    uint64_t Generation() const { return generation; }
+    // Whoever writes into the texture's levels in place calls this after the unlock.
+    void Rewritten();
+
     IDirect3DTexture8* texture;
     D3DSURFACE_DESC desc;
     std::string name;
     std::string fileName;
     UINT levels;
     DWORD alphaPair;
+
+private:
+    uint64_t generation;
 };
 
 class CSurface

@@ -329,8 +329,3 @@ int32_t CHiscoresTable::GetScore(int index) const
     return index >= 0 && index < count ? scores[index] : 0;
 }
 
-const GUID& CHiscoresTable::GetId(int index) const
-{
-    static const GUID none = {};
-    return index >= 0 && index < count ? ids[index] : none;
-}

@@ -54,7 +54,6 @@ public:
     // `out` holds at least name width + 1 bytes. An index outside gives "".
     void GetName(int index, char* out) const;
     int32_t GetScore(int index) const;
-    const GUID& GetId(int index) const;
 
     // The shape of the table; the arrays are sized from it at construction and by
     // Load, so it is not changed in between.

@@ -67,24 +67,11 @@ const WidgetList& CInterface::List(int form, int index) const
     return blocks[size_t(form)].lists[size_t(index)];
 }
 
-WidgetList& CInterface::MutableList(int form, int index)
-{
-    return blocks[size_t(form)].lists[size_t(index)];
-}
-
 const CWidgetGroup& CInterface::Group(int form, int index) const
 {
     if (form < 0 || form >= kFormCount || index < 0 || size_t(index) >= blocks[size_t(form)].groups.size())
         return kNoGroup;
     return blocks[size_t(form)].groups[size_t(index)];
-}
-
-std::vector<CKMForm*> CInterface::FormsInOrder() const
-{
-    std::vector<CKMForm*> out;
-    for (const CRefPtr<CKMForm>& form : forms)
-        out.push_back(form.Get());
-    return out;
 }
 
 // ---------------------------------------------------------------------------------

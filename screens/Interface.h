@@ -32,7 +32,6 @@ class CIndexBuffer;
 class CLevelParams;
 class CQuestLayout;
 class CSoundBank;
-class CSpriteList;
 class CTextSet;
 class CTexture;
 class CVertexBuffer;
@@ -246,11 +245,6 @@ public:
     // Gives the splash pictures the loading image and shows them.
     void ShowSplashPicture(const CRefPtr<CTexture>& picture);
 
-    // Kept for callers from before the forms existed: the forms draw through the
-    // forms manager, so no sprite list is needed.
-    void AttachSpriteList(CRefPtr<CSpriteList>) {}
-    std::vector<CKMForm*> FormsInOrder() const;
-
     // One value for a text of the string table: a number for "%d" or a text for "%s".
     struct TextArg
     {
@@ -385,7 +379,6 @@ private:
     void AskDeleteProfile();
     void AnswerMessageOk(float x, float y);
     void AnswerMessageYesNo(int32_t id, float x, float y);
-    WidgetList& MutableList(int form, int index);
 
     std::vector<FormFade> fades;
     std::vector<GroupEffect> groupEffects;

@@ -243,19 +243,6 @@ int CShop::TopStarOf(int item) const
     return best;
 }
 
-int CShop::ItemUnder(float x, float y, bool withControls) const
-{
-    for (int i = 0; i < kItemCount; ++i)
-    {
-        const size_t n = size_t(i);
-        if (layout.pictures[n].Contains(x, y) || layout.frames[n].Contains(x, y))
-            return i;
-        if (withControls && (layout.anchors[n].Contains(x, y) || layout.plus[n].Contains(x, y)))
-            return i;
-    }
-    return -1;
-}
-
 void CShop::RebuildSourceStars()
 {
     for (size_t i = 0; i < stars.size();)

@@ -215,7 +215,6 @@ private:
     bool FormOpen();
     int FirstStar(int state) const;
     int TopStarOf(int item) const;
-    int ItemUnder(float x, float y, bool withControls) const;
     bool TakesStar(int item) const;
     void SendBack(int index, const Vec3& target);
     // The star in list slot `index` becomes a star held by the mouse at (x, y).

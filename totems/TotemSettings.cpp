@@ -66,14 +66,6 @@ const ColourSection kColourSections[kTotemColourCount] = {
 
 } // namespace
 
-const char* TotemSectionName(int32_t colour)
-{
-    for (const ColourSection& s : kColourSections)
-        if (s.colour == colour)
-            return s.name;
-    return "";
-}
-
 CTotemSettings::CTotemSettings()
 {
     for (Vec3& p : m_flightPositions)

@@ -113,5 +113,3 @@ private:
     void LoadShop(const char* file);
 };
 
-// The section name of a token colour ("Green", "Yellow", ...), or "" outside 0..6.
-const char* TotemSectionName(int32_t colour);

@@ -147,6 +147,7 @@ public:
     void SetShieldMode(int32_t value);
     // The selected totem goes back to the panel; then none is selected.
     void ReturnSelectedTotem();
+    // Totems bought for use: those with a level above 0.
     int32_t CountAvailableTotems() const;
 
     // The board's answers to the green, blue and white totems while they act:

@@ -371,6 +371,56 @@ TEST_F(QuestFlow, LevelCompleteStepsToTheStatisticsOnItsTimers)
     }
 }
 
+// The steps that close a level go on only once the tokens sent off the board have gone:
+// the results, the quest left, a life lost and the game over each wait in their first
+// step while a token is still on its way out, however long it takes.
+TEST_F(QuestFlow, TheClosingStepsOfALevelWaitForTheTokensLeavingTheBoard)
+{
+    FillBoard();
+    struct Case
+    {
+        const char* name;
+        int subState;
+        CPhaseWord first;
+        CPhaseWord next;
+        float wait;  // the step's own delay
+    } cases[] = {
+        {"level complete", kSubStateLevelComplete, CPhaseWord::Of(LevelCompletePhase::ShowResults),
+         CPhaseWord::Of(LevelCompletePhase::EnterStatistics), 0.5f},
+        {"quest left", kSubStateQuestLeft, CPhaseWord::Of(QuestLeftPhase::HidePanels),
+         CPhaseWord::Of(QuestLeftPhase::ClearBoard), 0.5f},
+        {"life lost", kSubStateLifeLost, CPhaseWord::Of(LifeLostPhase::HidePanels),
+         CPhaseWord::Of(LifeLostPhase::MessageShown), 0.5f},
+        {"game over", kSubStateGameOver, CPhaseWord::Of(GameOverPhase::HidePanels),
+         CPhaseWord::Of(GameOverPhase::MessageShown), 0.5f},
+    };
+    CPlayField& board = *game->Board();
+    for (const Case& c : cases)
+    {
+        ASSERT_FALSE(board.CapList().caps.empty());
+        // One token far down its way out; the others rest in their cells.
+        const CRefPtr<CCap> token = board.CapList().caps.front();
+        token->state = CCap::kMoving;
+        token->arrival = CCap::kArrivalLeave;
+        token->pathTime = 0.0f;
+        token->pathDuration = 1000.0f;
+        game->flow.SetState(kStatePlaying);
+        game->flow.SetSubState(c.subState);
+        game->flow.SetPhase(c.first);
+        game->flow.SetTimer(0.0f);
+        Run(c.wait + 1.0f);
+        EXPECT_EQ(kStatePlaying, game->flow.State()) << c.name << ": a token is still leaving";
+        EXPECT_EQ(c.subState, game->flow.SubState()) << c.name << ": a token is still leaving";
+        EXPECT_EQ(c.first.Number(), game->flow.Phase().Number()) << c.name << ": a token is still leaving";
+        token->pathTime = token->pathDuration;  // it arrives below the board and goes
+        Run(kStep * 2);
+        EXPECT_EQ(c.subState, game->flow.SubState()) << c.name;
+        EXPECT_EQ(c.next.Number(), game->flow.Phase().Number()) << c.name;
+        EXPECT_FALSE(board.HasTokensLeaving()) << c.name;
+        FillBoard();
+    }
+}
+
 TEST_F(QuestFlow, NextLevelsIntroStartsPlayAfterTwoAndAHalfSeconds)
 {
     game->EnterLevelIntroWait();

@@ -303,4 +303,54 @@ TEST_F(SpriteListTest, AFailedLockEndsThePass)
     EXPECT_EQ(0, rec.vertexBuffer->locks);
 }
 
+// What a list says a shape covers follows the pixels its texture holds now: a picture
+// written again in place (the gem bar's strip) or a new frame of it is looked at anew,
+// else a part gone clear would still hide what lies under it.
+TEST_F(SpriteListTest, TheCoveredRectangleFollowsATextureWrittenAgainInPlace)
+{
+    CRefPtr<CTexture> picture = rec.device->CreateTexture("Strip", 16, 16, 1, 0, D3DPOOL_MANAGED, D3DFMT_A8R8G8B8);
+    ASSERT_TRUE(picture && picture->texture);
+    auto fill = [&](uint32_t argb) {
+        D3DLOCKED_RECT locked;
+        ASSERT_EQ(D3D_OK, picture->texture->LockRect(0, &locked, nullptr, 0));
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                static_cast<uint32_t*>(locked.pBits)[size_t(y) * size_t(locked.Pitch) / 4 + size_t(x)] = argb;
+        picture->texture->UnlockRect(0);
+        picture->Rewritten();
+    };
+    auto covered = [&] {
+        std::vector<CScreenRect> rects;
+        list->OpaqueRects(1, rects);
+        return rects.size();
+    };
+    CRefPtr<CSpriteShape> shape = Shape(1, 5, picture, 1);
+    list->Add(shape);
+
+    const struct
+    {
+        uint32_t argb;
+        size_t rects;
+    } steps[] = {{0xFF808080u, 1}, {0x00808080u, 0}, {0xFF808080u, 1}};
+    for (const auto& step : steps)
+    {
+        fill(step.argb);
+        EXPECT_EQ(step.rects, covered()) << std::hex << "pixels 0x" << step.argb;
+    }
+
+    // The same pixels seen through another frame: the left half cleared, a frame over it
+    // covers nothing while one over the right half still does.
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(D3D_OK, picture->texture->LockRect(0, &locked, nullptr, 0));
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 8; ++x)
+            static_cast<uint32_t*>(locked.pBits)[size_t(y) * size_t(locked.Pitch) / 4 + size_t(x)] = 0;
+    picture->texture->UnlockRect(0);
+    picture->Rewritten();
+    shape->SetFrameUV(0, 0.5f, 0.0f, 1.0f, 1.0f);
+    EXPECT_EQ(1u, covered());
+    shape->SetFrameUV(0, 0.0f, 0.0f, 0.5f, 1.0f);
+    EXPECT_EQ(0u, covered());
+}
+
 } // namespace

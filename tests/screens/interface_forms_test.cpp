@@ -362,6 +362,30 @@ TEST_F(MainMenuFilesTest, OneLogoIsNoLogoAndAShortAddressDisablesTheLink)
     EXPECT_FALSE(ui->Widget(kFormMainMenu, 3)->active);
 }
 
+// A file written on Windows ends its lines in a carriage return and a line feed: the
+// address is the same (the file is read as text), and a short one still disables the link.
+TEST_F(MainMenuFilesTest, AStoreAddressWithWindowsLineEndsOpensTheSameLink)
+{
+    const struct
+    {
+        const char* text;
+        const char* url;
+        bool active;
+    } cases[] = {{"https://example.org/orblight\r\n", "https://example.org/orblight", true},
+                 {" https://example.org/orblight \r\nsecond\r\n", "https://example.org/orblight", true},
+                 {"ab\r\n", "", false},
+                 {"\r\n", "", false}};
+    for (const auto& c : cases)
+    {
+        ui->appStoreUrl.clear();
+        WriteText("AppStoreURL.txt", c.text);
+        ASSERT_EQ(1, ui->Load(folders, layout, params));
+        EXPECT_EQ(c.url, ui->appStoreUrl) << c.text;
+        EXPECT_TRUE(ui->Widget(kFormMainMenu, 3)->visible) << c.text;
+        EXPECT_EQ(c.active, ui->Widget(kFormMainMenu, 3)->active != 0) << c.text;
+    }
+}
+
 TEST_F(MainMenuFilesTest, WithoutAStoreAddressTheLinkIsHidden)
 {
     ASSERT_EQ(1, ui->Load(folders, layout, params));
