@@ -185,7 +185,10 @@ void CCapList::CreateCap(CRefPtr<CCap>& out, int32_t colour, int32_t marked, flo
     cap->position[2] = cap->drawnPosition[2] = z;
     cap->radius = radius;
     if (capsManager)
+    {
         capsManager->MakeCapFrame(cap->look, GetCapLookValue(colour, marked), x + ox, y + oy, z + oz, radius, 0);
+        cap->look->cutAtTop = 1;
+    }
     caps.push_back(cap);
     out = cap;
 }
@@ -223,6 +226,7 @@ void CCapList::SetColour(const CRefPtr<CCap>& cap, int32_t colour)
     capsManager->RemoveLook(cap->look);
     cap->look = look;
     look->lockCount = cap->lockCount;
+    look->cutAtTop = 1;
 }
 
 void CCapList::SetMarked(const CRefPtr<CCap>& cap, int32_t marked)

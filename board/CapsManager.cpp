@@ -362,7 +362,7 @@ bool CCapsManager::WriteCapQuad(const CCapFrame& look, CVertex* v, uint16_t* ind
         v[i].u2 = 0.0f;
         v[i].v2 = 0.0f;
     }
-    if (!ClipQuadTop(v, look.y, look.halfSize, clipTop))
+    if (look.cutAtTop && !ClipQuadTop(v, look.y, look.halfSize, clipTop))
         return false;
     WriteIndices(indices, base);
     return true;
@@ -382,7 +382,7 @@ bool CCapsManager::WriteCapLightQuad(const CCapFrame& look, CVertex* v, uint16_t
         v[i].v2 = v0 + dv[i];
     }
     // A quad cut at the clip height takes the light's top rows off with it.
-    if (look.y + look.halfSize > clipTop)
+    if (look.cutAtTop && look.y + look.halfSize > clipTop)
         for (int i = 0; i < 2; ++i)
             v[i].v2 += (look.y + look.halfSize - clipTop) / (2.0f * look.halfSize);
     return true;
@@ -596,7 +596,7 @@ void CCapsManager::DrawChains()
             v[i].u = us[i];
             v[i].v = vs[i];
         }
-        const bool drawn = ClipQuadTop(v, look->y, c, clipTop);
+        const bool drawn = !look->cutAtTop || ClipQuadTop(v, look->y, c, clipTop);
         for (int i = 0; i < 4; ++i)
         {
             v[i].u2 = v[i].u;

@@ -50,6 +50,9 @@ public:
     float lightDx = 0.0f;       // look position minus light point, written by the light pass
     float lightDy = 0.0f;
     int32_t lit = 0;            // near the light point in the last light pass
+    // A token of the board: cut at the manager's clip height as it drops in. The
+    // cards of the bonus levels fly in from above whole.
+    int32_t cutAtTop = 0;
 };
 
 // One run of looks drawn with one texture.
@@ -136,8 +139,8 @@ public:
     float lightY = 0.0f;
     int32_t textureSet = -1;
     int32_t panelFlag = 0;        // kept for the panels (CPlayField::ShowPanels)
-    // Nothing of a look is drawn above this height (y up): the board sets it to
-    // its top edge, so that tokens dropping in appear from behind it.
+    // Nothing of a token's look (cutAtTop) is drawn above this height (y up): the
+    // board sets it to its top edge, so that tokens dropping in appear from behind it.
     float clipTop = 1.0e30f;
     int32_t switchFailed = 0;     // the last switch could not make its textures
 

@@ -147,8 +147,8 @@ void CGame::EnterChallenge(int32_t kind)
     quest.levelKind = kind;
     if (field.Sandbox() && field.Sandbox()->heap)
         field.Sandbox()->heap->Reset();
-    // The bonus level is played without the level's totems.
-    FadeOutTotems();
+    // The player's totems stay on their plinth beside the board, as the HUD stays;
+    // they go with the bonus level's screen.
     flow.EnterSubState(kSubStateChallenge, ChallengePhase::Begin);
     if (music)
         music->RequestTrack(CMusic::kTrackBonusLevel);
@@ -599,6 +599,8 @@ void CGame::ReleaseChallenge()
         ShowTrophies(1);
         return;
     }
+    // The won level's screen over the scene follows, as after every level: the quest
+    // map's Play would start the next level before the shop.
     ui->FadeInForm(ui->Form("Background"), kFormFade);
     LeaveChallengeForMap();
 }

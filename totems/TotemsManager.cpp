@@ -591,9 +591,15 @@ void CTotemsManager::SetShopEffectsShown(bool shown)
         return;
     m_shopEffectsHidden = !shown;
     for (const CRefPtr<CTotem>& totem : m_shopTotems)
-        if (totem && totem->m_mode == TotemMode::Shop && totem->m_state == TotemState::Idle &&
-            HasEffectsToDisarm(totem->m_colour))
-            totem->SetArmed(shown ? 1 : 0);
+    {
+        if (!totem || totem->m_mode != TotemMode::Shop || totem->m_state != TotemState::Idle ||
+            !HasEffectsToDisarm(totem->m_colour))
+            continue;
+        // The violet totem keeps its put-out glow and would not arm again over it.
+        if (CVioletTotem* violet = dynamic_cast<CVioletTotem*>(totem.Get()); violet && shown)
+            violet->DropGlow();
+        totem->SetArmed(shown ? 1 : 0);
+    }
 }
 
 void CTotemsManager::RequestTotem(int32_t colour)

@@ -33,6 +33,9 @@ public:
     void CollectRecords(std::vector<TotemCellRecord>& records) override;
     // Fills m_records with the bonus flights of this unleashing.
     void StartEffect();
+    // Takes the glow and the rays out of the sprite list and forgets them, so that
+    // the next arming builds them anew (arming again keeps shapes it still holds).
+    void DropGlow();
 
     CRefPtr<CTexture> m_glowTexture;
     VioletTotemSettings m_settings;
@@ -49,5 +52,4 @@ protected:
 private:
     Vec3 RayPoint(int ray) const;
     void PlaceGlow(bool rescale);
-    void DropGlow();
 };

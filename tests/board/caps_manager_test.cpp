@@ -3,6 +3,7 @@
 // the three drawing passes on the recording device.
 #include "board/CapsManager.h"
 
+#include "board/Cap.h"
 #include "board_test_device.h"
 
 #include <gtest/gtest.h>
@@ -349,17 +350,21 @@ TEST_F(CapsDrawingTest, ChainsPickTheirHalfAndIgnoreNoQuad)
     EXPECT_EQ(D3DTOP_MODULATE, device->stageState[0][D3DTSS_COLOROP]);
 }
 
-TEST_F(CapsDrawingTest, NothingIsDrawnAboveTheClipHeight)
+TEST_F(CapsDrawingTest, NothingOfATokenIsDrawnAboveTheClipHeight)
 {
-    // Half size 10 round y: wholly below, straddling (the top quarter above) and
-    // wholly above the clip height 100; locked, so each also has a chain.
-    auto below = Make(0, 0.0f, 80.0f, 10.0f, 3);
-    auto cut = Make(0, 100.0f, 95.0f, 10.0f, 2);
-    auto above = Make(0, 200.0f, 115.0f, 10.0f, 1);
-    for (auto* l : {&below, &cut, &above})
+    // Tokens of half size 10 round y: wholly below, straddling (the top quarter
+    // above) and wholly above the clip height 100; locked, so each also has a chain.
+    CCapList tokens;
+    tokens.capsManager = manager;
+    const float ys[3] = {80.0f, 95.0f, 115.0f};
+    for (int i = 0; i < 3; ++i)
     {
-        (*l)->lockCount = 1;
-        (*l)->lightAllowed = 1;
+        CRefPtr<CCap> token;
+        tokens.CreateCap(token, 0, 0, 100.0f * float(i), ys[i], 5.0f, 10.0f, 0, 0.0f, 0.0f, 0.0f);
+        token->look->drawOrder = 3 - i;
+        manager->RaiseLook(token->look);
+        token->look->lockCount = 1;
+        token->look->lightAllowed = 1;
     }
     manager->clipTop = 100.0f;
     manager->lightX = 100.0f;
@@ -390,6 +395,23 @@ TEST_F(CapsDrawingTest, NothingIsDrawnAboveTheClipHeight)
     EXPECT_FLOAT_EQ(100.0f, chains[4].y);
     EXPECT_FLOAT_EQ(chains[4].v, chains[4].v2);
     EXPECT_GT(chains[4].v, 0.0f) << "the straddling chain is cut with its rows";
+}
+
+TEST_F(CapsDrawingTest, BonusLevelCardsFlyInWholeAboveTheClipHeight)
+{
+    // Cards straddling the board's top edge and far above it, on their way in.
+    CCapSpriteGroup cards(manager);
+    CRefPtr<CCapSprite> straddling, far;
+    cards.Add(straddling, 1, 0.0f, 95.0f, 5.0f, 2);
+    cards.Add(far, 2, 200.0f, 400.0f, 5.0f, 1);
+    manager->clipTop = 100.0f;
+    ASSERT_EQ(1, manager->FillBuffers());
+    ASSERT_EQ(8u, manager->batches[0].vertexCount) << "both covered sides are drawn";
+    const std::vector<CVertex> v = Vertices(manager->batches[0].startVertex, 8);
+    EXPECT_FLOAT_EQ(95.0f + 42.0f, v[0].y);
+    EXPECT_FLOAT_EQ(0.0f, v[0].v) << "the card keeps its top rows";
+    EXPECT_FLOAT_EQ(400.0f + 42.0f, v[4].y);
+    EXPECT_FLOAT_EQ(400.0f - 42.0f, v[7].y);
 }
 
 TEST_F(CapsDrawingTest, AFailedLockIsReported)

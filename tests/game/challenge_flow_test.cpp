@@ -25,6 +25,8 @@
 #include "screens/Shop.h"
 #include "tests/game/game_with_board.h"
 #include "tests/screens/screens_test_util.h"
+#include "totems/Totem.h"
+#include "totems/TotemsManager.h"
 
 namespace {
 
@@ -279,20 +281,27 @@ TEST_F(ChallengeFlow, EnoughStarsWinAGoldenStarOnceAndTheAwardLeadsToTheMap)
     EXPECT_EQ(kSubStateAfterLevel, game->flow.SubState());
 }
 
-// The level's totems and their plinth go when the bonus level opens, and whatever of
-// them stands when it ends goes with its screen.
-TEST_F(ChallengeFlow, TheTotemsFadeOutWhenTheBonusLevelOpensAndWhenItEnds)
+// The player's totems and their plinth stand beside the board through the bonus
+// level, as they stood through the level's statistics, and go with its screen.
+TEST_F(ChallengeFlow, TheTotemsStayThroughTheBonusLevelAndGoWithItsScreen)
 {
     CTotemsManager& totems = game->Board()->Totems();
+    totems.m_levels[kTotemRed] = 2;
+    totems.CreatePanelTotems();
     totems.SetPanelPicturesVisible(1, 0.0f);
+    const CRefPtr<CTotem> red = totems.m_currentTotems[kTotemRed];
+    ASSERT_TRUE(red);
     CAccuracyChallenge& a = OpenAndStart();
-    EXPECT_EQ(0, totems.m_panelPicturesVisible);
-    totems.SetPanelPicturesVisible(1, 0.0f);
+    EXPECT_EQ(1, totems.m_panelPicturesVisible);
+    EXPECT_TRUE(totems.m_currentTotems[kTotemRed] == red);
+    EXPECT_NE(TotemState::FadingOut, red->m_state);
     a.caughtCount = a.targetCount;
     a.state = CAccuracyChallenge::kEnding;
     Run(5.0f);
     ASSERT_EQ(kSubStateAfterLevel, game->flow.SubState());
     EXPECT_EQ(0, totems.m_panelPicturesVisible);
+    EXPECT_FALSE(totems.m_currentTotems[kTotemRed]);
+    EXPECT_TRUE(totems.m_liveTotems.empty()) << "faded out and gone";
 }
 
 TEST_F(ChallengeFlow, AReactionMissTakesItsPenaltyOffTheClockButNotBelowNothing)

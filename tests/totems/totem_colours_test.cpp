@@ -429,6 +429,73 @@ namespace
 
 // The owned totems' lasting effects draw above the forms: a message box over the shop
 // puts them out, and the shop taking input again brings them back.
+// What a shop totem shows: the shapes drawn with some opacity and the particle
+// systems running.
+struct ShopLook
+{
+    size_t shapes = 0;
+    size_t systems = 0;
+    bool operator==(const ShopLook& o) const { return shapes == o.shapes && systems == o.systems; }
+};
+
+// Every colour in the shop at its top level, with the game's tuning: a message box
+// puts out the lasting effects of those that have them, and the shop back brings
+// the same effects again, every time.
+TEST(ShopTotems, EveryColourShowsItsEffectsAgainAfterAMessageBox)
+{
+    const struct
+    {
+        TotemColour colour;
+        bool hasEffects;
+    } cases[] = {{kTotemGreen, true}, {kTotemYellow, false}, {kTotemRed, true},    {kTotemBlue, false},
+                 {kTotemOrange, false}, {kTotemWhite, true}, {kTotemViolet, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.colour);
+        CRefPtr<CParticleSystemsManager> particles(
+            new CParticleSystemsManager(CRefPtr<CDevice>(), CRefPtr<CVertexBuffer>(), CRefPtr<CIndexBuffer>()));
+        CRefPtr<CSpriteList> list(
+            new CSpriteList(CRefPtr<CDevice>(), CRefPtr<CVertexBuffer>(), CRefPtr<CIndexBuffer>()));
+        CTotemsManager m;
+        m.LoadSettings((std::string(ORB_GAME_DIR) + "/Data/Config/Totems.cfg").c_str());
+        m.SetRenderObjects(CRefPtr<CDevice>(), list, particles, CRefPtr<CSpriteBatch>(), nullptr);
+        m.ShowShopTotem(c.colour, 4, 5.0f);
+        const auto settle = [&] {
+            for (int i = 0; i < 60; ++i)
+            {
+                m.Update(kColourFrame);
+                list->UpdateAll(kColourFrame, 0);
+                particles->Update(kColourFrame);
+            }
+        };
+        const auto look = [&] {
+            ShopLook seen;
+            for (const CRefPtr<CSpriteShape>& shape : list->visibleList)
+                seen.shapes += shape->alpha > 0.0f ? 1 : 0;
+            seen.systems = particles->systems.size();
+            return seen;
+        };
+        settle();
+        ASSERT_EQ(TotemState::Idle, m.m_shopTotems[c.colour]->m_state);
+        const ShopLook armed = look();
+        for (int round = 0; round < 2; ++round)
+        {
+            m.SetShopEffectsShown(false);
+            settle();
+            const ShopLook covered = look();
+            if (c.hasEffects)
+                EXPECT_FALSE(covered == armed) << "round " << round << ": the effects go out under the box";
+            else
+                EXPECT_TRUE(covered == armed) << "round " << round;
+            m.SetShopEffectsShown(true);
+            settle();
+            const ShopLook back = look();
+            EXPECT_EQ(armed.shapes, back.shapes) << "round " << round;
+            EXPECT_EQ(armed.systems, back.systems) << "round " << round;
+        }
+    }
+}
+
 TEST(ShopTotems, AMessageBoxOverTheShopPutsOutTheRedTotemsBallsUntilTheShopIsBack)
 {
     CRefPtr<CParticleSystemsManager> particles(
