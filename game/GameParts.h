@@ -34,7 +34,8 @@ constexpr int kLevelKindReaction = 104;
 
 // The quest in play: its mode word (the quest record's; 0 for a plain quest), its
 // identifier (kept with a high-score entry), the lives left and whether its score made
-// the high-score table; and the game's own words about the level in play, which the
+// the high-score table, and whether its end (score, veteran mark, trophies, the files
+// retired) is written; and the game's own words about the level in play, which the
 // board never reads: its kind (a plain level or one of the four challenges), the second
 // run and the special mode. The level starts and a resumed quest set them, the panels
 // and the play update count the lives, the challenge openers set the level kind, the
@@ -45,6 +46,7 @@ struct CQuestProgress
     int32_t levelKind = kLevelKindPlain;
     uint8_t questId[16] = {};
     int32_t hiscoreMade = 0;
+    int32_t endRecorded = 0;
     int32_t lives = 0;
     int32_t boardSecondRun = 0;
     int32_t specialMode = 0;
