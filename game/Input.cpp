@@ -288,7 +288,7 @@ void CGame::LeaveWonLevel()
 {
     // Level won and waiting: after the last level the quest ends, else the map and
     // the shop of the next stage get their pictures.
-    if (levelParams.level >= 41)
+    if (levelParams.level >= kLastQuestLevel)
     {
         FinishQuest();
         return;

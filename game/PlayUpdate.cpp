@@ -845,7 +845,7 @@ void CGame::SaveOnExit()
     }
     if (IsWonLevelUnsaved())
     {
-        if (levelParams.level >= 41)
+        if (levelParams.level >= kLastQuestLevel)
             RecordQuestEnd();
         else
             RecordWonLevel();

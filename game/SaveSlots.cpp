@@ -220,16 +220,18 @@ void CGame::RecordQuestEnd()
     // (its high-score entry names the quest run, so a later end moves that one entry);
     // a stop after leaves it finished with all it earned. The autosaves go before the
     // quest save, so that no autosave of an ended quest is left to continue.
-    if (quest.endRecorded)
+    if (quest.endRecord == QuestEndRecord::Written)
         return;
-    quest.endRecorded = 1;
-    if (trophies && board)
+    if (quest.endRecord == QuestEndRecord::Open && trophies && board)
     {
         const int32_t level = trophies->GetAwardLevel(CTrophies::kTrophyDifficulty, board->HardMode());
         if (level > 0)
             trophies->QueueAward(CTrophies::kTrophyDifficulty, level);
-        SaveTrophiesEarned();
     }
+    quest.endRecord = QuestEndRecord::Awarded;
+    const int failuresBefore = SaveFailureCount();
+    if (trophies)
+        SaveTrophiesEarned();
     if (player)
     {
         player->veteran = 1;
@@ -237,7 +239,15 @@ void CGame::RecordQuestEnd()
         SavePlayerSettings();
     }
     quest.hiscoreMade = board ? SubmitHighScore(board->Counters().second.GetInt(kCounterScore)) : 0;
+    // What could not be written (a full disk) keeps the quest to continue; the trophy
+    // screen's close and the window's close try again.
+    if (SaveFailureCount() != failuresBefore)
+    {
+        LogText("The quest's end is not all saved: the quest is kept to continue\n");
+        return;
+    }
     DeleteQuestSaves(0, 1);
+    quest.endRecord = QuestEndRecord::Written;
 }
 
 bool CGame::IsWonLevelUnsaved() const

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/SaveErrors.h"
 #include "field/PlayField.h"
 #include "game/Game.h"
 #include "platform/crt.h"
@@ -187,6 +188,33 @@ TEST_F(QuestKeep, AStopBeforeAnyDiskStepOfTheQuestsEndLeavesItToContinueOrFinish
     const Files after = TakeFiles();
     game->SaveOnExit();
     EXPECT_EQ(after, TakeFiles());
+}
+
+// A full disk at the quest's end keeps the quest to continue, never finished without
+// what it earned; once there is room, the close writes the rest and retires the quest.
+TEST_F(QuestKeep, AQuestsEndThatCouldNotBeWrittenIsKeptAndTheCloseFinishesIt)
+{
+    ResetSaveFailures();
+    SaveAtShop(40, {"Quest.sav", "QuestAS1.sav"});
+    game->LevelParams().Set(0, 41);
+    game->Board()->Counters().second.SetInt(kQuestScore, kCounterScore);
+    g_watched = {folder(), root + "GameData"};
+    testing::internal::CaptureStderr();
+    crt::FileFaults full;
+    full.writeBudget = 0;
+    crt::SetFileFaults(full);
+    game->FinishQuest();
+    crt::SetFileFaults({});
+    testing::internal::GetCapturedStderr();
+    Found found = Judge(TakeFiles(), root + "scratch");
+    EXPECT_TRUE(found.continues);
+    EXPECT_EQ(40, found.level);
+
+    game->SaveOnExit();
+    found = Judge(TakeFiles(), root + "scratch");
+    EXPECT_FALSE(found.continues);
+    EXPECT_TRUE(found.scoreKept && found.veteran && found.difficultyTrophy);
+    ResetSaveFailures();
 }
 
 // A close on any screen after the last level is won ends the quest there.
