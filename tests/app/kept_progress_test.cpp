@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "game_harness.h"
@@ -185,4 +186,31 @@ TEST(KeptProgress, ACloseOnTheQuestsClosingScreensLeavesTheQuestFinished)
             kept |= GuidEquals(table.GetId(i), questId) && table.GetScore(i) == score;
         EXPECT_TRUE(kept) << "the quest's score is in the Hall of Fame";
     }
+}
+
+// A damaged quest save: the quest goes on from the shop before this level (the first
+// autosave), not the level before, and the player is told so.
+TEST(KeptProgress, ADamagedQuestSaveContinuesFromTheFirstAutosaveAndSaysSo)
+{
+    GameHarness h;
+    h.DrawEvery(16);
+    SaveQuestInShop(h, kPlayer, 3, kShopAsPlayed, [](CQuestSave& record) { record.level = 2; });
+    const fs::path secondAutosave = PlayerFolder(h) / "QuestAS2.sav";
+    fs::copy_file(PlayerFolder(h) / "QuestAS1.sav", secondAutosave);
+    SaveQuestInShop(h, kPlayer, 3);
+    std::ofstream(PlayerFolder(h) / "Quest.sav", std::ios::binary | std::ios::trunc) << "cut short";
+    int level = 0;
+    QuestScript script(h);
+    script.Add({"main menu", MainMenu, [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", 1); }});
+    script.Add({"the saved quest", [](CGame& g) { return QuestScript::FormShown(g, "StartQuest"); },
+                [&level](GameHarness& g) {
+                    level = g.Game()->QuestSave()->level;
+                    g.Post(WM_CLOSE);
+                }});
+    EXPECT_EQ(0, script.Run(3000));
+    ASSERT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+    EXPECT_EQ(3, level);
+    EXPECT_NE(std::string::npos,
+              h.Log().find("Error!: The saved quest could not be read. It goes on from the shop before level 4."))
+        << h.Log();
 }
