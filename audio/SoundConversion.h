@@ -31,6 +31,9 @@ public:
     bool Step();
     // ConvertSoundsFirstRun's result once Step has returned false.
     int32_t Result() const { return result; }
+    // Once Step has returned false: false when the list could not be read or a sound
+    // did not convert (the next start converts again).
+    bool AllConverted() const { return result != 0 && failed.empty(); }
 
 private:
     bool Begin();

@@ -79,14 +79,7 @@ int CGame::MenuCommand(int id)
     {
         quest.questMode = kGameModeQuest;
         quest.levelKind = kLevelKindPlain;
-        if (!questSave)
-            questSave = CRefPtr<CQuestSave>(new CQuestSave());
-        bool loaded = false;
-        if (player)
-            for (const char* name : {"\\Quest.sav", "\\QuestAS2.sav", "\\QuestAS1.sav"})
-                if ((loaded = questSave->Load((PlayerFolder() + name).c_str())))
-                    break;
-        if (loaded)
+        if (LoadNewestQuestSave())
         {
             ui->SetLevelDifficultyCaption(questSave->level + (questSave->resumePoint == CQuestSave::kResumeShop ? 1 : 0),
                                           questSave->hardMode);
@@ -122,8 +115,7 @@ int CGame::MenuCommand(int id)
             player = ui->profiles->profiles[static_cast<size_t>(ui->selectedProfile)];
             gameOptions.profile = player->name;
             SaveGameOptions();
-            if (trophies)
-                trophies->Load((PlayerFolder() + "\\Trophies.dat").c_str());
+            LoadPlayerRecords();
         }
         return kGoOn;
     case kIdMessageOk:

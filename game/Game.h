@@ -235,11 +235,30 @@ public:
     void ResetLevelFromRecord();
     bool SaveDisplaySettings();
     void SaveQuestOnLeaving();
+    // The quest's end written at once, in an order a stop at any point leaves whole:
+    // the trophies and the veteran mark, the score, then the quest's files retired.
+    // Runs once a quest; a close on the closing screens finds it done.
+    void RecordQuestEnd();
+    // A level won whose shop has not saved the quest yet (the results, the map, a
+    // bonus level, the shop fading in).
+    bool IsWonLevelUnsaved() const;
+    // Saves the quest at the shop after the level just won, as the shop would.
+    void RecordWonLevel();
+    // The newest of the player's quest saves that loads into the quest record, as
+    // continuing reads them; a damaged or unreadable one is told to the player.
+    bool LoadNewestQuestSave();
+    // The player's trophies; a "Trophies.dat" or "Settings.ini" that is there but cannot
+    // be read is told to the player.
+    void LoadPlayerRecords();
+    // A message box with news about the player's files, once a run for each text.
+    void TellPlayer(const std::string& text);
     // Each writes one file of the player's and reports a failure (log and message
     // box); what was not written stays in memory. False on failure.
     bool SaveQuest(const char* file);
     bool SavePlayerSettings();
     bool SaveTrophies();
+    // The trophies with every award still waiting to play on the trophy screen.
+    bool SaveTrophiesEarned();
     bool SaveHighScores();
     bool SaveGameOptions();
     bool SaveSoundOptions();
@@ -403,6 +422,8 @@ private:
     int32_t initComplete = 0;
     int32_t gammaSaved = 0;
     int32_t noProfile = 0;
+    // What TellPlayer has shown this run.
+    std::vector<std::string> toldPlayer;
     // The board's sand-glass setting, read at every reset of normal play: the glass runs.
     float sandFillRate = 1.0f;
     // The two blinking indicators of the quest form.

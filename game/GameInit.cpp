@@ -338,6 +338,8 @@ bool CGame::RunLoadingStep()
         break;
     case LoadingStep::SoundConversion:
         again = ConvertNextSound();
+        if (!again && loading.soundConversion && !loading.soundConversion->AllConverted())
+            TellPlayer("The sounds could not be prepared, so some are silent this time. The next start tries again.");
         break;
     case LoadingStep::Sounds:
         LoadSounds();
@@ -850,8 +852,7 @@ void CGame::MakeTrophies()
     trophies = CRefPtr<CTrophies>(new CTrophies());
     trophies->LoadSettings((folders.config + "Skin.cfg").c_str());
     trophies->LoadDescriptions((folders.texts + "Trophies.txt").c_str());
-    if (player)
-        trophies->Load((folders.players + player->name + "\\Trophies.dat").c_str());
+    LoadPlayerRecords();
     trophyScreen.record = trophies;
     trophyScreen.ui = ui;
     trophyScreen.awardList = spriteLists[kAwardList];

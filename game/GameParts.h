@@ -32,9 +32,23 @@ constexpr int kLevelKindAccuracy = 102;
 constexpr int kLevelKindAttention = 103;
 constexpr int kLevelKindReaction = 104;
 
+// The quest's last level: winning it ends the quest.
+constexpr int kLastQuestLevel = 41;
+
+// How far the quest's end is written: nothing yet; its difficulty trophy queued (a write
+// failed, so the quest's files are kept and the next try writes the rest); all written
+// and the quest's files retired.
+enum class QuestEndRecord : int32_t
+{
+    Open = 0,
+    Awarded = 1,
+    Written = 2,
+};
+
 // The quest in play: its mode word (the quest record's; 0 for a plain quest), its
 // identifier (kept with a high-score entry), the lives left and whether its score made
-// the high-score table; and the game's own words about the level in play, which the
+// the high-score table, and whether its end (score, veteran mark, trophies, the files
+// retired) is written; and the game's own words about the level in play, which the
 // board never reads: its kind (a plain level or one of the four challenges), the second
 // run and the special mode. The level starts and a resumed quest set them, the panels
 // and the play update count the lives, the challenge openers set the level kind, the
@@ -45,6 +59,7 @@ struct CQuestProgress
     int32_t levelKind = kLevelKindPlain;
     uint8_t questId[16] = {};
     int32_t hiscoreMade = 0;
+    QuestEndRecord endRecord = QuestEndRecord::Open;
     int32_t lives = 0;
     int32_t boardSecondRun = 0;
     int32_t specialMode = 0;

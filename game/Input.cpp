@@ -202,8 +202,7 @@ int CGame::OnKeyDown(WPARAM key)
             player = ui->profiles->profiles[static_cast<size_t>(ui->selectedProfile)];
             gameOptions.profile = player->name;
             SaveGameOptions();
-            if (trophies)
-                trophies->Load((PlayerFolder() + "\\Trophies.dat").c_str());
+            LoadPlayerRecords();
         }
         return 0;
     }
@@ -289,7 +288,7 @@ void CGame::LeaveWonLevel()
 {
     // Level won and waiting: after the last level the quest ends, else the map and
     // the shop of the next stage get their pictures.
-    if (levelParams.level >= 41)
+    if (levelParams.level >= kLastQuestLevel)
     {
         FinishQuest();
         return;
@@ -429,7 +428,8 @@ void CGame::FinishQuest()
     if (ui && !ui->ShowFinalNewspaper())
         LogText("Error switching newspaper texture\n");
     flow.Enter(kStateQuestEnd, kSubStateNormalPlay, QuestEndPhase::ShowWin);
-    quest.hiscoreMade = board ? SubmitHighScore(board->Counters().second.GetInt(kCounterScore)) : 0;
+    // Written before the win shows: a close or a stop on the closing screens keeps it.
+    RecordQuestEnd();
 }
 
 int CGame::SubmitHighScore(int score)

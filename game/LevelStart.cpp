@@ -61,6 +61,7 @@ int CGame::NewQuestFromMenu(int hard)
 int CGame::StartNewQuest(int hard)
 {
     CoCreateGuid(reinterpret_cast<GUID*>(quest.questId));
+    quest.endRecord = QuestEndRecord::Open;
     if (ui)
         if (CRefPtr<CKMForm> quest = ui->Form("Quest"))
             quest->SetActive(1);
@@ -193,6 +194,7 @@ void CGame::ResumeFromRecord(bool retry)
             quest->SetActive(1);
     loss.running = 0;
     std::memcpy(quest.questId, &record.questId, sizeof(quest.questId));
+    quest.endRecord = QuestEndRecord::Open;
     quest.questMode = record.mode;
     board->SetHardMode(record.hardMode);
     if (inShop)

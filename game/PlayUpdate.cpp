@@ -840,6 +840,22 @@ int CGame::CheckTutorialSwap(int col, int row)
 
 void CGame::SaveOnExit()
 {
+    // What the player has won is kept whatever screen the window closes on: a quest
+    // whose end is not written yet ends now, and a won level is saved at the shop after
+    // it, as the shop would have saved it.
+    if (flow.State() == kStateQuestEnd)
+    {
+        RecordQuestEnd();
+        return;
+    }
+    if (IsWonLevelUnsaved())
+    {
+        if (levelParams.level >= kLastQuestLevel)
+            RecordQuestEnd();
+        else
+            RecordWonLevel();
+        return;
+    }
     if (quest.questMode == kGameModeQuest && flow.In(kStatePlaying, kSubStateShop) && shop &&
         shop->display >= 1.0f && ui)
     {

@@ -6,11 +6,13 @@
 #include "game/Game.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "field/PlayField.h"
 #include "effects/Sandbox.h"
+#include "engine/Log.h"
 #include "engine/SaveErrors.h"
 #include "saves/HighScores.h"
 #include "saves/Profiles.h"
@@ -18,10 +20,37 @@
 #include "saves/QuestSlots.h"
 #include "saves/Trophies.h"
 #include "platform/crt.h"
+#include "platform/win32.h"
 #include "render/Renderer.h"
 #include "hud/GemsBuffer.h"
 #include "screens/Interface.h"
 #include "screens/Shop.h"
+
+namespace {
+
+// A file that is there, whether or not it can be read.
+bool FileIsThere(const std::string& path)
+{
+    if (FILE* f = crt::fopen(path.c_str(), "rb"))
+    {
+        std::fclose(f);
+        return true;
+    }
+    return errno != ENOENT;
+}
+
+// Where a quest record goes on from, in the player's words.
+std::string ResumeText(const CQuestSave& record)
+{
+    char text[96];
+    if (record.resumePoint == CQuestSave::kResumeShop)
+        std::snprintf(text, sizeof(text), "the shop before level %d", record.level + 1);
+    else
+        std::snprintf(text, sizeof(text), "level %d", record.level);
+    return text;
+}
+
+}  // namespace
 
 void CGame::DeleteQuestSaves(int skip, int alsoSecond)
 {
@@ -65,6 +94,16 @@ bool CGame::SaveTrophies()
         return false;
     const std::string path = PlayerFolder() + "\\Trophies.dat";
     return CheckSaved(trophies->Save(path.c_str()), path);
+}
+
+bool CGame::SaveTrophiesEarned()
+{
+    if (!player || !trophies)
+        return false;
+    CTrophies earned = *trophies;
+    earned.ApplyPending();
+    const std::string path = PlayerFolder() + "\\Trophies.dat";
+    return CheckSaved(earned.Save(path.c_str()), path);
 }
 
 bool CGame::SaveHighScores() { return CheckSaved(hiscores.Save(), hiscores.path); }
@@ -173,6 +212,132 @@ void CGame::SaveQuestOnLeaving()
     if (flow.State() == kStatePlaying && questSave && questSave->status == CQuestSave::kStatusUnsaved &&
         !autosaves.questJustLoaded && player)
         SaveQuest(kQuestSaveFile);
+}
+
+void CGame::RecordQuestEnd()
+{
+    // A stop before the files are retired leaves the quest to continue where it stood
+    // (its high-score entry names the quest run, so a later end moves that one entry);
+    // a stop after leaves it finished with all it earned. The autosaves go before the
+    // quest save, so that no autosave of an ended quest is left to continue.
+    if (quest.endRecord == QuestEndRecord::Written)
+        return;
+    if (quest.endRecord == QuestEndRecord::Open && trophies && board)
+    {
+        const int32_t level = trophies->GetAwardLevel(CTrophies::kTrophyDifficulty, board->HardMode());
+        if (level > 0)
+            trophies->QueueAward(CTrophies::kTrophyDifficulty, level);
+    }
+    quest.endRecord = QuestEndRecord::Awarded;
+    const int failuresBefore = SaveFailureCount();
+    if (trophies)
+        SaveTrophiesEarned();
+    if (player)
+    {
+        player->veteran = 1;
+        player->questTutorial = 0;
+        SavePlayerSettings();
+    }
+    quest.hiscoreMade = board ? SubmitHighScore(board->Counters().second.GetInt(kCounterScore)) : 0;
+    // What could not be written (a full disk) keeps the quest to continue; the trophy
+    // screen's close and the window's close try again.
+    if (SaveFailureCount() != failuresBefore)
+    {
+        LogText("The quest's end is not all saved: the quest is kept to continue\n");
+        return;
+    }
+    DeleteQuestSaves(0, 1);
+    quest.endRecord = QuestEndRecord::Written;
+}
+
+bool CGame::IsWonLevelUnsaved() const
+{
+    if (quest.questMode != kGameModeQuest || flow.State() != kStatePlaying)
+        return false;
+    switch (flow.SubState())
+    {
+    case kSubStateLevelComplete:
+    case kSubStateStatistics:
+    case kSubStateAfterLevel:
+    case kSubStateChallenge:
+        return true;
+    case kSubStateShop:
+        return shopVisit.autosave != 0;
+    default:
+        return false;
+    }
+}
+
+void CGame::RecordWonLevel()
+{
+    // The time bonus goes into the score when the results come up: a close before
+    // that counts it in now.
+    if (flow.In(kStatePlaying, kSubStateLevelComplete) &&
+        flow.Phase().As<LevelCompletePhase>() < LevelCompletePhase::EnterStatistics)
+        ShowLevelResults(0);
+    shopVisit.autosave = 0;
+    RotateAutosaves(quest.questMode);
+    UpdateQuestRecord(1);
+    // Whatever screen after the level it was, the quest goes on from the shop.
+    questSave->resumePoint = CQuestSave::kResumeShop;
+    questSave->totemShield = 0;
+    questSave->status = CQuestSave::kStatusUnsaved;
+    if (player)
+    {
+        SaveQuest(kQuestSaveFile);
+        SaveQuest(kQuestAutosave1File);
+    }
+}
+
+bool CGame::LoadNewestQuestSave()
+{
+    if (!questSave)
+        questSave = CRefPtr<CQuestSave>(new CQuestSave());
+    if (!player)
+        return false;
+    // Each file is written whole or not at all, so the newest that loads is the furthest
+    // the quest has come: the quest save, the shop before this level, the one before.
+    std::string unread;
+    for (const char* file : {kQuestSaveFile, kQuestAutosave1File, kQuestAutosave2File})
+    {
+        const std::string path = QuestSlotPath(PlayerFolder(), file);
+        if (questSave->Load(path.c_str()))
+        {
+            if (!unread.empty())
+                TellPlayer("The saved quest could not be read. It goes on from " + ResumeText(*questSave) + ".");
+            return true;
+        }
+        if (unread.empty() && FileIsThere(path))
+            unread = path;
+    }
+    if (!unread.empty())
+        TellPlayer("The saved quest could not be read. A new quest begins.");
+    return false;
+}
+
+void CGame::LoadPlayerRecords()
+{
+    if (!player || !trophies)
+        return;
+    const std::string path = PlayerFolder() + "\\Trophies.dat";
+    if (!trophies->Load(path.c_str()) && FileIsThere(path))
+        TellPlayer("This player's trophies could not be read. Those lost start again from none.");
+    const std::string settings = PlayerFolder() + "\\Settings.ini";
+    if (!FileIsThere(settings))
+        return;
+    if (FILE* f = crt::fopen(settings.c_str(), "rb"))
+        std::fclose(f);
+    else
+        TellPlayer("This player's settings could not be read. The game goes on with the first settings.");
+}
+
+void CGame::TellPlayer(const std::string& text)
+{
+    LogText((text + "\n").c_str());
+    if (std::find(toldPlayer.begin(), toldPlayer.end(), text) != toldPlayer.end())
+        return;
+    toldPlayer.push_back(text);
+    MessageBoxA(nullptr, text.c_str(), "Error!", MB_ICONEXCLAMATION);
 }
 
 void CGame::SaveAndLeaveLevel(int saveOnly)

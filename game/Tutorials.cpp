@@ -287,8 +287,7 @@ void CGame::ShowTrophies(int open)
     {
         if (open)
         {
-            if (trophies && board)
-                trophies->CheckAward(CTrophies::kTrophyDifficulty, board->HardMode());
+            // The quest's difficulty trophy is queued (and saved) by the quest's end.
             ui->FadeOutForm(ui->Form("Win"), 5.0f);
             openForm();
             NextPhase(QuestEndPhase::TrophiesShown);
@@ -301,13 +300,7 @@ void CGame::ShowTrophies(int open)
                 SaveTrophies();
             }
             ui->FadeOutForm(trophiesForm, 5.0f);
-            if (player)
-            {
-                player->veteran = 1;
-                player->questTutorial = 0;
-                SavePlayerSettings();
-            }
-            DeleteQuestSaves(0, 1);
+            RecordQuestEnd();
             NextPhase(QuestEndPhase::ClearBoard);
         }
         return;

@@ -209,6 +209,22 @@ TEST(Program, TheStartSweepsTemporariesLeftByAKill)
     EXPECT_TRUE(fs::exists(kept));
 }
 
+// A sound that does not convert leaves that run without it: the player is told once,
+// and the next start converts again.
+TEST(Program, SoundsThatCouldNotBePreparedAreToldAndConvertedAgainNextStart)
+{
+    GameHarness h(MirrorGameFolder("mirror_badsound", {}, {{"Data/Sfx/AddLife.ogg", "not a sound"}}));
+    h.SetStep(100);
+    const char told[] = "Error!: The sounds could not be prepared";
+    h.CloseWhen([](GameHarness& g) { return g.Game()->flow.State() == kStateMenus; });
+    EXPECT_EQ(0, h.Run(1000));
+    const std::string first = h.Log();
+    ExpectInOrder(first, {" Firs time sound convertion...\n", told, " Init stuf..."});
+    EXPECT_EQ(first.find(told), first.rfind(told)) << "one message box";
+    EXPECT_EQ(0, h.Run(1000));
+    ExpectInOrder(h.Log(), {" Firs time sound convertion...\n", told});
+}
+
 bool FormShown(GameHarness& h, const char* name)
 {
     CRefPtr<CKMForm> form = h.Game()->Ui()->Form(name);

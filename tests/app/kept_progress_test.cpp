@@ -1,0 +1,216 @@
+// What the player won stays won over a close: the window closed on the screens after a
+// won level, and on the closing screens of the quest, then the game started again on
+// the same folder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "game_harness.h"
+#include "quest_script.h"
+#include "field/PlayField.h"
+#include "game/Game.h"
+#include "saves/HighScores.h"
+#include "saves/Profiles.h"
+#include "saves/QuestSave.h"
+#include "saves/Trophies.h"
+#include "screens/Interface.h"
+#include "screens/Shop.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kPlayer[] = "Keeper";
+
+bool MainMenu(CGame& g) { return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "MainMenu"); }
+
+fs::path PlayerFolder(GameHarness& h) { return fs::path(h.GameUserFolder()) / "Players" / kPlayer; }
+
+// Continues the quest saved in the shop before `level`, leaves the shop for the map and
+// wins the level with a move; the script stands on the level's end.
+void ContinueAndWinLevel(QuestScript& script, int level)
+{
+    script.Add({"main menu", MainMenu, [](GameHarness& h) { QuestScript::ClickWidget(h, "MainMenu", 1); }});
+    script.Add({"continue", [](CGame& g) { return QuestScript::FormShown(g, "StartQuest"); },
+                [](GameHarness& h) { QuestScript::ClickWidget(h, "StartQuest", 211); }});
+    script.Add({"shop", [](CGame& g) { return g.flow.SubState() == kSubStateShop && g.Shop()->display >= 1.0f && QuestScript::FormShown(g, "Shop"); },
+                [](GameHarness& h) { QuestScript::ClickWidget(h, "Shop", 31); }});
+    script.Add({"map", [](CGame& g) { return g.flow.SubState() == kSubStateMap && g.PhaseIs(MapPhase::FlagArrived) && QuestScript::FormShown(g, "Map"); },
+                [](GameHarness& h) { QuestScript::ClickWidget(h, "Map", 150); }});
+    script.Add({"level", [level](CGame& g) { return g.flow.In(kStatePlaying, kSubStateNormalPlay) && g.Board()->InputOpen() && g.LevelNumber() == level && g.Board()->IsIdle(true); },
+                [](GameHarness& h) { h.Game()->Board()->SetGemsToCollect(0); }});
+    script.Play("won by a move", [](CGame& g) { return g.flow.SubState() == kSubStateLevelComplete; });
+}
+
+void QuestSavedBefore(GameHarness& h, int level, bool veteran)
+{
+    SaveQuestInShop(h, kPlayer, level - 1, kShopAsPlayed, [](CQuestSave& record) {
+        record.stars = 0;
+        record.counters.second.SetInt(654321, kCounterScore);
+    });
+    if (veteran)
+        return;
+    CPlayerSettings settings(kPlayer);
+    settings.veteran = 0;
+    settings.questTutorial = 0;
+    for (int32_t& seen : settings.tipsSeen)
+        seen = 1;
+    settings.Save(PlayerFolder(h).string());
+}
+
+}  // namespace
+
+// Closing the game on the statistics of a won level, then continuing: the quest goes on
+// from the shop after that level, with its score and its star.
+TEST(KeptProgress, ACloseOnTheStatisticsOfAWonLevelContinuesAtTheShopAfterIt)
+{
+    GameHarness h;
+    h.DrawEvery(16);
+    QuestSavedBefore(h, 2, true);
+    int32_t score = 0, stars = 0;
+    {
+        QuestScript script(h);
+        ContinueAndWinLevel(script, 2);
+        script.Add({"statistics", [](CGame& g) { return g.flow.SubState() == kSubStateStatistics && g.PhaseIs(StatisticsPhase::Done); },
+                    [&](GameHarness& g) {
+                        score = g.Game()->Board()->Counters().second.GetInt(kCounterScore);
+                        stars = g.Game()->Shop()->items.freeStars;
+                        g.Post(WM_CLOSE);
+                    }});
+        EXPECT_EQ(0, script.Run(8000));
+        ASSERT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+    }
+    ASSERT_GT(score, 654321);
+    ASSERT_EQ(1, stars);
+
+    int level = 0, subState = 0, shopScore = 0, shopStars = -1;
+    QuestScript again(h);
+    again.Add({"main menu", MainMenu, [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", 1); }});
+    again.Add({"continue", [](CGame& g) { return QuestScript::FormShown(g, "StartQuest"); },
+               [](GameHarness& g) { QuestScript::ClickWidget(g, "StartQuest", 211); }});
+    again.Add({"where it goes on",
+               [](CGame& g) {
+                   return (g.flow.SubState() == kSubStateShop && g.Shop()->display >= 1.0f) ||
+                          (g.flow.In(kStatePlaying, kSubStateNormalPlay) && g.Board()->InputOpen());
+               },
+               [&](GameHarness& g) {
+                   CGame& game = *g.Game();
+                   level = game.LevelNumber();
+                   subState = game.flow.SubState();
+                   shopScore = game.Board()->Counters().second.GetInt(kCounterScore);
+                   shopStars = game.Shop()->items.freeStars;
+                   g.Post(WM_CLOSE);
+               }});
+    EXPECT_EQ(0, again.Run(3000));
+    ASSERT_TRUE(again.Finished()) << "stuck at: " << again.Stuck();
+    EXPECT_EQ(kSubStateShop, subState) << "level 2 is not played again";
+    EXPECT_EQ(2, level);
+    EXPECT_EQ(score, shopScore);
+    EXPECT_EQ(stars, shopStars);
+}
+
+// Closing the game on the win screen or the trophies after it: the next start offers no
+// quest to continue, and the score, the veteran mark and the difficulty trophy are kept.
+TEST(KeptProgress, ACloseOnTheQuestsClosingScreensLeavesTheQuestFinished)
+{
+    for (const bool onTrophies : {false, true})
+    {
+        SCOPED_TRACE(onTrophies ? "closed on the trophies" : "closed on the win screen");
+        GameHarness h;
+        h.DrawEvery(16);
+        QuestSavedBefore(h, 41, false);
+        GUID questId{};
+        int32_t score = 0;
+        std::string tablePath;
+        {
+            QuestScript script(h);
+            ContinueAndWinLevel(script, 41);
+            script.Add({"statistics", [](CGame& g) { return g.flow.SubState() == kSubStateStatistics && g.PhaseIs(StatisticsPhase::Done); },
+                        [](GameHarness& g) { QuestScript::ClickWidget(g, "Statistics", 20); }});
+            script.Add({"after the level", [](CGame& g) { return g.flow.SubState() == kSubStateAfterLevel && g.PhaseIs(AfterLevelPhase::WaitForPlayer); },
+                        [&](GameHarness& g) {
+                            std::memcpy(&questId, g.Game()->quest.questId, sizeof(questId));
+                            score = g.Game()->Board()->Counters().second.GetInt(kCounterScore);
+                            tablePath = g.Game()->Hiscores().path;
+                            std::replace(tablePath.begin(), tablePath.end(), '\\', '/');
+                            QuestScript::ClickGame(g, 0.0f, 0.0f);
+                        }});
+            script.Add({"the win screen", [](CGame& g) { return g.flow.State() == kStateQuestEnd && g.PhaseIs(QuestEndPhase::WinShown) && g.flow.StateTimer() > 0.5f; },
+                        [onTrophies, &script](GameHarness& g) {
+                            script.closeTrophies = !onTrophies;
+                            if (onTrophies)
+                                QuestScript::ClickGame(g, 0.0f, 0.0f);
+                            else
+                                g.Post(WM_CLOSE);
+                        }});
+            if (onTrophies)
+            {
+                script.Add({"the trophies", [](CGame& g) { return QuestScript::FormShown(g, "Trophies"); },
+                            [](GameHarness& g) { g.Post(WM_CLOSE); }});
+            }
+            EXPECT_EQ(0, script.Run(8000));
+            ASSERT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+        }
+
+        bool offered = true, hardAsked = false;
+        QuestScript again(h);
+        again.Add({"main menu", MainMenu, [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", 1); }});
+        again.Add({"what the quest button opens",
+                   [](CGame& g) {
+                       return QuestScript::FormShown(g, "StartQuest") || QuestScript::FormShown(g, "MsgBox") ||
+                              g.flow.State() == kStateLevelIntro;
+                   },
+                   [&](GameHarness& g) {
+                       offered = QuestScript::FormShown(*g.Game(), "StartQuest");
+                       hardAsked = QuestScript::FormShown(*g.Game(), "MsgBox") && g.Game()->Ui()->messageCode == kMessageTryHard;
+                       g.Post(WM_CLOSE);
+                   }});
+        EXPECT_EQ(0, again.Run(3000));
+        ASSERT_TRUE(again.Finished()) << "stuck at: " << again.Stuck();
+        EXPECT_FALSE(offered) << "a finished quest is offered to continue";
+        EXPECT_TRUE(hardAsked) << "the veteran mark is kept: Hard is offered";
+
+        for (const char* file : {"Quest.sav", "QuestAS1.sav", "QuestAS2.sav"})
+            EXPECT_FALSE(fs::exists(PlayerFolder(h) / file)) << file;
+        CTrophies trophies;
+        EXPECT_TRUE(trophies.Load((PlayerFolder(h) / "Trophies.dat").string().c_str()));
+        EXPECT_EQ(1, trophies.levels[CTrophies::kTrophyDifficulty]);
+        CHiscoresTable table;
+        ASSERT_TRUE(table.Load(tablePath.c_str())) << tablePath;
+        bool kept = false;
+        for (int i = 0; i < table.count; ++i)
+            kept |= GuidEquals(table.GetId(i), questId) && table.GetScore(i) == score;
+        EXPECT_TRUE(kept) << "the quest's score is in the Hall of Fame";
+    }
+}
+
+// A damaged quest save: the quest goes on from the shop before this level (the first
+// autosave), not the level before, and the player is told so.
+TEST(KeptProgress, ADamagedQuestSaveContinuesFromTheFirstAutosaveAndSaysSo)
+{
+    GameHarness h;
+    h.DrawEvery(16);
+    SaveQuestInShop(h, kPlayer, 3, kShopAsPlayed, [](CQuestSave& record) { record.level = 2; });
+    const fs::path secondAutosave = PlayerFolder(h) / "QuestAS2.sav";
+    fs::copy_file(PlayerFolder(h) / "QuestAS1.sav", secondAutosave);
+    SaveQuestInShop(h, kPlayer, 3);
+    std::ofstream(PlayerFolder(h) / "Quest.sav", std::ios::binary | std::ios::trunc) << "cut short";
+    int level = 0;
+    QuestScript script(h);
+    script.Add({"main menu", MainMenu, [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", 1); }});
+    script.Add({"the saved quest", [](CGame& g) { return QuestScript::FormShown(g, "StartQuest"); },
+                [&level](GameHarness& g) {
+                    level = g.Game()->QuestSave()->level;
+                    g.Post(WM_CLOSE);
+                }});
+    EXPECT_EQ(0, script.Run(3000));
+    ASSERT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+    EXPECT_EQ(3, level);
+    EXPECT_NE(std::string::npos,
+              h.Log().find("Error!: The saved quest could not be read. It goes on from the shop before level 4."))
+        << h.Log();
+}

@@ -1,0 +1,356 @@
+// What a quest keeps over a stop: the quest's end written so that a stop before any of
+// its disk steps leaves the quest either to continue or finished with all it earned; a
+// won level saved at the shop after it when the window closes; continuing from the
+// newest quest save that loads, with a word to the player about the one that did not.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/SaveErrors.h"
+#include "field/PlayField.h"
+#include "game/Game.h"
+#include "platform/crt.h"
+#include "saves/HighScores.h"
+#include "saves/Profiles.h"
+#include "saves/QuestSave.h"
+#include "saves/Trophies.h"
+#include "screens/Shop.h"
+#include "tests/game/game_with_board.h"
+#include "tests/screens/screens_test_util.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const int32_t kQuestScore = 612345;
+const GUID kQuestId = {0x1234abcd, 0x11, 0x22, {1, 2, 3, 4, 5, 6, 7, 8}};
+
+// The files of the player's folder and the high-score table, by name, as bytes.
+using Files = std::map<std::string, std::string>;
+
+std::string ReadAll(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The folders a stop is taken in (the hook of the file layer is a plain function).
+std::vector<fs::path> g_watched;
+std::vector<Files> g_stops;
+
+Files TakeFiles()
+{
+    Files files;
+    for (const fs::path& folder : g_watched)
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.is_regular_file() && entry.path().filename().string().find(".partial-") == std::string::npos)
+                files[entry.path().filename().string()] = ReadAll(entry.path());
+    return files;
+}
+
+void StopHere(const char*, const char*) { g_stops.push_back(TakeFiles()); }
+
+}  // namespace
+
+class QuestKeep : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setenv("PLATFORM_MSGBOX", "stderr", 1);
+        root = screens_test::TempFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        game.reset(new CGame(CRefPtr<CRenderer>()));
+        game->Folders().players = root + "Players/";
+        game->Folders().sharedGameData = root + "GameData/";
+        fs::create_directories(folder());
+        fs::create_directories(root + "GameData");
+        CRefPtr<CPlayerSettings> player(new CPlayerSettings("Ada"));
+        player->questTutorial = 0;
+        ASSERT_TRUE(player->Save(folder()));
+        game->AdoptForTest(player);
+        game->AdoptForTest(CRefPtr<CTrophies>(new CTrophies()));
+        game->Hiscores().path = root + "GameData/Game0.tbl";
+        caps = FitOutForPlay(*game);
+        std::memcpy(game->quest.questId, &kQuestId, sizeof(kQuestId));
+    }
+
+    std::string folder() const { return root + "Players/Ada"; }
+    std::string path(const char* name) const { return folder() + "/" + name; }
+
+    // A record of this quest at the shop after `level`, written to each of `files`.
+    void SaveAtShop(int level, std::vector<const char*> files, int resumePoint = CQuestSave::kResumeShop)
+    {
+        CQuestSave record;
+        record.questId = kQuestId;
+        record.level = level;
+        record.resumePoint = resumePoint;
+        record.counters.second.SetInt(1000 * level, kCounterScore);
+        for (const char* file : files)
+            ASSERT_TRUE(record.Save(path(file).c_str()));
+    }
+
+    std::string root;
+    CRefPtr<CCapsManager> caps;
+    std::unique_ptr<CGame> game;
+};
+
+namespace {
+
+// What a start finds in a set of files: the quest to continue (from the newest save that
+// loads), or the quest finished with its score, the veteran mark and its trophies.
+struct Found
+{
+    bool continues = false;
+    int level = 0;
+    bool scoreKept = false;
+    bool veteran = false;
+    bool difficultyTrophy = false;
+};
+
+Found Judge(const Files& files, const std::string& scratch)
+{
+    fs::remove_all(scratch);
+    fs::create_directories(scratch);
+    for (const auto& [name, bytes] : files)
+        std::ofstream(fs::path(scratch) / name, std::ios::binary) << bytes;
+    Found found;
+    for (const char* name : {"Quest.sav", "QuestAS1.sav", "QuestAS2.sav"})
+    {
+        CQuestSave record;
+        if (record.Load((scratch + "/" + name).c_str()))
+        {
+            found.continues = true;
+            found.level = record.level;
+            break;
+        }
+    }
+    CHiscoresTable table;
+    table.Load((scratch + "/Game0.tbl").c_str());
+    for (int i = 0; i < table.count; ++i)
+        found.scoreKept |= GuidEquals(table.GetId(i), kQuestId) && table.GetScore(i) == kQuestScore;
+    CPlayerSettings player("Ada");
+    player.Load(scratch);
+    found.veteran = player.veteran == 1;
+    CTrophies trophies;
+    found.difficultyTrophy = trophies.Load((scratch + "/Trophies.dat").c_str()) &&
+                             trophies.levels[CTrophies::kTrophyDifficulty] >= 1;
+    return found;
+}
+
+}  // namespace
+
+TEST_F(QuestKeep, AStopBeforeAnyDiskStepOfTheQuestsEndLeavesItToContinueOrFinished)
+{
+    // At the last level, its shop saved; the level won and the player's click.
+    SaveAtShop(39, {"QuestAS2.sav"});
+    SaveAtShop(40, {"Quest.sav", "QuestAS1.sav"});
+    game->LevelParams().Set(0, 41);
+    game->Board()->Counters().second.SetInt(kQuestScore, kCounterScore);
+
+    g_watched = {folder(), root + "GameData"};
+    g_stops.clear();
+    crt::SetFileFaults({-1, StopHere});
+    game->FinishQuest();
+    crt::SetFileFaults({});
+    g_stops.push_back(TakeFiles());  // after its last step
+    ASSERT_GE(g_stops.size(), 5u) << "the trophies, the settings, the table and the three files";
+
+    bool finished = false;
+    for (size_t i = 0; i < g_stops.size(); ++i)
+    {
+        const Found found = Judge(g_stops[i], root + "scratch");
+        SCOPED_TRACE("stop " + std::to_string(i) + " of " + std::to_string(g_stops.size()));
+        if (found.continues)
+        {
+            EXPECT_FALSE(finished) << "a quest finished comes back";
+            EXPECT_EQ(40, found.level) << "the quest continues at the shop before the last level";
+        }
+        else
+        {
+            finished = true;
+            EXPECT_TRUE(found.scoreKept);
+            EXPECT_TRUE(found.veteran);
+            EXPECT_TRUE(found.difficultyTrophy);
+        }
+    }
+    EXPECT_TRUE(finished) << "the quest's end is written before the win screen shows";
+    EXPECT_EQ(kStateQuestEnd, game->flow.State());
+    EXPECT_EQ(1, game->quest.hiscoreMade);
+
+    // The trophy screen closed later, or a close on it, writes nothing more of the quest.
+    const Files after = TakeFiles();
+    game->SaveOnExit();
+    EXPECT_EQ(after, TakeFiles());
+}
+
+// A full disk at the quest's end keeps the quest to continue, never finished without
+// what it earned; once there is room, the close writes the rest and retires the quest.
+TEST_F(QuestKeep, AQuestsEndThatCouldNotBeWrittenIsKeptAndTheCloseFinishesIt)
+{
+    ResetSaveFailures();
+    SaveAtShop(40, {"Quest.sav", "QuestAS1.sav"});
+    game->LevelParams().Set(0, 41);
+    game->Board()->Counters().second.SetInt(kQuestScore, kCounterScore);
+    g_watched = {folder(), root + "GameData"};
+    testing::internal::CaptureStderr();
+    crt::FileFaults full;
+    full.writeBudget = 0;
+    crt::SetFileFaults(full);
+    game->FinishQuest();
+    crt::SetFileFaults({});
+    testing::internal::GetCapturedStderr();
+    Found found = Judge(TakeFiles(), root + "scratch");
+    EXPECT_TRUE(found.continues);
+    EXPECT_EQ(40, found.level);
+
+    game->SaveOnExit();
+    found = Judge(TakeFiles(), root + "scratch");
+    EXPECT_FALSE(found.continues);
+    EXPECT_TRUE(found.scoreKept && found.veteran && found.difficultyTrophy);
+    ResetSaveFailures();
+}
+
+// A close on any screen after the last level is won ends the quest there.
+TEST_F(QuestKeep, ACloseAfterTheLastLevelIsWonFinishesTheQuest)
+{
+    SaveAtShop(40, {"Quest.sav", "QuestAS1.sav"});
+    game->LevelParams().Set(0, 41);
+    game->Board()->Counters().second.SetInt(kQuestScore, kCounterScore);
+    game->flow.Enter(kStatePlaying, kSubStateStatistics, StatisticsPhase::Done);
+    game->UpdateQuestRecord(0);
+    game->QuestSave()->status = CQuestSave::kStatusUnsaved;  // as the in-play autosave leaves it
+    game->SaveOnExit();
+    const Found found = Judge(TakeFiles(), root + "scratch");
+    EXPECT_FALSE(found.continues);
+    EXPECT_TRUE(found.scoreKept && found.veteran && found.difficultyTrophy);
+}
+
+// A close on any screen between a won level and the shop's own save resumes at that
+// shop, with the level's score and its star.
+TEST_F(QuestKeep, ACloseAfterALevelIsWonSavesTheShopAfterIt)
+{
+    struct Screen
+    {
+        const char* name;
+        int subState;
+        CPhaseWord phase;
+        int shopSavePending;
+    };
+    const Screen screens[] = {
+        {"level complete", kSubStateLevelComplete, CPhaseWord::Of(LevelCompletePhase::HideTitle), 0},
+        {"statistics", kSubStateStatistics, CPhaseWord::Of(StatisticsPhase::Done), 0},
+        {"after the level", kSubStateAfterLevel, CPhaseWord::Of(AfterLevelPhase::WaitForPlayer), 0},
+        {"bonus level", kSubStateChallenge, CPhaseWord::Of(ChallengePhase::Play), 0},
+        {"shop fading in", kSubStateShop, CPhaseWord::Of(kPhaseStart), 1},
+    };
+    for (const Screen& screen : screens)
+    {
+        SCOPED_TRACE(screen.name);
+        SaveAtShop(1, {"Quest.sav", "QuestAS1.sav"});
+        fs::remove(path("QuestAS2.sav"));
+        game->LevelParams().Set(0, 2);
+        game->Board()->Counters().second.SetInt(4321, kCounterScore);
+        game->Shop()->items.freeStars = 2;
+        // The in-play autosave's record: the level still in progress.
+        game->flow.Enter(kStatePlaying, kSubStateNormalPlay, kPhaseStart);
+        game->UpdateQuestRecord(0);
+        game->QuestSave()->status = CQuestSave::kStatusUnsaved;
+        game->flow.Enter(kStatePlaying, screen.subState, kPhaseStart);
+        game->flow.SetPhase(screen.phase);
+        game->shopVisit.autosave = screen.shopSavePending;
+
+        game->SaveOnExit();
+
+        for (const char* file : {"Quest.sav", "QuestAS1.sav"})
+        {
+            CQuestSave record;
+            ASSERT_TRUE(record.Load(path(file).c_str())) << file;
+            EXPECT_EQ(2, record.level) << file;
+            EXPECT_EQ(CQuestSave::kResumeShop, record.resumePoint) << file;
+            EXPECT_EQ(4321, record.counters.second.GetInt(kCounterScore)) << file;
+            EXPECT_EQ(2, record.stars) << file;
+        }
+        CQuestSave before;
+        ASSERT_TRUE(before.Load(path("QuestAS2.sav").c_str()));
+        EXPECT_EQ(1, before.level) << "the shop before the level won becomes the second autosave";
+    }
+}
+
+// Every save is written whole or not at all: continuing takes the newest that loads and
+// tells the player when a newer one could not be read.
+TEST_F(QuestKeep, ContinuingTakesTheNewestSaveThatLoads)
+{
+    struct Case
+    {
+        std::vector<const char*> damaged;
+        int level;  // of the record continued, 0 for none
+        int resumePoint;
+        const char* told;  // in the message box, "" for none
+    };
+    const Case cases[] = {
+        {{}, 5, CQuestSave::kResumeInLevel, ""},
+        {{"Quest.sav"}, 4, CQuestSave::kResumeShop, "It goes on from the shop before level 5."},
+        {{"QuestAS1.sav"}, 5, CQuestSave::kResumeInLevel, ""},
+        {{"QuestAS2.sav"}, 5, CQuestSave::kResumeInLevel, ""},
+        {{"Quest.sav", "QuestAS1.sav"}, 3, CQuestSave::kResumeShop, "It goes on from the shop before level 4."},
+        {{"Quest.sav", "QuestAS1.sav", "QuestAS2.sav"}, 0, 0, "A new quest begins."},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string name = c.damaged.empty() ? std::string("none") : std::string(c.damaged[0]) + " and on";
+        SCOPED_TRACE("damaged: " + name + ", " + std::to_string(c.damaged.size()));
+        // Level 5 in play, the shop before it, the shop before level 4.
+        SaveAtShop(5, {"Quest.sav"}, CQuestSave::kResumeInLevel);
+        SaveAtShop(4, {"QuestAS1.sav"});
+        SaveAtShop(3, {"QuestAS2.sav"});
+        for (const char* file : c.damaged)
+        {
+            // Cut short, as a copy broken off on another disk leaves it.
+            const std::string bytes = ReadAll(path(file));
+            std::ofstream(path(file), std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+        }
+        game = std::make_unique<CGame>(CRefPtr<CRenderer>());  // a new run: nothing told yet
+        game->Folders().players = root + "Players/";
+        game->AdoptForTest(CRefPtr<CPlayerSettings>(new CPlayerSettings("Ada")));
+        testing::internal::CaptureStderr();
+        const bool loaded = game->LoadNewestQuestSave();
+        const std::string boxes = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(c.level != 0, loaded);
+        if (loaded)
+        {
+            EXPECT_EQ(c.level, game->QuestSave()->level);
+            EXPECT_EQ(c.resumePoint, game->QuestSave()->resumePoint);
+        }
+        if (*c.told)
+        {
+            EXPECT_NE(std::string::npos, boxes.find("The saved quest could not be read.")) << boxes;
+            EXPECT_NE(std::string::npos, boxes.find(c.told)) << boxes;
+        }
+        else
+            EXPECT_EQ(std::string::npos, boxes.find("could not be read")) << boxes;
+    }
+}
+
+// A damaged or unreadable file of the player's is told once a run; a missing one (a new
+// player) is not.
+TEST_F(QuestKeep, AnUnreadableProfileIsToldOnce)
+{
+    testing::internal::CaptureStderr();
+    game->LoadPlayerRecords();
+    EXPECT_EQ(std::string::npos, testing::internal::GetCapturedStderr().find("could not be read"))
+        << "no trophies yet";
+    std::ofstream(path("Trophies.dat"), std::ios::binary) << "xx";
+    testing::internal::CaptureStderr();
+    game->LoadPlayerRecords();
+    game->LoadPlayerRecords();
+    const std::string boxes = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, boxes.find("This player's trophies could not be read.")) << boxes;
+    EXPECT_EQ(boxes.find("trophies could not"), boxes.rfind("trophies could not")) << "once a run: " << boxes;
+}
