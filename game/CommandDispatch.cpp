@@ -88,8 +88,7 @@ int CGame::MenuCommand(int id)
                     break;
         if (loaded)
         {
-            ui->SetLevelDifficultyCaption(questSave->level + (questSave->resumePoint == CQuestSave::kResumeShop ? 1 : 0),
-                                          questSave->hardMode);
+            ui->SetLevelDifficultyCaption(questSave->LevelToPlay(), questSave->hardMode);
             ui->FadeOutForm(ui->Form("MainMenu"), 2.0f);
             ui->FadeInForm(ui->Form("StartQuest"), 2.0f);
         }
