@@ -117,7 +117,8 @@ void CGame::LoseLife(bool timeUp, bool final)
             lossEffect->Start(0, 0.0f, 0.0f, 0.0f);
         }
         ShuffleBoard(shuffleTime);
-        --quest.lives;
+        // A save may hold no lives left: the counter stays at zero.
+        quest.lives = std::max(quest.lives - 1, 0);
         if (ui && board)
         {
             const float allowance = levelParams.timeA > 0.0f ? levelParams.timeA : 1.0f;
