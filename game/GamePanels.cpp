@@ -224,6 +224,9 @@ void CGame::SpendLifeForShuffle(int icon)
     ShuffleBoard(lossEffect ? lossEffect->ShuffleTime() : 2.0f);
     --quest.lives;
     icons[size_t(icon)]->SetVisible(0);
+    // The counter beside the icons follows them.
+    if (ui)
+        SetNumber(ui->Widget(kFormQuest, 7), quest.lives);
     board->ClearEvents();
 }
 

@@ -624,6 +624,9 @@ TEST_F(QuestFlowOnTheForms, AShuffleBoughtWithALifeHidesOnlyItsIcon)
     game->SpendLifeForShuffle(1);
     EXPECT_EQ(2, game->quest.lives);
     EXPECT_EQ(1, game->loss.running);
+    CRefPtr<CKMWindow> counter = game->Ui()->Widget(kFormQuest, 7);
+    ASSERT_TRUE(counter);
+    EXPECT_EQ("2", static_cast<CKMStatic*>(counter.Get())->MainText()->text) << "the counter follows the icons";
     const WidgetList& icons = game->Ui()->List(kFormQuest, 5);
     EXPECT_TRUE(icons[0]->visible);
     EXPECT_FALSE(icons[1]->visible);
