@@ -81,8 +81,7 @@ int CGame::MenuCommand(int id)
         quest.levelKind = kLevelKindPlain;
         if (LoadNewestQuestSave())
         {
-            ui->SetLevelDifficultyCaption(questSave->level + (questSave->resumePoint == CQuestSave::kResumeShop ? 1 : 0),
-                                          questSave->hardMode);
+            ui->SetLevelDifficultyCaption(questSave->LevelToPlay(), questSave->hardMode);
             ui->FadeOutForm(ui->Form("MainMenu"), 2.0f);
             ui->FadeInForm(ui->Form("StartQuest"), 2.0f);
         }

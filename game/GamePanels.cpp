@@ -117,7 +117,8 @@ void CGame::LoseLife(bool timeUp, bool final)
             lossEffect->Start(0, 0.0f, 0.0f, 0.0f);
         }
         ShuffleBoard(shuffleTime);
-        --quest.lives;
+        // A save may hold no lives left: the counter stays at zero.
+        quest.lives = std::max(quest.lives - 1, 0);
         if (ui && board)
         {
             const float allowance = levelParams.timeA > 0.0f ? levelParams.timeA : 1.0f;
@@ -223,6 +224,9 @@ void CGame::SpendLifeForShuffle(int icon)
     ShuffleBoard(lossEffect ? lossEffect->ShuffleTime() : 2.0f);
     --quest.lives;
     icons[size_t(icon)]->SetVisible(0);
+    // The counter beside the icons follows them.
+    if (ui)
+        SetNumber(ui->Widget(kFormQuest, 7), quest.lives);
     board->ClearEvents();
 }
 

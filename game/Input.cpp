@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "audio/SoundBank.h"
 #include "challenges/AccuracyChallenge.h"
@@ -18,6 +19,7 @@
 #include "field/PlayField.h"
 #include "effects/Sandbox.h"
 #include "engine/Log.h"
+#include "engine/StringTable.h"
 #include "saves/Profiles.h"
 #include "saves/Trophies.h"
 #include "render/Renderer.h"
@@ -39,6 +41,19 @@ const int kIdVideoLast = 236;
 
 // The pick sounds: ordinary tokens, then steel (colour values from 98 up).
 const int kSteelColour = 98;
+
+// The high-resolution option's label names the window it opens, the second of the
+// window sizes that fit the desktop; full screen fills the desktop, and its label is the
+// plain one. Empty when the string table has neither text.
+std::string HighResolutionLabel(const CRenderer& renderer, int mode)
+{
+    char plain[128] = "", sized[128] = "";
+    GetStringByName("OP_HIGHRES", plain, sizeof(plain));
+    if ((mode & 1) || renderer.windowSizes.size() < 2 || GetStringByName("OP_HIGHRES_SIZE", sized, sizeof(sized)) <= 0)
+        return plain;
+    const auto& size = renderer.windowSizes[1];
+    return CInterface::FillText(sized, {int(size.first), int(size.second)});
+}
 
 bool FormTakesInput(const CRefPtr<CKMForm>& form)
 {
@@ -529,6 +544,12 @@ void CGame::ShowVideoMode(int mode)
         // An option that cannot be changed now reads as such: its label greys out.
         CRefPtr<CKMWindow> label = ui->Widget(kFormOptions, 7 + i);
         CKMStatic* caption = label ? dynamic_cast<CKMStatic*>(label.Get()) : nullptr;
+        if (i == 1 && caption && renderer)
+        {
+            const std::string name = HighResolutionLabel(*renderer, mode);
+            if (!name.empty())
+                caption->SetString(name.c_str());
+        }
         if (CRefPtr<CText> text = caption ? caption->MainText() : CRefPtr<CText>())
         {
             text->colour = (text->colour & 0x00FFFFFFu) | ((available >> i) & 1 ? 0xFF000000u : 0x60000000u);

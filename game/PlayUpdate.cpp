@@ -571,8 +571,9 @@ void CGame::ShowLifeLostMessage()
         GetStringById(kStringNoLivesLeft, first, sizeof(first));
         char format[256] = "";
         GetStringById(kStringRestartLevel, format, sizeof(format));
+        // The reloaded record names the level played next (the one after its shop).
         int32_t stage = 1, index = 1;
-        SplitLevelIndex(questSave ? questSave->level : 1, stage, index);
+        SplitLevelIndex(questSave ? questSave->LevelToPlay() : 1, stage, index);
         // The text is data: only its own "%d" places take the stage and level.
         const std::string note = CInterface::FillText(format, {stage, index});
         std::snprintf(second, sizeof(second), "%s", note.c_str());

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -1770,4 +1771,53 @@ TEST(QuestRun, ExtremeDisplayAndLayoutValuesStillEndALevel)
         }
         fs::remove_all(fs::path(::testing::TempDir()) / (std::string("extreme_tuning_display_") + extreme.name));
     }
+}
+
+// Time runs out on the last life in level 2-1: the box names 2-1, the level the quest
+// goes on with, and play goes back to the shop before it (the one after level 5); the
+// lives counter never went below zero.
+TEST(QuestRun, TheLastLifeLostOnTimeNamesTheLevelPlayedNextAndGoesBackToItsShop)
+{
+    GameHarness h;
+    h.SetStep(20);
+    SaveQuestInShop(h, "Ada", 5);
+    QuestScript script(h);
+    ContinueIntoLevel(script, 6, "last_life");
+    std::string message;
+    int livesShown = -1;
+    script.Add({"no life left", [](CGame& g) { return Playing(g, 6) && g.Board()->IsIdle(true); }, [](GameHarness& g) {
+                    g.Game()->quest.lives = 0;
+                    g.Game()->levelClock.remainingTime = 1.0f;
+                }});
+    script.Add({"time up", [](CGame& g) { return g.loss.running; },
+                [&livesShown](GameHarness& g) {
+                    const CRefPtr<CKMWindow> counter = g.Game()->Ui()->Widget(kFormQuest, 7);
+                    const auto* label = counter ? dynamic_cast<CKMStatic*>(counter.Get()) : nullptr;
+                    livesShown = label && label->MainText() ? std::atoi(label->MainText()->text.c_str()) : -2;
+                },
+                "last_life_time_up.png", 20});
+    script.Add({"life-lost panel",
+                [](CGame& g) {
+                    return g.flow.SubState() == kSubStateLifeLost && g.PhaseIs(LifeLostPhase::MessageShown) &&
+                           QuestScript::FormShown(g, "MsgBox");
+                },
+                [&message](GameHarness& g) {
+                    const CRefPtr<CKMWindow> caption = g.Game()->Ui()->Widget(kFormMsgBox, 1);
+                    const auto* label = caption ? dynamic_cast<CKMStatic*>(caption.Get()) : nullptr;
+                    message = label && label->MainText() ? label->MainText()->text : "";
+                    QuestScript::ClickWidget(g, "MsgBox", 200);
+                },
+                "last_life_panel.png", 0});
+    int shopLevel = 0;
+    script.Wait("back in the shop", [&shopLevel](CGame& g) {
+        shopLevel = g.LevelNumber();
+        return g.flow.SubState() == kSubStateShop && QuestScript::FormShown(g, "Shop") && g.Shop()->display >= 1.0f;
+    }, "last_life_shop.png");
+    script.Add({"quit", [](CGame&) { return true; }, [](GameHarness& g) { g.Post(WM_CLOSE); }});
+    EXPECT_EQ(0, script.Run(3000));
+    EXPECT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+    EXPECT_EQ(0, livesShown);
+    EXPECT_NE(std::string::npos, message.find("No more lives left!")) << message;
+    EXPECT_NE(std::string::npos, message.find("2-1")) << message;
+    EXPECT_EQ(5, shopLevel) << "the shop after level 5, before 2-1";
 }

@@ -29,6 +29,7 @@
 #include "screens/Shop.h"
 #include "hud/StarEffect.h"
 #include "hud/TokenSelector.h"
+#include "ui/KMStatic.h"
 #include "tests/game/game_with_board.h"
 #include "tests/screens/interface_fixture.h"
 #include "tests/support/log_file.h"
@@ -673,6 +674,9 @@ TEST_F(QuestFlowOnTheForms, AShuffleBoughtWithALifeHidesOnlyItsIcon)
     game->SpendLifeForShuffle(1);
     EXPECT_EQ(2, game->quest.lives);
     EXPECT_EQ(1, game->loss.running);
+    CRefPtr<CKMWindow> counter = game->Ui()->Widget(kFormQuest, 7);
+    ASSERT_TRUE(counter);
+    EXPECT_EQ("2", static_cast<CKMStatic*>(counter.Get())->MainText()->text) << "the counter follows the icons";
     const WidgetList& icons = game->Ui()->List(kFormQuest, 5);
     EXPECT_TRUE(icons[0]->visible);
     EXPECT_FALSE(icons[1]->visible);
@@ -752,6 +756,53 @@ TEST_F(QuestFlowOnTheForms, AGemCollectedHidesTheIconPanel)
     EXPECT_FALSE(IconPanel());
     EXPECT_EQ(0.0f, game->hints.timerB);
     EXPECT_EQ(3, IconsShown());
+}
+
+// Time runs out on the last life (the score bonus not owned, so it costs one): the
+// quest goes back to the autosave of the shop after level 5, and the box names the level
+// played from there, 2-1, never the shop's own 1-5.
+TEST_F(QuestFlowOnTheForms, NoLivesLeftNamesTheLevelPlayedNextFromTheShop)
+{
+    LoadStringTable(ORB_GAME_DIR "/Data/Txt/Strings.txt", ORB_GAME_DIR "/Data/TextID.dat");
+    CQuestSave shop;
+    shop.level = 5;
+    shop.resumePoint = CQuestSave::kResumeShop;
+    ASSERT_TRUE(shop.Save(file("QuestAS1.sav").c_str()));
+    game->LevelParams().Set(0, 6);
+    game->LevelParams().kindLevels[4] = -1;
+    game->quest.lives = 1;
+    game->levelClock.remainingTime = 0.1f;
+    Run(3.5f);
+    ASSERT_EQ(kSubStateLifeLost, game->flow.SubState());
+    Run(1.0f);
+    ASSERT_TRUE(game->PhaseIs(LifeLostPhase::MessageShown));
+    CRefPtr<CKMWindow> caption = game->Ui()->Widget(kFormMsgBox, 1);
+    ASSERT_TRUE(caption);
+    const std::string text = static_cast<CKMStatic*>(caption.Get())->MainText()->text;
+    EXPECT_NE(std::string::npos, text.find("No more lives left!")) << text;
+    EXPECT_NE(std::string::npos, text.find("level 2-1")) << text;
+    EXPECT_EQ(std::string::npos, text.find("1-5")) << text;
+}
+
+// A save may hold no lives: a time-up then costs none and the counter shows 0, never -1,
+// whichever way the lives are shown.
+TEST_F(QuestFlowOnTheForms, TheLivesCounterStopsAtZero)
+{
+    for (int icons : {1, 0})
+    {
+        SCOPED_TRACE(icons ? "lives as icons" : "lives counted");
+        SetUp();  // a game of its own
+        game->LevelParams().flagA = icons;
+        game->LevelParams().kindLevels[4] = -1;
+        game->quest.lives = 0;
+        game->levelClock.remainingTime = 0.1f;
+        Run(0.2f);
+        ASSERT_EQ(1, game->loss.running);
+        EXPECT_EQ(0, game->quest.lives);
+        CRefPtr<CKMWindow> counter = game->Ui()->Widget(kFormQuest, 7);
+        ASSERT_TRUE(counter);
+        EXPECT_EQ("0", static_cast<CKMStatic*>(counter.Get())->MainText()->text);
+    }
 }
 
 // ---------------------------------------------------------------------------------
