@@ -399,6 +399,8 @@ private:
     int32_t initComplete = 0;
     int32_t gammaSaved = 0;
     int32_t noProfile = 0;
+    // The first time the main menu takes input is logged (once a run).
+    bool mainMenuReadyLogged = false;
     // The board's sand-glass setting, read at every reset of normal play: the glass runs.
     float sandFillRate = 1.0f;
     // The two blinking indicators of the quest form.
