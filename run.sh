@@ -3,7 +3,8 @@
 set -eu
 cd "$(dirname "$0")"
 bash scripts/deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The build the test command builds and tests (scripts/configure.sh).
+bash scripts/configure.sh build
 cmake --build build --target orblight
 cd build/game
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the game, its data, the tools, the benchmarks and
-# the whole-program runs in the normal build (as ./run.sh builds them), which runs those
-# (label "program"); then every test in a build under AddressSanitizer and
-# UndefinedBehaviorSanitizer, which runs all the others, the whole-game soak and the
-# readers' fuzz targets.
+# Builds everything and runs every test: first every file compiled on its own; then the
+# game, its data, the tools, the benchmarks and the whole-program runs in the normal build
+# (the one ./run.sh builds), which runs those (label "program"); then every test in a
+# build under AddressSanitizer and UndefinedBehaviorSanitizer, which runs all the others,
+# the whole-game soak and the readers' fuzz targets.
 set -eu
 cd "$(dirname "$0")"
 
@@ -24,21 +24,31 @@ jobs=$(nproc)
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 export PLATFORM_MSGBOX=stderr
 
-# Both builds compile the files of each library and test a few at a time in one unit; line
-# tables are all the debug information the test command's game needs for a backtrace.
-phase "configure the normal build"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORB_UNITY_BUILD=ON \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" >/dev/null
+# The normal build is configured as ./run.sh configures it (scripts/configure.sh), so
+# ./run.sh goes on with this build and this build is the one a player gets.
+phase "configure the normal build (as ./run.sh does)"
+bash scripts/configure.sh build
+
+# clang builds the sanitizer tests when it is there, so the fuzz targets share them; it
+# also checks every file on its own, where its precompiled headers load in a fraction of
+# the default compiler's time.
+compilers=()
+if command -v clang++ >/dev/null && command -v clang >/dev/null; then
+  compilers=(-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang)
+fi
+
+# Both builds compile a few files at a time in one unit, where a file can lean on an
+# include of the file before it: every source, test, tool and benchmark file is compiled
+# here on its own (errors only) in a folder configured without the unity build.
+phase "compile every file on its own"
+bash scripts/configure.sh build-alone -DORB_UNITY_BUILD=OFF "${compilers[@]}"
+python3 scripts/compile_alone.py build-alone "$jobs"
+
 phase "build the game, its data, the tools, the benchmarks and the whole-program runs"
 cmake --build build -j "$jobs" --target programs test_app
 phase "whole-program runs"
 ctest --test-dir build --output-on-failure -j "$jobs" -L program
 
-# clang builds the sanitizer tests when it is there, so the fuzz targets share them.
-compilers=()
-if command -v clang++ >/dev/null && command -v clang >/dev/null; then
-  compilers=(-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang)
-fi
 phase "configure the sanitizer build"
 # -O1 keeps the sanitizers' reports exact and runs the whole-program tests faster; line
 # tables are all the reports need of the debug information.

@@ -1,82 +1,133 @@
 #!/bin/sh
 # Starts the real game with a private data and runtime folder and prints one table:
-# first visible frame, main menu ready, memory at the menu, CPU and frames a second at
-# the menu, what went to textures (a texture read from a file goes to the driver when
-# first drawn), the draw calls and the pixels drawn per frame; on x11, the same in a
-# level of each location: the museum's first level reached by synthetic clicks
-# (xdotool) through the name box, the main menu's Quest and the story's three pages, the
-# other locations' first levels by moving the player's quest save on to them
-# (perf_questsave, built beside the benchmarks) and continuing the quest.
+# first visible frame (the first with a pixel that is not black), main menu ready (drawn
+# and taking input), memory at the menu, CPU and frames a second at the menu, what went
+# to textures (a texture read from a file goes to the driver when first drawn), the draw
+# calls and the pixels drawn per frame; on x11, the same in a level of each location: the
+# museum's first level reached by synthetic clicks (xdotool) through the main menu's
+# Quest and the story's three pages, the other locations' first levels by moving the
+# player's quest save on to them (perf_questsave, built with the game) and continuing the
+# quest. The player exists before the first start, so no name box stands over the menu.
+# Any place not reached, or a helper missing, ends the script with a message and status 1.
 #   bench/perf.sh [build/game] [x11|offscreen]
-# x11 (the default) runs under xvfb-run; offscreen uses the headless video driver.
+# x11 (the default) runs under xvfb-run; offscreen uses the headless video driver, which
+# takes no input: it measures the main menu alone.
 # PERF_WINDOW sets the seconds each screen is measured (10); PERF_TRACE=1 prints the
 # draw trace of one frame of each screen measured and of the screens passed on the way
 # (the main menu, the story's pages, each location's shop and map); PERF_LEVELS=0
 # measures the menu only; PERF_PLACES lists the other locations measured after the museum
 # as name:level ("jungle:6 valley:12 door:20 treasury:30", empty for none);
 # PERF_QUESTSAVE names the helper; PERF_SIZE sets the window's size (640x480, 800x600 or
-# 1024x768; x11 only).
+# 1024x768; x11 only); PERF_TIMEOUT the seconds the game may take to reach a place (120).
 set -eu
+here=$(cd "$(dirname "$0")" && pwd)
 game=$(cd "${1:-build/game}" && pwd)
 route=${2:-x11}
 settle=${PERF_SETTLE:-4}
 window=${PERF_WINDOW:-10}
-levels=${PERF_LEVELS:-1}
+timeout=${PERF_TIMEOUT:-120}
 places=${PERF_PLACES-jungle:6 valley:12 door:20 treasury:30}
 size=${PERF_SIZE:-640x480}
 width=${size%x*}
 height=${size#*x}
-here=$(cd "$(dirname "$0")" && pwd)
 questsave=${PERF_QUESTSAVE:-$game/../bench/perf_questsave}
-[ -x "$questsave" ] || questsave=$here/../build/bench/perf_questsave
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/data" "$work/run"
-chmod 700 "$work/run"
+[ -x "$questsave" ] || [ -n "${PERF_QUESTSAVE:-}" ] || questsave=$here/../build/bench/perf_questsave
+
+fail() {
+    echo "perf.sh: $*" >&2
+    exit 1
+}
+
+case $route in
+x11) levels=${PERF_LEVELS:-1} ;;
+offscreen)
+    levels=${PERF_LEVELS:-0}
+    [ "$levels" = 0 ] || fail "the offscreen route takes no input: it measures the main menu alone (PERF_LEVELS=0)" ;;
+*) fail "unknown route '$route' (x11 or offscreen)" ;;
+esac
+[ -x "$game/orblight" ] || fail "no game in $game (cmake --build build --target orblight)"
+if [ "$levels" = 1 ]; then
+    command -v xdotool >/dev/null || fail "xdotool is needed to click into the levels (apt-get install xdotool), or PERF_LEVELS=0"
+    if [ -n "$places" ] && [ ! -x "$questsave" ]; then
+        fail "perf_questsave not found at $questsave: build it (cmake --build build --target perf_questsave; the test command builds it), set PERF_QUESTSAVE, or PERF_PLACES= for the museum alone"
+    fi
+fi
 
 if [ "$route" = x11 ] && [ -z "${PERF_INNER:-}" ]; then
+    command -v xvfb-run >/dev/null || fail "xvfb-run is missing (apt-get install xvfb)"
     # A window is offered only in sizes smaller than the desktop.
     PERF_INNER=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$game" x11
 fi
+
+pid=""
+work=$(mktemp -d)
+trap 'stop_game; rm -rf "$work"' EXIT
+mkdir -p "$work/data" "$work/run"
+chmod 700 "$work/run"
 
 now_ms() { date +%s%3N; }
 field() { awk -v k="$1:" '$1 == k { print int($2 / 1024) }' "/proc/$pid/status"; }
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
 hz=$(getconf CLK_TCK)
-log="$work/data/Kestrelmoor/TheOrblightOfQuillacor_RU_DZR/Objects.log"
-player="$work/data/Kestrelmoor/TheOrblightOfQuillacor_RU_DZR/Players/Player"
+user_folder="$work/data/Kestrelmoor/TheOrblightOfQuillacor_RU_DZR"
+log="$user_folder/Objects.log"
+player="$user_folder/Players/Player"
+options="$user_folder/Data/Config/Options.ini"
+# A player's folder is all a player is: the game takes the first one it finds.
+mkdir -p "$player" "$(dirname "$options")"
+printf '[Settings]\nWidth=%s\nHeight=%s\n' "$width" "$height" >"$options"
 
-options="$work/data/Kestrelmoor/TheOrblightOfQuillacor_RU_DZR/Data/Config/Options.ini"
+# Waits until a line holding the text is in the file (the log or standard error) and
+# sets waited to the milliseconds since the game started; fails when the game ends first
+# or the time runs out, naming the place it did not reach.
+await() {
+    deadline=$(($(now_ms) + timeout * 1000))
+    while ! grep -Fqs -- "$2" "$1"; do
+        kill -0 "$pid" 2>/dev/null || { tail -n 20 "$work/stderr" >&2; fail "the game ended before $3"; }
+        [ "$(now_ms)" -lt "$deadline" ] || fail "$3 not reached within $timeout s (no \"$2\")"
+        sleep 0.02
+    done
+    waited=$(($(now_ms) - start))
+}
 
-# Starts the game and waits for the main menu (start-up has released its loading screen).
+# Starts the game and waits for the main menu to take input; sets visible and ready (ms
+# from the start) and win (the window, on x11).
 start_game() {
     rm -f "$log"
-    mkdir -p "$(dirname "$options")"
-    printf '[Settings]\nWidth=%s\nHeight=%s\n' "$width" "$height" >"$options"
     cd "$game"
-    start=$(now_ms)
     if [ "$route" = offscreen ]; then export SDL_VIDEODRIVER=offscreen; unset DISPLAY; fi
+    start=$(now_ms)
     XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" SDL_AUDIODRIVER=dummy PLATFORM_MSGBOX=stderr \
         PLATFORM_STATS=1 ./orblight 2>"$work/stderr" &
     pid=$!
-    menu=""
-    while kill -0 "$pid" 2>/dev/null && [ -z "$menu" ]; do
-        if grep -qs "Texture  Loading  Destruction." "$log"; then menu=$(( $(now_ms) - start )); fi
-        sleep 0.02
-    done
-    [ -n "$menu" ] || { echo "the game ended before the menu"; cat "$work/stderr"; exit 1; }
+    await "$work/stderr" "first visible frame" "the first visible frame"
+    visible=$waited
+    await "$log" "Main menu takes input." "the main menu"
+    ready=$waited
     win=""
-    if [ "$route" = x11 ] && command -v xdotool >/dev/null; then
+    if [ "$levels" = 1 ]; then
         win=$(xdotool search --pid "$pid" 2>/dev/null | tail -1)
+        [ -n "$win" ] || fail "the game's window was not found"
     fi
 }
 
-stop_game() { kill "$pid"; wait "$pid" 2>/dev/null || true; }
+stop_game() {
+    [ -n "$pid" ] || return 0
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    pid=""
+}
 
 # Clicks at a place given in a 640 x 480 window's pixels.
 click() {
     xdotool mousemove --window "$win" $(($1 * width / 640)) $(($2 * height / 480)) sleep 0.2 click 1
     sleep "$3"
+}
+
+# Waits for level $1 to take input (the place named $2), then lets its board settle.
+await_level() {
+    await "$log" "Level $1 takes input." "$2 (level $1)"
+    sleep "$settle"
 }
 
 # With PERF_TRACE set, prints the draw trace of one frame of the screen on show.
@@ -88,10 +139,16 @@ trace() {
     grep "Draw trace" "$work/stderr" | tail -n +"$((n + 1))"
 }
 
+# The table of screens: a row per screen measured. A new column goes into the format, the
+# heading and measure()'s row.
+row_format='%-10s %8s %8s %8s %8s %8s\n'
+rows=""
+
 # Measures the screen on show over the window: sets cpu (% of a core), fps, draws and
-# pixels (screens a frame); with PERF_TRACE set, prints one frame's draw trace first.
+# pixels (screens a frame) and adds the screen's row; with PERF_TRACE set, prints one
+# frame's draw trace first.
 measure() {
-    xdotool mousemove --window "$win" 2 2 2>/dev/null || true
+    [ -z "$win" ] || xdotool mousemove --window "$win" 2 2 2>/dev/null || true
     trace "$1"
     t0=$(cpu_ticks); w0=$(now_ms); f0=$(grep -c "fps" "$work/stderr" || true)
     sleep "$window"
@@ -103,29 +160,30 @@ measure() {
     pixels=$(echo "$lines" | awk '{ s += $21; n++ } END { if (n) printf "%.2f", s / n }')
     # CPU per frame in milliseconds: the share of a core over the frames drawn.
     frame_ms=$(awk -v c="$cpu" -v f="${fps:-0}" 'BEGIN { if (f > 0) printf "%.1f", c * 10 / f; else print "?" }')
-    rows="$rows$(printf '%-10s %8s %8s %8s %8s %8s' "$1" "$frame_ms" "$cpu" "${fps:-?}" "${draws:-?}" "${pixels:-?}")
+    rows="$rows$(printf "$row_format" "$1" "$frame_ms" "$cpu" "${fps:-?}" "${draws:-?}" "${pixels:-?}")
 "
 }
 
-rows=""
+# The main menu and the museum's first level: a new quest through the story.
 start_game
-ready=$menu
+first_visible=$visible
+menu_ready=$ready
 sleep "$settle"
+trace "main menu"
 rss=$(field VmRSS); anon=$(field RssAnon); hwm=$(field VmHWM)
 measure menu
-first=$(sed -n 's/.*first frame at \([0-9]*\) ms.*/\1/p' "$work/stderr" | head -1)
 last=$(grep "fps" "$work/stderr" | tail -1)
 textures=$(echo "$last" | awk '{ print $10 }')
 uploads=$(echo "$last" | awk '{ print $12 }')
 bytes=$(echo "$last" | awk '{ printf "%.1f", $14 / 1048576 }')
 fills=$(echo "$last" | awk '{ print $19 }')
 level_rss="?"; level_anon="?"
-if [ -n "$win" ] && [ "$levels" = 1 ]; then
-    click 320 311 3; trace "main menu"
+if [ "$levels" = 1 ]; then
     click 320 182 4; trace "story page 1"
     click 320 452 3; trace "story page 2"
     click 320 452 3; trace "story page 3"
-    click 320 452 8
+    click 320 452 0
+    await_level 1 "the museum"
     level_rss=$(field VmRSS); level_anon=$(field RssAnon)
     measure museum
 fi
@@ -133,23 +191,26 @@ stop_game
 
 # The other locations: the save moved on to the location's first level, the quest
 # continued from the main menu and the shop left.
-if [ -n "$win" ] && [ "$levels" = 1 ] && [ -x "$questsave" ]; then
+if [ "$levels" = 1 ]; then
     for place in $places; do
-        "$questsave" "$player" "${place#*:}" || { echo "perf_questsave failed"; exit 1; }
+        name=${place%%:*}
+        level=${place#*:}
+        "$questsave" "$player" "$level" || fail "perf_questsave could not move the quest on to level $level ($name)"
         start_game
         sleep "$settle"
         # Quest, Continue, the shop's Done, the map's Play.
-        click 320 182 4; click 320 242 5; trace "shop ($place)"
-        click 100 444 5; trace "map ($place)"
-        click 551 421 10
-        measure "${place%%:*}"
+        click 320 182 4; click 320 242 5; trace "shop ($name)"
+        click 100 444 5; trace "map ($name)"
+        click 551 421 0
+        await_level "$level" "$name"
+        measure "$name"
         stop_game
     done
 fi
 
-printf '%-34s %s\n' "route" "$route" \
-    "first visible frame (ms)" "${first:-?}" \
-    "main menu ready (ms)" "$ready" \
+printf '%-34s %s\n' "route" "$route ($size)" \
+    "first visible frame (ms)" "$first_visible" \
+    "main menu ready (ms)" "$menu_ready" \
     "VmRSS at the menu (MiB)" "$rss" \
     "anonymous at the menu (MiB)" "$anon" \
     "peak VmRSS (MiB)" "$hwm" \
@@ -160,6 +221,7 @@ printf '%-34s %s\n' "route" "$route" \
     "VmRSS in a level (MiB)" "$level_rss" \
     "anonymous in a level (MiB)" "$level_anon"
 echo
-printf '%-10s %8s %8s %8s %8s %8s\n' "screen" "CPU ms" "CPU %" "fps" "draws" "screens"
+printf "$row_format" "screen" "CPU ms" "CPU %" "fps" "draws" "screens"
 printf '%s' "$rows"
-echo "(CPU ms: CPU time per frame drawn; CPU %: of a core; screens: pixels drawn per frame)"
+echo "(times from the game's start; CPU ms: CPU time per frame drawn; CPU %: of a core;"
+echo " screens: pixels drawn per frame)"

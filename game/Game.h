@@ -424,6 +424,8 @@ private:
     int32_t noProfile = 0;
     // What TellPlayer has shown this run.
     std::vector<std::string> toldPlayer;
+    // The first time the main menu takes input is logged (once a run).
+    bool mainMenuReadyLogged = false;
     // The board's sand-glass setting, read at every reset of normal play: the glass runs.
     float sandFillRate = 1.0f;
     // The two blinking indicators of the quest form.

@@ -250,6 +250,14 @@ void CGame::HandleInterfaceEvents(float step)
             if (flow.State() == kStateLevelIntro && flow.Phase().Waiting())
                 NextPhase(LevelIntroPhase::ShowTitle);
         }
+        else if (event.kind == kUiEventFadedIn && !mainMenuReadyLogged &&
+                 event.window == CRefPtr<CKMWindow>(ui->Form("MainMenu")))
+        {
+            // Start-up is over once the main menu is drawn and takes input; the
+            // performance script times start-up to this line.
+            mainMenuReadyLogged = true;
+            LogText("Main menu takes input.\n");
+        }
     }
 }
 

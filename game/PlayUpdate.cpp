@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "audio/Music.h"
 #include "audio/SoundBank.h"
@@ -441,9 +442,11 @@ void CGame::ShowLevelTitle()
 
 void CGame::StartLevelPlay()
 {
-    // The board takes input and, in the quest, its sand glass starts falling.
+    // The board takes input and, in the quest, its sand glass starts falling. The log
+    // says so: the performance script knows by it that the level it asked for is in play.
     if (board)
         board->OpenInput();
+    LogText(("Level " + std::to_string(levelParams.level) + " takes input.\n").c_str());
     if (quest.questMode == kGameModeQuest && board && board->Sandbox() && board->Sandbox()->heap)
         board->Sandbox()->heap->drainRate = static_cast<float>(GetFallSpeed(levelParams));
 }

@@ -142,10 +142,20 @@ TEST(MenuRun, NewPlayerOptionsHighScoresAndHelpFromTheMainMenu)
     const fs::path shots = fs::current_path();
     float volumeBefore = -1.0f, volumeAfter = -1.0f;
     std::string greeting;
+    // Start-up's end is logged once, when the main menu first takes input.
+    const std::string menuReady = "Main menu takes input.";
+    bool readyBeforeMenu = false, readyAtMenu = false;
     MenuScript script(h);
     script.Add({"main menu as Ann",
-                [](CGame& g) {
-                    return g.flow.State() == kStateMenus && Shown(g, "MainMenu") && g.Player() && g.Player()->name == "Ann";
+                [&](CGame& g) {
+                    const bool logged = h.Log().find(menuReady) != std::string::npos;
+                    if (!(g.flow.State() == kStateMenus && Shown(g, "MainMenu") && g.Player() && g.Player()->name == "Ann"))
+                    {
+                        readyBeforeMenu = readyBeforeMenu || logged;
+                        return false;
+                    }
+                    readyAtMenu = logged;
+                    return true;
                 },
                 [](GameHarness& g) { ClickWidget(g, "MainMenu", 6); }, "menu_01_main_ann.png"});
     script.Add({"profiles, new-player row on top", [](CGame& g) { return Shown(g, "Profiles"); },
@@ -219,6 +229,11 @@ TEST(MenuRun, NewPlayerOptionsHighScoresAndHelpFromTheMainMenu)
     EXPECT_EQ("", script.Stuck());
     for (const std::string& picture : script.pictures)
         EXPECT_TRUE(fs::exists(picture)) << picture;
+    EXPECT_FALSE(readyBeforeMenu);
+    EXPECT_TRUE(readyAtMenu);
+    const std::string log = h.Log();
+    const size_t first = log.find(menuReady);
+    EXPECT_EQ(std::string::npos, log.find(menuReady, first + 1)) << "logged again at a later return to the main menu";
 
     // The new player's folder exists, the options name it and keep the lowered volume.
     EXPECT_TRUE(fs::is_directory(user / "Players" / "Ivy Rook"));

@@ -248,6 +248,12 @@ TEST(QuestRun, NewQuestWinsLevelOneReachesLevelTwoAndContinuesFromItsSave)
         EXPECT_EQ(5, gemCount) << "level 2 plays with the upgrade bought before it";
         // The play screen's panel picture is freed for the shop and made again for the level.
         EXPECT_EQ(std::string::npos, h.Log().find("Unable to find texture")) << h.Log();
+        // The log tells each level's start, when its board takes input.
+        const std::string log = h.Log();
+        const size_t first = log.find("Level 1 takes input."), second = log.find("Level 2 takes input.");
+        EXPECT_NE(std::string::npos, first) << log;
+        EXPECT_NE(std::string::npos, second) << log;
+        EXPECT_LT(first, second) << log;
     }
     // The shop's autosave keeps the quest as it stood when level 1 was done.
     const fs::path saves = fs::path(h.GameUserFolder()) / "Players" / "Quill";

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 #include <ctime>
 
 #include "platform/d3d8/backends.h"
@@ -612,6 +613,7 @@ public:
         const auto begun = Clock::now();
         gl.glFinish();
         const auto finished = Clock::now();
+        LogFirstVisibleFrame();
         SDL_GL_SwapWindow(m_sdlWindow);
         const auto swapped = Clock::now();
         platform::DeviceStatistics& st = m_link->stats;
@@ -700,6 +702,21 @@ public:
         std::fputs(line, stderr);
         m_statsFrom = now;
         m_statsMark = st;
+    }
+
+    // With PLATFORM_STATS set, a line at the first frame with a pixel that is not black:
+    // start-up presents black frames before its first picture. Until then each frame is
+    // read back before it goes to the window.
+    void LogFirstVisibleFrame()
+    {
+        if (m_visibleFrameSeen || !StatisticsLogged())
+            return;
+        std::vector<uint32_t> pixels;
+        ReadWholeBackBuffer(pixels);
+        if (std::none_of(pixels.begin(), pixels.end(), [](uint32_t p) { return (p & 0x00FFFFFFu) != 0; }))
+            return;
+        m_visibleFrameSeen = true;
+        std::fprintf(stderr, "Device statistics: first visible frame at %u ms\n", SDL_GetTicks());
     }
 
     double ScreensPerFrame(uint64_t pixels, uint64_t frames) const
@@ -2017,6 +2034,7 @@ private:
     // whole buffer, lowered by the draws that write depth; -1 while not known.
     float m_depthFloor = -1.0f;
     Uint32 m_statsFrom = 0;
+    bool m_visibleFrameSeen = false;
     platform::DeviceStatistics m_statsMark;
     bool m_traceNext = false;
     bool m_tracing = false;
