@@ -1,5 +1,7 @@
 #include "render/SharedBuffers.h"
 
+#include <cmath>
+
 namespace
 {
 
