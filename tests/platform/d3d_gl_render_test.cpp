@@ -700,9 +700,10 @@ TEST_F(GLDeviceTest, TwoStillPicturesInAFrameAreBothPutBack)
 }
 
 // A picture drawn in pieces around a hole (a form over a scene) is put back with the
-// pixels its triangles drew: upright pieces with edges between pixel centres by blits,
-// others (an edge on a row of centres, a tilted piece) by their triangles. The hole keeps
-// what lay under it.
+// pixels its triangles drew: upright pieces by blits, also where an edge runs exactly
+// along a row or column of pixel centres (the rasteriser's fill rule decides those
+// pixels: a window scaled by 1.25 puts layout edges there), a tilted piece by its
+// triangles. The hole keeps what lay under it.
 TEST_F(GLDeviceTest, APictureInPiecesIsPutBackWithThePixelsItsTrianglesDrew)
 {
     struct Case
@@ -710,11 +711,13 @@ TEST_F(GLDeviceTest, APictureInPiecesIsPutBackWithThePixelsItsTrianglesDrew)
         const char* name;
         float left, right, top, bottom; // the hole, in pixels from the top-left
         bool tilted;                    // a tilted piece in the hole too
+        const char* putBack;            // how the trace says it was put back
     };
     const Case cases[] = {
-        {"edges between centres", 30.25f, 80.75f, 20.6f, 60.2f, false},
-        {"an edge on a column of centres", 30.5f, 80.75f, 20.6f, 60.2f, false},
-        {"a tilted piece", 30.25f, 80.75f, 20.6f, 60.2f, true},
+        {"edges between centres", 30.25f, 80.75f, 20.6f, 60.2f, false, "copied"},
+        {"an edge on a column of centres", 30.5f, 80.75f, 20.6f, 60.2f, false, "copied"},
+        {"every edge on centres", 30.5f, 80.5f, 20.5f, 60.5f, false, "copied"},
+        {"a tilted piece", 30.25f, 80.75f, 20.6f, 60.2f, true, "copied by its triangles"},
     };
     IDirect3DTexture8* picture = ScatteredStillPicture(2654435761u, 8);
     for (const Case& c : cases)
@@ -754,7 +757,7 @@ TEST_F(GLDeviceTest, APictureInPiecesIsPutBackWithThePixelsItsTrianglesDrew)
                                                         static_cast<UINT>(indices.size() / 3));
                            device->EndScene();
                        },
-                       0, 0, kSize, kSize, pixels) == "copied";
+                       0, 0, kSize, kSize, pixels) == c.putBack;
         };
         const DWORD red = 0xFFFF0000, blue = 0xFF0000FF;
         std::vector<uint32_t> first, again;

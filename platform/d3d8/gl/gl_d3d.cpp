@@ -225,24 +225,32 @@ bool TilesRectangle(const double (&c)[6][2], WindowBox& box)
            area(3) >= 1e-3 * whole;
 }
 
-// The window pixels, inside `window`, whose centres lie inside `box`: the ones two
-// triangles tiling it cover. False when an edge runs so near a row or column of centres
-// that the rasteriser's snapping of corners could take it either way.
+// The window pixels, inside `window`, that two triangles tiling `box` cover. A pixel
+// whose centre lies exactly on an edge goes by the rasteriser's fill rule (top-left in
+// its own rows, which run from the window's bottom): covered on the box's left edge and
+// on its lower edge in window pixels (origin bottom-left), not on the others. An edge within a rounding error of a row or column of centres is
+// taken as on it (the rasteriser snaps corners to 1/256 px, far coarser); false when an
+// edge runs near one but not on it, where the snapping could take it either way.
 bool PixelsInside(const WindowBox& box, const SDL_Rect& window, SDL_Rect& pixels)
 {
-    constexpr double kNear = 1.0 / 32.0;
-    auto nearCentres = [](double edge) {
-        const double past = edge - 0.5 - std::floor(edge - 0.5);
-        return past < kNear || past > 1.0 - kNear;
+    constexpr double kOn = 1.0 / 1024.0, kNear = 1.0 / 32.0;
+    // The edge moved onto the row or column of centres it lies on; false when near one.
+    auto settle = [](double& edge) {
+        const double centre = std::floor(edge) + 0.5, off = std::fabs(edge - centre);
+        if (off <= kOn)
+            edge = centre;
+        return off <= kOn || off >= kNear;
     };
-    if (nearCentres(box.x0) || nearCentres(box.x1) || nearCentres(box.y0) || nearCentres(box.y1))
+    WindowBox b = box;
+    if (!settle(b.x0) || !settle(b.x1) || !settle(b.y0) || !settle(b.y1))
         return false;
-    // Pixel i's centre i + 0.5 lies inside [e0, e1) from ceil(e0 - 0.5) to ceil(e1 - 0.5) - 1.
-    auto first = [](double edge, int lo, int hi) {
-        return static_cast<int>(std::clamp(std::ceil(edge - 0.5), static_cast<double>(lo), static_cast<double>(hi)));
+    auto clamped = [](double at, int lo, int hi) {
+        return static_cast<int>(std::clamp(at, static_cast<double>(lo), static_cast<double>(hi)));
     };
-    const int x0 = first(box.x0, window.x, window.x + window.w), x1 = first(box.x1, window.x, window.x + window.w);
-    const int y0 = first(box.y0, window.y, window.y + window.h), y1 = first(box.y1, window.y, window.y + window.h);
+    // Pixel i (centre i + 0.5) is covered for x0 <= i + 0.5 < x1, and likewise up.
+    const int xLo = window.x, xHi = window.x + window.w, yLo = window.y, yHi = window.y + window.h;
+    const int x0 = clamped(std::ceil(b.x0 - 0.5), xLo, xHi), x1 = clamped(std::ceil(b.x1 - 0.5), xLo, xHi);
+    const int y0 = clamped(std::ceil(b.y0 - 0.5), yLo, yHi), y1 = clamped(std::ceil(b.y1 - 0.5), yLo, yHi);
     pixels = SDL_Rect{x0, y0, x1 - x0, y1 - y0};
     return true;
 }
@@ -1711,8 +1719,13 @@ public:
         const StillDraw still = maybeStill ? StillKey(type, base, static_cast<size_t>(stride), indices, wide,
                                                       indexCount, window, key)
                                            : StillDraw::None;
-        auto draw = [&] { IssueDraw(type, base, stride, indices, wide, indexCount, range); };
+        bool byTriangles = false;
+        auto draw = [&] {
+            byTriangles = true;
+            IssueDraw(type, base, stride, indices, wide, indexCount, range);
+        };
         m_applied.copied = still != StillDraw::None && m_backdrop.PutBackIfKept(key, window, draw);
+        m_applied.copiedByTriangles = m_applied.copied && byTriangles;
         if (m_applied.copied)
             return;
         draw();
@@ -1806,7 +1819,7 @@ public:
         if (m_applied.pinnedLevel >= 0)
             text += (text.empty() ? "level " : " level ") + std::to_string(m_applied.pinnedLevel);
         if (m_applied.copied)
-            text += text.empty() ? "copied" : " copied";
+            text += std::string(text.empty() ? "" : " ") + (m_applied.copiedByTriangles ? "copied by its triangles" : "copied");
         return text.empty() ? "-" : text;
     }
 
@@ -2029,6 +2042,7 @@ private:
     {
         bool depthTest = false, depthWrite = false, alphaTest = false, blend = false;
         bool copied = false; // a backdrop copied from the one kept
+        bool copiedByTriangles = false; // its own triangles sampled the kept copy
         int pinnedLevel = -1;
     } m_applied;
     std::vector<BYTE> m_backdropKey;
