@@ -113,6 +113,17 @@ bool PresentPacingOn()
     return g_presentPacing;
 }
 
+// Whether the device keeps frames' pixels (the opening held and put back, still pictures
+// put back, layers composed in one pass): PLATFORM_FRAME_KEEPING=0 starts with it off.
+bool& FrameKeepingSwitch()
+{
+    static bool on = [] {
+        const char* value = std::getenv("PLATFORM_FRAME_KEEPING");
+        return !(value && std::strcmp(value, "0") == 0);
+    }();
+    return on;
+}
+
 // Shared between a device and its textures: whether the GL context still exists, and
 // what the device has done so far.
 struct GLLink : DeviceLink
@@ -1437,6 +1448,7 @@ public:
         const DrawArrays arrays{type, base, stride, indices, wide, indexCount, range, primitiveCount};
         DrawFacts facts = Facts(arrays);
         ++m_link->stats.drawCalls;
+        FollowKeepingSwitch();
         if (HoldForOpening(arrays))
             return D3D_OK;
         if (m_opening.Open())
@@ -1492,7 +1504,8 @@ public:
         const IndexRange& range = a.range;
         ApplyStates(facts);
         const LayerSplit split =
-            m_layers.Split(m_states, type, base, static_cast<size_t>(stride), indices, wide, indexCount);
+            m_keeping ? m_layers.Split(m_states, type, base, static_cast<size_t>(stride), indices, wide, indexCount)
+                      : LayerSplit{1, indexCount};
         // A layered draw shades the first layer's pixels once a pass.
         const UINT passes = (split.layers + kLayersPerPass - 1) / kLayersPerPass;
         double covered = 0.0;
@@ -1509,7 +1522,7 @@ public:
         {
             if (split.layers > 1 && (m_countingPixels || m_tracing))
                 covered = CoveredPixels(type, base, static_cast<size_t>(stride), indices, wide, indexCount);
-            DrawOrCopy(type, base, stride, indices, wide, indexCount, range, split.layers == 1);
+            DrawOrCopy(type, base, stride, indices, wide, indexCount, range, m_keeping && split.layers == 1);
         }
         if (m_countingPixels)
             m_link->stats.pixelsDrawn += static_cast<uint64_t>(covered);
@@ -1520,11 +1533,23 @@ public:
         }
     }
 
+    // Keeping switched off lets go of the opening and of every kept copy; switched on, it
+    // starts afresh.
+    void FollowKeepingSwitch()
+    {
+        if (m_keeping == FrameKeepingSwitch())
+            return;
+        EndOpening();
+        m_keeping = FrameKeepingSwitch();
+        m_opening.Forget();
+        m_backdrop.Release();
+    }
+
     // A draw over no depth joins the frame's opening, and a backdrop over the whole
     // viewport begins one; true when the draw is held.
     bool HoldForOpening(const DrawArrays& a)
     {
-        if (m_applied.depthTest || m_applied.depthWrite)
+        if (!m_keeping || m_applied.depthTest || m_applied.depthWrite)
             return false;
         if (!m_opening.Open())
         {
@@ -2023,6 +2048,7 @@ private:
     StateTables m_states;
     D3DGAMMARAMP m_gamma;
     bool m_inScene = false;
+    bool m_keeping = FrameKeepingSwitch(); // followed at each draw
     BOOL m_cursorShown = FALSE;
     SDL_Cursor* m_cursor = nullptr;
     FramePacer m_pacer;
@@ -2262,6 +2288,11 @@ bool GetDeviceStatistics(IDirect3DDevice8* device, DeviceStatistics& out)
 void SetPresentPacing(bool on)
 {
     d3d8impl::g_presentPacing = on;
+}
+
+void SetFrameKeeping(bool on)
+{
+    d3d8impl::FrameKeepingSwitch() = on;
 }
 
 bool TraceNextFrame(IDirect3DDevice8* device)
