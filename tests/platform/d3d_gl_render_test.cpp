@@ -718,9 +718,9 @@ TEST_F(GLDeviceTest, TwoStillPicturesInAFrameAreBothPutBack)
 }
 
 // A picture drawn in pieces around a hole (a form over a scene) is put back with the
-// pixels its triangles drew: upright pieces by blits, also where an edge runs exactly
-// along a row or column of pixel centres (the rasteriser's fill rule decides those
-// pixels: a window scaled by 1.25 puts layout edges there), a tilted piece by its
+// pixels its triangles drew: upright pieces by blits, also where an edge runs along or
+// next to a row or column of pixel centres (the rasteriser's snapping and fill rule
+// decide those pixels: a scaled window puts layout edges there), a tilted piece by its
 // triangles. The hole keeps what lay under it.
 TEST_F(GLDeviceTest, APictureInPiecesIsPutBackWithThePixelsItsTrianglesDrew)
 {
@@ -735,6 +735,11 @@ TEST_F(GLDeviceTest, APictureInPiecesIsPutBackWithThePixelsItsTrianglesDrew)
         {"edges between centres", 30.25f, 80.75f, 20.6f, 60.2f, false, "copied"},
         {"an edge on a column of centres", 30.5f, 80.75f, 20.6f, 60.2f, false, "copied"},
         {"every edge on centres", 30.5f, 80.5f, 20.5f, 60.5f, false, "copied"},
+        // A 64th of a pixel off the centres (a window of 800 x 600 puts the menu's
+        // edges there): clear of the rasteriser's snapping.
+        {"edges just off centres", 30.515625f, 80.484375f, 20.515625f, 60.484375f, false, "copied"},
+        // Half a step of the rasteriser's snapping (1/256 px) off: it may go either way.
+        {"an edge half a step off a centre", 30.501953125f, 80.75f, 20.6f, 60.2f, false, "copied by its triangles"},
         {"a tilted piece", 30.25f, 80.75f, 20.6f, 60.2f, true, "copied by its triangles"},
     };
     IDirect3DTexture8* picture = ScatteredStillPicture(2654435761u, 8);

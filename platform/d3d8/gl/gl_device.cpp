@@ -75,6 +75,10 @@ public:
         gl.glDisable(GL_LIGHTING);
         gl.glShadeModel(GL_SMOOTH);
         gl.glFrontFace(GL_CCW);
+        // The rasteriser's precision: corners snap to 2^bits steps a pixel (at least 4 bits).
+        GLint bits = 0;
+        gl.glGetIntegerv(GL_SUBPIXEL_BITS, &bits);
+        m_subpixels = 1 << std::clamp(bits, 4, 16);
         m_link->beforeTextureChange = [this] { BeforePixels(); };
     }
 
@@ -716,7 +720,8 @@ public:
         if (still == StillDraw::Whole)
             rects.assign(1, window);
         const bool byBlits = still == StillDraw::Whole ||
-                             PieceRects(m_states, a.base, stride, a.indices, a.wide, a.indexCount, window, rects);
+                             PieceRects(m_states, a.base, stride, a.indices, a.wide, a.indexCount, window, m_subpixels,
+                                        rects);
         m_backdrop.Drawn(key, window, byBlits ? &rects : nullptr);
     }
 
@@ -881,6 +886,7 @@ private:
     D3DGAMMARAMP m_gamma;
     bool m_inScene = false;
     bool m_keeping = FrameKeepingSwitch(); // followed at each draw
+    int m_subpixels = 16;                   // steps a pixel the rasteriser snaps corners to
     BOOL m_cursorShown = FALSE;
     SDL_Cursor* m_cursor = nullptr;
     FramePacer m_pacer;

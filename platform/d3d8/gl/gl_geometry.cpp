@@ -62,22 +62,24 @@ bool TilesRectangle(const double (&c)[6][2], WindowBox& box)
            area(3) >= 1e-3 * whole;
 }
 
-// The window pixels, inside `window`, that two triangles tiling `box` cover. A pixel
-// whose centre lies exactly on an edge goes by the rasteriser's fill rule (top-left in
-// its own rows, which run from the window's bottom): covered on the box's left edge and
-// on its lower edge in window pixels (origin bottom-left), not on the others. An edge
-// within a rounding error of a row or column of centres is taken as on it (the rasteriser
-// snaps corners to 1/256 px, far coarser); false when an edge runs near one but not on it,
-// where the snapping could take it either way.
-bool PixelsInside(const WindowBox& box, const SDL_Rect& window, SDL_Rect& pixels)
+// The window pixels, inside `window`, that two triangles tiling `box` cover, for a
+// rasteriser that snaps corners to `subpixels` steps a pixel. Each edge is snapped as it
+// does; a pixel whose centre then lies exactly on an edge goes by its fill rule (top-left
+// in its own rows, which run from the window's bottom): covered on the box's left edge and
+// on its lower edge in window pixels (origin bottom-left), not on the others. False when
+// an edge lies so near the middle between two steps that rounding could take it either way.
+bool PixelsInside(const WindowBox& box, const SDL_Rect& window, int subpixels, SDL_Rect& pixels)
 {
-    constexpr double kOn = 1.0 / 1024.0, kNear = 1.0 / 32.0;
-    // The edge moved onto the row or column of centres it lies on; false when near one.
-    auto settle = [](double& edge) {
-        const double centre = std::floor(edge) + 0.5, off = std::fabs(edge - centre);
-        if (off <= kOn)
+    // Room for the rounding of the driver's own vertex arithmetic, in steps.
+    constexpr double kMargin = 0.125;
+    const double steps = std::max(subpixels, 1);
+    // An edge less than half a step from a row or column of centres snaps onto it, one
+    // more than half a step away stays on its side; false when it could go either way.
+    auto settle = [steps](double& edge) {
+        const double centre = std::floor(edge) + 0.5, off = std::fabs(edge - centre) * steps;
+        if (off < 0.5 - kMargin)
             edge = centre;
-        return off <= kOn || off >= kNear;
+        return off < 0.5 - kMargin || off > 0.5 + kMargin;
     };
     WindowBox b = box;
     if (!settle(b.x0) || !settle(b.x1) || !settle(b.y0) || !settle(b.y1))
@@ -206,7 +208,7 @@ bool HoldsViewport(const StateTables& s, const BYTE* base, size_t stride, const 
 // of its triangles tile an upright rectangle whose pixels PixelsInside can tell;
 // false otherwise (then it is put back by its own triangles).
 bool PieceRects(const StateTables& s, const BYTE* base, size_t stride, const BYTE* indices, bool wide,
-                UINT indexCount, const SDL_Rect& window, std::vector<SDL_Rect>& rects)
+                UINT indexCount, const SDL_Rect& window, int subpixels, std::vector<SDL_Rect>& rects)
 {
     rects.clear();
     if (indexCount % 6 != 0)
@@ -218,7 +220,7 @@ bool PieceRects(const StateTables& s, const BYTE* base, size_t stride, const BYT
         WindowBox box;
         SDL_Rect pixels{};
         if (!WindowCorners(s, base, stride, indices + first * indexSize, wide, window, corners) ||
-            !TilesRectangle(corners, box) || !PixelsInside(box, window, pixels))
+            !TilesRectangle(corners, box) || !PixelsInside(box, window, subpixels, pixels))
             return false;
         if (pixels.w > 0 && pixels.h > 0)
             rects.push_back(pixels);

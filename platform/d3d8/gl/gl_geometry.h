@@ -39,14 +39,13 @@ inline bool SameRect(const SDL_Rect& a, const SDL_Rect& b)
 // exactly; then `box` is that rectangle.
 bool TilesRectangle(const double (&c)[6][2], WindowBox& box);
 
-// The window pixels, inside `window`, that two triangles tiling `box` cover. A pixel
-// whose centre lies exactly on an edge goes by the rasteriser's fill rule (top-left in
-// its own rows, which run from the window's bottom): covered on the box's left edge and
-// on its lower edge in window pixels (origin bottom-left), not on the others. An edge
-// within a rounding error of a row or column of centres is taken as on it (the rasteriser
-// snaps corners to 1/256 px, far coarser); false when an edge runs near one but not on it,
-// where the snapping could take it either way.
-bool PixelsInside(const WindowBox& box, const SDL_Rect& window, SDL_Rect& pixels);
+// The window pixels, inside `window`, that two triangles tiling `box` cover, for a
+// rasteriser that snaps corners to `subpixels` steps a pixel. Each edge is snapped as it
+// does; a pixel whose centre then lies exactly on an edge goes by its fill rule (top-left
+// in its own rows, which run from the window's bottom): covered on the box's left edge and
+// on its lower edge in window pixels (origin bottom-left), not on the others. False when
+// an edge lies so near the middle between two steps that rounding could take it either way.
+bool PixelsInside(const WindowBox& box, const SDL_Rect& window, int subpixels, SDL_Rect& pixels);
 
 // The area of a triangle (window pixels) inside the rectangle [x0, x1] x [y0, y1]: the
 // triangle clipped against each side in turn, then the shoelace formula.
@@ -71,6 +70,6 @@ bool HoldsViewport(const StateTables& s, const BYTE* base, size_t stride, const 
 // of its triangles tile an upright rectangle whose pixels PixelsInside can tell;
 // false otherwise (then it is put back by its own triangles).
 bool PieceRects(const StateTables& s, const BYTE* base, size_t stride, const BYTE* indices, bool wide,
-                UINT indexCount, const SDL_Rect& window, std::vector<SDL_Rect>& rects);
+                UINT indexCount, const SDL_Rect& window, int subpixels, std::vector<SDL_Rect>& rects);
 
 } // namespace d3d8impl
