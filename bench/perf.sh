@@ -15,8 +15,17 @@
 # measures the menu only; PERF_PLACES lists the other locations measured after the museum
 # as name:level ("jungle:6 valley:12 door:20 treasury:30", empty for none);
 # PERF_QUESTSAVE names the helper; PERF_SIZE sets the window's size (640x480, 800x600 or
-# 1024x768; x11 only).
+# 1024x768; x11 only). The whole measure runs twice, with the device's frame keeping on
+# and then off (PLATFORM_FRAME_KEEPING=0: every draw issued as asked); PERF_KEEPING=1 or
+# 0 runs only the one.
 set -eu
+if [ -z "${PERF_KEEPING:-}" ]; then
+    echo "== frame keeping on"
+    PERF_KEEPING=1 "$0" "$@"
+    echo
+    echo "== frame keeping off"
+    PERF_KEEPING=0 exec "$0" "$@"
+fi
 game=$(cd "${1:-build/game}" && pwd)
 route=${2:-x11}
 settle=${PERF_SETTLE:-4}
@@ -57,7 +66,7 @@ start_game() {
     start=$(now_ms)
     if [ "$route" = offscreen ]; then export SDL_VIDEODRIVER=offscreen; unset DISPLAY; fi
     XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" SDL_AUDIODRIVER=dummy PLATFORM_MSGBOX=stderr \
-        PLATFORM_STATS=1 ./orblight 2>"$work/stderr" &
+        PLATFORM_STATS=1 PLATFORM_FRAME_KEEPING="$PERF_KEEPING" ./orblight 2>"$work/stderr" &
     pid=$!
     menu=""
     while kill -0 "$pid" 2>/dev/null && [ -z "$menu" ]; do
