@@ -19,7 +19,17 @@
 # as name:level ("jungle:6 valley:12 door:20 treasury:30", empty for none);
 # PERF_QUESTSAVE names the helper; PERF_SIZE sets the window's size (640x480, 800x600 or
 # 1024x768; x11 only); PERF_TIMEOUT the seconds the game may take to reach a place (120).
+# The whole measure runs twice, with the device's frame keeping on and then off
+# (PLATFORM_FRAME_KEEPING=0: every draw issued as asked); PERF_KEEPING=1 or 0 runs only
+# the one.
 set -eu
+if [ -z "${PERF_KEEPING:-}" ]; then
+    echo "== frame keeping on"
+    PERF_KEEPING=1 "$0" "$@"
+    echo
+    echo "== frame keeping off"
+    PERF_KEEPING=0 exec "$0" "$@"
+fi
 here=$(cd "$(dirname "$0")" && pwd)
 game=$(cd "${1:-build/game}" && pwd)
 route=${2:-x11}
@@ -98,7 +108,7 @@ start_game() {
     if [ "$route" = offscreen ]; then export SDL_VIDEODRIVER=offscreen; unset DISPLAY; fi
     start=$(now_ms)
     XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" SDL_AUDIODRIVER=dummy PLATFORM_MSGBOX=stderr \
-        PLATFORM_STATS=1 ./orblight 2>"$work/stderr" &
+        PLATFORM_STATS=1 PLATFORM_FRAME_KEEPING="$PERF_KEEPING" ./orblight 2>"$work/stderr" &
     pid=$!
     await "$work/stderr" "first visible frame" "the first visible frame"
     visible=$waited

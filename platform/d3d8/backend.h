@@ -128,6 +128,12 @@ bool LastFrameTrace(IDirect3DDevice8* device, std::vector<DrawTrace>& out);
 // so scripted runs never wait on wall time.
 void SetPresentPacing(bool on);
 
+// GL backend: the device keeps frames' pixels to draw less (a frame's still opening put
+// back from a kept copy, still pictures put back by blits, layers of one draw composed in
+// one pass). Off, every draw is issued as asked: the reference for the pictures, and for
+// what the keeping costs or saves. On by default; PLATFORM_FRAME_KEEPING=0 starts it off.
+void SetFrameKeeping(bool on);
+
 // GL backend only: reads back-buffer pixels (origin top-left, y down) as 0xAARRGGBB
 // before Present. False on another backend or outside the back buffer.
 bool ReadBackBuffer(IDirect3DDevice8* device, int x, int y, int width, int height, std::vector<uint32_t>& out);

@@ -374,4 +374,28 @@ TEST_F(SceneTimelineTest, TreasuryDustDriftsFourWaysAndOneCrackRowLiftsLikeTheTo
     EXPECT_EQ(treasury.Vertices().size(), 4u * 5 + 8);
 }
 
+// The sun rays step with the dust, a quarter of a second at a time, so that the scene is
+// one still picture between steps; the steps lose none of the swing's time.
+TEST_F(SceneTimelineTest, TreasurySunRaysStepWithTheDust)
+{
+    CBackgroundTreasury treasury;
+    treasury.SetResources(rec.device, rec.vertexBuffer, rec.indexBuffer);
+    treasury.LoadSettings(cfg.c_str());
+    treasury.Init();
+    const size_t rays = 4 * size_t(treasury.settings.dustLayers);
+    ASSERT_EQ(treasury.Vertices().size(), rays + 8);
+    int steps = 0;
+    float u = treasury.Vertices()[rays].u;
+    for (int frame = 0; frame < 205; ++frame) // 2.05 s of 10 ms frames
+    {
+        treasury.Update(0.01f);
+        const float now = treasury.Vertices()[rays].u;
+        steps += now != u;
+        u = now;
+    }
+    EXPECT_EQ(steps, 8);
+    // Two seconds swung: the phase at 0.5 a second, the swing 0.25 across.
+    EXPECT_NEAR(u, -0.25f + 0.25f * std::cos(1.0f), 1e-4f);
+}
+
 } // namespace

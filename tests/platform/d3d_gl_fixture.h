@@ -53,6 +53,7 @@ protected:
 
     void TearDown() override
     {
+        platform::SetFrameKeeping(true);
         if (ib)
             ib->Release();
         if (vb)
@@ -175,6 +176,15 @@ protected:
         device->BeginScene();
         device->Clear(1, &corner, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
         device->EndScene();
+    }
+
+    // `frames` drawn with the device's keeping off (every draw issued as asked): the
+    // pictures the kept ones must equal. Keeping starts afresh after them.
+    void WithoutKeeping(const std::function<void()>& frames)
+    {
+        platform::SetFrameKeeping(false);
+        frames();
+        platform::SetFrameKeeping(true);
     }
 
     // A traced frame that opens with `picture` over the whole back buffer and a haze of

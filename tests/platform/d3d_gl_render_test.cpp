@@ -599,10 +599,10 @@ TEST_F(GLDeviceTest, AnAlphaTestAboveZeroUnderASourceAlphaBlendIsLeftOffWithTheS
 }
 
 // A still picture (no test, no blend) drawn the same way frame after frame is put back
-// from its kept pixels from the third frame on: a backdrop over the whole viewport by a
-// copy, a picture that leaves part of the viewport out by its own triangles, which
-// leave the rest as it was. Any change to it (its picture filled again, its colours,
-// its place) draws it afresh.
+// from its kept pixels from the third frame on, with the pixels it has with keeping off:
+// a backdrop over the whole viewport by a copy, a picture that leaves part of the
+// viewport out by blits, which leave the rest as it was. Any change to it (its picture
+// filled again, its colours, its place) draws it afresh; keeping off draws it every time.
 TEST_F(GLDeviceTest, ABackdropDrawnAgainUnchangedIsCopiedWithTheSamePixels)
 {
     IDirect3DTexture8* picture = ScatteredStillPicture(2654435761u, 8);
@@ -623,8 +623,15 @@ TEST_F(GLDeviceTest, ABackdropDrawnAgainUnchangedIsCopiedWithTheSamePixels)
         return trace.size() == 2 && trace[0].applied.find("copied") != std::string::npos;
     };
     ClearAll(0xFF000000);
-    std::vector<uint32_t> first, again;
-    EXPECT_FALSE(frame(0xFFFFFFFF, 0, first));
+    std::vector<uint32_t> first, again, pieceFirst;
+    WithoutKeeping([&] {
+        EXPECT_FALSE(frame(0xFFFFFFFF, 0, first));
+        ClearAll(0xFFFF0000);
+        EXPECT_FALSE(frame(0xFFFFFFFF, 1, pieceFirst));
+        ClearAll(0xFF000000);
+    });
+    EXPECT_FALSE(frame(0xFFFFFFFF, 0, again));
+    EXPECT_EQ(first, again);
     EXPECT_FALSE(frame(0xFFFFFFFF, 0, again)); // seen twice: kept
     EXPECT_EQ(first, again);
     for (int i = 0; i < 2; ++i)
@@ -632,6 +639,16 @@ TEST_F(GLDeviceTest, ABackdropDrawnAgainUnchangedIsCopiedWithTheSamePixels)
         EXPECT_TRUE(frame(0xFFFFFFFF, 0, again));
         EXPECT_EQ(first, again);
     }
+    WithoutKeeping([&] {
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_FALSE(frame(0xFFFFFFFF, 0, again));
+            EXPECT_EQ(first, again);
+        }
+    });
+    for (int i = 0; i < 2; ++i)
+        EXPECT_FALSE(frame(0xFFFFFFFF, 0, again)); // kept again from the start
+    EXPECT_TRUE(frame(0xFFFFFFFF, 0, again));
 
     std::vector<uint32_t> changed;
     EXPECT_FALSE(frame(0xFF8080FF, 0, changed)); // other colours
@@ -651,8 +668,8 @@ TEST_F(GLDeviceTest, ABackdropDrawnAgainUnchangedIsCopiedWithTheSamePixels)
 
     // A quad that leaves a column of the viewport out: the column keeps its red.
     ClearAll(0xFFFF0000);
-    std::vector<uint32_t> pieceFirst, piece;
-    EXPECT_FALSE(frame(0xFFFFFFFF, 1, pieceFirst));
+    std::vector<uint32_t> piece;
+    EXPECT_FALSE(frame(0xFFFFFFFF, 1, piece));
     EXPECT_FALSE(frame(0xFFFFFFFF, 1, piece));
     for (int i = 0; i < 2; ++i)
     {
@@ -688,7 +705,8 @@ TEST_F(GLDeviceTest, TwoStillPicturesInAFrameAreBothPutBack)
     };
     ClearAll(0xFF000000);
     std::vector<uint32_t> first, again;
-    EXPECT_EQ(0, frame(first));
+    WithoutKeeping([&] { EXPECT_EQ(0, frame(first)); });
+    EXPECT_EQ(0, frame(again));
     EXPECT_EQ(0, frame(again));
     for (int i = 0; i < 2; ++i)
     {
@@ -700,9 +718,10 @@ TEST_F(GLDeviceTest, TwoStillPicturesInAFrameAreBothPutBack)
 }
 
 // A picture drawn in pieces around a hole (a form over a scene) is put back with the
-// pixels its triangles drew: upright pieces with edges between pixel centres by blits,
-// others (an edge on a row of centres, a tilted piece) by their triangles. The hole keeps
-// what lay under it.
+// pixels its triangles drew: upright pieces by blits, also where an edge runs along or
+// next to a row or column of pixel centres (the rasteriser's snapping and fill rule
+// decide those pixels: a scaled window puts layout edges there), a tilted piece by its
+// triangles. The hole keeps what lay under it.
 TEST_F(GLDeviceTest, APictureInPiecesIsPutBackWithThePixelsItsTrianglesDrew)
 {
     struct Case
@@ -710,11 +729,18 @@ TEST_F(GLDeviceTest, APictureInPiecesIsPutBackWithThePixelsItsTrianglesDrew)
         const char* name;
         float left, right, top, bottom; // the hole, in pixels from the top-left
         bool tilted;                    // a tilted piece in the hole too
+        const char* putBack;            // how the trace says it was put back
     };
     const Case cases[] = {
-        {"edges between centres", 30.25f, 80.75f, 20.6f, 60.2f, false},
-        {"an edge on a column of centres", 30.5f, 80.75f, 20.6f, 60.2f, false},
-        {"a tilted piece", 30.25f, 80.75f, 20.6f, 60.2f, true},
+        {"edges between centres", 30.25f, 80.75f, 20.6f, 60.2f, false, "copied"},
+        {"an edge on a column of centres", 30.5f, 80.75f, 20.6f, 60.2f, false, "copied"},
+        {"every edge on centres", 30.5f, 80.5f, 20.5f, 60.5f, false, "copied"},
+        // A 64th of a pixel off the centres (a window of 800 x 600 puts the menu's
+        // edges there): clear of the rasteriser's snapping.
+        {"edges just off centres", 30.515625f, 80.484375f, 20.515625f, 60.484375f, false, "copied"},
+        // Half a step of the rasteriser's snapping (1/256 px) off: it may go either way.
+        {"an edge half a step off a centre", 30.501953125f, 80.75f, 20.6f, 60.2f, false, "copied by its triangles"},
+        {"a tilted piece", 30.25f, 80.75f, 20.6f, 60.2f, true, "copied by its triangles"},
     };
     IDirect3DTexture8* picture = ScatteredStillPicture(2654435761u, 8);
     for (const Case& c : cases)
@@ -754,11 +780,13 @@ TEST_F(GLDeviceTest, APictureInPiecesIsPutBackWithThePixelsItsTrianglesDrew)
                                                         static_cast<UINT>(indices.size() / 3));
                            device->EndScene();
                        },
-                       0, 0, kSize, kSize, pixels) == "copied";
+                       0, 0, kSize, kSize, pixels) == c.putBack;
         };
         const DWORD red = 0xFFFF0000, blue = 0xFF0000FF;
         std::vector<uint32_t> first, again;
-        EXPECT_FALSE(frame(red, first));
+        WithoutKeeping([&] { EXPECT_FALSE(frame(red, first)); });
+        EXPECT_FALSE(frame(red, again));
+        EXPECT_EQ(first, again);
         EXPECT_FALSE(frame(red, again));
         EXPECT_EQ(first, again);
         EXPECT_EQ(red, first[size_t(c.top + 2) * kSize + size_t(c.left + 2)]);
@@ -791,10 +819,16 @@ TEST_F(GLDeviceTest, AnOpeningDrawnAgainUnchangedIsPutBackWithTheSamePixels)
                trace[0].applied == "copied";
     };
     const auto nothing = [] {};
-    const DWORD haze = 0x80FFFF00;
+    const DWORD haze = 0x80FFFF00, otherHaze = 0x80FF00FF;
     ClearAll(0xFF000000);
-    std::vector<uint32_t> first, again;
-    EXPECT_FALSE(frame(haze, nothing, first));
+    std::vector<uint32_t> first, again, changed;
+    WithoutKeeping([&] {
+        EXPECT_FALSE(frame(haze, nothing, first));
+        EXPECT_FALSE(frame(otherHaze, nothing, changed));
+        EXPECT_FALSE(frame(otherHaze, nothing, again));
+    });
+    EXPECT_NE(first, changed);
+    EXPECT_FALSE(frame(haze, nothing, again));
     EXPECT_FALSE(frame(haze, nothing, again)); // the same twice: kept
     EXPECT_EQ(first, again);
     for (int i = 0; i < 2; ++i)
@@ -805,10 +839,8 @@ TEST_F(GLDeviceTest, AnOpeningDrawnAgainUnchangedIsPutBackWithTheSamePixels)
 
     // An opening that held and changes is drawn and kept at once: the next frame like it
     // is put back.
-    std::vector<uint32_t> changed;
-    const DWORD otherHaze = 0x80FF00FF;
-    EXPECT_FALSE(frame(otherHaze, nothing, changed));
-    EXPECT_NE(first, changed);
+    EXPECT_FALSE(frame(otherHaze, nothing, again));
+    EXPECT_EQ(changed, again);
     EXPECT_TRUE(frame(otherHaze, nothing, again));
     EXPECT_EQ(changed, again);
 
@@ -833,7 +865,7 @@ TEST_F(GLDeviceTest, AnOpeningDrawnAgainUnchangedIsPutBackWithTheSamePixels)
 
 // Layers over the whole viewport (a scene's sun rays) that follow the kept part of an
 // opening are composed straight over its kept pixels, in one pass, with the pixels they
-// give when the kept pixels are put back and the layers blended onto them.
+// give with keeping off (every layer blended onto the back buffer in turn).
 TEST_F(GLDeviceTest, LayersAfterAKeptOpeningAreComposedOverItWithTheSamePixels)
 {
     IDirect3DTexture8* picture = ScatteredStillPicture(2246822519u, 7);
@@ -862,22 +894,22 @@ TEST_F(GLDeviceTest, LayersAfterAKeptOpeningAreComposedOverItWithTheSamePixels)
         EXPECT_EQ(D3D_OK, device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 8, 0, 4));
         device->EndScene();
     };
-    // The backdrop and a haze over it stay; the layers move every frame. `apart` ends the
-    // opening before the layers, which are then blended onto the back buffer.
-    auto frame = [&](float shift, bool apart, std::vector<uint32_t>& pixels) {
+    // The backdrop and a haze over it stay; the layers move every frame.
+    auto frame = [&](float shift, std::vector<uint32_t>& pixels) {
         BeginOpeningFrame(picture, 0x80FFFF00);
-        if (apart)
-            EndOpening();
         layers(shift);
         const std::vector<platform::DrawTrace> trace = FinishOpeningFrame(pixels);
         return !trace.empty() && trace[0].applied == "composed over the kept pixels";
     };
     ClearAll(0xFF000000);
     std::vector<uint32_t> composed, blended;
-    EXPECT_FALSE(frame(0.0f, false, composed));
-    EXPECT_FALSE(frame(0.1f, false, composed)); // the backdrop and haze kept
-    EXPECT_TRUE(frame(0.2f, false, composed));
-    EXPECT_FALSE(frame(0.2f, true, blended));
+    WithoutKeeping([&] {
+        for (float shift : {0.0f, 0.1f, 0.2f})
+            EXPECT_FALSE(frame(shift, blended));
+    });
+    EXPECT_FALSE(frame(0.0f, composed));
+    EXPECT_FALSE(frame(0.1f, composed)); // the backdrop and haze kept
+    EXPECT_TRUE(frame(0.2f, composed));
     ASSERT_EQ(composed.size(), blended.size());
     int off = 0;
     for (size_t i = 0; i < composed.size(); ++i)

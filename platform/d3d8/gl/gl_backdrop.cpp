@@ -5,15 +5,11 @@
 
 #include <algorithm>
 
+#include "platform/d3d8/gl/gl_geometry.h"
 #include "platform/d3d8/gl/gl_program.h"
 
 namespace d3d8impl {
 namespace {
-
-bool SameRect(const SDL_Rect& a, const SDL_Rect& b)
-{
-    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
-}
 
 // A kept copy holds the window's rows top row first, as the window itself lies in memory,
 // and its texels in the window's own byte order (an unsized format given blue-green-red-

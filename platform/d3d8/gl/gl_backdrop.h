@@ -1,3 +1,9 @@
+// Keeps: two copies of the viewport's pixels for still pictures (a texture and a
+// framebuffer each), the opening's copy, and the keys of the last four still pictures
+// drawn but not kept. Lets go: of the copy used least lately when a third picture is
+// kept, of a picture's key once it is kept or four newer ones came, of the keys at a
+// reset, and of the copies themselves when keeping is switched off or the device goes.
+//
 // Inside the GL backend: a still picture (a draw with no test and no blend, all colour
 // channels written, so that its pixels depend on nothing drawn before) that comes back
 // unchanged frame after frame is drawn twice and from then on put back from a kept copy

@@ -12,6 +12,7 @@ namespace d3d8impl {
 #define ORB_GL_FUNCS(X)                                                                   \
     X(glGetString, const GLubyte*(GLenum))                                     \
     X(glGetError, GLenum())                                                    \
+    X(glGetIntegerv, void(GLenum, GLint*))                                     \
     X(glEnable, void(GLenum))                                                  \
     X(glDisable, void(GLenum))                                                 \
     X(glDepthFunc, void(GLenum))                                               \

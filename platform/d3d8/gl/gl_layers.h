@@ -1,3 +1,7 @@
+// Keeps: the passes built (a program for each fragment source) and one pass's merged
+// vertices, reused from draw to draw. Lets go: of the programs when the device goes
+// (Release); a pass that fails to build turns composing off for good.
+//
 // Inside the GL backend: a draw made of layers (equal runs of triangles lying exactly on
 // one another, each blended over the ones before) is composed in one shader pass, so the
 // rasteriser shades each pixel once instead of once a layer. The scenes' drifting dust

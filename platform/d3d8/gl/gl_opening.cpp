@@ -3,15 +3,9 @@
 
 #include <cstring>
 
+#include "platform/d3d8/gl/gl_geometry.h"
+
 namespace d3d8impl {
-namespace {
-
-bool SameRect(const SDL_Rect& a, const SDL_Rect& b)
-{
-    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
-}
-
-} // namespace
 
 bool OpeningDraw::SameAs(const OpeningDraw& other) const
 {

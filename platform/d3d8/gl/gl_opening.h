@@ -1,3 +1,10 @@
+// Keeps: the open opening's draws (their states, vertices and indices), the frame
+// before's opening and the one whose pixels are kept. Lets go: of the frame before's
+// when the next opening ends, of the kept one when another is kept or putting it back
+// fails, of all at a reset and when keeping is switched off. The device's one guard
+// (GLDevice::BeforePixels) ends the opening before any call that reads or changes
+// pixels.
+//
 // Inside the GL backend: a frame's opening is its backdrop over the whole viewport and the
 // draws over it that neither test nor write depth (a scene's still picture, the fixed
 // shapes on it and its dust). Their pixels depend on nothing drawn before, so an opening

@@ -1,0 +1,108 @@
+// Inside the GL backend: the one measuring wrapper of the device's draws, for the
+// statistics (draws, pixels covered, the present's times; a line a second with
+// PLATFORM_STATS set) and the draw trace (what each draw of one frame covers, changes and
+// costs). It keeps the statistics for the device's life, the trace of one frame until
+// the next traced frame ends, and the back buffer read before a traced draw until the
+// draw is measured.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/d3d8/backend.h"
+#include "platform/d3d8/common.h"
+
+namespace d3d8impl {
+
+// With PLATFORM_STATS set, a line on standard error at the first frame and then one
+// a second: frames, draw calls per frame and what went to textures so far.
+bool StatisticsLogged();
+
+// The draw's pictures (stage 0, and 1 when on) and its blend and alpha test as asked,
+// `layers` of them composed in one pass, for its trace.
+void DescribeDraw(const StateTables& s, UINT layers, platform::DrawTrace& t);
+
+class DrawMeasure
+{
+public:
+    // `readWhole` reads the whole back buffer (for the pixels a traced draw changed).
+    DrawMeasure(platform::DeviceStatistics& stats, std::function<void(std::vector<uint32_t>&)> readWhole);
+
+    // The back buffer's size, for the screens a frame covers.
+    void SetScreen(UINT width, UINT height)
+    {
+        m_width = width;
+        m_height = height;
+    }
+
+    // Whether what a draw covers is wanted: this frame's pixels are counted, or traced.
+    bool Wanted() const { return m_countingPixels || m_tracing; }
+
+    // Every way of making a draw goes through here: `draw` makes it (false: nothing was
+    // drawn, nothing is measured); then `covered` tells the pixels its triangles covered,
+    // counted for the statistics, and with the frame traced, the draw's entry gets its
+    // CPU time, the pixels it changed and what `describe` adds.
+    bool Measure(const std::function<bool()>& draw, const std::function<double()>& covered,
+                 const std::function<void(platform::DrawTrace&)>& describe);
+
+    // At a present: the traced frame ends (printed with PLATFORM_STATS set), the next is
+    // traced when asked for, and the next frame's pixels are counted or not.
+    void AtPresent()
+    {
+        EndTracedFrame();
+        CountPixelsOfNextFrame();
+    }
+
+    // With PLATFORM_STATS set, the statistics' line once a second.
+    void LogStatistics();
+
+    // With PLATFORM_STATS set, a line at the first frame with a pixel that is not black:
+    // start-up presents black frames before its first picture. Until then each frame is
+    // read back before it goes to the window.
+    void LogFirstVisibleFrame();
+
+    void TraceNext() { m_traceNext = true; }
+    const std::vector<platform::DrawTrace>& LastTrace() const { return m_lastTrace; }
+
+private:
+    double ScreensPerFrame(uint64_t pixels, uint64_t frames) const;
+
+    static double PerFrameMs(uint64_t micros, uint64_t frames);
+
+    // The back-buffer pixels whose colour changed since m_traceBefore was read.
+    void CountChanged(platform::DrawTrace& t);
+
+    // CPU time of the whole process (the rasteriser's threads too), in microseconds.
+    static double ProcessCpuMicros();
+
+    // Counting what each triangle covers costs the game's thread about a tenth of a level
+    // frame's CPU, so with PLATFORM_STATS set only one frame in eight is counted: the
+    // frames of a screen cover nearly the same pixels, and the CPU measured then is the
+    // game's rather than the counting's.
+    void CountPixelsOfNextFrame();
+
+    // At a present: the traced frame is done (and printed with PLATFORM_STATS set); the
+    // next one is traced when asked for.
+    void EndTracedFrame();
+
+    void PrintTrace() const;
+
+    platform::DeviceStatistics& m_stats;
+    std::function<void(std::vector<uint32_t>&)> m_readWhole;
+    UINT m_width = 0, m_height = 0;
+    Uint32 m_statsFrom = 0;
+    platform::DeviceStatistics m_statsMark;
+    bool m_traceNext = false;
+    bool m_tracing = false;
+    static constexpr uint64_t kPixelFrameEvery = 8;
+    bool m_countingPixels = false; // the frame's covered pixels go to the statistics
+    bool m_visibleFrameSeen = false;
+    std::vector<platform::DrawTrace> m_trace, m_lastTrace;
+    std::vector<uint32_t> m_traceBefore;
+};
+
+} // namespace d3d8impl

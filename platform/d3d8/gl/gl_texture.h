@@ -1,0 +1,113 @@
+// Inside the GL backend: the device's textures. Each keeps level 0 in the driver as RGBA8
+// and its CPU copy only while locked, or for good once the game has shown it keeps
+// writing the texture; a texture read from a file is read again at its first use and
+// lets go of nothing until then. Its GL name goes when it is released.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/d3d8/backend.h"
+#include "platform/d3d8/common.h"
+#include "platform/d3d8/gl/gl_funcs.h"
+
+namespace d3d8impl {
+
+// A line for the game's log.
+void LayerLog(const std::string& text);
+
+// Shared between a device and its textures: whether the GL context still exists, and
+// what the device has done so far.
+struct GLLink : DeviceLink
+{
+    bool glAlive = true;
+    bool picturesFreed = false; // since the last present: see GLDevice::ReturnFreedMemory
+    // Called before a texture's pixels change or it goes: draws held by the device that
+    // read it are made first.
+    std::function<void()> beforeTextureChange;
+    GLuint whiteTexture = 0;
+    platform::DeviceStatistics stats;
+};
+
+// The driver holds level 0 as RGBA8; every declared format but the 10-bit one comes back
+// from it bit for bit, so its CPU copy can go once it is uploaded.
+bool RoundTripsThroughRgba8(D3DFORMAT format);
+
+// A texture lives in GL only: level 0 goes up as RGBA8 (decoded from the declared format)
+// when it is unlocked, GL makes the other levels, and a texture never filled goes up
+// blank when it is first drawn. The CPU copy is dropped after each upload and read back
+// from GL when the texture is locked again, until the game has done that often enough
+// to show it keeps writing the texture. A texture read from a picture file goes to the
+// driver only when it is first drawn or locked: many are loaded at start-up for screens
+// the player may never open, and the file is read again then.
+class GLTexture : public MemTexture
+{
+public:
+    GLTexture(std::shared_ptr<GLLink> link, UINT w, UINT h, UINT levels, DWORD usage, D3DFORMAT format,
+              D3DPOOL pool);
+
+    ~GLTexture() override;
+
+    // A texture drawn before it was ever filled is blank (all zero).
+    void EnsureUploaded();
+
+    // The level range goes first, so the driver sizes the storage once (a texture still
+    // at GL's default range gets a whole mip chain). The smaller levels are averaged
+    // here: the driver's own generation draws them, and the frames it renders for that
+    // keep the texture's storage alive long after the texture is gone.
+    void Upload(const uint32_t* argb);
+
+    void UploadSmallerLevels(const uint32_t* argb, UINT width, UINT height);
+
+    // The sampling state GL keeps with the texture: set only when it changes.
+    struct Params
+    {
+        GLint wrapS = -1, wrapT = -1, minFilter = -1, magFilter = -1, baseLevel = -1, maxLevel = -1;
+    };
+
+    // A draw whose fragments all sample mip level `pinned` (>= 0) is drawn from that
+    // level alone: the same texels, without the level choice at every pixel.
+    void Apply(const DWORD* stage, int pinned);
+
+    int LevelCount() const { return static_cast<int>(m_levels.size()); }
+
+    bool MakesOwnMips() const override { return RoundTripsThroughRgba8(m_format); }
+
+    bool DefersFill(std::function<HRESULT(IDirect3DTexture8*)> fill) override;
+
+    // A lock of a texture still waiting for its file sees the file's pixels.
+    HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
+
+    GLuint name = 0;
+    // Tells one upload from every other of any texture (a GL name is used again).
+    uint64_t version = 0;
+    Params params;
+    // Every texel of what went up has alpha 255 (the levels GL makes from it too).
+    bool opaque = false;
+
+protected:
+    // Levels past 0 are GL's own (generated from level 0): their copies are not needed.
+    void OnUnlock(UINT level) override;
+
+    void OnRestore(UINT level, Level& l) override;
+
+private:
+    // Fills a texture whose filling was put off; true once it is in the driver. A file
+    // that can no longer be read leaves the texture blank.
+    bool FillFromSource();
+
+    static inline uint64_t s_versions = 0;
+    std::shared_ptr<GLLink> m_gl;
+    std::function<HRESULT(IDirect3DTexture8*)> m_fill; // set while the filling is put off
+    bool m_uploaded = false;
+    bool m_keepCopy = false;
+    // A texture filled once more after loading (a colour and alpha merge) drops its copy
+    // again; one the game keeps writing keeps it.
+    static constexpr int kRestoresBeforeKeeping = 3;
+    int m_restores = 0;
+};
+
+} // namespace d3d8impl
