@@ -25,6 +25,8 @@ const std::string kPlaqueGame = ORB_GAME_DIR;
 
 // A shadow's or a glyph's overhang past the face is no overflow.
 constexpr float kFaceSlack = 3.0f;
+// A tip's box keeps at most this much face above and below its tallest text.
+constexpr float kTipPadding = 40.0f;
 
 // The face of a picture: the part inside its rim (and between a plaque's orbs) that
 // a text may cover, in fractions of the picture (tools/uigen draws them so).
@@ -164,12 +166,15 @@ TEST_F(PlaqueFit, EveryTextOnAPlaqueBannerOrPanelStaysOnItsFace)
 {
     const auto runtime = RuntimeTexts();
     int checked = 0;
+
     for (const fs::directory_entry& entry : fs::directory_iterator(kPlaqueGame + "/Data/Forms"))
     {
         if (entry.path().extension() != ".kmf")
             continue;
         const std::string name = entry.path().filename().string();
         CFormDesc form;
+        // The tips' boxes: the face's height and the tallest text that shows on it.
+        std::map<const CFormElementDesc*, std::pair<float, float>> tipBoxes;
         ASSERT_TRUE(form.Read(entry.path().c_str())) << name << ": " << form.errorText;
         for (const CRefPtr<CFormElementDesc>& e : form.elements)
         {
@@ -218,9 +223,20 @@ TEST_F(PlaqueFit, EveryTextOnAPlaqueBannerOrPanelStaysOnItsFace)
                 EXPECT_LE(left + ink.width, face.right + kFaceSlack) << "runs onto the right rim or orb";
                 EXPECT_GE(top, face.top - kFaceSlack) << "runs over the top rim";
                 EXPECT_LE(top + ink.height, face.bottom + kFaceSlack) << "runs over the bottom rim";
+                if (name == "Tutorial.kmf")
+                {
+                    std::pair<float, float>& tip = tipBoxes[under];
+                    tip.first = face.bottom - face.top;
+                    tip.second = std::max(tip.second, ink.height);
+                }
                 ++checked;
             }
         }
+        // A tip's box is as tall as its text needs, not twice that.
+        for (const auto& [picture, tip] : tipBoxes)
+            EXPECT_LE(tip.first, tip.second + kTipPadding)
+                << "the tip box at " << picture->position[0] << ", " << picture->position[1] << " is "
+                << tip.first << " high for " << tip.second << " of text";
     }
     EXPECT_GT(checked, 200);
 }
