@@ -486,6 +486,13 @@ void CGame::LeavePlay()
     }
 }
 
+void CGame::ClearBoardUnderTheBox()
+{
+    // The frame fades with the panels; the tokens fall away with it rather than float
+    // over the scene under the message box. The level's restart lays its board again.
+    board->DropAllTokensQuietly();
+}
+
 void CGame::FadeOutTotems()
 {
     board->Totems().SetPanelPicturesVisible(0, 2.0f);
@@ -606,6 +613,7 @@ void CGame::UpdateLifeLost(float dt)
         if (flow.StateTimer() >= 0.5f)
         {
             LeavePlay();
+            ClearBoardUnderTheBox();
             ShowLifeLostMessage();
             OpenLossMessage();
             NextPhase(LifeLostPhase::MessageShown);
@@ -647,6 +655,7 @@ void CGame::UpdateGameOver(float dt)
         if (flow.StateTimer() >= 0.5f)
         {
             LeavePlay();
+            ClearBoardUnderTheBox();
             ShowGameOverMessage();
             OpenLossMessage();
             NextPhase(GameOverPhase::MessageShown);
