@@ -545,6 +545,23 @@ std::string SkinWith(const std::string& name, const std::string& section)
     return path.string();
 }
 
+// Only an item the player owns marks its places to buy: one left below level 0 under
+// a risen limit (as a save can leave it) shows locked, without pulses.
+TEST_F(ShopInput, AnItemNotOwnedYetHasNoPlacePulsing)
+{
+    CRefPtr<CSpriteList> list(new CSpriteList(CRefPtr<CDevice>(), CRefPtr<CVertexBuffer>(), CRefPtr<CIndexBuffer>()));
+    shop.SetResources(list, CRefPtr<CTexture>(), CRefPtr<CTexture>(), nullptr);
+    shop.settings.pointersT = 0.5f;
+    const int red = 5;
+    ASSERT_GE(shop.items.limits[red], 1);
+    ASSERT_EQ(-1, shop.items.levels[red]);
+    shop.Refresh(1, 0.0f, 12);
+    shop.Update(0.6f, -999.0f, -999.0f);
+    ASSERT_FALSE(shop.pulses.empty()) << "the rule items still mark theirs";
+    for (const CRefPtr<CSpriteShape>& p : shop.pulses)
+        EXPECT_FALSE(p->position.x == shop.PlaceOf(red, 1).x && p->position.y == shop.PlaceOf(red, 1).y);
+}
+
 TEST(ShopSettings, SandGlassKeysComeInScreenUnitsAndMissingOnesTakeTheirDefaults)
 {
     struct Case
