@@ -26,10 +26,11 @@ Rgba Gold(float x, float y)
 }
 
 // The high window: a round-arched opening in a stone frame, with a mullion and a
-// transom across the bright sky (x 150 to 300, y 40 to 220 of the picture).
+// transom across the bright sky (x 110 to 230, y 45 to 215 of the picture), left of
+// the arch's end so that the arch does not cut into it.
 Rgba Window(float x, float y, Rgba wall)
 {
-    const float cx = 225.0f, halfWidth = 75.0f, springLine = 115.0f, bottom = 220.0f;
+    const float cx = 170.0f, halfWidth = 60.0f, springLine = 105.0f, bottom = 215.0f;
     // Distance outside the opening (negative inside): the arch above the spring line.
     const float side = std::fabs(x - cx) - halfWidth;
     const float arch = y < springLine ? std::hypot(x - cx, y - springLine) - halfWidth : side;
@@ -47,9 +48,9 @@ Rgba Window(float x, float y, Rgba wall)
     }
     Rgba sky = Mix(C(255, 246, 210), C(190, 214, 250), Clamp01((y - 40.0f) / 180.0f));
     // The glow of the sun low in the opening's upper half.
-    sky = Mix(sky, C(255, 252, 235), Clamp01(1.0f - std::hypot(x - 250.0f, y - 95.0f) / 60.0f) * 0.7f);
+    sky = Mix(sky, C(255, 252, 235), Clamp01(1.0f - std::hypot(x - 190.0f, y - 90.0f) / 50.0f) * 0.7f);
     // The iron bars: a mullion down the middle, a transom across, and a sill.
-    const bool bar = std::fabs(x - cx) < 3.0f || std::fabs(y - 150.0f) < 3.0f || y > bottom - 6.0f;
+    const bool bar = std::fabs(x - cx) < 3.0f || std::fabs(y - 140.0f) < 3.0f || y > bottom - 6.0f;
     return bar ? C(54, 44, 36) : sky;
 }
 
