@@ -528,6 +528,7 @@ private:
     void HidePlayPanels();
     // The totems beside the board and their plinth go with the play screen.
     void FadeOutTotems();
+    void ClearBoardUnderTheBox();
     void ShowLevelTitle();
     void StartLevelPlay();
     void LeavePlay();

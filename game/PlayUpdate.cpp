@@ -494,6 +494,13 @@ void CGame::LeavePlay()
     }
 }
 
+void CGame::ClearBoardUnderTheBox()
+{
+    // The frame fades with the panels; the tokens fall away with it rather than float
+    // over the scene under the message box. The level's restart lays its board again.
+    board->DropAllTokensQuietly();
+}
+
 void CGame::FadeOutTotems()
 {
     board->Totems().SetPanelPicturesVisible(0, 2.0f);
@@ -615,6 +622,7 @@ void CGame::UpdateLifeLost(float dt)
         if (flow.StateTimer() >= 0.5f && !TokensLeaving())
         {
             LeavePlay();
+            ClearBoardUnderTheBox();
             ShowLifeLostMessage();
             OpenLossMessage();
             NextPhase(LifeLostPhase::MessageShown);
@@ -656,6 +664,7 @@ void CGame::UpdateGameOver(float dt)
         if (flow.StateTimer() >= 0.5f && !TokensLeaving())
         {
             LeavePlay();
+            ClearBoardUnderTheBox();
             ShowGameOverMessage();
             OpenLossMessage();
             NextPhase(GameOverPhase::MessageShown);

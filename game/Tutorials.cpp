@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "audio/Music.h"
 #include "field/PlayField.h"
@@ -97,6 +99,62 @@ std::string ColourTipText(int id, int colourBase, int colour)
     return CInterface::FillText(format, {name});
 }
 
+// The colour a cell shows once the swap of a and b is made (-1: empty).
+int ColourAfterSwap(const CPlayField& field, int c, int r, int c1, int r1, int c2, int r2)
+{
+    if (c < 0 || r < 0 || c >= field.Columns() || r >= field.Rows())
+        return -1;
+    if (c == c1 && r == r1)
+        c = c2, r = r2;
+    else if (c == c2 && r == r2)
+        c = c1, r = r1;
+    const CRefPtr<CCap>& token = field.Cells()[size_t(r)][size_t(c)];
+    return token ? token->colour : -1;
+}
+
+// The cells the player must see to make the swap: its two cells and every line of
+// three or more that it makes through either of them.
+std::vector<std::pair<int, int>> SwapCells(const CPlayField& field, int c1, int r1, int c2, int r2)
+{
+    std::vector<std::pair<int, int>> cells = {{c1, r1}, {c2, r2}};
+    for (const auto& [c, r] : std::vector<std::pair<int, int>>{{c1, r1}, {c2, r2}})
+    {
+        const int colour = ColourAfterSwap(field, c, r, c1, r1, c2, r2);
+        if (colour < 0)
+            continue;
+        for (const auto& [dc, dr] : std::vector<std::pair<int, int>>{{1, 0}, {0, 1}})
+        {
+            int from = 0, to = 0;
+            while (ColourAfterSwap(field, c + (from - 1) * dc, r + (from - 1) * dr, c1, r1, c2, r2) == colour)
+                --from;
+            while (ColourAfterSwap(field, c + (to + 1) * dc, r + (to + 1) * dr, c1, r1, c2, r2) == colour)
+                ++to;
+            if (to - from >= 2)
+                for (int k = from; k <= to; ++k)
+                    cells.push_back({c + k * dc, r + k * dr});
+        }
+    }
+    return cells;
+}
+
+// The note stands clear of the swap's cells, of the line it makes and of the pointers,
+// on the board.
+void PlaceNoteClearOfMove(CInterface& ui, const CPlayField& field, int c1, int r1, int c2, int r2)
+{
+    std::vector<CInterface::TipRect> avoid = ui.TipPointerRects();
+    const float w = field.CellWidth() / 2, h = field.CellHeight() / 2;
+    for (const auto& [c, r] : SwapCells(field, c1, r1, c2, r2))
+    {
+        const Vec3 at = field.CellToScreen(c, r, true);
+        avoid.push_back({at.x - w, at.y - h, at.x + w, at.y + h});
+    }
+    const float* o = field.Origin();
+    const CInterface::TipRect board = {o[0], o[1] - field.CellHeight() * float(field.Rows()),
+                                       o[0] + field.CellWidth() * float(field.Columns()), o[1]};
+    const Vec3 a = field.CellToScreen(c1, r1, true), b = field.CellToScreen(c2, r2, true);
+    ui.PlaceTipNote((a.x + b.x) * 0.5f, avoid, board);
+}
+
 // The tip points from one cell to its neighbour: the swap to make.
 void ShowTipCells(CInterface& ui, const CPlayField& field, const std::string& message, int c1, int r1, int c2, int r2)
 {
@@ -111,6 +169,7 @@ void ShowTipCells(CInterface& ui, const CPlayField& field, const std::string& me
     ui.PlaceSwapThese(b.x, b.y + field.CellHeight() * 0.25f);
     ui.PlaceClickHere(b.x, b.y + field.CellHeight() * 0.25f);
     ui.PlaceArrowWindow(std::floor((a.x + b.x) * 0.5f), std::floor((a.y + b.y) * 0.5f));
+    PlaceNoteClearOfMove(ui, field, c1, r1, c2, r2);
     ui.FadeInForm(ui.Form("Tutorial"), 5.0f);
 }
 

@@ -204,6 +204,20 @@ public:
     void PlaceClickHere(float x, float y);
     void PlaceSwapThese(float x, float y);
     void PlaceArrowWindow(float x, float y);
+    // A rectangle of the tutorial's pointers and note, in the centred, y-up units.
+    struct TipRect
+    {
+        float left = 0.0f, bottom = 0.0f, right = 0.0f, top = 0.0f;
+        bool Overlaps(const TipRect& o) const { return left < o.right && o.left < right && bottom < o.top && o.bottom < top; }
+    };
+    // What the shown pointers cover: the arrow at the move, the swap-these pointer and
+    // the click-here pointer over the whole height of its bob.
+    std::vector<TipRect> TipPointerRects() const;
+    // The note between two cells (group 0) where it now stands.
+    TipRect TipNoteRect() const;
+    // Moves the note, centred on x, just above everything in `avoid` or, where it
+    // does not fit there, just below it; it stays inside `bounds`.
+    void PlaceTipNote(float x, const std::vector<TipRect>& avoid, const TipRect& bounds);
     // Cuts the gauge's four quarters to the sector of t (0..1) and turns its hands.
     void PoseTimeGauge(float t, int setTarget);
     // The shop's dial for t (0..1), drawn from its controls picture; nothing is kept.
@@ -320,6 +334,8 @@ public:
     float warningTime = 0.0f;
     float blinkTimers[2] = {0.0f, 0.0f}; // Background; Win and Newspaper
     float arrowPhase = 0.0f, arrowBaseX = 0.0f, arrowBaseY = 0.0f;
+    // Where the form puts the tip's note; every step starts from there.
+    float tipNoteRestX = 0.0f, tipNoteRestY = 0.0f;
 
     // Loader arguments, not owned.
     const CDataFolders* dataFolders = nullptr;
@@ -363,6 +379,8 @@ private:
     void RouteHover(const KMEvent& e, float x);
     void Animate(float dt);
     void PlaceGroup(int group, int points, float x, float y);
+    // Moves the tip's note (group 0) so that its panel's centre is at (x, y).
+    void MoveTipNote(float x, float y);
     void PlaceClickHereTip(float x, float y);
     void PlayClick(float x);
     void PlayHover(float x);

@@ -315,6 +315,11 @@ void CInterface::SetUpForm(int index)
     case kFormTutorial:
         Widget(index, 105)->SetActive(0);
         arrowPhase = arrowBaseX = arrowBaseY = 0.0f;
+        if (!Group(index, 0).widgets.empty() && Group(index, 0).widgets[0])
+        {
+            tipNoteRestX = Group(index, 0).widgets[0]->localPosition.x;
+            tipNoteRestY = Group(index, 0).widgets[0]->localPosition.y;
+        }
         break;
     case kFormWin:
     case kFormNewspaper:

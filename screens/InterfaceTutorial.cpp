@@ -1,6 +1,7 @@
 // CInterface: the tutorial's pointers and message window, placed over the board.
 #include "screens/Interface.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "hud/QuestLayout.h"
@@ -85,6 +86,7 @@ void CInterface::HideAllGroups()
     for (const CWidgetGroup& g : blocks[kFormTutorial].groups)
         for (const CRefPtr<CKMWindow>& w : g.widgets)
             w->SetVisible(0);
+    MoveTipNote(tipNoteRestX, tipNoteRestY);
 }
 
 void CInterface::ShowGroup(int group)
@@ -93,3 +95,68 @@ void CInterface::ShowGroup(int group)
         w->SetVisible(1);
 }
 
+
+namespace {
+
+CInterface::TipRect RectOfWidget(const CKMWindow& w, float growY = 0.0f)
+{
+    const float x = w.localPosition.x, y = w.localPosition.y;
+    const float hw = w.baseSize.w / 2, hh = w.baseSize.h / 2 + growY;
+    return {x - hw, y - hh, x + hw, y + hh};
+}
+
+// The gap the note keeps from what it must leave in sight.
+const float kTipNoteGap = 8.0f;
+
+}  // namespace
+
+std::vector<CInterface::TipRect> CInterface::TipPointerRects() const
+{
+    std::vector<TipRect> rects;
+    for (int arrow : {200, 201})
+        if (CRefPtr<CKMWindow> w = Widget(kFormTutorial, arrow))
+            if (w->visible)
+                rects.push_back(RectOfWidget(*w));
+    const float bob = questLayout ? std::fabs(questLayout->clickHereA) : 0.0f;
+    for (int group : {4, 6})
+        for (const CRefPtr<CKMWindow>& w : Group(kFormTutorial, group).widgets)
+            if (w && w->visible)
+                rects.push_back(RectOfWidget(*w, group == 4 ? bob : 0.0f));
+    return rects;
+}
+
+CInterface::TipRect CInterface::TipNoteRect() const
+{
+    const WidgetList& note = Group(kFormTutorial, 0).widgets;
+    return note.empty() || !note[0] ? TipRect() : RectOfWidget(*note[0]);
+}
+
+void CInterface::PlaceTipNote(float x, const std::vector<TipRect>& avoid, const TipRect& bounds)
+{
+    const WidgetList& note = Group(kFormTutorial, 0).widgets;
+    if (note.empty() || !note[0] || avoid.empty())
+        return;
+    TipRect all = avoid[0];
+    for (const TipRect& r : avoid)
+        all = {std::min(all.left, r.left), std::min(all.bottom, r.bottom), std::max(all.right, r.right), std::max(all.top, r.top)};
+    const float w = note[0]->baseSize.w, h = note[0]->baseSize.h;
+    // Above the move where the note fits there, else below it.
+    float centreY = all.top + kTipNoteGap + h / 2;
+    if (centreY + h / 2 > bounds.top)
+        centreY = all.bottom - kTipNoteGap - h / 2;
+    if (centreY - h / 2 < bounds.bottom)
+        return;
+    MoveTipNote(std::floor(std::clamp(x, bounds.left + w / 2, bounds.right - w / 2)), std::floor(centreY));
+}
+
+void CInterface::MoveTipNote(float x, float y)
+{
+    CRefPtr<CKMForm> form = FormAt(kFormTutorial);
+    const WidgetList& note = Group(kFormTutorial, 0).widgets;
+    if (!form || note.empty() || !note[0])
+        return;
+    const float dx = x - note[0]->localPosition.x, dy = y - note[0]->localPosition.y;
+    for (const CRefPtr<CKMWindow>& widget : note)
+        if (widget)
+            form->SetChildPosition(widget, widget->localPosition.x + dx, widget->localPosition.y + dy, widget->localPosition.z);
+}

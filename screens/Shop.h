@@ -235,6 +235,8 @@ private:
     void SetDescription(const char* text);
     void ShowEmptySourceLabel();
     void TintItem(int item, uint32_t colour);
+    // Not for sale: an item below level 0 or without a place to buy; it shows dimmed.
+    bool Locked(int item) const;
     // The time dial and the gem-count digits show faint until their item can be bought.
     void DimRuleWidgets(int item, bool dim);
     void PlayUpgrade(float x) const;

@@ -181,7 +181,8 @@ void CShop::UpdatePointers(float dt)
     for (int i = 0; i < kItemCount; ++i)
     {
         const size_t n = size_t(i);
-        for (int k = std::max(items.levels[n], 0) + 1; items.levels[n] < items.limits[n] && k <= items.limits[n]; ++k)
+        // An item not owned yet shows locked: no place of it pulses.
+        for (int k = std::max(items.levels[n], 0) + 1; !Locked(i) && items.levels[n] < items.limits[n] && k <= items.limits[n]; ++k)
             AddPulse(PlaceOf(i, k));
     }
 }

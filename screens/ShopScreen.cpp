@@ -10,6 +10,7 @@
 #include "render/SpriteShape.h"
 #include "screens/Interface.h"
 #include "totems/TotemsManager.h"
+#include "ui/CommandIds.h"
 #include "ui/KMForm.h"
 #include "ui/KMStatic.h"
 
@@ -94,6 +95,7 @@ bool CShop::FormOpen()
 
 void CShop::UpdateButtons()
 {
+    const CRefPtr<CKMForm> form = ui ? ui->FormAt(kFormShop) : CRefPtr<CKMForm>();
     for (int i = 0; i < kItemCount; ++i)
     {
         const size_t n = size_t(i);
@@ -101,7 +103,15 @@ void CShop::UpdateButtons()
             anchor->SetActive(items.levels[n] > 0 ? 1 : 0);
         if (CKMWindow* plus = ItemWidget(ui, kListPlus, i))
             plus->SetActive(items.levels[n] >= 0 && items.limits[n] >= 1 && Committed(i) < items.limits[n] ? 1 : 0);
+        // The minus shows inactive while the item holds no star to take back.
+        if (const CRefPtr<CKMWindow> minus = form ? form->FindChild(kIdShopTakeFirst + i) : CRefPtr<CKMWindow>())
+            minus->SetActive(items.levels[n] > 0 ? 1 : 0);
     }
+}
+
+bool CShop::Locked(int item) const
+{
+    return items.levels[size_t(item)] < 0 || items.limits[size_t(item)] < 1;
 }
 
 void CShop::TintItem(int item, uint32_t colour)
@@ -218,7 +228,7 @@ void CShop::BuildStubs()
             CRefPtr<CSpriteShape> stub(new CSpriteShape(anchor.x + shift[0], anchor.y + shift[1], RestingZ() + 0.1f,
                                                         28.0f, 28.0f, kShown, stubTexture, 1));
             stub->SetFrameUV(0, kLockedPlaceUV[0], kLockedPlaceUV[1], kLockedPlaceUV[2], kLockedPlaceUV[3]);
-            if (items.limits[n] <= 0)
+            if (Locked(i))
                 stub->SetColor(uint32_t(std::floor(settings.disabledAlpha * 255.0f)) << 24 | 0xFFFFFFu);
             // Item 1's stubs lie one step lower: item 0's frame overlaps them.
             stub->zOrder = RestingOrder() + (i == 1 ? 1 : 2);
@@ -249,9 +259,10 @@ void CShop::RevealUnlocks(int level)
         const int before = std::clamp(old[n], 0, places), after = std::clamp(items.limits[n], 0, places);
         if (items.limits[n] > old[n])
         {
+            const bool wasLocked = items.levels[n] < 0 || old[n] < 1;
             if (items.levels[n] < 0)
                 SetItemLevel(i, 0, 1);
-            if (old[n] < 1)
+            if (wasLocked)
                 TintItem(i, kShown);
             if (old[n] < 1 && i == kShopItemSandGlass)
                 DimSandGlass(false);
@@ -259,7 +270,7 @@ void CShop::RevealUnlocks(int level)
                 DimRuleWidgets(i, false);
             for (int k = 0; k < after - before && first + size_t(k) < stubs.size(); ++k)
                 crackQueue.push_back(stubs[first + size_t(k)]);
-            if (old[n] < 1)
+            if (wasLocked)
                 for (size_t k = first; k < first + size_t(places - before) && k < stubs.size(); ++k)
                     stubs[k]->SetColor(kShown);
         }
@@ -318,7 +329,7 @@ void CShop::Refresh(int show, float rate, int level)
     BuildStubs();
     UpdateButtons();
     for (int i = 0; i < kItemCount; ++i)
-        TintItem(i, items.limits[size_t(i)] < 1 ? kDimmed : kShown);
+        TintItem(i, Locked(i) ? kDimmed : kShown);
     hover = {{-1, -1, -1}};
     char text[512] = "";
     GetStringById(kStringInstructions, text, sizeof(text));

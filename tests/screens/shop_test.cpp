@@ -545,6 +545,23 @@ std::string SkinWith(const std::string& name, const std::string& section)
     return path.string();
 }
 
+// Only an item the player owns marks its places to buy: one left below level 0 under
+// a risen limit (as a save can leave it) shows locked, without pulses.
+TEST_F(ShopInput, AnItemNotOwnedYetHasNoPlacePulsing)
+{
+    CRefPtr<CSpriteList> list(new CSpriteList(CRefPtr<CDevice>(), CRefPtr<CVertexBuffer>(), CRefPtr<CIndexBuffer>()));
+    shop.SetResources(list, CRefPtr<CTexture>(), CRefPtr<CTexture>(), nullptr);
+    shop.settings.pointersT = 0.5f;
+    const int red = 5;
+    ASSERT_GE(shop.items.limits[red], 1);
+    ASSERT_EQ(-1, shop.items.levels[red]);
+    shop.Refresh(1, 0.0f, 12);
+    shop.Update(0.6f, -999.0f, -999.0f);
+    ASSERT_FALSE(shop.pulses.empty()) << "the rule items still mark theirs";
+    for (const CRefPtr<CSpriteShape>& p : shop.pulses)
+        EXPECT_FALSE(p->position.x == shop.PlaceOf(red, 1).x && p->position.y == shop.PlaceOf(red, 1).y);
+}
+
 TEST(ShopSettings, SandGlassKeysComeInScreenUnitsAndMissingOnesTakeTheirDefaults)
 {
     struct Case
@@ -864,6 +881,49 @@ TEST_F(ShopScreen, ALockedSlotLooksLockedAndIgnoresEveryClick)
         shop.Update(0.05f, -999.0f, -999.0f);
     EXPECT_EQ(2, shop.items.freeStars);
     EXPECT_LT(shop.items.levels[red], 1);
+}
+
+
+// An item that a save left below level 0 under a limit that has risen is not for
+// sale either: it shows dimmed like any locked item, frame, plus and stubs, and a
+// minus shows inactive while its item holds no star to take back.
+TEST_F(ShopScreen, AnItemNotOwnedYetAndAMinusWithNothingToTakeBackLookInactive)
+{
+    const int red = 5, flash = 13, open = kShopItemGemCount;
+    shop.items.UnlockForLevel(6);
+    ASSERT_GE(shop.items.limits[red], 1);
+    ASSERT_GE(shop.items.limits[flash], 1);
+    shop.items.levels[red] = shop.items.levels[flash] = -1;  // as a save may hold them
+    shop.items.freeStars = 1;
+    shop.Refresh(1, 0.0f, 6);
+    for (int list : {5, 6, 7})
+    {
+        const WidgetList& widgets = ui->List(kFormShop, list);
+        ASSERT_GT(widgets.size(), size_t(flash));
+        EXPECT_EQ(0x80FFFFFFu, widgets[size_t(red)]->colour) << "list " << list;
+        EXPECT_EQ(0x80FFFFFFu, widgets[size_t(flash)]->colour) << "list " << list;
+        EXPECT_EQ(0xFFFFFFFFu, widgets[size_t(open)]->colour) << "list " << list;
+    }
+    EXPECT_FALSE(ui->List(kFormShop, 6)[size_t(red)]->TakesInput());
+    // Every stub of the red totem, its open place's too, shows at half strength.
+    int dimmedStubs = 0;
+    for (const CRefPtr<CSpriteShape>& stub : shop.stubs)
+        if ((stub->colour >> 24) == 0x7F)
+            ++dimmedStubs;
+    EXPECT_GE(dimmedStubs, shop.items.maxLevels[red] + shop.items.maxLevels[flash]);
+
+    const CRefPtr<CKMForm> form = ui->FormAt(kFormShop);
+    ASSERT_TRUE(form);
+    const CRefPtr<CKMWindow> minus = form->FindChild(kIdShopTakeFirst + open);
+    ASSERT_TRUE(minus);
+    EXPECT_FALSE(minus->TakesInput()) << "nothing to take back";
+    ASSERT_EQ(1, shop.OnClick(open, 1));
+    for (int i = 0; i < 100 && shop.items.levels[size_t(open)] < 1; ++i)
+        shop.Update(0.05f, -999.0f, -999.0f);
+    ASSERT_EQ(1, shop.items.levels[size_t(open)]);
+    EXPECT_TRUE(minus->TakesInput()) << "a star to take back";
+    ASSERT_EQ(1, shop.OnClick(open, 0));
+    EXPECT_FALSE(minus->TakesInput());
 }
 
 } // namespace

@@ -62,8 +62,9 @@ void PaintSocket(Canvas& canvas, int cx, int cy, int width, int height)
 
 void PaintOrnaments(Canvas& canvas, const OrnamentSheet& sheet)
 {
-    for (const std::array<int, 2>& place : sheet.gemPlaces)
-        PaintSocket(canvas, place[0], place[1], sheet.gemWidth, sheet.gemHeight);
+    if (sheet.sockets)
+        for (const std::array<int, 2>& place : sheet.gemPlaces)
+            PaintSocket(canvas, place[0], place[1], sheet.gemWidth, sheet.gemHeight);
     for (size_t i = 0; i < sheet.gemColours.size(); ++i)
     {
         const int left = 2 + int(i) * (sheet.gemWidth + 2);

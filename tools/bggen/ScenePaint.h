@@ -63,6 +63,9 @@ struct OrnamentSheet
     std::vector<Rgba> gemColours;
     int rayLeft, rayTop, rayWidth, rayHeight;
     std::vector<std::array<int, 2>> gemPlaces;
+    // Empty sockets painted where the gems will light; a scene whose gems stand behind
+    // the board leaves them out (dark holes under the tokens read as part of the board).
+    bool sockets = true;
 };
 void PaintOrnaments(Canvas& canvas, const OrnamentSheet& sheet);
 void PaintMap(Canvas& canvas, int left, int top, int width, int height);

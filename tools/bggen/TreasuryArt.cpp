@@ -25,6 +25,35 @@ Rgba Gold(float x, float y)
     return Mix(C(150, 100, 20), C(255, 220, 110), glint * glint);
 }
 
+// The high window: a round-arched opening in a stone frame, with a mullion and a
+// transom across the bright sky (x 110 to 230, y 45 to 215 of the picture), left of
+// the arch's end so that the arch does not cut into it.
+Rgba Window(float x, float y, Rgba wall)
+{
+    const float cx = 170.0f, halfWidth = 60.0f, springLine = 105.0f, bottom = 215.0f;
+    // Distance outside the opening (negative inside): the arch above the spring line.
+    const float side = std::fabs(x - cx) - halfWidth;
+    const float arch = y < springLine ? std::hypot(x - cx, y - springLine) - halfWidth : side;
+    const float outside = std::max(std::max(side, arch), y - bottom);
+    const float frame = 10.0f;
+    if (outside > frame)
+        return wall;
+    if (outside > 0.0f)
+    {
+        // The dressed stones of the frame, lit from the opening.
+        const Rgba stone = Scale(C(150, 128, 100), 0.75f + 0.25f * Clamp01(1.0f - outside / frame));
+        return std::fmod(std::atan2(y - springLine, x - cx) * 6.0f + 20.0f, 1.0f) < 0.06f || std::fmod(y, 24.0f) < 1.5f
+                   ? Scale(stone, 0.7f)
+                   : stone;
+    }
+    Rgba sky = Mix(C(255, 246, 210), C(190, 214, 250), Clamp01((y - 40.0f) / 180.0f));
+    // The glow of the sun low in the opening's upper half.
+    sky = Mix(sky, C(255, 252, 235), Clamp01(1.0f - std::hypot(x - 190.0f, y - 90.0f) / 50.0f) * 0.7f);
+    // The iron bars: a mullion down the middle, a transom across, and a sill.
+    const bool bar = std::fabs(x - cx) < 3.0f || std::fabs(y - 140.0f) < 3.0f || y > bottom - 6.0f;
+    return bar ? C(54, 44, 36) : sky;
+}
+
 Rgba VaultPixel(float x, float y)
 {
     // Dark stone walls lit from a high window at the upper left.
@@ -32,8 +61,7 @@ Rgba VaultPixel(float x, float y)
     Rgba c = Scale(Mix(C(60, 48, 40), C(140, 116, 90), light), 0.9f + 0.1f * std::sin(x * 0.05f) * std::sin(y * 0.07f));
     if (std::fmod(y, 40.0f) < 2.0f || std::fmod(x + (int(y / 40.0f) % 2) * 30.0f, 60.0f) < 2.0f)
         c = Scale(c, 0.7f);
-    if (x > 150.0f && x < 300.0f && y > 40.0f && y < 220.0f) // the window
-        c = Mix(C(255, 246, 210), C(200, 220, 255), (y - 40.0f) / 180.0f);
+    c = Window(x, y, c);
     // Heaps of coins on the floor, rising towards the sides.
     const float heap = 600.0f - 90.0f * std::pow(std::fabs(x - 512.0f) / 512.0f, 1.5f) - 24.0f * std::sin(x * 0.03f);
     if (y > heap)

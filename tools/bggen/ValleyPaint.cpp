@@ -111,7 +111,8 @@ bool PaintValley(const std::filesystem::path& gfx)
                                            C(190, 70, 230), C(40, 210, 220), C(250, 110, 160), C(240, 240, 240)},
                                           526, 880, 192, 44,
                                           {{400, 470}, {480, 452}, {560, 440}, {640, 434}, {720, 434}, {800, 440},
-                                           {880, 452}, {960, 470}}});
+                                           {880, 452}, {960, 470}},
+                                          false});
     WriteFlareRays(gfx, "ValleyFlareRays", 20, 13u, C(255, 240, 200));
     return WriteRgb(gfx / "Valley.jpg", picture) && PaintClouds(gfx) && PaintCloudMask(gfx);
 }

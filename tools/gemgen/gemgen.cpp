@@ -487,7 +487,9 @@ void MakeGemFlares(const std::filesystem::path& gfx)
 }
 
 // TNT: box cells 86 x 92 by level at (86 (L & 1), 92 (L >> 1)), the lid at
-// (172, 0)-(256, 92), eight 32 x 32 spark frames from (0, 188).
+// (172, 0)-(256, 92), eight 32 x 32 spark frames from (0, 188). The box is an open
+// crate: its frame and straps are solid, its sides faint, so that the token's colour
+// (the colour that sets it off) shows through; the lid sits on its top edge.
 void MakeBonus1(const std::filesystem::path& gfx)
 {
     Picture pic(256, 256);
@@ -500,26 +502,34 @@ void MakeBonus1(const std::filesystem::path& gfx)
             const float d = RoundRect(x, y, 43.0f, 50.0f, 32.0f, 34.0f, 6.0f);
             a = Clamp01(0.5f - d);
             Rgb wood = Mix(Rgb{0.62f, 0.40f, 0.20f}, Rgb{0.40f, 0.24f, 0.10f}, v);
-            if (std::fmod(x, 16.0f) < 1.2f)
-                wood = Scale(wood, 0.75f);
-            // Bands by level: more of them for stronger boxes.
+            // The sides: faint slats between the frame and the straps.
+            float solid = std::fmod(x, 16.0f) < 1.2f ? 0.35f : 0.18f;
+            if (d > -6.0f)
+                solid = 1.0f;
+            // Straps by level: more of them for stronger boxes, near the top and the
+            // bottom edges, clear of the token's middle.
+            const float strapYs[4] = {26.0f, 76.0f, 32.0f, 70.0f};
             for (int b = 0; b <= level; ++b)
             {
-                const float by = 30.0f + 40.0f * float(b + 1) / float(level + 2);
+                const float by = strapYs[b];
                 if (std::fabs(y - by) < 3.5f)
+                {
                     wood = Mix(bands[level], kWhite, y < by ? 0.25f : 0.0f);
+                    solid = 1.0f;
+                }
             }
             if (d > -2.5f)
                 wood = Scale(wood, 0.55f);
+            a *= solid;
             return wood;
         });
     }
     // Lid with a fuse.
     FillRect(pic, 172, 0, 256, 92, [&](float u, float v, float& a) {
         const float x = u * 84.0f, y = v * 92.0f;
-        const float d = RoundRect(x, y, 42.0f, 60.0f, 36.0f, 12.0f, 5.0f);
-        const float fuse = std::fabs(x - 42.0f - 6.0f * std::sin(y * 0.15f)) - 2.0f;
-        a = std::max(Clamp01(0.5f - d), y < 50.0f ? Clamp01(0.5f - fuse) : 0.0f);
+        const float d = RoundRect(x, y, 42.0f, 20.0f, 36.0f, 6.0f, 3.0f);
+        const float fuse = std::fabs(x - 42.0f - 4.0f * std::sin(y * 0.3f)) - 2.0f;
+        a = std::max(Clamp01(0.5f - d), y < 15.0f ? Clamp01(0.5f - fuse) : 0.0f);
         return d < 0.5f ? Mix(Rgb{0.7f, 0.47f, 0.25f}, Rgb{0.45f, 0.28f, 0.12f}, v) : Rgb{0.85f, 0.85f, 0.8f};
     });
     for (int f = 0; f < 8; ++f)
