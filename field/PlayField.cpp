@@ -627,3 +627,9 @@ void CPlayField::RemoveTokenAt(int32_t column, int32_t row)
         capList.Remove(cell, true);
     cell.Reset();
 }
+
+void CPlayField::SetGemFlareTexture(CRefPtr<CTexture> flare)
+{
+    if (gemsBuffer)
+        gemsBuffer->flareTexture = std::move(flare);
+}

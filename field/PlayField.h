@@ -478,6 +478,18 @@ public:
     void OpenChallenge(CRefPtr<CAttentionChallenge> challenge) { attentionChallenge = std::move(challenge); }
     void OpenChallenge(CRefPtr<CReactionChallenge> challenge) { reactionChallenge = std::move(challenge); }
     void ReleaseChallenge(int32_t challengeMode);
+    // The open challenge of that mode back to its start, for a replay of
+    // the run (false when none is open).
+    bool ResetChallenge(int32_t challengeMode);
+    // Time is up: an accuracy run's stars fly out; a reaction run's plates
+    // fly out and its turn clock starts over.
+    void EndAccuracyRun();
+    void EndReactionRun();
+    // The sand glass's heap falls at that rate (0 stops it), when the glass
+    // has a heap.
+    void SetSandDrain(double rate);
+    // The gem bar's flare picture.
+    void SetGemFlareTexture(CRefPtr<CTexture> flare);
 
     // The event queue as the game reads it: the queued events (deferred ones
     // last) handed over and the queue emptied; the queue dropped unread when a

@@ -338,18 +338,11 @@ void CGame::EndChallengeAtTimeUp()
         CollectMemoryRound();
     else if (quest.levelKind == kLevelKindAccuracy && field.AccuracyChallenge() &&
              field.AccuracyChallenge()->state == CAccuracyChallenge::kRunning)
-    {
-        field.AccuracyChallenge()->state = CAccuracyChallenge::kEnding;
-        field.AccuracyChallenge()->FlyOutStars();
-    }
+        field.EndAccuracyRun();
     else if (quest.levelKind == kLevelKindReaction && field.ReactionChallenge() &&
              field.ReactionChallenge()->state == CReactionChallenge::kTurning)
     {
-        CReactionChallenge& r = *field.ReactionChallenge();
-        r.state = CReactionChallenge::kFlyingOut;
-        r.FlyOutPlates();
-        r.subState = CReactionChallenge::kFirstSubState;
-        r.timer = 0.0f;
+        field.EndReactionRun();
         ShowStopButtons(0);
     }
 }
@@ -560,25 +553,16 @@ int CGame::StopReaction(float x, float y)
 
 void CGame::ResetRunningChallenge()
 {
-    CPlayField& field = *board;
     switch (quest.levelKind)
     {
     case kLevelKindMemory:
-        if (field.MemoryChallenge())
-            field.MemoryChallenge()->state = CMemoryChallenge::kIdle;
+    case kLevelKindAttention:
+    case kLevelKindReaction:
+        board->ResetChallenge(quest.levelKind);
         break;
     case kLevelKindAccuracy:
-        if (field.AccuracyChallenge())
-            field.AccuracyChallenge()->state = CAccuracyChallenge::kIdle;
+        board->ResetChallenge(quest.levelKind);
         return;  // the stars never changed the token pictures
-    case kLevelKindAttention:
-        if (field.AttentionChallenge())
-            field.AttentionChallenge()->state = CAttentionChallenge::kIdle;
-        break;
-    case kLevelKindReaction:
-        if (field.ReactionChallenge())
-            field.ReactionChallenge()->state = CReactionChallenge::kNotStarted;
-        break;
     default:
         return;
     }

@@ -171,8 +171,7 @@ void CGame::UpdateStarAward(float dt)
     if (quest.levelKind == kLevelKindPlain)
     {
         // After a golden star the glass's sand no longer falls in this level.
-        if (board->Sandbox() && board->Sandbox()->heap)
-            board->Sandbox()->heap->drainRate = 0.0;
+        board->SetSandDrain(0.0);
         board->SetInputLock(0);
     }
     else
@@ -444,8 +443,8 @@ void CGame::StartLevelPlay()
     // The board takes input and, in the quest, its sand glass starts falling.
     if (board)
         board->OpenInput();
-    if (quest.questMode == kGameModeQuest && board && board->Sandbox() && board->Sandbox()->heap)
-        board->Sandbox()->heap->drainRate = static_cast<float>(GetFallSpeed(levelParams));
+    if (quest.questMode == kGameModeQuest && board)
+        board->SetSandDrain(static_cast<float>(GetFallSpeed(levelParams)));
 }
 
 void CGame::UpdateNextLevelIntro(float dt)
