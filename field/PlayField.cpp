@@ -614,12 +614,6 @@ void CPlayField::PlaceToken(int32_t column, int32_t row, CRefPtr<CCap> cap)
     cells[size_t(row)][size_t(column)] = cap;
 }
 
-void CPlayField::SetOrigin(float x, float y)
-{
-    origin[0] = x;
-    origin[1] = y;
-}
-
 void CPlayField::RemoveTokenAt(int32_t column, int32_t row)
 {
     CRefPtr<CCap>& cell = cells[size_t(row)][size_t(column)];

@@ -95,6 +95,9 @@ typedef std::pair<CRefPtr<CCap>, CRefPtr<CCap>> CapPair;
 
 class CPlayField
 {
+    // The tests' builder of board states (tests/field/).
+    friend class CPlayFieldTestState;
+
 public:
     enum
     {
@@ -312,8 +315,6 @@ public:
     void SetPlayer(CRefPtr<CPlayerSettings> player, int32_t hard);
     void SetHardMode(int32_t hard) { hardMode = hard; }
     void SetGemGoal(int32_t toPlace, int32_t toCollect);
-    void SetGemsToPlace(int32_t n) { gemsToPlace = n; }
-    void SetGemsToCollect(int32_t n) { gemsToCollect = n; }
     void RequestFill(int32_t source) { fillPending = source; }
     void RequestFill(int32_t source, int32_t counter);
     // The quest save whose board record the kFillQuestSave refill reads.
@@ -325,7 +326,6 @@ public:
     void SetColourSet(std::vector<int32_t> colours) { capsSet = std::move(colours); }
     void SetSteel(float chance, int32_t count);
     void SetLocks(float chance, int32_t count);
-    void SetTutorialMode(int32_t tutorial) { tutorialMode = tutorial; }
     // The particle layers and textures of the board's effects, and the
     // player's choice of the short terminator sounds.
     void SetEffects(CRefPtr<CParticleSystemsManager> layerA, CRefPtr<CParticleSystemsManager> layerB,
@@ -352,26 +352,12 @@ public:
     void ResetHintClocks();
     void SetTutorialDetail(int32_t detail) { tutorialDetail = detail; }
 
-    // Direct set-up of single words and cells, for tools and tests that lay
-    // out a board state without playing up to it.
+    // Direct set-up of cells, for tools and tests that lay out a board state
+    // without playing up to it (tests set single words through
+    // CPlayFieldTestState).
     void PlaceToken(int32_t column, int32_t row, CRefPtr<CCap> cap);
     // The cell's token leaves the token list and the cell is emptied.
     void RemoveTokenAt(int32_t column, int32_t row);
-    void SetOrigin(float x, float y);
-    void SetFolders(const CDataFolders* dataFolders) { folders = dataFolders; }
-    void SetPlayKind(int32_t kind) { playKind = kind; }
-    void SetInputOpen(int32_t open) { inputOpen = open; }
-    void SetInputLocked(int32_t locked) { inputLocked = locked; }
-    void SetSelectionCancelled(int32_t cancelled) { selectionCancelled = cancelled; }
-    void SetTutorialStep(int32_t step) { tutorialStep = step; }
-    void SetTutorialTimer(float seconds) { tutorialTimer = seconds; }
-    void SetWrongMove(int32_t wrong) { wrongMove = wrong; }
-    void SetWrongMoveCount(int32_t count) { wrongMoveCount = count; }
-    void SetCascadeCounter(int32_t waves) { cascadeCounter = waves; }
-    void SetNoMoveTimer(float seconds) { noMoveTimer = seconds; }
-    void SetSandFlight(int32_t enabled) { sandFlightEnabled = enabled; }
-    void SetPourIntoSandGlass(int32_t pour) { pourIntoSandGlass = pour; }
-    void SetSavedCells(std::vector<std::vector<CSavedCell>> kept) { savedCells = std::move(kept); }
 
     // Reads.
     int32_t PlayKind() const { return playKind; }
@@ -463,13 +449,7 @@ public:
     void SetTerminatorManager(CRefPtr<CTerminatorManager> manager) { terminatorManager = std::move(manager); }
     void SetBonusManager(CRefPtr<CBonusManager> manager) { bonusManager = std::move(manager); }
     void SetTokenSelector(CRefPtr<CTokenSelector> selector) { tokenSelector = std::move(selector); }
-    void SetSandbox(CRefPtr<CSandbox> glass) { sandbox = std::move(glass); }
     void SetLevel(CRefPtr<CLevel> loaded) { level = std::move(loaded); }
-    void SetEffectLayers(CRefPtr<CParticleSystemsManager> layerA, CRefPtr<CParticleSystemsManager> layerB)
-    {
-        effectsA = std::move(layerA);
-        effectsB = std::move(layerB);
-    }
 
     // The challenge run on the board in its mode (kModeMemory ..
     // kModeReaction): the game opens it, and releases it when the run is over.
