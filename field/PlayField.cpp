@@ -627,3 +627,9 @@ void CPlayField::SetGemFlareTexture(CRefPtr<CTexture> flare)
     if (gemsBuffer)
         gemsBuffer->flareTexture = std::move(flare);
 }
+
+void CPlayField::HideGemBar(float rate)
+{
+    if (gemsBuffer)
+        gemsBuffer->Show(0, rate);
+}

@@ -434,6 +434,10 @@ public:
     CPopupMessages& Popups() { return popups; }
     const CPopupMessages& Popups() const { return popups; }
     CCounterSet& Counters() { return counters; }
+    // The quest's score (the counters' second block) and points added to
+    // it and to the level's own block.
+    int32_t Score() const { return counters.second.GetInt(kCounterScore); }
+    void AddScore(int32_t points) { counters.AddToBoth(points, kCounterScore); }
     const CCounterSet& Counters() const { return counters; }
     CAdviserInterface& Adviser() { return adviser; }
     const CAdviserInterface& Adviser() const { return adviser; }
@@ -468,6 +472,12 @@ public:
     // The sand glass's heap falls at that rate (0 stops it), when the glass
     // has a heap.
     void SetSandDrain(double rate);
+    // The sand glass stops its flow (no refill), or is switched off, hidden
+    // or fading out at that rate; nothing without a glass.
+    void StopSandFlow();
+    void HideSandGlass(float rate);
+    // The gem bar hidden, or fading out at that rate; nothing without a bar.
+    void HideGemBar(float rate);
     // The gem bar's flare picture.
     void SetGemFlareTexture(CRefPtr<CTexture> flare);
 

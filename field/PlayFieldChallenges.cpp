@@ -299,3 +299,15 @@ void CPlayField::SetSandDrain(double rate)
     if (sandbox && sandbox->heap)
         sandbox->heap->drainRate = rate;
 }
+
+void CPlayField::StopSandFlow()
+{
+    if (sandbox)
+        sandbox->SetFlowing(false, 0.0);
+}
+
+void CPlayField::HideSandGlass(float rate)
+{
+    if (sandbox)
+        sandbox->SetState(0, rate);
+}

@@ -536,8 +536,8 @@ void CGame::ChallengeClick(float x, float y, bool taken)
     if (field.AccuracyChallenge()->OnClick(x, y) != kChallengeAccepted)
         return;
     const int32_t kStarPoints = 250;
-    field.Counters().AddToBoth(kStarPoints, kCounterScore);
-    ui->SetCounter(field.Counters().second.GetInt(kCounterScore), 1);
+    field.AddScore(kStarPoints);
+    ui->SetCounter(field.Score(), 1);
     CRefPtr<CPopupMessage> popup;
     field.Popups().AddScore(popup, kStarPoints, 1, x, y, CPopupMessages::Settings().z);
     CheckExtraLife();

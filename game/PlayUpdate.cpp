@@ -327,10 +327,8 @@ bool CGame::TokensLeaving() const
 void CGame::HidePlayPanels()
 {
     CPlayField& field = *board;
-    if (field.Sandbox())
-        field.Sandbox()->SetState(0, 0.5f);
-    if (field.GemsBuffer())
-        field.GemsBuffer()->Show(0, 2.0f);
+    field.HideSandGlass(0.5f);
+    field.HideGemBar(2.0f);
     field.ShowPanels(0, 0, 2.0f);
 }
 
@@ -427,7 +425,7 @@ void CGame::ShowLevelTitle()
     }
     ui->questMode = quest.questMode;
     const float allowance = levelParams.timeA > 0.0f ? levelParams.timeA : 1.0f;
-    ui->SetCounters(board ? board->Counters().second.GetInt(kCounterScore) : 0, quest.lives,
+    ui->SetCounters(board ? board->Score() : 0, quest.lives,
                     levelClock.remainingTime / allowance);
     if (levelParams.flagA)
         ui->ShowFirstIcons(quest.lives);
@@ -519,10 +517,8 @@ void CGame::ReturnToMenus()
         ui->FadeInForm(ui->Form("MainMenu"), 2.0f);
     // The menus do not run the board: whatever of its panels is still fading goes now.
     field.ShowPanels(0, 0, 0.0f);
-    if (field.GemsBuffer())
-        field.GemsBuffer()->Show(0, 0.0f);
-    if (field.Sandbox())
-        field.Sandbox()->SetState(0, 0.0f);
+    field.HideGemBar(0.0f);
+    field.HideSandGlass(0.0f);
     field.SetInputLock(0);
     flow.Enter(kStateMenus, kSubStateNormalPlay, kPhaseStart);
     if (questSave)
@@ -717,7 +713,7 @@ void CGame::HandleBoardEvent(const CPlayFieldEvent& event)
     switch (event.code)
     {
     case kEventScored:
-        ui->SetCounter(field.Counters().second.GetInt(kCounterScore), 1);
+        ui->SetCounter(field.Score(), 1);
         CheckExtraLife();
         break;
     case kEventCascadeEnd:
@@ -754,8 +750,7 @@ void CGame::HandleBoardEvent(const CPlayFieldEvent& event)
         break;
     case kEventSandGlassEnd:
         field.SetInputLock(1);
-        if (field.Sandbox())
-            field.Sandbox()->SetFlowing(false, 0.0);
+        field.StopSandFlow();
         ++questStats.starCount;
         if (starEffect)
             starEffect->Start();
@@ -770,8 +765,8 @@ void CGame::HandleBoardEvent(const CPlayFieldEvent& event)
         break;
     case kEventChallengeScored:
     {
-        field.Counters().AddToBoth(event.arg, kCounterScore);
-        ui->SetCounter(field.Counters().second.GetInt(kCounterScore), 1);
+        field.AddScore(event.arg);
+        ui->SetCounter(field.Score(), 1);
         CRefPtr<CPopupMessage> popup;
         field.Popups().AddScore(popup, event.arg, 0, event.x, event.y, CPopupMessages::Settings().z);
         CheckExtraLife();
