@@ -614,16 +614,22 @@ void CPlayField::PlaceToken(int32_t column, int32_t row, CRefPtr<CCap> cap)
     cells[size_t(row)][size_t(column)] = cap;
 }
 
-void CPlayField::SetOrigin(float x, float y)
-{
-    origin[0] = x;
-    origin[1] = y;
-}
-
 void CPlayField::RemoveTokenAt(int32_t column, int32_t row)
 {
     CRefPtr<CCap>& cell = cells[size_t(row)][size_t(column)];
     if (cell)
         capList.Remove(cell, true);
     cell.Reset();
+}
+
+void CPlayField::SetGemFlareTexture(CRefPtr<CTexture> flare)
+{
+    if (gemsBuffer)
+        gemsBuffer->flareTexture = std::move(flare);
+}
+
+void CPlayField::HideGemBar(float rate)
+{
+    if (gemsBuffer)
+        gemsBuffer->Show(0, rate);
 }

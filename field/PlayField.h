@@ -95,6 +95,9 @@ typedef std::pair<CRefPtr<CCap>, CRefPtr<CCap>> CapPair;
 
 class CPlayField
 {
+    // The tests' builder of board states (tests/field/).
+    friend class CPlayFieldTestState;
+
 public:
     enum
     {
@@ -312,8 +315,6 @@ public:
     void SetPlayer(CRefPtr<CPlayerSettings> player, int32_t hard);
     void SetHardMode(int32_t hard) { hardMode = hard; }
     void SetGemGoal(int32_t toPlace, int32_t toCollect);
-    void SetGemsToPlace(int32_t n) { gemsToPlace = n; }
-    void SetGemsToCollect(int32_t n) { gemsToCollect = n; }
     void RequestFill(int32_t source) { fillPending = source; }
     void RequestFill(int32_t source, int32_t counter);
     // The quest save whose board record the kFillQuestSave refill reads.
@@ -325,7 +326,6 @@ public:
     void SetColourSet(std::vector<int32_t> colours) { capsSet = std::move(colours); }
     void SetSteel(float chance, int32_t count);
     void SetLocks(float chance, int32_t count);
-    void SetTutorialMode(int32_t tutorial) { tutorialMode = tutorial; }
     // The particle layers and textures of the board's effects, and the
     // player's choice of the short terminator sounds.
     void SetEffects(CRefPtr<CParticleSystemsManager> layerA, CRefPtr<CParticleSystemsManager> layerB,
@@ -352,26 +352,12 @@ public:
     void ResetHintClocks();
     void SetTutorialDetail(int32_t detail) { tutorialDetail = detail; }
 
-    // Direct set-up of single words and cells, for tools and tests that lay
-    // out a board state without playing up to it.
+    // Direct set-up of cells, for tools and tests that lay out a board state
+    // without playing up to it (tests set single words through
+    // CPlayFieldTestState).
     void PlaceToken(int32_t column, int32_t row, CRefPtr<CCap> cap);
     // The cell's token leaves the token list and the cell is emptied.
     void RemoveTokenAt(int32_t column, int32_t row);
-    void SetOrigin(float x, float y);
-    void SetFolders(const CDataFolders* dataFolders) { folders = dataFolders; }
-    void SetPlayKind(int32_t kind) { playKind = kind; }
-    void SetInputOpen(int32_t open) { inputOpen = open; }
-    void SetInputLocked(int32_t locked) { inputLocked = locked; }
-    void SetSelectionCancelled(int32_t cancelled) { selectionCancelled = cancelled; }
-    void SetTutorialStep(int32_t step) { tutorialStep = step; }
-    void SetTutorialTimer(float seconds) { tutorialTimer = seconds; }
-    void SetWrongMove(int32_t wrong) { wrongMove = wrong; }
-    void SetWrongMoveCount(int32_t count) { wrongMoveCount = count; }
-    void SetCascadeCounter(int32_t waves) { cascadeCounter = waves; }
-    void SetNoMoveTimer(float seconds) { noMoveTimer = seconds; }
-    void SetSandFlight(int32_t enabled) { sandFlightEnabled = enabled; }
-    void SetPourIntoSandGlass(int32_t pour) { pourIntoSandGlass = pour; }
-    void SetSavedCells(std::vector<std::vector<CSavedCell>> kept) { savedCells = std::move(kept); }
 
     // Reads.
     int32_t PlayKind() const { return playKind; }
@@ -448,6 +434,10 @@ public:
     CPopupMessages& Popups() { return popups; }
     const CPopupMessages& Popups() const { return popups; }
     CCounterSet& Counters() { return counters; }
+    // The quest's score (the counters' second block) and points added to
+    // it and to the level's own block.
+    int32_t Score() const { return counters.second.GetInt(kCounterScore); }
+    void AddScore(int32_t points) { counters.AddToBoth(points, kCounterScore); }
     const CCounterSet& Counters() const { return counters; }
     CAdviserInterface& Adviser() { return adviser; }
     const CAdviserInterface& Adviser() const { return adviser; }
@@ -463,13 +453,7 @@ public:
     void SetTerminatorManager(CRefPtr<CTerminatorManager> manager) { terminatorManager = std::move(manager); }
     void SetBonusManager(CRefPtr<CBonusManager> manager) { bonusManager = std::move(manager); }
     void SetTokenSelector(CRefPtr<CTokenSelector> selector) { tokenSelector = std::move(selector); }
-    void SetSandbox(CRefPtr<CSandbox> glass) { sandbox = std::move(glass); }
     void SetLevel(CRefPtr<CLevel> loaded) { level = std::move(loaded); }
-    void SetEffectLayers(CRefPtr<CParticleSystemsManager> layerA, CRefPtr<CParticleSystemsManager> layerB)
-    {
-        effectsA = std::move(layerA);
-        effectsB = std::move(layerB);
-    }
 
     // The challenge run on the board in its mode (kModeMemory ..
     // kModeReaction): the game opens it, and releases it when the run is over.
@@ -478,6 +462,24 @@ public:
     void OpenChallenge(CRefPtr<CAttentionChallenge> challenge) { attentionChallenge = std::move(challenge); }
     void OpenChallenge(CRefPtr<CReactionChallenge> challenge) { reactionChallenge = std::move(challenge); }
     void ReleaseChallenge(int32_t challengeMode);
+    // The open challenge of that mode back to its start, for a replay of
+    // the run (false when none is open).
+    bool ResetChallenge(int32_t challengeMode);
+    // Time is up: an accuracy run's stars fly out; a reaction run's plates
+    // fly out and its turn clock starts over.
+    void EndAccuracyRun();
+    void EndReactionRun();
+    // The sand glass's heap falls at that rate (0 stops it), when the glass
+    // has a heap.
+    void SetSandDrain(double rate);
+    // The sand glass stops its flow (no refill), or is switched off, hidden
+    // or fading out at that rate; nothing without a glass.
+    void StopSandFlow();
+    void HideSandGlass(float rate);
+    // The gem bar hidden, or fading out at that rate; nothing without a bar.
+    void HideGemBar(float rate);
+    // The gem bar's flare picture.
+    void SetGemFlareTexture(CRefPtr<CTexture> flare);
 
     // The event queue as the game reads it: the queued events (deferred ones
     // last) handed over and the queue emptied; the queue dropped unread when a

@@ -245,3 +245,69 @@ void CPlayField::ReleaseChallenge(int32_t challengeMode)
         break;
     }
 }
+
+bool CPlayField::ResetChallenge(int32_t challengeMode)
+{
+    switch (challengeMode)
+    {
+    case kModeMemory:
+        if (!memoryChallenge)
+            return false;
+        memoryChallenge->state = CMemoryChallenge::kIdle;
+        return true;
+    case kModeAccuracy:
+        if (!accuracyChallenge)
+            return false;
+        accuracyChallenge->state = CAccuracyChallenge::kIdle;
+        return true;
+    case kModeAttention:
+        if (!attentionChallenge)
+            return false;
+        attentionChallenge->state = CAttentionChallenge::kIdle;
+        return true;
+    case kModeReaction:
+        if (!reactionChallenge)
+            return false;
+        reactionChallenge->state = CReactionChallenge::kNotStarted;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CPlayField::EndAccuracyRun()
+{
+    if (!accuracyChallenge)
+        return;
+    accuracyChallenge->state = CAccuracyChallenge::kEnding;
+    accuracyChallenge->FlyOutStars();
+}
+
+void CPlayField::EndReactionRun()
+{
+    if (!reactionChallenge)
+        return;
+    CReactionChallenge& r = *reactionChallenge;
+    r.state = CReactionChallenge::kFlyingOut;
+    r.FlyOutPlates();
+    r.subState = CReactionChallenge::kFirstSubState;
+    r.timer = 0.0f;
+}
+
+void CPlayField::SetSandDrain(double rate)
+{
+    if (sandbox && sandbox->heap)
+        sandbox->heap->drainRate = rate;
+}
+
+void CPlayField::StopSandFlow()
+{
+    if (sandbox)
+        sandbox->SetFlowing(false, 0.0);
+}
+
+void CPlayField::HideSandGlass(float rate)
+{
+    if (sandbox)
+        sandbox->SetState(0, rate);
+}

@@ -338,18 +338,11 @@ void CGame::EndChallengeAtTimeUp()
         CollectMemoryRound();
     else if (quest.levelKind == kLevelKindAccuracy && field.AccuracyChallenge() &&
              field.AccuracyChallenge()->state == CAccuracyChallenge::kRunning)
-    {
-        field.AccuracyChallenge()->state = CAccuracyChallenge::kEnding;
-        field.AccuracyChallenge()->FlyOutStars();
-    }
+        field.EndAccuracyRun();
     else if (quest.levelKind == kLevelKindReaction && field.ReactionChallenge() &&
              field.ReactionChallenge()->state == CReactionChallenge::kTurning)
     {
-        CReactionChallenge& r = *field.ReactionChallenge();
-        r.state = CReactionChallenge::kFlyingOut;
-        r.FlyOutPlates();
-        r.subState = CReactionChallenge::kFirstSubState;
-        r.timer = 0.0f;
+        field.EndReactionRun();
         ShowStopButtons(0);
     }
 }
@@ -543,8 +536,8 @@ void CGame::ChallengeClick(float x, float y, bool taken)
     if (field.AccuracyChallenge()->OnClick(x, y) != kChallengeAccepted)
         return;
     const int32_t kStarPoints = 250;
-    field.Counters().AddToBoth(kStarPoints, kCounterScore);
-    ui->SetCounter(field.Counters().second.GetInt(kCounterScore), 1);
+    field.AddScore(kStarPoints);
+    ui->SetCounter(field.Score(), 1);
     CRefPtr<CPopupMessage> popup;
     field.Popups().AddScore(popup, kStarPoints, 1, x, y, CPopupMessages::Settings().z);
     CheckExtraLife();
@@ -560,25 +553,16 @@ int CGame::StopReaction(float x, float y)
 
 void CGame::ResetRunningChallenge()
 {
-    CPlayField& field = *board;
     switch (quest.levelKind)
     {
     case kLevelKindMemory:
-        if (field.MemoryChallenge())
-            field.MemoryChallenge()->state = CMemoryChallenge::kIdle;
+    case kLevelKindAttention:
+    case kLevelKindReaction:
+        board->ResetChallenge(quest.levelKind);
         break;
     case kLevelKindAccuracy:
-        if (field.AccuracyChallenge())
-            field.AccuracyChallenge()->state = CAccuracyChallenge::kIdle;
+        board->ResetChallenge(quest.levelKind);
         return;  // the stars never changed the token pictures
-    case kLevelKindAttention:
-        if (field.AttentionChallenge())
-            field.AttentionChallenge()->state = CAttentionChallenge::kIdle;
-        break;
-    case kLevelKindReaction:
-        if (field.ReactionChallenge())
-            field.ReactionChallenge()->state = CReactionChallenge::kNotStarted;
-        break;
     default:
         return;
     }

@@ -257,8 +257,8 @@ void CGame::BuyHint()
         if (ShowHint())
         {
             const int price = levelParams.GetItemPrice(0);
-            board->Counters().AddToBoth(-price, kCounterScore);
-            ui->SetCounter(board->Counters().second.GetInt(kCounterScore), 0);
+            board->AddScore(-price);
+            ui->SetCounter(board->Score(), 0);
             ui->SetPanelVisible(quest.questMode, 0);
         }
     }

@@ -690,7 +690,7 @@ bool CGame::MakeBonuses()
                          effectTextures[kTexSpark], effectTextures[kTexLightning], effectTextures[kTexTwirl],
                          effectTextures[kTexTwirl], panelGlass);
     // The gem bar's flares and the multiplier pictures come with the bonus pictures.
-    board->GemsBuffer()->flareTexture = bonuses->gemFlaresTexture;
+    board->SetGemFlareTexture(bonuses->gemFlaresTexture);
     return true;
 }
 

@@ -122,7 +122,7 @@ void CGame::LoseLife(bool timeUp, bool final)
         if (ui && board)
         {
             const float allowance = levelParams.timeA > 0.0f ? levelParams.timeA : 1.0f;
-            ui->SetCounters(board->Counters().second.GetInt(kCounterScore), quest.lives,
+            ui->SetCounters(board->Score(), quest.lives,
                             levelClock.remainingTime / allowance);
         }
     }
@@ -169,7 +169,7 @@ void CGame::CheckExtraLife()
     const int perLife = levelParams.scoreLimit;
     if (quest.questMode != kGameModeQuest || levelParams.flagA != 0 || perLife <= 0 || !board)
         return;
-    const int score = board->Counters().second.GetInt(kCounterScore);
+    const int score = board->Score();
     if (static_cast<long long>(board->GameWord() + 1) * perLife > score)
         return;
     board->SetGameWord(score / perLife);
@@ -482,7 +482,7 @@ void CGame::CountTimeBonus(float t)
     // The time bonus counts up into the level's and the quest's scores while the gauge drains.
     const float s = t / 2.5f;
     const int levelTotal = board->Counters().third.GetInt(kCounterScore);
-    const int questTotal = board->Counters().second.GetInt(kCounterScore);
+    const int questTotal = board->Score();
     const float allowance = levelParams.timeA > 0.0f ? levelParams.timeA : 1.0f;
     if (s < 1.0f)
     {
@@ -540,7 +540,7 @@ void CGame::FinishLevelStatistics()
     if (soundBank)
         soundBank->Stop(soundBank->TickLoop);
     ui->PoseTimeGauge(0.0f, 1);
-    ui->SetCounter(board->Counters().second.GetInt(kCounterScore), 0);
+    ui->SetCounter(board->Score(), 0);
     CheckExtraLife();
     // The new bests burst as their rows would have; the sound plays once.
     CRefPtr<CSoundBank> sounds = soundBank;

@@ -107,8 +107,7 @@ int CGame::StartNewQuest(int hard)
         }
         levelClock.remainingTime = levelParams.timeA;
         levelClock.nextWarning = 30.0f;
-        if (board->Sandbox())
-            board->Sandbox()->SetFlowing(false, 0.0);
+        board->StopSandFlow();
     }
     if (!questSave)
         questSave = CRefPtr<CQuestSave>(new CQuestSave());
@@ -163,8 +162,7 @@ void CGame::StartLevel(int level)
             board->Sandbox()->heap->Reset();  // keeps its fall
         levelClock.remainingTime = levelParams.timeA;
         levelClock.nextWarning = 30.0f;
-        if (board->Sandbox())
-            board->Sandbox()->SetFlowing(false, 0.0);
+        board->StopSandFlow();
         if (levelParams.flagA)
             quest.lives = MaxLives(levelParams);
     }
@@ -293,8 +291,7 @@ void CGame::ResumeLevelContent(const CQuestSave& record, bool inShop)
     }
     levelClock.remainingTime = record.remainingTime;
     levelClock.nextWarning = record.nextWarning;
-    if (board->Sandbox())
-        board->Sandbox()->SetFlowing(false, 0.0);
+    board->StopSandFlow();
     RestoreSand(record);
     questStats.starCount = record.starCount;
 }

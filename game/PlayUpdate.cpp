@@ -172,8 +172,7 @@ void CGame::UpdateStarAward(float dt)
     if (quest.levelKind == kLevelKindPlain)
     {
         // After a golden star the glass's sand no longer falls in this level.
-        if (board->Sandbox() && board->Sandbox()->heap)
-            board->Sandbox()->heap->drainRate = 0.0;
+        board->SetSandDrain(0.0);
         board->SetInputLock(0);
     }
     else
@@ -329,10 +328,8 @@ bool CGame::TokensLeaving() const
 void CGame::HidePlayPanels()
 {
     CPlayField& field = *board;
-    if (field.Sandbox())
-        field.Sandbox()->SetState(0, 0.5f);
-    if (field.GemsBuffer())
-        field.GemsBuffer()->Show(0, 2.0f);
+    field.HideSandGlass(0.5f);
+    field.HideGemBar(2.0f);
     field.ShowPanels(0, 0, 2.0f);
 }
 
@@ -429,7 +426,7 @@ void CGame::ShowLevelTitle()
     }
     ui->questMode = quest.questMode;
     const float allowance = levelParams.timeA > 0.0f ? levelParams.timeA : 1.0f;
-    ui->SetCounters(board ? board->Counters().second.GetInt(kCounterScore) : 0, quest.lives,
+    ui->SetCounters(board ? board->Score() : 0, quest.lives,
                     levelClock.remainingTime / allowance);
     if (levelParams.flagA)
         ui->ShowFirstIcons(quest.lives);
@@ -447,8 +444,8 @@ void CGame::StartLevelPlay()
     if (board)
         board->OpenInput();
     LogText(("Level " + std::to_string(levelParams.level) + " takes input.\n").c_str());
-    if (quest.questMode == kGameModeQuest && board && board->Sandbox() && board->Sandbox()->heap)
-        board->Sandbox()->heap->drainRate = static_cast<float>(GetFallSpeed(levelParams));
+    if (quest.questMode == kGameModeQuest && board)
+        board->SetSandDrain(static_cast<float>(GetFallSpeed(levelParams)));
 }
 
 void CGame::UpdateNextLevelIntro(float dt)
@@ -530,10 +527,8 @@ void CGame::ReturnToMenus()
         ui->FadeInForm(ui->Form("MainMenu"), 2.0f);
     // The menus do not run the board: whatever of its panels is still fading goes now.
     field.ShowPanels(0, 0, 0.0f);
-    if (field.GemsBuffer())
-        field.GemsBuffer()->Show(0, 0.0f);
-    if (field.Sandbox())
-        field.Sandbox()->SetState(0, 0.0f);
+    field.HideGemBar(0.0f);
+    field.HideSandGlass(0.0f);
     field.SetInputLock(0);
     flow.Enter(kStateMenus, kSubStateNormalPlay, kPhaseStart);
     if (questSave)
@@ -730,7 +725,7 @@ void CGame::HandleBoardEvent(const CPlayFieldEvent& event)
     switch (event.code)
     {
     case kEventScored:
-        ui->SetCounter(field.Counters().second.GetInt(kCounterScore), 1);
+        ui->SetCounter(field.Score(), 1);
         CheckExtraLife();
         break;
     case kEventCascadeEnd:
@@ -767,8 +762,7 @@ void CGame::HandleBoardEvent(const CPlayFieldEvent& event)
         break;
     case kEventSandGlassEnd:
         field.SetInputLock(1);
-        if (field.Sandbox())
-            field.Sandbox()->SetFlowing(false, 0.0);
+        field.StopSandFlow();
         ++questStats.starCount;
         if (starEffect)
             starEffect->Start();
@@ -783,8 +777,8 @@ void CGame::HandleBoardEvent(const CPlayFieldEvent& event)
         break;
     case kEventChallengeScored:
     {
-        field.Counters().AddToBoth(event.arg, kCounterScore);
-        ui->SetCounter(field.Counters().second.GetInt(kCounterScore), 1);
+        field.AddScore(event.arg);
+        ui->SetCounter(field.Score(), 1);
         CRefPtr<CPopupMessage> popup;
         field.Popups().AddScore(popup, event.arg, 0, event.x, event.y, CPopupMessages::Settings().z);
         CheckExtraLife();

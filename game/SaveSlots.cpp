@@ -238,7 +238,7 @@ void CGame::RecordQuestEnd()
         player->questTutorial = 0;
         SavePlayerSettings();
     }
-    quest.hiscoreMade = board ? SubmitHighScore(board->Counters().second.GetInt(kCounterScore)) : 0;
+    quest.hiscoreMade = board ? SubmitHighScore(board->Score()) : 0;
     // What could not be written (a full disk) keeps the quest to continue; the trophy
     // screen's close and the window's close try again.
     if (SaveFailureCount() != failuresBefore)
@@ -369,7 +369,7 @@ void CGame::SaveAndLeaveLevel(int saveOnly)
     // The quest-left steps begin with hiding the board's panels, the gem bar and the
     // sand glass, which the pause menu's way out would otherwise leave behind.
     flow.EnterSubState(kSubStateQuestLeft, QuestLeftPhase::HidePanels);
-    quest.hiscoreMade = board ? SubmitHighScore(board->Counters().second.GetInt(kCounterScore)) : 0;
+    quest.hiscoreMade = board ? SubmitHighScore(board->Score()) : 0;
 }
 
 void CGame::ResetLevelFromRecord()
@@ -392,7 +392,7 @@ void CGame::ResetLevelFromRecord()
     if (board)
         board->ClearEvents();
     flow.EnterSubState(kSubStateQuestLeft, QuestLeftPhase::HidePanels);
-    quest.hiscoreMade = board ? SubmitHighScore(board->Counters().second.GetInt(kCounterScore)) : 0;
+    quest.hiscoreMade = board ? SubmitHighScore(board->Score()) : 0;
 }
 
 bool CGame::SaveDisplaySettings()

@@ -301,8 +301,7 @@ int CGame::StartGameOver()
     {
         board->ResetHintClocks();
         board->ClearEvents();
-        if (board->Sandbox())
-            board->Sandbox()->SetFlowing(false, 0.0);
+        board->StopSandFlow();
         board->CancelSelection();
     }
     hints.timerA = hints.timerB = 0.0f;
@@ -312,7 +311,7 @@ int CGame::StartGameOver()
         ui->SetIconPanelVisible(0);
     }
     flow.EnterSubState(kSubStateGameOver, GameOverPhase::HidePanels);
-    quest.hiscoreMade = board ? SubmitHighScore(board->Counters().second.GetInt(kCounterScore)) : 0;
+    quest.hiscoreMade = board ? SubmitHighScore(board->Score()) : 0;
     return quest.hiscoreMade;
 }
 
@@ -396,10 +395,8 @@ void CGame::ShowTrophies(int open)
         {
             board->SetInputLock(1);
             board->ShowPanels(0, 0, 2.0f);
-            if (board->GemsBuffer())
-                board->GemsBuffer()->Show(0, 2.0f);
-            if (board->Sandbox())
-                board->Sandbox()->SetState(0, 0.5f);
+            board->HideGemBar(2.0f);
+            board->HideSandGlass(0.5f);
         }
         ui->FadeOutForm(ui->Form("Quest"), 5.0f);
         if (trophies)

@@ -19,6 +19,7 @@
 #include "saves/Trophies.h"
 #include "screens/Interface.h"
 #include "screens/Shop.h"
+#include "tests/field/play_field_test_state.h"
 
 namespace fs = std::filesystem;
 
@@ -42,7 +43,7 @@ void ContinueAndWinLevel(QuestScript& script, int level)
     script.Add({"map", [](CGame& g) { return g.flow.SubState() == kSubStateMap && g.PhaseIs(MapPhase::FlagArrived) && QuestScript::FormShown(g, "Map"); },
                 [](GameHarness& h) { QuestScript::ClickWidget(h, "Map", 150); }});
     script.Add({"level", [level](CGame& g) { return g.flow.In(kStatePlaying, kSubStateNormalPlay) && g.Board()->InputOpen() && g.LevelNumber() == level && g.Board()->IsIdle(true); },
-                [](GameHarness& h) { h.Game()->Board()->SetGemsToCollect(0); }});
+                [](GameHarness& h) { CPlayFieldTestState(*h.Game()->Board()).SetGemsToCollect(0); }});
     script.Play("won by a move", [](CGame& g) { return g.flow.SubState() == kSubStateLevelComplete; });
 }
 

@@ -39,6 +39,7 @@
 #include "screens/Interface.h"
 #include "screens/Shop.h"
 #include "hud/TokenSelector.h"
+#include "tests/field/play_field_test_state.h"
 #include "totems/BlueTotem.h"
 #include "totems/GreenTotem.h"
 #include "totems/OrangeTotem.h"
@@ -143,7 +144,7 @@ void ContinueIntoBonusLevel(QuestScript& script, int level, const std::string& p
 {
     ContinueIntoLevel(script, level, prefix);
     script.Add({"no gems left to collect", [level](CGame& g) { return Playing(g, level); },
-                [](GameHarness& h) { h.Game()->Board()->SetGemsToCollect(0); }, "", 0});
+                [](GameHarness& h) { CPlayFieldTestState(*h.Game()->Board()).SetGemsToCollect(0); }, "", 0});
     script.Play("won by a move", [](CGame& g) { return g.flow.SubState() == kSubStateLevelComplete; }, "", 0);
     script.Add({"statistics", [](CGame& g) { return g.flow.SubState() == kSubStateStatistics && g.PhaseIs(StatisticsPhase::Done) && QuestScript::FormShown(g, "Statistics"); },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "Statistics", 20); }});
@@ -830,7 +831,7 @@ TEST(QuestRun, FirstBonusLevelOpensAfterLevelFiveAndItsStarsCaughtByClicksWinAGo
     // A short level 5: the run is about what follows it, not about how the tokens
     // happen to fall (the shop's effects draw from the same random numbers).
     script.Add({"a short level", [](CGame& g) { return Playing(g, 5); },
-                [](GameHarness& g) { g.Game()->Board()->SetGemsToCollect(std::min(g.Game()->Board()->GemsToCollect(), 5)); }});
+                [](GameHarness& g) { CPlayFieldTestState(*g.Game()->Board()).SetGemsToCollect(std::min(g.Game()->Board()->GemsToCollect(), 5)); }});
     script.Play("play level 5", [](CGame& g) { return g.flow.SubState() == kSubStateLevelComplete; }, "", 0);
     script.Add({"statistics", [](CGame& g) { return g.flow.SubState() == kSubStateStatistics && g.PhaseIs(StatisticsPhase::Done) && QuestScript::FormShown(g, "Statistics"); },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "Statistics", 20); }});
@@ -1059,7 +1060,7 @@ TEST(QuestRun, OwnedTotemsStandBesideTheBoardAndTheirColourCallsAndUnleashesThem
     });
     // The level lasts until the totem has come back, however the tokens fall.
     script.Add({"a long level", [](CGame& g) { return Playing(g, 2); },
-                [](GameHarness& g) { g.Game()->Board()->SetGemsToCollect(1000); }});
+                [](GameHarness& g) { CPlayFieldTestState(*g.Game()->Board()).SetGemsToCollect(1000); }});
     const auto panelShown = [](CGame& g) {
         for (const CRefPtr<CTotem>& t : g.Board()->Totems().m_currentTotems)
             if (!t || t->m_mode != TotemMode::Panel || t->m_alpha < 1.0f)
@@ -1222,7 +1223,7 @@ TEST(QuestRun, TotemsShowByOwnershipAndTheWhiteYellowOrangeAndVioletOnesUnleash)
     QuestScript script(h);
     ContinueIntoLevel(script, 12, "totem_colours");
     script.Add({"a long level", [](CGame& g) { return Playing(g, 12); },
-                [](GameHarness& g) { g.Game()->Board()->SetGemsToCollect(1000); }});
+                [](GameHarness& g) { CPlayFieldTestState(*g.Game()->Board()).SetGemsToCollect(1000); }});
     script.Wait(
         "silhouettes on the panel",
         [](CGame& g) {
@@ -1341,7 +1342,7 @@ TEST(QuestRun, ABrokenLockThrowsItsPiecesOnEveryLevel)
         int lockedAt = 0, burstAt = 0;
         const std::string before = script.Shot(name + "_before.png"), after = script.Shot(name + "_burst.png");
         script.Add({"a long level", [level](CGame& g) { return Playing(g, level); },
-                    [](GameHarness& g) { g.Game()->Board()->SetGemsToCollect(1000); }});
+                    [](GameHarness& g) { CPlayFieldTestState(*g.Game()->Board()).SetGemsToCollect(1000); }});
         // A token in the board's middle gets a lock while the board rests.
         script.Add(
             {"a locked token",
@@ -1412,7 +1413,7 @@ TEST(QuestRun, ThePanelsPopsSparkleBurstAndExtraLifeShowOverTheirForms)
                 }, "", 0});
     script.Add({"play", looked, [](GameHarness& g) { QuestScript::ClickWidget(g, "Map", 150); }, "", 0});
     script.Add({"no gems left to collect", [](CGame& g) { return Playing(g, 2); },
-                [](GameHarness& g) { g.Game()->Board()->SetGemsToCollect(0); }, "", 0});
+                [](GameHarness& g) { CPlayFieldTestState(*g.Game()->Board()).SetGemsToCollect(0); }, "", 0});
     script.Play("won by a move", [](CGame& g) { return g.flow.SubState() == kSubStateLevelComplete; }, "", 0);
     // A new best score, and a life for the points of this level (the quest's levels show
     // their lives as icons and give none for points: the level is made one that does).

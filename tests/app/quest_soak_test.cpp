@@ -23,6 +23,7 @@
 #include "saves/QuestSave.h"
 #include "screens/Interface.h"
 #include "screens/Shop.h"
+#include "tests/field/play_field_test_state.h"
 
 namespace fs = std::filesystem;
 
@@ -201,7 +202,7 @@ private:
             playedLevel = level;
             triesSeen = tries;
             movesAtStart = script.moves;
-            g.Board()->SetGemsToCollect(std::min(g.Board()->GemsToCollect(), kSoakGems));
+            CPlayFieldTestState(*g.Board()).SetGemsToCollect(std::min(g.Board()->GemsToCollect(), kSoakGems));
         }
         const int moves = script.moves - movesAtStart;
         if (level == lossLevel && lossesPlanned > 0 && moves >= kMovesBeforeLoss && g.Board()->IsIdle(true) &&

@@ -45,6 +45,7 @@
 #include "saves/Trophies.h"
 #include "screens/Interface.h"
 #include "screens/Shop.h"
+#include "tests/field/play_field_test_state.h"
 #include "totems/RedTotem.h"
 #include "totems/TotemsManager.h"
 #include "ui/KMScroller.h"
@@ -315,7 +316,7 @@ void WholeQuest::WinLevel(int level)
 {
     // A tip that may be up closes with the line.
     Go("level " + std::to_string(level), [level](CGame& g) { return Playing(g, level) && g.Board()->IsIdle(true); });
-    Move([](GameHarness& g) { g.Game()->Board()->SetGemsToCollect(0); });
+    Move([](GameHarness& g) { CPlayFieldTestState(*g.Game()->Board()).SetGemsToCollect(0); });
     script.Play("won by a line", [](CGame& g) { return g.flow.SubState() == kSubStateLevelComplete; }, "", 0);
 }
 
@@ -364,7 +365,7 @@ void WholeQuest::BonusesAndSandGlass()
                         gem->Place(gemCap->position[0] + board.Origin()[0], gemCap->position[1] + board.Origin()[1],
                                    gemCap->position[2] + board.Origin()[2], gemCap->radius, 2, 6);
                         gemCap->SetHeld(gem);
-                        board.SetGemsToPlace(board.GemsToPlace() - 1);
+                        CPlayFieldTestState(board).SetGemsToPlace(board.GemsToPlace() - 1);
                     }
                     // The gems on the board go with them.
                     for (size_t r = 0; r < board.Cells().size(); ++r)
@@ -393,7 +394,7 @@ void WholeQuest::BonusesAndSandGlass()
                     placed->clear();
                     // The moves that pile the sand up and the frenzy collect gems too:
                     // however many, they must not end the level before it is won by a line.
-                    g.Game()->Board()->SetGemsToCollect(g.Game()->Board()->GemsToCollect() + kSpareGems);
+                    CPlayFieldTestState(*g.Game()->Board()).SetGemsToCollect(g.Game()->Board()->GemsToCollect() + kSpareGems);
                 }});
     script.Play("sand piles up", [](CGame& g) { return g.Board()->Sandbox()->heap->mean > 0.02; });
     script.Add({"glass nearly full", [](CGame& g) { return Settled(g, 2); },

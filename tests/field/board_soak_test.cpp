@@ -8,6 +8,7 @@
 
 #include "bonuses/BonusManager.h"
 #include "engine/Random.h"
+#include "tests/field/play_field_test_state.h"
 
 #include <cmath>
 #include <cstdio>
@@ -124,7 +125,7 @@ TEST_F(BoardSoak, RandomLegalMovesOverLevelsAndSeeds)
             std::snprintf(path, sizeof(path), "%s/Data/Lvl/l%d.lvl", ORB_DATA_SRC_DIR, level);
             StartLevel(level, path);
             // Enough gems to place that the level goes on for the whole run.
-            field->SetGemsToCollect(1000000);
+            CPlayFieldTestState(*field).SetGemsToCollect(1000000);
             steel.clear();
             for (int m = 0; m < kMoves / boards; ++m)
             {
@@ -144,7 +145,7 @@ TEST_F(BoardSoak, RandomLegalMovesOverLevelsAndSeeds)
                 ASSERT_TRUE(field->IsSwappable(move.column1, move.row1));
                 ASSERT_TRUE(field->IsSwappable(move.column2, move.row2));
                 const int32_t score = Score();
-                field->SetWrongMove(0);
+                CPlayFieldTestState(*field).SetWrongMove(0);
                 field->StartSwap(move.column1, move.row1, move.column2, move.row2, 0);
                 for (int i = 0; i < 60 && Score() == score; ++i)
                     Frame(kStep);

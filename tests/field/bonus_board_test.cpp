@@ -7,6 +7,7 @@
 #include "bonuses/BonusGem.h"
 #include "bonuses/BonusManager.h"
 #include "hud/GemsBuffer.h"
+#include "tests/field/play_field_test_state.h"
 
 #include <algorithm>
 
@@ -80,7 +81,7 @@ TEST_F(BonusBoard, GemOnAMatchedTokenFliesToTheBarAndIsCounted)
     std::vector<std::string> board = kQuiet;
     board[7] = "22234563";
     SetBoard(board);
-    field->SetGemsToCollect(3);
+    CPlayFieldTestState(*field).SetGemsToCollect(3);
     const CRefPtr<CBonus> gem = GiveGem(field->Cells()[7][1]);
     const CBonusGem* g = dynamic_cast<const CBonusGem*>(gem.Get());
     ASSERT_TRUE(g);
@@ -278,7 +279,7 @@ TEST_F(BonusBoard, TimeAndAdviceArePaidOnlyWhilePlaying)
         SCOPED_TRACE(k.kind * 100 + k.value * 10 + k.cancelled);
         field->ClearEvents();
         field->Adviser().Reset();
-        field->SetSelectionCancelled(k.cancelled);
+        CPlayFieldTestState(*field).SetSelectionCancelled(k.cancelled);
         bonuses->events.clear();
         bonuses->events.push_back(BonusEvent(k.kind, k.value));
         field->HandleBonusEvents();

@@ -15,6 +15,7 @@
 #include "effects/Sandbox.h"
 #include "effects/SpriteCrackKeeper.h"
 #include "platform/audio/recording.h"
+#include "tests/field/play_field_test_state.h"
 #include "tests/support/recording_sounds.h"
 
 #include <filesystem>
@@ -61,7 +62,7 @@ protected:
     // Particle managers for the shatter effects, as the game gives the board.
     void WithEffects()
     {
-        field->SetEffectLayers(CRefPtr<CParticleSystemsManager>(new CParticleSystemsManager({}, {}, {})),
+        CPlayFieldTestState(*field).SetEffectLayers(CRefPtr<CParticleSystemsManager>(new CParticleSystemsManager({}, {}, {})),
                                CRefPtr<CParticleSystemsManager>(new CParticleSystemsManager({}, {}, {})));
     }
 
@@ -427,9 +428,9 @@ TEST_F(ChallengeBoard, ChallengeRunsOnlyWhileTheBoardPlaysIt)
         SCOPED_TRACE(k.name);
         CAttentionChallenge& a = Attention(3, true);
         a.state = CAttentionChallenge::kShow;
-        field->SetPlayKind(k.playKind);
+        CPlayFieldTestState(*field).SetPlayKind(k.playKind);
         field->SetMode(k.mode);
-        field->SetInputLocked(k.inputLocked);
+        CPlayFieldTestState(*field).SetInputLocked(k.inputLocked);
         Frame();
         EXPECT_EQ(k.runs ? board_play::kFrame : 0.0f, a.timer);
     }
@@ -442,7 +443,7 @@ TEST_F(ChallengeBoard, ChallengeStepComesBeforeTheNoMoveTest)
     ASSERT_FALSE(field->MatchGrid().HasMove(3, false));
     CReactionChallenge& r = Reaction({7}, {});
     r.state = CReactionChallenge::kJudging;
-    field->SetNoMoveTimer(0.3f);
+    CPlayFieldTestState(*field).SetNoMoveTimer(0.3f);
     field->Update(board_play::kFrame, -999.0f, -999.0f);
     std::vector<int32_t> codes;
     for (const CPlayFieldEvent& e : field->Events())

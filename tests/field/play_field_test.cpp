@@ -9,6 +9,7 @@
 #include "engine/Log.h"
 #include "platform/crt.h"
 #include "hud/QuestLayout.h"
+#include "tests/field/play_field_test_state.h"
 
 #include <gtest/gtest.h>
 
@@ -178,7 +179,7 @@ TEST_F(PlayFieldTest, LevelFilesReplaceTheValuesTheyGive)
     SetLogFile((::testing::TempDir() + "play_field_level.log").c_str());
     field->SetupLevelRules(20);
     const float steel = field->SteelChance();
-    field->SetGemsToCollect(5);
+    CPlayFieldTestState(*field).SetGemsToCollect(5);
     EXPECT_EQ(0, field->LoadLevel(fixtures + "no_such_level.lvl"));
     SetLogFile("");
     EXPECT_FLOAT_EQ(steel, field->SteelChance());
@@ -236,7 +237,7 @@ TEST_F(PlayFieldTest, DeferredEventsGoLastInTheirOrder)
 
 TEST_F(PlayFieldTest, TipEventStopsTheSandAndRestartsTheTipClock)
 {
-    field->SetTutorialTimer(12.0f);
+    CPlayFieldTestState(*field).SetTutorialTimer(12.0f);
     field->PostEvent13(CPlayField::kTipTimer, CPlayField::kTipPageFirst);
     ASSERT_EQ(1u, field->Events().size());
     EXPECT_EQ(kEventTip, field->Events()[0].code);
@@ -248,7 +249,7 @@ TEST_F(PlayFieldTest, TipEventStopsTheSandAndRestartsTheTipClock)
     EXPECT_EQ(0, field->Sandbox()->heap->drainOn);
 
     // A tip only recorded does the same without an event, and keeps the queue.
-    field->SetTutorialTimer(3.0f);
+    CPlayFieldTestState(*field).SetTutorialTimer(3.0f);
     field->Sandbox()->heap->drainOn = 1;
     field->RecordTip(CPlayField::kTipTotem, CPlayField::kTipTotemPageOpen);
     ASSERT_EQ(1u, field->Events().size());
@@ -288,13 +289,13 @@ TEST_F(PlayFieldTest, FrenzyQueuesItsEventShakesAndCounts)
 
 TEST_F(PlayFieldTest, CellsAndBoardSpace)
 {
-    field->SetOrigin(0.0f, 0.0f);
+    CPlayFieldTestState(*field).SetOrigin(0.0f, 0.0f);
     Vec3 p = field->CellToScreen(0, 0, false);
     EXPECT_FLOAT_EQ(40.0f, p.x);
     EXPECT_FLOAT_EQ(-40.0f, p.y);
     EXPECT_EQ((CCellPos{0, 0}), field->ScreenToCell(p.x, p.y));
 
-    field->SetOrigin(-144.5f, 367.5f);
+    CPlayFieldTestState(*field).SetOrigin(-144.5f, 367.5f);
     for (int32_t row = 0; row < 8; ++row)
         for (int32_t column = 0; column < 8; ++column)
         {
@@ -396,15 +397,15 @@ TEST_F(PlayFieldTest, InputLockAndGemGoal)
     EXPECT_EQ(1, field->InputOpen());
     EXPECT_EQ(1, field->Sandbox()->heap->drainOn);
 
-    field->SetGemsToCollect(0);
+    CPlayFieldTestState(*field).SetGemsToCollect(0);
     EXPECT_TRUE(field->IsGemGoalReached());
-    field->SetTutorialStep(CPlayField::kTipWrong);
+    CPlayFieldTestState(*field).SetTutorialStep(CPlayField::kTipWrong);
     EXPECT_FALSE(field->IsGemGoalReached());
-    field->SetTutorialStep(CPlayField::kTipNone);
-    field->SetPlayKind(CPlayField::kPlayLayoutOnly);
+    CPlayFieldTestState(*field).SetTutorialStep(CPlayField::kTipNone);
+    CPlayFieldTestState(*field).SetPlayKind(CPlayField::kPlayLayoutOnly);
     EXPECT_FALSE(field->IsGemGoalReached());
 
-    field->SetPlayKind(CPlayField::kPlayNormal);
+    CPlayFieldTestState(*field).SetPlayKind(CPlayField::kPlayNormal);
     field->Totems().m_selectedColour = 2;
     field->Totems().m_ready = 0;
     field->Totems().m_shieldMode = 1;

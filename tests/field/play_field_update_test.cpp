@@ -10,6 +10,7 @@
 #include "effects/Sandbox.h"
 #include "platform/audio/recording.h"
 #include "hud/TokenSelector.h"
+#include "tests/field/play_field_test_state.h"
 
 #include <cmath>
 #include <filesystem>
@@ -166,7 +167,7 @@ TEST_F(UpdateTest, ACascadeReportsItsWavesOnlyFromTwo)
     SetBoard(kQuiet);
     for (int32_t waves : {0, 1, 2, 5})
     {
-        field->SetCascadeCounter(waves);
+        CPlayFieldTestState(*field).SetCascadeCounter(waves);
         EXPECT_EQ(0, field->SearchMatches());
         EXPECT_EQ(0, field->CascadeCounter());
     }
@@ -213,7 +214,7 @@ TEST_F(UpdateTest, WhenEveryGemIsCollectedTheTokensFallOffTheBoard)
     std::vector<std::string> board = kQuiet;
     board[0] = "a4s63456";  // locked and steel tokens fall like any other
     SetBoard(board);
-    field->SetGemsToCollect(0);
+    CPlayFieldTestState(*field).SetGemsToCollect(0);
     Frame();
     EXPECT_EQ(1, CountEvents(kEventLevelWon));
     EXPECT_EQ(0, field->InputOpen());
@@ -268,7 +269,7 @@ TEST_F(UpdateTest, TheSandGlassStatesStartAndEndTheFrenzyAndReportItsEnds)
         field->RequestFill(CPlayField::kFillRandom);
         SetBoard(kQuiet);
         field->SetMode(k.boardMode);
-        field->SetInputLocked(k.inputLocked);
+        CPlayFieldTestState(*field).SetInputLocked(k.inputLocked);
         CSandHeap& heap = *field->Sandbox()->heap;
         heap.drainOn = 0;
         if (k.glass == kFull)

@@ -9,6 +9,7 @@
 #include "bonuses/BonusSolidarity.h"
 #include "render/SharedBuffers.h"
 #include "saves/QuestSave.h"
+#include "tests/field/play_field_test_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -145,7 +146,7 @@ TEST_F(RefillTest, GemsAndBonusesDroppingInShowNothingAboveTheBoardsTopEdge)
     SetBoard(kFull);
     for (int r = 0; r < 8; ++r)
         Empty(5, r);
-    field->SetGemsToPlace(8);
+    CPlayFieldTestState(*field).SetGemsToPlace(8);
     field->Refill(0, 0);
     CRefPtr<CBonus> solidarity;
     bonuses->CreateBonus(solidarity, kBonusSolidarity, 2, 0, 1);
@@ -243,7 +244,7 @@ TEST_F(RefillTest, LongCascadesOnFewColoursKeepNewTokensFromLines)
         field->Reset(CPlayField::kPlayNormal);
         field->RequestFill(CPlayField::kFillRandom);
         field->SetColourSet({0, 1, 2, 3, 4, 5});
-        field->SetCascadeCounter(10);
+        CPlayFieldTestState(*field).SetCascadeCounter(10);
         field->Refill(0, 0);
         EXPECT_FALSE(field->MatchGrid().HasLine(3, false)) << seed;
     }
@@ -264,7 +265,7 @@ TEST_F(RefillTest, NewTokensGetGemsByTheLevelsRatio)
         SetBoard(kFull);
         for (int c = 0; c < k.gaps; ++c)
             Empty(c, 0);
-        field->SetGemsToPlace(k.gemsToPlace);
+        CPlayFieldTestState(*field).SetGemsToPlace(k.gemsToPlace);
         field->Refill(0, 0);
         const int marked = Count([](const CCap& c) { return c.marked != 0; });
         EXPECT_EQ(k.marked, marked) << k.gaps;
@@ -320,7 +321,7 @@ TEST_F(RefillTest, LayoutFixesColoursSteelLocksGemsAndFixedTokens)
                   "--------", "--------", "--------", "--------"};
     l.fixedRows = {"f-------"};
     l.gemRows = {"---g----"};
-    field->SetGemsToPlace(5);
+    CPlayFieldTestState(*field).SetGemsToPlace(5);
     field->Refill(1, 1);
     EXPECT_EQ("0b23456s", Picture().substr(0, 8));
     EXPECT_EQ(2, field->Cells()[0][1]->lockCount);
@@ -344,7 +345,7 @@ TEST_F(RefillTest, TheTotemTipsLayoutGivesLetterAThePowerTotemsColour)
 {
     field->SetColourSet({0, 2, 4, 6});
     field->Totems().m_levels[6] = 1;
-    field->SetTutorialStep(CPlayField::kTipTotem);
+    CPlayFieldTestState(*field).SetTutorialStep(CPlayField::kTipTotem);
     Layout({"axaxaxax"});
     field->Refill(1, 1);
     for (int c = 0; c < 8; c += 2)
@@ -365,9 +366,9 @@ TEST_F(RefillTest, AShuffleBringsItsFixedTokensBackInTheirCells)
     gemCell.random = 0;
     gemCell.colour = 4;
     gemCell.marked = 1;
-    field->SetSavedCells(kept);
+    CPlayFieldTestState(*field).SetSavedCells(kept);
     field->RequestFill(CPlayField::kFillSavedCells);
-    field->SetGemsToPlace(3);
+    CPlayFieldTestState(*field).SetGemsToPlace(3);
     field->Refill(1, 1);
     const CRefPtr<CCap>& a = field->Cells()[2][5];
     EXPECT_EQ(3, a->colour);

@@ -8,6 +8,7 @@
 #include "effects/ParticleSystemsManager.h"
 #include "effects/SandKeepers.h"
 #include "effects/Sandbox.h"
+#include "tests/field/play_field_test_state.h"
 
 namespace
 {
@@ -24,8 +25,8 @@ protected:
         BoardPlay::SetUp();
         field->RequestFill(CPlayField::kFillRandom);
         // As a level start of normal play leaves them.
-        field->SetSandFlight(1);
-        field->SetPourIntoSandGlass(1);
+        CPlayFieldTestState(*field).SetSandFlight(1);
+        CPlayFieldTestState(*field).SetPourIntoSandGlass(1);
         SetBoard(kQuiet);
     }
 
@@ -47,7 +48,7 @@ protected:
     // The particle layers the game gives the board: A over the tokens, B under them.
     void WithEffects()
     {
-        field->SetEffectLayers(CRefPtr<CParticleSystemsManager>(new CParticleSystemsManager({}, {}, {})),
+        CPlayFieldTestState(*field).SetEffectLayers(CRefPtr<CParticleSystemsManager>(new CParticleSystemsManager({}, {}, {})),
                                CRefPtr<CParticleSystemsManager>(new CParticleSystemsManager({}, {}, {})));
     }
 };
@@ -111,12 +112,12 @@ TEST_F(SandFlight, NothingOutsideTheListOrWithoutTheGlass)
     for (int32_t index : {-1, 1, 40})
         field->SpawnSandFlight(index, 3.0f);
     EXPECT_TRUE(Portions().empty());
-    field->SetPourIntoSandGlass(0);
+    CPlayFieldTestState(*field).SetPourIntoSandGlass(0);
     field->SpawnSandFlight(0, 3.0f);
     EXPECT_TRUE(Portions().empty());
     // A terminator whose lists disagree is walked to the shortest.
     terminators->finished[0]->params.group.cells.resize(1);
-    field->SetPourIntoSandGlass(1);
+    CPlayFieldTestState(*field).SetPourIntoSandGlass(1);
     field->SpawnSandFlight(0, 3.0f);
     ASSERT_EQ(1u, Portions().size());
     EXPECT_FLOAT_EQ(3.0f, Portions()[0].amount);

@@ -8,6 +8,7 @@
 #include "effects/Sandbox.h"
 #include "engine/DataFolders.h"
 #include "saves/Profiles.h"
+#include "tests/field/play_field_test_state.h"
 
 #include <cmath>
 #include <filesystem>
@@ -26,7 +27,7 @@ protected:
     {
         BoardPlay::SetUp();
         field->RequestFill(CPlayField::kFillRandom);
-        field->SetGemsToPlace(0);
+        CPlayFieldTestState(*field).SetGemsToPlace(0);
     }
 
     bool Empty() const
@@ -97,7 +98,7 @@ TEST_F(ShuffleTest, FewPointsOrNoTimeNeverDivideByZero)
     // A tuning without gravity: the tokens leave at once.
     CDataFolders still;
     still.tuning[CDataFolders::kGravity] = 0.0f;
-    field->SetFolders(&still);
+    CPlayFieldTestState(*field).SetFolders(&still);
     SetBoard(kQuiet);
     const CRefPtr<CCap> cap = field->Cells()[0][0];
     field->Shuffle(1.0f, 30);
@@ -107,7 +108,7 @@ TEST_F(ShuffleTest, FewPointsOrNoTimeNeverDivideByZero)
     for (const CRefPtr<CCap>& c : field->CapList().caps)
         EXPECT_TRUE(std::isfinite(c->pathDuration));
     RunUntilGone();
-    field->SetFolders(nullptr);
+    CPlayFieldTestState(*field).SetFolders(nullptr);
 }
 
 TEST_F(ShuffleTest, FixedTokensComeBackInTheirCells)
@@ -211,7 +212,7 @@ protected:
         folder = ::testing::TempDir() + "tip_closing/";
         std::filesystem::create_directories(folder + "Tester");
         folders.players = folder;
-        field->SetFolders(&folders);
+        CPlayFieldTestState(*field).SetFolders(&folders);
         player = CRefPtr<CPlayerSettings>(new CPlayerSettings("Tester"));
         field->SetPlayer(player, field->HardMode());
     }
@@ -247,9 +248,9 @@ TEST_F(TipClosing, SeenTipsAreSavedTheWrongTipOnlyWhenDue)
         std::filesystem::create_directories(folder + "Tester");
         player->tipsSeen[k.tip - 1] = 0;
         field->Sandbox()->heap->drainOn = 0;
-        field->SetTutorialStep(k.tip);
-        field->SetTutorialMode(k.mode);
-        field->SetWrongMoveCount(k.wrongMoves);
+        CPlayFieldTestState(*field).SetTutorialStep(k.tip);
+        CPlayFieldTestState(*field).SetTutorialMode(k.mode);
+        CPlayFieldTestState(*field).SetWrongMoveCount(k.wrongMoves);
         field->CloseTutorialStep(k.seen);
         EXPECT_EQ(k.flag, player->tipsSeen[k.tip - 1]);
         EXPECT_EQ(k.flag, SavedFlag(k.tip));
@@ -265,7 +266,7 @@ TEST_F(TipClosing, TotemTipAlwaysClearsTheBoard)
         SCOPED_TRACE(seenFlag);
         SetBoard(kQuiet);
         field->SetInputLock(0);
-        field->SetTutorialStep(CPlayField::kTipTotem);
+        CPlayFieldTestState(*field).SetTutorialStep(CPlayField::kTipTotem);
         field->CloseTutorialStep(seenFlag);
         EXPECT_TRUE(Empty());
         EXPECT_EQ(CPlayField::kFillLevel, field->FillPending());

@@ -4,6 +4,7 @@
 
 #include "effects/Sandbox.h"
 #include "saves/Profiles.h"
+#include "tests/field/play_field_test_state.h"
 
 namespace
 {
@@ -52,14 +53,14 @@ TEST_F(Tips, FollowUpPagesComeWhateverTheBoardShows)
     for (const Case& k : {Case{1, 2, 4}, Case{6, 2, 4}, Case{7, 0, 2}, Case{7, 4, 6}, Case{7, 8, 10}})
     {
         SCOPED_TRACE(k.tip * 100 + k.page);
-        field->SetTutorialStep(k.tip);
+        CPlayFieldTestState(*field).SetTutorialStep(k.tip);
         field->SetTutorialDetail(k.page);
         field->SetInputLock(1);
         EXPECT_EQ(std::make_pair(k.tip, k.nextPage), Pick());
     }
     // A page with no follow-up keeps every other tip back while it is posted.
     field->SetInputLock(0);
-    field->SetTutorialStep(CPlayField::kTipTotem);
+    CPlayFieldTestState(*field).SetTutorialStep(CPlayField::kTipTotem);
     field->SetTutorialDetail(CPlayField::kTipTotemPageFirst);
     EXPECT_EQ(0, Pick().first);
     // Tips off: nothing, not even a follow-up page.
@@ -75,10 +76,10 @@ TEST_F(Tips, NewTipsOnlyInQuietNormalPlay)
     field->SetInputLock(1);
     EXPECT_EQ(0, Pick().first);
     field->SetInputLock(0);
-    field->SetSelectionCancelled(1);
+    CPlayFieldTestState(*field).SetSelectionCancelled(1);
     EXPECT_EQ(0, Pick().first);
-    field->SetSelectionCancelled(0);
-    field->SetPlayKind(CPlayField::kPlayLayoutOnly);
+    CPlayFieldTestState(*field).SetSelectionCancelled(0);
+    CPlayFieldTestState(*field).SetPlayKind(CPlayField::kPlayLayoutOnly);
     EXPECT_EQ(0, Pick().first);
 }
 
@@ -116,7 +117,7 @@ TEST_F(Tips, TipsByLevelClockMovesAndTokens)
             Shown({tip});
         rules.Set(0, k.level);
         field->Counters().third.SetFloat(k.clock, kCounterTime);
-        field->SetWrongMove(k.wrongMove);
+        CPlayFieldTestState(*field).SetWrongMove(k.wrongMove);
         SetBoard(kQuiet);
         const CRefPtr<CCap>& cap = field->Cells()[0][0];
         if (k.token == 'm')
@@ -136,7 +137,7 @@ TEST_F(Tips, WrongMoveTipAtMostThreeTimesALevel)
     int32_t shownCount = 0;
     for (int i = 0; i < 5; ++i)
     {
-        field->SetWrongMove(1);
+        CPlayFieldTestState(*field).SetWrongMove(1);
         if (Pick().first == 3)
             ++shownCount;
     }

@@ -6,6 +6,7 @@
 
 #include "bonuses/Bonus.h"
 #include "bonuses/BonusManager.h"
+#include "tests/field/play_field_test_state.h"
 #include "totems/BlueTotem.h"
 #include "totems/RedTotem.h"
 
@@ -263,7 +264,7 @@ TEST_F(TotemEffects, GreenFireBurstsGemTokensAndChoosesTheFewestTargets)
         field->SetBonusManager(bonuses);
         SetBoard(kQuiet);
         Green(k.level, k.charge);
-        field->SetGemsToPlace(k.gemsToPlace);
+        CPlayFieldTestState(*field).SetGemsToPlace(k.gemsToPlace);
         // Every token past the first plainTokens carries a gem.
         int n = 0;
         int32_t gems = 0;
@@ -296,7 +297,7 @@ TEST_F(TotemEffects, FullChargeAlsoBreaksChainsAndGemTokensEvenLocked)
     SetBoard(board);
     field->Cells()[0][0]->marked = 1;  // locked and a gem: it breaks
     Green(3, 3);
-    field->SetGemsToPlace(0);
+    CPlayFieldTestState(*field).SetGemsToPlace(0);
     Apply({Record(0, 0, 0, 0)});
     // Three chains freed in place, one locked gem token broken and gone.
     EXPECT_FALSE(field->Cells()[0][0]);
@@ -312,7 +313,7 @@ TEST_F(TotemEffects, FullChargeAlsoBreaksChainsAndGemTokensEvenLocked)
 TEST_F(TotemEffects, GreenSeedSecuresGemsOnItsTargets)
 {
     CGreenTotem& green = Green(2, 1);
-    field->SetGemsToPlace(5);
+    CPlayFieldTestState(*field).SetGemsToPlace(5);
     field->Cells()[1][1]->marked = 1;  // already a gem: skipped
     for (const CCellPos& p : {CCellPos{3, 3}, CCellPos{1, 1}, CCellPos{8, 3}, CCellPos{0, 7}})
     {
@@ -432,7 +433,7 @@ TEST_F(TotemsOnTheBoard, BlueBoltsBreakEverySteelTokenAndAtLevelThreeItsNeighbou
 
 TEST_F(TotemsOnTheBoard, GreenRaysBurstTheGemTokensAndItsGemsLandOnNewOnes)
 {
-    field->SetGemsToPlace(3);
+    CPlayFieldTestState(*field).SetGemsToPlace(3);
     field->Cells()[1][1]->marked = 1;
     field->Cells()[5][5]->marked = 1;
     CTotem& green = Unleash(kTotemGreen, 2, 1);

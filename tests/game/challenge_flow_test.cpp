@@ -23,6 +23,7 @@
 #include "saves/Profiles.h"
 #include "screens/Interface.h"
 #include "screens/Shop.h"
+#include "tests/field/play_field_test_state.h"
 #include "tests/game/game_with_board.h"
 #include "tests/screens/screens_test_util.h"
 #include "totems/Totem.h"
@@ -191,10 +192,10 @@ TEST_F(ChallengeFlow, ACaughtStarScoresTwoHundredFiftyAndAPausedBoardTakesNoClic
     const Vec3 at = a.stars[0]->shape->position;
     CPlayField& board = *game->Board();
     const int32_t before = board.Counters().second.GetInt(kCounterScore);
-    board.SetInputLocked(1);
+    CPlayFieldTestState(board).SetInputLocked(1);
     game->ChallengeClick(at.x, at.y, false);
     EXPECT_EQ(0, a.caughtCount);
-    board.SetInputLocked(0);
+    CPlayFieldTestState(board).SetInputLocked(0);
     game->ChallengeClick(at.x, at.y, false);
     EXPECT_EQ(1, a.caughtCount);
     EXPECT_EQ(before + 250, board.Counters().second.GetInt(kCounterScore));
@@ -243,12 +244,12 @@ TEST_F(ChallengeFlow, TheClockStandsWhilePausedAndItsEndLosesTheLevelBackToTheMa
     // Held here too, so that it can be looked at after the board lets it go.
     const CRefPtr<CAccuracyChallenge> held = game->Board()->AccuracyChallenge();
     EXPECT_TRUE(game->CanPause());
-    game->Board()->SetInputLocked(1);
+    CPlayFieldTestState(*game->Board()).SetInputLocked(1);
     const float clock = game->levelClock.remainingTime;
     Run(1.0f);
     EXPECT_FLOAT_EQ(clock, game->levelClock.remainingTime);
     EXPECT_FALSE(game->CanPause());
-    game->Board()->SetInputLocked(0);
+    CPlayFieldTestState(*game->Board()).SetInputLocked(0);
     game->levelClock.remainingTime = 0.1f;
     Run(0.2f);
     EXPECT_EQ(CAccuracyChallenge::kEnding, a.state);
@@ -324,7 +325,7 @@ TEST_F(ChallengeFlow, AReactionMissTakesItsPenaltyOffTheClockButNotBelowNothing)
 
 TEST_F(ChallengeFlow, APlateVerdictWaitsForTheSandOnItsWay)
 {
-    game->Board()->SetSandbox(CRefPtr<CSandbox>(new CSandbox));
+    CPlayFieldTestState(*game->Board()).SetSandbox(CRefPtr<CSandbox>(new CSandbox));
     game->Board()->Sandbox()->SetHeap(CRefPtr<CSandHeap>(new CSandHeap));
     game->OpenReactionChallenge(3, 1);
     game->flow.SetPhase(ChallengePhase::Play);
@@ -448,10 +449,10 @@ TEST_F(ChallengeFlow, TheStopReachesTheReactionChallengeOnlyWhileTheBoardRuns)
     game->OpenReactionChallenge(3, 1);
     CReactionChallenge& r = *game->Board()->ReactionChallenge();
     r.state = CReactionChallenge::kTurning;
-    game->Board()->SetInputLocked(1);
+    CPlayFieldTestState(*game->Board()).SetInputLocked(1);
     EXPECT_EQ(0, game->StopReaction(0.0f, 0.0f));
     EXPECT_EQ(CReactionChallenge::kTurning, r.state);
-    game->Board()->SetInputLocked(0);
+    CPlayFieldTestState(*game->Board()).SetInputLocked(0);
     EXPECT_EQ(1, game->StopReaction(0.0f, 0.0f));
     EXPECT_EQ(CReactionChallenge::kJudging, r.state);
 }

@@ -29,6 +29,7 @@
 #include "screens/Shop.h"
 #include "hud/StarEffect.h"
 #include "hud/TokenSelector.h"
+#include "tests/field/play_field_test_state.h"
 #include "ui/KMStatic.h"
 #include "tests/game/game_with_board.h"
 #include "tests/screens/interface_fixture.h"
@@ -275,11 +276,11 @@ TEST_F(QuestFlow, TheClockStandsWhilePausedOrATipShows)
     Run(1.0f);
     EXPECT_FLOAT_EQ(50.0f, game->levelClock.remainingTime);
     board.SetInputLock(0);
-    board.SetTutorialStep(kTipTimer);
+    CPlayFieldTestState(board).SetTutorialStep(kTipTimer);
     Run(1.0f);
     EXPECT_FLOAT_EQ(50.0f, game->levelClock.remainingTime);
     EXPECT_NEAR(1.0f, board.TutorialTimer(), 0.01f);  // a delayed tip's own timer runs
-    board.SetTutorialStep(CPlayField::kTipNone);
+    CPlayFieldTestState(board).SetTutorialStep(CPlayField::kTipNone);
     Run(1.0f);
     EXPECT_NEAR(49.0f, game->levelClock.remainingTime, 0.01f);
 }
@@ -1522,7 +1523,7 @@ TEST_F(QuestFlow, ATipLetsOnlyItsOwnTokenBePickedAndMovesItsPointer)
     };
     for (const Case& c : cases)
     {
-        board.SetTutorialStep(c.tip);
+        CPlayFieldTestState(board).SetTutorialStep(c.tip);
         board.SetTutorialDetail(c.page);
         const CRefPtr<CCap> cap = token(c.column, c.row);
         EXPECT_EQ(c.allowed, game->IsTutorialPick(cap)) << c.tip << "/" << c.page;
@@ -1539,7 +1540,7 @@ TEST_F(QuestFlow, ATipLetsOnlyItsOwnTokenBePickedAndMovesItsPointer)
         }
     }
     game->gameOptions.capsLockTutorial = 0;
-    board.SetTutorialStep(kTipBase);
+    CPlayFieldTestState(board).SetTutorialStep(kTipBase);
     board.SetTutorialDetail(CPlayField::kTipBasePageMessage);
     EXPECT_EQ(1, game->IsTutorialPick(token(0, 0)));
 }
@@ -1559,7 +1560,7 @@ TEST_F(QuestFlow, ATipsSwapTakesItsCellAndEndsOnAnyOther)
     for (const Case& c : cases)
     {
         game->LevelParams().Set(0, 1);
-        board.SetTutorialStep(c.tip);
+        CPlayFieldTestState(board).SetTutorialStep(c.tip);
         board.SetTutorialDetail(c.page);
         EXPECT_EQ(c.result, game->CheckTutorialSwap(c.column, c.row)) << c.tip << "/" << c.page;
         EXPECT_EQ(c.tipAfter, board.TutorialStep()) << c.tip << "/" << c.page;
@@ -1575,7 +1576,7 @@ TEST_F(QuestFlow, TipStepsWithoutTheirTokenEndAndTheShopTipIsRememberedAsSeen)
     CPlayField& board = *game->Board();
     for (int tip : {kTipGem, kTipLock, kTipSteel})
     {
-        board.SetTutorialStep(tip);  // the board posted it; the empty board has no such token
+        CPlayFieldTestState(board).SetTutorialStep(tip);  // the board posted it; the empty board has no such token
         game->ShowTutorialStep(tip, 0);
         EXPECT_EQ(0, board.TutorialStep()) << tip;
     }

@@ -20,6 +20,7 @@
 #include "hud/PopupMessages.h"
 #include "hud/QuestLayout.h"
 #include "hud/TokenSelector.h"
+#include "tests/field/play_field_test_state.h"
 #include "tests/support/offscreen_device.h"
 
 #include <gtest/gtest.h>
@@ -172,7 +173,7 @@ TEST_F(PlayScreen, SwappingAGemIntoALineSendsItToTheBarAndTheCounterGoesUp)
     const CRefPtr<CBonus> gem = giveGem(1, 7);
     giveGem(4, 2);
     giveGem(6, 5);
-    field.SetGemsToCollect(3);
+    CPlayFieldTestState(field).SetGemsToCollect(3);
     bar->SetTotalCells(3);
     bar->ResetForLevel();
     bar->Show(1, 0.0f);
