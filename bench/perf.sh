@@ -88,11 +88,12 @@ trace() {
     grep "Draw trace" "$work/stderr" | tail -n +"$((n + 1))"
 }
 
-# Measures the screen on show over the window: sets cpu (% of a core), fps, draws and
-# pixels (screens a frame); with PERF_TRACE set, prints one frame's draw trace first.
+# Measures the screen on show over the window: sets cpu (% of a core), fps, draws,
+# pixels (screens a frame) and mem (VmRSS in MiB as it starts); with PERF_TRACE set, prints one frame's draw trace first.
 measure() {
     xdotool mousemove --window "$win" 2 2 2>/dev/null || true
     trace "$1"
+    mem=$(field VmRSS)
     t0=$(cpu_ticks); w0=$(now_ms); f0=$(grep -c "fps" "$work/stderr" || true)
     sleep "$window"
     t1=$(cpu_ticks); w1=$(now_ms)
@@ -103,7 +104,7 @@ measure() {
     pixels=$(echo "$lines" | awk '{ s += $21; n++ } END { if (n) printf "%.2f", s / n }')
     # CPU per frame in milliseconds: the share of a core over the frames drawn.
     frame_ms=$(awk -v c="$cpu" -v f="${fps:-0}" 'BEGIN { if (f > 0) printf "%.1f", c * 10 / f; else print "?" }')
-    rows="$rows$(printf '%-10s %8s %8s %8s %8s %8s' "$1" "$frame_ms" "$cpu" "${fps:-?}" "${draws:-?}" "${pixels:-?}")
+    rows="$rows$(printf '%-10s %8s %8s %8s %8s %8s %8s' "$1" "$frame_ms" "$cpu" "${fps:-?}" "${draws:-?}" "${pixels:-?}" "$mem")
 "
 }
 
@@ -160,6 +161,7 @@ printf '%-34s %s\n' "route" "$route" \
     "VmRSS in a level (MiB)" "$level_rss" \
     "anonymous in a level (MiB)" "$level_anon"
 echo
-printf '%-10s %8s %8s %8s %8s %8s\n' "screen" "CPU ms" "CPU %" "fps" "draws" "screens"
+printf '%-10s %8s %8s %8s %8s %8s %8s\n' "screen" "CPU ms" "CPU %" "fps" "draws" "screens" "VmRSS"
 printf '%s' "$rows"
-echo "(CPU ms: CPU time per frame drawn; CPU %: of a core; screens: pixels drawn per frame)"
+echo "(CPU ms: CPU time per frame drawn; CPU %: of a core; screens: pixels drawn per frame;"
+echo " VmRSS: MiB resident as the screen's measuring starts)"
