@@ -473,6 +473,9 @@ protected:
     // Levels past 0 are GL's own (generated from level 0): their copies are not needed.
     void OnUnlock(UINT level) override
     {
+        // A read-only lock changed nothing the driver holds: no upload, and the copy goes.
+        if (m_levels[level].readOnly && m_uploaded && !m_keepCopy && RoundTripsThroughRgba8(m_format))
+            return DropLevel(level);
         if (level != 0 && !m_keepCopy && RoundTripsThroughRgba8(m_format))
             DropLevel(level);
         if (level != 0 || !m_gl->glAlive)
@@ -489,7 +492,8 @@ protected:
 
     void OnRestore(UINT level, Level& l) override
     {
-        m_keepCopy = ++m_restores >= kRestoresBeforeKeeping;
+        if (!l.readOnly) // only a texture the game keeps writing keeps its copy
+            m_keepCopy = ++m_restores >= kRestoresBeforeKeeping;
         if (!m_uploaded || !m_gl->glAlive)
             return;
         std::vector<uint32_t> argb(static_cast<size_t>(l.width) * l.height);
