@@ -151,15 +151,16 @@ trace() {
 
 # The table of screens: a row per screen measured. A new column goes into the format, the
 # heading and measure()'s row.
-row_format='%-10s %8s %8s %8s %8s %8s\n'
+row_format='%-10s %8s %8s %8s %8s %8s %8s\n'
 rows=""
 
-# Measures the screen on show over the window: sets cpu (% of a core), fps, draws and
-# pixels (screens a frame) and adds the screen's row; with PERF_TRACE set, prints one
-# frame's draw trace first.
+# Measures the screen on show over the window: sets cpu (% of a core), fps, draws,
+# pixels (screens a frame) and mem (VmRSS in MiB as it starts) and adds the screen's row;
+# with PERF_TRACE set, prints one frame's draw trace first.
 measure() {
     [ -z "$win" ] || xdotool mousemove --window "$win" 2 2 2>/dev/null || true
     trace "$1"
+    mem=$(field VmRSS)
     t0=$(cpu_ticks); w0=$(now_ms); f0=$(grep -c "fps" "$work/stderr" || true)
     sleep "$window"
     t1=$(cpu_ticks); w1=$(now_ms)
@@ -170,7 +171,7 @@ measure() {
     pixels=$(echo "$lines" | awk '{ s += $21; n++ } END { if (n) printf "%.2f", s / n }')
     # CPU per frame in milliseconds: the share of a core over the frames drawn.
     frame_ms=$(awk -v c="$cpu" -v f="${fps:-0}" 'BEGIN { if (f > 0) printf "%.1f", c * 10 / f; else print "?" }')
-    rows="$rows$(printf "$row_format" "$1" "$frame_ms" "$cpu" "${fps:-?}" "${draws:-?}" "${pixels:-?}")
+    rows="$rows$(printf "$row_format" "$1" "$frame_ms" "$cpu" "${fps:-?}" "${draws:-?}" "${pixels:-?}" "$mem")
 "
 }
 
@@ -231,7 +232,7 @@ printf '%-34s %s\n' "route" "$route ($size)" \
     "VmRSS in a level (MiB)" "$level_rss" \
     "anonymous in a level (MiB)" "$level_anon"
 echo
-printf "$row_format" "screen" "CPU ms" "CPU %" "fps" "draws" "screens"
+printf "$row_format" "screen" "CPU ms" "CPU %" "fps" "draws" "screens" "VmRSS"
 printf '%s' "$rows"
 echo "(times from the game's start; CPU ms: CPU time per frame drawn; CPU %: of a core;"
-echo " screens: pixels drawn per frame)"
+echo " screens: pixels drawn per frame; VmRSS: MiB resident as the screen's measuring starts)"

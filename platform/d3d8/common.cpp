@@ -218,7 +218,7 @@ HRESULT MemTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc)
     return D3D_OK;
 }
 
-HRESULT MemTexture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD)
+HRESULT MemTexture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
 {
     if (level >= m_levels.size() || !locked)
         return D3DERR_INVALIDCALL;
@@ -234,6 +234,7 @@ HRESULT MemTexture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rec
         x = static_cast<UINT>(rect->left);
         y = static_cast<UINT>(rect->top);
     }
+    l.readOnly = (flags & D3DLOCK_READONLY) != 0;
     if (l.bits.empty())
     {
         l.bits.assign(static_cast<size_t>(l.pitch) * l.height, 0);

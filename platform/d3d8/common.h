@@ -100,6 +100,9 @@ public:
         UINT pitch;
         std::vector<BYTE> bits;
         bool locked;
+        // The lock promised not to write (D3DLOCK_READONLY): the driver's copy still holds
+        // what the level shows.
+        bool readOnly = false;
     };
     const Level& GetLevel(UINT level) const { return m_levels[level]; }
     D3DFORMAT Format() const { return m_format; }

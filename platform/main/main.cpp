@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 
 #include "platform/win32.h"
 #include "platform/win32/sdl_window.h"
@@ -28,6 +29,12 @@ int main()
     // busiest level may want three). A player's own choice stands; other drivers do not
     // read it.
     setenv("LP_NUM_THREADS", "2", 0);
+    // Pictures come and go in blocks of up to 4 MiB (a file's decoded pixels, a level's
+    // copy before it goes to the driver). glibc raises its mmap threshold past each block
+    // freed, after which such blocks live in the heap and their pages stay with the
+    // process once freed; a fixed threshold keeps every block over 128 KiB in a mapping
+    // of its own, returned whole when freed.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     if (SDL_Init(SDL_INIT_EVENTS) != 0)
     {
         std::fprintf(stderr, "Unable to start SDL: %s\n", SDL_GetError());

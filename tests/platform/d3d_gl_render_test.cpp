@@ -377,6 +377,44 @@ TEST_F(GLDeviceTest, AFilledTextureLocksBackWhatWasWrittenAndIsUploadedOnce)
     EXPECT_EQ(2 * std::size(formats), after.textureUploads - before.textureUploads);
 }
 
+// A picture whose alpha the game reads once per sprite frame: read-only locks find the
+// driver's pixels, upload nothing, and do not leave the texture's copy held (each read
+// reads back again) however often they come; a writing lock after them still goes up.
+TEST_F(GLDeviceTest, ReadOnlyLocksDropTheCopyAndUploadNothing)
+{
+    IDirect3DTexture8* texture = nullptr;
+    ASSERT_EQ(D3D_OK, device->CreateTexture(8, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture));
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(D3D_OK, texture->LockRect(0, &locked, nullptr, 0));
+    for (int i = 0; i < 4 * locked.Pitch; ++i)
+        static_cast<BYTE*>(locked.pBits)[i] = static_cast<BYTE>(i * 7 + 3);
+    const std::vector<BYTE> written(static_cast<const BYTE*>(locked.pBits),
+                                    static_cast<const BYTE*>(locked.pBits) + 4 * locked.Pitch);
+    ASSERT_EQ(D3D_OK, texture->UnlockRect(0));
+    platform::DeviceStatistics before;
+    ASSERT_TRUE(platform::GetDeviceStatistics(device, before));
+    const int reads = 6;
+    for (int i = 0; i < reads; ++i)
+    {
+        ASSERT_EQ(D3D_OK, texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY));
+        EXPECT_EQ(written, std::vector<BYTE>(static_cast<const BYTE*>(locked.pBits),
+                                             static_cast<const BYTE*>(locked.pBits) + written.size()));
+        ASSERT_EQ(D3D_OK, texture->UnlockRect(0));
+    }
+    platform::DeviceStatistics after;
+    ASSERT_TRUE(platform::GetDeviceStatistics(device, after));
+    EXPECT_EQ(0u, after.textureUploads - before.textureUploads);
+    EXPECT_EQ(uint64_t(reads), after.textureReadBacks - before.textureReadBacks);
+
+    ASSERT_EQ(D3D_OK, texture->LockRect(0, &locked, nullptr, 0));
+    static_cast<BYTE*>(locked.pBits)[0] = 0x5a;
+    ASSERT_EQ(D3D_OK, texture->UnlockRect(0));
+    ASSERT_EQ(D3D_OK, texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY));
+    EXPECT_EQ(0x5a, static_cast<const BYTE*>(locked.pBits)[0]);
+    texture->UnlockRect(0);
+    texture->Release();
+}
+
 // Quads lying on one another in one draw (the dust's layers) come out as the same quads
 // drawn one after another, within the rounding of blending once instead of per layer:
 // each layer picks its texel and colour, the mask on stage 1 scales its alpha, texels

@@ -168,6 +168,9 @@ HRESULT GLTexture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect
 
 void GLTexture::OnUnlock(UINT level)
 {
+    // A read-only lock changed nothing the driver holds: no upload, and the copy goes.
+    if (m_levels[level].readOnly && m_uploaded && !m_keepCopy && RoundTripsThroughRgba8(m_format))
+        return DropLevel(level);
     if (level != 0 && !m_keepCopy && RoundTripsThroughRgba8(m_format))
         DropLevel(level);
     if (level != 0 || !m_gl->glAlive)
@@ -184,7 +187,8 @@ void GLTexture::OnUnlock(UINT level)
 
 void GLTexture::OnRestore(UINT level, Level& l)
 {
-    m_keepCopy = ++m_restores >= kRestoresBeforeKeeping;
+    if (!l.readOnly) // only a texture the game keeps writing keeps its copy
+        m_keepCopy = ++m_restores >= kRestoresBeforeKeeping;
     if (!m_uploaded || !m_gl->glAlive)
         return;
     std::vector<uint32_t> argb(static_cast<size_t>(l.width) * l.height);
