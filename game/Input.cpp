@@ -116,21 +116,21 @@ int CGame::OnLButtonDown(int, int, WPARAM)
         ShowTrophies(1);
     if (flow.SubState() == kSubStateMap && ui)
     {
-        CRefPtr<CKMForm> newspaper = ui->Form("Newspaper");
+        CRefPtr<CKMForm> newspaper = ui->Form(FormId::Newspaper);
         if (newspaper && newspaper->visible && newspaper->enabled)
         {
             ui->FadeOutForm(newspaper, 2.0f);
-            ui->FadeInForm(ui->Form("Map"), 2.0f);
+            ui->FadeInForm(ui->Form(FormId::Map), 2.0f);
         }
     }
     if (flow.State() == kStateLevelIntro && PhaseIs(LevelIntroPhase::IntroPagesShown) && ui)
     {
         const int next = ui->introItem + 1;
-        if (next < static_cast<int>(ui->List(kFormIntro, 0).size()))
+        if (next < static_cast<int>(ui->List(FormId::Intro, 0).size()))
             ui->SelectListWidget(next);
         else
         {
-            ui->FadeOutForm(ui->Form("Intro"), 2.0f);
+            ui->FadeOutForm(ui->Form(FormId::Intro), 2.0f);
             NextPhase(LevelIntroPhase::IntroClosing);
         }
     }
@@ -237,18 +237,18 @@ int CGame::OnKeyDown(WPARAM key)
     }
     if (flow.SubState() == kSubStateMap && ui)
     {
-        CRefPtr<CKMForm> newspaper = ui->Form("Newspaper");
+        CRefPtr<CKMForm> newspaper = ui->Form(FormId::Newspaper);
         if (newspaper && newspaper->visible && newspaper->enabled)
         {
             ui->FadeOutForm(newspaper, 2.0f);
-            ui->FadeInForm(ui->Form("Map"), 2.0f);
+            ui->FadeInForm(ui->Form(FormId::Map), 2.0f);
             return 0;
         }
     }
     if (flow.State() == kStateLevelIntro && PhaseIs(LevelIntroPhase::IntroPagesShown) && ui)
     {
         // A key skips every intro page left.
-        ui->FadeOutForm(ui->Form("Intro"), 2.0f);
+        ui->FadeOutForm(ui->Form(FormId::Intro), 2.0f);
         NextPhase(LevelIntroPhase::IntroClosing);
         return 0;
     }
@@ -262,7 +262,7 @@ int CGame::OnKeyDown(WPARAM key)
     // Escape on the main menu leaves the game, as its Exit button does.
     if (key == VK_ESCAPE && flow.State() == kStateMenus && ui)
     {
-        CRefPtr<CKMForm> menu = ui->Form("MainMenu");
+        CRefPtr<CKMForm> menu = ui->Form(FormId::MainMenu);
         if (menu && menu->visible)
             return 1;
     }
@@ -273,8 +273,8 @@ void CGame::TogglePauseMenu()
 {
     if (!ui || !board)
         return;
-    CRefPtr<CKMForm> quest = ui->Form("Quest");
-    CRefPtr<CKMForm> menu = ui->Form("GameMenu");
+    CRefPtr<CKMForm> quest = ui->Form(FormId::Quest);
+    CRefPtr<CKMForm> menu = ui->Form(FormId::GameMenu);
     if (FormTakesInput(quest))
     {
         EndTutorial(1);
@@ -423,7 +423,7 @@ void CGame::BlinkQuestIndicator1(float step)
     blinkTimers[0] += step;
     if (quest.questMode != kGameModeQuest || !ui)
         return;
-    if (CRefPtr<CKMWindow> box = ui->Widget(kFormQuest, 1))
+    if (CRefPtr<CKMWindow> box = ui->Widget(FormId::Quest, 1))
         if (CKMCheckbox* mark = dynamic_cast<CKMCheckbox*>(box.Get()))
             mark->SetChecked(static_cast<int>(2.0f * blinkTimers[0]) % 2);
 }
@@ -433,7 +433,7 @@ void CGame::BlinkQuestIndicator2(float step)
     blinkTimers[1] += step;
     if (quest.questMode != kGameModeQuest || !ui)
         return;
-    if (CRefPtr<CKMWindow> box = ui->Widget(kFormQuest, 2))
+    if (CRefPtr<CKMWindow> box = ui->Widget(FormId::Quest, 2))
         if (CKMCheckbox* mark = dynamic_cast<CKMCheckbox*>(box.Get()))
             mark->SetChecked(static_cast<int>(2.0f * blinkTimers[1]) % 2);
 }
@@ -535,14 +535,14 @@ void CGame::ShowVideoMode(int mode)
     const int available = GetVideoOptionsAvailable(mode);
     for (int i = 0; i < 4; ++i)
     {
-        CRefPtr<CKMWindow> box = ui->Widget(kFormOptions, 3 + i);
+        CRefPtr<CKMWindow> box = ui->Widget(FormId::Options, 3 + i);
         CKMCheckbox* mark = box ? dynamic_cast<CKMCheckbox*>(box.Get()) : nullptr;
         if (!mark)
             continue;
         mark->SetChecked((mode >> i) & 1);
         box->SetActive((available >> i) & 1);
         // An option that cannot be changed now reads as such: its label greys out.
-        CRefPtr<CKMWindow> label = ui->Widget(kFormOptions, 7 + i);
+        CRefPtr<CKMWindow> label = ui->Widget(FormId::Options, 7 + i);
         CKMStatic* caption = label ? dynamic_cast<CKMStatic*>(label.Get()) : nullptr;
         if (i == 1 && caption && renderer)
         {

@@ -68,37 +68,39 @@ enum
     kUiEventFadedIn = 15,
 };
 
-// The 26 forms, in load order; the index is also the form's text depth.
-enum
+// The 26 forms, in load order; the index is also the form's text depth. Their names,
+// as the form files spell them, are in FormName.
+enum class FormId : int
 {
-    kFormMainMenu,
-    kFormQuest,
-    kFormStatistics,
-    kFormBackground,
-    kFormShop,
-    kFormMap,
-    kFormNewLevel,
-    kFormGameMenu,
-    kFormMemory,
-    kFormArcade,
-    kFormThimbles,
-    kFormBlinker,
-    kFormSplash,
-    kFormProfiles,
-    kFormNewProfile,
-    kFormMsgBox,
-    kFormStartQuest,
-    kFormTutorial,
-    kFormWin,
-    kFormOptions,
-    kFormHighScores,
-    kFormNewspaper,
-    kFormIntro,
-    kFormTrophies,
-    kFormHelp,
-    kFormWinBox,
-    kFormCount
+    MainMenu,
+    Quest,
+    Statistics,
+    Background,
+    Shop,
+    Map,
+    NewLevel,
+    GameMenu,
+    Memory,
+    Arcade,
+    Thimbles,
+    Blinker,
+    Splash,
+    Profiles,
+    NewProfile,
+    MsgBox,
+    StartQuest,
+    Tutorial,
+    Win,
+    Options,
+    HighScores,
+    Newspaper,
+    Intro,
+    Trophies,
+    Help,
+    WinBox,
+    Count
 };
+constexpr int kFormCount = int(FormId::Count);
 
 // Widget ids the interface itself reacts to.
 enum
@@ -157,15 +159,17 @@ public:
     void OnNameChar(char ch);
     int Update(float x, float y, float dt);
 
-    // Forms by name ("MainMenu" ...) or load index; empty when absent.
-    CRefPtr<CKMForm> Form(const char* name) const;
+    // A form by its id, or by load index; empty when absent.
+    CRefPtr<CKMForm> Form(FormId form) const;
     CRefPtr<CKMForm> FormAt(int index) const;
+    // The form's name as its form file spells it ("MainMenu" ...); "" when out of range.
+    static const char* FormName(FormId form);
     // Widget bound to element number `number` of form `form`; empty when none.
-    CRefPtr<CKMWindow> Widget(int form, int number) const;
+    CRefPtr<CKMWindow> Widget(FormId form, int number) const;
     // The list or group at index `index` of the form's bindings; an empty one when absent.
-    const WidgetList& List(int form, int index) const;
-    const CWidgetGroup& Group(int form, int index) const;
-    const CFormBlock& Block(int form) const { return blocks[size_t(form)]; }
+    const WidgetList& List(FormId form, int index) const;
+    const CWidgetGroup& Group(FormId form, int index) const;
+    const CFormBlock& Block(FormId form) const { return blocks[size_t(form)]; }
 
     // Fades of whole forms (input is off while a form fades) and of widget lists.
     void FadeInForm(const CRefPtr<CKMWindow>& form, float rate);
@@ -173,8 +177,8 @@ public:
     void FadeInGroup(const WidgetList& widgets, float rate);
     void FadeOutGroup(const WidgetList& widgets, float rate);
     // The same for a form by its load index.
-    void FadeInForm(int form, float rate);
-    void FadeOutForm(int form, float rate);
+    void FadeInForm(FormId form, float rate);
+    void FadeOutForm(FormId form, float rate);
 
     // The logo groups of the "Splash" form; group -1 is its picture list.
     int GroupCount() const;

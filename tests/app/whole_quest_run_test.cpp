@@ -277,7 +277,7 @@ void WholeQuest::Options()
     script.Add({"lower the sound", [this](CGame& g) {
                     if (!QuestScript::FormShown(g, "Options"))
                         return false;
-                    seen.volumeBefore = static_cast<CKMScroller*>(g.Ui()->Widget(kFormOptions, 1).Get())->value;
+                    seen.volumeBefore = static_cast<CKMScroller*>(g.Ui()->Widget(FormId::Options, 1).Get())->value;
                     return true;
                 },
                 [](GameHarness& g) {
@@ -285,7 +285,7 @@ void WholeQuest::Options()
                     QuestScript::ClickGame(g, sound->worldPosition.x - sound->size.w * 0.3f, sound->worldPosition.y);
                 }});
     script.Add({"options kept", [this](CGame& g) {
-                    seen.volumeAfter = static_cast<CKMScroller*>(g.Ui()->Widget(kFormOptions, 1).Get())->value;
+                    seen.volumeAfter = static_cast<CKMScroller*>(g.Ui()->Widget(FormId::Options, 1).Get())->value;
                     return std::fabs(seen.volumeAfter - seen.volumeBefore) > 0.1f;
                 },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "Options", 230); }, Shot("options"), 0});
@@ -295,7 +295,7 @@ void WholeQuest::Options()
 void WholeQuest::FirstLevel()
 {
     Go("level 1", [](CGame& g) {
-        const CRefPtr<CKMForm> tip = g.Ui()->Form("Tutorial");
+        const CRefPtr<CKMForm> tip = g.Ui()->Form(FormId::Tutorial);
         return Playing(g, 1) && tip && tip->visible && tip->alpha >= 1.0f;
     }, "level1_tip");
     script.Play("play level 1", [](CGame& g) { return g.flow.SubState() == kSubStateLevelComplete; }, Shot("level1_play"), 6);
@@ -453,7 +453,7 @@ void WholeQuest::TotemBoughtChargedAndFired()
                 },
                 [](GameHarness&) {}, Shot("totem_bought"), 20});
     Go("level 4", [](CGame& g) {
-        const CRefPtr<CKMForm> tip = g.Ui()->Form("Tutorial");
+        const CRefPtr<CKMForm> tip = g.Ui()->Form(FormId::Tutorial);
         return Playing(g, 4) && g.Board()->IsIdle(true) && tip && tip->visible && tip->alpha >= 1.0f;
     }, "totem_tip");
     // The tips show the match that calls the totem and the one that unleashes it.

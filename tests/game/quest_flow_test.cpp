@@ -594,7 +594,7 @@ protected:
     int IconsShown() const
     {
         int n = 0;
-        for (const CRefPtr<CKMWindow>& icon : game->Ui()->List(kFormQuest, 5))
+        for (const CRefPtr<CKMWindow>& icon : game->Ui()->List(FormId::Quest, 5))
             n += icon->visible ? 1 : 0;
         return n;
     }
@@ -603,7 +603,7 @@ protected:
     int LitMarker() const
     {
         int lit = -1, count = 0;
-        const WidgetList& markers = game->Ui()->List(kFormQuest, 6);
+        const WidgetList& markers = game->Ui()->List(FormId::Quest, 6);
         for (size_t i = 0; i < markers.size(); ++i)
             if (markers[i]->visible)
                 lit = int(i), ++count;
@@ -611,7 +611,7 @@ protected:
     }
 
     bool IconPanel() const { return game->Ui()->IsIconPanelShown(); }
-    bool HintPanel() const { return game->Ui()->Widget(kFormQuest, 203)->visible != 0; }
+    bool HintPanel() const { return game->Ui()->Widget(FormId::Quest, 203)->visible != 0; }
     void Gem(int column, int row) { game->Board()->Cells()[size_t(row)][size_t(column)]->marked = 1; }
 
     screens_test::RecordingDevice rec{"quest_flow_forms.log"};
@@ -648,7 +648,7 @@ TEST_F(QuestFlowOnTheForms, EveryStatisticsRowPopsInAsItShows)
 // marker of the highest life icon still shown come and go.
 TEST_F(QuestFlowOnTheForms, TheIconPanelShowsTheLivesThePlayerHas)
 {
-    ASSERT_EQ(2u, game->Ui()->List(kFormQuest, 6).size());
+    ASSERT_EQ(2u, game->Ui()->List(FormId::Quest, 6).size());
     const struct
     {
         int lives, marker;
@@ -674,10 +674,10 @@ TEST_F(QuestFlowOnTheForms, AShuffleBoughtWithALifeHidesOnlyItsIcon)
     game->SpendLifeForShuffle(1);
     EXPECT_EQ(2, game->quest.lives);
     EXPECT_EQ(1, game->loss.running);
-    CRefPtr<CKMWindow> counter = game->Ui()->Widget(kFormQuest, 7);
+    CRefPtr<CKMWindow> counter = game->Ui()->Widget(FormId::Quest, 7);
     ASSERT_TRUE(counter);
     EXPECT_EQ("2", static_cast<CKMStatic*>(counter.Get())->MainText()->text) << "the counter follows the icons";
-    const WidgetList& icons = game->Ui()->List(kFormQuest, 5);
+    const WidgetList& icons = game->Ui()->List(FormId::Quest, 5);
     EXPECT_TRUE(icons[0]->visible);
     EXPECT_FALSE(icons[1]->visible);
     EXPECT_TRUE(icons[2]->visible);
@@ -776,7 +776,7 @@ TEST_F(QuestFlowOnTheForms, NoLivesLeftNamesTheLevelPlayedNextFromTheShop)
     ASSERT_EQ(kSubStateLifeLost, game->flow.SubState());
     Run(1.0f);
     ASSERT_TRUE(game->PhaseIs(LifeLostPhase::MessageShown));
-    CRefPtr<CKMWindow> caption = game->Ui()->Widget(kFormMsgBox, 1);
+    CRefPtr<CKMWindow> caption = game->Ui()->Widget(FormId::MsgBox, 1);
     ASSERT_TRUE(caption);
     const std::string text = static_cast<CKMStatic*>(caption.Get())->MainText()->text;
     EXPECT_NE(std::string::npos, text.find("No more lives left!")) << text;
@@ -799,7 +799,7 @@ TEST_F(QuestFlowOnTheForms, TheLivesCounterStopsAtZero)
         Run(0.2f);
         ASSERT_EQ(1, game->loss.running);
         EXPECT_EQ(0, game->quest.lives);
-        CRefPtr<CKMWindow> counter = game->Ui()->Widget(kFormQuest, 7);
+        CRefPtr<CKMWindow> counter = game->Ui()->Widget(FormId::Quest, 7);
         ASSERT_TRUE(counter);
         EXPECT_EQ("0", static_cast<CKMStatic*>(counter.Get())->MainText()->text);
     }
