@@ -183,7 +183,7 @@ TEST(KeptProgress, ACloseOnTheQuestsClosingScreensLeavesTheQuestFinished)
         ASSERT_TRUE(table.Load(tablePath.c_str())) << tablePath;
         bool kept = false;
         for (int i = 0; i < table.count; ++i)
-            kept |= GuidEquals(table.GetId(i), questId) && table.GetScore(i) == score;
+            kept |= GuidEquals(table.ids[size_t(i)], questId) && table.GetScore(i) == score;
         EXPECT_TRUE(kept) << "the quest's score is in the Hall of Fame";
     }
 }

@@ -134,7 +134,7 @@ Found Judge(const Files& files, const std::string& scratch)
     CHiscoresTable table;
     table.Load((scratch + "/Game0.tbl").c_str());
     for (int i = 0; i < table.count; ++i)
-        found.scoreKept |= GuidEquals(table.GetId(i), kQuestId) && table.GetScore(i) == kQuestScore;
+        found.scoreKept |= GuidEquals(table.ids[size_t(i)], kQuestId) && table.GetScore(i) == kQuestScore;
     CPlayerSettings player("Ada");
     player.Load(scratch);
     found.veteran = player.veteran == 1;
