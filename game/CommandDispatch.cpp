@@ -118,7 +118,7 @@ int CGame::MenuCommand(int id)
         }
         return kGoOn;
     case kIdMessageOk:
-        if (ui->messageCode == kMessageHardUnlocked)
+        if (ui->MessageCode() == kMessageHardUnlocked)
         {
             ui->FadeOutForm(ui->Form(FormId::MsgBox), 2.0f);
             if (quest.hiscoreMade)
@@ -133,7 +133,7 @@ int CGame::MenuCommand(int id)
         return kGoOn;
     case kIdMessageYes:
     case kIdMessageNo:
-        if (ui->messageCode == kMessageNewQuest && id == kIdMessageYes)
+        if (ui->MessageCode() == kMessageNewQuest && id == kIdMessageYes)
         {
             if (player && player->veteran)
             {
@@ -148,7 +148,7 @@ int CGame::MenuCommand(int id)
                 NewQuestFromMenu(0);
             }
         }
-        else if (ui->messageCode == kMessageTryHard)
+        else if (ui->MessageCode() == kMessageTryHard)
         {
             ui->FadeOutForm(ui->Form(FormId::StartQuest), 2.0f);
             DeleteQuestSaves(0, 1);
@@ -227,9 +227,9 @@ int CGame::PlayCommand(int id)
         AnswerMessage();
         return kGoOn;
     case kIdMessageYes:
-        if (ui->messageCode == kMessageStarsLeft)
+        if (ui->MessageCode() == kMessageStarsLeft)
             GoToMap();
-        else if (ui->messageCode != kMessageNoStars)
+        else if (ui->MessageCode() != kMessageNoStars)
         {
             // Buying with no stars left asks nothing: id 202 only answers the reminder.
         }
@@ -311,16 +311,16 @@ void CGame::LeaveShop()
 
 void CGame::AnswerMessage()
 {
-    if (ui->messageCode == kMessageChallengeRules)
+    if (ui->MessageCode() == kMessageChallengeRules)
     {
         if (flow.SubState() == kSubStateChallenge)
             NextPhase(ChallengePhase::RulesClosed);
         else
             NextPhase(LevelIntroPhase::IntroPagesShown);
     }
-    else if (ui->messageCode == kMessageLifeLost)
+    else if (ui->MessageCode() == kMessageLifeLost)
         NextPhase(LifeLostPhase::Retry);
-    else if (ui->messageCode == kMessageGameOver)
+    else if (ui->MessageCode() == kMessageGameOver)
         NextPhase(GameOverPhase::ClearBoard);
 }
 

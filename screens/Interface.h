@@ -186,7 +186,10 @@ public:
     void StopGroupEffect(int group, float rate);
 
     // Screen methods the game needs from the start.
+    // The message box's caption, text, button layout (0..4) and the question it asks;
+    // the question is what MessageCode reads until the next box.
     void SetMessageBox(const char* caption, const char* text, int layout, int code);
+    int32_t MessageCode() const { return messageCode; }
     void SetOptionScrollers(float soundVolume, float musicVolume);
     void RefreshProfileRows();
     void UpdateProfileGreeting();
@@ -300,8 +303,6 @@ public:
     std::string profileText;      // the typed name
     float okRestX = 0.0f;         // the name entry's OK beside its way back
     bool okPlaced = false;
-    // MsgBox: the question now asked.
-    int32_t messageCode = 0;
     // Help page shown; selected intro entry.
     int32_t helpPage = 1;
     int32_t introItem = 0;
@@ -384,6 +385,8 @@ private:
     void AnswerMessageOk(float x, float y);
     void AnswerMessageYesNo(int32_t id, float x, float y);
 
+    // MsgBox: the question now asked.
+    int32_t messageCode = 0;
     std::vector<FormFade> fades;
     std::vector<GroupEffect> groupEffects;
 };

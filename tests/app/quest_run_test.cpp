@@ -111,7 +111,7 @@ void NewQuestIntoLevelOne(QuestScript& script, GameHarness& h, const std::string
 {
     script.Add({"main menu", [](CGame& g) { return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "MainMenu"); },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", 1); }});
-    script.Add({"not the hard quest", [](CGame& g) { return QuestScript::FormShown(g, "MsgBox") && g.Ui()->messageCode == kMessageTryHard; },
+    script.Add({"not the hard quest", [](CGame& g) { return QuestScript::FormShown(g, "MsgBox") && g.Ui()->MessageCode() == kMessageTryHard; },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "MsgBox", 203); }});
     script.Wait("story pages to level 1", [&h](CGame& g) {
         if (g.flow.State() == kStateLevelIntro && g.PhaseIs(LevelIntroPhase::IntroPagesShown) && QuestScript::FormShown(g, "Intro") &&
@@ -577,7 +577,7 @@ TEST(QuestRun, GameOverLeavesNoQuestPanelOverTheMenusOrTheNextStory)
         if (QuestScript::FormShown(g, "StartQuest"))
             QuestScript::ClickWidget(h, "StartQuest", 210);
         else if (QuestScript::FormShown(g, "MsgBox"))
-            QuestScript::ClickWidget(h, "MsgBox", g.Ui()->messageCode == kMessageTryHard ? 203 : 202);
+            QuestScript::ClickWidget(h, "MsgBox", g.Ui()->MessageCode() == kMessageTryHard ? 203 : 202);
         return g.flow.State() == kStateLevelIntro && QuestScript::FormShown(g, "Intro");
     });
     script.Add({"story", [](CGame&) { return true; }, [&](GameHarness& g) { goneInStory = questPanelGone(*g.Game()); },

@@ -388,7 +388,7 @@ bool QuestScript::Tick(GameHarness& h)
         return false;
     }
     // A tip in the message box (the shop's) is read and closed.
-    if (game->Ui() && FormShown(*game, "MsgBox") && game->Ui()->messageCode == kMessageTutorial)
+    if (game->Ui() && FormShown(*game, "MsgBox") && game->Ui()->MessageCode() == kMessageTutorial)
     {
         ClickWidget(h, "MsgBox", 200);
         waitUntil = h.Tick() + 10;

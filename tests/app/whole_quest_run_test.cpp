@@ -106,9 +106,9 @@ private:
     {
         if (QuestScript::FormShown(g, "MsgBox"))
         {
-            if (g.Ui()->messageCode == kMessageTutorial)
+            if (g.Ui()->MessageCode() == kMessageTutorial)
                 return false;  // the script reads the tips
-            if (g.Ui()->messageCode == kMessageStarsLeft)
+            if (g.Ui()->MessageCode() == kMessageStarsLeft)
                 return QuestScript::ClickWidget(h, "MsgBox", 202);
             return QuestScript::ClickWidget(h, "MsgBox", 200) || QuestScript::ClickWidget(h, "MsgBox", 201);
         }
@@ -653,7 +653,7 @@ void WholeQuest::LastLevelAndQuestEnd()
                 Shot("trophies"), 10});
     Move([](GameHarness& g) { QuestScript::ClickWidget(g, "Trophies", 260); });
     script.Add({"Hard unlocked", [](CGame& g) {
-                    return QuestScript::FormShown(g, "MsgBox") && g.Ui()->messageCode == kMessageHardUnlocked;
+                    return QuestScript::FormShown(g, "MsgBox") && g.Ui()->MessageCode() == kMessageHardUnlocked;
                 },
                 [](GameHarness&) {}, Shot("hard_unlocked"), 40});
     // Hard is unlocked, then the new high score is said and its table shown.

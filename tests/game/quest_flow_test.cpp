@@ -347,7 +347,7 @@ TEST_F(QuestFlow, AStrayDirectiveInTheRestartNoteIsOnlyText)
     game->flow.SetPhase(LifeLostPhase::HidePanels);
     Run(1.0f);
     EXPECT_TRUE(game->PhaseIs(LifeLostPhase::MessageShown));
-    EXPECT_EQ(kMessageLifeLost, game->Ui()->messageCode);
+    EXPECT_EQ(kMessageLifeLost, game->Ui()->MessageCode());
     LoadStringTable((root + "none.txt").c_str(), (root + "none.dat").c_str());
 }
 
@@ -1118,7 +1118,7 @@ TEST_F(QuestFlow, ARetrysShopKeepsTheLevelBeforeForTheLastLife)
     EXPECT_EQ(6, game->QuestSave()->level);
     Run(1.0f);
     ASSERT_EQ(LifeLostPhase::MessageShown, game->flow.Phase().As<LifeLostPhase>());
-    game->Ui()->messageCode = kMessageLifeLost;
+    game->Ui()->SetMessageBox("", "", 0, kMessageLifeLost);
     game->PlayCommand(kIdMessageOk);
     Run(2.0f);
     ASSERT_EQ(kSubStateShop, game->flow.SubState());
@@ -1300,7 +1300,7 @@ TEST_F(QuestFlow, LeavingTheShopAsksAboutFreeStarsAndItsYesGoesToTheMap)
     shop.items.limits[3] = 1;
     game->PlayCommand(kIdShopDone);
     EXPECT_EQ(kSubStateShop, game->flow.SubState());
-    EXPECT_EQ(kMessageStarsLeft, game->Ui()->messageCode);
+    EXPECT_EQ(kMessageStarsLeft, game->Ui()->MessageCode());
 
     game->PlayCommand(kIdMessageYes);
     EXPECT_EQ(kSubStateMap, game->flow.SubState());
@@ -1437,7 +1437,7 @@ TEST_F(QuestFlow, BuyingWithoutStarsSaysSoAndSellingGivesTheStarBack)
     shop.items.levels[3] = 0;
     shop.items.limits[3] = 2;
     game->PlayCommand(kIdShopPlaceFirst + 3);
-    EXPECT_EQ(kMessageNoStars, game->Ui()->messageCode);
+    EXPECT_EQ(kMessageNoStars, game->Ui()->MessageCode());
     EXPECT_EQ(0, shop.items.levels[3]);
     shop.items.freeStars = 1;
     game->PlayCommand(kIdShopPlaceFirst + 3);
@@ -1463,7 +1463,7 @@ TEST_F(QuestFlow, MessageBoxOkMovesTheWaitingStepOn)
         {kMessageTutorial, CPhaseWord::Of(LifeLostPhase::MessageShown), CPhaseWord::Of(LifeLostPhase::MessageShown)}};
     for (const Case& c : cases)
     {
-        game->Ui()->messageCode = c.code;
+        game->Ui()->SetMessageBox("", "", 0, c.code);
         game->flow.SetPhase(c.phaseBefore);
         game->PlayCommand(kIdMessageOk);
         EXPECT_EQ(c.phaseAfter.Number(), game->flow.Phase().Number()) << "code " << c.code;
@@ -1580,7 +1580,7 @@ TEST_F(QuestFlow, TipStepsWithoutTheirTokenEndAndTheShopTipIsRememberedAsSeen)
         EXPECT_EQ(0, board.TutorialStep()) << tip;
     }
     game->ShowTutorialStep(kTipShop, 0);
-    EXPECT_EQ(kMessageTutorial, game->Ui()->messageCode);
+    EXPECT_EQ(kMessageTutorial, game->Ui()->MessageCode());
     EXPECT_EQ(1, game->Player()->tipsSeen[CPlayerSettings::kTipShop]);
     CPlayerSettings reread("Ada");
     ASSERT_TRUE(reread.Load(folder()));
@@ -1599,7 +1599,7 @@ TEST_F(QuestFlow, GameOverEmptiesTheQueueAndWaitsForItsMessage)
     EXPECT_EQ(kSubStateGameOver, game->flow.SubState());
     Run(0.6f);
     EXPECT_TRUE(game->PhaseIs(GameOverPhase::MessageShown));
-    game->Ui()->messageCode = kMessageGameOver;
+    game->Ui()->SetMessageBox("", "", 0, kMessageGameOver);
     game->PlayCommand(kIdMessageOk);
     Run(0.45f);
     EXPECT_EQ(kStatePlaying, game->flow.State());
@@ -1620,12 +1620,12 @@ TEST_F(QuestFlow, GameOverWithAScoreOnTheTablesLastRowEndsInTheNewHighScoreBox)
     game->Board()->Counters().second.SetInt(score, kCounterScore);
     EXPECT_EQ(1, game->StartGameOver());
     Run(0.6f);
-    game->Ui()->messageCode = kMessageGameOver;
+    game->Ui()->SetMessageBox("", "", 0, kMessageGameOver);
     game->PlayCommand(kIdMessageOk);
     Run(0.8f);
     EXPECT_EQ(kStateMenus, game->flow.State());
     EXPECT_EQ(1, game->quest.hiscoreMade);
-    EXPECT_EQ(kMessageHighScore, game->Ui()->messageCode);
+    EXPECT_EQ(kMessageHighScore, game->Ui()->MessageCode());
     EXPECT_EQ(score, game->Hiscores().GetScore(game->Hiscores().count - 1));
     EXPECT_EQ(game->Hiscores().count - 1, game->Ui()->highlightRow);
 }

@@ -290,7 +290,7 @@ TEST_F(InterfaceEventsTest, DeletingTheLastProfileAsksForANewName)
     ui->selectedProfile = 0;
     Show(FormId::Profiles);
     EXPECT_EQ(0, Click(FormId::Profiles, 182));
-    EXPECT_EQ(1, ui->messageCode);
+    EXPECT_EQ(1, ui->MessageCode());
     EXPECT_FALSE(ui->Form(FormId::Profiles)->enabled);
     Run(1.0f);
     EXPECT_EQ(0, Click(FormId::MsgBox, 202));
@@ -448,7 +448,7 @@ TEST_F(InterfaceEventsTest, LabelsAreFilledFromTheStringTable)
         for (const CRefPtr<CKMWindow>& w : ui->List(FormId::MsgBox, layoutIndex))
             EXPECT_FALSE(w->visible) << layoutIndex;
     EXPECT_EQ("Caption", Caption(ui->Widget(FormId::MsgBox, 1)));
-    EXPECT_EQ(9, ui->messageCode);
+    EXPECT_EQ(9, ui->MessageCode());
 
     CHiscoresTable table;
     ui->hiscores = &table;

@@ -358,7 +358,7 @@ TEST_F(InterfaceScreensTest, WithoutAChosenPlayerPlayAndDeleteDoNothing)
     EXPECT_EQ(1, ui->selectedProfile);
     EXPECT_EQ((std::vector<std::string>{String(26), "P00", "P01*", "P02", "-", "-"}), Rows(*ui));
     EXPECT_EQ(0, Click(FormId::Profiles, 182));
-    EXPECT_EQ(1, ui->messageCode);
+    EXPECT_EQ(1, ui->MessageCode());
     EXPECT_EQ("Delete the player P01?", Caption(ui->Widget(FormId::MsgBox, 2)));
 }
 
