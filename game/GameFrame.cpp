@@ -406,7 +406,7 @@ void CGame::UpdateSpecialIntro(float step)
     if (PhaseIs(SpecialIntroPhase::Wait) && flow.StateTimer() >= 1.0f)
     {
         NextPhase(SpecialIntroPhase::OpenShop);
-        ui->questMode = quest.questMode;
+        ui->SetQuestMode(quest.questMode);
     }
     else if (PhaseIs(SpecialIntroPhase::OpenShop) && flow.StateTimer() >= 0.5f)
     {

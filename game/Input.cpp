@@ -452,7 +452,7 @@ int CGame::SubmitHighScore(int score)
     if (hiscores.FindPlace(score) >= hiscores.count)
     {
         if (ui)
-            ui->highlightRow = -1;
+            ui->HighlightRow(0, -1);
         return 0;
     }
     GUID id{};
@@ -461,8 +461,7 @@ int CGame::SubmitHighScore(int score)
     SaveHighScores();
     if (ui)
     {
-        ui->highlightTable = 0;
-        ui->highlightRow = row;
+        ui->HighlightRow(0, row);
         ui->FillHighScores(0);
     }
     return 1;

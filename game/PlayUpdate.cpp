@@ -426,7 +426,7 @@ void CGame::ShowLevelTitle()
         board->Totems().BuildPanelPictures(0);
         board->Totems().SetPanelPicturesVisible(1, 2.0f);
     }
-    ui->questMode = quest.questMode;
+    ui->SetQuestMode(quest.questMode);
     const float allowance = levelParams.timeA > 0.0f ? levelParams.timeA : 1.0f;
     ui->SetCounters(board ? board->Counters().second.GetInt(kCounterScore) : 0, quest.lives,
                     levelClock.remainingTime / allowance);

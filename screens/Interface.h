@@ -232,6 +232,17 @@ public:
     void SetChallengeTitle4(int level);
     // The hall of fame's rows from the high-score table; the highlighted row is white.
     void FillHighScores(int table);
+    // The row FillHighScores draws white: the place a score just took in a table, or
+    // none (-1).
+    void HighlightRow(int table, int row)
+    {
+        highlightTable = table;
+        highlightRow = row;
+    }
+    int32_t HighlightedRow() const { return highlightRow; }
+    // The play screen's look follows the quest mode (0 while quest levels are played).
+    void SetQuestMode(int32_t mode) { questMode = mode; }
+    int32_t QuestMode() const { return questMode; }
     // The won level's blinking call, and the tutorial's groups.
     void HideListWidgets();
     void HideAllGroups();
@@ -306,8 +317,6 @@ public:
     // Help page shown; selected intro entry.
     int32_t helpPage = 1;
     int32_t introItem = 0;
-    // Play screen: 0 while quest levels are played.
-    int32_t questMode = 0;
     float gaugePosition = 0.0f;
     float gaugeTarget = 0.0f;
     float gaugeSpeed = 0.5f;
@@ -318,8 +327,6 @@ public:
     float scoreValue = 0.0f;
     float scoreSpeed = 0.0f;
     int32_t highScoreTable = 0;
-    int32_t highlightTable = 0;
-    int32_t highlightRow = -1;
     int32_t warningActive = 0;
     float warningPhase = 0.0f;
     float warningTime = 0.0f;
@@ -387,6 +394,11 @@ private:
 
     // MsgBox: the question now asked.
     int32_t messageCode = 0;
+    // Play screen: 0 while quest levels are played.
+    int32_t questMode = 0;
+    // HighScores: the row drawn white.
+    int32_t highlightTable = 0;
+    int32_t highlightRow = -1;
     std::vector<FormFade> fades;
     std::vector<GroupEffect> groupEffects;
 };

@@ -668,7 +668,7 @@ void WholeQuest::LastLevelAndQuestEnd()
         return false;
     });
     script.Add({"high scores", [](CGame&) { return true; },
-                [this](GameHarness& g) { seen.highlightRow = g.Game()->Ui()->highlightRow; }, Shot("high_scores"), 3});
+                [this](GameHarness& g) { seen.highlightRow = g.Game()->Ui()->HighlightedRow(); }, Shot("high_scores"), 3});
     Move([](GameHarness& g) { QuestScript::ClickWidget(g, "HighScores", 250); });
     script.Wait("main menu at last", MainMenuShown, Shot("main_menu_after"));
 }

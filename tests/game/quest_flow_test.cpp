@@ -1627,7 +1627,7 @@ TEST_F(QuestFlow, GameOverWithAScoreOnTheTablesLastRowEndsInTheNewHighScoreBox)
     EXPECT_EQ(1, game->quest.hiscoreMade);
     EXPECT_EQ(kMessageHighScore, game->Ui()->MessageCode());
     EXPECT_EQ(score, game->Hiscores().GetScore(game->Hiscores().count - 1));
-    EXPECT_EQ(game->Hiscores().count - 1, game->Ui()->highlightRow);
+    EXPECT_EQ(game->Hiscores().count - 1, game->Ui()->HighlightedRow());
 }
 
 }  // namespace

@@ -452,7 +452,7 @@ TEST_F(InterfaceEventsTest, LabelsAreFilledFromTheStringTable)
 
     CHiscoresTable table;
     ui->hiscores = &table;
-    ui->highlightRow = 2;
+    ui->HighlightRow(0, 2);
     ui->FillHighScores(0);
     for (int i = 0; i < table.count; ++i)
     {

@@ -202,7 +202,7 @@ TEST_F(InterfaceScreensTest, PlainLevelsLeaveTheScoreLabelWhileTheCounterRuns)
     EXPECT_EQ("100", Caption(label));
     ui->SetCounter(3000, 1);
     EXPECT_EQ("100", Caption(label)); // the count starts from what shows
-    ui->questMode = 1;
+    ui->SetQuestMode(1);
     Run(2.0f);
     EXPECT_EQ(3000, ui->shownScore);
     EXPECT_EQ("100", Caption(label));
@@ -210,7 +210,7 @@ TEST_F(InterfaceScreensTest, PlainLevelsLeaveTheScoreLabelWhileTheCounterRuns)
     ui->SetCounter(5, 0);
     EXPECT_EQ(3000, ui->lastCounter);
     EXPECT_EQ(3000, ui->shownScore);
-    ui->questMode = 0;
+    ui->SetQuestMode(0);
     // Counting down lands exactly on the target.
     ui->SetCounter(1200, 1);
     Run(2.0f);

@@ -212,7 +212,7 @@ int main(int argc, char** argv)
             {
                 static CHiscoresTable table;
                 ui->hiscores = &table;
-                ui->highlightRow = 3;
+                ui->HighlightRow(0, 3);
                 ui->FillHighScores(0);
             }
             else if (screen == "Tutorial")
