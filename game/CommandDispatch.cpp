@@ -108,10 +108,9 @@ int CGame::MenuCommand(int id)
     case kIdProfileChoose:
     case kIdNewProfileOk:
         // The index comes from the interface's list: check it before taking the player.
-        if (ui->profiles && ui->selectedProfile >= 0 &&
-            ui->selectedProfile < static_cast<int>(ui->profiles->profiles.size()))
+        if (CRefPtr<CPlayerSettings> chosen = ui->SelectedPlayer())
         {
-            player = ui->profiles->profiles[static_cast<size_t>(ui->selectedProfile)];
+            player = chosen;
             gameOptions.profile = player->name;
             SaveGameOptions();
             LoadPlayerRecords();

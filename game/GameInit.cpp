@@ -867,7 +867,7 @@ void CGame::MakeTrophies()
 
 void CGame::SelectPlayer()
 {
-    CProfileList& list = *ui->profiles;
+    const CProfileList& list = *ui->Profiles();
     int index = list.Find(gameOptions.profile);
     if (index < 0 && !list.profiles.empty())
     {
@@ -879,9 +879,7 @@ void CGame::SelectPlayer()
     if (index >= 0)
     {
         player = list.profiles[static_cast<size_t>(index)];
-        ui->selectedProfile = index;
-        if (index >= 5)
-            ui->profileScroll = index - 5;
+        ui->SelectProfile(index);
         ui->UpdateProfileGreeting();
         return;
     }

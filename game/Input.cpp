@@ -211,10 +211,9 @@ int CGame::OnKeyDown(WPARAM key)
     if (ui && ui->OnKeyDown(static_cast<int>(key)) == kProfileCreated)
     {
         // The selected index comes from the interface: check it before taking the player.
-        if (ui->profiles && ui->selectedProfile >= 0 &&
-            ui->selectedProfile < static_cast<int>(ui->profiles->profiles.size()))
+        if (CRefPtr<CPlayerSettings> chosen = ui->SelectedPlayer())
         {
-            player = ui->profiles->profiles[static_cast<size_t>(ui->selectedProfile)];
+            player = chosen;
             gameOptions.profile = player->name;
             SaveGameOptions();
             LoadPlayerRecords();

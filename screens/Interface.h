@@ -191,6 +191,12 @@ public:
     void SetMessageBox(const char* caption, const char* text, int layout, int code);
     int32_t MessageCode() const { return messageCode; }
     void SetOptionScrollers(float soundVolume, float musicVolume);
+    // The players' list as the profiles screen read it (empty until then), the player
+    // now selected (empty when none or the index is out of the list), and selecting
+    // one: the rows scroll so that it shows among the first six.
+    const CProfileList* Profiles() const { return profiles.get(); }
+    CRefPtr<CPlayerSettings> SelectedPlayer() const;
+    void SelectProfile(int index);
     void RefreshProfileRows();
     void UpdateProfileGreeting();
     void SetProfileText(const char* text, int pair);

@@ -226,3 +226,16 @@ void CInterface::SetProfileText(const char* text, int pair)
         static_cast<CKMStatic*>(w.Get())->SetString(hint);
 }
 
+CRefPtr<CPlayerSettings> CInterface::SelectedPlayer() const
+{
+    if (!profiles || selectedProfile < 0 || selectedProfile >= static_cast<int>(profiles->profiles.size()))
+        return CRefPtr<CPlayerSettings>();
+    return profiles->profiles[static_cast<size_t>(selectedProfile)];
+}
+
+void CInterface::SelectProfile(int index)
+{
+    selectedProfile = index;
+    if (index >= 5)
+        profileScroll = index - 5;
+}
