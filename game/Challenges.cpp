@@ -65,7 +65,7 @@ const int kPromptWidget = 3;
 
 struct ChallengeLook
 {
-    const char* form;
+    FormId form;
     int title;  // string ids of the rules' caption and text
     int help;
 };
@@ -75,13 +75,13 @@ ChallengeLook LookOf(int32_t kind)
     switch (kind)
     {
     case kLevelKindMemory:
-        return {"Memory", 50, 46};
+        return {FormId::Memory, 50, 46};
     case kLevelKindAccuracy:
-        return {"Arcade", 49, 45};
+        return {FormId::Arcade, 49, 45};
     case kLevelKindAttention:
-        return {"Thimbles", 52, 48};
+        return {FormId::Thimbles, 52, 48};
     default:
-        return {"Blinker", 51, 47};
+        return {FormId::Blinker, 51, 47};
     }
 }
 
@@ -252,7 +252,7 @@ void CGame::UpdateChallengeScreen(float dt)
     case ChallengePhase::RulesClosed:
         if (flow.StateTimer() >= 0.5f)
         {
-            if (CRefPtr<CKMForm> hud = ui->Form("Quest"))
+            if (CRefPtr<CKMForm> hud = ui->Form(FormId::Quest))
                 hud->SetActive(1);
             NextPhase(ChallengePhase::StartPlay);
         }
@@ -278,7 +278,7 @@ void CGame::ShowChallengeForm()
 {
     if (soundBank)
         soundBank->Play(soundBank->NewLevel, 0, 0);
-    ui->FadeOutForm(ui->Form("Statistics"), kFormFade);
+    ui->FadeOutForm(ui->Form(FormId::Statistics), kFormFade);
     ui->FadeInForm(ui->Form(LookOf(quest.levelKind).form), kFormFade);
     board->ShowPanels(1, 1, kFormFade);
     NextPhase(player && player->questTutorial ? ChallengePhase::ShowRules : ChallengePhase::StartPlay);
@@ -288,9 +288,9 @@ void CGame::ShowChallengeRules()
 {
     const ChallengeLook look = LookOf(quest.levelKind);
     ui->SetMessageBox(Text(look.title).c_str(), Text(look.help).c_str(), kLayoutRules, kMessageChallengeRules);
-    if (CRefPtr<CKMForm> hud = ui->Form("Quest"))
+    if (CRefPtr<CKMForm> hud = ui->Form(FormId::Quest))
         hud->SetActive(0);
-    ui->FadeInForm(ui->Form("MsgBox"), kFormFade);
+    ui->FadeInForm(ui->Form(FormId::MsgBox), kFormFade);
     NextPhase(ChallengePhase::RulesOpening);
 }
 
@@ -350,7 +350,7 @@ void CGame::EndChallengeAtTimeUp()
 void CGame::ShowStopButtons(int show)
 {
     for (int n = kFirstStopWidget; n <= kLastStopWidget; ++n)
-        if (CRefPtr<CKMWindow> w = ui->Widget(kFormBlinker, n))
+        if (CRefPtr<CKMWindow> w = ui->Widget(FormId::Blinker, n))
             w->SetVisible(show);
 }
 
@@ -384,7 +384,7 @@ void CGame::ChallengeSucceeded()
     else if (quest.levelKind == kLevelKindAttention && field.AttentionChallenge())
     {
         CAttentionChallenge& a = *field.AttentionChallenge();
-        if (CRefPtr<CKMWindow> prompt = ui->Widget(kFormThimbles, kPromptWidget))
+        if (CRefPtr<CKMWindow> prompt = ui->Widget(FormId::Thimbles, kPromptWidget))
             prompt->SetVisible(0);
         if (a.chosenPlate == CAttentionChallenge::kTokenPlate)
         {
@@ -448,7 +448,7 @@ void CGame::ChallengePrompt(int32_t which)
     CPlayField& field = *board;
     if (which == 1)
     {
-        if (CRefPtr<CKMWindow> prompt = ui->Widget(kFormThimbles, kPromptWidget))
+        if (CRefPtr<CKMWindow> prompt = ui->Widget(FormId::Thimbles, kPromptWidget))
             prompt->SetVisible(1);
         ShowChallengeMessage(kStringWhere, kStyleCall, kWhereMessageTime);
     }
@@ -575,7 +575,7 @@ void CGame::ReleaseChallenge()
     CPlayField& field = *board;
     field.ReleaseChallenge(quest.levelKind);
     ui->FadeOutForm(ui->Form(LookOf(quest.levelKind).form), kFormFade);
-    ui->FadeOutForm(ui->Form("Quest"), kFormFade);
+    ui->FadeOutForm(ui->Form(FormId::Quest), kFormFade);
     FadeOutTotems();
     HidePlayPanels();
     if (CheckTrophies())
@@ -585,7 +585,7 @@ void CGame::ReleaseChallenge()
     }
     // The won level's screen over the scene follows, as after every level: the quest
     // map's Play would start the next level before the shop.
-    ui->FadeInForm(ui->Form("Background"), kFormFade);
+    ui->FadeInForm(ui->Form(FormId::Background), kFormFade);
     LeaveChallengeForMap();
 }
 
@@ -600,9 +600,9 @@ void CGame::LeaveChallengeForMap()
 
 void CGame::CloseChallengeTrophies()
 {
-    ui->FadeOutForm(ui->Form("Trophies"), 5.0f);
+    ui->FadeOutForm(ui->Form(FormId::Trophies), 5.0f);
     ui->HideListWidgets();
-    ui->FadeInForm(ui->Form("Background"), kFormFade);
+    ui->FadeInForm(ui->Form(FormId::Background), kFormFade);
     LeaveChallengeForMap();
 }
 

@@ -82,17 +82,17 @@ int CGame::MenuCommand(int id)
         if (LoadNewestQuestSave())
         {
             ui->SetLevelDifficultyCaption(questSave->LevelToPlay(), questSave->hardMode);
-            ui->FadeOutForm(ui->Form("MainMenu"), 2.0f);
-            ui->FadeInForm(ui->Form("StartQuest"), 2.0f);
+            ui->FadeOutForm(ui->Form(FormId::MainMenu), 2.0f);
+            ui->FadeInForm(ui->Form(FormId::StartQuest), 2.0f);
         }
         else
         {
-            ui->FadeOutForm(ui->Form("MainMenu"), 2.0f);
+            ui->FadeOutForm(ui->Form(FormId::MainMenu), 2.0f);
             if (player && player->veteran)
             {
                 GetStringById(kStringTryHard, text, sizeof(text));
                 ui->SetMessageBox("", text, kLayoutTwoButtons, kMessageTryHard);
-                ui->FadeInForm(ui->Form("MsgBox"), 4.0f);
+                ui->FadeInForm(ui->Form(FormId::MsgBox), 4.0f);
             }
             else
                 NewQuestFromMenu(0);
@@ -103,54 +103,53 @@ int CGame::MenuCommand(int id)
     case kIdClose:
         return kClose;
     case kIdMainOptions:
-        OpenOptions("MainMenu", 2.0f);
+        OpenOptions(FormId::MainMenu, 2.0f);
         return kGoOn;
     case kIdProfileChoose:
     case kIdNewProfileOk:
         // The index comes from the interface's list: check it before taking the player.
-        if (ui->profiles && ui->selectedProfile >= 0 &&
-            ui->selectedProfile < static_cast<int>(ui->profiles->profiles.size()))
+        if (CRefPtr<CPlayerSettings> chosen = ui->SelectedPlayer())
         {
-            player = ui->profiles->profiles[static_cast<size_t>(ui->selectedProfile)];
+            player = chosen;
             gameOptions.profile = player->name;
             SaveGameOptions();
             LoadPlayerRecords();
         }
         return kGoOn;
     case kIdMessageOk:
-        if (ui->messageCode == kMessageHardUnlocked)
+        if (ui->MessageCode() == kMessageHardUnlocked)
         {
-            ui->FadeOutForm(ui->Form("MsgBox"), 2.0f);
+            ui->FadeOutForm(ui->Form(FormId::MsgBox), 2.0f);
             if (quest.hiscoreMade)
             {
                 GetStringById(kStringNewHighScore, text, sizeof(text));
                 ui->SetMessageBox(text, "", kLayoutNone, kMessageHighScore);
-                ui->FadeInForm(ui->Form("MsgBox"), 2.0f);
+                ui->FadeInForm(ui->Form(FormId::MsgBox), 2.0f);
             }
             else
-                ui->FadeInForm(ui->Form("MainMenu"), 2.0f);
+                ui->FadeInForm(ui->Form(FormId::MainMenu), 2.0f);
         }
         return kGoOn;
     case kIdMessageYes:
     case kIdMessageNo:
-        if (ui->messageCode == kMessageNewQuest && id == kIdMessageYes)
+        if (ui->MessageCode() == kMessageNewQuest && id == kIdMessageYes)
         {
             if (player && player->veteran)
             {
                 GetStringById(kStringTryHard, text, sizeof(text));
                 ui->SetMessageBox("", text, kLayoutTwoButtons, kMessageTryHard);
-                ui->FadeInForm(ui->Form("MsgBox"), 4.0f);
+                ui->FadeInForm(ui->Form(FormId::MsgBox), 4.0f);
             }
             else
             {
-                ui->FadeOutForm(ui->Form("StartQuest"), 2.0f);
+                ui->FadeOutForm(ui->Form(FormId::StartQuest), 2.0f);
                 DeleteQuestSaves(0, 1);
                 NewQuestFromMenu(0);
             }
         }
-        else if (ui->messageCode == kMessageTryHard)
+        else if (ui->MessageCode() == kMessageTryHard)
         {
-            ui->FadeOutForm(ui->Form("StartQuest"), 2.0f);
+            ui->FadeOutForm(ui->Form(FormId::StartQuest), 2.0f);
             DeleteQuestSaves(0, 1);
             NewQuestFromMenu(id == kIdMessageYes ? 1 : 0);
         }
@@ -158,11 +157,11 @@ int CGame::MenuCommand(int id)
     case kIdContinueQuest:
         if (questSave)
             questSave->status = CQuestSave::kStatusUnsaved;
-        ui->FadeOutForm(ui->Form("MainMenu"), 2.0f);
+        ui->FadeOutForm(ui->Form(FormId::MainMenu), 2.0f);
         ContinueQuest();
         return kGoOn;
     case kIdOptionsOk:
-        CloseOptions("MainMenu", 2.0f);
+        CloseOptions(FormId::MainMenu, 2.0f);
         return kGoOn;
     default:
         return kGoOn;
@@ -188,7 +187,7 @@ int CGame::PlayCommand(int id)
         ShowMapAfterLevel();
         return kGoOn;
     case kIdSaveAndQuit:
-        ui->FadeOutForm(ui->Form("GameMenu"), 2.0f);
+        ui->FadeOutForm(ui->Form(FormId::GameMenu), 2.0f);
         SaveAndLeaveLevel(0);
         return kGoOn;
     case kIdShopDone:
@@ -197,7 +196,7 @@ int CGame::PlayCommand(int id)
     case kIdMapPlay:
         StartLevel(levelParams.level + 1);
         ui->SetLevelPairLabel(levelParams.level, 0);
-        ui->FadeOutForm(ui->Form("Map"), 2.0f);
+        ui->FadeOutForm(ui->Form(FormId::Map), 2.0f);
         SwitchSceneForLevel(levelParams.level - 1, levelParams.level);
         EnterLevelIntroWait();
         return kGoOn;
@@ -208,34 +207,34 @@ int CGame::PlayCommand(int id)
         ShowTrophies(1);
         return kGoOn;
     case kIdResume:
-        ui->FadeOutForm(ui->Form("GameMenu"), 4.0f);
+        ui->FadeOutForm(ui->Form(FormId::GameMenu), 4.0f);
         if (quest.questMode == kGameModeQuest)
-            if (CRefPtr<CKMForm> quest = ui->Form("Quest"))
+            if (CRefPtr<CKMForm> quest = ui->Form(FormId::Quest))
                 quest->SetActive(1);
         if (board)
             board->SetInputLock(0);
         return kGoOn;
     case kIdRestartLevel:
-        ui->FadeOutForm(ui->Form("GameMenu"), 2.0f);
+        ui->FadeOutForm(ui->Form(FormId::GameMenu), 2.0f);
         EndTutorial(0);
         ResetLevelFromRecord();
         return kGoOn;
     case kIdGameOptions:
-        OpenOptions("GameMenu", 5.0f);
+        OpenOptions(FormId::GameMenu, 5.0f);
         return kGoOn;
     case kIdMessageOk:
         AnswerMessage();
         return kGoOn;
     case kIdMessageYes:
-        if (ui->messageCode == kMessageStarsLeft)
+        if (ui->MessageCode() == kMessageStarsLeft)
             GoToMap();
-        else if (ui->messageCode != kMessageNoStars)
+        else if (ui->MessageCode() != kMessageNoStars)
         {
             // Buying with no stars left asks nothing: id 202 only answers the reminder.
         }
         return kGoOn;
     case kIdOptionsOk:
-        CloseOptions("GameMenu", 5.0f);
+        CloseOptions(FormId::GameMenu, 5.0f);
         return kGoOn;
     case kIdTrophiesClose:
         CloseTrophies();
@@ -269,9 +268,9 @@ void CGame::OpenGameMenu()
     if (CanPause() && board)
     {
         board->SetInputLock(1);
-        ui->FadeInForm(ui->Form("GameMenu"), 4.0f);
+        ui->FadeInForm(ui->Form(FormId::GameMenu), 4.0f);
         if (quest.questMode == kGameModeQuest)
-            if (CRefPtr<CKMForm> quest = ui->Form("Quest"))
+            if (CRefPtr<CKMForm> quest = ui->Form(FormId::Quest))
                 quest->SetActive(0);
     }
 }
@@ -281,12 +280,12 @@ void CGame::ShowMapAfterLevel()
     // A bonus level comes between some levels and the map.
     if (board && OpenChallengeOfLevel())
         return;
-    ui->FadeOutForm(ui->Form("Statistics"), 2.0f);
-    ui->FadeOutForm(ui->Form("Quest"), 2.0f);
+    ui->FadeOutForm(ui->Form(FormId::Statistics), 2.0f);
+    ui->FadeOutForm(ui->Form(FormId::Quest), 2.0f);
     if (board)
         FadeOutTotems();
     ui->HideListWidgets();
-    ui->FadeInForm(ui->Form("Background"), 2.0f);
+    ui->FadeInForm(ui->Form(FormId::Background), 2.0f);
     flow.EnterSubState(kSubStateAfterLevel, AfterLevelPhase::HideTitle);
 }
 
@@ -300,9 +299,9 @@ void CGame::LeaveShop()
         {
             GetStringById(kStringStarsLeft, text, sizeof(text));
             ui->SetMessageBox("", text, kLayoutTwoButtons, kMessageStarsLeft);
-            if (CRefPtr<CKMForm> shopForm = ui->Form("Shop"))
+            if (CRefPtr<CKMForm> shopForm = ui->Form(FormId::Shop))
                 shopForm->SetActive(0);
-            ui->FadeInForm(ui->Form("MsgBox"), 4.0f);
+            ui->FadeInForm(ui->Form(FormId::MsgBox), 4.0f);
         }
         else
             GoToMap();
@@ -311,16 +310,16 @@ void CGame::LeaveShop()
 
 void CGame::AnswerMessage()
 {
-    if (ui->messageCode == kMessageChallengeRules)
+    if (ui->MessageCode() == kMessageChallengeRules)
     {
         if (flow.SubState() == kSubStateChallenge)
             NextPhase(ChallengePhase::RulesClosed);
         else
             NextPhase(LevelIntroPhase::IntroPagesShown);
     }
-    else if (ui->messageCode == kMessageLifeLost)
+    else if (ui->MessageCode() == kMessageLifeLost)
         NextPhase(LifeLostPhase::Retry);
-    else if (ui->messageCode == kMessageGameOver)
+    else if (ui->MessageCode() == kMessageGameOver)
         NextPhase(GameOverPhase::ClearBoard);
 }
 
@@ -334,9 +333,9 @@ void CGame::ShopCommand(int id)
         {
             GetStringById(kStringNoStars, text, sizeof(text));
             ui->SetMessageBox("", text, kLayoutNone, kMessageNoStars);
-            if (CRefPtr<CKMForm> shopForm = ui->Form("Shop"))
+            if (CRefPtr<CKMForm> shopForm = ui->Form(FormId::Shop))
                 shopForm->SetActive(0);
-            ui->FadeInForm(ui->Form("MsgBox"), 4.0f);
+            ui->FadeInForm(ui->Form(FormId::MsgBox), 4.0f);
         }
         else
             shop->OnClick(id - kIdShopPlaceFirst, 1);
@@ -352,30 +351,30 @@ void CGame::GoToMap()
     UpdateQuestRecord(1);
     if (questSave)
         questSave->status = CQuestSave::kStatusUnsaved;
-    ui->FadeOutForm(ui->Form("Shop"), 2.0f);
+    ui->FadeOutForm(ui->Form(FormId::Shop), 2.0f);
     ui->SetLevelPairLabel(levelParams.level + 1, 1);
-    ui->FadeInForm(ui->Form("Map"), 2.0f);
+    ui->FadeInForm(ui->Form(FormId::Map), 2.0f);
     flow.EnterSubState(kSubStateMap, MapPhase::MoveFlag);
 }
 
-void CGame::OpenOptions(const char* from, float speed)
+void CGame::OpenOptions(FormId from, float speed)
 {
     videoModes.current = videoModes.pending = GetVideoMode();
     ui->SetOptionScrollers(soundOptions.soundVolume, soundOptions.musicVolume);
     ShowVideoMode(videoModes.pending);
     ui->FadeOutForm(ui->Form(from), speed);
-    ui->FadeInForm(ui->Form("Options"), speed);
+    ui->FadeInForm(ui->Form(FormId::Options), speed);
 }
 
-void CGame::CloseOptions(const char* to, float speed)
+void CGame::CloseOptions(FormId to, float speed)
 {
     if (videoModes.pending != videoModes.current && SwitchVideoMode(videoModes.pending))
         SaveDisplaySettings();
-    CRefPtr<CKMWindow> sound = ui->Widget(kFormOptions, 1), musicScroller = ui->Widget(kFormOptions, 2);
+    CRefPtr<CKMWindow> sound = ui->Widget(FormId::Options, 1), musicScroller = ui->Widget(FormId::Options, 2);
     soundOptions.soundVolume = ScrollerValue(sound, soundOptions.soundVolume);
     soundOptions.musicVolume = ScrollerValue(musicScroller, soundOptions.musicVolume);
     SaveSoundOptions();
-    ui->FadeOutForm(ui->Form("Options"), speed);
+    ui->FadeOutForm(ui->Form(FormId::Options), speed);
     ui->FadeInForm(ui->Form(to), speed);
 }
 

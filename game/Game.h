@@ -37,6 +37,7 @@ class CDevice;
 class CFont;
 class CIndexBuffer;
 class CInterface;
+enum class FormId : int;
 class CLossEffect;
 class CMusic;
 class CParticleSystemsManager;
@@ -199,8 +200,8 @@ public:
     int MenuCommand(int id);
     int PlayCommand(int id);
     void GoToMap();
-    void OpenOptions(const char* from, float speed);
-    void CloseOptions(const char* to, float speed);
+    void OpenOptions(FormId from, float speed);
+    void CloseOptions(FormId to, float speed);
     void CloseTrophies();
 
     // The play update (PlayUpdate.cpp).

@@ -244,7 +244,7 @@ void CGame::HandleInterfaceEvents(float step)
             if (music)
                 music->SetVolume(event.value);
         }
-        else if (event.kind == kUiEventFadedOut && event.window == CRefPtr<CKMWindow>(ui->Form("Intro")))
+        else if (event.kind == kUiEventFadedOut && event.window == CRefPtr<CKMWindow>(ui->Form(FormId::Intro)))
         {
             ui->RecreateIntroTexture(0);
             if (flow.State() == kStateLevelIntro && flow.Phase().Waiting())
@@ -293,7 +293,7 @@ void CGame::DropLoadingPicture()
 {
     // The loading picture has done its work: the splash widgets take the halo
     // picture and hide, and the picture leaves the device.
-    for (const CRefPtr<CKMWindow>& widget : ui->List(kFormSplash, kSplashPictureList))
+    for (const CRefPtr<CKMWindow>& widget : ui->List(FormId::Splash, kSplashPictureList))
     {
         if (!widget->sprites.empty())
             widget->sprites[0]->texture = effectTextures[kTexHalo1];
@@ -316,7 +316,7 @@ void CGame::UpdateLogoGroup()
     // the last the menus come.
     const float bloomSpeed = questLayout.splashBloomSpeed;
     const float fadeSpeed = questLayout.splashFadeSpeed;
-    CRefPtr<CKMForm> splash = ui->Form("Splash");
+    CRefPtr<CKMForm> splash = ui->Form(FormId::Splash);
     const int group = LogoGroupOf(flow.Phase().As<StartupPhase>());
     const LogoGroupStep groupStep = LogoGroupStepOf(flow.Phase().As<StartupPhase>());
     const int groups = ui->GroupCount();
@@ -336,7 +336,7 @@ void CGame::UpdateLogoGroup()
             return;
         if (group >= groups)
         {
-            ui->FadeInForm(ui->Form(noProfile ? "NewProfile" : "MainMenu"), 2.0f);
+            ui->FadeInForm(ui->Form(noProfile ? FormId::NewProfile : FormId::MainMenu), 2.0f);
             ui->FadeOutForm(splash, fadeSpeed);
             flow.Enter(kStateMenus, kPhaseStart);
         }
@@ -371,7 +371,7 @@ void CGame::UpdateLevelIntro(float step)
         break;
     case LevelIntroPhase::ShowIntroPages:
         ui->SelectListWidget(0);
-        ui->FadeInForm(ui->Form("Intro"), 2.0f);
+        ui->FadeInForm(ui->Form(FormId::Intro), 2.0f);
         NextPhase(LevelIntroPhase::IntroPagesShown);
         break;
     case LevelIntroPhase::ShowTitle:
@@ -385,7 +385,7 @@ void CGame::UpdateLevelIntro(float step)
         if (flow.StateTimer() >= 1.0f)
         {
             NextPhase(LevelIntroPhase::StartPlay);
-            ui->FadeOutForm(ui->Form("NewLevel"), 2.0f);
+            ui->FadeOutForm(ui->Form(FormId::NewLevel), 2.0f);
         }
         break;
     case LevelIntroPhase::StartPlay:
@@ -414,7 +414,7 @@ void CGame::UpdateSpecialIntro(float step)
     if (PhaseIs(SpecialIntroPhase::Wait) && flow.StateTimer() >= 1.0f)
     {
         NextPhase(SpecialIntroPhase::OpenShop);
-        ui->questMode = quest.questMode;
+        ui->SetQuestMode(quest.questMode);
     }
     else if (PhaseIs(SpecialIntroPhase::OpenShop) && flow.StateTimer() >= 0.5f)
     {
@@ -424,7 +424,7 @@ void CGame::UpdateSpecialIntro(float step)
             questSave->status = CQuestSave::kStatusNone;
         if (shop)
             shop->Refresh(1, 2.0f, levelParams.level + 1);
-        ui->FadeInForm(ui->Form("Shop"), 2.0f);
+        ui->FadeInForm(ui->Form(FormId::Shop), 2.0f);
         if (music)
             music->RequestTrack(2);
     }
@@ -438,8 +438,8 @@ void CGame::UpdateQuestEnd(float step)
     switch (questEndStep)
     {
     case QuestEndPhase::ShowWin:
-        ui->FadeOutForm(ui->Form("Background"), 2.0f);
-        ui->FadeInForm(ui->Form("Win"), 2.0f);
+        ui->FadeOutForm(ui->Form(FormId::Background), 2.0f);
+        ui->FadeInForm(ui->Form(FormId::Win), 2.0f);
         NextPhase(QuestEndPhase::WinShown);
         if (soundBank)
             soundBank->Play(soundBank->Win, 0, 0);
@@ -476,16 +476,16 @@ void CGame::LeaveQuestEnd()
     {
         GetStringById(kStringHardUnlocked, text, sizeof(text));
         ui->SetMessageBox("", text, kMessageNoButtons, kMessageHardUnlocked);
-        ui->FadeInForm(ui->Form("MsgBox"), 2.0f);
+        ui->FadeInForm(ui->Form(FormId::MsgBox), 2.0f);
     }
     else if (quest.hiscoreMade)
     {
         GetStringById(kStringNewHighScore, text, sizeof(text));
         ui->SetMessageBox(text, "", kMessageNoButtons, kMessageHighScore);
-        ui->FadeInForm(ui->Form("MsgBox"), 2.0f);
+        ui->FadeInForm(ui->Form(FormId::MsgBox), 2.0f);
     }
     else
-        ui->FadeInForm(ui->Form("MainMenu"), 2.0f);
+        ui->FadeInForm(ui->Form(FormId::MainMenu), 2.0f);
     if (board)
     {
         board->CloseInput();

@@ -731,9 +731,9 @@ void CGame::MakePopups()
     // The adviser counts its seconds down in the play screen's counter and keeps
     // the hint button off meanwhile; its arrows come from the adviser's picture.
     CRefPtr<CKMWindow> hintButton;
-    if (CRefPtr<CKMForm> quest = ui->Form("Quest"))
+    if (CRefPtr<CKMForm> quest = ui->Form(FormId::Quest))
         hintButton = quest->FindChild(kIdOverlay); // the hint button
-    board->Adviser().SetResources(ui->Widget(kFormQuest, kWidgetAdviserCounter).DynamicCast<CKMStatic>(), hintButton,
+    board->Adviser().SetResources(ui->Widget(FormId::Quest, kWidgetAdviserCounter).DynamicCast<CKMStatic>(), hintButton,
                                   board->BonusManager()->bonus4Texture, spriteLists[2]);
     board->Adviser().Reset();
     board->ShowPanels(0, 0, 0.0f);
@@ -867,7 +867,7 @@ void CGame::MakeTrophies()
 
 void CGame::SelectPlayer()
 {
-    CProfileList& list = *ui->profiles;
+    const CProfileList& list = *ui->Profiles();
     int index = list.Find(gameOptions.profile);
     if (index < 0 && !list.profiles.empty())
     {
@@ -879,9 +879,7 @@ void CGame::SelectPlayer()
     if (index >= 0)
     {
         player = list.profiles[static_cast<size_t>(index)];
-        ui->selectedProfile = index;
-        if (index >= 5)
-            ui->profileScroll = index - 5;
+        ui->SelectProfile(index);
         ui->UpdateProfileGreeting();
         return;
     }

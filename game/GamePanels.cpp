@@ -81,7 +81,7 @@ void CGame::CompleteLevel()
         char text[128] = "";
         GetStringById(kStringLevelComplete, text, sizeof(text));
         ui->SetLevelLabelText(text);
-        ui->FadeInForm(ui->Form("NewLevel"), 2.0f);
+        ui->FadeInForm(ui->Form(FormId::NewLevel), 2.0f);
     }
     if (board)
         board->CloseInput();
@@ -176,7 +176,7 @@ void CGame::CheckExtraLife()
     ++quest.lives;
     if (!ui)
         return;
-    CRefPtr<CKMWindow> label = ui->Widget(kFormQuest, 7);
+    CRefPtr<CKMWindow> label = ui->Widget(FormId::Quest, 7);
     SetNumber(label, quest.lives);
     if (label && spriteBatches[kAwardBatch])
     {
@@ -202,7 +202,7 @@ void CGame::SpendLifeForShuffle(int icon)
     if (!board || flow.SubState() != kSubStateNormalPlay || quest.specialMode != 0 || loss.running ||
         board->InputLocked() || !board->InputOpen() || !board->IsIdle(true) || (lossEffect && lossEffect->busy))
         return;
-    const WidgetList& icons = ui ? ui->List(kFormQuest, 5) : WidgetList();
+    const WidgetList& icons = ui ? ui->List(FormId::Quest, 5) : WidgetList();
     // The icon comes from the form file: an index outside its list shuffles nothing.
     if (icon < 0 || icon >= static_cast<int>(icons.size()))
         return;
@@ -226,7 +226,7 @@ void CGame::SpendLifeForShuffle(int icon)
     icons[size_t(icon)]->SetVisible(0);
     // The counter beside the icons follows them.
     if (ui)
-        SetNumber(ui->Widget(kFormQuest, 7), quest.lives);
+        SetNumber(ui->Widget(FormId::Quest, 7), quest.lives);
     board->ClearEvents();
 }
 
@@ -234,7 +234,7 @@ void CGame::UpdateMapFlag(float dt)
 {
     if (!PhaseIs(MapPhase::MoveFlag) || !ui)
         return;
-    CRefPtr<CKMForm> map = ui->Form("Map");
+    CRefPtr<CKMForm> map = ui->Form(FormId::Map);
     if (!map || !map->visible || !map->enabled || !map->active)
         return;
     const int level = levelParams.level;
@@ -253,10 +253,10 @@ void CGame::UpdateMapFlag(float dt)
     auto spot = [this](int stage, int index) -> CRefPtr<CKMWindow> {
         if (stage < kStageFirst || stage > kStageLast || index < 0)
             return CRefPtr<CKMWindow>();
-        const WidgetList& spots = ui->List(kFormMap, 6 + stage - 1);
+        const WidgetList& spots = ui->List(FormId::Map, 6 + stage - 1);
         return index < static_cast<int>(spots.size()) ? spots[size_t(index)] : CRefPtr<CKMWindow>();
     };
-    CRefPtr<CKMWindow> flag = ui->Widget(kFormMap, 30), shadow = ui->Widget(kFormMap, 31);
+    CRefPtr<CKMWindow> flag = ui->Widget(FormId::Map, 30), shadow = ui->Widget(FormId::Map, 31);
     if (s < 1.0f)
     {
         CRefPtr<CKMWindow> a = spot(stage0, index0 - 1), b = spot(stage1, index1 - 1);
@@ -307,7 +307,7 @@ void CGame::ShowLevelResults(int)
     summary.secondsLeft = results.secondsLeft;
     summary.timeBonus = results.timeBonus;
     auto setText = [this](int number, const std::string& text) {
-        if (CRefPtr<CKMWindow> w = ui->Widget(kFormStatistics, number))
+        if (CRefPtr<CKMWindow> w = ui->Widget(FormId::Statistics, number))
             SetWidgetText(w, text.c_str());
     };
     setText(2, results.levelScoreText);
@@ -319,8 +319,8 @@ void CGame::ShowLevelResults(int)
     setText(kBestTimeName, results.bestTimeName);
     for (int k = 0; k < 4; ++k)
     {
-        const WidgetList& levelColumn = ui->List(kFormStatistics, 1);
-        const WidgetList& questColumn = ui->List(kFormStatistics, 2);
+        const WidgetList& levelColumn = ui->List(FormId::Statistics, 1);
+        const WidgetList& questColumn = ui->List(FormId::Statistics, 2);
         if (k < static_cast<int>(levelColumn.size()))
             SetNumber(levelColumn[size_t(k)], results.rows[k][0]);
         if (k < static_cast<int>(questColumn.size()))
@@ -328,10 +328,10 @@ void CGame::ShowLevelResults(int)
     }
     // The rows come up one by one in the statistics steps.
     for (int r = 1; r <= kBestTimeName; ++r)
-        if (CRefPtr<CKMWindow> w = ui->Widget(kFormStatistics, r))
+        if (CRefPtr<CKMWindow> w = ui->Widget(FormId::Statistics, r))
             w->SetVisible(0);
     for (int l = 0; l < 3; ++l)
-        for (const CRefPtr<CKMWindow>& w : ui->List(kFormStatistics, l))
+        for (const CRefPtr<CKMWindow>& w : ui->List(FormId::Statistics, l))
             w->SetVisible(0);
 }
 
@@ -411,7 +411,7 @@ void CGame::RevealStatisticsRow(int row, StatisticsPhase next)
 {
     for (int number : kRowWidgets[row])
         if (number >= 0 && !IsUnearnedBadge(number))
-            if (CRefPtr<CKMWindow> w = ui->Widget(kFormStatistics, number))
+            if (CRefPtr<CKMWindow> w = ui->Widget(FormId::Statistics, number))
                 w->SetVisible(1);
     PopStatisticsRow(row);
     NextPhase(next);
@@ -420,9 +420,9 @@ void CGame::RevealStatisticsRow(int row, StatisticsPhase next)
 void CGame::PopStatisticsRow(int row)
 {
     // The best rows pop at their value, twice its height; the others across label and value.
-    const CRefPtr<CKMWindow> label = ui->Widget(kFormStatistics, kRowWidgets[row][0]);
+    const CRefPtr<CKMWindow> label = ui->Widget(FormId::Statistics, kRowWidgets[row][0]);
     const CRefPtr<CKMWindow> value =
-        kRowWidgets[row][1] >= 0 ? ui->Widget(kFormStatistics, kRowWidgets[row][1]) : CRefPtr<CKMWindow>();
+        kRowWidgets[row][1] >= 0 ? ui->Widget(FormId::Statistics, kRowWidgets[row][1]) : CRefPtr<CKMWindow>();
     const bool bestRow = kRowWidgets[row][2] >= 0;
     if (bestRow && value)
     {
@@ -460,7 +460,7 @@ void CGame::PopStatistics(float x, float y, float z, float width, float height)
 void CGame::BurstNewBest(int row)
 {
     // A short burst of stars from the new best's value.
-    const CRefPtr<CKMWindow> value = ui->Widget(kFormStatistics, kRowWidgets[row][1]);
+    const CRefPtr<CKMWindow> value = ui->Widget(FormId::Statistics, kRowWidgets[row][1]);
     const CRefPtr<CParticleSystemsManager>& manager = particles[kAwardParticles];
     if (value && manager)
     {
@@ -486,15 +486,15 @@ void CGame::CountTimeBonus(float t)
     const float allowance = levelParams.timeA > 0.0f ? levelParams.timeA : 1.0f;
     if (s < 1.0f)
     {
-        SetNumber(ui->Widget(kFormStatistics, 2),
+        SetNumber(ui->Widget(FormId::Statistics, 2),
                   static_cast<int>(std::floor(summary.levelScoreBefore + s * (levelTotal - summary.levelScoreBefore))));
-        SetNumber(ui->Widget(kFormStatistics, 4), static_cast<int>(std::floor(summary.timeBonus * s)));
+        SetNumber(ui->Widget(FormId::Statistics, 4), static_cast<int>(std::floor(summary.timeBonus * s)));
         ui->SetCounter(static_cast<int>(std::floor(summary.questScoreBefore + s * (questTotal - summary.questScoreBefore))), 0);
         ui->PoseTimeGauge((1.0f - s) * summary.secondsLeft / allowance, 1);
         return;
     }
-    SetNumber(ui->Widget(kFormStatistics, 2), levelTotal);
-    SetNumber(ui->Widget(kFormStatistics, 4), summary.timeBonus);
+    SetNumber(ui->Widget(FormId::Statistics, 2), levelTotal);
+    SetNumber(ui->Widget(FormId::Statistics, 4), summary.timeBonus);
     if (soundBank)
         soundBank->Stop(soundBank->TickLoop);
     ui->PoseTimeGauge(0.0f, 1);
@@ -510,13 +510,13 @@ void CGame::RevealStatisticsColumnLine()
     const int line = int(step) - int(StatisticsPhase::RevealColumnsFirst);
     for (int l = 0; l < 3; ++l)
     {
-        const WidgetList& list = ui->List(kFormStatistics, l);
+        const WidgetList& list = ui->List(FormId::Statistics, l);
         if (line < static_cast<int>(list.size()))
             list[size_t(line)]->SetVisible(1);
     }
-    const WidgetList& first = ui->List(kFormStatistics, 0);
-    const CRefPtr<CKMWindow> frame = ui->Widget(kFormStatistics, kFrameWidget);
-    const CRefPtr<CKMWindow> head = ui->Widget(kFormStatistics, kTableHead);
+    const WidgetList& first = ui->List(FormId::Statistics, 0);
+    const CRefPtr<CKMWindow> frame = ui->Widget(FormId::Statistics, kFrameWidget);
+    const CRefPtr<CKMWindow> head = ui->Widget(FormId::Statistics, kTableHead);
     if (line < static_cast<int>(first.size()) && frame && head)
     {
         const Vec3& at = first[size_t(line)]->worldPosition;
@@ -525,7 +525,7 @@ void CGame::RevealStatisticsColumnLine()
     NextPhase(PhaseAfter(step));
     if (PhaseAfter(step) <= StatisticsPhase::RevealColumnsLast)
         return;
-    if (CRefPtr<CKMWindow> w = ui->Widget(kFormStatistics, 0))
+    if (CRefPtr<CKMWindow> w = ui->Widget(FormId::Statistics, 0))
         w->SetVisible(1);
     if (CheckTrophies())
         ShowTrophies(1);
@@ -535,8 +535,8 @@ void CGame::FinishLevelStatistics()
 {
     if (!ui || !board)
         return;
-    SetNumber(ui->Widget(kFormStatistics, 2), board->Counters().third.GetInt(kCounterScore));
-    SetNumber(ui->Widget(kFormStatistics, 4), summary.timeBonus);
+    SetNumber(ui->Widget(FormId::Statistics, 2), board->Counters().third.GetInt(kCounterScore));
+    SetNumber(ui->Widget(FormId::Statistics, 4), summary.timeBonus);
     if (soundBank)
         soundBank->Stop(soundBank->TickLoop);
     ui->PoseTimeGauge(0.0f, 1);
@@ -555,10 +555,10 @@ void CGame::FinishLevelStatistics()
     if ((summary.newBestScore || summary.newBestTime) && soundBank)
         soundBank->Play(soundBank->Trophy, 0, 0);
     for (int r = 0; r <= kBestTimeName; ++r)
-        if (CRefPtr<CKMWindow> w = ui->Widget(kFormStatistics, r))
+        if (CRefPtr<CKMWindow> w = ui->Widget(FormId::Statistics, r))
             w->SetVisible(IsUnearnedBadge(r) ? 0 : 1);
     for (int l = 0; l < 3; ++l)
-        for (const CRefPtr<CKMWindow>& w : ui->List(kFormStatistics, l))
+        for (const CRefPtr<CKMWindow>& w : ui->List(FormId::Statistics, l))
             w->SetVisible(1);
     NextPhase(StatisticsPhase::Done);
     if (CheckTrophies())

@@ -116,21 +116,21 @@ int CGame::OnLButtonDown(int, int, WPARAM)
         ShowTrophies(1);
     if (flow.SubState() == kSubStateMap && ui)
     {
-        CRefPtr<CKMForm> newspaper = ui->Form("Newspaper");
+        CRefPtr<CKMForm> newspaper = ui->Form(FormId::Newspaper);
         if (newspaper && newspaper->visible && newspaper->enabled)
         {
             ui->FadeOutForm(newspaper, 2.0f);
-            ui->FadeInForm(ui->Form("Map"), 2.0f);
+            ui->FadeInForm(ui->Form(FormId::Map), 2.0f);
         }
     }
     if (flow.State() == kStateLevelIntro && PhaseIs(LevelIntroPhase::IntroPagesShown) && ui)
     {
         const int next = ui->introItem + 1;
-        if (next < static_cast<int>(ui->List(kFormIntro, 0).size()))
+        if (next < static_cast<int>(ui->List(FormId::Intro, 0).size()))
             ui->SelectListWidget(next);
         else
         {
-            ui->FadeOutForm(ui->Form("Intro"), 2.0f);
+            ui->FadeOutForm(ui->Form(FormId::Intro), 2.0f);
             NextPhase(LevelIntroPhase::IntroClosing);
         }
     }
@@ -211,10 +211,9 @@ int CGame::OnKeyDown(WPARAM key)
     if (ui && ui->OnKeyDown(static_cast<int>(key)) == kProfileCreated)
     {
         // The selected index comes from the interface: check it before taking the player.
-        if (ui->profiles && ui->selectedProfile >= 0 &&
-            ui->selectedProfile < static_cast<int>(ui->profiles->profiles.size()))
+        if (CRefPtr<CPlayerSettings> chosen = ui->SelectedPlayer())
         {
-            player = ui->profiles->profiles[static_cast<size_t>(ui->selectedProfile)];
+            player = chosen;
             gameOptions.profile = player->name;
             SaveGameOptions();
             LoadPlayerRecords();
@@ -237,18 +236,18 @@ int CGame::OnKeyDown(WPARAM key)
     }
     if (flow.SubState() == kSubStateMap && ui)
     {
-        CRefPtr<CKMForm> newspaper = ui->Form("Newspaper");
+        CRefPtr<CKMForm> newspaper = ui->Form(FormId::Newspaper);
         if (newspaper && newspaper->visible && newspaper->enabled)
         {
             ui->FadeOutForm(newspaper, 2.0f);
-            ui->FadeInForm(ui->Form("Map"), 2.0f);
+            ui->FadeInForm(ui->Form(FormId::Map), 2.0f);
             return 0;
         }
     }
     if (flow.State() == kStateLevelIntro && PhaseIs(LevelIntroPhase::IntroPagesShown) && ui)
     {
         // A key skips every intro page left.
-        ui->FadeOutForm(ui->Form("Intro"), 2.0f);
+        ui->FadeOutForm(ui->Form(FormId::Intro), 2.0f);
         NextPhase(LevelIntroPhase::IntroClosing);
         return 0;
     }
@@ -262,7 +261,7 @@ int CGame::OnKeyDown(WPARAM key)
     // Escape on the main menu leaves the game, as its Exit button does.
     if (key == VK_ESCAPE && flow.State() == kStateMenus && ui)
     {
-        CRefPtr<CKMForm> menu = ui->Form("MainMenu");
+        CRefPtr<CKMForm> menu = ui->Form(FormId::MainMenu);
         if (menu && menu->visible)
             return 1;
     }
@@ -273,8 +272,8 @@ void CGame::TogglePauseMenu()
 {
     if (!ui || !board)
         return;
-    CRefPtr<CKMForm> quest = ui->Form("Quest");
-    CRefPtr<CKMForm> menu = ui->Form("GameMenu");
+    CRefPtr<CKMForm> quest = ui->Form(FormId::Quest);
+    CRefPtr<CKMForm> menu = ui->Form(FormId::GameMenu);
     if (FormTakesInput(quest))
     {
         EndTutorial(1);
@@ -423,7 +422,7 @@ void CGame::BlinkQuestIndicator1(float step)
     blinkTimers[0] += step;
     if (quest.questMode != kGameModeQuest || !ui)
         return;
-    if (CRefPtr<CKMWindow> box = ui->Widget(kFormQuest, 1))
+    if (CRefPtr<CKMWindow> box = ui->Widget(FormId::Quest, 1))
         if (CKMCheckbox* mark = dynamic_cast<CKMCheckbox*>(box.Get()))
             mark->SetChecked(static_cast<int>(2.0f * blinkTimers[0]) % 2);
 }
@@ -433,7 +432,7 @@ void CGame::BlinkQuestIndicator2(float step)
     blinkTimers[1] += step;
     if (quest.questMode != kGameModeQuest || !ui)
         return;
-    if (CRefPtr<CKMWindow> box = ui->Widget(kFormQuest, 2))
+    if (CRefPtr<CKMWindow> box = ui->Widget(FormId::Quest, 2))
         if (CKMCheckbox* mark = dynamic_cast<CKMCheckbox*>(box.Get()))
             mark->SetChecked(static_cast<int>(2.0f * blinkTimers[1]) % 2);
 }
@@ -452,7 +451,7 @@ int CGame::SubmitHighScore(int score)
     if (hiscores.FindPlace(score) >= hiscores.count)
     {
         if (ui)
-            ui->highlightRow = -1;
+            ui->HighlightRow(0, -1);
         return 0;
     }
     GUID id{};
@@ -461,8 +460,7 @@ int CGame::SubmitHighScore(int score)
     SaveHighScores();
     if (ui)
     {
-        ui->highlightTable = 0;
-        ui->highlightRow = row;
+        ui->HighlightRow(0, row);
         ui->FillHighScores(0);
     }
     return 1;
@@ -535,14 +533,14 @@ void CGame::ShowVideoMode(int mode)
     const int available = GetVideoOptionsAvailable(mode);
     for (int i = 0; i < 4; ++i)
     {
-        CRefPtr<CKMWindow> box = ui->Widget(kFormOptions, 3 + i);
+        CRefPtr<CKMWindow> box = ui->Widget(FormId::Options, 3 + i);
         CKMCheckbox* mark = box ? dynamic_cast<CKMCheckbox*>(box.Get()) : nullptr;
         if (!mark)
             continue;
         mark->SetChecked((mode >> i) & 1);
         box->SetActive((available >> i) & 1);
         // An option that cannot be changed now reads as such: its label greys out.
-        CRefPtr<CKMWindow> label = ui->Widget(kFormOptions, 7 + i);
+        CRefPtr<CKMWindow> label = ui->Widget(FormId::Options, 7 + i);
         CKMStatic* caption = label ? dynamic_cast<CKMStatic*>(label.Get()) : nullptr;
         if (i == 1 && caption && renderer)
         {

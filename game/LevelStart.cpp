@@ -63,7 +63,7 @@ int CGame::StartNewQuest(int hard)
     CoCreateGuid(reinterpret_cast<GUID*>(quest.questId));
     quest.endRecord = QuestEndRecord::Open;
     if (ui)
-        if (CRefPtr<CKMForm> quest = ui->Form("Quest"))
+        if (CRefPtr<CKMForm> quest = ui->Form(FormId::Quest))
             quest->SetActive(1);
     loss.running = 0;
     if (player && !player->veteran)
@@ -188,7 +188,7 @@ void CGame::ResumeFromRecord(bool retry)
     const CQuestSave& record = *questSave;
     const bool inShop = record.resumePoint == CQuestSave::kResumeShop;
     if (ui)
-        if (CRefPtr<CKMForm> quest = ui->Form("Quest"))
+        if (CRefPtr<CKMForm> quest = ui->Form(FormId::Quest))
             quest->SetActive(1);
     loss.running = 0;
     std::memcpy(quest.questId, &record.questId, sizeof(quest.questId));
@@ -422,7 +422,7 @@ void CGame::EndTutorial(int showMessage)
     }
     board->CloseTutorialStep(showMessage);
     if (ui)
-        ui->FadeOutForm(ui->Form("Tutorial"), 8.0f);
+        ui->FadeOutForm(ui->Form(FormId::Tutorial), 8.0f);
 }
 
 // The glass as the record left it: its fall, and its sand piled up again from

@@ -63,7 +63,7 @@ float CGame::TimePanelX() const
     // Sounds of the clock come from where the clock is drawn.
     if (!ui)
         return 0.0f;
-    const WidgetList& panel = ui->List(kFormQuest, 0);
+    const WidgetList& panel = ui->List(FormId::Quest, 0);
     return panel.empty() || !panel[0] ? 0.0f : panel[0]->worldPosition.x;
 }
 
@@ -338,14 +338,14 @@ void CGame::UpdateLevelComplete(float dt)
     flow.Tick(dt);
     if (PhaseIs(LevelCompletePhase::HideTitle) && flow.StateTimer() >= 1.5f)
     {
-        ui->FadeOutForm(ui->Form("NewLevel"), 2.0f);
+        ui->FadeOutForm(ui->Form(FormId::NewLevel), 2.0f);
         NextPhase(LevelCompletePhase::ShowResults);
     }
     else if (PhaseIs(LevelCompletePhase::ShowResults) && flow.StateTimer() >= 0.5f && !TokensLeaving())
     {
         HidePlayPanels();
         ShowLevelResults(0);
-        ui->FadeInForm(ui->Form("Statistics"), 2.0f);
+        ui->FadeInForm(ui->Form(FormId::Statistics), 2.0f);
         NextPhase(LevelCompletePhase::EnterStatistics);
     }
     else if (PhaseIs(LevelCompletePhase::EnterStatistics) && flow.StateTimer() >= 0.5f)
@@ -365,7 +365,7 @@ void CGame::UpdateAfterLevel(float dt)
     case AfterLevelPhase::HideTitle:
         if (flow.StateTimer() >= 0.5f)
         {
-            ui->FadeOutForm(ui->Form("NewLevel"), 2.0f);
+            ui->FadeOutForm(ui->Form(FormId::NewLevel), 2.0f);
             int32_t stage = 1, index = 1;
             SplitLevelIndex(levelParams.level, stage, index);
             if (backgrounds)
@@ -391,22 +391,22 @@ void CGame::UpdateAfterLevel(float dt)
         return;
     }
     case AfterLevelPhase::OpenShop:
-        ui->FadeOutForm(ui->Form("Background"), 2.0f);
-        ui->FadeOutForm(ui->Form("Map"), 2.0f);
+        ui->FadeOutForm(ui->Form(FormId::Background), 2.0f);
+        ui->FadeOutForm(ui->Form(FormId::Map), 2.0f);
         if (shop)
             shop->Refresh(1, 2.0f, levelParams.level + 1);
         shopVisit.autosave = 1;
-        ui->FadeInForm(ui->Form("Shop"), 2.0f);
+        ui->FadeInForm(ui->Form(FormId::Shop), 2.0f);
         flow.EnterSubState(kSubStateShop, kPhaseStart);
         return;
     case AfterLevelPhase::OpenNewspaper:
-        ui->FadeOutForm(ui->Form("Background"), 2.0f);
-        ui->FadeOutForm(ui->Form("Map"), 2.0f);
-        ui->FadeInForm(ui->Form("Newspaper"), 2.0f);
+        ui->FadeOutForm(ui->Form(FormId::Background), 2.0f);
+        ui->FadeOutForm(ui->Form(FormId::Map), 2.0f);
+        ui->FadeInForm(ui->Form(FormId::Newspaper), 2.0f);
         NextPhase(AfterLevelPhase::NewspaperShown);
         return;
     case AfterLevelPhase::CloseNewspaper:
-        ui->FadeOutForm(ui->Form("Newspaper"), 4.0f);
+        ui->FadeOutForm(ui->Form(FormId::Newspaper), 4.0f);
         NextPhase(AfterLevelPhase::OpenShop);
         return;
     default:
@@ -424,15 +424,15 @@ void CGame::ShowLevelTitle()
         board->Totems().BuildPanelPictures(0);
         board->Totems().SetPanelPicturesVisible(1, 2.0f);
     }
-    ui->questMode = quest.questMode;
+    ui->SetQuestMode(quest.questMode);
     const float allowance = levelParams.timeA > 0.0f ? levelParams.timeA : 1.0f;
     ui->SetCounters(board ? board->Score() : 0, quest.lives,
                     levelClock.remainingTime / allowance);
     if (levelParams.flagA)
         ui->ShowFirstIcons(quest.lives);
-    ui->FadeInForm(ui->Form("Quest"), 2.0f);
+    ui->FadeInForm(ui->Form(FormId::Quest), 2.0f);
     ui->SetLevelLabel(levelParams.level);
-    ui->FadeInForm(ui->Form("NewLevel"), 2.0f);
+    ui->FadeInForm(ui->Form(FormId::NewLevel), 2.0f);
     if (soundBank)
         soundBank->Play(soundBank->NewLevel, 0, 0);
 }
@@ -458,7 +458,7 @@ void CGame::UpdateNextLevelIntro(float dt)
     }
     else if (PhaseIs(LevelIntroPhase::HideTitle) && flow.StateTimer() >= 1.0f)
     {
-        ui->FadeOutForm(ui->Form("NewLevel"), 2.0f);
+        ui->FadeOutForm(ui->Form(FormId::NewLevel), 2.0f);
         NextPhase(LevelIntroPhase::StartPlay);
     }
     else if (PhaseIs(LevelIntroPhase::StartPlay) && flow.StateTimer() >= 0.5f)
@@ -486,7 +486,7 @@ void CGame::LeavePlay()
     HidePlayPanels();
     if (quest.questMode == kGameModeQuest)
     {
-        ui->FadeOutForm(ui->Form("Quest"), 2.0f);
+        ui->FadeOutForm(ui->Form(FormId::Quest), 2.0f);
         FadeOutTotems();
     }
 }
@@ -521,10 +521,10 @@ void CGame::ReturnToMenus()
         char text[256] = "";
         GetStringById(kStringNewHighScore, text, sizeof(text));
         ui->SetMessageBox(text, "", kLayoutOk, kMessageHighScore);
-        ui->FadeInForm(ui->Form("MsgBox"), 2.0f);
+        ui->FadeInForm(ui->Form(FormId::MsgBox), 2.0f);
     }
     else
-        ui->FadeInForm(ui->Form("MainMenu"), 2.0f);
+        ui->FadeInForm(ui->Form(FormId::MainMenu), 2.0f);
     // The menus do not run the board: whatever of its panels is still fading goes now.
     field.ShowPanels(0, 0, 0.0f);
     field.HideGemBar(0.0f);
@@ -603,7 +603,7 @@ void CGame::ShowGameOverMessage()
 
 void CGame::OpenLossMessage()
 {
-    ui->FadeInForm(ui->Form("MsgBox"), 2.0f);
+    ui->FadeInForm(ui->Form(FormId::MsgBox), 2.0f);
     if (soundBank)
         soundBank->Play(soundBank->Bad, 0, 0);
 }
@@ -640,7 +640,7 @@ void CGame::UpdateLifeLost(float dt)
         // The retry's shop saves nothing: the autosaves already hold this level and the one before.
         if (shop)
             shop->Refresh(1, 2.0f, levelParams.level + 1);
-        ui->FadeInForm(ui->Form("Shop"), 2.0f);
+        ui->FadeInForm(ui->Form(FormId::Shop), 2.0f);
         if (music)
             music->RequestTrack(CMusic::kTrackStoryline);
         return;
@@ -696,7 +696,7 @@ void CGame::UpdateShop(float dt)
         return;
     if (board && ui && flow.SubState() == kSubStateShop)
     {
-        const CRefPtr<CKMForm> shopForm = ui->Form("Shop");
+        const CRefPtr<CKMForm> shopForm = ui->Form(FormId::Shop);
         board->Totems().SetShopEffectsShown(!shopForm || shopForm->active);
     }
     if (shop->Update(dt, pointer.mouseX, pointer.mouseY) && shopVisit.autosave)
@@ -834,7 +834,7 @@ int CGame::CheckTutorialSwap(int col, int row)
         return kind == kTipTotem ? 0 : 1;
     }
     field.SetTutorialDetail(step + 1);
-    ui->FadeOutForm(ui->Form("Tutorial"), 8.0f);
+    ui->FadeOutForm(ui->Form(FormId::Tutorial), 8.0f);
     if ((kind == kTipBase || kind == kTipBonus) && field.TutorialDetail() > CPlayField::kTipBonusPageLast)
         EndTutorial(1);
     else if (kind == kTipTotem && field.TutorialDetail() > CPlayField::kTipTotemPageLast)
@@ -866,7 +866,7 @@ void CGame::SaveOnExit()
     if (quest.questMode == kGameModeQuest && flow.In(kStatePlaying, kSubStateShop) && shop &&
         shop->display >= 1.0f && ui)
     {
-        CRefPtr<CKMForm> shopForm = ui->Form("Shop");
+        CRefPtr<CKMForm> shopForm = ui->Form(FormId::Shop);
         if (shopForm && shopForm->visible)
         {
             shop->SettlePendingStars();

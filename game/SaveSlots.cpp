@@ -362,7 +362,7 @@ void CGame::SaveAndLeaveLevel(int saveOnly)
     }
     // The forms of the level go, whichever screen the player left from.
     if (ui)
-        for (const char* name : {"GameMenu", "Map", "Shop", "Quest", "Statistics", "Background", "Tutorial"})
+        for (FormId name : {FormId::GameMenu, FormId::Map, FormId::Shop, FormId::Quest, FormId::Statistics, FormId::Background, FormId::Tutorial})
             if (CRefPtr<CKMForm> form = ui->Form(name))
                 if (form->visible)
                     ui->FadeOutForm(form, 2.0f);

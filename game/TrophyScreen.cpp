@@ -28,7 +28,7 @@ namespace {
 // first in a group and the empty slot is its last widget.
 const WidgetList& TrophyGroup(const CInterface& ui, int trophy)
 {
-    return ui.Group(kFormTrophies, trophy).widgets;
+    return ui.Group(FormId::Trophies, trophy).widgets;
 }
 
 }  // namespace
@@ -69,15 +69,15 @@ void CTrophyScreen::ShowDescription(int32_t trophy, int32_t level, float x, floa
 {
     if (!ui || !record)
         return;
-    const WidgetList& rows = ui->List(kFormTrophies, 0);
+    const WidgetList& rows = ui->List(FormId::Trophies, 0);
     if (level < 1)
     {
         for (const CRefPtr<CKMWindow>& row : rows)
             row->SetVisible(0);
         return;
     }
-    CRefPtr<CKMForm> form = ui->Form("Trophies");
-    const std::vector<std::vector<float>>& points = ui->Block(kFormTrophies).points;
+    CRefPtr<CKMForm> form = ui->Form(FormId::Trophies);
+    const std::vector<std::vector<float>>& points = ui->Block(FormId::Trophies).points;
     const std::vector<float> none;
     const std::vector<float>& offsets = points.empty() ? none : points[0];
     const float fx = std::floor(x), fy = std::floor(y);
@@ -114,7 +114,7 @@ void CTrophyScreen::ShowBackdrop(bool on)
     }
     else if (on && !backdropShape)
     {
-        CRefPtr<CKMForm> form = ui ? ui->Form("Trophies") : CRefPtr<CKMForm>();
+        CRefPtr<CKMForm> form = ui ? ui->Form(FormId::Trophies) : CRefPtr<CKMForm>();
         const float z = form ? form->worldPosition.z + 2.0f : 0.0f;
         backdropShape = CRefPtr<CSpriteShape>(new CSpriteShape(0.0f, 0.0f, z, 1024.0f, 768.0f, 0xFF000000u, backdropTexture, 1));
         backdropShape->SetBlendMode(1, kBlendNormal);  // plain black over the board
@@ -152,7 +152,7 @@ int32_t CTrophyScreen::Update(float dt, float mouseX, float mouseY)
 {
     if (!ui || !record)
         return 0;
-    CRefPtr<CKMForm> form = ui->Form("Trophies");
+    CRefPtr<CKMForm> form = ui->Form(FormId::Trophies);
     if (!form)
         return 0;
     if (form->visible)
@@ -176,7 +176,7 @@ int32_t CTrophyScreen::Update(float dt, float mouseX, float mouseY)
 void CTrophyScreen::DriftBackground(float dt)
 {
     // The background picture drifts, wrapping once each way.
-    CRefPtr<CKMWindow> background = ui->Widget(kFormTrophies, 0);
+    CRefPtr<CKMWindow> background = ui->Widget(FormId::Trophies, 0);
     if (!background || background->sprites.empty() || background->sprites[0]->frames.size() < 4)
         return;
     CSpriteShape& shape = *background->sprites[0];

@@ -160,7 +160,7 @@ void ShowTipCells(CInterface& ui, const CPlayField& field, const std::string& me
 {
     ui.HideAllGroups();
     for (int number : {100, 101})
-        if (CRefPtr<CKMWindow> label = ui.Widget(kFormTutorial, number))
+        if (CRefPtr<CKMWindow> label = ui.Widget(FormId::Tutorial, number))
             SetWidgetText(label, message.c_str());
     for (int group : {0, 4, 6})
         ui.ShowGroup(group);
@@ -170,29 +170,29 @@ void ShowTipCells(CInterface& ui, const CPlayField& field, const std::string& me
     ui.PlaceClickHere(b.x, b.y + field.CellHeight() * 0.25f);
     ui.PlaceArrowWindow(std::floor((a.x + b.x) * 0.5f), std::floor((a.y + b.y) * 0.5f));
     PlaceNoteClearOfMove(ui, field, c1, r1, c2, r2);
-    ui.FadeInForm(ui.Form("Tutorial"), 5.0f);
+    ui.FadeInForm(ui.Form(FormId::Tutorial), 5.0f);
 }
 
 void ShowTipToken(CInterface& ui, const CPlayField& field, const std::string& message, const CRefPtr<CCap>& token)
 {
     ui.HideAllGroups();
-    if (CRefPtr<CKMWindow> label = ui.Widget(kFormTutorial, 101))
+    if (CRefPtr<CKMWindow> label = ui.Widget(FormId::Tutorial, 101))
         SetWidgetText(label, message.c_str());
     ui.ShowGroup(1);
     const Vec3 at = field.CellToScreen(token->column, token->row, true);
     const float quarter = field.CellHeight() * 0.25f;
     ui.PlaceArrowWindow(at.x, at.y > 0.0f ? at.y - quarter : at.y + quarter);
-    ui.FadeInForm(ui.Form("Tutorial"), 5.0f);
+    ui.FadeInForm(ui.Form(FormId::Tutorial), 5.0f);
 }
 
 void ShowTipGroups(CInterface& ui, const std::string& message, int group)
 {
     ui.HideAllGroups();
     if (!message.empty())
-        if (CRefPtr<CKMWindow> label = ui.Widget(kFormTutorial, 101))
+        if (CRefPtr<CKMWindow> label = ui.Widget(FormId::Tutorial, 101))
             SetWidgetText(label, message.c_str());
     ui.ShowGroup(group);
-    ui.FadeInForm(ui.Form("Tutorial"), 5.0f);
+    ui.FadeInForm(ui.Form(FormId::Tutorial), 5.0f);
 }
 
 // The first token that a test picks, rows from the top, columns from the left.
@@ -285,9 +285,9 @@ void CGame::ShowShopTip()
 {
     // An OK button (layout 0) closes it.
     ui->SetMessageBox("", TipText(kStringTipShop).c_str(), 0, kMessageTutorial);
-    if (CRefPtr<CKMForm> shopForm = ui->Form("Shop"))
+    if (CRefPtr<CKMForm> shopForm = ui->Form(FormId::Shop))
         shopForm->SetActive(0);
-    ui->FadeInForm(ui->Form("MsgBox"), 4.0f);
+    ui->FadeInForm(ui->Form(FormId::MsgBox), 4.0f);
     if (player)
     {
         player->tipsSeen[CPlayerSettings::kTipShop] = 1;
@@ -319,7 +319,7 @@ void CGame::ShowTrophies(int open)
 {
     if (!ui)
         return;
-    CRefPtr<CKMForm> trophiesForm = ui->Form("Trophies");
+    CRefPtr<CKMForm> trophiesForm = ui->Form(FormId::Trophies);
     auto openForm = [&]() {
         if (trophies)
             trophyScreen.RefreshIcons();
@@ -329,15 +329,15 @@ void CGame::ShowTrophies(int open)
     {
         if (open)
         {
-            ui->FadeOutForm(ui->Form("Quest"), 5.0f);
-            ui->FadeOutForm(ui->Form("Statistics"), 5.0f);
+            ui->FadeOutForm(ui->Form(FormId::Quest), 5.0f);
+            ui->FadeOutForm(ui->Form(FormId::Statistics), 5.0f);
             openForm();
         }
         else
         {
             ui->FadeOutForm(trophiesForm, 5.0f);
-            ui->FadeInForm(ui->Form("Quest"), 5.0f);
-            ui->FadeInForm(ui->Form("Statistics"), 5.0f);
+            ui->FadeInForm(ui->Form(FormId::Quest), 5.0f);
+            ui->FadeInForm(ui->Form(FormId::Statistics), 5.0f);
         }
         return;
     }
@@ -346,7 +346,7 @@ void CGame::ShowTrophies(int open)
         if (open)
         {
             // The quest's difficulty trophy is queued (and saved) by the quest's end.
-            ui->FadeOutForm(ui->Form("Win"), 5.0f);
+            ui->FadeOutForm(ui->Form(FormId::Win), 5.0f);
             openForm();
             NextPhase(QuestEndPhase::TrophiesShown);
         }
@@ -379,13 +379,13 @@ void CGame::ShowTrophies(int open)
     {
         if (open)
         {
-            ui->FadeOutForm(ui->Form("Map"), 5.0f);
+            ui->FadeOutForm(ui->Form(FormId::Map), 5.0f);
             openForm();
         }
         else
         {
             ui->FadeOutForm(trophiesForm, 5.0f);
-            ui->FadeInForm(ui->Form("Map"), 5.0f);
+            ui->FadeInForm(ui->Form(FormId::Map), 5.0f);
         }
         return;
     }
@@ -398,7 +398,7 @@ void CGame::ShowTrophies(int open)
             board->HideGemBar(2.0f);
             board->HideSandGlass(0.5f);
         }
-        ui->FadeOutForm(ui->Form("Quest"), 5.0f);
+        ui->FadeOutForm(ui->Form(FormId::Quest), 5.0f);
         if (trophies)
             trophyScreen.ShowBackdrop(true);
         openForm();
@@ -413,6 +413,6 @@ void CGame::ShowTrophies(int open)
         }
         if (trophies)
             trophyScreen.ShowBackdrop(false);
-        ui->FadeInForm(ui->Form("Quest"), 5.0f);
+        ui->FadeInForm(ui->Form(FormId::Quest), 5.0f);
     }
 }

@@ -49,9 +49,14 @@ CRefPtr<CKMForm> CInterface::FormAt(int index) const
     return blocks[size_t(index)].form;
 }
 
-CRefPtr<CKMWindow> CInterface::Widget(int form, int number) const
+CRefPtr<CKMForm> CInterface::Form(FormId form) const
 {
-    if (form < 0 || form >= kFormCount)
+    return FormAt(int(form));
+}
+
+CRefPtr<CKMWindow> CInterface::Widget(FormId form, int number) const
+{
+    if (int(form) < 0 || int(form) >= kFormCount)
         return CRefPtr<CKMWindow>();
     const CFormBlock& block = blocks[size_t(form)];
     for (size_t i = 0; i < block.numbers.size(); ++i)
@@ -60,16 +65,16 @@ CRefPtr<CKMWindow> CInterface::Widget(int form, int number) const
     return CRefPtr<CKMWindow>();
 }
 
-const WidgetList& CInterface::List(int form, int index) const
+const WidgetList& CInterface::List(FormId form, int index) const
 {
-    if (form < 0 || form >= kFormCount || index < 0 || size_t(index) >= blocks[size_t(form)].lists.size())
+    if (int(form) < 0 || int(form) >= kFormCount || index < 0 || size_t(index) >= blocks[size_t(form)].lists.size())
         return kNoList;
     return blocks[size_t(form)].lists[size_t(index)];
 }
 
-const CWidgetGroup& CInterface::Group(int form, int index) const
+const CWidgetGroup& CInterface::Group(FormId form, int index) const
 {
-    if (form < 0 || form >= kFormCount || index < 0 || size_t(index) >= blocks[size_t(form)].groups.size())
+    if (int(form) < 0 || int(form) >= kFormCount || index < 0 || size_t(index) >= blocks[size_t(form)].groups.size())
         return kNoGroup;
     return blocks[size_t(form)].groups[size_t(index)];
 }
@@ -112,15 +117,15 @@ void CInterface::FadeOutForm(const CRefPtr<CKMWindow>& form, float rate)
 
 // The block keeps the form alive; one handle of the window's type is passed on, so
 // no short-lived copy of the form's handle is made and dropped on the way.
-void CInterface::FadeInForm(int form, float rate)
+void CInterface::FadeInForm(FormId form, float rate)
 {
-    const CRefPtr<CKMWindow> window = FormAt(form);
+    const CRefPtr<CKMWindow> window = Form(form);
     FadeInForm(window, rate);
 }
 
-void CInterface::FadeOutForm(int form, float rate)
+void CInterface::FadeOutForm(FormId form, float rate)
 {
-    const CRefPtr<CKMWindow> window = FormAt(form);
+    const CRefPtr<CKMWindow> window = Form(form);
     FadeOutForm(window, rate);
 }
 
@@ -165,17 +170,17 @@ void CInterface::FadeOutGroup(const WidgetList& widgets, float rate)
 
 int CInterface::GroupCount() const
 {
-    return int(blocks[kFormSplash].groups.size());
+    return int(Block(FormId::Splash).groups.size());
 }
 
 void CInterface::StartGroupEffect(int group, float rate)
 {
-    FadeInGroup(group < 0 ? List(kFormSplash, 0) : Group(kFormSplash, group).widgets, rate);
+    FadeInGroup(group < 0 ? List(FormId::Splash, 0) : Group(FormId::Splash, group).widgets, rate);
 }
 
 void CInterface::StopGroupEffect(int group, float rate)
 {
-    FadeOutGroup(group < 0 ? List(kFormSplash, 0) : Group(kFormSplash, group).widgets, rate);
+    FadeOutGroup(group < 0 ? List(FormId::Splash, 0) : Group(FormId::Splash, group).widgets, rate);
 }
 
 // ---------------------------------------------------------------------------------
@@ -214,7 +219,7 @@ int CInterface::OnMouseDown(float x, float y)
             const int32_t i = e.windowId;
             if (i == kIdOverlay)
             {
-                if (CRefPtr<CKMWindow> overlay = Widget(kFormQuest, 2))
+                if (CRefPtr<CKMWindow> overlay = Widget(FormId::Quest, 2))
                 {
                     overlay->SetVisible(1);
                     static_cast<CKMCheckbox*>(overlay.Get())->SetChecked(0);
@@ -231,13 +236,13 @@ int CInterface::OnMouseDown(float x, float y)
                     char text[256];
                     GetStringById(kStringDefaultPlayer, text, sizeof(text));
                     SetProfileText(text, 1);
-                    FadeOutForm(kFormProfiles, 2.0f);
-                    FadeInForm(kFormNewProfile, 2.0f);
+                    FadeOutForm(FormId::Profiles, 2.0f);
+                    FadeInForm(FormId::NewProfile, 2.0f);
                 }
                 else if (profiles && profileScroll + row >= 0 &&
                          size_t(profileScroll + row) < profiles->profiles.size())
                 {
-                    const WidgetList& rows = List(kFormProfiles, 0);
+                    const WidgetList& rows = List(FormId::Profiles, 0);
                     for (size_t r = 0; r < rows.size(); ++r)
                         static_cast<CKMCheckbox*>(rows[r].Get())->SetChecked(int(r) == row ? 1 : 0);
                     selectedProfile = profileScroll + row;
@@ -246,7 +251,7 @@ int CInterface::OnMouseDown(float x, float y)
         }
         else if (e.kind == kEventValueChanged && (e.windowId == kIdSoundVolume || e.windowId == kIdMusicVolume))
         {
-            CRefPtr<CKMWindow> scroller = Widget(kFormOptions, e.windowId == kIdSoundVolume ? 1 : 2);
+            CRefPtr<CKMWindow> scroller = Widget(FormId::Options, e.windowId == kIdSoundVolume ? 1 : 2);
             const float value = scroller ? static_cast<CKMScroller*>(scroller.Get())->value : 0.0f;
             Push(kUiEventValueChanged, e.windowId, x, y, value);
         }
@@ -262,13 +267,13 @@ void CInterface::RouteHover(const KMEvent& e, float x)
             PlayHover(x);
         if (e.windowId == kIdLogoHover)
         {
-            if (CRefPtr<CKMWindow> w = Widget(kFormMainMenu, 11112))
+            if (CRefPtr<CKMWindow> w = Widget(FormId::MainMenu, 11112))
                 w->SetVisible(1);
-            if (CRefPtr<CKMWindow> w = Widget(kFormMainMenu, 11113))
+            if (CRefPtr<CKMWindow> w = Widget(FormId::MainMenu, 11113))
                 w->SetVisible(0);
         }
         if (e.windowId == kIdOverlay)
-            if (CRefPtr<CKMWindow> overlay = Widget(kFormQuest, 2))
+            if (CRefPtr<CKMWindow> overlay = Widget(FormId::Quest, 2))
             {
                 overlay->SetVisible(1);
                 static_cast<CKMCheckbox*>(overlay.Get())->SetChecked(1);
@@ -278,13 +283,13 @@ void CInterface::RouteHover(const KMEvent& e, float x)
     {
         if (e.windowId == kIdLogoHover)
         {
-            if (CRefPtr<CKMWindow> w = Widget(kFormMainMenu, 11112))
+            if (CRefPtr<CKMWindow> w = Widget(FormId::MainMenu, 11112))
                 w->SetVisible(0);
-            if (CRefPtr<CKMWindow> w = Widget(kFormMainMenu, 11113))
+            if (CRefPtr<CKMWindow> w = Widget(FormId::MainMenu, 11113))
                 w->SetVisible(1);
         }
         if (e.windowId == kIdOverlay)
-            if (CRefPtr<CKMWindow> overlay = Widget(kFormQuest, 2))
+            if (CRefPtr<CKMWindow> overlay = Widget(FormId::Quest, 2))
             {
                 overlay->SetVisible(0);
                 static_cast<CKMCheckbox*>(overlay.Get())->SetChecked(1);
@@ -359,7 +364,7 @@ int CInterface::Update(float x, float y, float dt)
         const KMEvent e = formsManager->events[size_t(k)];
         if (e.kind == kEventValueChanged && (e.windowId == kIdSoundVolume || e.windowId == kIdMusicVolume))
         {
-            CRefPtr<CKMWindow> scroller = Widget(kFormOptions, e.windowId == kIdSoundVolume ? 1 : 2);
+            CRefPtr<CKMWindow> scroller = Widget(FormId::Options, e.windowId == kIdSoundVolume ? 1 : 2);
             Push(kUiEventValueChanged, e.windowId, x, y,
                  scroller ? static_cast<CKMScroller*>(scroller.Get())->value : 0.0f);
         }

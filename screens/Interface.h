@@ -68,37 +68,39 @@ enum
     kUiEventFadedIn = 15,
 };
 
-// The 26 forms, in load order; the index is also the form's text depth.
-enum
+// The 26 forms, in load order; the index is also the form's text depth. Their names,
+// as the form files spell them, are in FormName.
+enum class FormId : int
 {
-    kFormMainMenu,
-    kFormQuest,
-    kFormStatistics,
-    kFormBackground,
-    kFormShop,
-    kFormMap,
-    kFormNewLevel,
-    kFormGameMenu,
-    kFormMemory,
-    kFormArcade,
-    kFormThimbles,
-    kFormBlinker,
-    kFormSplash,
-    kFormProfiles,
-    kFormNewProfile,
-    kFormMsgBox,
-    kFormStartQuest,
-    kFormTutorial,
-    kFormWin,
-    kFormOptions,
-    kFormHighScores,
-    kFormNewspaper,
-    kFormIntro,
-    kFormTrophies,
-    kFormHelp,
-    kFormWinBox,
-    kFormCount
+    MainMenu,
+    Quest,
+    Statistics,
+    Background,
+    Shop,
+    Map,
+    NewLevel,
+    GameMenu,
+    Memory,
+    Arcade,
+    Thimbles,
+    Blinker,
+    Splash,
+    Profiles,
+    NewProfile,
+    MsgBox,
+    StartQuest,
+    Tutorial,
+    Win,
+    Options,
+    HighScores,
+    Newspaper,
+    Intro,
+    Trophies,
+    Help,
+    WinBox,
+    Count
 };
+constexpr int kFormCount = int(FormId::Count);
 
 // Widget ids the interface itself reacts to.
 enum
@@ -157,15 +159,17 @@ public:
     void OnNameChar(char ch);
     int Update(float x, float y, float dt);
 
-    // Forms by name ("MainMenu" ...) or load index; empty when absent.
-    CRefPtr<CKMForm> Form(const char* name) const;
+    // A form by its id, or by load index; empty when absent.
+    CRefPtr<CKMForm> Form(FormId form) const;
     CRefPtr<CKMForm> FormAt(int index) const;
+    // The form's name as its form file spells it ("MainMenu" ...); "" when out of range.
+    static const char* FormName(FormId form);
     // Widget bound to element number `number` of form `form`; empty when none.
-    CRefPtr<CKMWindow> Widget(int form, int number) const;
+    CRefPtr<CKMWindow> Widget(FormId form, int number) const;
     // The list or group at index `index` of the form's bindings; an empty one when absent.
-    const WidgetList& List(int form, int index) const;
-    const CWidgetGroup& Group(int form, int index) const;
-    const CFormBlock& Block(int form) const { return blocks[size_t(form)]; }
+    const WidgetList& List(FormId form, int index) const;
+    const CWidgetGroup& Group(FormId form, int index) const;
+    const CFormBlock& Block(FormId form) const { return blocks[size_t(form)]; }
 
     // Fades of whole forms (input is off while a form fades) and of widget lists.
     void FadeInForm(const CRefPtr<CKMWindow>& form, float rate);
@@ -173,8 +177,8 @@ public:
     void FadeInGroup(const WidgetList& widgets, float rate);
     void FadeOutGroup(const WidgetList& widgets, float rate);
     // The same for a form by its load index.
-    void FadeInForm(int form, float rate);
-    void FadeOutForm(int form, float rate);
+    void FadeInForm(FormId form, float rate);
+    void FadeOutForm(FormId form, float rate);
 
     // The logo groups of the "Splash" form; group -1 is its picture list.
     int GroupCount() const;
@@ -182,8 +186,17 @@ public:
     void StopGroupEffect(int group, float rate);
 
     // Screen methods the game needs from the start.
+    // The message box's caption, text, button layout (0..4) and the question it asks;
+    // the question is what MessageCode reads until the next box.
     void SetMessageBox(const char* caption, const char* text, int layout, int code);
+    int32_t MessageCode() const { return messageCode; }
     void SetOptionScrollers(float soundVolume, float musicVolume);
+    // The players' list as the profiles screen read it (empty until then), the player
+    // now selected (empty when none or the index is out of the list), and selecting
+    // one: the rows scroll so that it shows among the first six.
+    const CProfileList* Profiles() const { return profiles.get(); }
+    CRefPtr<CPlayerSettings> SelectedPlayer() const;
+    void SelectProfile(int index);
     void RefreshProfileRows();
     void UpdateProfileGreeting();
     void SetProfileText(const char* text, int pair);
@@ -239,6 +252,17 @@ public:
     void SetChallengeTitle4(int level);
     // The hall of fame's rows from the high-score table; the highlighted row is white.
     void FillHighScores(int table);
+    // The row FillHighScores draws white: the place a score just took in a table, or
+    // none (-1).
+    void HighlightRow(int table, int row)
+    {
+        highlightTable = table;
+        highlightRow = row;
+    }
+    int32_t HighlightedRow() const { return highlightRow; }
+    // The play screen's look follows the quest mode (0 while quest levels are played).
+    void SetQuestMode(int32_t mode) { questMode = mode; }
+    int32_t QuestMode() const { return questMode; }
     // The won level's blinking call, and the tutorial's groups.
     void HideListWidgets();
     void HideAllGroups();
@@ -310,13 +334,9 @@ public:
     std::string profileText;      // the typed name
     float okRestX = 0.0f;         // the name entry's OK beside its way back
     bool okPlaced = false;
-    // MsgBox: the question now asked.
-    int32_t messageCode = 0;
     // Help page shown; selected intro entry.
     int32_t helpPage = 1;
     int32_t introItem = 0;
-    // Play screen: 0 while quest levels are played.
-    int32_t questMode = 0;
     float gaugePosition = 0.0f;
     float gaugeTarget = 0.0f;
     float gaugeSpeed = 0.5f;
@@ -327,8 +347,6 @@ public:
     float scoreValue = 0.0f;
     float scoreSpeed = 0.0f;
     int32_t highScoreTable = 0;
-    int32_t highlightTable = 0;
-    int32_t highlightRow = -1;
     int32_t warningActive = 0;
     float warningPhase = 0.0f;
     float warningTime = 0.0f;
@@ -398,6 +416,13 @@ private:
     void AnswerMessageOk(float x, float y);
     void AnswerMessageYesNo(int32_t id, float x, float y);
 
+    // MsgBox: the question now asked.
+    int32_t messageCode = 0;
+    // Play screen: 0 while quest levels are played.
+    int32_t questMode = 0;
+    // HighScores: the row drawn white.
+    int32_t highlightTable = 0;
+    int32_t highlightRow = -1;
     std::vector<FormFade> fades;
     std::vector<GroupEffect> groupEffects;
 };

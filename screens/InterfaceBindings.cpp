@@ -214,7 +214,7 @@ bool CInterface::CheckBindings(int index, std::string* missing) const
         {
         case kHandle:
             for (int n = r.first; n <= r.last; ++n)
-                if (!Widget(index, n))
+                if (!Widget(FormId(index), n))
                 {
                     std::snprintf(text, sizeof(text), "Element %d not found", n);
                     *missing = text;
@@ -248,10 +248,8 @@ bool CInterface::CheckBindings(int index, std::string* missing) const
     return true;
 }
 
-CRefPtr<CKMForm> CInterface::Form(const char* name) const
+const char* CInterface::FormName(FormId form)
 {
-    for (int i = 0; i < kFormCount; ++i)
-        if (std::strcmp(kFormNames[i], name) == 0)
-            return FormAt(i);
-    return CRefPtr<CKMForm>();
+    const int index = int(form);
+    return index >= 0 && index < kFormCount ? kFormNames[index] : "";
 }

@@ -55,7 +55,7 @@ void CInterface::RunCommand(int32_t id, float x, float y)
         return;
     if (id == kIdOverlay)
     {
-        if (CRefPtr<CKMWindow> overlay = Widget(kFormQuest, 2))
+        if (CRefPtr<CKMWindow> overlay = Widget(FormId::Quest, 2))
             static_cast<CKMCheckbox*>(overlay.Get())->SetChecked(1);
         Push(kUiEventClick, id, x, y);
     }
@@ -72,20 +72,20 @@ bool CInterface::RunMenuCommand(int32_t id)
     {
     case kIdHelp:
         ShowHelpPage(1);
-        FadeOutForm(kFormMainMenu, kFast);
-        FadeInForm(kFormHelp, kFast);
+        FadeOutForm(FormId::MainMenu, kFast);
+        FadeInForm(FormId::Help, kFast);
         return true;
     case kIdHighScores:
         FillHighScores(highScoreTable);
-        FadeInForm(kFormHighScores, kNormal);
-        FadeOutForm(kFormMainMenu, kNormal);
+        FadeInForm(FormId::HighScores, kNormal);
+        FadeOutForm(FormId::MainMenu, kNormal);
         return true;
     case kIdChangePlayer:
         if (profiles && selectedProfile >= 0 && size_t(selectedProfile) < profiles->profiles.size())
             profileName = profiles->profiles[size_t(selectedProfile)]->name;
-        FadeOutForm(kFormMainMenu, kNormal);
+        FadeOutForm(FormId::MainMenu, kNormal);
         RefreshProfileRows();
-        FadeInForm(kFormProfiles, kNormal);
+        FadeInForm(FormId::Profiles, kNormal);
         return true;
     case kIdMoreGames:
         OpenLink(appStoreUrl);
@@ -114,20 +114,20 @@ bool CInterface::RunPageCommand(int32_t id)
     case kIdNewspaperFirst + 2:
     case kIdNewspaperLast:
         ShowNewspaperPage(id - kIdNewspaperFirst);
-        FadeOutForm(kFormMap, kNormal);
-        FadeInForm(kFormNewspaper, kNormal);
+        FadeOutForm(FormId::Map, kNormal);
+        FadeInForm(FormId::Newspaper, kNormal);
         return true;
     case kIdHelpPrevious:
     case kIdHelpNext:
         ShowHelpPage(helpPage + (id == kIdHelpPrevious ? -1 : 1));
         return true;
     case kIdHighScoresBack:
-        FadeOutForm(kFormHighScores, kNormal);
-        FadeInForm(kFormMainMenu, kNormal);
+        FadeOutForm(FormId::HighScores, kNormal);
+        FadeInForm(FormId::MainMenu, kNormal);
         return true;
     case kIdHelpBack:
-        FadeOutForm(kFormHelp, kFast);
-        FadeInForm(kFormMainMenu, kFast);
+        FadeOutForm(FormId::Help, kFast);
+        FadeInForm(FormId::MainMenu, kFast);
         return true;
     default:
         return false;
@@ -169,8 +169,8 @@ bool CInterface::RunProfileCommand(int32_t id, float x, float y)
         return true;
     case kIdNewProfileCancel:
         RefreshProfileRows();
-        FadeOutForm(kFormNewProfile, kNormal);
-        FadeInForm(kFormProfiles, kNormal);
+        FadeOutForm(FormId::NewProfile, kNormal);
+        FadeInForm(FormId::Profiles, kNormal);
         return true;
     default:
         return false;
@@ -186,8 +186,8 @@ void CInterface::ChooseProfile(float x, float y)
         profileScroll = selectedProfile - 5;
     RefreshProfileRows();
     UpdateProfileGreeting();
-    FadeOutForm(kFormProfiles, kNormal);
-    FadeInForm(kFormMainMenu, kNormal);
+    FadeOutForm(FormId::Profiles, kNormal);
+    FadeInForm(FormId::MainMenu, kNormal);
     Push(kUiEventClick, kIdProfileChoose, x, y);
 }
 
@@ -197,8 +197,8 @@ void CInterface::KeepFormerProfile(float x, float y)
     if (index < 0)
     {
         UpdateProfileGreeting();
-        FadeOutForm(kFormProfiles, kNormal);
-        FadeInForm(kFormMainMenu, kNormal);
+        FadeOutForm(FormId::Profiles, kNormal);
+        FadeInForm(FormId::MainMenu, kNormal);
         Push(kUiEventClick, kIdProfileChoose, x, y);
         return;
     }
@@ -206,8 +206,8 @@ void CInterface::KeepFormerProfile(float x, float y)
     if (index >= 5)
         profileScroll = index - 5;
     UpdateProfileGreeting();
-    FadeOutForm(kFormProfiles, kNormal);
-    FadeInForm(kFormMainMenu, kNormal);
+    FadeOutForm(FormId::Profiles, kNormal);
+    FadeInForm(FormId::MainMenu, kNormal);
     Push(kUiEventClick, kIdProfileBack, x, y);
 }
 
@@ -220,8 +220,8 @@ void CInterface::AskDeleteProfile()
     GetStringById(kStringDeletePlayer, format, sizeof(format));
     const std::string text = FillText(format, {profiles->profiles[size_t(selectedProfile)]->name.c_str()});
     SetMessageBox("", text.c_str(), 3, kMessageDeleteProfile);
-    FadeInForm(kFormMsgBox, kBox);
-    if (CRefPtr<CKMForm> p = FormAt(kFormProfiles))
+    FadeInForm(FormId::MsgBox, kBox);
+    if (CRefPtr<CKMForm> p = Form(FormId::Profiles))
         p->enabled = 0;
 }
 
@@ -238,8 +238,8 @@ bool CInterface::RunMessageBoxCommand(int32_t id, float x, float y)
     case kIdMessageCancel:
         if (messageCode == kMessageDeleteProfile)
         {
-            FadeOutForm(kFormMsgBox, kBox);
-            if (CRefPtr<CKMForm> p = FormAt(kFormProfiles))
+            FadeOutForm(FormId::MsgBox, kBox);
+            if (CRefPtr<CKMForm> p = Form(FormId::Profiles))
                 p->enabled = 1;
         }
         return true;
@@ -257,19 +257,19 @@ void CInterface::AnswerMessageOk(float x, float y)
     const int32_t id = kIdMessageOk;
     if (messageCode == kMessageTutorial || messageCode == kMessageNoStars)
     {
-        FadeOutForm(kFormMsgBox, messageCode == kMessageTutorial ? kNormal : kBox);
-        if (CRefPtr<CKMForm> shop = FormAt(kFormShop))
+        FadeOutForm(FormId::MsgBox, messageCode == kMessageTutorial ? kNormal : kBox);
+        if (CRefPtr<CKMForm> shop = Form(FormId::Shop))
             shop->SetActive(1);
     }
     else if (messageCode >= kMessageChallengeRules && messageCode <= kMessageGameOver)
     {
-        FadeOutForm(kFormMsgBox, kNormal);
+        FadeOutForm(FormId::MsgBox, kNormal);
         Push(kUiEventClick, id, x, y);
     }
     else if (messageCode == kMessageHighScore)
     {
-        FadeOutForm(kFormMsgBox, kBox);
-        FadeInForm(kFormHighScores, kNormal);
+        FadeOutForm(FormId::MsgBox, kBox);
+        FadeInForm(FormId::HighScores, kNormal);
     }
     else if (messageCode == kMessageHardUnlocked)
         Push(kUiEventClick, id, x, y);
@@ -281,26 +281,26 @@ void CInterface::AnswerMessageYesNo(int32_t id, float x, float y)
         DeleteSelectedProfile();
     else if (messageCode == kMessageNewQuest && id == kIdMessageYes)
     {
-        FadeOutForm(kFormMsgBox, kBox);
+        FadeOutForm(FormId::MsgBox, kBox);
         Push(kUiEventClick, id, x, y);
     }
     else if (messageCode == kMessageNewQuest)
     {
-        FadeOutForm(kFormMsgBox, kBox);
-        if (CRefPtr<CKMForm> s = FormAt(kFormStartQuest))
+        FadeOutForm(FormId::MsgBox, kBox);
+        if (CRefPtr<CKMForm> s = Form(FormId::StartQuest))
             s->enabled = 1;
     }
     else if (messageCode == kMessageStarsLeft)
     {
-        FadeOutForm(kFormMsgBox, kBox);
-        if (CRefPtr<CKMForm> shop = FormAt(kFormShop))
+        FadeOutForm(FormId::MsgBox, kBox);
+        if (CRefPtr<CKMForm> shop = Form(FormId::Shop))
             shop->SetActive(1);
         Push(kUiEventClick, id, x, y);
     }
     else if (messageCode == kMessageTryHard)
     {
-        FadeOutForm(kFormMsgBox, kBox);
-        FadeOutForm(kFormStartQuest, kNormal);
+        FadeOutForm(FormId::MsgBox, kBox);
+        FadeOutForm(FormId::StartQuest, kNormal);
         Push(kUiEventClick, id, x, y);
     }
 }
@@ -317,18 +317,18 @@ bool CInterface::RunStartQuestCommand(int32_t id, float x, float y)
         char text[256];
         GetStringById(kStringNewQuestWarning, text, sizeof(text));
         SetMessageBox("", text, 2, kMessageNewQuest);
-        if (CRefPtr<CKMForm> s = FormAt(kFormStartQuest))
+        if (CRefPtr<CKMForm> s = Form(FormId::StartQuest))
             s->enabled = 0;
-        FadeInForm(kFormMsgBox, kBox);
+        FadeInForm(FormId::MsgBox, kBox);
         return true;
     }
     case kIdContinueQuest:
-        FadeOutForm(kFormStartQuest, kNormal);
+        FadeOutForm(FormId::StartQuest, kNormal);
         Push(kUiEventClick, id, x, y);
         return true;
     case kIdStartQuestBack:
-        FadeOutForm(kFormStartQuest, kNormal);
-        FadeInForm(kFormMainMenu, kNormal);
+        FadeOutForm(FormId::StartQuest, kNormal);
+        FadeInForm(FormId::MainMenu, kNormal);
         return true;
     default:
         return false;

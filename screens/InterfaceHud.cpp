@@ -28,7 +28,7 @@ void CInterface::SetCounter(int value, int countUp)
     }
     char text[32];
     std::snprintf(text, sizeof(text), "%d", shownScore);
-    if (CRefPtr<CKMWindow> w = Widget(kFormQuest, 6))
+    if (CRefPtr<CKMWindow> w = Widget(FormId::Quest, 6))
         static_cast<CKMStatic*>(w.Get())->SetString(text);
 }
 
@@ -39,10 +39,10 @@ void CInterface::SetCounters(int first, int second, float t)
     secondCounter = second;
     char text[32];
     std::snprintf(text, sizeof(text), "%d", second);
-    if (CRefPtr<CKMWindow> w = Widget(kFormQuest, 7))
+    if (CRefPtr<CKMWindow> w = Widget(FormId::Quest, 7))
         static_cast<CKMStatic*>(w.Get())->SetString(text);
     PoseTimeGauge(t, 1);
-    const WidgetList& warning = List(kFormQuest, 2);
+    const WidgetList& warning = List(FormId::Quest, 2);
     if (warning.size() > 1)
         warning[1]->SetVisible(0);
 }
@@ -111,12 +111,12 @@ void CInterface::PoseTimeGauge(float t, int setTarget)
     gaugePosition = t;
     if (setTarget)
         gaugeTarget = t;
-    const WidgetList& quarters = List(kFormQuest, 0);
+    const WidgetList& quarters = List(FormId::Quest, 0);
     if (quarters.size() < 4)
         return;
     PoseQuarters(quarters, t, 0.0f, 0.0f, 1.0f);
     const float theta = 6.2831855f * t;
-    const WidgetList& hands = List(kFormQuest, 1);
+    const WidgetList& hands = List(FormId::Quest, 1);
     for (const CRefPtr<CKMWindow>& hand : hands)
         if (hand && !hand->sprites.empty())
             hand->sprites[0]->SetRotation(theta + (questLayout ? questLayout->globalAngle : 0.0f));
@@ -148,9 +148,9 @@ void CInterface::SetPanelVisible(int skip, int show)
 {
     if (skip)
         return;
-    for (const CRefPtr<CKMWindow>& w : List(kFormQuest, 4))
+    for (const CRefPtr<CKMWindow>& w : List(FormId::Quest, 4))
         w->SetVisible(show ? 1 : 0);
-    if (CRefPtr<CKMWindow> frame = Widget(kFormQuest, 203))
+    if (CRefPtr<CKMWindow> frame = Widget(FormId::Quest, 203))
         frame->SetVisible(show ? 1 : 0);
 }
 
@@ -158,10 +158,10 @@ void CInterface::SetIconPanelVisible(int show)
 {
     // The panel is the frame behind the life icons and the marker that points at the
     // life to spend; the icons themselves show the lives the player has and stay.
-    if (CRefPtr<CKMWindow> frame = Widget(kFormQuest, 105))
+    if (CRefPtr<CKMWindow> frame = Widget(FormId::Quest, 105))
         frame->SetVisible(show ? 1 : 0);
-    const WidgetList& icons = List(kFormQuest, 5);
-    const WidgetList& markers = List(kFormQuest, 6);
+    const WidgetList& icons = List(FormId::Quest, 5);
+    const WidgetList& markers = List(FormId::Quest, 6);
     int lit = -1;
     if (show)
         for (int i = int(markers.size()) - 1; i >= 0 && lit < 0; --i)
@@ -173,13 +173,13 @@ void CInterface::SetIconPanelVisible(int show)
 
 bool CInterface::IsIconPanelShown() const
 {
-    const CRefPtr<CKMWindow> frame = Widget(kFormQuest, 105);
+    const CRefPtr<CKMWindow> frame = Widget(FormId::Quest, 105);
     return frame && frame->visible;
 }
 
 void CInterface::ShowFirstIcons(int n)
 {
-    const WidgetList& icons = List(kFormQuest, 5);
+    const WidgetList& icons = List(FormId::Quest, 5);
     for (size_t i = 0; i < icons.size(); ++i)
         icons[i]->SetVisible(int(i) < n ? 1 : 0);
 }
@@ -208,7 +208,7 @@ void CInterface::Animate(float dt)
         }
         char text[32];
         std::snprintf(text, sizeof(text), "%d", shownScore);
-        if (CRefPtr<CKMWindow> w = Widget(kFormQuest, 6))
+        if (CRefPtr<CKMWindow> w = Widget(FormId::Quest, 6))
             if (!questMode)
                 static_cast<CKMStatic*>(w.Get())->SetString(text);
     }
@@ -223,7 +223,7 @@ void CInterface::Animate(float dt)
                 gaugePosition = std::min(gaugeTarget, gaugePosition + gaugeSpeed * dt);
             PoseTimeGauge(gaugePosition, 0);
         }
-        const WidgetList& warning = List(kFormQuest, 2);
+        const WidgetList& warning = List(FormId::Quest, 2);
         if (warningActive && warning.size() >= 2)
         {
             warningTime += dt;
@@ -246,8 +246,8 @@ void CInterface::Animate(float dt)
     }
 
     // The click-here pointer bobs over its point while the tip shows.
-    CRefPtr<CKMForm> tutorial = FormAt(kFormTutorial);
-    const CFormBlock& tips = blocks[kFormTutorial];
+    CRefPtr<CKMForm> tutorial = Form(FormId::Tutorial);
+    const CFormBlock& tips = Block(FormId::Tutorial);
     if (tutorial && tutorial->visible && tips.groups.size() > 4 && !tips.groups[4].widgets.empty() &&
         tips.groups[4].widgets[0]->visible && questLayout)
     {
@@ -260,15 +260,15 @@ void CInterface::Animate(float dt)
     // "Click to continue" blinks on the won level, the quest's end and the newspaper.
     struct Blink
     {
-        int form;
+        FormId form;
         int list;
         int timer;
         float period;
     };
-    const Blink blinks[] = {{kFormBackground, 0, 0, 3.0f}, {kFormWin, 0, 1, 2.0f}, {kFormNewspaper, 0, 1, 2.0f}};
+    const Blink blinks[] = {{FormId::Background, 0, 0, 3.0f}, {FormId::Win, 0, 1, 2.0f}, {FormId::Newspaper, 0, 1, 2.0f}};
     for (const Blink& b : blinks)
     {
-        CRefPtr<CKMForm> form = FormAt(b.form);
+        CRefPtr<CKMForm> form = Form(b.form);
         const WidgetList& list = List(b.form, b.list);
         if (!form || !form->visible || !form->enabled || list.empty())
             continue;
@@ -291,7 +291,7 @@ void CInterface::SetGaugeTarget(float t)
 
 void CInterface::SetWarningPulse(int on)
 {
-    const WidgetList& warning = List(kFormQuest, 2);
+    const WidgetList& warning = List(FormId::Quest, 2);
     if (!on)
     {
         warningActive = 0;
@@ -311,7 +311,7 @@ void CInterface::SetWarningPulse(int on)
 
 void CInterface::TintShopList(int tinted, float factor)
 {
-    const CFormBlock& block = blocks[kFormShop];
+    const CFormBlock& block = Block(FormId::Shop);
     if (tinted < 0 || size_t(tinted) >= block.colours.size() || size_t(tinted) + 2 >= block.lists.size())
         return;
     // Tinted lists A, B and C are the form's lists 2, 3 and 4.
@@ -341,8 +341,8 @@ void CInterface::PoseShopGauge(float t)
 {
     t = std::max(0.0f, std::min(1.0f, t));
     // The shop's dial lies in a square of its controls picture.
-    PoseQuarters(List(kFormShop, 0), t, 0.591796875f, 0.7421875f, 0.171875f);
-    for (const CRefPtr<CKMWindow>& hand : List(kFormShop, 1))
+    PoseQuarters(List(FormId::Shop, 0), t, 0.591796875f, 0.7421875f, 0.171875f);
+    for (const CRefPtr<CKMWindow>& hand : List(FormId::Shop, 1))
         if (hand && !hand->sprites.empty())
             hand->sprites[0]->SetRotation(6.2831855f * t - 1.5707964f);
 }

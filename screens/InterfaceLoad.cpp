@@ -191,11 +191,11 @@ int CInterface::BuildForm(int index)
         LogLine("Error loading Form " + name + ": ", loader.errorText);
         return 0;
     }
-    if (index == kFormMainMenu)
+    if (FormId(index) == FormId::MainMenu)
         PlaceLogos(loader.description);
 
     CRefPtr<CSpriteList> list(new CSpriteList(device, vertexBuffer, indexBuffer));
-    const std::string creating = index == kFormMainMenu ? "Error Creating Form Main Menu: " : "Error Creating Form " + name + ": ";
+    const std::string creating = FormId(index) == FormId::MainMenu ? "Error Creating Form Main Menu: " : "Error Creating Form " + name + ": ";
     if (!loader.CreateForm(list, textSet, fonts, index))
     {
         LogLine("Error Creating Form " + name + ": ", loader.errorText);
@@ -221,7 +221,7 @@ int CInterface::BuildForm(int index)
             block.lists[size_t(r.target)].resize(std::max(block.lists[size_t(r.target)].size(), size_t(r.room + 1)));
     }
 
-    if (index == kFormMap && !LoadStory(((dataFolders ? dataFolders->texts : std::string()) + "Story.txt").c_str()))
+    if (FormId(index) == FormId::Map && !LoadStory(((dataFolders ? dataFolders->texts : std::string()) + "Story.txt").c_str()))
         LogText("Warning! Story loading error.\n");
 
     int more = 1;
@@ -281,39 +281,39 @@ void HideAll(const WidgetList& list)
 
 void CInterface::SetUpForm(int index)
 {
-    switch (index)
+    switch (FormId(index))
     {
-    case kFormMainMenu:
+    case FormId::MainMenu:
         SetUpMainMenu();
         break;
-    case kFormQuest:
+    case FormId::Quest:
         SetUpPlayScreen();
         break;
-    case kFormBackground:
+    case FormId::Background:
         blinkTimers[0] = 0.0f;
         break;
-    case kFormShop:
+    case FormId::Shop:
         SetUpShop();
         break;
-    case kFormMap:
+    case FormId::Map:
         for (int i = 0; i < 4; ++i)
-            HideAll(blocks[kFormMap].lists[size_t(i)]);
+            HideAll(Block(FormId::Map).lists[size_t(i)]);
         for (int i = 6; i <= 10; ++i)
-            HideAll(blocks[kFormMap].lists[size_t(i)]);
+            HideAll(Block(FormId::Map).lists[size_t(i)]);
         break;
-    case kFormProfiles:
+    case FormId::Profiles:
         profileScroll = -1;
         selectedProfile = -1;
         profiles.reset(new CProfileList(dataFolders ? dataFolders->players : std::string()));
         break;
-    case kFormNewProfile:
+    case FormId::NewProfile:
         profileText.clear();
         break;
-    case kFormMsgBox:
+    case FormId::MsgBox:
         messageCode = kMessageNone;
         break;
-    case kFormTutorial:
-        Widget(index, 105)->SetActive(0);
+    case FormId::Tutorial:
+        Widget(FormId::Tutorial, 105)->SetActive(0);
         arrowPhase = arrowBaseX = arrowBaseY = 0.0f;
         if (!Group(index, 0).widgets.empty() && Group(index, 0).widgets[0])
         {
@@ -321,14 +321,14 @@ void CInterface::SetUpForm(int index)
             tipNoteRestY = Group(index, 0).widgets[0]->localPosition.y;
         }
         break;
-    case kFormWin:
-    case kFormNewspaper:
+    case FormId::Win:
+    case FormId::Newspaper:
         blinkTimers[1] = 0.0f;
         break;
-    case kFormIntro:
+    case FormId::Intro:
         introItem = 0;
         break;
-    case kFormHelp:
+    case FormId::Help:
         helpPage = 1;
         break;
     default:
@@ -338,7 +338,7 @@ void CInterface::SetUpForm(int index)
 
 void CInterface::SetUpMainMenu()
 {
-    const int index = kFormMainMenu;
+    const FormId index = FormId::MainMenu;
     if (CRefPtr<CKMWindow> version = Widget(index, 2))
         static_cast<CKMStatic*>(version.Get())->SetString("Ver.1.09");
     Widget(index, 11111)->SetVisible(logoFlag);
@@ -367,7 +367,7 @@ void CInterface::SetUpMainMenu()
 
 void CInterface::SetUpPlayScreen()
 {
-    const int index = kFormQuest;
+    const FormId index = FormId::Quest;
     CFormBlock& block = blocks[size_t(index)];
     CRefPtr<CKMWindow> overlay = Widget(index, 2);
     overlay->SetActive(0);
@@ -402,7 +402,7 @@ void CInterface::SetUpPlayScreen()
 
 void CInterface::SetUpShop()
 {
-    const CFormBlock& block = blocks[kFormShop];
+    const CFormBlock& block = Block(FormId::Shop);
     SetQuarters(block.lists[0], nullptr);
     const WidgetList& pair = block.lists[1];
     if (CSpriteShape* s = FirstSprite(pair[0]))

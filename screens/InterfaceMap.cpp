@@ -55,10 +55,10 @@ void CInterface::RecreateMapDiffTextures(int stage)
 void CInterface::SetMapTextures(CRefPtr<CTexture> halo, CRefPtr<CTexture> second)
 {
     haloTexture = halo;
-    const WidgetList& halos = List(kFormMap, 4);
+    const WidgetList& halos = List(FormId::Map, 4);
     if (!halos.empty() && !halos[0]->sprites.empty())
         halos[0]->sprites[0]->texture = halo;
-    const WidgetList& first = Group(kFormTrophies, 0).widgets;
+    const WidgetList& first = Group(FormId::Trophies, 0).widgets;
     if (!first.empty() && !first.back()->sprites.empty())
         first.back()->sprites[0]->texture = second;
 }
@@ -79,7 +79,7 @@ void CInterface::SetLevelLabel(int level)
         GetStringById(kStringLevelStageIndex, format, sizeof(format));
         text = FillText(format, {stage, index});
     }
-    if (CRefPtr<CKMWindow> w = Widget(kFormNewLevel, 1))
+    if (CRefPtr<CKMWindow> w = Widget(FormId::NewLevel, 1))
         static_cast<CKMStatic*>(w.Get())->SetString(text.c_str());
 }
 
@@ -90,25 +90,25 @@ void CInterface::SetLevelPairLabel(int level, int fromPrevious)
     SplitLevelIndex(level, stage, index);
     char text[64];
     std::snprintf(text, sizeof(text), "%d-%d", stage, index);
-    if (CRefPtr<CKMWindow> w = Widget(kFormMap, 1))
+    if (CRefPtr<CKMWindow> w = Widget(FormId::Map, 1))
         static_cast<CKMStatic*>(w.Get())->SetString(text);
-    if (CRefPtr<CKMWindow> w = Widget(kFormMap, 10))
+    if (CRefPtr<CKMWindow> w = Widget(FormId::Map, 10))
     {
         const bool told = level >= 2 && level <= 41 && size_t(level - 2) < storyTexts.size();
         static_cast<CKMStatic*>(w.Get())->SetString(told ? storyTexts[size_t(level - 2)].c_str() : "");
     }
     for (int i = 0; i < 4; ++i)
-        for (const CRefPtr<CKMWindow>& w : List(kFormMap, i))
+        for (const CRefPtr<CKMWindow>& w : List(FormId::Map, i))
             w->SetVisible(i == stage - kStageSecond || (i == 3 && stage >= kStageLast) ? 1 : 0);
     const int markerList = stage >= kStageLast ? 4 : stage - kStageFirst;
     for (int i = 0; i < 5; ++i)
     {
-        const WidgetList& markers = List(kFormMap, 6 + i);
+        const WidgetList& markers = List(FormId::Map, 6 + i);
         for (size_t j = 0; j < markers.size(); ++j)
             markers[j]->SetVisible(i == markerList && int(j) < index - p - 1 ? 1 : 0);
     }
-    CRefPtr<CKMWindow> flag = Widget(kFormMap, 30), shadow = Widget(kFormMap, 31);
-    CRefPtr<CKMForm> map = FormAt(kFormMap);
+    CRefPtr<CKMWindow> flag = Widget(FormId::Map, 30), shadow = Widget(FormId::Map, 31);
+    CRefPtr<CKMForm> map = Form(FormId::Map);
     if (flag && shadow && map)
     {
         if (stage > kStageLast)
@@ -121,7 +121,7 @@ void CInterface::SetLevelPairLabel(int level, int fromPrevious)
             int32_t s = 1, k = 1;
             if (level >= 2)
                 SplitLevelIndex(level - p, s, k);
-            const WidgetList& spots = List(kFormMap, 6 + std::max(0, std::min(4, s - 1)));
+            const WidgetList& spots = List(FormId::Map, 6 + std::max(0, std::min(4, s - 1)));
             if (k >= 1 && size_t(k - 1) < spots.size() && questLayout)
             {
                 const Vec3 at = spots[size_t(k - 1)]->localPosition;
@@ -134,8 +134,8 @@ void CInterface::SetLevelPairLabel(int level, int fromPrevious)
             flag->SetVisible(1);
         }
     }
-    const WidgetList& halos = List(kFormMap, 4);
-    const WidgetList& seals = List(kFormMap, 5);
+    const WidgetList& halos = List(FormId::Map, 4);
+    const WidgetList& seals = List(FormId::Map, 5);
     for (size_t j = 0; j < halos.size(); ++j)
         halos[j]->SetVisible(int(j) < stage - 1 ? 1 : 0);
     for (size_t j = 0; j < seals.size(); ++j)
@@ -144,7 +144,7 @@ void CInterface::SetLevelPairLabel(int level, int fromPrevious)
 
 void CInterface::SetLevelLabelText(const char* text)
 {
-    SetLabel(Widget(kFormNewLevel, 1), text);
+    SetLabel(Widget(FormId::NewLevel, 1), text);
 }
 
 void CInterface::SetLevelDifficultyCaption(int level, int difficulty)
@@ -154,6 +154,6 @@ void CInterface::SetLevelDifficultyCaption(int level, int difficulty)
     char name[256], text[320];
     GetStringById(difficulty == 1 ? 33 : 32, name, sizeof(name));
     std::snprintf(text, sizeof(text), "%d-%d\n%s", stage, index, name);
-    SetLabel(Widget(kFormStartQuest, 1), text);
+    SetLabel(Widget(FormId::StartQuest, 1), text);
 }
 

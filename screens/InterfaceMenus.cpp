@@ -52,21 +52,21 @@ void ReleaseSurface(const CRefPtr<CTexture>& texture)
 
 void CInterface::SetMessageBox(const char* caption, const char* text, int layout, int code)
 {
-    if (CRefPtr<CKMWindow> w = Widget(kFormMsgBox, 1))
+    if (CRefPtr<CKMWindow> w = Widget(FormId::MsgBox, 1))
         static_cast<CKMStatic*>(w.Get())->SetString(caption);
-    if (CRefPtr<CKMWindow> w = Widget(kFormMsgBox, 2))
+    if (CRefPtr<CKMWindow> w = Widget(FormId::MsgBox, 2))
         static_cast<CKMStatic*>(w.Get())->SetString(text);
     for (int i = 0; i < 5; ++i)
-        for (const CRefPtr<CKMWindow>& w : List(kFormMsgBox, i))
+        for (const CRefPtr<CKMWindow>& w : List(FormId::MsgBox, i))
             w->SetVisible(i == layout ? 1 : 0);
     messageCode = code;
 }
 
 void CInterface::SetOptionScrollers(float soundVolume, float musicVolume)
 {
-    if (CRefPtr<CKMWindow> w = Widget(kFormOptions, 1))
+    if (CRefPtr<CKMWindow> w = Widget(FormId::Options, 1))
         static_cast<CKMScroller*>(w.Get())->SetValue(soundVolume);
-    if (CRefPtr<CKMWindow> w = Widget(kFormOptions, 2))
+    if (CRefPtr<CKMWindow> w = Widget(FormId::Options, 2))
         static_cast<CKMScroller*>(w.Get())->SetValue(musicVolume);
 }
 
@@ -93,20 +93,20 @@ int CInterface::RecreateIntroTexture(int create)
 
 void CInterface::ShowSplashPicture(const CRefPtr<CTexture>& picture)
 {
-    CRefPtr<CKMForm> splash = FormAt(kFormSplash);
+    CRefPtr<CKMForm> splash = Form(FormId::Splash);
     if (!splash)
         return;
     splash->SetVisible(1);
-    for (const CRefPtr<CKMWindow>& w : List(kFormSplash, 0))
+    for (const CRefPtr<CKMWindow>& w : List(FormId::Splash, 0))
     {
         if (!w->sprites.empty())
             w->sprites[0]->texture = picture;
         w->SetVisible(1);
     }
-    const WidgetList& second = List(kFormSplash, 1);
+    const WidgetList& second = List(FormId::Splash, 1);
     if (!second.empty())
         second[0]->SetVisible(0);
-    for (const CWidgetGroup& g : blocks[kFormSplash].groups)
+    for (const CWidgetGroup& g : Block(FormId::Splash).groups)
         for (const CRefPtr<CKMWindow>& w : g.widgets)
             w->SetVisible(0);
 }
@@ -195,11 +195,11 @@ bool CInterface::ShowNewspaperPage(int page)
     char file[32];
     std::snprintf(file, sizeof(file), "Newspaper%d.jpg", page + 1);
     const bool ok = SwitchPicture("Newspaper5", file);
-    const CFormBlock& block = blocks[kFormNewspaper];
+    const CFormBlock& block = Block(FormId::Newspaper);
     for (size_t g = 0; g < block.groups.size(); ++g)
         for (const CRefPtr<CKMWindow>& w : block.groups[g].widgets)
             w->SetVisible(int(g) == page ? 1 : 0);
-    for (const CRefPtr<CKMWindow>& w : List(kFormNewspaper, 0))
+    for (const CRefPtr<CKMWindow>& w : List(FormId::Newspaper, 0))
         w->SetVisible(0);
     blinkTimers[1] = 0.0f;
     if (!ok)
@@ -210,7 +210,7 @@ bool CInterface::ShowNewspaperPage(int page)
 bool CInterface::ShowFinalNewspaper()
 {
     const bool ok = SwitchPicture("Newspaper5", "Newspaper5.jpg");
-    for (const CRefPtr<CKMWindow>& w : List(kFormWin, 0))
+    for (const CRefPtr<CKMWindow>& w : List(FormId::Win, 0))
         w->SetVisible(0);
     blinkTimers[1] = 0.0f;
     if (!ok)
@@ -222,7 +222,7 @@ void CInterface::ShowHelpPage(int page)
 {
     SwitchPicture("HelpPage", page == 1 ? "HelpPage1.jpg" : "HelpPage2.jpg");
     helpPage = page;
-    const CFormBlock& block = blocks[kFormHelp];
+    const CFormBlock& block = Block(FormId::Help);
     for (size_t g = 0; g < block.groups.size(); ++g)
         for (const CRefPtr<CKMWindow>& w : block.groups[g].widgets)
             w->SetVisible(int(g) + 1 == page ? 1 : 0);
@@ -231,35 +231,35 @@ void CInterface::ShowHelpPage(int page)
 void CInterface::SelectListWidget(int item)
 {
     introItem = item;
-    const WidgetList& items = List(kFormIntro, 0);
+    const WidgetList& items = List(FormId::Intro, 0);
     for (size_t i = 0; i < items.size(); ++i)
         items[i]->SetVisible(int(i) == item ? 1 : 0);
 }
 
 void CInterface::SetChallengeTitle1(int level, int round, int rounds)
 {
-    SetLabel(Widget(kFormMemory, 1), Format(15, level).c_str());
-    SetLabel(Widget(kFormMemory, 2), Format(16, round, rounds).c_str());
+    SetLabel(Widget(FormId::Memory, 1), Format(15, level).c_str());
+    SetLabel(Widget(FormId::Memory, 2), Format(16, round, rounds).c_str());
 }
 
 void CInterface::SetChallengeTitle2(int level)
 {
-    SetLabel(Widget(kFormArcade, 1), Format(15, level).c_str());
+    SetLabel(Widget(FormId::Arcade, 1), Format(15, level).c_str());
 }
 
 void CInterface::SetChallengeTitle3(int level, int round, int rounds)
 {
-    SetLabel(Widget(kFormThimbles, 1), Format(15, level).c_str());
-    SetLabel(Widget(kFormThimbles, 2), Format(16, round, rounds).c_str());
-    if (CRefPtr<CKMWindow> w = Widget(kFormThimbles, 3))
+    SetLabel(Widget(FormId::Thimbles, 1), Format(15, level).c_str());
+    SetLabel(Widget(FormId::Thimbles, 2), Format(16, round, rounds).c_str());
+    if (CRefPtr<CKMWindow> w = Widget(FormId::Thimbles, 3))
         w->SetVisible(0);
 }
 
 void CInterface::SetChallengeTitle4(int level)
 {
-    SetLabel(Widget(kFormBlinker, 1), Format(15, level).c_str());
+    SetLabel(Widget(FormId::Blinker, 1), Format(15, level).c_str());
     for (int n = 2; n <= 4; ++n)
-        if (CRefPtr<CKMWindow> w = Widget(kFormBlinker, n))
+        if (CRefPtr<CKMWindow> w = Widget(FormId::Blinker, n))
             w->SetVisible(1);
 }
 
@@ -267,9 +267,9 @@ void CInterface::FillHighScores(int table)
 {
     if (!hiscores)
         return;
-    const WidgetList& rows = List(kFormHighScores, 0);
-    const WidgetList& names = List(kFormHighScores, 1);
-    const WidgetList& scores = List(kFormHighScores, 2);
+    const WidgetList& rows = List(FormId::HighScores, 0);
+    const WidgetList& names = List(FormId::HighScores, 1);
+    const WidgetList& scores = List(FormId::HighScores, 2);
     for (int i = 0; i < hiscores->count; ++i)
     {
         if (size_t(i) >= rows.size() || size_t(i) >= names.size() || size_t(i) >= scores.size())
@@ -289,7 +289,7 @@ void CInterface::FillHighScores(int table)
 
 void CInterface::HideListWidgets()
 {
-    for (const CRefPtr<CKMWindow>& w : List(kFormBackground, 0))
+    for (const CRefPtr<CKMWindow>& w : List(FormId::Background, 0))
         w->SetVisible(0);
     blinkTimers[0] = 0.0f;
 }

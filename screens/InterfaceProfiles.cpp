@@ -17,10 +17,10 @@
 
 int CInterface::OnKeyDown(int key)
 {
-    CRefPtr<CKMForm> form = FormAt(kFormNewProfile);
+    CRefPtr<CKMForm> form = Form(FormId::NewProfile);
     if (!form || !form->visible || !form->enabled)
         return 0;
-    CRefPtr<CKMWindow> label = Widget(kFormNewProfile, 1);
+    CRefPtr<CKMWindow> label = Widget(FormId::NewProfile, 1);
     if (key == 0x25 && !profileText.empty())
     {
         profileText.pop_back();
@@ -31,12 +31,12 @@ int CInterface::OnKeyDown(int key)
         return CreateTypedProfile(false, 0.0f, 0.0f);
     else if (key == 0x1B)
     {
-        CRefPtr<CKMWindow> back = Widget(kFormNewProfile, 2);
+        CRefPtr<CKMWindow> back = Widget(FormId::NewProfile, 2);
         if (back && back->visible)
         {
             RefreshProfileRows();
             FadeOutForm(form, 2.0f);
-            FadeInForm(kFormProfiles, 2.0f);
+            FadeInForm(FormId::Profiles, 2.0f);
         }
     }
     return 0;
@@ -44,10 +44,10 @@ int CInterface::OnKeyDown(int key)
 
 void CInterface::OnNameChar(char ch)
 {
-    CRefPtr<CKMForm> form = FormAt(kFormNewProfile);
+    CRefPtr<CKMForm> form = Form(FormId::NewProfile);
     if (!form || !form->visible || !form->enabled)
         return;
-    CRefPtr<CKMWindow> label = Widget(kFormNewProfile, 1);
+    CRefPtr<CKMWindow> label = Widget(FormId::NewProfile, 1);
     const uint8_t byte = static_cast<uint8_t>(ch);
     if (profileText.size() < 12 && IsValidNameChar(byte))
     {
@@ -85,7 +85,7 @@ int CInterface::CreateTypedProfile(bool clicked, float x, float y)
     std::snprintf(trimmed, sizeof(trimmed), "%s", profileText.c_str());
     TrimCopy(trimmed, trimmed);
     profileText = trimmed;
-    CRefPtr<CKMWindow> message = Widget(kFormNewProfile, 3);
+    CRefPtr<CKMWindow> message = Widget(FormId::NewProfile, 3);
     char text[256];
     if (profileText.empty() || (profiles && profiles->Find(profileText) >= 0))
     {
@@ -113,19 +113,19 @@ int CInterface::CreateTypedProfile(bool clicked, float x, float y)
         profileScroll = index - 5;
     RefreshProfileRows();
     int result = 0;
-    CRefPtr<CKMWindow> back = Widget(kFormNewProfile, 2);
+    CRefPtr<CKMWindow> back = Widget(FormId::NewProfile, 2);
     if (back && back->visible)
-        FadeInForm(kFormProfiles, 2.0f);
+        FadeInForm(FormId::Profiles, 2.0f);
     else
     {
         UpdateProfileGreeting();
-        FadeInForm(kFormMainMenu, 2.0f);
+        FadeInForm(FormId::MainMenu, 2.0f);
         if (clicked)
             Push(kUiEventClick, kIdNewProfileOk, x, y);
         else
             result = kKeyProfileCreated;
     }
-    FadeOutForm(kFormNewProfile, 2.0f);
+    FadeOutForm(FormId::NewProfile, 2.0f);
     return result;
 }
 
@@ -143,17 +143,17 @@ void CInterface::DeleteSelectedProfile()
         selectedProfile = 0;
         profileScroll = -1;
         RefreshProfileRows();
-        FadeOutForm(kFormMsgBox, 4.0f);
-        if (CRefPtr<CKMForm> p = FormAt(kFormProfiles))
+        FadeOutForm(FormId::MsgBox, 4.0f);
+        if (CRefPtr<CKMForm> p = Form(FormId::Profiles))
             p->enabled = 1;
         return;
     }
     char text[256];
     GetStringById(kStringDefaultPlayer, text, sizeof(text));
     SetProfileText(text, 0);
-    FadeOutForm(kFormMsgBox, 4.0f);
-    FadeOutForm(kFormProfiles, 2.0f);
-    FadeInForm(kFormNewProfile, 2.0f);
+    FadeOutForm(FormId::MsgBox, 4.0f);
+    FadeOutForm(FormId::Profiles, 2.0f);
+    FadeInForm(FormId::NewProfile, 2.0f);
 }
 
 void CInterface::RefreshProfileRows()
@@ -163,7 +163,7 @@ void CInterface::RefreshProfileRows()
         profileScroll = n - 1;
     if (selectedProfile >= n)
         selectedProfile = n - 1;
-    const WidgetList& rows = List(kFormProfiles, 0);
+    const WidgetList& rows = List(FormId::Profiles, 0);
     int i = profileScroll;
     size_t r = 0;
     for (; r < rows.size() && r < 6 && i < n; ++r, ++i)
@@ -194,25 +194,25 @@ void CInterface::UpdateProfileGreeting()
     std::string greeting = text;
     if (profiles && selectedProfile >= 0 && size_t(selectedProfile) < profiles->profiles.size())
         greeting += profiles->profiles[size_t(selectedProfile)]->name;
-    if (CRefPtr<CKMWindow> w = Widget(kFormMainMenu, 1))
+    if (CRefPtr<CKMWindow> w = Widget(FormId::MainMenu, 1))
         static_cast<CKMStatic*>(w.Get())->SetString(greeting.c_str());
 }
 
 void CInterface::SetProfileText(const char* text, int pair)
 {
     profileText = text ? text : "";
-    if (CRefPtr<CKMWindow> w = Widget(kFormNewProfile, 1))
+    if (CRefPtr<CKMWindow> w = Widget(FormId::NewProfile, 1))
         static_cast<CKMStatic*>(w.Get())->SetString((profileText + "|").c_str());
-    if (CRefPtr<CKMWindow> w = Widget(kFormNewProfile, 2))
+    if (CRefPtr<CKMWindow> w = Widget(FormId::NewProfile, 2))
         w->SetVisible(pair ? 1 : 0);
-    if (CRefPtr<CKMWindow> w = Widget(kFormNewProfile, 4))
+    if (CRefPtr<CKMWindow> w = Widget(FormId::NewProfile, 4))
         w->SetVisible(pair ? 1 : 0);
-    if (CRefPtr<CKMWindow> w = Widget(kFormNewProfile, 5))
+    if (CRefPtr<CKMWindow> w = Widget(FormId::NewProfile, 5))
         w->SetVisible(pair ? 0 : 1);
     // Without the way back, OK stands alone in the middle of the two buttons' places.
-    CRefPtr<CKMForm> form = FormAt(kFormNewProfile);
+    CRefPtr<CKMForm> form = Form(FormId::NewProfile);
     CRefPtr<CKMWindow> ok = form ? form->FindChild(195) : CRefPtr<CKMWindow>();
-    CRefPtr<CKMWindow> back = Widget(kFormNewProfile, 2);
+    CRefPtr<CKMWindow> back = Widget(FormId::NewProfile, 2);
     if (ok && back)
     {
         if (!okPlaced)
@@ -222,7 +222,20 @@ void CInterface::SetProfileText(const char* text, int pair)
     }
     char hint[256];
     GetStringById(kStringNameLength, hint, sizeof(hint));
-    if (CRefPtr<CKMWindow> w = Widget(kFormNewProfile, 3))
+    if (CRefPtr<CKMWindow> w = Widget(FormId::NewProfile, 3))
         static_cast<CKMStatic*>(w.Get())->SetString(hint);
 }
 
+CRefPtr<CPlayerSettings> CInterface::SelectedPlayer() const
+{
+    if (!profiles || selectedProfile < 0 || selectedProfile >= static_cast<int>(profiles->profiles.size()))
+        return CRefPtr<CPlayerSettings>();
+    return profiles->profiles[static_cast<size_t>(selectedProfile)];
+}
+
+void CInterface::SelectProfile(int index)
+{
+    selectedProfile = index;
+    if (index >= 5)
+        profileScroll = index - 5;
+}

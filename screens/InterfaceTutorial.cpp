@@ -10,9 +10,9 @@
 // their places around it.
 void CInterface::PlaceGroup(int group, int points, float x, float y)
 {
-    CRefPtr<CKMForm> form = FormAt(kFormTutorial);
-    const WidgetList& widgets = Group(kFormTutorial, group).widgets;
-    const std::vector<float>& rest = blocks[kFormTutorial].points[size_t(points)];
+    CRefPtr<CKMForm> form = Form(FormId::Tutorial);
+    const WidgetList& widgets = Group(FormId::Tutorial, group).widgets;
+    const std::vector<float>& rest = Block(FormId::Tutorial).points[size_t(points)];
     if (!form || widgets.empty())
         return;
     form->SetChildPosition(widgets[0], x, y, widgets[0]->localPosition.z);
@@ -31,7 +31,7 @@ void CInterface::PlaceClickHere(float x, float y)
 
 void CInterface::PlaceClickHereTip(float x, float y)
 {
-    const WidgetList& widgets = Group(kFormTutorial, 4).widgets;
+    const WidgetList& widgets = Group(FormId::Tutorial, 4).widgets;
     if (widgets.empty() || !questLayout)
         return;
     const KMSize size = widgets[0]->baseSize;
@@ -40,7 +40,7 @@ void CInterface::PlaceClickHereTip(float x, float y)
 
 void CInterface::PlaceSwapThese(float x, float y)
 {
-    const WidgetList& widgets = Group(kFormTutorial, 6).widgets;
+    const WidgetList& widgets = Group(FormId::Tutorial, 6).widgets;
     if (widgets.empty() || !questLayout)
         return;
     const KMSize size = widgets[0]->baseSize;
@@ -50,9 +50,9 @@ void CInterface::PlaceSwapThese(float x, float y)
 
 void CInterface::PlaceArrowWindow(float x, float y)
 {
-    CRefPtr<CKMForm> form = FormAt(kFormTutorial);
-    CRefPtr<CKMWindow> up = Widget(kFormTutorial, 200), down = Widget(kFormTutorial, 201);
-    const WidgetList& window = Group(kFormTutorial, 1).widgets;
+    CRefPtr<CKMForm> form = Form(FormId::Tutorial);
+    CRefPtr<CKMWindow> up = Widget(FormId::Tutorial, 200), down = Widget(FormId::Tutorial, 201);
+    const WidgetList& window = Group(FormId::Tutorial, 1).widgets;
     if (!form || !up || !down || window.empty() || !questLayout)
         return;
     const CQuestLayout& q = *questLayout;
@@ -72,7 +72,7 @@ void CInterface::PlaceArrowWindow(float x, float y)
     const float wy = pointsUp ? arrowY + h / 2 - shift[1] - first.h / 2
                               : arrowY + h / 2 - shift[1] + q.arrowWinSize[1] - first.h / 2;
     // The window's own widgets follow their rest points; the arrows are placed above.
-    const std::vector<float>& rest = blocks[kFormTutorial].points[0];
+    const std::vector<float>& rest = Block(FormId::Tutorial).points[0];
     form->SetChildPosition(window[0], std::floor(edge + first.w / 2), wy, window[0]->localPosition.z);
     for (size_t i = 1; i < window.size() && i * 2 + 1 < rest.size(); ++i)
         form->SetChildPosition(window[i], std::floor(edge + first.w / 2) + rest[i * 2] - rest[0],
@@ -83,7 +83,7 @@ void CInterface::PlaceArrowWindow(float x, float y)
 
 void CInterface::HideAllGroups()
 {
-    for (const CWidgetGroup& g : blocks[kFormTutorial].groups)
+    for (const CWidgetGroup& g : Block(FormId::Tutorial).groups)
         for (const CRefPtr<CKMWindow>& w : g.widgets)
             w->SetVisible(0);
     MoveTipNote(tipNoteRestX, tipNoteRestY);
@@ -91,7 +91,7 @@ void CInterface::HideAllGroups()
 
 void CInterface::ShowGroup(int group)
 {
-    for (const CRefPtr<CKMWindow>& w : Group(kFormTutorial, group).widgets)
+    for (const CRefPtr<CKMWindow>& w : Group(FormId::Tutorial, group).widgets)
         w->SetVisible(1);
 }
 

@@ -58,7 +58,7 @@ CSpriteShape* FirstSprite(CInterface* ui, int widget)
 {
     if (!ui)
         return nullptr;
-    CRefPtr<CKMWindow> w = ui->Widget(kFormShop, widget);
+    CRefPtr<CKMWindow> w = ui->Widget(FormId::Shop, widget);
     return w && !w->sprites.empty() ? w->sprites[0].Get() : nullptr;
 }
 
@@ -168,7 +168,7 @@ void CShop::UpdatePointers(float dt)
         return;
     if (ui)
     {
-        CRefPtr<CKMForm> form = ui->FormAt(kFormShop);
+        CRefPtr<CKMForm> form = ui->Form(FormId::Shop);
         if (!form || !form->visible)
             return;
     }

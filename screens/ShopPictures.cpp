@@ -229,8 +229,8 @@ void CShop::ShowBonusPicture(int item, int level, float time)
     // The bonus stands on the item's picture, in front of the form.
     const ShopRect& place = layout.pictures[size_t(item)];
     float z = layout.z;
-    if (ui && size_t(item) < ui->List(kFormShop, kListPictures).size())
-        if (const CRefPtr<CKMWindow>& w = ui->List(kFormShop, kListPictures)[size_t(item)])
+    if (ui && size_t(item) < ui->List(FormId::Shop, kListPictures).size())
+        if (const CRefPtr<CKMWindow>& w = ui->List(FormId::Shop, kListPictures)[size_t(item)])
             z = w->worldPosition.z;
     // It appears where it stands, shrinking into place as it fades in; once placed it
     // keeps its depth as its draw order, under the stars. Switched inactive once it

@@ -64,7 +64,7 @@ CKMWindow* ItemWidget(CInterface* ui, int list, int item)
 {
     if (!ui)
         return nullptr;
-    const WidgetList& widgets = ui->List(kFormShop, list);
+    const WidgetList& widgets = ui->List(FormId::Shop, list);
     return size_t(item) < widgets.size() ? widgets[size_t(item)].Get() : nullptr;
 }
 
@@ -74,17 +74,17 @@ void CShop::ReadLayout()
 {
     if (!ui)
         return;
-    CRefPtr<CKMForm> form = ui->FormAt(kFormShop);
+    CRefPtr<CKMForm> form = ui->Form(FormId::Shop);
     if (!form)
         return;
     layout.z = form->worldPosition.z;
     layout.zOrder = form->zOrder;
     layout.open = form->enabled && form->active;
-    layout.source = RectOf(ui->Widget(kFormShop, kWidgetSource));
-    ReadRects(ui->List(kFormShop, kListItemPictures), layout.pictures);
-    ReadRects(ui->List(kFormShop, kListFrames), layout.frames);
-    ReadRects(ui->List(kFormShop, kListAnchors), layout.anchors);
-    ReadRects(ui->List(kFormShop, kListPlus), layout.plus);
+    layout.source = RectOf(ui->Widget(FormId::Shop, kWidgetSource));
+    ReadRects(ui->List(FormId::Shop, kListItemPictures), layout.pictures);
+    ReadRects(ui->List(FormId::Shop, kListFrames), layout.frames);
+    ReadRects(ui->List(FormId::Shop, kListAnchors), layout.anchors);
+    ReadRects(ui->List(FormId::Shop, kListPlus), layout.plus);
 }
 
 bool CShop::FormOpen()
@@ -136,7 +136,7 @@ void CShop::ShowBonusLock(int item, int level)
 {
     if (!ui)
         return;
-    for (const CRefPtr<CKMWindow>& lock : ui->Group(kFormShop, kGroupBonusLocks + item - kShopFirstBonusItem).widgets)
+    for (const CRefPtr<CKMWindow>& lock : ui->Group(FormId::Shop, kGroupBonusLocks + item - kShopFirstBonusItem).widgets)
         if (lock)
             lock->SetVisible(level < 0 ? 1 : 0);
     if (CKMWindow* picture = ItemWidget(ui, kListItemPictures, item))
@@ -165,7 +165,7 @@ void CShop::SetItemLevel(int item, int level, int quick)
     else if (item == kShopItemGemCount)
         for (int g = 0; g <= items.maxLevels[kShopItemGemCount]; ++g)
         {
-            const WidgetList& group = ui->Group(kFormShop, kGroupGemCountLevels + g).widgets;
+            const WidgetList& group = ui->Group(FormId::Shop, kGroupGemCountLevels + g).widgets;
             if (g == level)
                 ui->FadeInGroup(group, 5.0f);
             else
@@ -178,7 +178,7 @@ void CShop::ShowEmptySourceLabel()
 {
     if (!ui)
         return;
-    if (CRefPtr<CKMWindow> label = ui->Widget(kFormShop, kWidgetEmptySource))
+    if (CRefPtr<CKMWindow> label = ui->Widget(FormId::Shop, kWidgetEmptySource))
         label->SetVisible(items.freeStars < 1 ? 1 : 0);
 }
 
@@ -186,7 +186,7 @@ void CShop::SetDescription(const char* text)
 {
     if (!ui)
         return;
-    if (CRefPtr<CKMWindow> w = ui->Widget(kFormShop, kWidgetDescription))
+    if (CRefPtr<CKMWindow> w = ui->Widget(FormId::Shop, kWidgetDescription))
         static_cast<CKMStatic*>(w.Get())->SetString(text);
 }
 

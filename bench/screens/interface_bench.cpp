@@ -102,7 +102,7 @@ void FrameWithPlayScreen(benchmark::State& state)
         state.SkipWithError("the interface did not load");
         return;
     }
-    ui->FadeInForm(ui->FormAt(kFormQuest), 2.0f);
+    ui->FadeInForm(ui->Form(FormId::Quest), 2.0f);
     ui->SetCounter(0, 0);
     float x = -500.0f;
     int score = 0;

@@ -227,7 +227,7 @@ TEST(Program, SoundsThatCouldNotBePreparedAreToldAndConvertedAgainNextStart)
 
 bool FormShown(GameHarness& h, const char* name)
 {
-    CRefPtr<CKMForm> form = h.Game()->Ui()->Form(name);
+    CRefPtr<CKMForm> form = FormNamed(h.Game()->Ui().Get(), name);
     return form && form->visible;
 }
 
@@ -394,7 +394,7 @@ TEST(Program, QuestEndShowsTheWinScreenThenAnnouncesHardAfterNormal)
             menuShown = FormShown(g, "MainMenu");
             for (int number : {1, 2})
             {
-                CRefPtr<CKMWindow> w = game.Ui()->Widget(kFormMsgBox, number);
+                CRefPtr<CKMWindow> w = game.Ui()->Widget(FormId::MsgBox, number);
                 auto* label = w ? dynamic_cast<CKMStatic*>(w.Get()) : nullptr;
                 CRefPtr<CText> text = label ? label->MainText() : CRefPtr<CText>();
                 boxTexts[number - 1] = text ? text->text : std::string("?");
@@ -553,7 +553,7 @@ TEST(Program, FirstLevelPlaysOnTheBoard)
         {
             if (!InMenus(g))
                 return false;
-            game.Ui()->FadeOutForm(game.Ui()->Form("NewProfile"), 4.0f);
+            game.Ui()->FadeOutForm(game.Ui()->Form(FormId::NewProfile), 4.0f);
             game.LevelParams().Set(0, 1);
             game.Board()->Reset(CPlayField::kPlayNormal);
             game.Board()->SetupLevelRules(1);

@@ -20,6 +20,7 @@
 #include "platform/win32/sdl_window.h"
 #include "render/Device.h"
 #include "render/Renderer.h"
+#include "screens/Interface.h"
 #include "tools/common/ImageWrite.h"
 
 namespace fs = std::filesystem;
@@ -283,4 +284,13 @@ std::string GameHarness::Log() const
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+CRefPtr<CKMForm> FormNamed(const CInterface* ui, const char* name)
+{
+    if (ui)
+        for (int i = 0; i < kFormCount; ++i)
+            if (std::string(name) == CInterface::FormName(FormId(i)))
+                return ui->FormAt(i);
+    return CRefPtr<CKMForm>();
 }

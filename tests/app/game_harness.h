@@ -17,9 +17,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/RefPtr.h"
 #include "platform/win32.h"
+#include "ui/KMForm.h"
 
 class CGame;
+class CInterface;
+
+// The scripts name forms as the form files spell them ("MainMenu" ...); empty when no
+// form has that name or there is no interface yet.
+CRefPtr<CKMForm> FormNamed(const CInterface* ui, const char* name);
 
 class GameHarness
 {

@@ -167,7 +167,7 @@ TEST(KeptProgress, ACloseOnTheQuestsClosingScreensLeavesTheQuestFinished)
                    },
                    [&](GameHarness& g) {
                        offered = QuestScript::FormShown(*g.Game(), "StartQuest");
-                       hardAsked = QuestScript::FormShown(*g.Game(), "MsgBox") && g.Game()->Ui()->messageCode == kMessageTryHard;
+                       hardAsked = QuestScript::FormShown(*g.Game(), "MsgBox") && g.Game()->Ui()->MessageCode() == kMessageTryHard;
                        g.Post(WM_CLOSE);
                    }});
         EXPECT_EQ(0, again.Run(3000));

@@ -32,13 +32,13 @@ void ClickAt(GameHarness& h, float x, float y)
 
 CRefPtr<CKMWindow> Find(CGame& game, const char* form, int id)
 {
-    CRefPtr<CKMForm> f = game.Ui() ? game.Ui()->Form(form) : CRefPtr<CKMForm>();
+    CRefPtr<CKMForm> f = FormNamed(game.Ui().Get(), form);
     return f ? f->FindChild(id) : CRefPtr<CKMWindow>();
 }
 
 bool Shown(CGame& game, const char* form)
 {
-    CRefPtr<CKMForm> f = game.Ui() ? game.Ui()->Form(form) : CRefPtr<CKMForm>();
+    CRefPtr<CKMForm> f = FormNamed(game.Ui().Get(), form);
     return f && f->visible && f->enabled && f->alpha >= 0.99f;
 }
 
@@ -184,7 +184,7 @@ TEST(MenuRun, NewPlayerOptionsHighScoresAndHelpFromTheMainMenu)
                 [&](CGame& g) {
                     if (!(Shown(g, "MainMenu") && g.Player() && g.Player()->name == "Ivy Rook"))
                         return false;
-                    CRefPtr<CKMWindow> label = g.Ui()->Widget(kFormMainMenu, 1);
+                    CRefPtr<CKMWindow> label = g.Ui()->Widget(FormId::MainMenu, 1);
                     greeting = label && !label->texts.empty() ? label->texts[0]->text : "";
                     return true;
                 },
@@ -198,7 +198,7 @@ TEST(MenuRun, NewPlayerOptionsHighScoresAndHelpFromTheMainMenu)
                 [&](CGame& g) {
                     if (!Shown(g, "Options"))
                         return false;
-                    volumeBefore = static_cast<CKMScroller*>(g.Ui()->Widget(kFormOptions, 1).Get())->value;
+                    volumeBefore = static_cast<CKMScroller*>(g.Ui()->Widget(FormId::Options, 1).Get())->value;
                     return true;
                 },
                 [](GameHarness& g) {
@@ -208,7 +208,7 @@ TEST(MenuRun, NewPlayerOptionsHighScoresAndHelpFromTheMainMenu)
                 "menu_08_options.png"});
     script.Add({"options: close",
                 [&](CGame& g) {
-                    volumeAfter = static_cast<CKMScroller*>(g.Ui()->Widget(kFormOptions, 1).Get())->value;
+                    volumeAfter = static_cast<CKMScroller*>(g.Ui()->Widget(FormId::Options, 1).Get())->value;
                     return std::fabs(volumeAfter - volumeBefore) > 0.1f;
                 },
                 [](GameHarness& g) { ClickWidget(g, "Options", 230); }, "menu_09_options_lowered.png"});

@@ -72,13 +72,13 @@ void ContinueAndSpendTheStar(QuestScript& script, const std::string& prefix, std
     // The free star is dragged from the star source and dropped on the gem-count upgrade.
     script.Add({"shop", [](CGame& g) { return g.flow.SubState() == kSubStateShop && g.Shop()->display >= 1.0f && QuestScript::FormShown(g, "Shop"); },
                 [](GameHarness& h) {
-                    const CRefPtr<CKMWindow> source = h.Game()->Ui()->Widget(kFormShop, 7);
+                    const CRefPtr<CKMWindow> source = h.Game()->Ui()->Widget(FormId::Shop, 7);
                     QuestScript::PressGame(h, source->worldPosition.x, source->worldPosition.y, true);
                 },
                 prefix + "_shop.png", 0});
     script.Add({"star held", [](CGame& g) { return g.Shop()->items.freeStars == 0 && g.Shop()->CountStars() == 1; },
                 [](GameHarness& h) {
-                    const CRefPtr<CKMWindow> gems = h.Game()->Ui()->List(kFormShop, 8)[kShopItemGemCount];
+                    const CRefPtr<CKMWindow> gems = h.Game()->Ui()->List(FormId::Shop, 8)[kShopItemGemCount];
                     QuestScript::PressGame(h, gems->worldPosition.x, gems->worldPosition.y, false);
                 },
                 prefix + "_shop_drag.png", 4});
@@ -112,7 +112,7 @@ void NewQuestIntoLevelOne(QuestScript& script, GameHarness& h, const std::string
 {
     script.Add({"main menu", [](CGame& g) { return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "MainMenu"); },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", 1); }});
-    script.Add({"not the hard quest", [](CGame& g) { return QuestScript::FormShown(g, "MsgBox") && g.Ui()->messageCode == kMessageTryHard; },
+    script.Add({"not the hard quest", [](CGame& g) { return QuestScript::FormShown(g, "MsgBox") && g.Ui()->MessageCode() == kMessageTryHard; },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "MsgBox", 203); }});
     script.Wait("story pages to level 1", [&h](CGame& g) {
         if (g.flow.State() == kStateLevelIntro && g.PhaseIs(LevelIntroPhase::IntroPagesShown) && QuestScript::FormShown(g, "Intro") &&
@@ -215,7 +215,7 @@ TEST(QuestRun, NewQuestWinsLevelOneReachesLevelTwoAndContinuesFromItsSave)
                         fasterThanBest = g.Game()->summary.newBestTime != 0;
                         for (int number : {14, 15})
                         {
-                            CRefPtr<CKMWindow> w = g.Game()->Ui()->Widget(kFormStatistics, number);
+                            CRefPtr<CKMWindow> w = g.Game()->Ui()->Widget(FormId::Statistics, number);
                             auto* label = w ? dynamic_cast<CKMStatic*>(w.Get()) : nullptr;
                             CRefPtr<CText> text = label ? label->MainText() : CRefPtr<CText>();
                             holders += (text ? text->text : std::string("?")) + (w && w->visible ? "+" : "-") + ";";
@@ -362,7 +362,7 @@ TEST(QuestRun, AGemLeftLowForFiftySecondsLightsTheLifeIconsPanel)
     script.Add({"lives shown", [](CGame&) { return true; }, [&](GameHarness& g) {
                     lives = g.Game()->quest.lives;
                     iconsShown = 0;
-                    for (const CRefPtr<CKMWindow>& icon : g.Game()->Ui()->List(kFormQuest, 5))
+                    for (const CRefPtr<CKMWindow>& icon : g.Game()->Ui()->List(FormId::Quest, 5))
                         iconsShown += icon->visible ? 1 : 0;
                 }});
     script.Add({"quit", [](CGame&) { return true; }, [](GameHarness& g) { g.Post(WM_CLOSE); }});
@@ -460,7 +460,7 @@ TEST(QuestRun, OptionsOpenFromTheMainMenuAndTheirOkKeepsTheVolumes)
                 [&](GameHarness& g) {
                     // A window has no wide screen: that option reads as one that cannot be had.
                     auto colourOf = [&g](int number) {
-                        CRefPtr<CKMWindow> w = g.Game()->Ui()->Widget(kFormOptions, number);
+                        CRefPtr<CKMWindow> w = g.Game()->Ui()->Widget(FormId::Options, number);
                         auto* label = w ? dynamic_cast<CKMStatic*>(w.Get()) : nullptr;
                         return label && label->MainText() ? label->MainText()->colour : 0u;
                     };
@@ -531,11 +531,11 @@ TEST(QuestRun, TheFirstLevelsTipGoesWithTheBoardOnSaveAndQuit)
         return Playing(g, 1);
     });
     auto tipShown = [](CGame& g) {
-        CRefPtr<CKMForm> tip = g.Ui()->Form("Tutorial");
+        CRefPtr<CKMForm> tip = g.Ui()->Form(FormId::Tutorial);
         return tip && tip->visible && tip->alpha > 0.0f;
     };
     bool shownInLevel = false, shownInMenu = true;
-    script.Add({"pause", [&](CGame& g) { return tipShown(g) && g.Ui()->Form("Tutorial")->alpha >= 1.0f; },
+    script.Add({"pause", [&](CGame& g) { return tipShown(g) && g.Ui()->Form(FormId::Tutorial)->alpha >= 1.0f; },
                 [&](GameHarness& g) {
                     shownInLevel = true;
                     g.Key(VK_ESCAPE);
@@ -567,7 +567,7 @@ TEST(QuestRun, GameOverLeavesNoQuestPanelOverTheMenusOrTheNextStory)
     script.Add({"game-over panel", [](CGame& g) { return g.flow.SubState() == kSubStateGameOver && g.PhaseIs(GameOverPhase::MessageShown) && QuestScript::FormShown(g, "MsgBox"); },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "MsgBox", 200); }, "over_panel.png", 0});
     auto questPanelGone = [](CGame& g) {
-        CRefPtr<CKMForm> quest = g.Ui()->Form("Quest");
+        CRefPtr<CKMForm> quest = g.Ui()->Form(FormId::Quest);
         return !quest->visible || quest->alpha <= 0.0f;
     };
     bool goneInMenu = false, goneInStory = false;
@@ -584,7 +584,7 @@ TEST(QuestRun, GameOverLeavesNoQuestPanelOverTheMenusOrTheNextStory)
         if (QuestScript::FormShown(g, "StartQuest"))
             QuestScript::ClickWidget(h, "StartQuest", 210);
         else if (QuestScript::FormShown(g, "MsgBox"))
-            QuestScript::ClickWidget(h, "MsgBox", g.Ui()->messageCode == kMessageTryHard ? 203 : 202);
+            QuestScript::ClickWidget(h, "MsgBox", g.Ui()->MessageCode() == kMessageTryHard ? 203 : 202);
         return g.flow.State() == kStateLevelIntro && QuestScript::FormShown(g, "Intro");
     });
     script.Add({"story", [](CGame&) { return true; }, [&](GameHarness& g) { goneInStory = questPanelGone(*g.Game()); },
@@ -645,13 +645,13 @@ TEST(QuestRun, TheTrophyHallShowsWhatIsEarnedAndItsDescriptionOnAPlate)
                     }, shot, 4});
         script.Add({"described " + std::to_string(t), [](CGame&) { return true; }, [t, &overlaps](GameHarness& g) {
                         CGame& game = *g.Game();
-                        const WidgetList& rows = game.Ui()->List(kFormTrophies, 0);
+                        const WidgetList& rows = game.Ui()->List(FormId::Trophies, 0);
                         for (const CRefPtr<CKMWindow>& row : rows)
                         {
                             if (!row->visible)
                                 continue;
                             for (int other = 0; other < 9; ++other)
-                                for (const CRefPtr<CKMWindow>& label : game.Ui()->Group(kFormTrophies, 9 + other).widgets)
+                                for (const CRefPtr<CKMWindow>& label : game.Ui()->Group(FormId::Trophies, 9 + other).widgets)
                                     if (other != t && BoxOf(*row).Overlaps(BoxOf(*label)))
                                         overlaps.push_back(std::to_string(t) + " over " + std::to_string(other));
                         }
@@ -1408,7 +1408,7 @@ TEST(QuestRun, ThePanelsPopsSparkleBurstAndExtraLifeShowOverTheirForms)
     // Level 2 is the second spot of the first stage: the flag passes the first on its way.
     script.Add({"flag arrived", [](CGame& g) { return g.flow.SubState() == kSubStateMap && g.PhaseIs(MapPhase::FlagArrived); },
                 [&look](GameHarness& g) {
-                    const CRefPtr<CKMWindow> passed = g.Game()->Ui()->List(kFormMap, 6)[0];
+                    const CRefPtr<CKMWindow> passed = g.Game()->Ui()->List(FormId::Map, 6)[0];
                     look(g, "map_sparkle", passed->localPosition, 56.0f, 12);
                 }, "", 0});
     script.Add({"play", looked, [](GameHarness& g) { QuestScript::ClickWidget(g, "Map", 150); }, "", 0});
@@ -1426,20 +1426,20 @@ TEST(QuestRun, ThePanelsPopsSparkleBurstAndExtraLifeShowOverTheirForms)
                     lives = g.Game()->quest.lives;
                 }, "", 0});
     script.Add({"time bonus row", [](CGame& g) { return g.PhaseIs(StatisticsPhase::PauseAfterScore); }, [&look](GameHarness& g) {
-                    const CRefPtr<CKMWindow> label = g.Game()->Ui()->Widget(kFormStatistics, 3);
-                    const CRefPtr<CKMWindow> value = g.Game()->Ui()->Widget(kFormStatistics, 4);
+                    const CRefPtr<CKMWindow> label = g.Game()->Ui()->Widget(FormId::Statistics, 3);
+                    const CRefPtr<CKMWindow> value = g.Game()->Ui()->Widget(FormId::Statistics, 4);
                     Vec3 at = label->worldPosition;
                     at.x = 0.5f * (at.x + value->worldPosition.x);
                     look(g, "statistics_pop", at, 0.5f * (value->worldPosition.x - label->worldPosition.x), 3);
                 }, "", 0});
     script.Add({"extra life", [&lives](CGame& g) { return g.quest.lives > lives; }, [&look](GameHarness& g) {
-                    const CRefPtr<CKMWindow> label = g.Game()->Ui()->Widget(kFormQuest, 7);
+                    const CRefPtr<CKMWindow> label = g.Game()->Ui()->Widget(FormId::Quest, 7);
                     Vec3 at = label->worldPosition;
                     at.x -= label->baseSize.w * 0.5f - 8.0f;
                     look(g, "extra_life", at, 64.0f, 5);
                 }, "", 0});
     script.Add({"new best score", [](CGame& g) { return g.PhaseIs(StatisticsPhase::HoldNewBestScore) && g.flow.StateTimer() >= 0.6f; },
-                [&look](GameHarness& g) { look(g, "new_best", g.Game()->Ui()->Widget(kFormStatistics, 8)->worldPosition, 160.0f, 1); },
+                [&look](GameHarness& g) { look(g, "new_best", g.Game()->Ui()->Widget(FormId::Statistics, 8)->worldPosition, 160.0f, 1); },
                 "", 0});
     script.Add({"quit", looked, [](GameHarness& g) { g.Post(WM_CLOSE); }, "", 0});
     EXPECT_EQ(0, script.Run(4000));
@@ -1601,7 +1601,7 @@ TEST(QuestRun, ShopShowsTheSandGlassAndEveryBonusAtItsLevel)
     // The longest description (the violet totem's) ends above the time dial.
     script.Add({"describe the violet totem", [&ticksShown](CGame&) { return ++ticksShown > 32; },
                 [](GameHarness& g) {
-                    const CRefPtr<CKMWindow> plus = g.Game()->Ui()->List(kFormShop, 6)[0];
+                    const CRefPtr<CKMWindow> plus = g.Game()->Ui()->List(FormId::Shop, 6)[0];
                     const float scale = 480.0f / 768.0f;
                     g.MoveMouse(int((plus->worldPosition.x + 512.0f) * scale), int((384.0f - plus->worldPosition.y) * scale));
                 },
@@ -1798,7 +1798,7 @@ TEST(QuestRun, TheLastLifeLostOnTimeNamesTheLevelPlayedNextAndGoesBackToItsShop)
                 }});
     script.Add({"time up", [](CGame& g) { return g.loss.running; },
                 [&livesShown](GameHarness& g) {
-                    const CRefPtr<CKMWindow> counter = g.Game()->Ui()->Widget(kFormQuest, 7);
+                    const CRefPtr<CKMWindow> counter = g.Game()->Ui()->Widget(FormId::Quest, 7);
                     const auto* label = counter ? dynamic_cast<CKMStatic*>(counter.Get()) : nullptr;
                     livesShown = label && label->MainText() ? std::atoi(label->MainText()->text.c_str()) : -2;
                 },
@@ -1809,7 +1809,7 @@ TEST(QuestRun, TheLastLifeLostOnTimeNamesTheLevelPlayedNextAndGoesBackToItsShop)
                            QuestScript::FormShown(g, "MsgBox");
                 },
                 [&message](GameHarness& g) {
-                    const CRefPtr<CKMWindow> caption = g.Game()->Ui()->Widget(kFormMsgBox, 1);
+                    const CRefPtr<CKMWindow> caption = g.Game()->Ui()->Widget(FormId::MsgBox, 1);
                     const auto* label = caption ? dynamic_cast<CKMStatic*>(caption.Get()) : nullptr;
                     message = label && label->MainText() ? label->MainText()->text : "";
                     QuestScript::ClickWidget(g, "MsgBox", 200);

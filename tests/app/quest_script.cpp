@@ -103,7 +103,7 @@ void QuestScript::PressGame(GameHarness& h, float x, float y, bool down)
 
 CRefPtr<CKMWindow> QuestScript::FindWidget(CGame& game, const char* form, int id)
 {
-    CRefPtr<CKMForm> f = game.Ui() ? game.Ui()->Form(form) : CRefPtr<CKMForm>();
+    CRefPtr<CKMForm> f = FormNamed(game.Ui().Get(), form);
     if (!f)
         return CRefPtr<CKMWindow>();
     std::vector<CRefPtr<CKMWindow>> open(f->children.begin(), f->children.end());
@@ -130,7 +130,7 @@ bool QuestScript::ClickWidget(GameHarness& h, const char* form, int id)
 
 bool QuestScript::FormShown(CGame& game, const char* form)
 {
-    CRefPtr<CKMForm> f = game.Ui() ? game.Ui()->Form(form) : CRefPtr<CKMForm>();
+    CRefPtr<CKMForm> f = FormNamed(game.Ui().Get(), form);
     return f && f->visible && f->enabled && f->active && f->alpha >= 0.99f;
 }
 
@@ -388,7 +388,7 @@ bool QuestScript::Tick(GameHarness& h)
         return false;
     }
     // A tip in the message box (the shop's) is read and closed.
-    if (game->Ui() && FormShown(*game, "MsgBox") && game->Ui()->messageCode == kMessageTutorial)
+    if (game->Ui() && FormShown(*game, "MsgBox") && game->Ui()->MessageCode() == kMessageTutorial)
     {
         ClickWidget(h, "MsgBox", 200);
         waitUntil = h.Tick() + 10;
@@ -413,7 +413,7 @@ bool QuestScript::Tick(GameHarness& h)
         }
         for (const char* name : {"Shop", "MsgBox", "Map", "Statistics", "Trophies", "Background", "MainMenu", "StartQuest", "Intro", "Quest"})
             if (game->Ui())
-            if (CRefPtr<CKMForm> f = game->Ui()->Form(name))
+            if (CRefPtr<CKMForm> f = FormNamed(game->Ui().Get(), name))
                 if (f->visible)
                 {
                     char more[120];

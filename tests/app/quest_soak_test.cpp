@@ -276,7 +276,7 @@ private:
 
     bool AnswerMessage(CGame& g)
     {
-        switch (g.Ui()->messageCode)
+        switch (g.Ui()->MessageCode())
         {
         case kMessageLifeLost:
             Shot(livesBeforeLoss <= 1 ? "last_life_lost" : "life_lost", 0);

@@ -107,9 +107,9 @@ private:
     {
         if (QuestScript::FormShown(g, "MsgBox"))
         {
-            if (g.Ui()->messageCode == kMessageTutorial)
+            if (g.Ui()->MessageCode() == kMessageTutorial)
                 return false;  // the script reads the tips
-            if (g.Ui()->messageCode == kMessageStarsLeft)
+            if (g.Ui()->MessageCode() == kMessageStarsLeft)
                 return QuestScript::ClickWidget(h, "MsgBox", 202);
             return QuestScript::ClickWidget(h, "MsgBox", 200) || QuestScript::ClickWidget(h, "MsgBox", 201);
         }
@@ -278,7 +278,7 @@ void WholeQuest::Options()
     script.Add({"lower the sound", [this](CGame& g) {
                     if (!QuestScript::FormShown(g, "Options"))
                         return false;
-                    seen.volumeBefore = static_cast<CKMScroller*>(g.Ui()->Widget(kFormOptions, 1).Get())->value;
+                    seen.volumeBefore = static_cast<CKMScroller*>(g.Ui()->Widget(FormId::Options, 1).Get())->value;
                     return true;
                 },
                 [](GameHarness& g) {
@@ -286,7 +286,7 @@ void WholeQuest::Options()
                     QuestScript::ClickGame(g, sound->worldPosition.x - sound->size.w * 0.3f, sound->worldPosition.y);
                 }});
     script.Add({"options kept", [this](CGame& g) {
-                    seen.volumeAfter = static_cast<CKMScroller*>(g.Ui()->Widget(kFormOptions, 1).Get())->value;
+                    seen.volumeAfter = static_cast<CKMScroller*>(g.Ui()->Widget(FormId::Options, 1).Get())->value;
                     return std::fabs(seen.volumeAfter - seen.volumeBefore) > 0.1f;
                 },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "Options", 230); }, Shot("options"), 0});
@@ -296,7 +296,7 @@ void WholeQuest::Options()
 void WholeQuest::FirstLevel()
 {
     Go("level 1", [](CGame& g) {
-        const CRefPtr<CKMForm> tip = g.Ui()->Form("Tutorial");
+        const CRefPtr<CKMForm> tip = g.Ui()->Form(FormId::Tutorial);
         return Playing(g, 1) && tip && tip->visible && tip->alpha >= 1.0f;
     }, "level1_tip");
     script.Play("play level 1", [](CGame& g) { return g.flow.SubState() == kSubStateLevelComplete; }, Shot("level1_play"), 6);
@@ -454,7 +454,7 @@ void WholeQuest::TotemBoughtChargedAndFired()
                 },
                 [](GameHarness&) {}, Shot("totem_bought"), 20});
     Go("level 4", [](CGame& g) {
-        const CRefPtr<CKMForm> tip = g.Ui()->Form("Tutorial");
+        const CRefPtr<CKMForm> tip = g.Ui()->Form(FormId::Tutorial);
         return Playing(g, 4) && g.Board()->IsIdle(true) && tip && tip->visible && tip->alpha >= 1.0f;
     }, "totem_tip");
     // The tips show the match that calls the totem and the one that unleashes it.
@@ -654,7 +654,7 @@ void WholeQuest::LastLevelAndQuestEnd()
                 Shot("trophies"), 10});
     Move([](GameHarness& g) { QuestScript::ClickWidget(g, "Trophies", 260); });
     script.Add({"Hard unlocked", [](CGame& g) {
-                    return QuestScript::FormShown(g, "MsgBox") && g.Ui()->messageCode == kMessageHardUnlocked;
+                    return QuestScript::FormShown(g, "MsgBox") && g.Ui()->MessageCode() == kMessageHardUnlocked;
                 },
                 [](GameHarness&) {}, Shot("hard_unlocked"), 40});
     // Hard is unlocked, then the new high score is said and its table shown.
@@ -669,7 +669,7 @@ void WholeQuest::LastLevelAndQuestEnd()
         return false;
     });
     script.Add({"high scores", [](CGame&) { return true; },
-                [this](GameHarness& g) { seen.highlightRow = g.Game()->Ui()->highlightRow; }, Shot("high_scores"), 3});
+                [this](GameHarness& g) { seen.highlightRow = g.Game()->Ui()->HighlightedRow(); }, Shot("high_scores"), 3});
     Move([](GameHarness& g) { QuestScript::ClickWidget(g, "HighScores", 250); });
     script.Wait("main menu at last", MainMenuShown, Shot("main_menu_after"));
 }

@@ -175,7 +175,7 @@ TEST_F(ChallengeFlow, TheRulesShowOnlyWithTheTutorialAndTheirButtonStartsPlay)
     EXPECT_EQ(ChallengePhase::ShowRules, game->flow.Phase().As<ChallengePhase>());
     Run(2.0f);
     EXPECT_EQ(ChallengePhase::RulesShown, game->flow.Phase().As<ChallengePhase>());
-    EXPECT_EQ(kMessageChallengeRules, game->Ui()->messageCode);
+    EXPECT_EQ(kMessageChallengeRules, game->Ui()->MessageCode());
     EXPECT_EQ(CAccuracyChallenge::kIdle, game->Board()->AccuracyChallenge()->state);
     game->PlayCommand(kIdMessageOk);
     EXPECT_EQ(ChallengePhase::RulesClosed, game->flow.Phase().As<ChallengePhase>());

@@ -348,7 +348,7 @@ TEST_F(QuestFlow, AStrayDirectiveInTheRestartNoteIsOnlyText)
     game->flow.SetPhase(LifeLostPhase::HidePanels);
     Run(1.0f);
     EXPECT_TRUE(game->PhaseIs(LifeLostPhase::MessageShown));
-    EXPECT_EQ(kMessageLifeLost, game->Ui()->messageCode);
+    EXPECT_EQ(kMessageLifeLost, game->Ui()->MessageCode());
     LoadStringTable((root + "none.txt").c_str(), (root + "none.dat").c_str());
 }
 
@@ -595,7 +595,7 @@ protected:
     int IconsShown() const
     {
         int n = 0;
-        for (const CRefPtr<CKMWindow>& icon : game->Ui()->List(kFormQuest, 5))
+        for (const CRefPtr<CKMWindow>& icon : game->Ui()->List(FormId::Quest, 5))
             n += icon->visible ? 1 : 0;
         return n;
     }
@@ -604,7 +604,7 @@ protected:
     int LitMarker() const
     {
         int lit = -1, count = 0;
-        const WidgetList& markers = game->Ui()->List(kFormQuest, 6);
+        const WidgetList& markers = game->Ui()->List(FormId::Quest, 6);
         for (size_t i = 0; i < markers.size(); ++i)
             if (markers[i]->visible)
                 lit = int(i), ++count;
@@ -612,7 +612,7 @@ protected:
     }
 
     bool IconPanel() const { return game->Ui()->IsIconPanelShown(); }
-    bool HintPanel() const { return game->Ui()->Widget(kFormQuest, 203)->visible != 0; }
+    bool HintPanel() const { return game->Ui()->Widget(FormId::Quest, 203)->visible != 0; }
     void Gem(int column, int row) { game->Board()->Cells()[size_t(row)][size_t(column)]->marked = 1; }
 
     screens_test::RecordingDevice rec{"quest_flow_forms.log"};
@@ -649,7 +649,7 @@ TEST_F(QuestFlowOnTheForms, EveryStatisticsRowPopsInAsItShows)
 // marker of the highest life icon still shown come and go.
 TEST_F(QuestFlowOnTheForms, TheIconPanelShowsTheLivesThePlayerHas)
 {
-    ASSERT_EQ(2u, game->Ui()->List(kFormQuest, 6).size());
+    ASSERT_EQ(2u, game->Ui()->List(FormId::Quest, 6).size());
     const struct
     {
         int lives, marker;
@@ -675,10 +675,10 @@ TEST_F(QuestFlowOnTheForms, AShuffleBoughtWithALifeHidesOnlyItsIcon)
     game->SpendLifeForShuffle(1);
     EXPECT_EQ(2, game->quest.lives);
     EXPECT_EQ(1, game->loss.running);
-    CRefPtr<CKMWindow> counter = game->Ui()->Widget(kFormQuest, 7);
+    CRefPtr<CKMWindow> counter = game->Ui()->Widget(FormId::Quest, 7);
     ASSERT_TRUE(counter);
     EXPECT_EQ("2", static_cast<CKMStatic*>(counter.Get())->MainText()->text) << "the counter follows the icons";
-    const WidgetList& icons = game->Ui()->List(kFormQuest, 5);
+    const WidgetList& icons = game->Ui()->List(FormId::Quest, 5);
     EXPECT_TRUE(icons[0]->visible);
     EXPECT_FALSE(icons[1]->visible);
     EXPECT_TRUE(icons[2]->visible);
@@ -777,7 +777,7 @@ TEST_F(QuestFlowOnTheForms, NoLivesLeftNamesTheLevelPlayedNextFromTheShop)
     ASSERT_EQ(kSubStateLifeLost, game->flow.SubState());
     Run(1.0f);
     ASSERT_TRUE(game->PhaseIs(LifeLostPhase::MessageShown));
-    CRefPtr<CKMWindow> caption = game->Ui()->Widget(kFormMsgBox, 1);
+    CRefPtr<CKMWindow> caption = game->Ui()->Widget(FormId::MsgBox, 1);
     ASSERT_TRUE(caption);
     const std::string text = static_cast<CKMStatic*>(caption.Get())->MainText()->text;
     EXPECT_NE(std::string::npos, text.find("No more lives left!")) << text;
@@ -800,7 +800,7 @@ TEST_F(QuestFlowOnTheForms, TheLivesCounterStopsAtZero)
         Run(0.2f);
         ASSERT_EQ(1, game->loss.running);
         EXPECT_EQ(0, game->quest.lives);
-        CRefPtr<CKMWindow> counter = game->Ui()->Widget(kFormQuest, 7);
+        CRefPtr<CKMWindow> counter = game->Ui()->Widget(FormId::Quest, 7);
         ASSERT_TRUE(counter);
         EXPECT_EQ("0", static_cast<CKMStatic*>(counter.Get())->MainText()->text);
     }
@@ -1119,7 +1119,7 @@ TEST_F(QuestFlow, ARetrysShopKeepsTheLevelBeforeForTheLastLife)
     EXPECT_EQ(6, game->QuestSave()->level);
     Run(1.0f);
     ASSERT_EQ(LifeLostPhase::MessageShown, game->flow.Phase().As<LifeLostPhase>());
-    game->Ui()->messageCode = kMessageLifeLost;
+    game->Ui()->SetMessageBox("", "", 0, kMessageLifeLost);
     game->PlayCommand(kIdMessageOk);
     Run(2.0f);
     ASSERT_EQ(kSubStateShop, game->flow.SubState());
@@ -1301,7 +1301,7 @@ TEST_F(QuestFlow, LeavingTheShopAsksAboutFreeStarsAndItsYesGoesToTheMap)
     shop.items.limits[3] = 1;
     game->PlayCommand(kIdShopDone);
     EXPECT_EQ(kSubStateShop, game->flow.SubState());
-    EXPECT_EQ(kMessageStarsLeft, game->Ui()->messageCode);
+    EXPECT_EQ(kMessageStarsLeft, game->Ui()->MessageCode());
 
     game->PlayCommand(kIdMessageYes);
     EXPECT_EQ(kSubStateMap, game->flow.SubState());
@@ -1438,7 +1438,7 @@ TEST_F(QuestFlow, BuyingWithoutStarsSaysSoAndSellingGivesTheStarBack)
     shop.items.levels[3] = 0;
     shop.items.limits[3] = 2;
     game->PlayCommand(kIdShopPlaceFirst + 3);
-    EXPECT_EQ(kMessageNoStars, game->Ui()->messageCode);
+    EXPECT_EQ(kMessageNoStars, game->Ui()->MessageCode());
     EXPECT_EQ(0, shop.items.levels[3]);
     shop.items.freeStars = 1;
     game->PlayCommand(kIdShopPlaceFirst + 3);
@@ -1464,7 +1464,7 @@ TEST_F(QuestFlow, MessageBoxOkMovesTheWaitingStepOn)
         {kMessageTutorial, CPhaseWord::Of(LifeLostPhase::MessageShown), CPhaseWord::Of(LifeLostPhase::MessageShown)}};
     for (const Case& c : cases)
     {
-        game->Ui()->messageCode = c.code;
+        game->Ui()->SetMessageBox("", "", 0, c.code);
         game->flow.SetPhase(c.phaseBefore);
         game->PlayCommand(kIdMessageOk);
         EXPECT_EQ(c.phaseAfter.Number(), game->flow.Phase().Number()) << "code " << c.code;
@@ -1581,7 +1581,7 @@ TEST_F(QuestFlow, TipStepsWithoutTheirTokenEndAndTheShopTipIsRememberedAsSeen)
         EXPECT_EQ(0, board.TutorialStep()) << tip;
     }
     game->ShowTutorialStep(kTipShop, 0);
-    EXPECT_EQ(kMessageTutorial, game->Ui()->messageCode);
+    EXPECT_EQ(kMessageTutorial, game->Ui()->MessageCode());
     EXPECT_EQ(1, game->Player()->tipsSeen[CPlayerSettings::kTipShop]);
     CPlayerSettings reread("Ada");
     ASSERT_TRUE(reread.Load(folder()));
@@ -1600,7 +1600,7 @@ TEST_F(QuestFlow, GameOverEmptiesTheQueueAndWaitsForItsMessage)
     EXPECT_EQ(kSubStateGameOver, game->flow.SubState());
     Run(0.6f);
     EXPECT_TRUE(game->PhaseIs(GameOverPhase::MessageShown));
-    game->Ui()->messageCode = kMessageGameOver;
+    game->Ui()->SetMessageBox("", "", 0, kMessageGameOver);
     game->PlayCommand(kIdMessageOk);
     Run(0.45f);
     EXPECT_EQ(kStatePlaying, game->flow.State());
@@ -1621,14 +1621,14 @@ TEST_F(QuestFlow, GameOverWithAScoreOnTheTablesLastRowEndsInTheNewHighScoreBox)
     game->Board()->Counters().second.SetInt(score, kCounterScore);
     EXPECT_EQ(1, game->StartGameOver());
     Run(0.6f);
-    game->Ui()->messageCode = kMessageGameOver;
+    game->Ui()->SetMessageBox("", "", 0, kMessageGameOver);
     game->PlayCommand(kIdMessageOk);
     Run(0.8f);
     EXPECT_EQ(kStateMenus, game->flow.State());
     EXPECT_EQ(1, game->quest.hiscoreMade);
-    EXPECT_EQ(kMessageHighScore, game->Ui()->messageCode);
+    EXPECT_EQ(kMessageHighScore, game->Ui()->MessageCode());
     EXPECT_EQ(score, game->Hiscores().GetScore(game->Hiscores().count - 1));
-    EXPECT_EQ(game->Hiscores().count - 1, game->Ui()->highlightRow);
+    EXPECT_EQ(game->Hiscores().count - 1, game->Ui()->HighlightedRow());
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ protected:
         screen.awardList = CRefPtr<CSpriteList>(new CSpriteList(rec.device, rec.vertexBuffer, rec.indexBuffer));
         trophies.pompaTime = 1.0f;
         trophies.postTime = 0.5f;
-        form = ui->Form("Trophies");
+        form = ui->Form(FormId::Trophies);
         form->SetVisible(1);
         screen.RefreshIcons();  // as opening the screen does
     }
@@ -129,7 +129,7 @@ TEST_F(TrophyScreen, NothingMovesWhileTheFormDoesNotTakeInput)
 
 TEST_F(TrophyScreen, TheBackgroundDriftsAndWrapsOnce)
 {
-    CRefPtr<CKMWindow> background = ui->Widget(kFormTrophies, 0);
+    CRefPtr<CKMWindow> background = ui->Widget(FormId::Trophies, 0);
     ASSERT_TRUE(background);
     ASSERT_FALSE(background->sprites.empty());
     CSpriteShape& shape = *background->sprites[0];
@@ -149,7 +149,7 @@ TEST_F(TrophyScreen, TheShelvesOfTheShippedWallStayUnderTheTrophies)
     if (!wall.Load("Trophies.jpg"))
         GTEST_SKIP() << "the game's pictures are not generated in this build";
     trophies.LoadSettings((std::string(ORB_GAME_DIR) + "/Data/Config/Skin.cfg").c_str());
-    CRefPtr<CKMWindow> background = ui->Widget(kFormTrophies, 0);
+    CRefPtr<CKMWindow> background = ui->Widget(FormId::Trophies, 0);
     ASSERT_TRUE(background && !background->sprites.empty());
     const CSpriteShape& shape = *background->sprites[0];
     for (int second = 0; second < 40; ++second)
@@ -190,7 +190,7 @@ TEST_F(TrophyScreen, IconsFollowTheShownLevelsAndTheDescriptionOnlyEarnedOnes)
     ASSERT_TRUE(unearned);
     EXPECT_FALSE(unearned->visible);
 
-    const WidgetList& rows = ui->List(kFormTrophies, 0);
+    const WidgetList& rows = ui->List(FormId::Trophies, 0);
     ASSERT_FALSE(rows.empty());
     screen.Update(0.0f, earned->worldPosition.x, earned->worldPosition.y);
     EXPECT_TRUE(rows[0]->visible);

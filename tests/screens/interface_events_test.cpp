@@ -40,16 +40,16 @@ protected:
         ASSERT_EQ(1, ui->Load(folders, layout, params));
     }
 
-    void Show(int form)
+    void Show(FormId form)
     {
-        ui->FormAt(form)->SetVisible(1);
-        ui->FormAt(form)->enabled = 1;
+        ui->Form(form)->SetVisible(1);
+        ui->Form(form)->enabled = 1;
     }
 
     // The centre of the widget of window id `id` in a form.
-    CRefPtr<CKMWindow> Child(int form, int id) { return ui->FormAt(form)->FindChild(id); }
+    CRefPtr<CKMWindow> Child(FormId form, int id) { return ui->Form(form)->FindChild(id); }
 
-    int Click(int form, int id)
+    int Click(FormId form, int id)
     {
         CRefPtr<CKMWindow> w = Child(form, id);
         EXPECT_TRUE(w) << "no widget " << id;
@@ -57,7 +57,7 @@ protected:
         return ui->OnMouseUp(w->worldPosition.x, w->worldPosition.y);
     }
 
-    int Press(int form, int id, float dx = 0.0f)
+    int Press(FormId form, int id, float dx = 0.0f)
     {
         CRefPtr<CKMWindow> w = Child(form, id);
         EXPECT_TRUE(w) << "no widget " << id;
@@ -81,17 +81,17 @@ namespace {
 
 TEST_F(InterfaceEventsTest, GameCommandsComeBackByWidgetId)
 {
-    Show(kFormMainMenu);
+    Show(FormId::MainMenu);
     for (int id : {1, 2, 3})
     {
-        EXPECT_EQ(0, Press(kFormMainMenu, id)) << id;
-        ASSERT_EQ(1, Click(kFormMainMenu, id)) << id;
+        EXPECT_EQ(0, Press(FormId::MainMenu, id)) << id;
+        ASSERT_EQ(1, Click(FormId::MainMenu, id)) << id;
         EXPECT_EQ(kUiEventClick, ui->events[0].kind);
         EXPECT_EQ(id, ui->events[0].id);
     }
     // The pause button reports its press and its click.
-    Show(kFormQuest);
-    ASSERT_EQ(1, Press(kFormQuest, 11));
+    Show(FormId::Quest);
+    ASSERT_EQ(1, Press(FormId::Quest, 11));
     EXPECT_EQ(kUiEventPress, ui->events[0].kind);
     EXPECT_EQ(11, ui->events[0].id);
     // A release elsewhere drops the press's records and clicks nothing.
@@ -101,33 +101,33 @@ TEST_F(InterfaceEventsTest, GameCommandsComeBackByWidgetId)
 
 TEST_F(InterfaceEventsTest, MenuButtonsTheInterfaceRunsItselfSwitchForms)
 {
-    Show(kFormMainMenu);
-    EXPECT_EQ(0, Click(kFormMainMenu, 4));
-    EXPECT_TRUE(ui->FormAt(kFormHelp)->visible);
-    EXPECT_FALSE(ui->FormAt(kFormHelp)->enabled); // no input while it fades in
+    Show(FormId::MainMenu);
+    EXPECT_EQ(0, Click(FormId::MainMenu, 4));
+    EXPECT_TRUE(ui->Form(FormId::Help)->visible);
+    EXPECT_FALSE(ui->Form(FormId::Help)->enabled); // no input while it fades in
     EXPECT_EQ(1, ui->helpPage);
     const std::vector<InterfaceEvent> events = Run(0.3f);
     ASSERT_EQ(2u, events.size());
     EXPECT_EQ(kUiEventFadedOut, events[0].kind);
-    EXPECT_EQ(CRefPtr<CKMWindow>(ui->FormAt(kFormMainMenu)), events[0].window);
+    EXPECT_EQ(CRefPtr<CKMWindow>(ui->Form(FormId::MainMenu)), events[0].window);
     EXPECT_EQ(kUiEventFadedIn, events[1].kind);
-    EXPECT_EQ(CRefPtr<CKMWindow>(ui->FormAt(kFormHelp)), events[1].window);
-    EXPECT_FALSE(ui->FormAt(kFormMainMenu)->visible);
-    EXPECT_FLOAT_EQ(1.0f, ui->FormAt(kFormMainMenu)->alpha);
-    EXPECT_TRUE(ui->FormAt(kFormHelp)->enabled);
+    EXPECT_EQ(CRefPtr<CKMWindow>(ui->Form(FormId::Help)), events[1].window);
+    EXPECT_FALSE(ui->Form(FormId::MainMenu)->visible);
+    EXPECT_FLOAT_EQ(1.0f, ui->Form(FormId::MainMenu)->alpha);
+    EXPECT_TRUE(ui->Form(FormId::Help)->enabled);
 
     // The next page of help, and back to the menu.
-    EXPECT_EQ(0, Click(kFormHelp, 272));
+    EXPECT_EQ(0, Click(FormId::Help, 272));
     EXPECT_EQ(2, ui->helpPage);
-    EXPECT_TRUE(ui->Group(kFormHelp, 1).widgets[0]->visible);
-    EXPECT_FALSE(ui->Group(kFormHelp, 0).widgets[0]->visible);
-    EXPECT_EQ(0, Click(kFormHelp, 270));
-    EXPECT_TRUE(ui->FormAt(kFormMainMenu)->visible);
+    EXPECT_TRUE(ui->Group(FormId::Help, 1).widgets[0]->visible);
+    EXPECT_FALSE(ui->Group(FormId::Help, 0).widgets[0]->visible);
+    EXPECT_EQ(0, Click(FormId::Help, 270));
+    EXPECT_TRUE(ui->Form(FormId::MainMenu)->visible);
 }
 
 TEST_F(InterfaceEventsTest, AFadeInAtRateTwoTakesHalfASecondAndReportsOnce)
 {
-    CRefPtr<CKMForm> map = ui->FormAt(kFormMap);
+    CRefPtr<CKMForm> map = ui->Form(FormId::Map);
     ui->FadeInForm(map, 2.0f);
     EXPECT_TRUE(map->visible);
     EXPECT_FLOAT_EQ(0.0f, map->alpha);
@@ -147,19 +147,19 @@ TEST_F(InterfaceEventsTest, AFadeInAtRateTwoTakesHalfASecondAndReportsOnce)
     ASSERT_EQ(1u, events.size());
     EXPECT_EQ(kUiEventFadedIn, events[0].kind);
     // Fading out a hidden form does nothing.
-    ui->FadeOutForm(ui->FormAt(kFormHelp), 2.0f);
+    ui->FadeOutForm(ui->Form(FormId::Help), 2.0f);
     EXPECT_TRUE(Run(1.0f).empty());
 }
 
 TEST_F(InterfaceEventsTest, ProfileRowsSelectRelativeToTheTopRow)
 {
     ASSERT_EQ(7u, ui->profiles->profiles.size());
-    Show(kFormProfiles);
+    Show(FormId::Profiles);
     ui->profileScroll = 3;
     ui->RefreshProfileRows();
-    EXPECT_EQ(0, Press(kFormProfiles, 187));
+    EXPECT_EQ(0, Press(FormId::Profiles, 187));
     EXPECT_EQ(5, ui->selectedProfile);
-    const WidgetList& rows = ui->List(kFormProfiles, 0);
+    const WidgetList& rows = ui->List(FormId::Profiles, 0);
     for (size_t r = 0; r < rows.size(); ++r)
         EXPECT_EQ(r == 2 ? 1 : 0, static_cast<CKMCheckbox*>(rows[r].Get())->checked) << r;
     // Rows past the list are empty and take no input.
@@ -169,30 +169,30 @@ TEST_F(InterfaceEventsTest, ProfileRowsSelectRelativeToTheTopRow)
     // With the new-player row on top, its press opens the name entry.
     ui->profileScroll = -1;
     ui->RefreshProfileRows();
-    EXPECT_EQ(0, Press(kFormProfiles, 185));
+    EXPECT_EQ(0, Press(FormId::Profiles, 185));
     EXPECT_EQ(5, ui->selectedProfile);
-    EXPECT_TRUE(ui->FormAt(kFormNewProfile)->visible);
-    EXPECT_TRUE(ui->Widget(kFormNewProfile, 2)->visible);
-    EXPECT_FALSE(ui->Widget(kFormNewProfile, 5)->visible);
+    EXPECT_TRUE(ui->Form(FormId::NewProfile)->visible);
+    EXPECT_TRUE(ui->Widget(FormId::NewProfile, 2)->visible);
+    EXPECT_FALSE(ui->Widget(FormId::NewProfile, 5)->visible);
 
     // The scroll arrows stop at the ends of the list.
     Run(1.0f);
-    ui->FormAt(kFormNewProfile)->SetVisible(0);
-    Show(kFormProfiles);
-    Click(kFormProfiles, 183);
+    ui->Form(FormId::NewProfile)->SetVisible(0);
+    Show(FormId::Profiles);
+    Click(FormId::Profiles, 183);
     EXPECT_EQ(-1, ui->profileScroll);
     for (int i = 0; i < 5; ++i)
-        Click(kFormProfiles, 184);
+        Click(FormId::Profiles, 184);
     EXPECT_EQ(1, ui->profileScroll);
 }
 
 TEST_F(InterfaceEventsTest, VolumeScrollersReportTheirThumbOnPressAndDrag)
 {
-    Show(kFormOptions);
+    Show(FormId::Options);
     ui->SetOptionScrollers(0.5f, 0.5f);
-    CRefPtr<CKMWindow> sound = Child(kFormOptions, kIdSoundVolume);
+    CRefPtr<CKMWindow> sound = Child(FormId::Options, kIdSoundVolume);
     const float right = sound->size.w * 0.3f;
-    ASSERT_EQ(1, Press(kFormOptions, kIdSoundVolume, right));
+    ASSERT_EQ(1, Press(FormId::Options, kIdSoundVolume, right));
     EXPECT_EQ(kUiEventValueChanged, ui->events[0].kind);
     EXPECT_EQ(kIdSoundVolume, ui->events[0].id);
     const float pressed = ui->events[0].value;
@@ -208,43 +208,43 @@ TEST_F(InterfaceEventsTest, VolumeScrollersReportTheirThumbOnPressAndDrag)
 
 TEST_F(InterfaceEventsTest, MessageBoxAnswersDependOnTheQuestionAsked)
 {
-    Show(kFormMsgBox);
+    Show(FormId::MsgBox);
     ui->SetMessageBox("", "Start a new quest?", 2, 2);
-    EXPECT_TRUE(ui->List(kFormMsgBox, 2)[0]->visible);
-    EXPECT_FALSE(ui->List(kFormMsgBox, 0)[0]->visible);
-    ASSERT_EQ(1, Click(kFormMsgBox, 202));
+    EXPECT_TRUE(ui->List(FormId::MsgBox, 2)[0]->visible);
+    EXPECT_FALSE(ui->List(FormId::MsgBox, 0)[0]->visible);
+    ASSERT_EQ(1, Click(FormId::MsgBox, 202));
     EXPECT_EQ(202, ui->events[0].id);
     Run(1.0f);
-    EXPECT_FALSE(ui->FormAt(kFormMsgBox)->visible);
+    EXPECT_FALSE(ui->Form(FormId::MsgBox)->visible);
 
     // The player's deletion is asked by the interface and answered there.
-    Show(kFormMsgBox);
-    ui->FormAt(kFormProfiles)->enabled = 0;
+    Show(FormId::MsgBox);
+    ui->Form(FormId::Profiles)->enabled = 0;
     ui->SetMessageBox("", "Delete?", 3, 1);
-    EXPECT_EQ(0, Click(kFormMsgBox, 201));
-    EXPECT_TRUE(ui->FormAt(kFormProfiles)->enabled);
+    EXPECT_EQ(0, Click(FormId::MsgBox, 201));
+    EXPECT_TRUE(ui->Form(FormId::Profiles)->enabled);
 }
 
 TEST_F(InterfaceEventsTest, HoveringTheLogoSwapsItsTwoPictures)
 {
-    Show(kFormMainMenu);
-    CRefPtr<CKMWindow> area = ui->Widget(kFormMainMenu, kIdLogoHover);
+    Show(FormId::MainMenu);
+    CRefPtr<CKMWindow> area = ui->Widget(FormId::MainMenu, kIdLogoHover);
     area->SetVisible(1);
-    ui->Widget(kFormMainMenu, 11113)->SetVisible(1);
+    ui->Widget(FormId::MainMenu, 11113)->SetVisible(1);
     ui->Update(area->worldPosition.x, area->worldPosition.y, 0.05f);
-    EXPECT_TRUE(ui->Widget(kFormMainMenu, 11112)->visible);
-    EXPECT_FALSE(ui->Widget(kFormMainMenu, 11113)->visible);
+    EXPECT_TRUE(ui->Widget(FormId::MainMenu, 11112)->visible);
+    EXPECT_FALSE(ui->Widget(FormId::MainMenu, 11113)->visible);
     ui->Update(-2000.0f, -2000.0f, 0.05f);
-    EXPECT_FALSE(ui->Widget(kFormMainMenu, 11112)->visible);
-    EXPECT_TRUE(ui->Widget(kFormMainMenu, 11113)->visible);
+    EXPECT_FALSE(ui->Widget(FormId::MainMenu, 11112)->visible);
+    EXPECT_TRUE(ui->Widget(FormId::MainMenu, 11113)->visible);
 }
 
 TEST_F(InterfaceEventsTest, TypedNamesBecomeProfilesOnce)
 {
-    Show(kFormNewProfile);
+    Show(FormId::NewProfile);
     ui->SetProfileText("", 0);
-    EXPECT_FALSE(ui->Widget(kFormNewProfile, 2)->visible);
-    EXPECT_TRUE(ui->Widget(kFormNewProfile, 5)->visible);
+    EXPECT_FALSE(ui->Widget(FormId::NewProfile, 2)->visible);
+    EXPECT_TRUE(ui->Widget(FormId::NewProfile, 5)->visible);
     for (char c : std::string("  Zed#  "))
         ui->OnNameChar(c);
     EXPECT_EQ("  Zed  ", ui->profileText);
@@ -266,18 +266,18 @@ TEST_F(InterfaceEventsTest, TypedNamesBecomeProfilesOnce)
     ASSERT_GE(index, 0);
     EXPECT_EQ(index, ui->selectedProfile);
     EXPECT_TRUE(fs::exists(folders.players + "Zed"));
-    EXPECT_TRUE(ui->FormAt(kFormMainMenu)->visible);
+    EXPECT_TRUE(ui->Form(FormId::MainMenu)->visible);
 
     // The same name again, in other letters' case, is refused and the form stays.
     Run(1.0f);
-    Show(kFormNewProfile);
+    Show(FormId::NewProfile);
     ui->SetProfileText("zED", 0);
     EXPECT_EQ(0, ui->OnKeyDown(0x0D));
     EXPECT_EQ(8u, ui->profiles->profiles.size());
     ui->SetProfileText("   ", 0);
     EXPECT_EQ(0, ui->OnKeyDown(0x0D));
     // Keys do nothing while the form is not shown.
-    ui->FormAt(kFormNewProfile)->SetVisible(0);
+    ui->Form(FormId::NewProfile)->SetVisible(0);
     ui->OnNameChar('q');
     EXPECT_EQ("", ui->profileText);
 }
@@ -288,16 +288,16 @@ TEST_F(InterfaceEventsTest, DeletingTheLastProfileAsksForANewName)
         ui->profiles->Remove(name);
     ASSERT_EQ(1u, ui->profiles->profiles.size());
     ui->selectedProfile = 0;
-    Show(kFormProfiles);
-    EXPECT_EQ(0, Click(kFormProfiles, 182));
-    EXPECT_EQ(1, ui->messageCode);
-    EXPECT_FALSE(ui->FormAt(kFormProfiles)->enabled);
+    Show(FormId::Profiles);
+    EXPECT_EQ(0, Click(FormId::Profiles, 182));
+    EXPECT_EQ(1, ui->MessageCode());
+    EXPECT_FALSE(ui->Form(FormId::Profiles)->enabled);
     Run(1.0f);
-    EXPECT_EQ(0, Click(kFormMsgBox, 202));
+    EXPECT_EQ(0, Click(FormId::MsgBox, 202));
     EXPECT_TRUE(ui->profiles->profiles.empty());
     EXPECT_FALSE(fs::exists(folders.players + "Gus"));
-    EXPECT_TRUE(ui->FormAt(kFormNewProfile)->visible);
-    EXPECT_FALSE(ui->Widget(kFormNewProfile, 2)->visible);
+    EXPECT_TRUE(ui->Form(FormId::NewProfile)->visible);
+    EXPECT_FALSE(ui->Widget(FormId::NewProfile, 2)->visible);
 }
 
 TEST_F(InterfaceEventsTest, TheScoreCountsUpAndTheWarningFlashesThenStops)
@@ -320,7 +320,7 @@ TEST_F(InterfaceEventsTest, TheScoreCountsUpAndTheWarningFlashesThenStops)
     Run(1.0f);
     EXPECT_EQ(49000, ui->shownScore);
 
-    const WidgetList& warning = ui->List(kFormQuest, 2);
+    const WidgetList& warning = ui->List(FormId::Quest, 2);
     ui->SetWarningPulse(1);
     EXPECT_TRUE(warning[1]->visible);
     Run(0.4f);
@@ -333,13 +333,13 @@ TEST_F(InterfaceEventsTest, TheScoreCountsUpAndTheWarningFlashesThenStops)
 TEST_F(InterfaceEventsTest, TheTipWindowSitsBesideItsArrow)
 {
     ui->PlaceArrowWindow(450.0f, 100.0f);
-    CRefPtr<CKMWindow> up = ui->Widget(kFormTutorial, 200), down = ui->Widget(kFormTutorial, 201);
+    CRefPtr<CKMWindow> up = ui->Widget(FormId::Tutorial, 200), down = ui->Widget(FormId::Tutorial, 201);
     EXPECT_TRUE(up->visible);
     EXPECT_FALSE(down->visible);
     EXPECT_FLOAT_EQ(450.0f, up->localPosition.x);
     EXPECT_FLOAT_EQ(std::floor(100.0f - up->baseSize.h / 2), up->localPosition.y);
     // Near the right edge the window's right side is the arrow's plus the margin.
-    const CWidgetGroup& window = ui->Group(kFormTutorial, 1);
+    const CWidgetGroup& window = ui->Group(FormId::Tutorial, 1);
     const float right = window.widgets[0]->localPosition.x + window.widgets[0]->baseSize.w / 2;
     EXPECT_NEAR(450.0f + up->baseSize.w / 2 + layout.arrowUpShift[0], right, 1.0f);
     // Below the middle the arrow points down at the point from above.
@@ -349,7 +349,7 @@ TEST_F(InterfaceEventsTest, TheTipWindowSitsBesideItsArrow)
     EXPECT_FLOAT_EQ(std::floor(-100.0f + down->baseSize.h / 2), down->localPosition.y);
     // The click-here pointer's tip lands on the point.
     ui->PlaceClickHere(100.0f, 50.0f);
-    CRefPtr<CKMWindow> pointer = ui->Group(kFormTutorial, 4).widgets[0];
+    CRefPtr<CKMWindow> pointer = ui->Group(FormId::Tutorial, 4).widgets[0];
     EXPECT_FLOAT_EQ(100.0f - layout.clickHerePoint[0] + pointer->baseSize.w / 2, pointer->localPosition.x);
     EXPECT_FLOAT_EQ(50.0f - layout.clickHerePoint[1] - pointer->baseSize.h / 2, pointer->localPosition.y);
 }
@@ -379,7 +379,7 @@ TEST_F(InterfaceEventsTest, TheTimeGaugeCutsItsQuartersToTheSector)
                           {0.3f, {1, 1, 0, 0}, {0.25f, cut}},
                           {0.5f, {1, 1, 0, 0}, {0.25f, 0.25f}},
                           {1.0f, {1, 1, 1, 1}, {0.25f, 0.25f, 0.25f, 0.25f}}};
-    const WidgetList& quarters = ui->List(kFormQuest, 0);
+    const WidgetList& quarters = ui->List(FormId::Quest, 0);
     for (const Case& c : cases)
     {
         ui->PoseTimeGauge(c.t, 1);
@@ -413,7 +413,7 @@ TEST_F(InterfaceEventsTest, TheTimeGaugeCutsItsQuartersToTheSector)
 
     // The shop's dial comes from its square of the controls picture.
     ui->PoseShopGauge(1.0f);
-    const CSpriteShape& shop = *ui->List(kFormShop, 0)[0]->sprites[0];
+    const CSpriteShape& shop = *ui->List(FormId::Shop, 0)[0]->sprites[0];
     for (int i = 0; i < 4; ++i)
     {
         EXPECT_NEAR(0.591796875f + 0.171875f * (shop.corners[size_t(i)].u + 0.5f), shop.frames[size_t(i)].u, 1e-5f);
@@ -429,40 +429,40 @@ std::string Caption(const CRefPtr<CKMWindow>& w)
 TEST_F(InterfaceEventsTest, LabelsAreFilledFromTheStringTable)
 {
     ui->SetChallengeTitle1(3, 2, 5);
-    EXPECT_EQ("Bonus Level 3", Caption(ui->Widget(kFormMemory, 1)));
-    EXPECT_EQ("Round 2/5", Caption(ui->Widget(kFormMemory, 2)));
-    ui->Widget(kFormThimbles, 3)->SetVisible(1);
+    EXPECT_EQ("Bonus Level 3", Caption(ui->Widget(FormId::Memory, 1)));
+    EXPECT_EQ("Round 2/5", Caption(ui->Widget(FormId::Memory, 2)));
+    ui->Widget(FormId::Thimbles, 3)->SetVisible(1);
     ui->SetChallengeTitle3(4, 1, 3);
-    EXPECT_FALSE(ui->Widget(kFormThimbles, 3)->visible);
+    EXPECT_FALSE(ui->Widget(FormId::Thimbles, 3)->visible);
     int32_t stage = 0, index = 0;
     SplitLevelIndex(7, stage, index);
     ui->SetLevelDifficultyCaption(7, 1);
     EXPECT_EQ(std::to_string(stage) + "-" + std::to_string(index) + "\nHard",
-              Caption(ui->Widget(kFormStartQuest, 1)));
+              Caption(ui->Widget(FormId::StartQuest, 1)));
     ui->SetLevelLabel(7);
-    EXPECT_EQ("Level " + std::to_string(stage) + "-" + std::to_string(index), Caption(ui->Widget(kFormNewLevel, 1)));
+    EXPECT_EQ("Level " + std::to_string(stage) + "-" + std::to_string(index), Caption(ui->Widget(FormId::NewLevel, 1)));
 
     // A layout outside 0..4 hides every button but still sets the texts and the code.
     ui->SetMessageBox("Caption", "Text", 5, 9);
     for (int layoutIndex = 0; layoutIndex < 5; ++layoutIndex)
-        for (const CRefPtr<CKMWindow>& w : ui->List(kFormMsgBox, layoutIndex))
+        for (const CRefPtr<CKMWindow>& w : ui->List(FormId::MsgBox, layoutIndex))
             EXPECT_FALSE(w->visible) << layoutIndex;
-    EXPECT_EQ("Caption", Caption(ui->Widget(kFormMsgBox, 1)));
-    EXPECT_EQ(9, ui->messageCode);
+    EXPECT_EQ("Caption", Caption(ui->Widget(FormId::MsgBox, 1)));
+    EXPECT_EQ(9, ui->MessageCode());
 
     CHiscoresTable table;
     ui->hiscores = &table;
-    ui->highlightRow = 2;
+    ui->HighlightRow(0, 2);
     ui->FillHighScores(0);
     for (int i = 0; i < table.count; ++i)
     {
         char name[64] = {0};
         table.GetName(i, name);
-        EXPECT_EQ(name, Caption(ui->List(kFormHighScores, 1)[size_t(i)])) << i;
-        EXPECT_EQ(std::to_string(table.GetScore(i)), Caption(ui->List(kFormHighScores, 2)[size_t(i)])) << i;
+        EXPECT_EQ(name, Caption(ui->List(FormId::HighScores, 1)[size_t(i)])) << i;
+        EXPECT_EQ(std::to_string(table.GetScore(i)), Caption(ui->List(FormId::HighScores, 2)[size_t(i)])) << i;
         // The caption's colour (its shadow keeps its own).
         const uint32_t colour = i == 2 ? 0xFFFFFFFFu : 0xFFFFFF48u;
-        const CKMWindow& score = *ui->List(kFormHighScores, 2)[size_t(i)];
+        const CKMWindow& score = *ui->List(FormId::HighScores, 2)[size_t(i)];
         EXPECT_TRUE(std::any_of(score.texts.begin(), score.texts.end(),
                                 [&](const CRefPtr<CText>& t) { return t->colour == colour; }))
             << i;
@@ -497,7 +497,7 @@ TEST(LinkTest, OnlyWebAddressesReachTheShell)
 // widest counter is "205/205" (the last level), about 84 units of the bar's font.
 TEST_F(InterfaceEventsTest, TheCloseBoxLeavesTheGemCounterFree)
 {
-    CRefPtr<CKMWindow> close = Child(kFormWinBox, 280);
+    CRefPtr<CKMWindow> close = Child(FormId::WinBox, 280);
     ASSERT_TRUE(close);
     const float closeLeft = close->worldPosition.x - close->size.w / 2;
     const float closeBottom = close->worldPosition.y - close->size.h / 2;
@@ -526,7 +526,7 @@ TEST_F(InterfaceEventsTest, StoryAndHelpPagesShowPicturesOfTheirOwn)
         for (size_t j = i + 1; j < contents.size(); ++j)
             EXPECT_NE(contents[i], contents[j]) << "pages " << i << " and " << j;
 
-    const WidgetList& pages = ui->List(kFormIntro, 0);
+    const WidgetList& pages = ui->List(FormId::Intro, 0);
     ASSERT_EQ(3u, pages.size());
     CRefPtr<CTexture> intro = rec.device->GetTextureByName("Intro");
     ASSERT_TRUE(intro);

@@ -63,62 +63,63 @@ TEST_F(FormSetTest, ShippedFormsBuildWithEveryBinding)
         ASSERT_TRUE(ui->FormAt(i)) << i;
         EXPECT_FALSE(ui->FormAt(i)->visible) << i;
     }
-    EXPECT_EQ(ui->FormAt(kFormWinBox), ui->forms.back());
-    EXPECT_EQ(ui->FormAt(kFormQuest), ui->Form("Quest"));
+    EXPECT_EQ(ui->Form(FormId::WinBox), ui->forms.back());
+    EXPECT_EQ(ui->FormAt(int(FormId::Quest)), ui->Form(FormId::Quest));
 
     // Every handle the screens address.
     struct Handle
     {
-        int form;
+        FormId form;
         int first, last;
     };
-    const Handle handles[] = {{kFormMainMenu, 1, 3},       {kFormMainMenu, 11111, 11113}, {kFormQuest, 1, 2},
-                              {kFormQuest, 6, 7},          {kFormQuest, 9, 9},            {kFormQuest, 105, 105},
-                              {kFormQuest, 203, 203},      {kFormStatistics, 0, 15},      {kFormShop, 1, 2},
-                              {kFormShop, 5, 7},           {kFormMap, 1, 1},              {kFormMap, 10, 10},
-                              {kFormMap, 30, 31},          {kFormNewLevel, 1, 1},         {kFormMemory, 1, 2},
-                              {kFormArcade, 1, 1},         {kFormThimbles, 1, 3},         {kFormBlinker, 1, 4},
-                              {kFormNewProfile, 1, 5},     {kFormMsgBox, 1, 2},           {kFormStartQuest, 1, 1},
-                              {kFormTutorial, 100, 101},   {kFormTutorial, 105, 105},     {kFormTutorial, 200, 201},
-                              {kFormOptions, 1, 6},        {kFormTrophies, 0, 0}};
+    const Handle handles[] = {{FormId::MainMenu, 1, 3},       {FormId::MainMenu, 11111, 11113}, {FormId::Quest, 1, 2},
+                              {FormId::Quest, 6, 7},          {FormId::Quest, 9, 9},            {FormId::Quest, 105, 105},
+                              {FormId::Quest, 203, 203},      {FormId::Statistics, 0, 15},      {FormId::Shop, 1, 2},
+                              {FormId::Shop, 5, 7},           {FormId::Map, 1, 1},              {FormId::Map, 10, 10},
+                              {FormId::Map, 30, 31},          {FormId::NewLevel, 1, 1},         {FormId::Memory, 1, 2},
+                              {FormId::Arcade, 1, 1},         {FormId::Thimbles, 1, 3},         {FormId::Blinker, 1, 4},
+                              {FormId::NewProfile, 1, 5},     {FormId::MsgBox, 1, 2},           {FormId::StartQuest, 1, 1},
+                              {FormId::Tutorial, 100, 101},   {FormId::Tutorial, 105, 105},     {FormId::Tutorial, 200, 201},
+                              {FormId::Options, 1, 6},        {FormId::Trophies, 0, 0}};
     for (const Handle& h : handles)
         for (int n = h.first; n <= h.last; ++n)
-            EXPECT_TRUE(ui->Widget(h.form, n)) << "form " << h.form << " element " << n;
+            EXPECT_TRUE(ui->Widget(h.form, n)) << "form " << int(h.form) << " element " << n;
 
     // Lists the screens index by position, and the group vectors.
     struct Count
     {
-        int form, index;
+        FormId form;
+        int index;
         size_t size;
     };
-    const Count lists[] = {{kFormQuest, 0, 4},      {kFormQuest, 1, 2},      {kFormQuest, 2, 2},
-                           {kFormShop, 0, 4},       {kFormShop, 1, 2},       {kFormShop, 5, 16},
-                           {kFormShop, 6, 16},      {kFormShop, 7, 16},      {kFormShop, 8, 16},
-                           {kFormMap, 4, 4},        {kFormMap, 5, 4},        {kFormMap, 6, 5},
-                           {kFormMap, 7, 6},        {kFormMap, 8, 8},        {kFormMap, 9, 10},
-                           {kFormMap, 10, 12},      {kFormProfiles, 0, 6},   {kFormMsgBox, 2, 2},
-                           {kFormMsgBox, 3, 2},     {kFormHighScores, 0, 10}, {kFormHighScores, 1, 10},
-                           {kFormHighScores, 2, 10}, {kFormSplash, 0, 1}};
+    const Count lists[] = {{FormId::Quest, 0, 4},      {FormId::Quest, 1, 2},      {FormId::Quest, 2, 2},
+                           {FormId::Shop, 0, 4},       {FormId::Shop, 1, 2},       {FormId::Shop, 5, 16},
+                           {FormId::Shop, 6, 16},      {FormId::Shop, 7, 16},      {FormId::Shop, 8, 16},
+                           {FormId::Map, 4, 4},        {FormId::Map, 5, 4},        {FormId::Map, 6, 5},
+                           {FormId::Map, 7, 6},        {FormId::Map, 8, 8},        {FormId::Map, 9, 10},
+                           {FormId::Map, 10, 12},      {FormId::Profiles, 0, 6},   {FormId::MsgBox, 2, 2},
+                           {FormId::MsgBox, 3, 2},     {FormId::HighScores, 0, 10}, {FormId::HighScores, 1, 10},
+                           {FormId::HighScores, 2, 10}, {FormId::Splash, 0, 1}};
     for (const Count& c : lists)
-        EXPECT_EQ(c.size, ui->List(c.form, c.index).size()) << "form " << c.form << " list " << c.index;
-    const Count groups[] = {{kFormShop, 0, 11}, {kFormTutorial, 0, 7}, {kFormTrophies, 0, 18},
-                            {kFormHelp, 0, 3},  {kFormNewspaper, 0, 4}};
+        EXPECT_EQ(c.size, ui->List(c.form, c.index).size()) << "form " << int(c.form) << " list " << c.index;
+    const Count groups[] = {{FormId::Shop, 0, 11}, {FormId::Tutorial, 0, 7}, {FormId::Trophies, 0, 18},
+                            {FormId::Help, 0, 3},  {FormId::Newspaper, 0, 4}};
     for (const Count& c : groups)
-        EXPECT_EQ(c.size, ui->Block(c.form).groups.size()) << "form " << c.form;
+        EXPECT_EQ(c.size, ui->Block(c.form).groups.size()) << "form " << int(c.form);
     EXPECT_GE(ui->GroupCount(), 2);
-    EXPECT_EQ(3u, ui->Block(kFormShop).colours.size());
-    EXPECT_EQ(ui->List(kFormShop, 2).size(), ui->Block(kFormShop).colours[0].size());
-    EXPECT_FALSE(ui->Group(kFormTrophies, 0).widgets.empty());
-    EXPECT_FALSE(ui->Block(kFormTutorial).points[1].empty());
+    EXPECT_EQ(3u, ui->Block(FormId::Shop).colours.size());
+    EXPECT_EQ(ui->List(FormId::Shop, 2).size(), ui->Block(FormId::Shop).colours[0].size());
+    EXPECT_FALSE(ui->Group(FormId::Trophies, 0).widgets.empty());
+    EXPECT_FALSE(ui->Block(FormId::Tutorial).points[1].empty());
 
     // Set-up after the elements: the z-orders of the table, the play screen's hidden
     // overlay and cut gauge, the map's story.
-    EXPECT_EQ(-550, ui->FormAt(kFormMsgBox)->zOrder);
-    EXPECT_EQ(-650, ui->FormAt(kFormWinBox)->zOrder);
-    CRefPtr<CKMWindow> overlay = ui->Widget(kFormQuest, 2);
+    EXPECT_EQ(-550, ui->Form(FormId::MsgBox)->zOrder);
+    EXPECT_EQ(-650, ui->Form(FormId::WinBox)->zOrder);
+    CRefPtr<CKMWindow> overlay = ui->Widget(FormId::Quest, 2);
     EXPECT_FALSE(overlay->visible);
     EXPECT_FALSE(overlay->active);
-    EXPECT_EQ(4u, ui->List(kFormQuest, 0)[3]->sprites[0]->corners.size());
+    EXPECT_EQ(4u, ui->List(FormId::Quest, 0)[3]->sprites[0]->corners.size());
     ASSERT_EQ(40u, ui->storyTexts.size());
     for (const std::string& text : ui->storyTexts)
         EXPECT_FALSE(text.empty());
@@ -133,7 +134,7 @@ TEST_F(FormSetTest, MapSpotsLieOnTheRoadOfThePicture)
     ASSERT_EQ(1, ui->Load(folders, layout, params));
     size_t spot = 0;
     for (int list = 6; list <= 10; ++list)
-        for (const CRefPtr<CKMWindow>& w : ui->List(kFormMap, list))
+        for (const CRefPtr<CKMWindow>& w : ui->List(FormId::Map, list))
         {
             ASSERT_LT(spot, kMapSpotCount);
             EXPECT_NEAR(kMapSpots[spot][0] - 512.0f, w->localPosition.x, 1.0f) << "spot " << spot;
@@ -150,10 +151,10 @@ TEST_F(FormSetTest, MapSpotsLieOnTheRoadOfThePicture)
 TEST_F(FormSetTest, TheMapsPicturesSpotsAndFlagKeepClearOfItsCaptionAndButtons)
 {
     ASSERT_EQ(1, ui->Load(folders, layout, params));
-    const CRefPtr<CKMForm> map = ui->FormAt(kFormMap);
+    const CRefPtr<CKMForm> map = ui->Form(FormId::Map);
     std::vector<std::pair<std::string, Box>> fixed;
-    fixed.push_back({"caption", box(*ui->Widget(kFormMap, 1))});
-    fixed.push_back({"story", box(*ui->Widget(kFormMap, 10))});
+    fixed.push_back({"caption", box(*ui->Widget(FormId::Map, 1))});
+    fixed.push_back({"story", box(*ui->Widget(FormId::Map, 10))});
     for (int id : {150, 151, 152, 153, 154, 155, 159})
     {
         ASSERT_TRUE(map->FindChild(id)) << id;
@@ -164,16 +165,16 @@ TEST_F(FormSetTest, TheMapsPicturesSpotsAndFlagKeepClearOfItsCaptionAndButtons)
     herald.right = box(*map->FindChild(155)).right;
     herald.top += 24.0f;
     fixed.push_back({"the Herald", herald});
-    for (const CRefPtr<CKMWindow>& halo : ui->List(kFormMap, 4))
+    for (const CRefPtr<CKMWindow>& halo : ui->List(FormId::Map, 4))
         fixed.push_back({"stage halo", box(*halo)});
 
     for (int list = 0; list <= 3; ++list)
-        for (const CRefPtr<CKMWindow>& w : ui->List(kFormMap, list))
+        for (const CRefPtr<CKMWindow>& w : ui->List(FormId::Map, list))
             for (const auto& f : fixed)
                 EXPECT_FALSE(box(*w).Meets(f.second)) << "a picture of list " << list << " meets " << f.first;
     int spot = 0;
     for (int list = 6; list <= 10; ++list)
-        for (const CRefPtr<CKMWindow>& w : ui->List(kFormMap, list))
+        for (const CRefPtr<CKMWindow>& w : ui->List(FormId::Map, list))
         {
             ++spot;
             for (const auto& f : fixed)
@@ -182,7 +183,7 @@ TEST_F(FormSetTest, TheMapsPicturesSpotsAndFlagKeepClearOfItsCaptionAndButtons)
     for (int level = 2; level <= 41; ++level)
     {
         ui->SetLevelPairLabel(level, 0);
-        const CRefPtr<CKMWindow> flag = ui->Widget(kFormMap, 30);
+        const CRefPtr<CKMWindow> flag = ui->Widget(FormId::Map, 30);
         ASSERT_TRUE(flag && flag->visible);
         for (const auto& f : fixed)
             EXPECT_FALSE(box(*flag).Meets(f.second)) << "the flag at level " << level << " meets " << f.first;
@@ -195,15 +196,15 @@ TEST_F(FormSetTest, TheMapsPicturesSpotsAndFlagKeepClearOfItsCaptionAndButtons)
 TEST_F(FormSetTest, TheShopsDescriptionDialAndDoneKeepApartAndTheSandGlassSitsInItsItem)
 {
     ASSERT_EQ(1, ui->Load(folders, layout, params));
-    const CRefPtr<CKMWindow> description = ui->Widget(kFormShop, 1);
-    const CRefPtr<CKMWindow> done = ui->FormAt(kFormShop)->FindChild(31);
+    const CRefPtr<CKMWindow> description = ui->Widget(FormId::Shop, 1);
+    const CRefPtr<CKMWindow> done = ui->Form(FormId::Shop)->FindChild(31);
     ASSERT_TRUE(description && done);
     const float lineHeight = 26.0f;  // the description's font at its size, on the screen
     Box text = box(*description);
     text.top = description->worldPosition.y + lineHeight;
     text.bottom = description->worldPosition.y - 6.0f * lineHeight;
     for (int list : {0, 1})
-        for (const CRefPtr<CKMWindow>& dial : ui->List(kFormShop, list))
+        for (const CRefPtr<CKMWindow>& dial : ui->List(FormId::Shop, list))
         {
             EXPECT_FALSE(box(*dial).Meets(text)) << "dial list " << list;
             EXPECT_FALSE(box(*dial).Meets(box(*done))) << "dial list " << list;
@@ -211,7 +212,7 @@ TEST_F(FormSetTest, TheShopsDescriptionDialAndDoneKeepApartAndTheSandGlassSitsIn
 
     CShopSettings shop;
     shop.Load(ORB_GAME_DIR "/Data/Config/Skin.cfg", "Shop");
-    const Box frame = box(*ui->List(kFormShop, 7).at(kShopItemSandGlass));
+    const Box frame = box(*ui->List(FormId::Shop, 7).at(kShopItemSandGlass));
     const float* c = shop.sandboxFrontPos;
     const float* size = shop.sandboxFrontSize;
     const Box glass{c[0] - size[0] * 0.5f, c[0] + size[0] * 0.5f, c[1] - size[1] * 0.5f, c[1] + size[1] * 0.5f};
@@ -226,15 +227,15 @@ TEST_F(FormSetTest, TheShopsDescriptionDialAndDoneKeepApartAndTheSandGlassSitsIn
 TEST_F(FormSetTest, DialogsDrawOverTheirScreens)
 {
     ASSERT_EQ(1, ui->Load(folders, layout, params));
-    auto order = [&](int form) {
+    auto order = [&](FormId form) {
         const auto& list = ui->formsManager->forms;
-        return std::find(list.begin(), list.end(), ui->FormAt(form)) - list.begin();
+        return std::find(list.begin(), list.end(), ui->Form(form)) - list.begin();
     };
-    const int pairs[][2] = {{kFormMainMenu, kFormOptions}, {kFormQuest, kFormGameMenu}, {kFormMap, kFormNewspaper},
-                            {kFormProfiles, kFormMsgBox},  {kFormShop, kFormMsgBox},    {kFormQuest, kFormStatistics},
-                            {kFormQuest, kFormTutorial},   {kFormMainMenu, kFormWinBox}};
+    const FormId pairs[][2] = {{FormId::MainMenu, FormId::Options}, {FormId::Quest, FormId::GameMenu}, {FormId::Map, FormId::Newspaper},
+                            {FormId::Profiles, FormId::MsgBox},  {FormId::Shop, FormId::MsgBox},    {FormId::Quest, FormId::Statistics},
+                            {FormId::Quest, FormId::Tutorial},   {FormId::MainMenu, FormId::WinBox}};
     for (const auto& p : pairs)
-        EXPECT_LT(order(p[0]), order(p[1])) << p[0] << " under " << p[1];
+        EXPECT_LT(order(p[0]), order(p[1])) << int(p[0]) << " under " << int(p[1]);
 }
 
 TEST_F(FormSetTest, AFormWithoutABoundWidgetFailsNamingFormAndNumber)
@@ -246,8 +247,8 @@ TEST_F(FormSetTest, AFormWithoutABoundWidgetFailsNamingFormAndNumber)
     ASSERT_NE(std::string::npos, message);
     EXPECT_NE(std::string::npos, log.find("Element 1 not found", message));
     // The forms before it were built and stay; nothing after it was.
-    EXPECT_EQ(size_t(kFormNewLevel + 1), ui->forms.size());
-    EXPECT_FALSE(ui->FormAt(kFormGameMenu));
+    EXPECT_EQ(size_t(int(FormId::NewLevel) + 1), ui->forms.size());
+    EXPECT_FALSE(ui->Form(FormId::GameMenu));
 }
 
 TEST_F(FormSetTest, APlayScreenWithTooFewGaugeQuartersFails)
@@ -279,10 +280,10 @@ TEST_F(FormSetTest, TheLastHandleOfANumberWinsAndUnboundNumbersStayWithTheForm)
                          "ELEMENT STATIC { SIZE 10 10 TEXT \"second\" INTERRUPT 1 }\n"
                          "ELEMENT STATIC { SIZE 10 10 TEXT \"other\" INTERRUPT 50 }\n");
     ASSERT_EQ(1, ui->Load(folders, layout, params));
-    CRefPtr<CKMForm> form = ui->FormAt(kFormNewLevel);
+    CRefPtr<CKMForm> form = ui->Form(FormId::NewLevel);
     ASSERT_EQ(3u, form->children.size());
-    EXPECT_EQ(form->children[1], ui->Widget(kFormNewLevel, 1));
-    EXPECT_FALSE(ui->Widget(kFormNewLevel, 50));
+    EXPECT_EQ(form->children[1], ui->Widget(FormId::NewLevel, 1));
+    EXPECT_FALSE(ui->Widget(FormId::NewLevel, 50));
 }
 
 TEST_F(FormSetTest, SplashGroupsGrowToTheHighestNumber)
@@ -294,10 +295,10 @@ TEST_F(FormSetTest, SplashGroupsGrowToTheHighestNumber)
                        "ELEMENT STATIC { SIZE 10 10 TEXT \"two again\" INTERRUPT 2 }\n");
     ASSERT_EQ(1, ui->Load(folders, layout, params));
     ASSERT_EQ(4, ui->GroupCount());
-    EXPECT_TRUE(ui->Group(kFormSplash, 0).widgets.empty());
-    EXPECT_EQ(2u, ui->Group(kFormSplash, 1).widgets.size());
-    EXPECT_EQ(1u, ui->Group(kFormSplash, 3).widgets.size());
-    EXPECT_TRUE(ui->List(kFormSplash, 1).empty());
+    EXPECT_TRUE(ui->Group(FormId::Splash, 0).widgets.empty());
+    EXPECT_EQ(2u, ui->Group(FormId::Splash, 1).widgets.size());
+    EXPECT_EQ(1u, ui->Group(FormId::Splash, 3).widgets.size());
+    EXPECT_TRUE(ui->List(FormId::Splash, 1).empty());
 }
 
 // The logos and the store link are files of the current folder.
@@ -333,18 +334,18 @@ TEST_F(MainMenuFilesTest, WithBothLogosTheyTakeTheCornerAndTheStoreLinkItsAddres
     ASSERT_TRUE(ui->logoA);
     ASSERT_TRUE(ui->logoB);
     EXPECT_TRUE(rec.device->GetTextureByName("fsdata\\logo_a.png"));
-    CRefPtr<CKMWindow> a = ui->Widget(kFormMainMenu, 11112);
+    CRefPtr<CKMWindow> a = ui->Widget(FormId::MainMenu, 11112);
     EXPECT_FALSE(a->visible);
-    EXPECT_TRUE(ui->Widget(kFormMainMenu, 11113)->visible);
-    EXPECT_TRUE(ui->Widget(kFormMainMenu, kIdLogoHover)->visible);
+    EXPECT_TRUE(ui->Widget(FormId::MainMenu, 11113)->visible);
+    EXPECT_TRUE(ui->Widget(FormId::MainMenu, kIdLogoHover)->visible);
     // The picture's own size, 16 units in from the right and bottom edges.
     EXPECT_FLOAT_EQ(96.0f, a->baseSize.w);
     EXPECT_FLOAT_EQ(64.0f, a->baseSize.h);
     EXPECT_FLOAT_EQ(512.0f - 16.0f - 48.0f, a->localPosition.x);
     EXPECT_FLOAT_EQ(-384.0f + 16.0f + 32.0f, a->localPosition.y);
     EXPECT_EQ("https://example.org/orblight", ui->appStoreUrl);
-    EXPECT_TRUE(ui->Widget(kFormMainMenu, 3)->visible);
-    EXPECT_TRUE(ui->Widget(kFormMainMenu, 3)->active);
+    EXPECT_TRUE(ui->Widget(FormId::MainMenu, 3)->visible);
+    EXPECT_TRUE(ui->Widget(FormId::MainMenu, 3)->active);
 }
 
 TEST_F(MainMenuFilesTest, OneLogoIsNoLogoAndAShortAddressDisablesTheLink)
@@ -354,12 +355,12 @@ TEST_F(MainMenuFilesTest, OneLogoIsNoLogoAndAShortAddressDisablesTheLink)
     ASSERT_EQ(1, ui->Load(folders, layout, params));
     EXPECT_EQ(0, ui->logoFlag);
     EXPECT_FALSE(ui->logoA);
-    EXPECT_FALSE(ui->Widget(kFormMainMenu, 11112)->visible);
-    EXPECT_FALSE(ui->Widget(kFormMainMenu, 11113)->visible);
-    EXPECT_FALSE(ui->Widget(kFormMainMenu, kIdLogoHover)->visible);
+    EXPECT_FALSE(ui->Widget(FormId::MainMenu, 11112)->visible);
+    EXPECT_FALSE(ui->Widget(FormId::MainMenu, 11113)->visible);
+    EXPECT_FALSE(ui->Widget(FormId::MainMenu, kIdLogoHover)->visible);
     EXPECT_TRUE(ui->appStoreUrl.empty());
-    EXPECT_TRUE(ui->Widget(kFormMainMenu, 3)->visible);
-    EXPECT_FALSE(ui->Widget(kFormMainMenu, 3)->active);
+    EXPECT_TRUE(ui->Widget(FormId::MainMenu, 3)->visible);
+    EXPECT_FALSE(ui->Widget(FormId::MainMenu, 3)->active);
 }
 
 // A file written on Windows ends its lines in a carriage return and a line feed: the
@@ -381,15 +382,15 @@ TEST_F(MainMenuFilesTest, AStoreAddressWithWindowsLineEndsOpensTheSameLink)
         WriteText("AppStoreURL.txt", c.text);
         ASSERT_EQ(1, ui->Load(folders, layout, params));
         EXPECT_EQ(c.url, ui->appStoreUrl) << c.text;
-        EXPECT_TRUE(ui->Widget(kFormMainMenu, 3)->visible) << c.text;
-        EXPECT_EQ(c.active, ui->Widget(kFormMainMenu, 3)->active != 0) << c.text;
+        EXPECT_TRUE(ui->Widget(FormId::MainMenu, 3)->visible) << c.text;
+        EXPECT_EQ(c.active, ui->Widget(FormId::MainMenu, 3)->active != 0) << c.text;
     }
 }
 
 TEST_F(MainMenuFilesTest, WithoutAStoreAddressTheLinkIsHidden)
 {
     ASSERT_EQ(1, ui->Load(folders, layout, params));
-    EXPECT_FALSE(ui->Widget(kFormMainMenu, 3)->visible);
+    EXPECT_FALSE(ui->Widget(FormId::MainMenu, 3)->visible);
 }
 
 TEST(StoryTest, HashLinesEndTheTextsAndTheFirstLineIsATitle)

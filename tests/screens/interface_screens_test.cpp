@@ -49,15 +49,15 @@ protected:
 
     static std::string Name(int i) { return std::string("P") + char('0' + i / 10) + char('0' + i % 10); }
 
-    void Show(int form)
+    void Show(FormId form)
     {
-        ui->FormAt(form)->SetVisible(1);
-        ui->FormAt(form)->enabled = 1;
+        ui->Form(form)->SetVisible(1);
+        ui->Form(form)->enabled = 1;
     }
 
-    int Click(int form, int id)
+    int Click(FormId form, int id)
     {
-        CRefPtr<CKMWindow> w = ui->FormAt(form)->FindChild(id);
+        CRefPtr<CKMWindow> w = ui->Form(form)->FindChild(id);
         EXPECT_TRUE(w) << "no widget " << id;
         ui->OnMouseDown(w->worldPosition.x, w->worldPosition.y);
         return ui->OnMouseUp(w->worldPosition.x, w->worldPosition.y);
@@ -95,7 +95,7 @@ int DrawnAlpha(const CText& text)
 
 TEST_F(InterfaceScreensTest, TextsFadeWithTheirForm)
 {
-    CRefPtr<CKMForm> options = ui->FormAt(kFormOptions);
+    CRefPtr<CKMForm> options = ui->Form(FormId::Options);
     CRefPtr<CKMWindow> ok = options->FindChild(230);
     ASSERT_TRUE(ok && !ok->texts.empty());
     const CText& caption = *ok->texts[0];
@@ -118,7 +118,7 @@ TEST_F(InterfaceScreensTest, TextsFadeWithTheirForm)
 
 TEST_F(InterfaceScreensTest, GroupFadesShowHideAndTurnWithoutEvents)
 {
-    const WidgetList& page = ui->Group(kFormNewspaper, 1).widgets;
+    const WidgetList& page = ui->Group(FormId::Newspaper, 1).widgets;
     ASSERT_FALSE(page.empty());
     for (const CRefPtr<CKMWindow>& w : page)
         w->SetVisible(0);
@@ -154,13 +154,13 @@ TEST_F(InterfaceScreensTest, GroupFadesShowHideAndTurnWithoutEvents)
 
 TEST_F(InterfaceScreensTest, ClickToGoOnBlinksOnlyOnAShownAndEnabledScreen)
 {
-    const WidgetList& blink = ui->List(kFormBackground, 0);
+    const WidgetList& blink = ui->List(FormId::Background, 0);
     ASSERT_FALSE(blink.empty());
     ui->HideListWidgets();
     // Hidden form: the timer does not run.
     Run(4.0f);
     EXPECT_FALSE(blink[0]->visible);
-    Show(kFormBackground);
+    Show(FormId::Background);
     Run(3.0f);
     EXPECT_FALSE(blink[0]->visible);
     Run(0.1f); // past 3 s: it fades in at one unit a second
@@ -174,7 +174,7 @@ TEST_F(InterfaceScreensTest, ClickToGoOnBlinksOnlyOnAShownAndEnabledScreen)
     EXPECT_FALSE(blink[0]->visible);
 
     // A disabled form (a dialog over it) freezes its blinking.
-    ui->FormAt(kFormBackground)->enabled = 0;
+    ui->Form(FormId::Background)->enabled = 0;
     Run(4.0f);
     EXPECT_FALSE(blink[0]->visible);
 }
@@ -183,26 +183,26 @@ TEST_F(InterfaceScreensTest, ClickToGoOnBlinksOnlyOnAShownAndEnabledScreen)
 // with that life (12 + icon), and the tip's OK button closes the tip (220).
 TEST_F(InterfaceScreensTest, ClickableWidgetsCarryTheIdsTheCommandsAnswer)
 {
-    const WidgetList& icons = ui->List(kFormQuest, 5);
+    const WidgetList& icons = ui->List(FormId::Quest, 5);
     ASSERT_GE(icons.size(), 2u);
     EXPECT_EQ(12, icons[0]->id);
     EXPECT_EQ(13, icons[1]->id);
-    EXPECT_TRUE(ui->FormAt(kFormQuest)->FindChild(10).IsValid());  // hint
-    EXPECT_TRUE(ui->FormAt(kFormQuest)->FindChild(11).IsValid());  // menu
+    EXPECT_TRUE(ui->Form(FormId::Quest)->FindChild(10).IsValid());  // hint
+    EXPECT_TRUE(ui->Form(FormId::Quest)->FindChild(11).IsValid());  // menu
 
-    CRefPtr<CKMWindow> ok = ui->FormAt(kFormTutorial)->FindChild(220);
+    CRefPtr<CKMWindow> ok = ui->Form(FormId::Tutorial)->FindChild(220);
     ASSERT_TRUE(ok.IsValid());
-    EXPECT_TRUE(ok == ui->Widget(kFormTutorial, 105));
+    EXPECT_TRUE(ok == ui->Widget(FormId::Tutorial, 105));
 }
 
 TEST_F(InterfaceScreensTest, PlainLevelsLeaveTheScoreLabelWhileTheCounterRuns)
 {
-    CRefPtr<CKMWindow> label = ui->Widget(kFormQuest, 6);
+    CRefPtr<CKMWindow> label = ui->Widget(FormId::Quest, 6);
     ui->SetCounter(100, 0);
     EXPECT_EQ("100", Caption(label));
     ui->SetCounter(3000, 1);
     EXPECT_EQ("100", Caption(label)); // the count starts from what shows
-    ui->questMode = 1;
+    ui->SetQuestMode(1);
     Run(2.0f);
     EXPECT_EQ(3000, ui->shownScore);
     EXPECT_EQ("100", Caption(label));
@@ -210,7 +210,7 @@ TEST_F(InterfaceScreensTest, PlainLevelsLeaveTheScoreLabelWhileTheCounterRuns)
     ui->SetCounter(5, 0);
     EXPECT_EQ(3000, ui->lastCounter);
     EXPECT_EQ(3000, ui->shownScore);
-    ui->questMode = 0;
+    ui->SetQuestMode(0);
     // Counting down lands exactly on the target.
     ui->SetCounter(1200, 1);
     Run(2.0f);
@@ -269,7 +269,7 @@ TEST_F(InterfaceScreensTest, MapPicturesHoldMemoryOnlyForTheirStage)
 std::vector<std::string> Rows(const CInterface& ui)
 {
     std::vector<std::string> out;
-    for (const CRefPtr<CKMWindow>& w : ui.List(kFormProfiles, 0))
+    for (const CRefPtr<CKMWindow>& w : ui.List(FormId::Profiles, 0))
     {
         const CKMCheckbox& row = static_cast<const CKMCheckbox&>(*w);
         std::string text = row.texts.empty() ? "?" : row.texts[0]->text;
@@ -293,36 +293,36 @@ TEST_F(InterfaceScreensTest, ProfileRowsScrollWithinTheListAndKeepTheChoiceInSig
     EXPECT_EQ((std::vector<std::string>{add + "*", "-", "-", "-", "-", "-"}), Rows(*ui));
 
     MakePlayers(10);
-    Show(kFormProfiles);
+    Show(FormId::Profiles);
     ui->profileScroll = -1;
     ui->selectedProfile = 1;
     ui->RefreshProfileRows();
     EXPECT_EQ((std::vector<std::string>{add, "P00", "P01*", "P02", "P03", "P04"}), Rows(*ui));
-    Click(kFormProfiles, 183); // already at the top
+    Click(FormId::Profiles, 183); // already at the top
     EXPECT_EQ(-1, ui->profileScroll);
     for (int i = 0; i < 8; ++i)
-        Click(kFormProfiles, 184);
+        Click(FormId::Profiles, 184);
     EXPECT_EQ(4, ui->profileScroll); // 10 - 4 = 6 rows: the last player is in the last row
     EXPECT_EQ((std::vector<std::string>{"P04", "P05", "P06", "P07", "P08", "P09"}), Rows(*ui));
 
     // A choice out of sight below the rows is brought into the last row by OK.
     ui->profileScroll = 0;
     ui->selectedProfile = 8;
-    ASSERT_EQ(1, Click(kFormProfiles, 180));
+    ASSERT_EQ(1, Click(FormId::Profiles, 180));
     EXPECT_EQ(180, ui->events[0].id);
     EXPECT_EQ(3, ui->profileScroll);
     EXPECT_EQ("P08*", Rows(*ui)[5]);
-    EXPECT_EQ(String(25) + "P08", Caption(ui->Widget(kFormMainMenu, 1)));
+    EXPECT_EQ(String(25) + "P08", Caption(ui->Widget(FormId::MainMenu, 1)));
 
     // The player of the main menu comes back with Back, and its row is in sight.
     Run(1.0f);
-    Show(kFormMainMenu);
+    Show(FormId::MainMenu);
     ui->selectedProfile = 9;
-    EXPECT_EQ(0, Click(kFormMainMenu, 6));
+    EXPECT_EQ(0, Click(FormId::MainMenu, 6));
     Run(1.0f);
     ui->selectedProfile = 2;
     ui->profileScroll = 0;
-    ASSERT_EQ(1, Click(kFormProfiles, 181));
+    ASSERT_EQ(1, Click(FormId::Profiles, 181));
     EXPECT_EQ(181, ui->events[0].id);
     EXPECT_EQ(9, ui->selectedProfile);
     EXPECT_EQ(4, ui->profileScroll);
@@ -340,26 +340,26 @@ TEST_F(InterfaceScreensTest, WithoutAChosenPlayerPlayAndDeleteDoNothing)
 {
     MakePlayers(3);
     Run(0.05f);
-    Show(kFormProfiles);
+    Show(FormId::Profiles);
     ui->profileScroll = -1;
     ui->selectedProfile = -1;
     ui->RefreshProfileRows();
-    EXPECT_EQ(0, Click(kFormProfiles, 180));
-    EXPECT_EQ(0, Click(kFormProfiles, 182));
-    EXPECT_FALSE(ui->FormAt(kFormMsgBox)->visible);
-    EXPECT_TRUE(ui->FormAt(kFormProfiles)->enabled);
+    EXPECT_EQ(0, Click(FormId::Profiles, 180));
+    EXPECT_EQ(0, Click(FormId::Profiles, 182));
+    EXPECT_FALSE(ui->Form(FormId::MsgBox)->visible);
+    EXPECT_TRUE(ui->Form(FormId::Profiles)->enabled);
     EXPECT_TRUE(Run(1.0f).empty()); // nothing faded
     EXPECT_EQ(3u, ui->profiles->profiles.size());
     // A row chosen, the same buttons work.
-    Click(kFormProfiles, kIdProfileRowFirst + 2);
+    Click(FormId::Profiles, kIdProfileRowFirst + 2);
     EXPECT_EQ(1, ui->selectedProfile);
     // A second click on the chosen row leaves it chosen and checked.
-    Click(kFormProfiles, kIdProfileRowFirst + 2);
+    Click(FormId::Profiles, kIdProfileRowFirst + 2);
     EXPECT_EQ(1, ui->selectedProfile);
     EXPECT_EQ((std::vector<std::string>{String(26), "P00", "P01*", "P02", "-", "-"}), Rows(*ui));
-    EXPECT_EQ(0, Click(kFormProfiles, 182));
-    EXPECT_EQ(1, ui->messageCode);
-    EXPECT_EQ("Delete the player P01?", Caption(ui->Widget(kFormMsgBox, 2)));
+    EXPECT_EQ(0, Click(FormId::Profiles, 182));
+    EXPECT_EQ(1, ui->MessageCode());
+    EXPECT_EQ("Delete the player P01?", Caption(ui->Widget(FormId::MsgBox, 2)));
 }
 
 TEST_F(InterfaceScreensTest, DeletingTakesOnlyTheChosenPlayersFolder)
@@ -367,18 +367,18 @@ TEST_F(InterfaceScreensTest, DeletingTakesOnlyTheChosenPlayersFolder)
     MakePlayers(3);
     std::ofstream(folders.players + "P01/Settings.ini") << "[Main]\n";
     std::ofstream(root + "Keep.txt") << "beside the players folder";
-    Show(kFormProfiles);
+    Show(FormId::Profiles);
     ui->selectedProfile = 1;
-    Click(kFormProfiles, 182);
+    Click(FormId::Profiles, 182);
     Run(0.5f);
-    EXPECT_EQ(0, Click(kFormMsgBox, 202));
+    EXPECT_EQ(0, Click(FormId::MsgBox, 202));
     EXPECT_FALSE(fs::exists(folders.players + "P01"));
     EXPECT_TRUE(fs::exists(folders.players + "P00"));
     EXPECT_TRUE(fs::exists(folders.players + "P02"));
     EXPECT_TRUE(fs::exists(root + "Keep.txt"));
     EXPECT_EQ(0, ui->selectedProfile);
     EXPECT_EQ(-1, ui->profileScroll);
-    EXPECT_TRUE(ui->FormAt(kFormProfiles)->enabled);
+    EXPECT_TRUE(ui->Form(FormId::Profiles)->enabled);
 }
 
 TEST_F(InterfaceScreensTest, APlayerThatCannotBeMadeKeepsTheDialogOpen)
@@ -389,19 +389,19 @@ TEST_F(InterfaceScreensTest, APlayerThatCannotBeMadeKeepsTheDialogOpen)
     for (bool clicked : {false, true})
     {
         Run(1.0f);
-        Show(kFormNewProfile);
-        ui->FormAt(kFormMainMenu)->SetVisible(0);
-        ui->FormAt(kFormProfiles)->SetVisible(0);
+        Show(FormId::NewProfile);
+        ui->Form(FormId::MainMenu)->SetVisible(0);
+        ui->Form(FormId::Profiles)->SetVisible(0);
         ui->SetProfileText("Zed", 0);
         ui->selectedProfile = 1;
-        const int result = clicked ? Click(kFormNewProfile, 195) : ui->OnKeyDown(0x0D);
+        const int result = clicked ? Click(FormId::NewProfile, 195) : ui->OnKeyDown(0x0D);
         EXPECT_EQ(0, result) << clicked;
         if (clicked)
         {
             EXPECT_TRUE(ui->events.empty());
         }
-        EXPECT_TRUE(ui->FormAt(kFormNewProfile)->visible) << clicked;
-        EXPECT_FALSE(ui->FormAt(kFormMainMenu)->visible) << clicked;
+        EXPECT_TRUE(ui->Form(FormId::NewProfile)->visible) << clicked;
+        EXPECT_FALSE(ui->Form(FormId::MainMenu)->visible) << clicked;
         EXPECT_EQ(1, ui->selectedProfile) << clicked;
         EXPECT_EQ(2u, ui->profiles->profiles.size());
     }
@@ -415,10 +415,10 @@ TEST_F(InterfaceScreensTest, APlayerThatCannotBeMadeKeepsTheDialogOpen)
 
 TEST_F(InterfaceScreensTest, NameEntryKeepsOneLineOfAtMostTwelveAllowedCharacters)
 {
-    Show(kFormNewProfile);
-    CRefPtr<CKMWindow> label = ui->Widget(kFormNewProfile, 1);
+    Show(FormId::NewProfile);
+    CRefPtr<CKMWindow> label = ui->Widget(FormId::NewProfile, 1);
     ui->SetProfileText("", 1);
-    EXPECT_EQ(String(27), Caption(ui->Widget(kFormNewProfile, 3)));
+    EXPECT_EQ(String(27), Caption(ui->Widget(FormId::NewProfile, 3)));
     for (char c : std::string("a.b/c\\d:e\t*"))
         ui->OnNameChar(c);
     EXPECT_EQ("abcde", ui->profileText); // no path or control characters
@@ -442,26 +442,26 @@ TEST_F(InterfaceScreensTest, NameEntryKeepsOneLineOfAtMostTwelveAllowedCharacter
     EXPECT_EQ("", ui->profileText);
     EXPECT_EQ("|", Caption(label));
     // While the form fades in it takes no typing.
-    ui->FormAt(kFormNewProfile)->enabled = 0;
+    ui->Form(FormId::NewProfile)->enabled = 0;
     ui->OnNameChar('x');
     EXPECT_EQ(0, ui->OnKeyDown(0x0D));
     EXPECT_EQ("", ui->profileText);
     // The first player's entry has no way back: OK moves to the middle, and back.
-    CRefPtr<CKMWindow> ok = ui->FormAt(kFormNewProfile)->FindChild(195);
-    CRefPtr<CKMWindow> back = ui->Widget(kFormNewProfile, 2);
+    CRefPtr<CKMWindow> ok = ui->Form(FormId::NewProfile)->FindChild(195);
+    CRefPtr<CKMWindow> back = ui->Widget(FormId::NewProfile, 2);
     const float okX = ok->localPosition.x;
     ui->SetProfileText("", 0);
     EXPECT_NEAR((okX + back->localPosition.x) / 2, ok->localPosition.x, 1.0f);
     ui->SetProfileText("", 1);
     EXPECT_FLOAT_EQ(okX, ok->localPosition.x);
     // Escape goes back only when the players screen opened the entry.
-    ui->FormAt(kFormNewProfile)->enabled = 1;
+    ui->Form(FormId::NewProfile)->enabled = 1;
     ui->SetProfileText("x", 0);
     ui->OnKeyDown(0x1B);
-    EXPECT_FALSE(ui->FormAt(kFormProfiles)->visible);
+    EXPECT_FALSE(ui->Form(FormId::Profiles)->visible);
     ui->SetProfileText("x", 1);
     ui->OnKeyDown(0x1B);
-    EXPECT_TRUE(ui->FormAt(kFormProfiles)->visible);
+    EXPECT_TRUE(ui->Form(FormId::Profiles)->visible);
 }
 
 TEST_F(InterfaceScreensTest, PagesSwapTheirPictureOnlyWhenItChanges)
@@ -471,7 +471,7 @@ TEST_F(InterfaceScreensTest, PagesSwapTheirPictureOnlyWhenItChanges)
     EXPECT_TRUE(ui->ShowNewspaperPage(3));
     EXPECT_EQ(folders.graphics + "Newspaper4.jpg", paper->fileName);
     for (int g = 0; g < 4; ++g)
-        EXPECT_EQ(g == 3, ui->Group(kFormNewspaper, g).widgets[0]->visible) << g;
+        EXPECT_EQ(g == 3, ui->Group(FormId::Newspaper, g).widgets[0]->visible) << g;
     const IDirect3DTexture8* built = paper->texture;
     ASSERT_NE(nullptr, built);
     EXPECT_TRUE(ui->ShowNewspaperPage(3));
@@ -482,12 +482,12 @@ TEST_F(InterfaceScreensTest, PagesSwapTheirPictureOnlyWhenItChanges)
     EXPECT_FALSE(ui->ShowNewspaperPage(7));
     EXPECT_NE(std::string::npos, rec.Log().find("Error switching newspaper texture\n"));
     for (int g = 0; g < 4; ++g)
-        EXPECT_FALSE(ui->Group(kFormNewspaper, g).widgets[0]->visible) << g;
+        EXPECT_FALSE(ui->Group(FormId::Newspaper, g).widgets[0]->visible) << g;
 
     // Help: pages 1 and 2; any other number shows the second picture and no text.
     CRefPtr<CTexture> help = rec.device->GetTextureByName("HelpPage");
-    CRefPtr<CKMWindow> previous = ui->FormAt(kFormHelp)->FindChild(271);
-    CRefPtr<CKMWindow> next = ui->FormAt(kFormHelp)->FindChild(272);
+    CRefPtr<CKMWindow> previous = ui->Form(FormId::Help)->FindChild(271);
+    CRefPtr<CKMWindow> next = ui->Form(FormId::Help)->FindChild(272);
     ui->ShowHelpPage(1);
     EXPECT_EQ(folders.graphics + "HelpPage1.jpg", help->fileName);
     EXPECT_TRUE(next->visible);
@@ -500,19 +500,19 @@ TEST_F(InterfaceScreensTest, PagesSwapTheirPictureOnlyWhenItChanges)
         ui->ShowHelpPage(page);
         EXPECT_EQ(folders.graphics + "HelpPage2.jpg", help->fileName) << page;
         EXPECT_EQ(page, ui->helpPage);
-        for (size_t g = 0; g < ui->Block(kFormHelp).groups.size(); ++g)
-            for (const CRefPtr<CKMWindow>& w : ui->Group(kFormHelp, int(g)).widgets)
+        for (size_t g = 0; g < ui->Block(FormId::Help).groups.size(); ++g)
+            for (const CRefPtr<CKMWindow>& w : ui->Group(FormId::Help, int(g)).widgets)
                 EXPECT_FALSE(w->visible) << page << " group " << g;
     }
 }
 
 TEST_F(InterfaceScreensTest, TheClickHerePointerBobsOverItsPoint)
 {
-    Show(kFormTutorial);
+    Show(FormId::Tutorial);
     ui->HideAllGroups();
     ui->ShowGroup(4);
     ui->PlaceClickHere(120.0f, -40.0f);
-    CRefPtr<CKMWindow> pointer = ui->Group(kFormTutorial, 4).widgets[0];
+    CRefPtr<CKMWindow> pointer = ui->Group(FormId::Tutorial, 4).widgets[0];
     const float x = pointer->localPosition.x, y = pointer->localPosition.y;
     float low = y, high = y;
     for (int frame = 0; frame < 100; ++frame)

@@ -737,7 +737,7 @@ protected:
     std::vector<uint32_t> Alphas(int tinted) const
     {
         std::vector<uint32_t> alphas;
-        for (const CRefPtr<CKMWindow>& w : ui->List(kFormShop, 2 + tinted))
+        for (const CRefPtr<CKMWindow>& w : ui->List(FormId::Shop, 2 + tinted))
         {
             for (const CRefPtr<CSpriteShape>& sprite : w->sprites)
                 alphas.push_back(sprite->colour >> 24);
@@ -750,8 +750,8 @@ protected:
     std::vector<uint32_t> Made(int tinted, float factor) const
     {
         std::vector<uint32_t> alphas;
-        const CFormBlock& block = ui->Block(kFormShop);
-        const WidgetList& widgets = ui->List(kFormShop, 2 + tinted);
+        const CFormBlock& block = ui->Block(FormId::Shop);
+        const WidgetList& widgets = ui->List(FormId::Shop, 2 + tinted);
         for (size_t i = 0; i < widgets.size(); ++i)
         {
             for (size_t k = 0; k < widgets[i]->sprites.size(); ++k)
@@ -807,7 +807,7 @@ TEST_F(ShopScreen, TheTimeAndGemCountWidgetsShowDimmedUntilTheirItemOpens)
 // left: taken by a press, back when a star lands at the source.
 TEST_F(ShopScreen, TheEmptySourceLabelShowsWhileNoFreeStarIsLeft)
 {
-    const CRefPtr<CKMWindow> label = ui->Widget(kFormShop, 2);
+    const CRefPtr<CKMWindow> label = ui->Widget(FormId::Shop, 2);
     ASSERT_TRUE(label);
     shop.items.UnlockForLevel(12);
     shop.items.freeStars = 1;
@@ -847,17 +847,17 @@ TEST_F(ShopScreen, ALockedSlotLooksLockedAndIgnoresEveryClick)
     // The shop form's item lists: anchors, pluses and frames.
     for (int list : {5, 6, 7})
     {
-        const WidgetList& widgets = ui->List(kFormShop, list);
+        const WidgetList& widgets = ui->List(FormId::Shop, list);
         ASSERT_GT(widgets.size(), size_t(open));
         EXPECT_EQ(0x80FFFFFFu, widgets[size_t(red)]->colour) << "list " << list;
         EXPECT_EQ(0xFFFFFFFFu, widgets[size_t(open)]->colour) << "list " << list;
     }
-    EXPECT_FALSE(ui->List(kFormShop, 6)[size_t(red)]->TakesInput()) << "no lit plus";
-    EXPECT_TRUE(ui->List(kFormShop, 6)[size_t(open)]->TakesInput());
+    EXPECT_FALSE(ui->List(FormId::Shop, 6)[size_t(red)]->TakesInput()) << "no lit plus";
+    EXPECT_TRUE(ui->List(FormId::Shop, 6)[size_t(open)]->TakesInput());
 
     const ShopRect picture = shop.layout.pictures[size_t(red)];
     shop.Update(0.0f, picture.x, picture.y);
-    const CRefPtr<CKMWindow> description = ui->Widget(kFormShop, 1);
+    const CRefPtr<CKMWindow> description = ui->Widget(FormId::Shop, 1);
     ASSERT_TRUE(description);
     const CRefPtr<CText> said = static_cast<CKMStatic*>(description.Get())->MainText();
     ASSERT_TRUE(said);

@@ -43,10 +43,19 @@ CRefPtr<CFont> LoadFont(CDevice& device, const std::string& name)
     return font;
 }
 
-void SetText(CInterface& ui, int form, int number, const char* text)
+void SetText(CInterface& ui, FormId form, int number, const char* text)
 {
     if (CRefPtr<CKMWindow> w = ui.Widget(form, number))
         static_cast<CKMStatic*>(w.Get())->SetString(text);
+}
+
+// The form the command line names, spelled as its form file.
+CRefPtr<CKMForm> FormNamed(const CInterface& ui, const std::string& name)
+{
+    for (int i = 0; i < kFormCount; ++i)
+        if (name == CInterface::FormName(FormId(i)))
+            return ui.FormAt(i);
+    return CRefPtr<CKMForm>();
 }
 
 } // namespace
@@ -127,9 +136,9 @@ int main(int argc, char** argv)
         std::vector<CRefPtr<CKMForm>> shown;
         if (screen == "Quest")
         {
-            shown = {ui->Form("Quest")};
+            shown = {ui->Form(FormId::Quest)};
             ui->SetCounters(12450, 3, 0.62f);
-            SetText(*ui, kFormQuest, 1, "Level 2-3");
+            SetText(*ui, FormId::Quest, 1, "Level 2-3");
             ui->ShowFirstIcons(3);
             ui->SetIconPanelVisible(1);
             // The board's frame and a board of tokens, as the play field builds them.
@@ -180,22 +189,22 @@ int main(int argc, char** argv)
         }
         else if (screen == "Map")
         {
-            shown = {ui->Form("Map")};
+            shown = {ui->Form(FormId::Map)};
             ui->RecreateMapDiffTextures(3);
             ui->SetLevelPairLabel(14, 0);
         }
         else if (screen == "Options" || screen == "Options_only")
         {
-            shown = {ui->Form("Options")}; if (screen == "Options") shown.insert(shown.begin(), ui->Form("MainMenu"));
+            shown = {ui->Form(FormId::Options)}; if (screen == "Options") shown.insert(shown.begin(), ui->Form(FormId::MainMenu));
             ui->SetOptionScrollers(0.8f, 0.55f);
             ui->UpdateProfileGreeting();
         }
         else if (screen == "MainMenu")
         {
-            shown = {ui->Form("MainMenu")};
+            shown = {ui->Form(FormId::MainMenu)};
             ui->UpdateProfileGreeting();
         }
-        else if (CRefPtr<CKMForm> form = ui->Form(screen.c_str()))
+        else if (CRefPtr<CKMForm> form = FormNamed(*ui, screen))
         {
             // Each screen as the game first shows it.
             shown = {form};
@@ -203,7 +212,7 @@ int main(int argc, char** argv)
             {
                 static CHiscoresTable table;
                 ui->hiscores = &table;
-                ui->highlightRow = 3;
+                ui->HighlightRow(0, 3);
                 ui->FillHighScores(0);
             }
             else if (screen == "Tutorial")
@@ -212,15 +221,15 @@ int main(int argc, char** argv)
                 ui->HideAllGroups();
                 for (int g : {0, 4, 6})
                     ui->ShowGroup(g);
-                SetText(*ui, kFormTutorial, 100, "Swap adjacent tokens\nto create rows of 3 or more");
+                SetText(*ui, FormId::Tutorial, 100, "Swap adjacent tokens\nto create rows of 3 or more");
                 const float cx = layout.boardX + 4.0f * layout.cellWidth, cy = layout.boardY - 4.5f * layout.cellHeight;
                 ui->PlaceSwapThese(cx, cy);
                 ui->arrowBaseX = cx + layout.cellWidth * 0.5f;
                 ui->arrowBaseY = cy + layout.cellHeight * 0.25f;
-                CRefPtr<CKMWindow> note = ui->Group(kFormTutorial, 0).widgets[0];
-                ui->FormAt(kFormTutorial)->SetChildPosition(note, cx, cy - 140.0f, note->localPosition.z);
-                CRefPtr<CKMWindow> text = ui->Widget(kFormTutorial, 100);
-                ui->FormAt(kFormTutorial)->SetChildPosition(text, cx, cy - 140.0f, text->localPosition.z);
+                CRefPtr<CKMWindow> note = ui->Group(FormId::Tutorial, 0).widgets[0];
+                ui->Form(FormId::Tutorial)->SetChildPosition(note, cx, cy - 140.0f, note->localPosition.z);
+                CRefPtr<CKMWindow> text = ui->Widget(FormId::Tutorial, 100);
+                ui->Form(FormId::Tutorial)->SetChildPosition(text, cx, cy - 140.0f, text->localPosition.z);
             }
             else if (screen == "Profiles")
                 ui->RefreshProfileRows();
