@@ -251,7 +251,7 @@ void CGame::HandleInterfaceEvents(float step)
                 NextPhase(LevelIntroPhase::ShowTitle);
         }
         else if (event.kind == kUiEventFadedIn && !mainMenuReadyLogged &&
-                 event.window == CRefPtr<CKMWindow>(ui->Form("MainMenu")))
+                 event.window == CRefPtr<CKMWindow>(ui->Form(FormId::MainMenu)))
         {
             // Start-up is over once the main menu is drawn and takes input; the
             // performance script times start-up to this line.
