@@ -315,10 +315,10 @@ void CInterface::SetUpForm(int index)
     case FormId::Tutorial:
         Widget(FormId::Tutorial, 105)->SetActive(0);
         arrowPhase = arrowBaseX = arrowBaseY = 0.0f;
-        if (!Group(index, 0).widgets.empty() && Group(index, 0).widgets[0])
+        if (!Group(FormId::Tutorial, 0).widgets.empty() && Group(FormId::Tutorial, 0).widgets[0])
         {
-            tipNoteRestX = Group(index, 0).widgets[0]->localPosition.x;
-            tipNoteRestY = Group(index, 0).widgets[0]->localPosition.y;
+            tipNoteRestX = Group(FormId::Tutorial, 0).widgets[0]->localPosition.x;
+            tipNoteRestY = Group(FormId::Tutorial, 0).widgets[0]->localPosition.y;
         }
         break;
     case FormId::Win:

@@ -114,12 +114,12 @@ std::vector<CInterface::TipRect> CInterface::TipPointerRects() const
 {
     std::vector<TipRect> rects;
     for (int arrow : {200, 201})
-        if (CRefPtr<CKMWindow> w = Widget(kFormTutorial, arrow))
+        if (CRefPtr<CKMWindow> w = Widget(FormId::Tutorial, arrow))
             if (w->visible)
                 rects.push_back(RectOfWidget(*w));
     const float bob = questLayout ? std::fabs(questLayout->clickHereA) : 0.0f;
     for (int group : {4, 6})
-        for (const CRefPtr<CKMWindow>& w : Group(kFormTutorial, group).widgets)
+        for (const CRefPtr<CKMWindow>& w : Group(FormId::Tutorial, group).widgets)
             if (w && w->visible)
                 rects.push_back(RectOfWidget(*w, group == 4 ? bob : 0.0f));
     return rects;
@@ -127,13 +127,13 @@ std::vector<CInterface::TipRect> CInterface::TipPointerRects() const
 
 CInterface::TipRect CInterface::TipNoteRect() const
 {
-    const WidgetList& note = Group(kFormTutorial, 0).widgets;
+    const WidgetList& note = Group(FormId::Tutorial, 0).widgets;
     return note.empty() || !note[0] ? TipRect() : RectOfWidget(*note[0]);
 }
 
 void CInterface::PlaceTipNote(float x, const std::vector<TipRect>& avoid, const TipRect& bounds)
 {
-    const WidgetList& note = Group(kFormTutorial, 0).widgets;
+    const WidgetList& note = Group(FormId::Tutorial, 0).widgets;
     if (note.empty() || !note[0] || avoid.empty())
         return;
     TipRect all = avoid[0];
@@ -151,8 +151,8 @@ void CInterface::PlaceTipNote(float x, const std::vector<TipRect>& avoid, const 
 
 void CInterface::MoveTipNote(float x, float y)
 {
-    CRefPtr<CKMForm> form = FormAt(kFormTutorial);
-    const WidgetList& note = Group(kFormTutorial, 0).widgets;
+    CRefPtr<CKMForm> form = Form(FormId::Tutorial);
+    const WidgetList& note = Group(FormId::Tutorial, 0).widgets;
     if (!form || note.empty() || !note[0])
         return;
     const float dx = x - note[0]->localPosition.x, dy = y - note[0]->localPosition.y;

@@ -95,7 +95,7 @@ bool CShop::FormOpen()
 
 void CShop::UpdateButtons()
 {
-    const CRefPtr<CKMForm> form = ui ? ui->FormAt(kFormShop) : CRefPtr<CKMForm>();
+    const CRefPtr<CKMForm> form = ui ? ui->Form(FormId::Shop) : CRefPtr<CKMForm>();
     for (int i = 0; i < kItemCount; ++i)
     {
         const size_t n = size_t(i);

@@ -898,13 +898,13 @@ TEST_F(ShopScreen, AnItemNotOwnedYetAndAMinusWithNothingToTakeBackLookInactive)
     shop.Refresh(1, 0.0f, 6);
     for (int list : {5, 6, 7})
     {
-        const WidgetList& widgets = ui->List(kFormShop, list);
+        const WidgetList& widgets = ui->List(FormId::Shop, list);
         ASSERT_GT(widgets.size(), size_t(flash));
         EXPECT_EQ(0x80FFFFFFu, widgets[size_t(red)]->colour) << "list " << list;
         EXPECT_EQ(0x80FFFFFFu, widgets[size_t(flash)]->colour) << "list " << list;
         EXPECT_EQ(0xFFFFFFFFu, widgets[size_t(open)]->colour) << "list " << list;
     }
-    EXPECT_FALSE(ui->List(kFormShop, 6)[size_t(red)]->TakesInput());
+    EXPECT_FALSE(ui->List(FormId::Shop, 6)[size_t(red)]->TakesInput());
     // Every stub of the red totem, its open place's too, shows at half strength.
     int dimmedStubs = 0;
     for (const CRefPtr<CSpriteShape>& stub : shop.stubs)
@@ -912,7 +912,7 @@ TEST_F(ShopScreen, AnItemNotOwnedYetAndAMinusWithNothingToTakeBackLookInactive)
             ++dimmedStubs;
     EXPECT_GE(dimmedStubs, shop.items.maxLevels[red] + shop.items.maxLevels[flash]);
 
-    const CRefPtr<CKMForm> form = ui->FormAt(kFormShop);
+    const CRefPtr<CKMForm> form = ui->Form(FormId::Shop);
     ASSERT_TRUE(form);
     const CRefPtr<CKMWindow> minus = form->FindChild(kIdShopTakeFirst + open);
     ASSERT_TRUE(minus);
