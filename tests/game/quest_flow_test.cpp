@@ -378,7 +378,6 @@ TEST_F(QuestFlow, LevelCompleteStepsToTheStatisticsOnItsTimers)
 // step while a token is still on its way out, however long it takes.
 TEST_F(QuestFlow, TheClosingStepsOfALevelWaitForTheTokensLeavingTheBoard)
 {
-    FillBoard();
     struct Case
     {
         const char* name;
@@ -396,9 +395,14 @@ TEST_F(QuestFlow, TheClosingStepsOfALevelWaitForTheTokensLeavingTheBoard)
         {"game over", kSubStateGameOver, CPhaseWord::Of(GameOverPhase::HidePanels),
          CPhaseWord::Of(GameOverPhase::MessageShown), 0.5f},
     };
-    CPlayField& board = *game->Board();
     for (const Case& c : cases)
     {
+        // Each case on a game of its own: a life lost and the game over send the whole
+        // board away with its frame once they move on.
+        TearDown();
+        SetUp();
+        FillBoard();
+        CPlayField& board = *game->Board();
         ASSERT_FALSE(board.CapList().caps.empty());
         // One token far down its way out; the others rest in their cells.
         const CRefPtr<CCap> token = board.CapList().caps.front();
@@ -418,8 +422,6 @@ TEST_F(QuestFlow, TheClosingStepsOfALevelWaitForTheTokensLeavingTheBoard)
         Run(kStep * 2);
         EXPECT_EQ(c.subState, game->flow.SubState()) << c.name;
         EXPECT_EQ(c.next.Number(), game->flow.Phase().Number()) << c.name;
-        EXPECT_FALSE(board.HasTokensLeaving()) << c.name;
-        FillBoard();
     }
 }
 
