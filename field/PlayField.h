@@ -16,6 +16,7 @@
 #include "engine/MotionPath.h"
 #include "engine/RefPtr.h"
 #include "saves/CounterBlock.h"
+#include "saves/TutorialTips.h"
 #include "hud/PopupMessages.h"
 #include "totems/TotemsManager.h"
 
@@ -114,22 +115,6 @@ public:
         kPlayLayoutOnly = 1,
         kPlayLayoutOnlyLast = 2,
     };
-    // The tutorial tips by number (none on screen: kTipNone); the refill and
-    // the removal treat the boards of the base, bonus and totem tips apart.
-    enum
-    {
-        kTipNone = 0,
-        kTipBase = 1,
-        kTipGem = 2,
-        kTipWrong = 3,
-        kTipTimer = 4,
-        kTipSandbox = 5,
-        kTipBonus = 6,
-        kTipTotem = 7,
-        kTipLock = 8,
-        kTipSteel = 9,
-        kTipShop = 10,
-    };
     // The tip rules: the standard tutorial counts the Wrong tip as seen only
     // after this many wrong moves; the fuller tutorials (above it) at once.
     enum
@@ -191,7 +176,7 @@ public:
 
     // The event queue.
     int DeferEvents();
-    void PostEvent13(int32_t tip, int32_t page);
+    void PostEvent13(TutorialTip tip, int32_t page);
     void SetFrenzy(bool on);
     void PushEvent(int32_t code);
     void PushEvent(const CPlayFieldEvent& event) { events.push_back(event); }
@@ -289,7 +274,7 @@ public:
 
     // Tips and hints: the tip to show now (0 for none) with its page, and the
     // adviser pointed at every token of a legal swap.
-    int32_t PickTip(int32_t& page);
+    TutorialTip PickTip(int32_t& page);
     void ShowMoveHints();
 
     // Input and panels.
@@ -360,7 +345,7 @@ public:
     void SetInputOpen(int32_t open) { inputOpen = open; }
     void SetInputLocked(int32_t locked) { inputLocked = locked; }
     void SetSelectionCancelled(int32_t cancelled) { selectionCancelled = cancelled; }
-    void SetTutorialStep(int32_t step) { tutorialStep = step; }
+    void SetTutorialStep(TutorialTip step) { tutorialStep = step; }
     void SetTutorialTimer(float seconds) { tutorialTimer = seconds; }
     void SetWrongMove(int32_t wrong) { wrongMove = wrong; }
     void SetWrongMoveCount(int32_t count) { wrongMoveCount = count; }
@@ -410,7 +395,7 @@ public:
     const std::vector<std::vector<CSavedCell>>& SavedCells() const { return savedCells; }
     int32_t TutorialMode() const { return tutorialMode; }
     const CRefPtr<CPlayerSettings>& PlayerSettings() const { return playerSettings; }
-    int32_t TutorialStep() const { return tutorialStep; }
+    TutorialTip TutorialStep() const { return tutorialStep; }
     int32_t TutorialDetail() const { return tutorialDetail; }
     float TutorialTimer() const { return tutorialTimer; }
     int32_t WrongMove() const { return wrongMove; }
@@ -485,7 +470,7 @@ public:
     const std::vector<CPlayFieldEvent>& Events() const { return events; }
     // The tip (and its page) is on screen without its event: the totem
     // level's first page, which the board only records.
-    void RecordTip(int32_t tip, int32_t page);
+    void RecordTip(TutorialTip tip, int32_t page);
 
 private:
     // The board's own parts.
@@ -556,7 +541,7 @@ private:
     std::vector<std::vector<CSavedCell>> savedCells;
     int32_t tutorialMode = kTutorialStandard;
     CRefPtr<CPlayerSettings> playerSettings;
-    int32_t tutorialStep = 0;
+    TutorialTip tutorialStep = TutorialTip::None;
     int32_t tutorialDetail = 0;
     float tutorialTimer = 0.0f;
     int32_t wrongMove = 0;

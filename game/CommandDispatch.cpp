@@ -190,7 +190,7 @@ int CGame::PlayCommand(int id)
         return kGoOn;
     case kIdShuffleFirst:
     case kIdShuffleSecond:
-        if (board && board->TutorialStep() == kTipNone)
+        if (board && board->TutorialStep() == TutorialTip::None)
             SpendLifeForShuffle(id - kIdShuffleFirst);
         return kGoOn;
     case kIdStatisticsContinue:
@@ -260,7 +260,7 @@ int CGame::PlayCommand(int id)
 void CGame::BuyHint()
 {
     // A hint costs the item's price in score.
-    if (board && board->TutorialStep() == kTipNone)
+    if (board && board->TutorialStep() == TutorialTip::None)
     {
         EndTutorial(1);
         if (ShowHint())

@@ -165,7 +165,7 @@ int CGame::PickOrSwapAt(float x, float y)
 int CGame::OnRButtonDown(int, int, WPARAM)
 {
     if (flow.In(kStatePlaying, kSubStateNormalPlay) && board && !board->InputLocked() &&
-        board->TutorialStep() == kTipNone && pointer.tokenPicked)
+        board->TutorialStep() == TutorialTip::None && pointer.tokenPicked)
     {
         if (board->TokenSelector())
             board->TokenSelector()->Clear();
@@ -304,16 +304,16 @@ void CGame::LeaveWonLevel()
                                                       : AfterLevelPhase::ChooseNextScreen);
 }
 
-int CGame::IsDelayedTutorialKind(int kind)
+int CGame::IsDelayedTutorialKind(TutorialTip kind)
 {
     switch (kind)
     {
-    case kTipGem:
-    case kTipWrong:
-    case kTipTimer:
-    case kTipSandbox:
-    case kTipLock:
-    case kTipSteel:
+    case TutorialTip::Gem:
+    case TutorialTip::Wrong:
+    case TutorialTip::Timer:
+    case TutorialTip::Sandbox:
+    case TutorialTip::Lock:
+    case TutorialTip::Steel:
         return 1;
     default:
         return 0;
@@ -367,16 +367,16 @@ bool CGame::IsSandFalling() const
 
 int CGame::IsTutorialSwapAllowed(int col, int row) const
 {
-    if (!board || board->TutorialStep() == kTipNone || !gameOptions.capsLockTutorial)
+    if (!board || board->TutorialStep() == TutorialTip::None || !gameOptions.capsLockTutorial)
         return 1;
     const int step = board->TutorialDetail();
     switch (board->TutorialStep())
     {
-    case kTipBase:
+    case TutorialTip::Base:
         return step == CPlayField::kTipBasePageSwap && col == 3 && row == 4;
-    case kTipBonus:
+    case TutorialTip::Bonus:
         return (step == CPlayField::kTipBonusPageFirstSwap && col == 1 && row == 5) || (step == CPlayField::kTipBonusPageSecondSwap && col == 5 && row == 4);
-    case kTipTotem:
+    case TutorialTip::Totem:
         return (step == CPlayField::kTipTotemPageFirstSwap && col == 1 && row == 6) || (step == CPlayField::kTipTotemPageSecondSwap && col == 5 && row == 4);
     default:
         return 1;

@@ -177,11 +177,11 @@ void CGame::StartLevel(int level)
         if (levelParams.flagA)
             quest.lives = MaxLives(levelParams);
     }
-    if (player && player->questTutorial && !player->tipsSeen[CPlayerSettings::kTipTotem] &&
+    if (player && player->questTutorial && !player->tipsSeen[TipSeenSlot(TutorialTip::Totem)] &&
         AvailableTotems(board->Totems()) > 0)
     {
         board->LoadLevel("Totem.lvl");
-        ShowTutorialStep(kTipTotem, 0);
+        ShowTutorialStep(TutorialTip::Totem, 0);
     }
     if (questSave)
         questSave->status = CQuestSave::kStatusNone;
@@ -417,7 +417,7 @@ void CGame::EndTutorial(int showMessage)
 {
     if (!board)
         return;
-    if (board->TutorialStep() == kTipTotem)
+    if (board->TutorialStep() == TutorialTip::Totem)
     {
         board->LoadLevel(LevelFile(levelParams.level));
         flow.SetTimer(0.0f);

@@ -237,12 +237,12 @@ TEST_F(PlayFieldTest, DeferredEventsGoLastInTheirOrder)
 TEST_F(PlayFieldTest, TipEventStopsTheSandAndRestartsTheTipClock)
 {
     field->SetTutorialTimer(12.0f);
-    field->PostEvent13(CPlayField::kTipTimer, CPlayField::kTipPageFirst);
+    field->PostEvent13(TutorialTip::Timer, CPlayField::kTipPageFirst);
     ASSERT_EQ(1u, field->Events().size());
     EXPECT_EQ(kEventTip, field->Events()[0].code);
     EXPECT_EQ(0, field->Events()[0].arg);
-    EXPECT_EQ(CPlayField::kTipTimer, field->Events()[0].tip);
-    EXPECT_EQ(CPlayField::kTipTimer, field->TutorialStep());
+    EXPECT_EQ(TutorialTip::Timer, field->Events()[0].tip);
+    EXPECT_EQ(TutorialTip::Timer, field->TutorialStep());
     EXPECT_EQ(CPlayField::kTipPageFirst, field->TutorialDetail());
     EXPECT_FLOAT_EQ(0.0f, field->TutorialTimer());
     EXPECT_EQ(0, field->Sandbox()->heap->drainOn);
@@ -250,10 +250,10 @@ TEST_F(PlayFieldTest, TipEventStopsTheSandAndRestartsTheTipClock)
     // A tip only recorded does the same without an event, and keeps the queue.
     field->SetTutorialTimer(3.0f);
     field->Sandbox()->heap->drainOn = 1;
-    field->RecordTip(CPlayField::kTipTotem, CPlayField::kTipTotemPageOpen);
+    field->RecordTip(TutorialTip::Totem, CPlayField::kTipTotemPageOpen);
     ASSERT_EQ(1u, field->Events().size());
-    EXPECT_EQ(CPlayField::kTipTimer, field->Events()[0].tip);
-    EXPECT_EQ(CPlayField::kTipTotem, field->TutorialStep());
+    EXPECT_EQ(TutorialTip::Timer, field->Events()[0].tip);
+    EXPECT_EQ(TutorialTip::Totem, field->TutorialStep());
     EXPECT_EQ(CPlayField::kTipTotemPageOpen, field->TutorialDetail());
     EXPECT_FLOAT_EQ(0.0f, field->TutorialTimer());
     EXPECT_EQ(0, field->Sandbox()->heap->drainOn);
@@ -398,9 +398,9 @@ TEST_F(PlayFieldTest, InputLockAndGemGoal)
 
     field->SetGemsToCollect(0);
     EXPECT_TRUE(field->IsGemGoalReached());
-    field->SetTutorialStep(CPlayField::kTipWrong);
+    field->SetTutorialStep(TutorialTip::Wrong);
     EXPECT_FALSE(field->IsGemGoalReached());
-    field->SetTutorialStep(CPlayField::kTipNone);
+    field->SetTutorialStep(TutorialTip::None);
     field->SetPlayKind(CPlayField::kPlayLayoutOnly);
     EXPECT_FALSE(field->IsGemGoalReached());
 
