@@ -147,7 +147,7 @@ void CPlayField::Reset(int32_t kind)
     ClearItems();
     gameWord = 0;
     playKind = kind;
-    mode = kModeNormal;
+    mode = LevelKind::Plain;
 
     if (kind >= kPlayNormal && kind <= kPlayLayoutOnlyLast)
     {
@@ -489,7 +489,7 @@ void CPlayField::SetSoundBank(CRefPtr<CSoundBank> bank)
 void CPlayField::SetInputLock(int32_t lock)
 {
     inputLocked = lock;
-    if (mode != kModeNormal)
+    if (mode != LevelKind::Plain)
         return;
     inputOpen = lock ? 0 : 1;
     if (playKind == kPlayNormal && sandbox && sandbox->heap)

@@ -9,6 +9,7 @@
 #include "board/Cap.h"
 #include "board/CapsManager.h"
 #include "board/Fader.h"
+#include "board/LevelKinds.h"
 #include "board/MatchGrid.h"
 #include "board/PlayFieldEvent.h"
 #include "bonuses/AdviserInterface.h"
@@ -97,14 +98,6 @@ typedef std::pair<CRefPtr<CCap>, CRefPtr<CCap>> CapPair;
 class CPlayField
 {
 public:
-    enum
-    {
-        kModeNormal = 100,
-        kModeMemory = 101,
-        kModeAccuracy = 102,
-        kModeAttention = 103,
-        kModeReaction = 104,
-    };
     // What the board is reset for (Reset's argument, the game's mode word):
     // normal play runs the sand glass, the challenges, the tips and the
     // refill; the two kinds after it lay out the geometry and test for moves
@@ -290,7 +283,7 @@ public:
 
     // The game's side of a level: who plays and at which difficulty, the gem
     // goal, how the next full refill fills the board, and the challenge mode
-    // (kModeNormal or one of the challenges).
+    // (LevelKind::Plain or one of the challenges).
     void SetPlayer(CRefPtr<CPlayerSettings> player, int32_t hard);
     void SetHardMode(int32_t hard) { hardMode = hard; }
     void SetGemGoal(int32_t toPlace, int32_t toCollect);
@@ -300,7 +293,7 @@ public:
     void RequestFill(int32_t source, int32_t counter);
     // The quest save whose board record the kFillQuestSave refill reads.
     void SetSavedQuest(const CQuestSave* save) { savedQuest = save; }
-    void SetMode(int32_t newMode) { mode = newMode; }
+    void SetMode(LevelKind newMode) { mode = newMode; }
     // The game's own word on the board (the score limits rewarded so far).
     void SetGameWord(int32_t word) { gameWord = word; }
     // The level's colour set, steel and locks (the level rules set them too).
@@ -357,7 +350,7 @@ public:
 
     // Reads.
     int32_t PlayKind() const { return playKind; }
-    int32_t Mode() const { return mode; }
+    LevelKind Mode() const { return mode; }
     const float* Origin() const { return origin; }
     const float* BaseOrigin() const { return baseOrigin; }
     int32_t Columns() const { return columns; }
@@ -454,13 +447,13 @@ public:
         effectsB = std::move(layerB);
     }
 
-    // The challenge run on the board in its mode (kModeMemory ..
-    // kModeReaction): the game opens it, and releases it when the run is over.
+    // The challenge run on the board in its mode (LevelKind::Memory ..
+    // LevelKind::Reaction): the game opens it, and releases it when the run is over.
     void OpenChallenge(CRefPtr<CMemoryChallenge> challenge) { memoryChallenge = std::move(challenge); }
     void OpenChallenge(CRefPtr<CAccuracyChallenge> challenge) { accuracyChallenge = std::move(challenge); }
     void OpenChallenge(CRefPtr<CAttentionChallenge> challenge) { attentionChallenge = std::move(challenge); }
     void OpenChallenge(CRefPtr<CReactionChallenge> challenge) { reactionChallenge = std::move(challenge); }
-    void ReleaseChallenge(int32_t challengeMode);
+    void ReleaseChallenge(LevelKind challengeMode);
 
     // The event queue as the game reads it: the queued events (deferred ones
     // last) handed over and the queue emptied; the queue dropped unread when a
@@ -498,7 +491,7 @@ private:
     CRefPtr<CReactionChallenge> reactionChallenge;
 
     int32_t playKind = kPlayNormal;
-    int32_t mode = kModeNormal;
+    LevelKind mode = LevelKind::Plain;
     float origin[3] = {0.0f, 0.0f, 0.0f};
     float baseOrigin[3] = {0.0f, 0.0f, 0.0f};
     int32_t columns = 0;

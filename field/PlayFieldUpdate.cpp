@@ -96,9 +96,9 @@ void CPlayField::RunSandGlass(float dt)
             SetFrenzy(false);
         break;
     case CSandHeap::kFull:
-        if (mode == kModeNormal && playing)
+        if (mode == LevelKind::Plain && playing)
             SetFrenzy(true);
-        else if (mode == kModeMemory)
+        else if (mode == LevelKind::Memory)
             PushEvent(kEventSandGlassFull);
         break;
     case CSandHeap::kRefilled:

@@ -78,7 +78,7 @@ int CGame::MenuCommand(int id)
     case kIdQuest:
     {
         quest.questMode = kGameModeQuest;
-        quest.levelKind = kLevelKindPlain;
+        quest.levelKind = LevelKind::Plain;
         if (!questSave)
             questSave = CRefPtr<CQuestSave>(new CQuestSave());
         bool loaded = false;

@@ -458,7 +458,7 @@ private:
     void SaveAtShop();
     // Steps of the challenge screen (Challenges.cpp).
     void SetChallengeClock(float seconds);
-    void EnterChallenge(int32_t kind);
+    void EnterChallenge(LevelKind kind);
     void UpdateChallengeScreen(float dt);
     void ShowChallengeForm();
     void ShowChallengeRules();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "board/LevelKinds.h"
 #include "engine/RefPtr.h"
 #include "game/GamePhases.h"
 #include "platform/win32.h"
@@ -25,13 +26,6 @@ struct CDisplayState
     HINSTANCE instance = nullptr;
 };
 
-// Level kinds.
-constexpr int kLevelKindPlain = 100;
-constexpr int kLevelKindMemory = 101;
-constexpr int kLevelKindAccuracy = 102;
-constexpr int kLevelKindAttention = 103;
-constexpr int kLevelKindReaction = 104;
-
 // The quest in play: its mode word (the quest record's; 0 for a plain quest), its
 // identifier (kept with a high-score entry), the lives left and whether its score made
 // the high-score table; and the game's own words about the level in play, which the
@@ -42,7 +36,7 @@ constexpr int kLevelKindReaction = 104;
 struct CQuestProgress
 {
     int32_t questMode = 0;
-    int32_t levelKind = kLevelKindPlain;
+    LevelKind levelKind = LevelKind::Plain;
     uint8_t questId[16] = {};
     int32_t hiscoreMade = 0;
     int32_t lives = 0;

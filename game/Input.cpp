@@ -15,6 +15,7 @@
 #include "challenges/MemoryChallenge.h"
 #include "challenges/ReactionChallenge.h"
 #include "backgrounds/BackgroundManager.h"
+#include "board/LevelKinds.h"
 #include "field/PlayField.h"
 #include "effects/Sandbox.h"
 #include "engine/Log.h"
@@ -209,7 +210,7 @@ int CGame::OnKeyDown(WPARAM key)
     }
     // Space is the reaction challenge's "Stop!".
     if (key == VK_SPACE && flow.In(kStatePlaying, kSubStateChallenge) && quest.questMode == kGameModeQuest &&
-        quest.levelKind == kLevelKindReaction && StopReaction(0.0f, 0.0f))
+        quest.levelKind == LevelKind::Reaction && StopReaction(0.0f, 0.0f))
         return 0;
     if (flow.In(kStatePlaying, kSubStateAfterLevel) && IsWaitingAfterLevel())
     {
@@ -239,7 +240,7 @@ int CGame::OnKeyDown(WPARAM key)
         return 0;
     }
     // Space belongs to the reaction challenge's screen while its level kind holds.
-    if (key == VK_SPACE && quest.levelKind == kLevelKindReaction)
+    if (key == VK_SPACE && quest.levelKind == LevelKind::Reaction)
         flow.SetSubState(kSubStateChallenge);
     if ((key == VK_SPACE || key == VK_ESCAPE || key == 'P') && flow.State() == kStatePlaying &&
         quest.questMode == kGameModeQuest)
@@ -289,7 +290,7 @@ void CGame::LeaveWonLevel()
 {
     // Level won and waiting: after the last level the quest ends, else the map and
     // the shop of the next stage get their pictures.
-    if (levelParams.level >= 41)
+    if (levelParams.level >= kLastLevel)
     {
         FinishQuest();
         return;
@@ -331,13 +332,13 @@ int CGame::CanPause() const
         // A challenge pauses only while it is at play.
         switch (quest.levelKind)
         {
-        case kLevelKindMemory:
+        case LevelKind::Memory:
             return board->MemoryChallenge() && board->MemoryChallenge()->state == CMemoryChallenge::kWaiting;
-        case kLevelKindAccuracy:
+        case LevelKind::Accuracy:
             return board->AccuracyChallenge() && board->AccuracyChallenge()->state == CAccuracyChallenge::kRunning;
-        case kLevelKindAttention:
+        case LevelKind::Attention:
             return board->AttentionChallenge() && board->AttentionChallenge()->state == CAttentionChallenge::kChoose;
-        case kLevelKindReaction:
+        case LevelKind::Reaction:
             return board->ReactionChallenge() && board->ReactionChallenge()->state == CReactionChallenge::kTurning;
         default:
             return 0;

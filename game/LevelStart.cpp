@@ -82,7 +82,7 @@ int CGame::StartNewQuest(int hard)
     }
     levelParams.Set(quest.questMode, 1);
     quest.lives = levelParams.flagA ? MaxLives(levelParams) : 3;
-    quest.levelKind = kLevelKindPlain;
+    quest.levelKind = LevelKind::Plain;
     if (!board)
         return 0;
     board->Reset(quest.questMode);
@@ -141,7 +141,7 @@ int CGame::StartNewQuest(int hard)
 void CGame::StartLevel(int level)
 {
     loss.running = 0;
-    quest.levelKind = kLevelKindPlain;
+    quest.levelKind = LevelKind::Plain;
     levelParams.Set(quest.questMode, level);
     if (!board)
         return;
@@ -213,7 +213,7 @@ void CGame::ResumeFromRecord(bool retry)
         SwapPanelTextures(inShop ? 1 : 0, 0);
     if (caps && !caps->SwitchTextureSet(0))
         LogText("Error switching Caps textures\n");
-    quest.levelKind = kLevelKindPlain;
+    quest.levelKind = LevelKind::Plain;
     const int level = record.level;
     levelParams.Set(quest.questMode, level);
     quest.lives = record.lives;

@@ -168,7 +168,7 @@ void CGame::UpdateStarAward(float dt)
 {
     if (!starEffect || !starEffect->busy || starEffect->Update(dt))
         return;
-    if (quest.levelKind == kLevelKindPlain)
+    if (quest.levelKind == LevelKind::Plain)
     {
         // After a golden star the glass's sand no longer falls in this level.
         if (board->Sandbox() && board->Sandbox()->heap)
@@ -215,7 +215,7 @@ void CGame::UpdateNormalPlay(float dt, bool tutorialBlocks)
     flow.Tick(dt);
     if (tutorialBlocks)
         field.AdvanceTutorialTimer(dt);
-    const bool clockRuns = quest.questMode == kGameModeQuest && quest.levelKind == kLevelKindPlain &&
+    const bool clockRuns = quest.questMode == kGameModeQuest && quest.levelKind == LevelKind::Plain &&
                            field.InputOpen() && !field.InputLocked() && !field.SelectionCancelled() &&
                            field.TutorialStep() == TutorialTip::None;
     if (!clockRuns)

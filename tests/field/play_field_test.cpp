@@ -67,7 +67,7 @@ TEST_F(PlayFieldTest, ConstructionGivesAnEmptyBoardWithLevelOneRules)
             EXPECT_FALSE(cell.IsValid());
     }
     EXPECT_EQ((std::vector<int32_t>{0, 2, 3, 4, 5}), field->CapsSet());
-    EXPECT_EQ(CPlayField::kModeNormal, field->Mode());
+    EXPECT_EQ(LevelKind::Plain, field->Mode());
     EXPECT_EQ(CPlayField::kFillLevel, field->FillPending());
     EXPECT_EQ(5, field->GemsToCollect());
     EXPECT_EQ(8, field->GemRequestTarget());
@@ -390,7 +390,7 @@ TEST_F(PlayFieldTest, InputLockAndGemGoal)
     EXPECT_EQ(1, field->Sandbox()->heap->drainOn);
 
     // Outside normal play only the lock flag changes.
-    field->SetMode(CPlayField::kModeMemory);
+    field->SetMode(LevelKind::Memory);
     field->SetInputLock(1);
     EXPECT_EQ(1, field->InputLocked());
     EXPECT_EQ(1, field->InputOpen());
