@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "saves/TutorialTips.h"
+
 enum PlayFieldEventCode : int32_t
 {
     kEventScored = 1,           // groups of the frame scored; arg = points from a totem
@@ -29,6 +31,6 @@ struct CPlayFieldEvent
     float seconds = 0.0f;
     float x = 0.0f;
     float y = 0.0f;
-    int32_t tip = 0;
+    TutorialTip tip = TutorialTip::None;
 };
 static_assert(sizeof(CPlayFieldEvent) == 24, "six 32-bit words");

@@ -105,7 +105,7 @@ CPlayField::CPlayField(CRefPtr<CCapsManager> caps, const CQuestLayout* questLayo
     sandFlightEnabled = pourIntoSandGlass = 0;
     researchRequested = 0;
     tutorialMode = kTutorialStandard;
-    tutorialStep = kTipNone;
+    tutorialStep = TutorialTip::None;
     gameWordA = hardMode = gameWordB = gameWordC = gameWordD = 0;
     events.reserve(64);
 }
@@ -147,7 +147,7 @@ void CPlayField::Reset(int32_t kind)
     ClearItems();
     gameWord = 0;
     playKind = kind;
-    mode = kModeNormal;
+    mode = LevelKind::Plain;
 
     if (kind >= kPlayNormal && kind <= kPlayLayoutOnlyLast)
     {
@@ -195,7 +195,7 @@ void CPlayField::Reset(int32_t kind)
     matchGrid.Resize(columns, rows);
 
     timeSinceMatch = 0.0f;
-    tutorialStep = kTipNone;
+    tutorialStep = TutorialTip::None;
     wrongMove = 0;
     wrongMoveCount = 0;
     timeSinceGem = 0.0f;
@@ -307,13 +307,13 @@ std::vector<CPlayFieldEvent> CPlayField::TakeEvents()
     return queue;
 }
 
-void CPlayField::RecordTip(int32_t tip, int32_t page)
+void CPlayField::RecordTip(TutorialTip tip, int32_t page)
 {
     PostEvent13(tip, page);
     events.pop_back();
 }
 
-void CPlayField::PostEvent13(int32_t tip, int32_t page)
+void CPlayField::PostEvent13(TutorialTip tip, int32_t page)
 {
     CPlayFieldEvent e;
     e.code = kEventTip;
@@ -459,7 +459,7 @@ bool CPlayField::IsIdle(bool checkCells) const
 
 bool CPlayField::IsGemGoalReached() const
 {
-    return tutorialStep == kTipNone && playKind == kPlayNormal && gemsToCollect < 1;
+    return tutorialStep == TutorialTip::None && playKind == kPlayNormal && gemsToCollect < 1;
 }
 
 bool CPlayField::HasMarkedCapInBottomRows(int32_t n) const
@@ -489,7 +489,7 @@ void CPlayField::SetSoundBank(CRefPtr<CSoundBank> bank)
 void CPlayField::SetInputLock(int32_t lock)
 {
     inputLocked = lock;
-    if (mode != kModeNormal)
+    if (mode != LevelKind::Plain)
         return;
     inputOpen = lock ? 0 : 1;
     if (playKind == kPlayNormal && sandbox && sandbox->heap)

@@ -9,6 +9,7 @@
 #include "board/Cap.h"
 #include "board/CapsManager.h"
 #include "board/Fader.h"
+#include "board/LevelKinds.h"
 #include "board/MatchGrid.h"
 #include "board/PlayFieldEvent.h"
 #include "bonuses/AdviserInterface.h"
@@ -16,6 +17,7 @@
 #include "engine/MotionPath.h"
 #include "engine/RefPtr.h"
 #include "saves/CounterBlock.h"
+#include "saves/TutorialTips.h"
 #include "hud/PopupMessages.h"
 #include "totems/TotemsManager.h"
 
@@ -99,14 +101,6 @@ class CPlayField
     friend class CPlayFieldTestState;
 
 public:
-    enum
-    {
-        kModeNormal = 100,
-        kModeMemory = 101,
-        kModeAccuracy = 102,
-        kModeAttention = 103,
-        kModeReaction = 104,
-    };
     // What the board is reset for (Reset's argument, the game's mode word):
     // normal play runs the sand glass, the challenges, the tips and the
     // refill; the two kinds after it lay out the geometry and test for moves
@@ -116,22 +110,6 @@ public:
         kPlayNormal = 0,
         kPlayLayoutOnly = 1,
         kPlayLayoutOnlyLast = 2,
-    };
-    // The tutorial tips by number (none on screen: kTipNone); the refill and
-    // the removal treat the boards of the base, bonus and totem tips apart.
-    enum
-    {
-        kTipNone = 0,
-        kTipBase = 1,
-        kTipGem = 2,
-        kTipWrong = 3,
-        kTipTimer = 4,
-        kTipSandbox = 5,
-        kTipBonus = 6,
-        kTipTotem = 7,
-        kTipLock = 8,
-        kTipSteel = 9,
-        kTipShop = 10,
     };
     // The tip rules: the standard tutorial counts the Wrong tip as seen only
     // after this many wrong moves; the fuller tutorials (above it) at once.
@@ -194,7 +172,7 @@ public:
 
     // The event queue.
     int DeferEvents();
-    void PostEvent13(int32_t tip, int32_t page);
+    void PostEvent13(TutorialTip tip, int32_t page);
     void SetFrenzy(bool on);
     void PushEvent(int32_t code);
     void PushEvent(const CPlayFieldEvent& event) { events.push_back(event); }
@@ -295,7 +273,7 @@ public:
 
     // Tips and hints: the tip to show now (0 for none) with its page, and the
     // adviser pointed at every token of a legal swap.
-    int32_t PickTip(int32_t& page);
+    TutorialTip PickTip(int32_t& page);
     void ShowMoveHints();
 
     // Input and panels.
@@ -311,7 +289,7 @@ public:
 
     // The game's side of a level: who plays and at which difficulty, the gem
     // goal, how the next full refill fills the board, and the challenge mode
-    // (kModeNormal or one of the challenges).
+    // (LevelKind::Plain or one of the challenges).
     void SetPlayer(CRefPtr<CPlayerSettings> player, int32_t hard);
     void SetHardMode(int32_t hard) { hardMode = hard; }
     void SetGemGoal(int32_t toPlace, int32_t toCollect);
@@ -319,7 +297,7 @@ public:
     void RequestFill(int32_t source, int32_t counter);
     // The quest save whose board record the kFillQuestSave refill reads.
     void SetSavedQuest(const CQuestSave* save) { savedQuest = save; }
-    void SetMode(int32_t newMode) { mode = newMode; }
+    void SetMode(LevelKind newMode) { mode = newMode; }
     // The game's own word on the board (the score limits rewarded so far).
     void SetGameWord(int32_t word) { gameWord = word; }
     // The level's colour set, steel and locks (the level rules set them too).
@@ -361,7 +339,7 @@ public:
 
     // Reads.
     int32_t PlayKind() const { return playKind; }
-    int32_t Mode() const { return mode; }
+    LevelKind Mode() const { return mode; }
     const float* Origin() const { return origin; }
     const float* BaseOrigin() const { return baseOrigin; }
     int32_t Columns() const { return columns; }
@@ -398,7 +376,7 @@ public:
     const std::vector<std::vector<CSavedCell>>& SavedCells() const { return savedCells; }
     int32_t TutorialMode() const { return tutorialMode; }
     const CRefPtr<CPlayerSettings>& PlayerSettings() const { return playerSettings; }
-    int32_t TutorialStep() const { return tutorialStep; }
+    TutorialTip TutorialStep() const { return tutorialStep; }
     int32_t TutorialDetail() const { return tutorialDetail; }
     float TutorialTimer() const { return tutorialTimer; }
     int32_t WrongMove() const { return wrongMove; }
@@ -455,16 +433,16 @@ public:
     void SetTokenSelector(CRefPtr<CTokenSelector> selector) { tokenSelector = std::move(selector); }
     void SetLevel(CRefPtr<CLevel> loaded) { level = std::move(loaded); }
 
-    // The challenge run on the board in its mode (kModeMemory ..
-    // kModeReaction): the game opens it, and releases it when the run is over.
+    // The challenge run on the board in its mode (LevelKind::Memory ..
+    // LevelKind::Reaction): the game opens it, and releases it when the run is over.
     void OpenChallenge(CRefPtr<CMemoryChallenge> challenge) { memoryChallenge = std::move(challenge); }
     void OpenChallenge(CRefPtr<CAccuracyChallenge> challenge) { accuracyChallenge = std::move(challenge); }
     void OpenChallenge(CRefPtr<CAttentionChallenge> challenge) { attentionChallenge = std::move(challenge); }
     void OpenChallenge(CRefPtr<CReactionChallenge> challenge) { reactionChallenge = std::move(challenge); }
-    void ReleaseChallenge(int32_t challengeMode);
+    void ReleaseChallenge(LevelKind challengeMode);
     // The open challenge of that mode back to its start, for a replay of
     // the run (false when none is open).
-    bool ResetChallenge(int32_t challengeMode);
+    bool ResetChallenge(LevelKind challengeMode);
     // Time is up: an accuracy run's stars fly out; a reaction run's plates
     // fly out and its turn clock starts over.
     void EndAccuracyRun();
@@ -489,7 +467,7 @@ public:
     const std::vector<CPlayFieldEvent>& Events() const { return events; }
     // The tip (and its page) is on screen without its event: the totem
     // level's first page, which the board only records.
-    void RecordTip(int32_t tip, int32_t page);
+    void RecordTip(TutorialTip tip, int32_t page);
 
 private:
     // The board's own parts.
@@ -517,7 +495,7 @@ private:
     CRefPtr<CReactionChallenge> reactionChallenge;
 
     int32_t playKind = kPlayNormal;
-    int32_t mode = kModeNormal;
+    LevelKind mode = LevelKind::Plain;
     float origin[3] = {0.0f, 0.0f, 0.0f};
     float baseOrigin[3] = {0.0f, 0.0f, 0.0f};
     int32_t columns = 0;
@@ -560,7 +538,7 @@ private:
     std::vector<std::vector<CSavedCell>> savedCells;
     int32_t tutorialMode = kTutorialStandard;
     CRefPtr<CPlayerSettings> playerSettings;
-    int32_t tutorialStep = 0;
+    TutorialTip tutorialStep = TutorialTip::None;
     int32_t tutorialDetail = 0;
     float tutorialTimer = 0.0f;
     int32_t wrongMove = 0;

@@ -52,11 +52,11 @@ void CPlayField::PushChallengeScore(int32_t points, float x, float y)
 
 void CPlayField::UpdateChallenge(float dt)
 {
-    if (playKind != kPlayNormal || mode == kModeNormal || inputLocked != 0)
+    if (playKind != kPlayNormal || mode == LevelKind::Plain || inputLocked != 0)
         return;
     switch (mode)
     {
-    case kModeMemory:
+    case LevelKind::Memory:
     {
         if (!memoryChallenge)
             return;
@@ -73,11 +73,11 @@ void CPlayField::UpdateChallenge(float dt)
             PushEvent(kEventChallengeEnded);
         return;
     }
-    case kModeAccuracy:
+    case LevelKind::Accuracy:
         if (accuracyChallenge && accuracyChallenge->Update(dt) == kChallengeStarsGone)
             PushEvent(kEventChallengeEnded);
         return;
-    case kModeAttention:
+    case LevelKind::Attention:
     {
         if (!attentionChallenge)
             return;
@@ -98,7 +98,7 @@ void CPlayField::UpdateChallenge(float dt)
             PushEvent(kEventChallengeEnded);
         return;
     }
-    case kModeReaction:
+    case LevelKind::Reaction:
     {
         if (!reactionChallenge)
             return;
@@ -225,20 +225,20 @@ void CPlayField::SpawnEventEffects3(float amount)
         soundBank->Play(soundBank->Explode, 0, 0);
 }
 
-void CPlayField::ReleaseChallenge(int32_t challengeMode)
+void CPlayField::ReleaseChallenge(LevelKind challengeMode)
 {
     switch (challengeMode)
     {
-    case kModeMemory:
+    case LevelKind::Memory:
         memoryChallenge.Reset();
         break;
-    case kModeAccuracy:
+    case LevelKind::Accuracy:
         accuracyChallenge.Reset();
         break;
-    case kModeAttention:
+    case LevelKind::Attention:
         attentionChallenge.Reset();
         break;
-    case kModeReaction:
+    case LevelKind::Reaction:
         reactionChallenge.Reset();
         break;
     default:

@@ -17,37 +17,28 @@ constexpr float kSandboxTipAfter = 60.0f;
 constexpr int32_t kWrongTipsPerLevel = 3;
 constexpr float kHintDrop = 0.3f;  // cell heights from the token's centre
 
-enum
-{
-    kTipGem = 2,
-    kTipWrong = 3,
-    kTipTimer = 4,
-    kTipSandbox = 5,
-    kTipLock = 8,
-    kTipSteel = 9,
-};
-
 } // namespace
 
-int32_t CPlayField::PickTip(int32_t& page)
+TutorialTip CPlayField::PickTip(int32_t& page)
 {
     page = 0;
     if (!playerSettings || !playerSettings->questTutorial)
-        return 0;
+        return TutorialTip::None;
     const int32_t* shownFlags = playerSettings->tipsSeen;
-    auto shown = [shownFlags](int32_t tip) { return shownFlags[tip - 1] != 0; };
+    auto shown = [shownFlags](TutorialTip tip) { return shownFlags[TipSeenSlot(tip)] != 0; };
 
     // The next page of a tip of several pages.
     struct FollowUp
     {
-        int32_t tip, page, nextPage;
+        TutorialTip tip;
+        int32_t page, nextPage;
     };
     static const FollowUp kFollowUps[] = {
-        {kTipBase, kTipBasePageSwapped, kTipBasePageEnd},
-        {kTipBonus, kTipBonusPageFirstSwapped, kTipBonusPageSecond},
-        {kTipTotem, kTipTotemPageOpen, kTipTotemPageFirst},
-        {kTipTotem, kTipTotemPageFirstSwapped, kTipTotemPageSecond},
-        {kTipTotem, kTipTotemPageSecondSwapped, kTipTotemPageEnd},
+        {TutorialTip::Base, kTipBasePageSwapped, kTipBasePageEnd},
+        {TutorialTip::Bonus, kTipBonusPageFirstSwapped, kTipBonusPageSecond},
+        {TutorialTip::Totem, kTipTotemPageOpen, kTipTotemPageFirst},
+        {TutorialTip::Totem, kTipTotemPageFirstSwapped, kTipTotemPageSecond},
+        {TutorialTip::Totem, kTipTotemPageSecondSwapped, kTipTotemPageEnd},
     };
     for (const FollowUp& f : kFollowUps)
         if (tutorialStep == f.tip && tutorialDetail == f.page)
@@ -55,10 +46,10 @@ int32_t CPlayField::PickTip(int32_t& page)
             page = f.nextPage;
             return f.tip;
         }
-    if (tutorialStep != kTipNone)
-        return 0;
+    if (tutorialStep != TutorialTip::None)
+        return TutorialTip::None;
     if (playKind != kPlayNormal || inputLocked != 0 || !inputOpen || selectionCancelled != 0)
-        return 0;
+        return TutorialTip::None;
 
     auto anyCell = [this](auto test) {
         for (const auto& row : cells)
@@ -70,27 +61,27 @@ int32_t CPlayField::PickTip(int32_t& page)
     const int32_t levelNumber = rules ? rules->level : 0;
     const float tipClock = counters.third.GetFloat(kCounterTime);
 
-    if (levelNumber == 1 && !shown(kTipBase))
-        return kTipBase;
-    if (levelNumber == 1 && !shown(kTipGem))
-        return anyCell([](const CCap& cap) { return cap.marked != 0; }) ? kTipGem : 0;
-    if (!shown(kTipTimer) && tipClock >= kTimerTipAfter)
-        return kTipTimer;
-    if (levelNumber >= 2 && !shown(kTipSandbox) && tipClock >= kSandboxTipAfter)
-        return kTipSandbox;
-    if (wrongMove && !shown(kTipWrong) && wrongMoveCount < kWrongTipsPerLevel)
+    if (levelNumber == 1 && !shown(TutorialTip::Base))
+        return TutorialTip::Base;
+    if (levelNumber == 1 && !shown(TutorialTip::Gem))
+        return anyCell([](const CCap& cap) { return cap.marked != 0; }) ? TutorialTip::Gem : TutorialTip::None;
+    if (!shown(TutorialTip::Timer) && tipClock >= kTimerTipAfter)
+        return TutorialTip::Timer;
+    if (levelNumber >= 2 && !shown(TutorialTip::Sandbox) && tipClock >= kSandboxTipAfter)
+        return TutorialTip::Sandbox;
+    if (wrongMove && !shown(TutorialTip::Wrong) && wrongMoveCount < kWrongTipsPerLevel)
     {
         ++wrongMoveCount;
         wrongMove = 0;
-        return kTipWrong;
+        return TutorialTip::Wrong;
     }
-    if (levelNumber == 2 && !shown(kTipBonus))
-        return kTipBonus;
-    if (levelNumber > 5 && !shown(kTipLock))
-        return anyCell([](const CCap& cap) { return cap.lockCount > 0; }) ? kTipLock : 0;
-    if (levelNumber > 13 && !shown(kTipSteel))
-        return anyCell([](const CCap& cap) { return cap.colour >= CCap::kSpecial; }) ? kTipSteel : 0;
-    return 0;
+    if (levelNumber == 2 && !shown(TutorialTip::Bonus))
+        return TutorialTip::Bonus;
+    if (levelNumber > 5 && !shown(TutorialTip::Lock))
+        return anyCell([](const CCap& cap) { return cap.lockCount > 0; }) ? TutorialTip::Lock : TutorialTip::None;
+    if (levelNumber > 13 && !shown(TutorialTip::Steel))
+        return anyCell([](const CCap& cap) { return cap.colour >= CCap::kSpecial; }) ? TutorialTip::Steel : TutorialTip::None;
+    return TutorialTip::None;
 }
 
 void CPlayField::ShowMoveHints()

@@ -157,7 +157,7 @@ void CPlayField::Refill(int32_t checkLines, int32_t checkMoves)
     NewTokenPlan plan = NumberNewTokens();
     if (source != FillSource::Random)
         ChooseSourceGems(source, plan);
-    else if (fillPending == kFillRandom && tutorialStep != kTipTotem && bonusManager)
+    else if (fillPending == kFillRandom && tutorialStep != TutorialTip::Totem && bonusManager)
         RollGems(plan);
     DropInNewTokens(source, plan);
     if (source != FillSource::Random)
@@ -652,7 +652,7 @@ std::vector<std::vector<int32_t>> CPlayField::DealColourGroups() const
 std::vector<int32_t> CPlayField::PermuteColours()
 {
     std::vector<int32_t> permutation = capsSet;
-    if (tutorialStep != kTipTotem)
+    if (tutorialStep != TutorialTip::Totem)
     {
         ShuffleColours(permutation, false);
         return permutation;

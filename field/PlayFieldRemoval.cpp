@@ -63,7 +63,7 @@ void CPlayField::ApplyGroups()
         if (!rules->PickKind(group.cells.size() > 4 ? 1 : 0, kind, kindLevel))
             continue;
         CRefPtr<CCap> host;
-        if (tutorialStep == kTipBonus)
+        if (tutorialStep == TutorialTip::Bonus)
         {
             if (const CRefPtr<CCap>* cell = CellAt(4, 4))
                 host = *cell;

@@ -136,9 +136,10 @@ void CPlayField::Shuffle(float time, int32_t points)
 void CPlayField::CloseTutorialStep(int32_t seen)
 {
     auto markSeen = [this, seen]() {
-        if (!seen || !playerSettings || tutorialStep < kTipBase || tutorialStep > CPlayerSettings::kTipCount)
+        const int slot = TipSeenSlot(tutorialStep);
+        if (!seen || !playerSettings || slot < 0)
             return;
-        playerSettings->tipsSeen[tutorialStep - 1] = 1;
+        playerSettings->tipsSeen[slot] = 1;
         if (folders)
         {
             const std::string folder = folders->players + playerSettings->name;
@@ -147,24 +148,24 @@ void CPlayField::CloseTutorialStep(int32_t seen)
     };
     switch (tutorialStep)
     {
-    case kTipBase:
-    case kTipGem:
-    case kTipTimer:
-    case kTipSandbox:
-    case kTipBonus:
-    case kTipLock:
-    case kTipSteel:
-    case kTipShop:
+    case TutorialTip::Base:
+    case TutorialTip::Gem:
+    case TutorialTip::Timer:
+    case TutorialTip::Sandbox:
+    case TutorialTip::Bonus:
+    case TutorialTip::Lock:
+    case TutorialTip::Steel:
+    case TutorialTip::Shop:
         markSeen();
         break;
-    case kTipWrong:
+    case TutorialTip::Wrong:
         // The wrong-move tip counts as seen only once the player has had it
         // often enough (or in the fuller tutorial modes).
         if (tutorialMode > kTutorialStandard ||
             (tutorialMode == kTutorialStandard && wrongMoveCount >= kWrongMovesForTip))
             markSeen();
         break;
-    case kTipTotem:
+    case TutorialTip::Totem:
         markSeen();
         // The totem tip's board goes; the refill lays out the level again.
         SetInputLock(1);
@@ -178,7 +179,7 @@ void CPlayField::CloseTutorialStep(int32_t seen)
     default:
         break;
     }
-    tutorialStep = kTipNone;
+    tutorialStep = TutorialTip::None;
     if (playKind == kPlayNormal && sandbox && sandbox->heap)
         sandbox->heap->drainOn = 1;
 }

@@ -96,9 +96,9 @@ void CPlayField::RunSandGlass(float dt)
             SetFrenzy(false);
         break;
     case CSandHeap::kFull:
-        if (mode == kModeNormal && playing)
+        if (mode == LevelKind::Plain && playing)
             SetFrenzy(true);
-        else if (mode == kModeMemory)
+        else if (mode == LevelKind::Memory)
             PushEvent(kEventSandGlassFull);
         break;
     case CSandHeap::kRefilled:
@@ -229,7 +229,8 @@ void CPlayField::SettleAndRefill()
         else
         {
             int32_t page = 0;
-            if (const int32_t tip = PickTip(page))
+            const TutorialTip tip = PickTip(page);
+            if (tip != TutorialTip::None)
                 PostEvent13(tip, page);
         }
         return;
@@ -240,8 +241,8 @@ void CPlayField::SettleAndRefill()
         fillPending = kFillRandom;
         fillCounter = 0;
     }
-    else if ((tutorialStep == kTipBase && tutorialDetail == kTipBasePageSwapped) ||
-             (tutorialStep == kTipBonus && tutorialDetail == kTipBonusPageFirstSwapped) || (tutorialStep == kTipTotem && tutorialDetail == kTipTotemPageFirstSwapped))
+    else if ((tutorialStep == TutorialTip::Base && tutorialDetail == kTipBasePageSwapped) ||
+             (tutorialStep == TutorialTip::Bonus && tutorialDetail == kTipBonusPageFirstSwapped) || (tutorialStep == TutorialTip::Totem && tutorialDetail == kTipTotemPageFirstSwapped))
         Refill(1, 1);
     else if (IsGemGoalReached())
         DropAllTokens();

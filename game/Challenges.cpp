@@ -70,15 +70,15 @@ struct ChallengeLook
     int help;
 };
 
-ChallengeLook LookOf(int32_t kind)
+ChallengeLook LookOf(LevelKind kind)
 {
     switch (kind)
     {
-    case kLevelKindMemory:
+    case LevelKind::Memory:
         return {FormId::Memory, 50, 46};
-    case kLevelKindAccuracy:
+    case LevelKind::Accuracy:
         return {FormId::Arcade, 49, 45};
-    case kLevelKindAttention:
+    case LevelKind::Attention:
         return {FormId::Thimbles, 52, 48};
     default:
         return {FormId::Blinker, 51, 47};
@@ -140,7 +140,7 @@ void CGame::SetChallengeClock(float seconds)
         ui->SetGaugeTarget(1.0f);
 }
 
-void CGame::EnterChallenge(int32_t kind)
+void CGame::EnterChallenge(LevelKind kind)
 {
     CPlayField& field = *board;
     field.SetMode(kind);
@@ -163,11 +163,11 @@ void CGame::OpenMemoryChallenge(int number, int tier)
     ui->SetChallengeTitle1(number, 1, kMemoryRounds);
     SetChallengeClock(GetChallenge1Time(tier));
     CPlayField& field = *board;
-    field.SetMode(kLevelKindMemory);
+    field.SetMode(LevelKind::Memory);
     CMemoryChallenge& m = MakePlateChallenge<CMemoryChallenge>(field, soundBank, caps);
     m.round = 1;
     m.collected = 0;
-    EnterChallenge(kLevelKindMemory);
+    EnterChallenge(LevelKind::Memory);
 }
 
 void CGame::OpenAccuracyChallenge(int number, int tier)
@@ -177,7 +177,7 @@ void CGame::OpenAccuracyChallenge(int number, int tier)
     ui->SetChallengeTitle2(number);
     SetChallengeClock(GetChallenge2Time(tier));
     CPlayField& field = *board;
-    field.SetMode(kLevelKindAccuracy);
+    field.SetMode(LevelKind::Accuracy);
     field.OpenChallenge(CRefPtr<CAccuracyChallenge>(new CAccuracyChallenge));
     CAccuracyChallenge& a = *field.AccuracyChallenge();
     a.SetResources(spriteLists[2], particles[2], screenTextures[kTexBigStar], effectTextures[kTexStarParticle]);
@@ -190,7 +190,7 @@ void CGame::OpenAccuracyChallenge(int number, int tier)
     a.SetStarParams(512.0f, 200.0f, z, 640.0f, 500.0f, glassX + questLayout.frenzyBarShift[0],
                     glassY - questLayout.frenzyBarShift[1], z, questLayout.frenzyBarElementSize[0],
                     questLayout.frenzyBarElementSize[1], questLayout.frenzyBarCount);
-    EnterChallenge(kLevelKindAccuracy);
+    EnterChallenge(LevelKind::Accuracy);
 }
 
 void CGame::OpenAttentionChallenge(int number, int tier)
@@ -202,11 +202,11 @@ void CGame::OpenAttentionChallenge(int number, int tier)
         caps->SwitchTextureSet(kCapsSetChallenge);
     ui->SetChallengeTitle3(number, 1, kAttentionTries);
     CPlayField& field = *board;
-    field.SetMode(kLevelKindAttention);
+    field.SetMode(LevelKind::Attention);
     CAttentionChallenge& a = MakePlateChallenge<CAttentionChallenge>(field, soundBank, caps);
     a.tryNumber = 1;
     a.rightAnswers = 0;
-    EnterChallenge(kLevelKindAttention);
+    EnterChallenge(LevelKind::Attention);
 }
 
 void CGame::OpenReactionChallenge(int number, int tier)
@@ -218,11 +218,11 @@ void CGame::OpenReactionChallenge(int number, int tier)
     ui->SetChallengeTitle4(number);
     SetChallengeClock(GetChallenge4Time(tier));
     CPlayField& field = *board;
-    field.SetMode(kLevelKindReaction);
+    field.SetMode(LevelKind::Reaction);
     CReactionChallenge& r = MakePlateChallenge<CReactionChallenge>(field, soundBank, caps);
     r.catches = 0;
     r.target = GetChallenge4Count(tier);
-    EnterChallenge(kLevelKindReaction);
+    EnterChallenge(LevelKind::Reaction);
 }
 
 void CGame::UpdateChallengeScreen(float dt)
@@ -297,16 +297,16 @@ void CGame::ShowChallengeRules()
 void CGame::StartChallengePlay()
 {
     CPlayField& field = *board;
-    if (quest.levelKind == kLevelKindMemory && field.MemoryChallenge())
+    if (quest.levelKind == LevelKind::Memory && field.MemoryChallenge())
         field.MemoryChallenge()->StartRound(3 * challenge.tier - 2);
-    else if (quest.levelKind == kLevelKindAccuracy && field.AccuracyChallenge())
+    else if (quest.levelKind == LevelKind::Accuracy && field.AccuracyChallenge())
     {
         field.AccuracyChallenge()->Start(challenge.tier);
         ShowChallengeMessage(kStringClickThemAll, kStyleCall, kClickThemAllTime);
     }
-    else if (quest.levelKind == kLevelKindAttention && field.AttentionChallenge())
+    else if (quest.levelKind == LevelKind::Attention && field.AttentionChallenge())
         field.AttentionChallenge()->StartRound(1, challenge.tier);
-    else if (quest.levelKind == kLevelKindReaction && field.ReactionChallenge())
+    else if (quest.levelKind == LevelKind::Reaction && field.ReactionChallenge())
         field.ReactionChallenge()->Start(challenge.tier);
     NextPhase(ChallengePhase::Play);
 }
@@ -314,7 +314,7 @@ void CGame::StartChallengePlay()
 void CGame::RunChallengeClock(float dt)
 {
     CPlayField& field = *board;
-    if (field.InputLocked() || quest.levelKind == kLevelKindAttention)
+    if (field.InputLocked() || quest.levelKind == LevelKind::Attention)
         return;
     levelClock.remainingTime = std::max(0.0f, levelClock.remainingTime - dt);
     ui->SetGaugeTarget(challenge.time > 0.0f ? levelClock.remainingTime / challenge.time : 0.0f);
@@ -333,13 +333,13 @@ void CGame::EndChallengeAtTimeUp()
     // Only a challenge at play ends here; one busy judging a pick or a stop
     // finishes that first and is ended on a later frame.
     CPlayField& field = *board;
-    if (quest.levelKind == kLevelKindMemory && field.MemoryChallenge() &&
+    if (quest.levelKind == LevelKind::Memory && field.MemoryChallenge() &&
         field.MemoryChallenge()->state == CMemoryChallenge::kWaiting)
         CollectMemoryRound();
-    else if (quest.levelKind == kLevelKindAccuracy && field.AccuracyChallenge() &&
+    else if (quest.levelKind == LevelKind::Accuracy && field.AccuracyChallenge() &&
              field.AccuracyChallenge()->state == CAccuracyChallenge::kRunning)
         field.EndAccuracyRun();
-    else if (quest.levelKind == kLevelKindReaction && field.ReactionChallenge() &&
+    else if (quest.levelKind == LevelKind::Reaction && field.ReactionChallenge() &&
              field.ReactionChallenge()->state == CReactionChallenge::kTurning)
     {
         field.EndReactionRun();
@@ -379,9 +379,9 @@ void CGame::HandleChallengeEvent(const CPlayFieldEvent& event)
 void CGame::ChallengeSucceeded()
 {
     CPlayField& field = *board;
-    if (quest.levelKind == kLevelKindMemory)
+    if (quest.levelKind == LevelKind::Memory)
         CollectMemoryRound();
-    else if (quest.levelKind == kLevelKindAttention && field.AttentionChallenge())
+    else if (quest.levelKind == LevelKind::Attention && field.AttentionChallenge())
     {
         CAttentionChallenge& a = *field.AttentionChallenge();
         if (CRefPtr<CKMWindow> prompt = ui->Widget(FormId::Thimbles, kPromptWidget))
@@ -400,7 +400,7 @@ void CGame::ChallengeSucceeded()
                 soundBank->Play(soundBank->Wrong, 0, 0);
         }
     }
-    else if (quest.levelKind == kLevelKindReaction)
+    else if (quest.levelKind == LevelKind::Reaction)
     {
         field.SpawnEventEffects3(GetRateB(challenge.tier));
         ShowChallengeMessage(kStringCatch, kStyleAnnounce, kResultMessageTime);
@@ -420,7 +420,7 @@ void CGame::CollectMemoryRound()
 int CGame::StartNextChallengeRound()
 {
     CPlayField& field = *board;
-    if (quest.levelKind == kLevelKindMemory && field.MemoryChallenge())
+    if (quest.levelKind == LevelKind::Memory && field.MemoryChallenge())
     {
         CMemoryChallenge& m = *field.MemoryChallenge();
         if (m.round >= kMemoryRounds || levelClock.remainingTime <= 0.0f)
@@ -430,7 +430,7 @@ int CGame::StartNextChallengeRound()
         m.round += 1;
         return 1;
     }
-    if (quest.levelKind == kLevelKindAttention && field.AttentionChallenge())
+    if (quest.levelKind == LevelKind::Attention && field.AttentionChallenge())
     {
         CAttentionChallenge& a = *field.AttentionChallenge();
         if (a.tryNumber >= kAttentionTries)
@@ -466,14 +466,14 @@ int CGame::IsChallengeWon() const
     const CPlayField& field = *board;
     switch (quest.levelKind)
     {
-    case kLevelKindMemory:
+    case LevelKind::Memory:
         return field.MemoryChallenge() && field.MemoryChallenge()->collected >= GetProgressSteps(challenge.tier);
-    case kLevelKindAccuracy:
+    case LevelKind::Accuracy:
         return field.AccuracyChallenge() &&
                field.AccuracyChallenge()->caughtCount >= field.AccuracyChallenge()->targetCount;
-    case kLevelKindAttention:
+    case LevelKind::Attention:
         return field.AttentionChallenge() && field.AttentionChallenge()->rightAnswers >= GetCountLimit8(challenge.tier);
-    case kLevelKindReaction:
+    case LevelKind::Reaction:
         return field.ReactionChallenge() && field.ReactionChallenge()->catches >= field.ReactionChallenge()->target;
     default:
         return 0;
@@ -488,12 +488,12 @@ void CGame::GiveChallengeVerdict()
     // Sand still pouring into the glass is part of the result, except for the
     // stars, which never pour any.
     CSandHeap* heap = field.Sandbox() ? field.Sandbox()->heap.Get() : nullptr;
-    if (quest.levelKind != kLevelKindAccuracy && heap && !heap->portions.empty())
+    if (quest.levelKind != LevelKind::Accuracy && heap && !heap->portions.empty())
         return;
     if (IsChallengeWon())
     {
         ++questStats.wonChallenges;
-        if (quest.levelKind == kLevelKindReaction)
+        if (quest.levelKind == LevelKind::Reaction)
             ShowStopButtons(0);
         if (heap)
             heap->Reset();
@@ -506,7 +506,7 @@ void CGame::GiveChallengeVerdict()
         NextPhase(ChallengePhase::Won);
         return;
     }
-    const bool timed = quest.levelKind == kLevelKindMemory || quest.levelKind == kLevelKindAccuracy;
+    const bool timed = quest.levelKind == LevelKind::Memory || quest.levelKind == LevelKind::Accuracy;
     const std::string text = Text(timed ? kStringTimeUpFailed : kStringTooFewFailed);
     CRefPtr<CPopupMessage> note;
     // Where the life-lost note shows, so that it stands over the board, clear of the panel.
@@ -520,18 +520,18 @@ void CGame::ChallengeClick(float x, float y, bool taken)
     CPlayField& field = *board;
     if (flow.State() != kStatePlaying || flow.SubState() != kSubStateChallenge || field.InputLocked())
         return;
-    if (quest.levelKind == kLevelKindReaction)
+    if (quest.levelKind == LevelKind::Reaction)
     {
         // A press anywhere but the pause button is a "Stop!" as well.
         if (!taken && quest.questMode == kGameModeQuest && field.ReactionChallenge())
             field.ReactionChallenge()->OnStop(0.0f, 0.0f);
         return;
     }
-    if (quest.levelKind == kLevelKindMemory && field.MemoryChallenge())
+    if (quest.levelKind == LevelKind::Memory && field.MemoryChallenge())
         field.MemoryChallenge()->OnClick(x, y);
-    else if (quest.levelKind == kLevelKindAttention && field.AttentionChallenge())
+    else if (quest.levelKind == LevelKind::Attention && field.AttentionChallenge())
         field.AttentionChallenge()->OnClick(x, y);
-    if (quest.levelKind != kLevelKindAccuracy || !field.AccuracyChallenge())
+    if (quest.levelKind != LevelKind::Accuracy || !field.AccuracyChallenge())
         return;
     if (field.AccuracyChallenge()->OnClick(x, y) != kChallengeAccepted)
         return;
@@ -555,12 +555,12 @@ void CGame::ResetRunningChallenge()
 {
     switch (quest.levelKind)
     {
-    case kLevelKindMemory:
-    case kLevelKindAttention:
-    case kLevelKindReaction:
+    case LevelKind::Memory:
+    case LevelKind::Attention:
+    case LevelKind::Reaction:
         board->ResetChallenge(quest.levelKind);
         break;
-    case kLevelKindAccuracy:
+    case LevelKind::Accuracy:
         board->ResetChallenge(quest.levelKind);
         return;  // the stars never changed the token pictures
     default:
@@ -592,8 +592,8 @@ void CGame::ReleaseChallenge()
 void CGame::LeaveChallengeForMap()
 {
     flow.EnterSubState(kSubStateAfterLevel, AfterLevelPhase::HideTitle);
-    board->SetMode(kLevelKindPlain);
-    quest.levelKind = kLevelKindPlain;
+    board->SetMode(LevelKind::Plain);
+    quest.levelKind = LevelKind::Plain;
     if (music)
         music->RequestTrack(CMusic::kTrackStoryline);
 }
@@ -612,6 +612,6 @@ void CGame::CloseChallengeOnReset()
         return;
     ResetRunningChallenge();
     ui->FadeOutForm(ui->Form(LookOf(quest.levelKind).form), kFormFade);
-    board->SetMode(kLevelKindPlain);
-    quest.levelKind = kLevelKindPlain;
+    board->SetMode(LevelKind::Plain);
+    quest.levelKind = LevelKind::Plain;
 }

@@ -78,7 +78,7 @@ int CGame::MenuCommand(int id)
     case kIdQuest:
     {
         quest.questMode = kGameModeQuest;
-        quest.levelKind = kLevelKindPlain;
+        quest.levelKind = LevelKind::Plain;
         if (LoadNewestQuestSave())
         {
             ui->SetLevelDifficultyCaption(questSave->LevelToPlay(), questSave->hardMode);
@@ -180,7 +180,7 @@ int CGame::PlayCommand(int id)
         return kGoOn;
     case kIdShuffleFirst:
     case kIdShuffleSecond:
-        if (board && board->TutorialStep() == kTipNone)
+        if (board && board->TutorialStep() == TutorialTip::None)
             SpendLifeForShuffle(id - kIdShuffleFirst);
         return kGoOn;
     case kIdStatisticsContinue:
@@ -250,7 +250,7 @@ int CGame::PlayCommand(int id)
 void CGame::BuyHint()
 {
     // A hint costs the item's price in score.
-    if (board && board->TutorialStep() == kTipNone)
+    if (board && board->TutorialStep() == TutorialTip::None)
     {
         EndTutorial(1);
         if (ShowHint())

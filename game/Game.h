@@ -23,6 +23,7 @@
 #include "game/GameParts.h"
 #include "game/TrophyScreen.h"
 #include "saves/HighScores.h"
+#include "saves/TutorialTips.h"
 #include "ui/CommandIds.h"
 #include "game/Options.h"
 #include "platform/win32.h"
@@ -66,22 +67,6 @@ enum
 
 // What the interface's key handling answers when the new-profile dialog made a profile.
 constexpr int kProfileCreated = 3;
-
-// Tutorial tips of the quest (the board's tip numbers).
-enum
-{
-    kTipNone = 0,
-    kTipBase = 1,
-    kTipGem = 2,
-    kTipWrong = 3,
-    kTipTimer = 4,
-    kTipSandbox = 5,
-    kTipBonus = 6,
-    kTipTotem = 7,
-    kTipLock = 8,
-    kTipSteel = 9,
-    kTipShop = 10,
-};
 
 // Timing of play, in seconds.
 constexpr float kTutorialBlockTime = 1.5f;
@@ -173,7 +158,7 @@ public:
     std::string PlayerFolder() const;
 
     // Input helpers and predicates (Input.cpp).
-    static int IsDelayedTutorialKind(int kind);
+    static int IsDelayedTutorialKind(TutorialTip kind);
     int CanPause() const;
     int IsPlayQuiet() const;
     // Sand on its way into the glass: poured by a match and not landed yet.
@@ -267,7 +252,7 @@ public:
     // Tutorials, game over and the trophies screen (Tutorials.cpp).
     int IsTutorialPick(const CRefPtr<CCap>& token) const;
     void AdvanceTutorialPick(const CRefPtr<CCap>& token);
-    void ShowTutorialStep(int kind, int step);
+    void ShowTutorialStep(TutorialTip kind, int step);
     int StartGameOver();
     void ShowTrophies(int open);
 
@@ -504,7 +489,7 @@ private:
     void SaveAtShop();
     // Steps of the challenge screen (Challenges.cpp).
     void SetChallengeClock(float seconds);
-    void EnterChallenge(int32_t kind);
+    void EnterChallenge(LevelKind kind);
     void UpdateChallengeScreen(float dt);
     void ShowChallengeForm();
     void ShowChallengeRules();

@@ -9,6 +9,7 @@
 #include "audio/SoundBank.h"
 #include "audio/SoundConversion.h"
 #include "backgrounds/BackgroundManager.h"
+#include "board/LevelKinds.h"
 #include "bonuses/BonusConfig.h"
 #include "bonuses/BonusManager.h"
 #include "board/CapsManager.h"
@@ -538,10 +539,10 @@ void CGame::LoadResultTables()
     char tableName[32];
     std::snprintf(tableName, sizeof(tableName), "Game%d.tbl", 0);
     hiscores.Load((folders.sharedGameData + tableName).c_str());
-    bestScores = CRefPtr<CBestResults>(new CBestResults(41));
+    bestScores = CRefPtr<CBestResults>(new CBestResults(kLastLevel));
     if (!bestScores->Load((folders.sharedGameData + "Sc.bst").c_str()))
         bestScores->SetScoreDefaults();
-    bestTimes = CRefPtr<CBestResults>(new CBestResults(41));
+    bestTimes = CRefPtr<CBestResults>(new CBestResults(kLastLevel));
     if (!bestTimes->Load((folders.sharedGameData + "Ti.bst").c_str()))
         bestTimes->SetLinearDefaults(15, 1215);
 }
@@ -843,7 +844,7 @@ void CGame::EnterStartup()
 {
     flow.Enter(kStateStartup, kSubStateNormalPlay, StartupPhase::StartFirstGroup);
     quest.questMode = kGameModeQuest;
-    quest.levelKind = kLevelKindPlain;
+    quest.levelKind = LevelKind::Plain;
     noProfile = 0;
 }
 

@@ -69,9 +69,9 @@ void CGame::CompleteLevel()
         ui->SetIconPanelVisible(0);
     }
     if (levelParams.level == 1 && quest.questMode == kGameModeQuest && player &&
-        !player->tipsSeen[CPlayerSettings::kTipWrong] && board && board->WrongMoveCount() > 0)
+        !player->tipsSeen[TipSeenSlot(TutorialTip::Wrong)] && board && board->WrongMoveCount() > 0)
     {
-        player->tipsSeen[CPlayerSettings::kTipWrong] = 1;
+        player->tipsSeen[TipSeenSlot(TutorialTip::Wrong)] = 1;
         SavePlayerSettings();
     }
     if (board)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "board/LevelKinds.h"
 #include "engine/RefPtr.h"
 #include "game/GamePhases.h"
 #include "platform/win32.h"
@@ -24,16 +25,6 @@ struct CDisplayState
     HWND window = nullptr;
     HINSTANCE instance = nullptr;
 };
-
-// Level kinds.
-constexpr int kLevelKindPlain = 100;
-constexpr int kLevelKindMemory = 101;
-constexpr int kLevelKindAccuracy = 102;
-constexpr int kLevelKindAttention = 103;
-constexpr int kLevelKindReaction = 104;
-
-// The quest's last level: winning it ends the quest.
-constexpr int kLastQuestLevel = 41;
 
 // How far the quest's end is written: nothing yet; its difficulty trophy queued (a write
 // failed, so the quest's files are kept and the next try writes the rest); all written
@@ -56,7 +47,7 @@ enum class QuestEndRecord : int32_t
 struct CQuestProgress
 {
     int32_t questMode = 0;
-    int32_t levelKind = kLevelKindPlain;
+    LevelKind levelKind = LevelKind::Plain;
     uint8_t questId[16] = {};
     int32_t hiscoreMade = 0;
     QuestEndRecord endRecord = QuestEndRecord::Open;

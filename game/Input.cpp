@@ -16,6 +16,7 @@
 #include "challenges/MemoryChallenge.h"
 #include "challenges/ReactionChallenge.h"
 #include "backgrounds/BackgroundManager.h"
+#include "board/LevelKinds.h"
 #include "field/PlayField.h"
 #include "effects/Sandbox.h"
 #include "engine/Log.h"
@@ -180,7 +181,7 @@ int CGame::PickOrSwapAt(float x, float y)
 int CGame::OnRButtonDown(int, int, WPARAM)
 {
     if (flow.In(kStatePlaying, kSubStateNormalPlay) && board && !board->InputLocked() &&
-        board->TutorialStep() == kTipNone && pointer.tokenPicked)
+        board->TutorialStep() == TutorialTip::None && pointer.tokenPicked)
     {
         if (board->TokenSelector())
             board->TokenSelector()->Clear();
@@ -222,7 +223,7 @@ int CGame::OnKeyDown(WPARAM key)
     }
     // Space is the reaction challenge's "Stop!".
     if (key == VK_SPACE && flow.In(kStatePlaying, kSubStateChallenge) && quest.questMode == kGameModeQuest &&
-        quest.levelKind == kLevelKindReaction && StopReaction(0.0f, 0.0f))
+        quest.levelKind == LevelKind::Reaction && StopReaction(0.0f, 0.0f))
         return 0;
     if (flow.In(kStatePlaying, kSubStateAfterLevel) && IsWaitingAfterLevel())
     {
@@ -252,7 +253,7 @@ int CGame::OnKeyDown(WPARAM key)
         return 0;
     }
     // Space belongs to the reaction challenge's screen while its level kind holds.
-    if (key == VK_SPACE && quest.levelKind == kLevelKindReaction)
+    if (key == VK_SPACE && quest.levelKind == LevelKind::Reaction)
         flow.SetSubState(kSubStateChallenge);
     if ((key == VK_SPACE || key == VK_ESCAPE || key == 'P') && flow.State() == kStatePlaying &&
         quest.questMode == kGameModeQuest)
@@ -302,7 +303,7 @@ void CGame::LeaveWonLevel()
 {
     // Level won and waiting: after the last level the quest ends, else the map and
     // the shop of the next stage get their pictures.
-    if (levelParams.level >= kLastQuestLevel)
+    if (levelParams.level >= kLastLevel)
     {
         FinishQuest();
         return;
@@ -317,16 +318,16 @@ void CGame::LeaveWonLevel()
                                                       : AfterLevelPhase::ChooseNextScreen);
 }
 
-int CGame::IsDelayedTutorialKind(int kind)
+int CGame::IsDelayedTutorialKind(TutorialTip kind)
 {
     switch (kind)
     {
-    case kTipGem:
-    case kTipWrong:
-    case kTipTimer:
-    case kTipSandbox:
-    case kTipLock:
-    case kTipSteel:
+    case TutorialTip::Gem:
+    case TutorialTip::Wrong:
+    case TutorialTip::Timer:
+    case TutorialTip::Sandbox:
+    case TutorialTip::Lock:
+    case TutorialTip::Steel:
         return 1;
     default:
         return 0;
@@ -344,13 +345,13 @@ int CGame::CanPause() const
         // A challenge pauses only while it is at play.
         switch (quest.levelKind)
         {
-        case kLevelKindMemory:
+        case LevelKind::Memory:
             return board->MemoryChallenge() && board->MemoryChallenge()->state == CMemoryChallenge::kWaiting;
-        case kLevelKindAccuracy:
+        case LevelKind::Accuracy:
             return board->AccuracyChallenge() && board->AccuracyChallenge()->state == CAccuracyChallenge::kRunning;
-        case kLevelKindAttention:
+        case LevelKind::Attention:
             return board->AttentionChallenge() && board->AttentionChallenge()->state == CAttentionChallenge::kChoose;
-        case kLevelKindReaction:
+        case LevelKind::Reaction:
             return board->ReactionChallenge() && board->ReactionChallenge()->state == CReactionChallenge::kTurning;
         default:
             return 0;
@@ -380,16 +381,16 @@ bool CGame::IsSandFalling() const
 
 int CGame::IsTutorialSwapAllowed(int col, int row) const
 {
-    if (!board || board->TutorialStep() == kTipNone || !gameOptions.capsLockTutorial)
+    if (!board || board->TutorialStep() == TutorialTip::None || !gameOptions.capsLockTutorial)
         return 1;
     const int step = board->TutorialDetail();
     switch (board->TutorialStep())
     {
-    case kTipBase:
+    case TutorialTip::Base:
         return step == CPlayField::kTipBasePageSwap && col == 3 && row == 4;
-    case kTipBonus:
+    case TutorialTip::Bonus:
         return (step == CPlayField::kTipBonusPageFirstSwap && col == 1 && row == 5) || (step == CPlayField::kTipBonusPageSecondSwap && col == 5 && row == 4);
-    case kTipTotem:
+    case TutorialTip::Totem:
         return (step == CPlayField::kTipTotemPageFirstSwap && col == 1 && row == 6) || (step == CPlayField::kTipTotemPageSecondSwap && col == 5 && row == 4);
     default:
         return 1;

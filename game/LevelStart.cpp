@@ -73,7 +73,7 @@ int CGame::StartNewQuest(int hard)
     }
     levelParams.Set(quest.questMode, 1);
     quest.lives = levelParams.flagA ? MaxLives(levelParams) : 3;
-    quest.levelKind = kLevelKindPlain;
+    quest.levelKind = LevelKind::Plain;
     if (!board)
         return 0;
     board->Reset(quest.questMode);
@@ -131,7 +131,7 @@ int CGame::StartNewQuest(int hard)
 void CGame::StartLevel(int level)
 {
     loss.running = 0;
-    quest.levelKind = kLevelKindPlain;
+    quest.levelKind = LevelKind::Plain;
     levelParams.Set(quest.questMode, level);
     if (!board)
         return;
@@ -166,11 +166,11 @@ void CGame::StartLevel(int level)
         if (levelParams.flagA)
             quest.lives = MaxLives(levelParams);
     }
-    if (player && player->questTutorial && !player->tipsSeen[CPlayerSettings::kTipTotem] &&
+    if (player && player->questTutorial && !player->tipsSeen[TipSeenSlot(TutorialTip::Totem)] &&
         board->Totems().CountAvailableTotems() > 0)
     {
         board->LoadLevel("Totem.lvl");
-        ShowTutorialStep(kTipTotem, 0);
+        ShowTutorialStep(TutorialTip::Totem, 0);
     }
     if (questSave)
         questSave->status = CQuestSave::kStatusNone;
@@ -203,7 +203,7 @@ void CGame::ResumeFromRecord(bool retry)
         SwapPanelTextures(inShop ? 1 : 0, 0);
     if (caps && !caps->SwitchTextureSet(0))
         LogText("Error switching Caps textures\n");
-    quest.levelKind = kLevelKindPlain;
+    quest.levelKind = LevelKind::Plain;
     const int level = record.level;
     levelParams.Set(quest.questMode, level);
     quest.lives = record.lives;
@@ -406,7 +406,7 @@ void CGame::EndTutorial(int showMessage)
 {
     if (!board)
         return;
-    if (board->TutorialStep() == kTipTotem)
+    if (board->TutorialStep() == TutorialTip::Totem)
     {
         board->LoadLevel(LevelFile(levelParams.level));
         flow.SetTimer(0.0f);

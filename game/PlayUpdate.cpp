@@ -160,7 +160,7 @@ void CGame::OfferPlayTrophies()
     CPlayField& field = *board;
     const bool starBusy = starEffect && starEffect->busy;
     const bool lossBusy = lossEffect && lossEffect->busy;
-    if (flow.SubState() == kSubStateNormalPlay && field.TutorialStep() == kTipNone && !starBusy && !lossBusy &&
+    if (flow.SubState() == kSubStateNormalPlay && field.TutorialStep() == TutorialTip::None && !starBusy && !lossBusy &&
         !loss.running && CanPause() && field.IsIdle(true) && !IsSandFalling() && CheckPlayTrophies(1))
         ShowTrophies(1);
 }
@@ -169,7 +169,7 @@ void CGame::UpdateStarAward(float dt)
 {
     if (!starEffect || !starEffect->busy || starEffect->Update(dt))
         return;
-    if (quest.levelKind == kLevelKindPlain)
+    if (quest.levelKind == LevelKind::Plain)
     {
         // After a golden star the glass's sand no longer falls in this level.
         board->SetSandDrain(0.0);
@@ -215,9 +215,9 @@ void CGame::UpdateNormalPlay(float dt, bool tutorialBlocks)
     flow.Tick(dt);
     if (tutorialBlocks)
         field.AdvanceTutorialTimer(dt);
-    const bool clockRuns = quest.questMode == kGameModeQuest && quest.levelKind == kLevelKindPlain &&
+    const bool clockRuns = quest.questMode == kGameModeQuest && quest.levelKind == LevelKind::Plain &&
                            field.InputOpen() && !field.InputLocked() && !field.SelectionCancelled() &&
-                           field.TutorialStep() == kTipNone;
+                           field.TutorialStep() == TutorialTip::None;
     if (!clockRuns)
         return;
     RunPlayClock(dt);
@@ -715,8 +715,8 @@ void CGame::SaveAtShop()
         SaveQuest(kQuestSaveFile);
         SaveQuest(kQuestAutosave1File);
     }
-    if (player && player->questTutorial && !player->tipsSeen[CPlayerSettings::kTipShop])
-        ShowTutorialStep(kTipShop, 0);
+    if (player && player->questTutorial && !player->tipsSeen[TipSeenSlot(TutorialTip::Shop)])
+        ShowTutorialStep(TutorialTip::Shop, 0);
 }
 
 void CGame::HandleBoardEvent(const CPlayFieldEvent& event)
@@ -803,22 +803,22 @@ int CGame::CheckTutorialSwap(int col, int row)
     if (!board)
         return 1;
     CPlayField& field = *board;
-    const int kind = field.TutorialStep();
+    const TutorialTip kind = field.TutorialStep();
     const int step = field.TutorialDetail();
     int wantCol = -1, wantRow = -1;
     switch (kind)
     {
-    case kTipBase:
+    case TutorialTip::Base:
         if (step == CPlayField::kTipBasePageSwap)
             wantCol = 3, wantRow = 4;
         break;
-    case kTipBonus:
+    case TutorialTip::Bonus:
         if (step == CPlayField::kTipBonusPageFirstSwap)
             wantCol = 1, wantRow = 5;
         else if (step == CPlayField::kTipBonusPageSecondSwap)
             wantCol = 5, wantRow = 4;
         break;
-    case kTipTotem:
+    case TutorialTip::Totem:
         if (step == CPlayField::kTipTotemPageFirstSwap)
             wantCol = 1, wantRow = 6;
         else if (step == CPlayField::kTipTotemPageSecondSwap)
@@ -831,13 +831,13 @@ int CGame::CheckTutorialSwap(int col, int row)
     if (wantCol >= 0 && (col != wantCol || row != wantRow))
     {
         EndTutorial(1);
-        return kind == kTipTotem ? 0 : 1;
+        return kind == TutorialTip::Totem ? 0 : 1;
     }
     field.SetTutorialDetail(step + 1);
     ui->FadeOutForm(ui->Form(FormId::Tutorial), 8.0f);
-    if ((kind == kTipBase || kind == kTipBonus) && field.TutorialDetail() > CPlayField::kTipBonusPageLast)
+    if ((kind == TutorialTip::Base || kind == TutorialTip::Bonus) && field.TutorialDetail() > CPlayField::kTipBonusPageLast)
         EndTutorial(1);
-    else if (kind == kTipTotem && field.TutorialDetail() > CPlayField::kTipTotemPageLast)
+    else if (kind == TutorialTip::Totem && field.TutorialDetail() > CPlayField::kTipTotemPageLast)
     {
         EndTutorial(1);
         return 0;
@@ -857,7 +857,7 @@ void CGame::SaveOnExit()
     }
     if (IsWonLevelUnsaved())
     {
-        if (levelParams.level >= kLastQuestLevel)
+        if (levelParams.level >= kLastLevel)
             RecordQuestEnd();
         else
             RecordWonLevel();

@@ -26,7 +26,7 @@ namespace {
 // cell its pointer then shows (the swap partner).
 struct TutorialPick
 {
-    int tip;
+    TutorialTip tip;
     int page;
     int column;
     int row;
@@ -36,11 +36,11 @@ struct TutorialPick
 };
 
 const TutorialPick kTutorialPicks[] = {
-    {kTipBase, 0, 4, 4, 1, 3, 4},  {kTipBonus, 0, 2, 5, 1, 1, 5}, {kTipBonus, 4, 6, 4, 5, 5, 4},
-    {kTipTotem, 2, 2, 6, 3, 1, 6}, {kTipTotem, 6, 6, 4, 7, 5, 4},
+    {TutorialTip::Base, 0, 4, 4, 1, 3, 4},  {TutorialTip::Bonus, 0, 2, 5, 1, 1, 5}, {TutorialTip::Bonus, 4, 6, 4, 5, 5, 4},
+    {TutorialTip::Totem, 2, 2, 6, 3, 1, 6}, {TutorialTip::Totem, 6, 6, 4, 7, 5, 4},
 };
 
-const TutorialPick* FindPick(int tip, int page, int column, int row)
+const TutorialPick* FindPick(TutorialTip tip, int page, int column, int row)
 {
     for (const TutorialPick& pick : kTutorialPicks)
         if (pick.tip == tip && pick.page == page && pick.column == column && pick.row == row)
@@ -54,17 +54,17 @@ const int kTutorialSteelColour = 98;
 
 int CGame::IsTutorialPick(const CRefPtr<CCap>& token) const
 {
-    if (!board || !token || board->TutorialStep() == kTipNone || !gameOptions.capsLockTutorial)
+    if (!board || !token || board->TutorialStep() == TutorialTip::None || !gameOptions.capsLockTutorial)
         return 1;
-    const int tip = board->TutorialStep();
-    if (tip != kTipBase && tip != kTipBonus && tip != kTipTotem)
+    const TutorialTip tip = board->TutorialStep();
+    if (tip != TutorialTip::Base && tip != TutorialTip::Bonus && tip != TutorialTip::Totem)
         return 1;
     return FindPick(tip, board->TutorialDetail(), token->column, token->row) ? 1 : 0;
 }
 
 void CGame::AdvanceTutorialPick(const CRefPtr<CCap>& token)
 {
-    if (!board || !token || board->TutorialStep() == kTipNone)
+    if (!board || !token || board->TutorialStep() == TutorialTip::None)
         return;
     const TutorialPick* pick = FindPick(board->TutorialStep(), board->TutorialDetail(), token->column, token->row);
     if (!pick)
@@ -210,12 +210,12 @@ CRefPtr<CCap> FirstToken(const CPlayField& field, bool (*test)(const CCap&))
 
 }  // namespace
 
-void CGame::ShowTutorialStep(int kind, int step)
+void CGame::ShowTutorialStep(TutorialTip kind, int step)
 {
     if (!board || !ui)
         return;
     CPlayField& field = *board;
-    if (kind < kTipBase || kind > kTipShop)
+    if (kind < TutorialTip::Base || kind > TutorialTip::Shop)
         return;
     auto text = TipText;
     auto showCells = [&](const std::string& message, int c1, int r1, int c2, int r2) {
@@ -223,18 +223,18 @@ void CGame::ShowTutorialStep(int kind, int step)
     };
     switch (kind)
     {
-    case kTipBase:
+    case TutorialTip::Base:
         if (step == CPlayField::kTipBasePageMessage)
             showCells(text(kStringTipBase), 3, 4, 4, 4);
         else
             EndTutorial(1);
         break;
-    case kTipGem:
-    case kTipLock:
-    case kTipSteel:
+    case TutorialTip::Gem:
+    case TutorialTip::Lock:
+    case TutorialTip::Steel:
     {
-        bool (*test)(const CCap&) = kind == kTipGem    ? [](const CCap& t) { return t.marked != 0; }
-                                    : kind == kTipLock ? [](const CCap& t) { return t.lockCount > 0; }
+        bool (*test)(const CCap&) = kind == TutorialTip::Gem    ? [](const CCap& t) { return t.marked != 0; }
+                                    : kind == TutorialTip::Lock ? [](const CCap& t) { return t.lockCount > 0; }
                                                        : [](const CCap& t) { return t.colour >= kTutorialSteelColour; };
         const CRefPtr<CCap> token = FirstToken(field, test);
         if (!token)
@@ -242,29 +242,29 @@ void CGame::ShowTutorialStep(int kind, int step)
             EndTutorial(1);
             break;
         }
-        ShowTipToken(*ui, field, text(kind == kTipGem ? kStringTipGem : kind == kTipLock ? kStringTipLock : kStringTipSteel), token);
+        ShowTipToken(*ui, field, text(kind == TutorialTip::Gem ? kStringTipGem : kind == TutorialTip::Lock ? kStringTipLock : kStringTipSteel), token);
         break;
     }
-    case kTipWrong:
+    case TutorialTip::Wrong:
         ShowTipGroups(*ui, text(kStringTipWrong), 0);
         break;
-    case kTipTimer:
+    case TutorialTip::Timer:
         ShowTipGroups(*ui, std::string(), 2);
         break;
-    case kTipSandbox:
+    case TutorialTip::Sandbox:
         ShowTipGroups(*ui, std::string(), 3);
         break;
-    case kTipBonus:
+    case TutorialTip::Bonus:
         if (step == CPlayField::kTipBonusPageFirst)
             showCells(text(kStringTipBonusFirst), 1, 5, 2, 5);
         else
             showCells(text(kStringTipBonusSecond), 5, 4, 6, 4);
         break;
-    case kTipTotem:
+    case TutorialTip::Totem:
         if (step == CPlayField::kTipTotemPageOpen)
         {
             // The totem level opens its tip without a message: the board only records it.
-            field.RecordTip(kTipTotem, 0);
+            field.RecordTip(TutorialTip::Totem, 0);
         }
         else if (step == CPlayField::kTipTotemPageFirst)
             showCells(ColourTipText(kStringTipTotemFirst, kStringColourFirst, field.TutorialColour()), 1, 6, 2, 6);
@@ -273,7 +273,7 @@ void CGame::ShowTutorialStep(int kind, int step)
         else if (step == CPlayField::kTipTotemPageEnd)
             EndTutorial(1);
         break;
-    case kTipShop:
+    case TutorialTip::Shop:
         ShowShopTip();
         break;
     default:
@@ -290,7 +290,7 @@ void CGame::ShowShopTip()
     ui->FadeInForm(ui->Form(FormId::MsgBox), 4.0f);
     if (player)
     {
-        player->tipsSeen[CPlayerSettings::kTipShop] = 1;
+        player->tipsSeen[TipSeenSlot(TutorialTip::Shop)] = 1;
         SavePlayerSettings();
     }
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-const char* const kTipKeys[CPlayerSettings::kTipCount] = {"Base",  "Gem",  "Wrong", "Timer", "Sandbox",
+const char* const kTipKeys[kTutorialTipCount] = {"Base",  "Gem",  "Wrong", "Timer", "Sandbox",
                                                           "Bonus", "Totem", "Lock", "Steel", "Shop"};
 
 std::string SettingsPath(const std::string& folder) { return folder + "\\Settings.ini"; }
@@ -54,7 +54,7 @@ bool CPlayerSettings::Load(std::string folder)
     // A veteran has seen the quest's tutorial.
     if (veteran == 1)
         questTutorial = 0;
-    for (int i = 0; i < kTipCount; ++i)
+    for (int i = 0; i < kTutorialTipCount; ++i)
         tipsSeen[i] = ReadIniSwitch(file, "QuestTut", kTipKeys[i], "0", SwitchRule::kNumberIsOne);
     // A new player's file is written whole, with every key, in one go.
     if (isNew)
@@ -68,7 +68,7 @@ bool CPlayerSettings::Save(std::string folder) const
     std::vector<ProfileValue> values = {{"Main", "Veteran", veteran ? "1" : "0"},
                                         {"Main", "SingleTutorial", singleTutorial ? "1" : "0"},
                                         {"Main", "QuestTutorial", questTutorial ? "1" : "0"}};
-    for (int i = 0; i < kTipCount; ++i)
+    for (int i = 0; i < kTutorialTipCount; ++i)
         values.push_back({"QuestTut", kTipKeys[i], tipsSeen[i] ? "1" : "0"});
     return WritePrivateProfileValues(values.data(), values.size(), SettingsPath(folder).c_str()) != FALSE;
 }

@@ -9,25 +9,11 @@
 #include <vector>
 
 #include "engine/RefPtr.h"
+#include "saves/TutorialTips.h"
 
 class CPlayerSettings
 {
 public:
-    enum
-    {
-        kTipBase,
-        kTipGem,
-        kTipWrong,
-        kTipTimer,
-        kTipSandbox,
-        kTipBonus,
-        kTipTotem,
-        kTipLock,
-        kTipSteel,
-        kTipShop,
-        kTipCount
-    };
-
     explicit CPlayerSettings(std::string name);
 
     // Reads folder + "\Settings.ini"; a folder without one gets the defaults, written whole.
@@ -40,7 +26,7 @@ public:
     int32_t veteran;
     int32_t singleTutorial;
     int32_t questTutorial;
-    int32_t tipsSeen[kTipCount];
+    int32_t tipsSeen[kTutorialTipCount];  // by TipSeenSlot
 };
 
 class CProfileList

@@ -9,6 +9,7 @@
 #include "engine/Log.h"
 #include "engine/StringIds.h"
 #include "engine/StringTable.h"
+#include "board/LevelKinds.h"
 #include "board/LevelParams.h"
 #include "render/Device.h"
 #include "render/SpriteShape.h"
@@ -94,7 +95,7 @@ void CInterface::SetLevelPairLabel(int level, int fromPrevious)
         static_cast<CKMStatic*>(w.Get())->SetString(text);
     if (CRefPtr<CKMWindow> w = Widget(FormId::Map, 10))
     {
-        const bool told = level >= 2 && level <= 41 && size_t(level - 2) < storyTexts.size();
+        const bool told = level >= 2 && level <= kLastLevel && size_t(level - 2) < storyTexts.size();
         static_cast<CKMStatic*>(w.Get())->SetString(told ? storyTexts[size_t(level - 2)].c_str() : "");
     }
     for (int i = 0; i < 4; ++i)

@@ -172,11 +172,11 @@ bool QuestScript::MoveTick(CGame& game)
     }
     // A tip that points at its swap is followed: (tip, page) -> picked cell, partner.
     static const int kTipMoves[][6] = {
-        {kTipBase, 0, 4, 4, 3, 4}, {kTipBonus, 0, 2, 5, 1, 5}, {kTipBonus, 4, 6, 4, 5, 4},
-        {kTipTotem, 2, 2, 6, 1, 6}, {kTipTotem, 6, 6, 4, 5, 4},
+        {int(TutorialTip::Base), 0, 4, 4, 3, 4}, {int(TutorialTip::Bonus), 0, 2, 5, 1, 5}, {int(TutorialTip::Bonus), 4, 6, 4, 5, 4},
+        {int(TutorialTip::Totem), 2, 2, 6, 1, 6}, {int(TutorialTip::Totem), 6, 6, 4, 5, 4},
     };
     for (const auto& tip : kTipMoves)
-        if (board->TutorialStep() == tip[0] && board->TutorialDetail() == tip[1])
+        if (static_cast<int>(board->TutorialStep()) == tip[0] && board->TutorialDetail() == tip[1])
         {
             if (board->IsIdle(true))
                 PickFirst(*board, CSwapMove{tip[2], tip[3], tip[4], tip[5]});
@@ -401,7 +401,7 @@ bool QuestScript::Tick(GameHarness& h)
         std::snprintf(text, sizeof(text), "state %d sub %d phase %d timer %.2f clock %.1f lives %d gems %d moves %d tip %d/%d",
                       game->flow.State(), game->flow.SubState(), game->flow.Phase().Number(), double(game->flow.StateTimer()), double(game->levelClock.remainingTime),
                       game->quest.lives, game->Board() ? game->Board()->GemsToCollect() : -1, moves,
-                      game->Board() ? game->Board()->TutorialStep() : -1, game->Board() ? game->Board()->TutorialDetail() : -1);
+                      game->Board() ? static_cast<int>(game->Board()->TutorialStep()) : -1, game->Board() ? game->Board()->TutorialDetail() : -1);
         last = text;
         if (game->Board())
         {

@@ -66,7 +66,7 @@ const int32_t kSpareGems = 1000;
 
 bool Settled(CGame& g, int level)
 {
-    return Playing(g, level) && g.Board()->IsIdle(true) && g.Board()->TutorialStep() == kTipNone;
+    return Playing(g, level) && g.Board()->IsIdle(true) && g.Board()->TutorialStep() == TutorialTip::None;
 }
 
 bool MapShown(CGame& g)
@@ -326,7 +326,7 @@ void WholeQuest::BonusesAndSandGlass()
 {
     Go("level 2", [](CGame& g) { return Playing(g, 2); });
     script.Play("the tips of level 2",
-                [](CGame& g) { return Settled(g, 2) && g.Player()->tipsSeen[CPlayerSettings::kTipBonus] != 0; });
+                [](CGame& g) { return Settled(g, 2) && g.Player()->tipsSeen[TipSeenSlot(TutorialTip::Bonus)] != 0; });
     struct Placed
     {
         CRefPtr<CBonus> bonus;

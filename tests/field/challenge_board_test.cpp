@@ -109,7 +109,7 @@ protected:
     // A memory grid of rows x columns plates, looks as given, nothing found.
     CMemoryChallenge& Memory(const std::vector<std::vector<int32_t>>& looks)
     {
-        field->SetMode(CPlayField::kModeMemory);
+        field->SetMode(LevelKind::Memory);
         field->OpenChallenge(CRefPtr<CMemoryChallenge>(new CMemoryChallenge()));
         CMemoryChallenge& m = *field->MemoryChallenge();
         m.SetCapsManager(caps);
@@ -126,7 +126,7 @@ protected:
 
     CAttentionChallenge& Attention(size_t plates, bool tokenOpen)
     {
-        field->SetMode(CPlayField::kModeAttention);
+        field->SetMode(LevelKind::Attention);
         field->OpenChallenge(CRefPtr<CAttentionChallenge>(new CAttentionChallenge()));
         CAttentionChallenge& a = *field->AttentionChallenge();
         a.SetCapsManager(caps);
@@ -139,7 +139,7 @@ protected:
     // Plates with the looks given, those listed in open showing their token.
     CReactionChallenge& Reaction(const std::vector<int32_t>& looks, const std::vector<size_t>& open)
     {
-        field->SetMode(CPlayField::kModeReaction);
+        field->SetMode(LevelKind::Reaction);
         field->OpenChallenge(CRefPtr<CReactionChallenge>(new CReactionChallenge()));
         CReactionChallenge& r = *field->ReactionChallenge();
         r.SetCapsManager(caps);
@@ -226,7 +226,7 @@ TEST_F(ChallengeBoard, MemoryShatterWalksTheShorterOfTheTwoGrids)
     // Nothing found and no challenge at all: nothing is made and nothing sounds.
     rec->Clear();
     field->SpawnEventEffects1(0.5f);
-    field->ReleaseChallenge(CPlayField::kModeMemory);
+    field->ReleaseChallenge(LevelKind::Memory);
     field->SpawnEventEffects1(0.5f);
     EXPECT_EQ(1u, Poured().size());
     EXPECT_TRUE(Heard().empty());
@@ -401,7 +401,7 @@ TEST_F(ChallengeBoard, AttentionAnswersPromptAndEnd)
 
 TEST_F(ChallengeBoard, AccuracyEndsWhenItsStarsRest)
 {
-    field->SetMode(CPlayField::kModeAccuracy);
+    field->SetMode(LevelKind::Accuracy);
     field->OpenChallenge(CRefPtr<CAccuracyChallenge>(new CAccuracyChallenge()));
     EXPECT_TRUE(FrameCodes().empty());  // idle
     field->AccuracyChallenge()->state = CAccuracyChallenge::kEnding;
@@ -414,16 +414,16 @@ TEST_F(ChallengeBoard, ChallengeRunsOnlyWhileTheBoardPlaysIt)
     {
         const char* name;
         int32_t playKind;
-        int32_t mode;
+        LevelKind mode;
         int32_t inputLocked;
         bool runs;
     };
     for (const Case& k :
-         {Case{"playing the challenge", CPlayField::kPlayNormal, CPlayField::kModeAttention, 0, true},
-          Case{"paused", CPlayField::kPlayNormal, CPlayField::kModeAttention, 1, false},
-          Case{"normal play", CPlayField::kPlayNormal, CPlayField::kModeNormal, 0, false},
-          Case{"another play kind", CPlayField::kPlayLayoutOnly, CPlayField::kModeAttention, 0, false},
-          Case{"another challenge's mode", CPlayField::kPlayNormal, CPlayField::kModeReaction, 0, false}})
+         {Case{"playing the challenge", CPlayField::kPlayNormal, LevelKind::Attention, 0, true},
+          Case{"paused", CPlayField::kPlayNormal, LevelKind::Attention, 1, false},
+          Case{"normal play", CPlayField::kPlayNormal, LevelKind::Plain, 0, false},
+          Case{"another play kind", CPlayField::kPlayLayoutOnly, LevelKind::Attention, 0, false},
+          Case{"another challenge's mode", CPlayField::kPlayNormal, LevelKind::Reaction, 0, false}})
     {
         SCOPED_TRACE(k.name);
         CAttentionChallenge& a = Attention(3, true);

@@ -68,7 +68,7 @@ TEST_F(PlayFieldTest, ConstructionGivesAnEmptyBoardWithLevelOneRules)
             EXPECT_FALSE(cell.IsValid());
     }
     EXPECT_EQ((std::vector<int32_t>{0, 2, 3, 4, 5}), field->CapsSet());
-    EXPECT_EQ(CPlayField::kModeNormal, field->Mode());
+    EXPECT_EQ(LevelKind::Plain, field->Mode());
     EXPECT_EQ(CPlayField::kFillLevel, field->FillPending());
     EXPECT_EQ(5, field->GemsToCollect());
     EXPECT_EQ(8, field->GemRequestTarget());
@@ -238,12 +238,12 @@ TEST_F(PlayFieldTest, DeferredEventsGoLastInTheirOrder)
 TEST_F(PlayFieldTest, TipEventStopsTheSandAndRestartsTheTipClock)
 {
     CPlayFieldTestState(*field).SetTutorialTimer(12.0f);
-    field->PostEvent13(CPlayField::kTipTimer, CPlayField::kTipPageFirst);
+    field->PostEvent13(TutorialTip::Timer, CPlayField::kTipPageFirst);
     ASSERT_EQ(1u, field->Events().size());
     EXPECT_EQ(kEventTip, field->Events()[0].code);
     EXPECT_EQ(0, field->Events()[0].arg);
-    EXPECT_EQ(CPlayField::kTipTimer, field->Events()[0].tip);
-    EXPECT_EQ(CPlayField::kTipTimer, field->TutorialStep());
+    EXPECT_EQ(TutorialTip::Timer, field->Events()[0].tip);
+    EXPECT_EQ(TutorialTip::Timer, field->TutorialStep());
     EXPECT_EQ(CPlayField::kTipPageFirst, field->TutorialDetail());
     EXPECT_FLOAT_EQ(0.0f, field->TutorialTimer());
     EXPECT_EQ(0, field->Sandbox()->heap->drainOn);
@@ -251,10 +251,10 @@ TEST_F(PlayFieldTest, TipEventStopsTheSandAndRestartsTheTipClock)
     // A tip only recorded does the same without an event, and keeps the queue.
     CPlayFieldTestState(*field).SetTutorialTimer(3.0f);
     field->Sandbox()->heap->drainOn = 1;
-    field->RecordTip(CPlayField::kTipTotem, CPlayField::kTipTotemPageOpen);
+    field->RecordTip(TutorialTip::Totem, CPlayField::kTipTotemPageOpen);
     ASSERT_EQ(1u, field->Events().size());
-    EXPECT_EQ(CPlayField::kTipTimer, field->Events()[0].tip);
-    EXPECT_EQ(CPlayField::kTipTotem, field->TutorialStep());
+    EXPECT_EQ(TutorialTip::Timer, field->Events()[0].tip);
+    EXPECT_EQ(TutorialTip::Totem, field->TutorialStep());
     EXPECT_EQ(CPlayField::kTipTotemPageOpen, field->TutorialDetail());
     EXPECT_FLOAT_EQ(0.0f, field->TutorialTimer());
     EXPECT_EQ(0, field->Sandbox()->heap->drainOn);
@@ -391,7 +391,7 @@ TEST_F(PlayFieldTest, InputLockAndGemGoal)
     EXPECT_EQ(1, field->Sandbox()->heap->drainOn);
 
     // Outside normal play only the lock flag changes.
-    field->SetMode(CPlayField::kModeMemory);
+    field->SetMode(LevelKind::Memory);
     field->SetInputLock(1);
     EXPECT_EQ(1, field->InputLocked());
     EXPECT_EQ(1, field->InputOpen());
@@ -399,9 +399,9 @@ TEST_F(PlayFieldTest, InputLockAndGemGoal)
 
     CPlayFieldTestState(*field).SetGemsToCollect(0);
     EXPECT_TRUE(field->IsGemGoalReached());
-    CPlayFieldTestState(*field).SetTutorialStep(CPlayField::kTipWrong);
+    CPlayFieldTestState(*field).SetTutorialStep(TutorialTip::Wrong);
     EXPECT_FALSE(field->IsGemGoalReached());
-    CPlayFieldTestState(*field).SetTutorialStep(CPlayField::kTipNone);
+    CPlayFieldTestState(*field).SetTutorialStep(TutorialTip::None);
     CPlayFieldTestState(*field).SetPlayKind(CPlayField::kPlayLayoutOnly);
     EXPECT_FALSE(field->IsGemGoalReached());
 

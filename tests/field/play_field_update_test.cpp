@@ -250,17 +250,18 @@ TEST_F(UpdateTest, TheSandGlassStatesStartAndEndTheFrenzyAndReportItsEnds)
     {
         const char* name;
         Glass glass;
-        int32_t boardMode, inputLocked;
+        LevelKind boardMode;
+        int32_t inputLocked;
         int32_t event;  // 0: none
         int32_t heapModeAfter;
     };
     const Case cases[] = {
-        {"full in play: frenzy", kFull, CPlayField::kModeNormal, 0, kEventFrenzy, 1},
-        {"full while locked: nothing", kFull, CPlayField::kModeNormal, 1, 0, 0},
-        {"full in the memory challenge", kFull, CPlayField::kModeMemory, 0, kEventSandGlassFull, 0},
-        {"refilled in play", kRefilled, CPlayField::kModeNormal, 0, kEventSandGlassEnd, 1},
-        {"refilled while locked", kRefilled, CPlayField::kModeNormal, 1, 0, 1},
-        {"poured out: frenzy over", kPouredOut, CPlayField::kModeNormal, 0, 0, 0},
+        {"full in play: frenzy", kFull, LevelKind::Plain, 0, kEventFrenzy, 1},
+        {"full while locked: nothing", kFull, LevelKind::Plain, 1, 0, 0},
+        {"full in the memory challenge", kFull, LevelKind::Memory, 0, kEventSandGlassFull, 0},
+        {"refilled in play", kRefilled, LevelKind::Plain, 0, kEventSandGlassEnd, 1},
+        {"refilled while locked", kRefilled, LevelKind::Plain, 1, 0, 1},
+        {"poured out: frenzy over", kPouredOut, LevelKind::Plain, 0, 0, 0},
     };
     for (const Case& k : cases)
     {

@@ -345,7 +345,7 @@ TEST_F(RefillTest, TheTotemTipsLayoutGivesLetterAThePowerTotemsColour)
 {
     field->SetColourSet({0, 2, 4, 6});
     field->Totems().m_levels[6] = 1;
-    CPlayFieldTestState(*field).SetTutorialStep(CPlayField::kTipTotem);
+    CPlayFieldTestState(*field).SetTutorialStep(TutorialTip::Totem);
     Layout({"axaxaxax"});
     field->Refill(1, 1);
     for (int c = 0; c < 8; c += 2)

@@ -218,11 +218,11 @@ protected:
     }
 
     // The flags as a fresh load of the player's file reads them.
-    int32_t SavedFlag(int32_t tip)
+    int32_t SavedFlag(TutorialTip tip)
     {
         CPlayerSettings reread("Tester");
         reread.Load(folder + "Tester");
-        return reread.tipsSeen[tip - 1];
+        return reread.tipsSeen[TipSeenSlot(tip)];
     }
 
     std::string folder;
@@ -234,27 +234,28 @@ TEST_F(TipClosing, SeenTipsAreSavedTheWrongTipOnlyWhenDue)
 {
     struct Case
     {
-        int32_t tip, seen, mode, wrongMoves;
+        TutorialTip tip;
+        int32_t seen, mode, wrongMoves;
         int32_t flag;
     };
     const int32_t standard = CPlayField::kTutorialStandard, fuller = CPlayField::kTutorialStandard + 1;
-    for (const Case& k : {Case{CPlayField::kTipBase, 1, standard, 0, 1}, Case{CPlayField::kTipTimer, 0, standard, 0, 0},
-                          Case{CPlayField::kTipShop, 1, standard, 0, 1}, Case{CPlayField::kTipWrong, 1, standard, 2, 0},
-                          Case{CPlayField::kTipWrong, 1, standard, 3, 1}, Case{CPlayField::kTipWrong, 1, fuller, 0, 1},
-                          Case{CPlayField::kTipWrong, 0, fuller, 0, 0}})
+    for (const Case& k : {Case{TutorialTip::Base, 1, standard, 0, 1}, Case{TutorialTip::Timer, 0, standard, 0, 0},
+                          Case{TutorialTip::Shop, 1, standard, 0, 1}, Case{TutorialTip::Wrong, 1, standard, 2, 0},
+                          Case{TutorialTip::Wrong, 1, standard, 3, 1}, Case{TutorialTip::Wrong, 1, fuller, 0, 1},
+                          Case{TutorialTip::Wrong, 0, fuller, 0, 0}})
     {
-        SCOPED_TRACE(k.tip * 1000 + k.seen * 100 + k.mode * 10 + k.wrongMoves);
+        SCOPED_TRACE(static_cast<int32_t>(k.tip) * 1000 + k.seen * 100 + k.mode * 10 + k.wrongMoves);
         std::filesystem::remove_all(folder + "Tester");
         std::filesystem::create_directories(folder + "Tester");
-        player->tipsSeen[k.tip - 1] = 0;
+        player->tipsSeen[TipSeenSlot(k.tip)] = 0;
         field->Sandbox()->heap->drainOn = 0;
-        CPlayFieldTestState(*field).SetTutorialStep(k.tip);
+        CPlayFieldTestState(*field).SetTutorialStep(TutorialTip(k.tip));
         CPlayFieldTestState(*field).SetTutorialMode(k.mode);
         CPlayFieldTestState(*field).SetWrongMoveCount(k.wrongMoves);
         field->CloseTutorialStep(k.seen);
-        EXPECT_EQ(k.flag, player->tipsSeen[k.tip - 1]);
+        EXPECT_EQ(k.flag, player->tipsSeen[TipSeenSlot(k.tip)]);
         EXPECT_EQ(k.flag, SavedFlag(k.tip));
-        EXPECT_EQ(0, field->TutorialStep());
+        EXPECT_EQ(TutorialTip::None, field->TutorialStep());
         EXPECT_EQ(1, field->Sandbox()->heap->drainOn);
     }
 }
@@ -266,12 +267,12 @@ TEST_F(TipClosing, TotemTipAlwaysClearsTheBoard)
         SCOPED_TRACE(seenFlag);
         SetBoard(kQuiet);
         field->SetInputLock(0);
-        CPlayFieldTestState(*field).SetTutorialStep(CPlayField::kTipTotem);
+        CPlayFieldTestState(*field).SetTutorialStep(TutorialTip::Totem);
         field->CloseTutorialStep(seenFlag);
         EXPECT_TRUE(Empty());
         EXPECT_EQ(CPlayField::kFillLevel, field->FillPending());
         EXPECT_EQ(1, field->InputLocked());
-        EXPECT_EQ(seenFlag, player->tipsSeen[CPlayField::kTipTotem - 1]);
+        EXPECT_EQ(seenFlag, player->tipsSeen[TipSeenSlot(TutorialTip::Totem)]);
         RunUntilGone();
     }
 }

@@ -31,14 +31,14 @@ protected:
     void Shown(std::initializer_list<int32_t> tips)
     {
         for (int32_t tip : tips)
-            player->tipsSeen[tip - 1] = 1;
+            player->tipsSeen[TipSeenSlot(TutorialTip(tip))] = 1;
     }
 
     std::pair<int32_t, int32_t> Pick()
     {
         int32_t page = -1;
-        const int32_t tip = field->PickTip(page);
-        return {tip, page};
+        const TutorialTip tip = field->PickTip(page);
+        return {static_cast<int32_t>(tip), page};
     }
 
     CRefPtr<CPlayerSettings> player;
@@ -53,14 +53,14 @@ TEST_F(Tips, FollowUpPagesComeWhateverTheBoardShows)
     for (const Case& k : {Case{1, 2, 4}, Case{6, 2, 4}, Case{7, 0, 2}, Case{7, 4, 6}, Case{7, 8, 10}})
     {
         SCOPED_TRACE(k.tip * 100 + k.page);
-        CPlayFieldTestState(*field).SetTutorialStep(k.tip);
+        CPlayFieldTestState(*field).SetTutorialStep(TutorialTip(k.tip));
         field->SetTutorialDetail(k.page);
         field->SetInputLock(1);
         EXPECT_EQ(std::make_pair(k.tip, k.nextPage), Pick());
     }
     // A page with no follow-up keeps every other tip back while it is posted.
     field->SetInputLock(0);
-    CPlayFieldTestState(*field).SetTutorialStep(CPlayField::kTipTotem);
+    CPlayFieldTestState(*field).SetTutorialStep(TutorialTip::Totem);
     field->SetTutorialDetail(CPlayField::kTipTotemPageFirst);
     EXPECT_EQ(0, Pick().first);
     // Tips off: nothing, not even a follow-up page.
@@ -150,8 +150,8 @@ TEST_F(Tips, SettledBoardPostsItsTip)
     rules.Set(0, 1);
     Frame();
     ASSERT_EQ(1, CountEvents(kEventTip));
-    EXPECT_EQ(1, seen.back().tip);
-    EXPECT_EQ(1, field->TutorialStep());
+    EXPECT_EQ(TutorialTip::Base, seen.back().tip);
+    EXPECT_EQ(TutorialTip::Base, field->TutorialStep());
     EXPECT_EQ(0, field->Sandbox()->heap->drainOn);
 }
 

@@ -119,16 +119,16 @@ TEST_F(ChallengeFlow, OnlyTheScheduledLevelsOpenTheirChallengeOnContinue)
     {
         int level;
         int32_t subState;
-        int32_t kind;
+        LevelKind kind;
         int32_t number, tier;
-    } cases[] = {{4, kSubStateAfterLevel, kLevelKindPlain, 0, 0},
-                 {5, kSubStateChallenge, kLevelKindAccuracy, 1, 1},
-                 {6, kSubStateAfterLevel, kLevelKindPlain, 0, 0},
-                 {11, kSubStateChallenge, kLevelKindMemory, 2, 1},
-                 {15, kSubStateChallenge, kLevelKindReaction, 3, 1},
-                 {19, kSubStateChallenge, kLevelKindAttention, 4, 1},
-                 {24, kSubStateChallenge, kLevelKindAccuracy, 5, 2},
-                 {37, kSubStateChallenge, kLevelKindAttention, 8, 2}};
+    } cases[] = {{4, kSubStateAfterLevel, LevelKind::Plain, 0, 0},
+                 {5, kSubStateChallenge, LevelKind::Accuracy, 1, 1},
+                 {6, kSubStateAfterLevel, LevelKind::Plain, 0, 0},
+                 {11, kSubStateChallenge, LevelKind::Memory, 2, 1},
+                 {15, kSubStateChallenge, LevelKind::Reaction, 3, 1},
+                 {19, kSubStateChallenge, LevelKind::Attention, 4, 1},
+                 {24, kSubStateChallenge, LevelKind::Accuracy, 5, 2},
+                 {37, kSubStateChallenge, LevelKind::Attention, 8, 2}};
     for (const Case& c : cases)
     {
         SetUp();
@@ -153,8 +153,8 @@ TEST_F(ChallengeFlow, TheAccuracyOpenerSetsTheClockTheKindAndTheStarRow)
     game->PlayCommand(kIdStatisticsContinue);
     EXPECT_EQ(5, game->challenge.number);
     EXPECT_EQ(2, game->challenge.tier);
-    EXPECT_EQ(kLevelKindAccuracy, game->quest.levelKind);
-    EXPECT_EQ(kLevelKindAccuracy, game->Board()->Mode());
+    EXPECT_EQ(LevelKind::Accuracy, game->quest.levelKind);
+    EXPECT_EQ(LevelKind::Accuracy, game->Board()->Mode());
     EXPECT_FLOAT_EQ(40.0f, game->levelClock.remainingTime);
     EXPECT_FLOAT_EQ(10.0f, game->levelClock.nextWarning);
     EXPECT_EQ(ChallengePhase::Begin, game->flow.Phase().As<ChallengePhase>());
@@ -260,8 +260,8 @@ TEST_F(ChallengeFlow, TheClockStandsWhilePausedAndItsEndLosesTheLevelBackToTheMa
     EXPECT_EQ(CAccuracyChallenge::kIdle, held->state);
     EXPECT_FALSE(game->Board()->AccuracyChallenge());
     EXPECT_EQ(kSubStateAfterLevel, game->flow.SubState());
-    EXPECT_EQ(kLevelKindPlain, game->quest.levelKind);
-    EXPECT_EQ(kLevelKindPlain, game->Board()->Mode());
+    EXPECT_EQ(LevelKind::Plain, game->quest.levelKind);
+    EXPECT_EQ(LevelKind::Plain, game->Board()->Mode());
 }
 
 TEST_F(ChallengeFlow, EnoughStarsWinAGoldenStarOnceAndTheAwardLeadsToTheMap)
@@ -460,7 +460,7 @@ TEST_F(ChallengeFlow, TheStopReachesTheReactionChallengeOnlyWhileTheBoardRuns)
 TEST_F(ChallengeFlow, SpaceInTheReactionChallengesLevelReturnsToItsScreen)
 {
     OpenLevelsChallenge(15);
-    ASSERT_EQ(kLevelKindReaction, game->quest.levelKind);
+    ASSERT_EQ(LevelKind::Reaction, game->quest.levelKind);
     game->flow.SetSubState(kSubStateNormalPlay);
     game->OnKeyDown(VK_SPACE);
     EXPECT_EQ(kSubStateChallenge, game->flow.SubState());
@@ -468,7 +468,7 @@ TEST_F(ChallengeFlow, SpaceInTheReactionChallengesLevelReturnsToItsScreen)
     game->flow.SetSubState(kSubStateNormalPlay);
     game->OnKeyDown(VK_ESCAPE);
     EXPECT_EQ(kSubStateNormalPlay, game->flow.SubState());
-    game->quest.levelKind = kLevelKindAccuracy;
+    game->quest.levelKind = LevelKind::Accuracy;
     game->OnKeyDown(VK_SPACE);
     EXPECT_EQ(kSubStateNormalPlay, game->flow.SubState());
 }
@@ -478,8 +478,8 @@ TEST_F(ChallengeFlow, LeavingTheLevelFromTheChallengePutsItToRest)
     CAccuracyChallenge& a = OpenAndStart();
     game->ResetLevelFromRecord();
     EXPECT_EQ(CAccuracyChallenge::kIdle, a.state);
-    EXPECT_EQ(kLevelKindPlain, game->quest.levelKind);
-    EXPECT_EQ(kLevelKindPlain, game->Board()->Mode());
+    EXPECT_EQ(LevelKind::Plain, game->quest.levelKind);
+    EXPECT_EQ(LevelKind::Plain, game->Board()->Mode());
     EXPECT_EQ(kSubStateQuestLeft, game->flow.SubState());
 }
 

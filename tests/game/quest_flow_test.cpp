@@ -276,11 +276,11 @@ TEST_F(QuestFlow, TheClockStandsWhilePausedOrATipShows)
     Run(1.0f);
     EXPECT_FLOAT_EQ(50.0f, game->levelClock.remainingTime);
     board.SetInputLock(0);
-    CPlayFieldTestState(board).SetTutorialStep(kTipTimer);
+    CPlayFieldTestState(board).SetTutorialStep(TutorialTip::Timer);
     Run(1.0f);
     EXPECT_FLOAT_EQ(50.0f, game->levelClock.remainingTime);
     EXPECT_NEAR(1.0f, board.TutorialTimer(), 0.01f);  // a delayed tip's own timer runs
-    CPlayFieldTestState(board).SetTutorialStep(CPlayField::kTipNone);
+    CPlayFieldTestState(board).SetTutorialStep(TutorialTip::None);
     Run(1.0f);
     EXPECT_NEAR(49.0f, game->levelClock.remainingTime, 0.01f);
 }
@@ -1517,32 +1517,33 @@ TEST_F(QuestFlow, ATipLetsOnlyItsOwnTokenBePickedAndMovesItsPointer)
     };
     struct Case
     {
-        int tip, page, column, row, allowed, pageAfter;
+        TutorialTip tip;
+        int page, column, row, allowed, pageAfter;
     } cases[] = {
-        {kTipBase, 0, 4, 4, 1, 1},  {kTipBase, 0, 3, 4, 0, -1},  {kTipBonus, 0, 2, 5, 1, 1},
-        {kTipBonus, 4, 6, 4, 1, 5}, {kTipTotem, 2, 2, 6, 1, 3},  {kTipTotem, 6, 6, 4, 1, 7},
-        {kTipGem, 0, 0, 0, 1, -1},  // other tips let any token go, and the pick ends them
+        {TutorialTip::Base, 0, 4, 4, 1, 1},  {TutorialTip::Base, 0, 3, 4, 0, -1},  {TutorialTip::Bonus, 0, 2, 5, 1, 1},
+        {TutorialTip::Bonus, 4, 6, 4, 1, 5}, {TutorialTip::Totem, 2, 2, 6, 1, 3},  {TutorialTip::Totem, 6, 6, 4, 1, 7},
+        {TutorialTip::Gem, 0, 0, 0, 1, -1},  // other tips let any token go, and the pick ends them
     };
     for (const Case& c : cases)
     {
         CPlayFieldTestState(board).SetTutorialStep(c.tip);
         board.SetTutorialDetail(c.page);
         const CRefPtr<CCap> cap = token(c.column, c.row);
-        EXPECT_EQ(c.allowed, game->IsTutorialPick(cap)) << c.tip << "/" << c.page;
+        EXPECT_EQ(c.allowed, game->IsTutorialPick(cap)) << static_cast<int>(c.tip) << "/" << c.page;
         if (!c.allowed)
             continue;
         game->AdvanceTutorialPick(cap);
         if (c.pageAfter >= 0)
         {
-            EXPECT_EQ(c.pageAfter, board.TutorialDetail()) << c.tip << "/" << c.page;
+            EXPECT_EQ(c.pageAfter, board.TutorialDetail()) << static_cast<int>(c.tip) << "/" << c.page;
         }
         else
         {
-            EXPECT_EQ(0, board.TutorialStep()) << c.tip << "/" << c.page;
+            EXPECT_EQ(TutorialTip::None, board.TutorialStep()) << static_cast<int>(c.tip) << "/" << c.page;
         }
     }
     game->gameOptions.capsLockTutorial = 0;
-    CPlayFieldTestState(board).SetTutorialStep(kTipBase);
+    CPlayFieldTestState(board).SetTutorialStep(TutorialTip::Base);
     board.SetTutorialDetail(CPlayField::kTipBasePageMessage);
     EXPECT_EQ(1, game->IsTutorialPick(token(0, 0)));
 }
@@ -1552,23 +1553,26 @@ TEST_F(QuestFlow, ATipsSwapTakesItsCellAndEndsOnAnyOther)
     CPlayField& board = *game->Board();
     struct Case
     {
-        int tip, page, column, row, result, tipAfter, pageAfter;
+        TutorialTip tip;
+        int page, column, row, result;
+        TutorialTip tipAfter;
+        int pageAfter;
     } cases[] = {
-        {kTipBase, 1, 3, 4, 1, kTipBase, 2},   {kTipBase, 1, 5, 4, 1, 0, 0},
-        {kTipBonus, 1, 1, 5, 1, kTipBonus, 2}, {kTipBonus, 5, 5, 4, 1, 0, 0},  // past page 5 the tip ends
-        {kTipTotem, 3, 0, 0, 0, 0, 0},  // the totem tip refuses the swap
-        {kTipTotem, 7, 5, 4, 1, kTipTotem, 8}, {kTipGem, 0, 1, 1, 1, 0, 0},
+        {TutorialTip::Base, 1, 3, 4, 1, TutorialTip::Base, 2},   {TutorialTip::Base, 1, 5, 4, 1, TutorialTip::None, 0},
+        {TutorialTip::Bonus, 1, 1, 5, 1, TutorialTip::Bonus, 2}, {TutorialTip::Bonus, 5, 5, 4, 1, TutorialTip::None, 0},  // past page 5 the tip ends
+        {TutorialTip::Totem, 3, 0, 0, 0, TutorialTip::None, 0},  // the totem tip refuses the swap
+        {TutorialTip::Totem, 7, 5, 4, 1, TutorialTip::Totem, 8}, {TutorialTip::Gem, 0, 1, 1, 1, TutorialTip::None, 0},
     };
     for (const Case& c : cases)
     {
         game->LevelParams().Set(0, 1);
         CPlayFieldTestState(board).SetTutorialStep(c.tip);
         board.SetTutorialDetail(c.page);
-        EXPECT_EQ(c.result, game->CheckTutorialSwap(c.column, c.row)) << c.tip << "/" << c.page;
-        EXPECT_EQ(c.tipAfter, board.TutorialStep()) << c.tip << "/" << c.page;
-        if (c.tipAfter)
+        EXPECT_EQ(c.result, game->CheckTutorialSwap(c.column, c.row)) << static_cast<int>(c.tip) << "/" << c.page;
+        EXPECT_EQ(c.tipAfter, board.TutorialStep()) << static_cast<int>(c.tip) << "/" << c.page;
+        if (c.tipAfter != TutorialTip::None)
         {
-            EXPECT_EQ(c.pageAfter, board.TutorialDetail()) << c.tip << "/" << c.page;
+            EXPECT_EQ(c.pageAfter, board.TutorialDetail()) << static_cast<int>(c.tip) << "/" << c.page;
         }
     }
 }
@@ -1576,18 +1580,18 @@ TEST_F(QuestFlow, ATipsSwapTakesItsCellAndEndsOnAnyOther)
 TEST_F(QuestFlow, TipStepsWithoutTheirTokenEndAndTheShopTipIsRememberedAsSeen)
 {
     CPlayField& board = *game->Board();
-    for (int tip : {kTipGem, kTipLock, kTipSteel})
+    for (TutorialTip tip : {TutorialTip::Gem, TutorialTip::Lock, TutorialTip::Steel})
     {
         CPlayFieldTestState(board).SetTutorialStep(tip);  // the board posted it; the empty board has no such token
         game->ShowTutorialStep(tip, 0);
-        EXPECT_EQ(0, board.TutorialStep()) << tip;
+        EXPECT_EQ(TutorialTip::None, board.TutorialStep()) << static_cast<int>(tip);
     }
-    game->ShowTutorialStep(kTipShop, 0);
+    game->ShowTutorialStep(TutorialTip::Shop, 0);
     EXPECT_EQ(kMessageTutorial, game->Ui()->MessageCode());
-    EXPECT_EQ(1, game->Player()->tipsSeen[CPlayerSettings::kTipShop]);
+    EXPECT_EQ(1, game->Player()->tipsSeen[TipSeenSlot(TutorialTip::Shop)]);
     CPlayerSettings reread("Ada");
     ASSERT_TRUE(reread.Load(folder()));
-    EXPECT_EQ(1, reread.tipsSeen[CPlayerSettings::kTipShop]);
+    EXPECT_EQ(1, reread.tipsSeen[TipSeenSlot(TutorialTip::Shop)]);
 }
 
 // ---------------------------------------------------------------------------------

@@ -98,13 +98,14 @@ TEST_F(TutorialTipPlace, EveryTipWithASwapLeavesItsCellsItsLineAndItsPointersInS
         const char* name;
         int level;
         const char* file;
-        int tip, page, c1, r1, c2, r2;
+        TutorialTip tip;
+        int page, c1, r1, c2, r2;
     } cases[] = {
-        {"1-1", 1, "l1.lvl", kTipBase, CPlayField::kTipBasePageMessage, 3, 4, 4, 4},
-        {"1-2 first", 2, "l2.lvl", kTipBonus, CPlayField::kTipBonusPageFirst, 1, 5, 2, 5},
-        {"1-2 second", 2, "l2.lvl", kTipBonus, CPlayField::kTipBonusPageSecond, 5, 4, 6, 4},
-        {"totem first", 6, "Totem.lvl", kTipTotem, CPlayField::kTipTotemPageFirst, 1, 6, 2, 6},
-        {"totem second", 6, "Totem.lvl", kTipTotem, CPlayField::kTipTotemPageSecond, 5, 4, 6, 4},
+        {"1-1", 1, "l1.lvl", TutorialTip::Base, CPlayField::kTipBasePageMessage, 3, 4, 4, 4},
+        {"1-2 first", 2, "l2.lvl", TutorialTip::Bonus, CPlayField::kTipBonusPageFirst, 1, 5, 2, 5},
+        {"1-2 second", 2, "l2.lvl", TutorialTip::Bonus, CPlayField::kTipBonusPageSecond, 5, 4, 6, 4},
+        {"totem first", 6, "Totem.lvl", TutorialTip::Totem, CPlayField::kTipTotemPageFirst, 1, 6, 2, 6},
+        {"totem second", 6, "Totem.lvl", TutorialTip::Totem, CPlayField::kTipTotemPageSecond, 5, 4, 6, 4},
     };
     for (const Case& c : cases)
     {

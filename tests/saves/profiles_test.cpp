@@ -185,7 +185,7 @@ TEST_F(ProfilesTest, SettingsSaveKeepsOtherLinesAndReportsAFailure)
     MakeFile(players / "Ada" / "Settings.ini", "; mine\n[Main]\nVeteran=0\n");
     CPlayerSettings ada("Ada");
     ada.veteran = 1;
-    ada.tipsSeen[CPlayerSettings::kTipShop] = 1;
+    ada.tipsSeen[TipSeenSlot(TutorialTip::Shop)] = 1;
     EXPECT_TRUE(ada.Save(root + "Ada"));
     std::ifstream in(players / "Ada" / "Settings.ini");
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -215,9 +215,9 @@ TEST_F(ProfilesTest, SettingsReadTheirFlagsByTheFileRules)
     EXPECT_EQ(1, vet.veteran);
     EXPECT_EQ(1, vet.singleTutorial); // anything but a leading '0'
     EXPECT_EQ(0, vet.questTutorial);  // a veteran has seen the quest's tutorial
-    EXPECT_EQ(1, vet.tipsSeen[CPlayerSettings::kTipBase]);
-    EXPECT_EQ(0, vet.tipsSeen[CPlayerSettings::kTipGem]); // only 1 counts
-    EXPECT_EQ(1, vet.tipsSeen[CPlayerSettings::kTipShop]);
+    EXPECT_EQ(1, vet.tipsSeen[TipSeenSlot(TutorialTip::Base)]);
+    EXPECT_EQ(0, vet.tipsSeen[TipSeenSlot(TutorialTip::Gem)]); // only 1 counts
+    EXPECT_EQ(1, vet.tipsSeen[TipSeenSlot(TutorialTip::Shop)]);
 }
 
 // Every switch of a hand-edited settings file at an extreme: each reads by its rule,
@@ -250,7 +250,7 @@ TEST_F(ProfilesTest, SettingsSaveAndLoadBack)
     fs::create_directory(players / "Rhea");
     CPlayerSettings rhea("Rhea");
     rhea.singleTutorial = 0;
-    rhea.tipsSeen[CPlayerSettings::kTipLock] = 1;
+    rhea.tipsSeen[TipSeenSlot(TutorialTip::Lock)] = 1;
     rhea.Save(root + "Rhea");
 
     CPlayerSettings back("Rhea");
@@ -258,7 +258,7 @@ TEST_F(ProfilesTest, SettingsSaveAndLoadBack)
     EXPECT_EQ(0, back.veteran);
     EXPECT_EQ(0, back.singleTutorial);
     EXPECT_EQ(1, back.questTutorial);
-    EXPECT_EQ(1, back.tipsSeen[CPlayerSettings::kTipLock]);
+    EXPECT_EQ(1, back.tipsSeen[TipSeenSlot(TutorialTip::Lock)]);
     back.ResetQuestTutorials();
     for (int seen : back.tipsSeen)
         EXPECT_EQ(0, seen);
