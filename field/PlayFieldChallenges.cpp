@@ -246,26 +246,26 @@ void CPlayField::ReleaseChallenge(LevelKind challengeMode)
     }
 }
 
-bool CPlayField::ResetChallenge(int32_t challengeMode)
+bool CPlayField::ResetChallenge(LevelKind challengeMode)
 {
     switch (challengeMode)
     {
-    case kModeMemory:
+    case LevelKind::Memory:
         if (!memoryChallenge)
             return false;
         memoryChallenge->state = CMemoryChallenge::kIdle;
         return true;
-    case kModeAccuracy:
+    case LevelKind::Accuracy:
         if (!accuracyChallenge)
             return false;
         accuracyChallenge->state = CAccuracyChallenge::kIdle;
         return true;
-    case kModeAttention:
+    case LevelKind::Attention:
         if (!attentionChallenge)
             return false;
         attentionChallenge->state = CAttentionChallenge::kIdle;
         return true;
-    case kModeReaction:
+    case LevelKind::Reaction:
         if (!reactionChallenge)
             return false;
         reactionChallenge->state = CReactionChallenge::kNotStarted;

@@ -68,7 +68,7 @@ public:
         field.tutorialMode = tutorial;
         return *this;
     }
-    CPlayFieldTestState& SetTutorialStep(int32_t step)
+    CPlayFieldTestState& SetTutorialStep(TutorialTip step)
     {
         field.tutorialStep = step;
         return *this;
