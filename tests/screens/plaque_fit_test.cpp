@@ -16,6 +16,7 @@
 #include "engine/StringTable.h"
 #include "render/Font.h"
 #include "ui/FormDesc.h"
+#include "tests/screens/text_measure.h"
 
 namespace {
 
@@ -139,24 +140,9 @@ protected:
     {
         const size_t f = e.font > 0 && size_t(e.font) < fonts.size() ? size_t(e.font) : 0;
         const float scale = e.charScale[0] * fonts[f]->GetBaseSize() * 1024.0f / screenWidth;
-        CText text(fonts[f]);
-        text.SetFontScale(scale, scale, 0);
-        text.lineSpacing = e.interval;
-        std::string laid = s;
-        if (e.hasSpecialWidth)
-        {
-            text.wrapWidth = e.specialWidth * e.charScale[0] / scale;
-            text.WrapText(s.c_str(), laid, 0);
-        }
-        text.SetString(laid.c_str());
-        text.Relayout();
-        while (!laid.empty() && (laid.back() == kLineFeed || laid.back() == kSoftBreak))
-            laid.pop_back();
-        int lines = 1;
-        for (char c : laid)
-            if (c == kLineFeed || c == kSoftBreak)
-                ++lines;
-        return {text.width, scale * (1.0f + float(lines - 1) * e.interval)};
+        const float wrap = e.hasSpecialWidth ? e.specialWidth * e.charScale[0] : 0.0f;
+        const screens_test::Extent ink = screens_test::MeasureText(fonts[f], scale, wrap, e.interval, s);
+        return {ink.width, ink.height};
     }
 
     std::vector<CRefPtr<CFont>> fonts;

@@ -17,6 +17,7 @@
 #include "hud/StarEffect.h"
 #include "render/Font.h"
 #include "ui/FormDesc.h"
+#include "tests/screens/text_measure.h"
 
 namespace {
 
@@ -27,38 +28,11 @@ const std::string kGame = ORB_GAME_DIR;
 // A little ink past the box (a shadow, a glyph's overhang) is no overflow.
 constexpr float kSlack = 4.0f;
 
-struct Extent
-{
-    float width = 0;
-    float height = 0;
-};
+using screens_test::Extent;
 
-// Lays the string out as a widget or pop-up does: wrapped to wrapUnits (screen
-// units; 0 for no wrap) at the given character scale and line spacing.
 Extent Measure(const CRefPtr<CFont>& font, float scale, float wrapUnits, float spacing, const std::string& s)
 {
-    CText text(font);
-    text.SetFontScale(scale, scale, 0);
-    text.lineSpacing = spacing;
-    std::string laid = s;
-    if (wrapUnits > 0)
-    {
-        text.wrapWidth = wrapUnits / scale;
-        text.WrapText(s.c_str(), laid, 0);
-    }
-    text.SetString(laid.c_str());
-    text.Relayout();
-    // A line is one character height tall; each further line adds the spacing.
-    int lines = 1;
-    for (char c : laid)
-        if (c == kLineFeed || c == kSoftBreak)
-            ++lines;
-    while (!laid.empty() && (laid.back() == kLineFeed || laid.back() == kSoftBreak))
-    {
-        laid.pop_back();
-        --lines;
-    }
-    return {text.width, scale * (1.0f + float(lines - 1) * spacing)};
+    return screens_test::MeasureText(font, scale, wrapUnits, spacing, s);
 }
 
 class ShippedTextFit : public ::testing::Test
