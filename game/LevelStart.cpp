@@ -114,8 +114,8 @@ int CGame::StartNewQuest(int hard)
     UpdateQuestRecord(1);
     questSave->status = CQuestSave::kStatusNewQuest;
     levelStartRecord = CRefPtr<CQuestSave>(new CQuestSave(*questSave));
-    autosaves.timer = 0.0f;
-    autosaves.questJustLoaded = 0;
+    recordRefresh.timer = 0.0f;
+    recordRefresh.questJustLoaded = 0;
     board->ResetHintClocks();
     hints.timerA = hints.timerB = 0.0f;
     shopVisit.autosave = 0;
@@ -225,7 +225,7 @@ void CGame::ResumeFromRecord(bool retry)
     board->Counters().CopyCounters(record.counters);
     if (quest.questMode == kGameModeQuest)
         ResumeLevelContent(record, inShop);
-    autosaves.timer = 0.0f;
+    recordRefresh.timer = 0.0f;
     board->ResetHintClocks();
     hints.timerA = hints.timerB = 0.0f;
     shopVisit.autosave = 0;
@@ -253,12 +253,12 @@ void CGame::ResumeBoardFill(bool inShop)
     board->SetSavedQuest(questSave.Get());
     if (inShop)
     {
-        autosaves.questJustLoaded = 0;
+        recordRefresh.questJustLoaded = 0;
         board->RequestFill(CPlayField::kFillLevel, 0);
     }
     else
     {
-        autosaves.questJustLoaded = 1;
+        recordRefresh.questJustLoaded = 1;
         board->RequestFill(CPlayField::kFillQuestSave, 1);
         board->DropAllTokensQuietly();
     }

@@ -210,7 +210,7 @@ void CGame::EnterLifeLost()
 void CGame::SaveQuestOnLeaving()
 {
     if (flow.State() == kStatePlaying && questSave && questSave->status == CQuestSave::kStatusUnsaved &&
-        !autosaves.questJustLoaded && player)
+        !recordRefresh.questJustLoaded && player)
         SaveQuest(kQuestSaveFile);
 }
 

@@ -587,7 +587,7 @@ protected:
         game->Board()->ResetHintClocks();
         game->hints.timerA = game->hints.timerB = 0.0f;
         game->levelClock.remainingTime = game->LevelParams().timeA;
-        game->autosaves.questJustLoaded = 1;  // no in-play autosaves
+        game->recordRefresh.questJustLoaded = 1;  // no refresh of the quest record in play
         game->quest.lives = 3;
         game->Ui()->ShowFirstIcons(game->quest.lives);
         game->Ui()->SetIconPanelVisible(0);
@@ -811,9 +811,9 @@ TEST_F(QuestFlowOnTheForms, TheLivesCounterStopsAtZero)
 // ---------------------------------------------------------------------------------
 // Autosaves
 
-// The sand of a broken line falls for a while into the glass; the in-play autosave
-// waits for it to land and then refreshes the quest record.
-TEST_F(QuestFlow, PlayAutosavesOnceThePouredSandHasLanded)
+// The sand of a broken line falls for a while into the glass; the quest record's
+// refresh in play waits for it to land and then refreshes the record.
+TEST_F(QuestFlow, PlayRefreshesTheQuestRecordOnceThePouredSandHasLanded)
 {
     FillBoard();
     CPlayField& board = *game->Board();
@@ -836,7 +836,7 @@ TEST_F(QuestFlow, PlayAutosavesOnceThePouredSandHasLanded)
     EXPECT_TRUE(board.Sandbox()->heap->portions.empty());
     EXPECT_EQ(1, game->IsPlayQuiet());
     EXPECT_EQ(CQuestSave::kStatusUnsaved, game->QuestSave()->status);
-    EXPECT_LT(game->autosaves.timer, 1.0f);
+    EXPECT_LT(game->recordRefresh.timer, 1.0f);
 }
 
 TEST_F(QuestFlow, AQuestResumedInALevelDropsTheBoardAndRefillsItFromTheRecord)
