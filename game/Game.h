@@ -209,9 +209,10 @@ public:
     void ShuffleBoard(float time);
 
     // Saves (SaveSlots.cpp).
-    void DeleteQuestSaves(int skip, int alsoSecond);
-    bool RotateAutosaves(int skip);
-    bool CopyAutosave(int skip);
+    // Only the quest mode keeps quest files: with inQuestMode false these touch none.
+    void DeleteQuestSaves(bool inQuestMode, bool alsoSecondAutosave);
+    bool RotateAutosaves(bool inQuestMode);
+    bool CopyAutosave(bool inQuestMode);
     bool LoadAutosave(int previousLevel);
     // The quest as its first level began: no shop autosave stands before that level.
     bool ReloadLevelStart();

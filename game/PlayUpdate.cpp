@@ -707,7 +707,7 @@ void CGame::SaveAtShop()
 {
     // The shop's first settled frame after the level saves the quest at the shop.
     shopVisit.autosave = 0;
-    RotateAutosaves(quest.questMode);
+    RotateAutosaves(/*inQuestMode=*/quest.questMode == kGameModeQuest);
     UpdateQuestRecord(1);
     questSave->status = CQuestSave::kStatusUnsaved;
     if (player)

@@ -913,14 +913,14 @@ TEST_F(QuestFlow, RotationCopiesTheFirstAutosaveAndNeverLosesTheSecond)
 {
     WriteBytes("QuestAS1.sav", 10);
     WriteBytes("QuestAS2.sav", 20);
-    EXPECT_TRUE(game->RotateAutosaves(0));
+    EXPECT_TRUE(game->RotateAutosaves(true));
     EXPECT_EQ(ReadBytes("QuestAS1.sav"), ReadBytes("QuestAS2.sav"));
     // The first stays until the next autosave replaces it.
     EXPECT_EQ(10u, fs::file_size(path("QuestAS1.sav")));
 
     // Without a first autosave the second is kept as it was.
     fs::remove(path("QuestAS1.sav"));
-    EXPECT_TRUE(game->RotateAutosaves(0));
+    EXPECT_TRUE(game->RotateAutosaves(true));
     EXPECT_EQ(10u, fs::file_size(path("QuestAS2.sav")));
 }
 
@@ -932,7 +932,7 @@ TEST_F(QuestFlow, CopyReplacesTheFirstAutosaveWholeNeverWritingIntoIt)
     WriteBytes("QuestAS1.sav", 3);
     const std::string keep = path("Kept.sav");
     fs::create_hard_link(path("QuestAS1.sav"), keep);
-    EXPECT_TRUE(game->CopyAutosave(0));
+    EXPECT_TRUE(game->CopyAutosave(true));
     EXPECT_EQ(ReadBytes("QuestAS2.sav"), ReadBytes("QuestAS1.sav"));
     EXPECT_EQ(3u, fs::file_size(keep));
 }
@@ -984,7 +984,7 @@ TEST_F(QuestFlow, EveryKindOfPlayerFileReportsAFailedWrite)
     EXPECT_FALSE(game->SaveHighScores());
     EXPECT_FALSE(game->SaveGameOptions());
     EXPECT_FALSE(game->SaveSoundOptions());
-    EXPECT_TRUE(game->CopyAutosave(0));  // no second autosave: nothing to copy, nothing failed
+    EXPECT_TRUE(game->CopyAutosave(true));  // no second autosave: nothing to copy, nothing failed
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(6, SaveFailureCount());
     ResetSaveFailures();
@@ -996,24 +996,24 @@ TEST_F(QuestFlow, CopyTakesTheSecondAutosaveWholeInChunks)
     {
         WriteBytes("QuestAS2.sav", size);
         WriteBytes("QuestAS1.sav", 3);
-        game->CopyAutosave(0);
+        game->CopyAutosave(true);
         EXPECT_EQ(ReadBytes("QuestAS2.sav"), ReadBytes("QuestAS1.sav")) << size;
     }
     fs::remove(path("QuestAS2.sav"));
-    game->CopyAutosave(0);  // no source: the first autosave stays
+    game->CopyAutosave(true);  // no source: the first autosave stays
     EXPECT_TRUE(fs::exists(path("QuestAS1.sav")));
 }
 
-TEST_F(QuestFlow, AQuestModeTouchesNoSaveFile)
+TEST_F(QuestFlow, AModeOtherThanTheQuestTouchesNoSaveFile)
 {
     for (const char* name : {"Quest.sav", "QuestAS1.sav", "QuestAS2.sav"})
         WriteBytes(name, 8);
-    game->DeleteQuestSaves(1, 1);
-    game->RotateAutosaves(1);
-    game->CopyAutosave(1);
+    game->DeleteQuestSaves(/*inQuestMode=*/false, /*alsoSecondAutosave=*/true);
+    game->RotateAutosaves(/*inQuestMode=*/false);
+    game->CopyAutosave(/*inQuestMode=*/false);
     for (const char* name : {"Quest.sav", "QuestAS1.sav", "QuestAS2.sav"})
         EXPECT_EQ(8u, fs::file_size(path(name))) << name;
-    game->DeleteQuestSaves(0, 0);
+    game->DeleteQuestSaves(/*inQuestMode=*/true, /*alsoSecondAutosave=*/false);
     EXPECT_FALSE(fs::exists(path("Quest.sav")));
     EXPECT_FALSE(fs::exists(path("QuestAS1.sav")));
     EXPECT_TRUE(fs::exists(path("QuestAS2.sav")));
