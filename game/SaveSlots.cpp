@@ -127,9 +127,9 @@ void CGame::KeepRunsOverReload(CQuestSave& record)
     if (loss.timeUp)
     {
         questStats.completedRun = 0;
-        record.extra1 = 0;
+        record.completedRun = 0;
     }
-    record.extra5 = questStats.noHintRun;
+    record.noHintRun = questStats.noHintRun;
 }
 
 bool CGame::LoadAutosave(int previousLevel)
@@ -176,7 +176,7 @@ bool CGame::LoadAutosave(int previousLevel)
         }
         record.lives = levelParams.flagA ? levelParams.flagB : quest.lives;
         // The same level again: the challenges won so far stay won.
-        record.extra13 = questStats.wonChallenges;
+        record.wonChallenges = questStats.wonChallenges;
         KeepRunsOverReload(record);
     }
     EnterLifeLost();

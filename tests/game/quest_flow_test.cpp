@@ -1159,9 +1159,9 @@ TEST_F(QuestFlow, AReloadKeepsTheHintTakenAndTimeUpBreaksTheCompletedRun)
     CQuestSave saved;
     saved.level = 7;
     saved.resumePoint = CQuestSave::kResumeShop;
-    saved.extra1 = 5;   // completed run when the autosave was made
-    saved.extra5 = 3;   // run without a hint
-    saved.extra13 = 1;  // challenges won
+    saved.completedRun = 5;  // when the autosave was made
+    saved.noHintRun = 3;
+    saved.wonChallenges = 1;
     ASSERT_TRUE(saved.Save(file("QuestAS1.sav").c_str()));
     ASSERT_TRUE(saved.Save(file("QuestAS2.sav").c_str()));
     const struct
@@ -1169,7 +1169,7 @@ TEST_F(QuestFlow, AReloadKeepsTheHintTakenAndTimeUpBreaksTheCompletedRun)
         const char* what;
         int previous;
         int timeUp;
-        int32_t extra1, completedRun, extra13;
+        int32_t savedCompletedRun, completedRun, savedWonChallenges;
     } cases[] = {
         {"same level, time up", 0, 1, 0, 0, 2},
         {"same level, no move left", 0, 0, 5, 9, 2},
@@ -1185,10 +1185,10 @@ TEST_F(QuestFlow, AReloadKeepsTheHintTakenAndTimeUpBreaksTheCompletedRun)
         game->questStats.wonChallenges = 2;
         game->loss.timeUp = c.timeUp;
         ASSERT_TRUE(game->LoadAutosave(c.previous));
-        EXPECT_EQ(c.extra1, game->QuestSave()->extra1);
+        EXPECT_EQ(c.savedCompletedRun, game->QuestSave()->completedRun);
         EXPECT_EQ(c.completedRun, game->questStats.completedRun);
-        EXPECT_EQ(-1, game->QuestSave()->extra5);
-        EXPECT_EQ(c.extra13, game->QuestSave()->extra13);
+        EXPECT_EQ(-1, game->QuestSave()->noHintRun);
+        EXPECT_EQ(c.savedWonChallenges, game->QuestSave()->wonChallenges);
     }
 }
 
