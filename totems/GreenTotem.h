@@ -95,6 +95,15 @@ public:
     virtual void OnMatch(const std::vector<Vec3>& removed, const std::vector<Vec3>& targets,
                          const std::vector<CCellPos>& cells, std::vector<float>& delays);
 
+    // What is seen of the green totem: the rays on their way, the new gems flying to
+    // their tokens, the big flares of an armed totem, the time into its active phase
+    // and the chain broken at a full charge.
+    size_t RaysInFlight() const { return m_rays.size(); }
+    const std::vector<CRefPtr<CUnigem>>& FlyingGems() const { return m_unigems; }
+    int32_t FlaresShown() const { return (m_bigFlares[0] ? 1 : 0) + (m_bigFlares[1] ? 1 : 0); }
+    float PhaseTime() const { return m_effectTimer; }
+    bool ChainBroken() const { return m_chainBroken != 0; }
+
     CRefPtr<CTexture> m_trailTexture;
     CRefPtr<CTexture> m_flareTexture;
     CRefPtr<CTexture> m_unigemTexture;

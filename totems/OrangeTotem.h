@@ -28,6 +28,9 @@ public:
     void SetResources(const TotemResources& resources) override;
     void Configure(const CTotemSettings& settings) override;
     void CollectRecords(std::vector<TotemCellRecord>& records) override;
+    // The charge has reached the clock, and the swirl that carries it is still drawn.
+    bool ChargeArrived() const { return m_arrived == kArrived; }
+    bool ShowsFlight() const { return bool(m_flyShape); }
 
     CRefPtr<CTexture> m_vortexTexture1;
     CRefPtr<CTexture> m_vortexTexture2;

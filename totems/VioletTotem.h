@@ -31,6 +31,10 @@ public:
     void Configure(const CTotemSettings& settings) override;
     void SetArmed(int32_t on, int32_t step = 2) override;
     void CollectRecords(std::vector<TotemCellRecord>& records) override;
+    // The glow and its two rays as they are drawn.
+    const std::vector<CRefPtr<CSpriteShape>>& GlowShapes() const { return m_glowShapes; }
+    // How far each of the two rays has turned, in radians.
+    float RayPhase(size_t ray) const { return m_rayPhases[ray]; }
     // Fills m_records with the bonus flights of this unleashing.
     void StartEffect();
     // Takes the glow and the rays out of the sprite list and forgets them, so that

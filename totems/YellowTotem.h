@@ -34,6 +34,11 @@ public:
 
     // The number picture of a level and charge (charge as after Activate): 0..4.
     static int32_t NumberPicture(int32_t level, int32_t charge);
+    // The score number has reached its place and waits for the manager.
+    bool NumberArrived() const { return m_numberState == kNumberArrived; }
+    // The flares sparkled since the totem was made, and the time toward the next.
+    int32_t FlaresMade() const { return m_flaresMade; }
+    float TimeSinceFlare() const { return m_flareTimer; }
 
     CRefPtr<CTexture> m_flareTexture;
     CRefPtr<CTexture> m_smokeTexture;

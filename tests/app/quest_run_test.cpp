@@ -1228,7 +1228,7 @@ TEST(QuestRun, TotemsShowByOwnershipAndTheWhiteYellowOrangeAndVioletOnesUnleash)
         "silhouettes on the panel",
         [](CGame& g) {
             const CTotemsManager& m = g.Board()->Totems();
-            return Playing(g, 12) && m.m_panelPictures.size() == 7 && m.m_panelPictures.back()->alpha >= 1.0f;
+            return Playing(g, 12) && m.PanelPictures().size() == 7 && m.PanelPictures().back()->alpha >= 1.0f;
         },
         "totem_colours_panel.png");
     struct Unleashing
