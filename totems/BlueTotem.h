@@ -94,10 +94,12 @@ public:
     const std::vector<CRefPtr<CSpriteShape>>& ShieldShapes() const { return m_shieldShapes; }
     bool ShieldOn() const { return m_shieldMode != 0; }
 
+    BlueTotemSettings m_settings;
+
+private:
     CRefPtr<CTexture> m_steelTexture;
     CRefPtr<CTexture> m_lightningTexture;
     CRefPtr<CTexture> m_sparkTexture;
-    BlueTotemSettings m_settings;
     int32_t m_stepCount = 5;
     std::vector<Vec3> m_segmentCentres;
     std::vector<Vec3> m_segmentDirections;

@@ -73,10 +73,12 @@ public:
     const std::vector<CRefPtr<CRedTotemMissile>>& MissilesInFlight() const { return m_missiles; }
     size_t BurstMissiles() const { return m_spentMissiles.size(); }
 
+    RedTotemSettings m_settings;
+
+private:
     CRefPtr<CTexture> m_sparkTexture;
     CRefPtr<CTexture> m_blastTexture;
     std::vector<CRefPtr<CParticleSystem>> m_balls; // per ball its glow, then its sparks
-    RedTotemSettings m_settings;
     std::vector<CRefPtr<CRedTotemMissile>> m_missiles;
     std::vector<CRefPtr<CRedTotemMissile>> m_spentMissiles;
 

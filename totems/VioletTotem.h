@@ -41,12 +41,14 @@ public:
     // the next arming builds them anew (arming again keeps shapes it still holds).
     void DropGlow();
 
-    CRefPtr<CTexture> m_glowTexture;
     VioletTotemSettings m_settings;
+    int32_t m_effectStage = kEffectWaiting;
+
+private:
+    CRefPtr<CTexture> m_glowTexture;
     std::vector<CRefPtr<CSpriteShape>> m_glowShapes; // the glow, then the two rays
     float m_rayPhases[2] = {0.0f, 3.1415927f};
     float m_effectTimer = 0.0f;
-    int32_t m_effectStage = kEffectWaiting;
     std::vector<TotemCellRecord> m_records;
 
 protected:

@@ -90,14 +90,16 @@ public:
     size_t StreamsInFlight() const { return m_activeStreams.size(); }
     bool FogRising() const { return !m_fogSystems.empty(); }
 
+    WhiteTotemSettings m_settings;
+    std::vector<CRefPtr<CPaintStream>> m_activeStreams;
+
+private:
     CRefPtr<CTexture> m_paintStreamTexture;
     CRefPtr<CTexture> m_sprayTexture;
     CRefPtr<CTexture> m_paintDropTexture;
-    WhiteTotemSettings m_settings;
     std::vector<CRefPtr<CSpriteShape>> m_streamStrips;
     float m_stripPhase = 1.0f;
     std::vector<CRefPtr<CParticleSystem>> m_fogSystems;
-    std::vector<CRefPtr<CPaintStream>> m_activeStreams;
     std::vector<CRefPtr<CPaintStream>> m_finishedStreams;
     int32_t m_awaitingCells = 0;
 

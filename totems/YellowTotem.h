@@ -40,15 +40,17 @@ public:
     int32_t FlaresMade() const { return m_flaresMade; }
     float TimeSinceFlare() const { return m_flareTimer; }
 
+    YellowTotemSettings m_settings;
+    float m_timer = 0.0f;
+    CRefPtr<CSpriteShape> m_numberShape;
+
+private:
     CRefPtr<CTexture> m_flareTexture;
     CRefPtr<CTexture> m_smokeTexture;
     CRefPtr<CTexture> m_boltTexture;
-    YellowTotemSettings m_settings;
     float m_flareTimer = 0.0f;
-    float m_timer = 0.0f;
     int32_t m_starting = 0;
     int32_t m_nuggetOut = 0; // the body's last shape has faded for the flight
-    CRefPtr<CSpriteShape> m_numberShape;
     int32_t m_numberState = kNumberFlying;
     CRefPtr<CParticleSystem> m_plusSystem;
     CRefPtr<CVortexKeeper> m_plusKeeper;

@@ -1158,13 +1158,13 @@ TEST(QuestRun, ChargedGreenRedAndBlueTotemsUnleashOnTheNextMatchOfTheirColour)
         // Rays on their way to the gem tokens, new gems in flight.
         {kTotemGreen, "green", [&](CGame& g) {
              const auto* t = static_cast<const CGreenTotem*>(totemOf(g, kTotemGreen));
-             return t && !t->m_waitingForMatch && t->m_effectTimer >= 0.5f;
+             return t && !t->m_waitingForMatch && t->PhaseTime() >= 0.5f;
          }, 1},
         // The first missile burst: the others burst over the next few frames.
         {kTotemRed, "red", [&](CGame& g) {
              const auto* t = static_cast<const CRedTotem*>(totemOf(g, kTotemRed));
              return t && (t->m_state == TotemState::Active || t->m_state == TotemState::ActiveFull) &&
-                    t->m_missiles.size() < 4;
+                    t->MissilesInFlight().size() < 4;
          }, 5},
     };
     int unleashedAt = 0;
