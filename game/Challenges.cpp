@@ -134,8 +134,7 @@ int CGame::OpenChallengeOfLevel()
 void CGame::SetChallengeClock(float seconds)
 {
     challenge.time = seconds;
-    levelClock.remainingTime = seconds;
-    levelClock.nextWarning = kWarningTime;
+    playScreen.SetClock(seconds, kWarningTime);
     if (ui)
         ui->SetGaugeTarget(1.0f);
 }
@@ -316,15 +315,16 @@ void CGame::RunChallengeClock(float dt)
     CPlayField& field = *board;
     if (field.InputLocked() || quest.levelKind == LevelKind::Attention)
         return;
-    levelClock.remainingTime = std::max(0.0f, levelClock.remainingTime - dt);
-    ui->SetGaugeTarget(challenge.time > 0.0f ? levelClock.remainingTime / challenge.time : 0.0f);
-    if (levelClock.remainingTime <= levelClock.nextWarning)
+    playScreen.TakeTime(dt);
+    const float left = playScreen.RemainingTime(), warning = playScreen.NextWarning();
+    ui->SetGaugeTarget(challenge.time > 0.0f ? left / challenge.time : 0.0f);
+    if (left <= warning)
     {
         // Warnings at 10 and 5 seconds, then every second.
         ui->SetWarningPulse(1);
-        levelClock.nextWarning = levelClock.nextWarning == kWarningTime ? 5.0f : levelClock.nextWarning - 1.0f;
+        playScreen.SetClock(left, warning == kWarningTime ? 5.0f : warning - 1.0f);
     }
-    if (levelClock.remainingTime <= 0.0f)
+    if (left <= 0.0f)
         EndChallengeAtTimeUp();
 }
 
@@ -423,7 +423,7 @@ int CGame::StartNextChallengeRound()
     if (quest.levelKind == LevelKind::Memory && field.MemoryChallenge())
     {
         CMemoryChallenge& m = *field.MemoryChallenge();
-        if (m.round >= kMemoryRounds || levelClock.remainingTime <= 0.0f)
+        if (m.round >= kMemoryRounds || playScreen.RemainingTime() <= 0.0f)
             return 0;
         ui->SetChallengeTitle1(challenge.number, m.round + 1, kMemoryRounds);
         m.StartRound(3 * challenge.tier + m.round - 2);
@@ -456,8 +456,8 @@ void CGame::ChallengePrompt(int32_t which)
     {
         ShowChallengeMessage(Text(kStringMiss) + ". " + Text(kStringPenalty), kStyleMiss,
                              kMissShareOfWait * field.ReactionChallenge()->afterMissWait);
-        levelClock.remainingTime = std::max(0.0f, levelClock.remainingTime - field.ReactionChallenge()->penalty);
-        ui->SetGaugeTarget(challenge.time > 0.0f ? levelClock.remainingTime / challenge.time : 0.0f);
+        playScreen.TakeTime(field.ReactionChallenge()->penalty);
+        ui->SetGaugeTarget(challenge.time > 0.0f ? playScreen.RemainingTime() / challenge.time : 0.0f);
     }
 }
 

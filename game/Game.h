@@ -21,6 +21,7 @@
 #include "game/GameFlow.h"
 #include "game/GamePhases.h"
 #include "game/GameParts.h"
+#include "game/PlayScreen.h"
 #include "game/TrophyScreen.h"
 #include "saves/HighScores.h"
 #include "saves/TutorialTips.h"
@@ -193,14 +194,21 @@ public:
     int Update(float dt);
     void HandleBoardEvent(const CPlayFieldEvent& event);
     int CheckTutorialSwap(int col, int row);
-    void SetRemainingTime(float seconds);
+    // A level in play (PlayScreen.h): the play update hands it the frames of normal
+    // play, the life lost and the game over; the commands its hint and shuffle.
+    CPlayScreen& PlayScreen() { return playScreen; }
+    const CPlayScreen& PlayScreen() const { return playScreen; }
+    // Steps of leaving play that the loss's sub-states share with the quest left.
+    // The steps that close a level (its results, the quest left, a life lost, the game
+    // over) go on only once the tokens sent off the board have gone.
+    bool TokensLeaving() const;
+    void LeavePlay();
+    void ClearBoardUnderTheBox();
+    void ClearBoardForMenus();
 
     // Panels (GamePanels.cpp).
     void CompleteLevel();
-    void LoseLife(bool timeUp, bool final);
-    int ShowHint();
     void CheckExtraLife();
-    void SpendLifeForShuffle(int icon);
     void UpdateMapFlag(float dt);
     void UpdateLevelStatistics(float dt);
     void FinishLevelStatistics();
@@ -381,12 +389,8 @@ public:
     // The quest in play and its statistics.
     CQuestProgress quest;
     CQuestStatistics questStats;
-    // Play: the clock, the challenge, the life-lost sequence, hints and the quest record's refresh.
+    // The bonus level in play.
     CChallengeRun challenge;
-    CLevelClock levelClock;
-    CLossSequence loss;
-    CHintTimers hints;
-    CQuestRecordRefresh recordRefresh;
     CShopVisit shopVisit;
     CLevelSummary summary;
 
@@ -454,6 +458,7 @@ private:
     CRefPtr<CBestResults> bestTimes;
     CRefPtr<CTrophies> trophies;
     CTrophyScreen trophyScreen;  // shows `trophies`
+    CPlayScreen playScreen{*this};
 
     // Steps of resuming a quest from its record (LevelStart.cpp); a retry goes back
     // through the shop before the level.
@@ -468,22 +473,11 @@ private:
     void DrainBoardEvents();
     void OfferPlayTrophies();
     void UpdateStarAward(float dt);
-    void UpdateLifeLostDelay(float dt);
-    void UpdateNormalPlay(float dt, bool tutorialBlocks);
-    void RunPlayClock(float dt);
-    void UpdateHintPanel(float dt);
-    void UpdateIconPanel(float dt);
-    float TimePanelX() const;
     void UpdateLevelComplete(float dt);
-    // The steps that close a level (its results, the quest left, a life lost, the game
-    // over) go on only once the tokens sent off the board have gone.
-    bool TokensLeaving() const;
     void UpdateAfterLevel(float dt);
     void UpdateNextLevelIntro(float dt);
     void UpdateBackFromTutorial(float dt);
     void UpdateQuestLeft(float dt);
-    void UpdateLifeLost(float dt);
-    void UpdateGameOver(float dt);
     // The shop's frame: its effects beside the board and its own update.
     void UpdateShop(float dt);
     // The autosave a shop visit makes on its first settled frame.
@@ -515,15 +509,9 @@ private:
     void HidePlayPanels();
     // The totems beside the board and their plinth go with the play screen.
     void FadeOutTotems();
-    void ClearBoardUnderTheBox();
     void ShowLevelTitle();
     void StartLevelPlay();
-    void LeavePlay();
-    void ClearBoardForMenus();
     void ReturnToMenus();
-    void ShowLifeLostMessage();
-    void ShowGameOverMessage();
-    void OpenLossMessage();
     // The won level waits for the player's click on the map or the newspaper.
     bool IsWaitingAfterLevel() const;
     void ShowShopTip();
