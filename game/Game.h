@@ -69,14 +69,8 @@ enum
 // What the interface's key handling answers when the new-profile dialog made a profile.
 constexpr int kProfileCreated = 3;
 
-// Timing of play, in seconds.
+// A delayed tutorial tip holds the player's drag this long, in seconds.
 constexpr float kTutorialBlockTime = 1.5f;
-constexpr float kHintDelay = 15.0f;
-constexpr float kHintShowTime = 3.0f;
-constexpr float kLifeLostDelay = 2.0f;
-constexpr float kSecondHintDelay = 50.0f;
-constexpr int32_t kLowGemRows = 3;  // a gem this low waits on the second hint
-constexpr float kQuestRecordRefreshInterval = 3.0f;
 
 // The fourteen shared effect pictures and the ten screen pictures, in member order.
 enum

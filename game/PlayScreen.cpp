@@ -23,6 +23,14 @@
 
 namespace {
 
+// Timing of play, in seconds.
+const float kHintDelay = 15.0f;
+const float kHintShowTime = 3.0f;
+const float kLifeLostDelay = 2.0f;
+const float kSecondHintDelay = 50.0f;
+const int32_t kLowGemRows = 3;  // a gem this low waits on the second hint
+const float kQuestRecordRefreshInterval = 3.0f;
+
 // The level parameters keep the bonuses by type - 2: the score bonus (type 6).
 const size_t kScoreBonusEntry = 4;
 
