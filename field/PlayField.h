@@ -300,10 +300,8 @@ public:
     void SetMode(LevelKind newMode) { mode = newMode; }
     // The game's own word on the board (the score limits rewarded so far).
     void SetGameWord(int32_t word) { gameWord = word; }
-    // The level's colour set, steel and locks (the level rules set them too).
+    // The level's colour set (the level rules set it, and its steel and locks, too).
     void SetColourSet(std::vector<int32_t> colours) { capsSet = std::move(colours); }
-    void SetSteel(float chance, int32_t count);
-    void SetLocks(float chance, int32_t count);
     // The particle layers and textures of the board's effects, and the
     // player's choice of the short terminator sounds.
     void SetEffects(CRefPtr<CParticleSystemsManager> layerA, CRefPtr<CParticleSystemsManager> layerB,
