@@ -173,7 +173,6 @@ public:
     // The event queue.
     int DeferEvents();
     void PostEvent13(TutorialTip tip, int32_t page);
-    void SetFrenzy(bool on);
     void PushEvent(int32_t code);
     void PushEvent(const CPlayFieldEvent& event) { events.push_back(event); }
 
@@ -468,6 +467,10 @@ public:
     void RecordTip(TutorialTip tip, int32_t page);
 
 private:
+    // The sand glass's frenzy on or off: its event, the heap pouring and a shake.
+    // The yellow totem and the sand glass turn it on; the glass turns it off.
+    void SetFrenzy(bool on);
+
     // The board's own parts.
     CMatchGrid matchGrid;
     CCapList capList;

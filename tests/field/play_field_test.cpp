@@ -262,15 +262,15 @@ TEST_F(PlayFieldTest, TipEventStopsTheSandAndRestartsTheTipClock)
 
 TEST_F(PlayFieldTest, FrenzyQueuesItsEventShakesAndCounts)
 {
-    field->SetFrenzy(true);
-    field->SetFrenzy(true);
+    CPlayFieldTestState(*field).SetFrenzy(true);
+    CPlayFieldTestState(*field).SetFrenzy(true);
     EXPECT_EQ((std::vector<int32_t>{3, 3}), Codes(field->Events()));
     EXPECT_EQ(CSandHeap::kPouring, field->Sandbox()->heap->mode);
     EXPECT_FLOAT_EQ(8.0f, field->Shake().amplitude) << "kicks add up to the maximum only";
     EXPECT_EQ(2, field->Counters().second.GetInt(kCounterOperations));
     EXPECT_EQ(2, field->Counters().third.GetInt(kCounterOperations));
     EXPECT_EQ(0, field->Counters().first.GetInt(kCounterOperations));
-    field->SetFrenzy(false);
+    CPlayFieldTestState(*field).SetFrenzy(false);
     EXPECT_EQ(CSandHeap::kBuilding, field->Sandbox()->heap->mode);
     EXPECT_EQ(2u, field->Events().size());
 

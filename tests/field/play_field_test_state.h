@@ -66,6 +66,12 @@ public:
         field.lockCount = count;
         return *this;
     }
+    // The frenzy as the yellow totem or the sand glass turns it on or off.
+    CPlayFieldTestState& SetFrenzy(bool on)
+    {
+        field.SetFrenzy(on);
+        return *this;
+    }
     CPlayFieldTestState& SetInputLocked(int32_t locked)
     {
         field.inputLocked = locked;
