@@ -307,8 +307,9 @@ public:
     const std::vector<InterfaceEvent>& Events() const { return events; }
     // The entry of the intro list now selected.
     int32_t IntroItem() const { return introItem; }
-    // Wiring at start-up: the bank the screens' clicks and the gauge's warning play
-    // from, and the table the hall of fame lists (neither owned beyond the handle).
+    // Wiring at start-up: the sound bank the screens' clicks and the gauge's warning
+    // play from (shared), and the game's high-score table the hall of fame lists (not
+    // owned: the game keeps it for as long as the interface lives).
     void AttachSoundBank(CRefPtr<CSoundBank> bank);
     void AttachHiscores(CHiscoresTable* table) { hiscores = table; }
 
