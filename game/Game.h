@@ -192,9 +192,9 @@ public:
     // play, the life lost and the game over; the commands its hint and shuffle.
     CPlayScreen& PlayScreen() { return playScreen; }
     const CPlayScreen& PlayScreen() const { return playScreen; }
-    // Steps of leaving play that the loss's sub-states share with the quest left.
-    // The steps that close a level (its results, the quest left, a life lost, the game
-    // over) go on only once the tokens sent off the board have gone.
+    // Steps of leaving play that the play screen's life lost and game over share with
+    // the quest left. The steps that close a level (its results, the quest left, a life
+    // lost, the game over) go on only once the tokens sent off the board have gone.
     bool TokensLeaving() const;
     void LeavePlay();
     void ClearBoardUnderTheBox();
