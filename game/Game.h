@@ -17,6 +17,7 @@
 #include "board/LevelParams.h"
 #include "engine/DataFolders.h"
 #include "engine/RefPtr.h"
+#include "game/ChallengeScreen.h"
 #include "game/Frame.h"
 #include "game/GameFlow.h"
 #include "game/GamePhases.h"
@@ -256,21 +257,13 @@ public:
     int StartGameOver();
     void ShowTrophies(int open);
 
-    // Bonus levels (Challenges.cpp). The opener of the challenge the schedule
-    // names after the level just won: 0 when the level has none.
-    int OpenChallengeOfLevel();
-    void OpenMemoryChallenge(int number, int tier);
-    void OpenAccuracyChallenge(int number, int tier);
-    void OpenAttentionChallenge(int number, int tier);
-    void OpenReactionChallenge(int number, int tier);
-    void HandleChallengeEvent(const CPlayFieldEvent& event);
-    // A left click on the challenge screen; taken when a widget took it.
-    void ChallengeClick(float x, float y, bool taken);
-    // The "Stop!" command of the reaction challenge: 0 when it cannot be given.
-    int StopReaction(float x, float y);
-    int IsChallengeWon() const;
-    // A level left from the challenge screen puts its challenge to rest.
-    void CloseChallengeOnReset();
+    // The bonus level's screen (ChallengeScreen.h): the commands open it, the play
+    // update and the input hand it its frames, events and clicks.
+    CChallengeScreen& ChallengeScreen() { return challengeScreen; }
+    // Steps of the play screen that the bonus level's end shares: the play panels
+    // hide, and the totems beside the board and their plinth go with the screen.
+    void HidePlayPanels();
+    void FadeOutTotems();
 
     // The mouse in game units: x -512..512 across the 4:3 area, y 384 (top) .. -384.
     void PolledMouse(float* x, float* y) const;
@@ -309,6 +302,7 @@ public:
     static constexpr int kAwardBatch = 2, kAwardParticles = 5, kAwardList = 3, kBackdropList = 1;
     const CRefPtr<CSpriteList>& SpriteList(int which) const { return spriteLists[which]; }
     const CRefPtr<CTexture>& ScreenTexture(int which) const { return screenTextures[which]; }
+    const CRefPtr<CTexture>& EffectTexture(int which) const { return effectTextures[which]; }
     const std::vector<CRefPtr<CFont>>& Fonts() const { return fonts; }
     const CRefPtr<CTextSet>& TextSet() const { return textSet; }
     const CRefPtr<CInterface>& Ui() const { return ui; }
@@ -380,8 +374,7 @@ public:
     // The quest in play and its statistics.
     CQuestProgress quest;
     CQuestStatistics questStats;
-    // Play: the clock, the challenge, the life-lost sequence, hints and autosaves.
-    CChallengeRun challenge;
+    // Play: the clock, the life-lost sequence, hints and autosaves.
     CLevelClock levelClock;
     CLossSequence loss;
     CHintTimers hints;
@@ -453,6 +446,7 @@ private:
     CRefPtr<CBestResults> bestTimes;
     CRefPtr<CTrophies> trophies;
     CTrophyScreen trophyScreen;  // shows `trophies`
+    CChallengeScreen challengeScreen{*this};
 
     // Steps of resuming a quest from its record (LevelStart.cpp); a retry goes back
     // through the shop before the level.
@@ -487,33 +481,6 @@ private:
     void UpdateShop(float dt);
     // The autosave a shop visit makes on its first settled frame.
     void SaveAtShop();
-    // Steps of the challenge screen (Challenges.cpp).
-    void SetChallengeClock(float seconds);
-    void EnterChallenge(LevelKind kind);
-    void UpdateChallengeScreen(float dt);
-    void ShowChallengeForm();
-    void ShowChallengeRules();
-    void StartChallengePlay();
-    void RunChallengeClock(float dt);
-    void EndChallengeAtTimeUp();
-    void ShowStopButtons(int show);
-    void ShowChallengeMessage(int text, int style, float displayTime);
-    void ShowChallengeMessage(const std::string& text, int style, float displayTime);
-    void ChallengeSucceeded();
-    void ChallengePrompt(int32_t which);
-    // The memory round's found tokens go to the sand glass and its plates fly off.
-    void CollectMemoryRound();
-    // A round ended: the memory challenge's next round or the attention
-    // challenge's next try; 0 when the verdict is due.
-    int StartNextChallengeRound();
-    void GiveChallengeVerdict();
-    void ResetRunningChallenge();
-    void ReleaseChallenge();
-    void LeaveChallengeForMap();
-    void CloseChallengeTrophies();
-    void HidePlayPanels();
-    // The totems beside the board and their plinth go with the play screen.
-    void FadeOutTotems();
     void ClearBoardUnderTheBox();
     void ShowLevelTitle();
     void StartLevelPlay();

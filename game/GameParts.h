@@ -162,16 +162,6 @@ struct CLevelSummary
     int32_t countingSound = 0;
 };
 
-// The bonus level in play: which challenge of the schedule and its tier, set by the
-// challenge openers; the challenge screen's steps read them.
-struct CChallengeRun
-{
-    int32_t number = 0;
-    int32_t tier = 0;
-    // The running challenge's whole time, for the gauge.
-    float time = 0.0f;
-};
-
 // A visit to the shop between levels. Opening the shop after a won level sets the
 // autosave: its first settled frame rotates the autosaves and saves the quest. A
 // reloaded autosave clears it, so the retry's shop keeps the level before in the

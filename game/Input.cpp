@@ -81,7 +81,7 @@ int CGame::OnLButtonDown(int, int, WPARAM)
             if (event.kind == kUiEventPress && event.id == kIdPauseButton)
                 taken = true;
             else if (event.kind == kUiEventPress && event.id == kIdReactionStop)
-                taken = StopReaction(x, y) != 0;
+                taken = challengeScreen.StopReaction(x, y) != 0;
             else if (event.kind == kUiEventPress && event.id == kIdTutorialClose)
             {
                 EndTutorial(1);
@@ -98,7 +98,7 @@ int CGame::OnLButtonDown(int, int, WPARAM)
                 music->SetVolume(event.value);
         }
     }
-    ChallengeClick(x, y, taken);
+    challengeScreen.Click(x, y, taken);
 
     if (board && IsDelayedTutorialKind(board->TutorialStep()) && board->TutorialTimer() < kTutorialBlockTime)
         skipPicking = true;
@@ -223,7 +223,7 @@ int CGame::OnKeyDown(WPARAM key)
     }
     // Space is the reaction challenge's "Stop!".
     if (key == VK_SPACE && flow.In(kStatePlaying, kSubStateChallenge) && quest.questMode == kGameModeQuest &&
-        quest.levelKind == LevelKind::Reaction && StopReaction(0.0f, 0.0f))
+        quest.levelKind == LevelKind::Reaction && challengeScreen.StopReaction(0.0f, 0.0f))
         return 0;
     if (flow.In(kStatePlaying, kSubStateAfterLevel) && IsWaitingAfterLevel())
     {

@@ -119,7 +119,7 @@ void CGame::UpdateSubState(float dt, bool tutorialBlocks)
     case kSubStateGameOver:
         return UpdateGameOver(dt);
     case kSubStateChallenge:
-        return UpdateChallengeScreen(dt);
+        return challengeScreen.Update(dt);
     default:
         return;
     }
@@ -790,7 +790,7 @@ void CGame::HandleBoardEvent(const CPlayFieldEvent& event)
     case kEventRoundEnded:
     case kEventChallengeEnded:
     case kEventChallengeMissed:
-        HandleChallengeEvent(event);
+        challengeScreen.HandleEvent(event);
         break;
     default:
         // 10 asks nothing.

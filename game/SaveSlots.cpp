@@ -381,7 +381,7 @@ void CGame::ResetLevelFromRecord()
     if (ui)
         ui->SetPanelVisible(quest.questMode, 0);
     if (ui)
-        CloseChallengeOnReset();
+        challengeScreen.CloseOnReset();
     if (quest.questMode == kGameModeQuest && flow.In(kStatePlaying, kSubStateShop) && shop && shop->display >= 1.0f)
     {
         shop->SettlePendingStars();
