@@ -22,6 +22,7 @@
 #include "game/GameFlow.h"
 #include "game/GamePhases.h"
 #include "game/GameParts.h"
+#include "game/Startup.h"
 #include "game/TrophyScreen.h"
 #include "saves/HighScores.h"
 #include "saves/TutorialTips.h"
@@ -125,7 +126,15 @@ public:
     // When the splash ends in the middle of the first run's sound conversion, the
     // conversion runs to its end first: its messages keep lines of their own, ahead
     // of Init's line in the log.
-    void FinishSoundConversion();
+    void FinishSoundConversion() { startup.FinishSoundConversion(); }
+    // The work of one of Init's loading steps: the modules it makes. The start-up
+    // runs the steps in their order.
+    LoadingResult RunInitStep(LoadingStep step);
+    // The first run's sound conversion is under way.
+    bool ConvertingSounds() const { return soundConversion != nullptr; }
+    // The splash, the loading and the start-up state (Startup.h): PreInit, the program
+    // entry, Init and the frame drive them.
+    CStartup& Startup() { return startup; }
     int LoadAdditionalFonts();
 
     // One frame: the splash sequence before Init, else the update of every animation,
@@ -282,6 +291,8 @@ public:
         bool (*skipDrawing)(CGame& game) = nullptr;
     };
     static Hooks& GetHooks();
+    // Shows the frame drawn, after the hook that looks at it.
+    void Present();
 
     // The game's modules, made by Init (the renderer comes from the program entry) and
     // released by the destructor; empty until made. Callers use a module through its
@@ -365,8 +376,6 @@ public:
     // The game's state in parts (GameParts.h and GameFlow.h say who changes each).
     CDisplayState display;
     CVideoModeChoice videoModes;
-    CSplash splash;
-    CLoading loading;
     CPointer pointer;
 
     // The state machine: state, sub-state, phase and state timer.
@@ -447,6 +456,9 @@ private:
     CRefPtr<CTrophies> trophies;
     CTrophyScreen trophyScreen;  // shows `trophies`
     CChallengeScreen challengeScreen{*this};
+    CStartup startup{*this};
+    // The first run's sound conversion, from the sound bank's start to the sounds' load.
+    std::unique_ptr<CSoundConversion> soundConversion;
 
     // Steps of resuming a quest from its record (LevelStart.cpp); a retry goes back
     // through the shop before the level.
@@ -510,32 +522,17 @@ private:
     void CountTimeBonus(float t);
     void RevealStatisticsColumnLine();
 
-    bool SkipLogoGroup();
-    int RunSplash(float elapsed);
-    void DrawSplash(const CRefPtr<CTexture>& picture, float level);
-    int EndSplash();
     void UpdateAnimations(float step);
     void HandleInterfaceEvents(float step);
-    void UpdateStartup(float step);
-    void DropLoadingPicture();
-    void UpdateLogoGroup();
     void UpdateLevelIntro(float step);
     void UpdateSpecialIntro(float step);
     void UpdateQuestEnd(float step);
     void LeaveQuestEnd();
     void RenderAndPresent();
-    void Present();
-    void ShowLoading(float progress);
     bool MakeParticleBuffers();
-    // Init's loading steps (GameInit.cpp): runs the next one; false once all are done
-    // or one has failed (loadingFailed).
-    bool RunLoadingStep();
-    bool LoadingDone() const;
-    bool LoadDuringSplash();
     bool FinishInit();
     // Steps of Init (GameInit.cpp), in their order; the bool ones stop the start on failure.
     void ReadOptions();
-    bool ShowLoadingPicture();
     void MakeEffectManagers();
     bool LoadFonts();
     void MakeTextSet();

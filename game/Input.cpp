@@ -135,7 +135,7 @@ int CGame::OnLButtonDown(int, int, WPARAM)
             NextPhase(LevelIntroPhase::IntroClosing);
         }
     }
-    SkipLogoGroup();
+    startup.SkipLogoGroup();
     return 0;
 }
 
@@ -258,7 +258,7 @@ int CGame::OnKeyDown(WPARAM key)
     if ((key == VK_SPACE || key == VK_ESCAPE || key == 'P') && flow.State() == kStatePlaying &&
         quest.questMode == kGameModeQuest)
         TogglePauseMenu();
-    SkipLogoGroup();
+    startup.SkipLogoGroup();
     // Escape on the main menu leaves the game, as its Exit button does.
     if (key == VK_ESCAPE && flow.State() == kStateMenus && ui)
     {
