@@ -5,7 +5,10 @@
 // renderer and holds it through the only long-lived counted handle; PreInit and Init
 // fill it, and its destructor releases everything before the renderer goes. The modules
 // are its own (callers reach them through the accessors); its state lies in named parts
-// (GameParts.h, GameFlow.h), each changed by the steps its comment names.
+// (GameParts.h, GameFlow.h), each changed by the steps its comment names. The start-up,
+// the bonus level and the level statistics are screens of their own (Startup.h,
+// ChallengeScreen.h, StatisticsScreen.h), which keep their parts to themselves; the
+// game holds them and hands them their frames, events and clicks.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +26,7 @@
 #include "game/GamePhases.h"
 #include "game/GameParts.h"
 #include "game/Startup.h"
+#include "game/StatisticsScreen.h"
 #include "game/TrophyScreen.h"
 #include "saves/HighScores.h"
 #include "saves/TutorialTips.h"
@@ -212,10 +216,6 @@ public:
     void CheckExtraLife();
     void SpendLifeForShuffle(int icon);
     void UpdateMapFlag(float dt);
-    void UpdateLevelStatistics(float dt);
-    void FinishLevelStatistics();
-    void ShowLevelResults(int reveal);
-    bool IsUnearnedBadge(int number) const;
     void ShuffleBoard(float time);
 
     // Saves (SaveSlots.cpp).
@@ -269,6 +269,9 @@ public:
     // The bonus level's screen (ChallengeScreen.h): the commands open it, the play
     // update and the input hand it its frames, events and clicks.
     CChallengeScreen& ChallengeScreen() { return challengeScreen; }
+    // The won level's statistics (StatisticsScreen.h): the level's end sums the level
+    // up, the play update runs their steps and a click finishes them.
+    CStatisticsScreen& StatisticsScreen() { return statisticsScreen; }
     // Steps of the play screen that the bonus level's end shares: the play panels
     // hide, and the totems beside the board and their plinth go with the screen.
     void HidePlayPanels();
@@ -332,6 +335,7 @@ public:
     const CRefPtr<CShop>& Shop() const { return shop; }
     const CRefPtr<CStarEffect>& StarEffect() const { return starEffect; }
     const CRefPtr<CLossEffect>& LossEffect() const { return lossEffect; }
+    const CRefPtr<CBestResults>& BestScores() const { return bestScores; }
     const CRefPtr<CBestResults>& BestTimes() const { return bestTimes; }
     const CRefPtr<CTrophies>& Trophies() const { return trophies; }
     CTrophyScreen& TrophyScreen() { return trophyScreen; }
@@ -389,7 +393,6 @@ public:
     CHintTimers hints;
     CAutosaves autosaves;
     CShopVisit shopVisit;
-    CLevelSummary summary;
 
     // Moves to the next phase of the current sequence with its timer at 0.
     template <class Phase>
@@ -457,6 +460,7 @@ private:
     CTrophyScreen trophyScreen;  // shows `trophies`
     CChallengeScreen challengeScreen{*this};
     CStartup startup{*this};
+    CStatisticsScreen statisticsScreen{*this};
     // The first run's sound conversion, from the sound bank's start to the sounds' load.
     std::unique_ptr<CSoundConversion> soundConversion;
 
@@ -513,14 +517,6 @@ private:
     void MakeShop();
     void AnswerMessage();
     void ShopCommand(int id);
-    // Steps of the level statistics (GamePanels.cpp).
-    void RevealStatisticsRow(int row, StatisticsPhase next);
-    // A row's pop (with its sound), and the new best's burst (with its sound).
-    void PopStatisticsRow(int row);
-    void PopStatistics(float x, float y, float z, float width, float height);
-    void BurstNewBest(int row);
-    void CountTimeBonus(float t);
-    void RevealStatisticsColumnLine();
 
     void UpdateAnimations(float step);
     void HandleInterfaceEvents(float step);

@@ -92,20 +92,6 @@ struct CAutosaves
     int32_t questJustLoaded = 0;
 };
 
-// The level summary: the figures of the won level that the statistics panel counts
-// up. Filled when the level's results are summed up, read by the statistics steps and
-// the trophy checks.
-struct CLevelSummary
-{
-    int32_t levelScoreBefore = 0;
-    int32_t questScoreBefore = 0;
-    int32_t secondsLeft = 0;
-    int32_t timeBonus = 0;
-    int32_t newBestScore = 0;
-    int32_t newBestTime = 0;
-    int32_t countingSound = 0;
-};
-
 // A visit to the shop between levels. Opening the shop after a won level sets the
 // autosave: its first settled frame rotates the autosaves and saves the quest. A
 // reloaded autosave clears it, so the retry's shop keeps the level before in the

@@ -112,7 +112,7 @@ int CGame::OnLButtonDown(int, int, WPARAM)
     // up: their pops and the new-best fanfare play once.
     if (flow.In(kStatePlaying, kSubStateStatistics) &&
         flow.Phase().As<StatisticsPhase>() < StatisticsPhase::RevealBestScore)
-        FinishLevelStatistics();
+        statisticsScreen.Finish();
     if (flow.State() == kStateQuestEnd && PhaseIs(QuestEndPhase::WinShown))
         ShowTrophies(1);
     if (flow.SubState() == kSubStateMap && ui)
@@ -481,7 +481,7 @@ int CGame::CheckTrophies()
                                                      questStats.noHintRun,
                                                      quest.GetInt(kCounterOperations),
                                                      questStats.wonChallenges,
-                                                     summary.secondsLeft};
+                                                     statisticsScreen.SecondsLeft()};
     int queued = 0;
     for (uint32_t t = CTrophies::kTrophyCompletedRun; t <= CTrophies::kTrophySecondsLeft; ++t)
         if (trophies->CheckAward(t, values[t]))

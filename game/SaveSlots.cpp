@@ -274,7 +274,7 @@ void CGame::RecordWonLevel()
     // that counts it in now.
     if (flow.In(kStatePlaying, kSubStateLevelComplete) &&
         flow.Phase().As<LevelCompletePhase>() < LevelCompletePhase::EnterStatistics)
-        ShowLevelResults(0);
+        statisticsScreen.SumUp();
     shopVisit.autosave = 0;
     RotateAutosaves(quest.questMode);
     UpdateQuestRecord(1);
