@@ -143,14 +143,14 @@ int CGame::MenuCommand(int id)
             else
             {
                 ui->FadeOutForm(ui->Form(FormId::StartQuest), 2.0f);
-                DeleteQuestSaves(0, 1);
+                DeleteQuestSaves(/*inQuestMode=*/true, /*alsoSecondAutosave=*/true);
                 NewQuestFromMenu(0);
             }
         }
         else if (ui->MessageCode() == kMessageTryHard)
         {
             ui->FadeOutForm(ui->Form(FormId::StartQuest), 2.0f);
-            DeleteQuestSaves(0, 1);
+            DeleteQuestSaves(/*inQuestMode=*/true, /*alsoSecondAutosave=*/true);
             NewQuestFromMenu(id == kIdMessageYes ? 1 : 0);
         }
         return kGoOn;

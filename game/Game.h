@@ -81,7 +81,7 @@ constexpr float kHintShowTime = 3.0f;
 constexpr float kLifeLostDelay = 2.0f;
 constexpr float kSecondHintDelay = 50.0f;
 constexpr int32_t kLowGemRows = 3;  // a gem this low waits on the second hint
-constexpr float kAutosaveInterval = 3.0f;
+constexpr float kQuestRecordRefreshInterval = 3.0f;
 
 // The fourteen shared effect pictures and the ten screen pictures, in member order.
 enum
@@ -219,9 +219,10 @@ public:
     void ShuffleBoard(float time);
 
     // Saves (SaveSlots.cpp).
-    void DeleteQuestSaves(int skip, int alsoSecond);
-    bool RotateAutosaves(int skip);
-    bool CopyAutosave(int skip);
+    // Only the quest mode keeps quest files: with inQuestMode false these touch none.
+    void DeleteQuestSaves(bool inQuestMode, bool alsoSecondAutosave);
+    bool RotateAutosaves(bool inQuestMode);
+    bool CopyAutosave(bool inQuestMode);
     bool LoadAutosave(int previousLevel);
     // The quest as its first level began: no shop autosave stands before that level.
     bool ReloadLevelStart();
@@ -387,11 +388,11 @@ public:
     // The quest in play and its statistics.
     CQuestProgress quest;
     CQuestStatistics questStats;
-    // Play: the clock, the life-lost sequence, hints and autosaves.
+    // Play: the clock, the life-lost sequence, hints and the quest record's refresh.
     CLevelClock levelClock;
     CLossSequence loss;
     CHintTimers hints;
-    CAutosaves autosaves;
+    CQuestRecordRefresh recordRefresh;
     CShopVisit shopVisit;
 
     // Moves to the next phase of the current sequence with its timer at 0.

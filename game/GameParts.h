@@ -83,10 +83,11 @@ struct CHintTimers
     float showTime = 3.0f;
 };
 
-// The in-play autosave: every few quiet seconds of play the quest record is brought up
-// to date. The play update runs the timer; a loaded quest blocks it until the next
-// level intro (or a retried level's shop) clears the flag.
-struct CAutosaves
+// The quest record's refresh in play: every few quiet seconds the record in memory is
+// brought up to date and marked unsaved; no file is written (leaving the level or the
+// shop's autosave writes it). The play update runs the timer; a loaded quest blocks it
+// until the next level intro (or a retried level's shop) clears the flag.
+struct CQuestRecordRefresh
 {
     float timer = 0.0f;
     int32_t questJustLoaded = 0;

@@ -114,8 +114,8 @@ int CGame::StartNewQuest(int hard)
     UpdateQuestRecord(1);
     questSave->status = CQuestSave::kStatusNewQuest;
     levelStartRecord = CRefPtr<CQuestSave>(new CQuestSave(*questSave));
-    autosaves.timer = 0.0f;
-    autosaves.questJustLoaded = 0;
+    recordRefresh.timer = 0.0f;
+    recordRefresh.questJustLoaded = 0;
     board->ResetHintClocks();
     hints.timerA = hints.timerB = 0.0f;
     shopVisit.autosave = 0;
@@ -218,14 +218,14 @@ void CGame::ResumeFromRecord(bool retry)
     // Running, paused and finished: the level begins at its intro's end.
     board->ResetInput();
     quest.boardSecondRun = 0;
-    board->SetGameWord(record.extra7);
-    questStats.completedRun = record.extra1;
-    questStats.noHintRun = record.extra5;
-    questStats.wonChallenges = record.extra13;
+    board->SetGameWord(record.livesFromScore);
+    questStats.completedRun = record.completedRun;
+    questStats.noHintRun = record.noHintRun;
+    questStats.wonChallenges = record.wonChallenges;
     board->Counters().CopyCounters(record.counters);
     if (quest.questMode == kGameModeQuest)
         ResumeLevelContent(record, inShop);
-    autosaves.timer = 0.0f;
+    recordRefresh.timer = 0.0f;
     board->ResetHintClocks();
     hints.timerA = hints.timerB = 0.0f;
     shopVisit.autosave = 0;
@@ -253,12 +253,12 @@ void CGame::ResumeBoardFill(bool inShop)
     board->SetSavedQuest(questSave.Get());
     if (inShop)
     {
-        autosaves.questJustLoaded = 0;
+        recordRefresh.questJustLoaded = 0;
         board->RequestFill(CPlayField::kFillLevel, 0);
     }
     else
     {
-        autosaves.questJustLoaded = 1;
+        recordRefresh.questJustLoaded = 1;
         board->RequestFill(CPlayField::kFillQuestSave, 1);
         board->DropAllTokensQuietly();
     }
@@ -390,10 +390,10 @@ void CGame::UpdateQuestRecord(int withShop)
                 record.grids[4][size_t(r)][size_t(c)] = token->fixed ? 1 : 0;
             }
     }
-    record.extra7 = board ? board->GameWord() : 0;
-    record.extra1 = questStats.completedRun;
-    record.extra5 = questStats.noHintRun;
-    record.extra13 = questStats.wonChallenges;
+    record.livesFromScore = board ? board->GameWord() : 0;
+    record.completedRun = questStats.completedRun;
+    record.noHintRun = questStats.noHintRun;
+    record.wonChallenges = questStats.wonChallenges;
     if (withShop && quest.questMode == kGameModeQuest && shop)
     {
         for (int i = 0; i < CShop::kItemCount; ++i)

@@ -231,14 +231,14 @@ void CGame::UpdateNormalPlay(float dt, bool tutorialBlocks)
         if (icons)
             UpdateIconPanel(dt);
     }
-    if (!autosaves.questJustLoaded)
+    if (!recordRefresh.questJustLoaded)
     {
-        autosaves.timer += dt;
-        if (autosaves.timer >= kAutosaveInterval && IsPlayQuiet())
+        recordRefresh.timer += dt;
+        if (recordRefresh.timer >= kQuestRecordRefreshInterval && IsPlayQuiet())
         {
             UpdateQuestRecord(questSave && questSave->status == CQuestSave::kStatusNone ? 1 : 0);
             questSave->status = CQuestSave::kStatusUnsaved;
-            autosaves.timer = 0.0f;
+            recordRefresh.timer = 0.0f;
         }
     }
 }
@@ -633,7 +633,7 @@ void CGame::UpdateLifeLost(float dt)
         return;
     case LifeLostPhase::OpenShop:
         flow.EnterSubState(kSubStateShop, kPhaseStart);
-        autosaves.questJustLoaded = 0;
+        recordRefresh.questJustLoaded = 0;
         flow.SetState(kStatePlaying);
         if (questSave)
             questSave->status = CQuestSave::kStatusNone;
@@ -707,7 +707,7 @@ void CGame::SaveAtShop()
 {
     // The shop's first settled frame after the level saves the quest at the shop.
     shopVisit.autosave = 0;
-    RotateAutosaves(quest.questMode);
+    RotateAutosaves(/*inQuestMode=*/quest.questMode == kGameModeQuest);
     UpdateQuestRecord(1);
     questSave->status = CQuestSave::kStatusUnsaved;
     if (player)

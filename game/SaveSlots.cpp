@@ -52,23 +52,23 @@ std::string ResumeText(const CQuestSave& record)
 
 }  // namespace
 
-void CGame::DeleteQuestSaves(int skip, int alsoSecond)
+void CGame::DeleteQuestSaves(bool inQuestMode, bool alsoSecondAutosave)
 {
-    if (skip || !player)
+    if (!inQuestMode || !player)
         return;
-    DeleteQuestSaveFiles(PlayerFolder(), alsoSecond != 0);
+    DeleteQuestSaveFiles(PlayerFolder(), alsoSecondAutosave);
 }
 
-bool CGame::RotateAutosaves(int skip)
+bool CGame::RotateAutosaves(bool inQuestMode)
 {
-    if (skip || !player)
+    if (!inQuestMode || !player)
         return true;
     return CheckSaved(RotateQuestAutosaves(PlayerFolder()), QuestSlotPath(PlayerFolder(), kQuestAutosave2File));
 }
 
-bool CGame::CopyAutosave(int skip)
+bool CGame::CopyAutosave(bool inQuestMode)
 {
-    if (skip || !player)
+    if (!inQuestMode || !player)
         return true;
     return CheckSaved(CopyQuestAutosave(PlayerFolder()), QuestSlotPath(PlayerFolder(), kQuestAutosave1File));
 }
@@ -127,9 +127,9 @@ void CGame::KeepRunsOverReload(CQuestSave& record)
     if (loss.timeUp)
     {
         questStats.completedRun = 0;
-        record.extra1 = 0;
+        record.completedRun = 0;
     }
-    record.extra5 = questStats.noHintRun;
+    record.noHintRun = questStats.noHintRun;
 }
 
 bool CGame::LoadAutosave(int previousLevel)
@@ -165,7 +165,7 @@ bool CGame::LoadAutosave(int previousLevel)
             record.lives = levelParams.flagB;
         KeepRunsOverReload(record);
         // A reloaded previous level is also where the next lost life returns to.
-        CopyAutosave(quest.questMode);
+        CopyAutosave(/*inQuestMode=*/quest.questMode == kGameModeQuest);
     }
     else
     {
@@ -176,7 +176,7 @@ bool CGame::LoadAutosave(int previousLevel)
         }
         record.lives = levelParams.flagA ? levelParams.flagB : quest.lives;
         // The same level again: the challenges won so far stay won.
-        record.extra13 = questStats.wonChallenges;
+        record.wonChallenges = questStats.wonChallenges;
         KeepRunsOverReload(record);
     }
     EnterLifeLost();
@@ -210,7 +210,7 @@ void CGame::EnterLifeLost()
 void CGame::SaveQuestOnLeaving()
 {
     if (flow.State() == kStatePlaying && questSave && questSave->status == CQuestSave::kStatusUnsaved &&
-        !autosaves.questJustLoaded && player)
+        !recordRefresh.questJustLoaded && player)
         SaveQuest(kQuestSaveFile);
 }
 
@@ -246,7 +246,7 @@ void CGame::RecordQuestEnd()
         LogText("The quest's end is not all saved: the quest is kept to continue\n");
         return;
     }
-    DeleteQuestSaves(0, 1);
+    DeleteQuestSaves(/*inQuestMode=*/true, /*alsoSecondAutosave=*/true);
     quest.endRecord = QuestEndRecord::Written;
 }
 
@@ -276,7 +276,7 @@ void CGame::RecordWonLevel()
         flow.Phase().As<LevelCompletePhase>() < LevelCompletePhase::EnterStatistics)
         statisticsScreen.SumUp();
     shopVisit.autosave = 0;
-    RotateAutosaves(quest.questMode);
+    RotateAutosaves(/*inQuestMode=*/quest.questMode == kGameModeQuest);
     UpdateQuestRecord(1);
     // Whatever screen after the level it was, the quest goes on from the shop.
     questSave->resumePoint = CQuestSave::kResumeShop;

@@ -12,8 +12,8 @@ namespace {
 
 const char kMagic[4] = {'P', 'S', 'A', 'V'};
 
-// Pair ids of the board words kept in the tail.
-enum : int32_t { kPairExtra1 = 1, kPairExtra5 = 5, kPairExtra7 = 7, kPairExtra13 = 13 };
+// Pair ids of the quest's runs and counts kept in the tail.
+enum : int32_t { kPairCompletedRun = 1, kPairNoHintRun = 5, kPairLivesFromScore = 7, kPairWonChallenges = 13 };
 
 const int32_t kGemCountMax = 1000;
 
@@ -78,7 +78,10 @@ std::vector<uint8_t> CQuestSave::ToBytes() const
             out.U32(static_cast<uint32_t>(v) ^ kShopMask);
         out.U32(static_cast<uint32_t>(stars) ^ kStarMask);
         const int32_t pairs[4][2] = {
-            {kPairExtra1, extra1}, {kPairExtra5, extra5}, {kPairExtra7, extra7}, {kPairExtra13, extra13}};
+            {kPairCompletedRun, completedRun},
+            {kPairNoHintRun, noHintRun},
+            {kPairLivesFromScore, livesFromScore},
+            {kPairWonChallenges, wonChallenges}};
         out.U32(4);
         for (const auto& p : pairs)
         {
@@ -205,7 +208,7 @@ CQuestSave::Error CQuestSave::Parse(CByteReader& in)
             return kErrorCorrupt;
         std::vector<std::array<int32_t, 2>> pairs;
         if (count == 0)
-            pairs.push_back({kPairExtra13, 0});
+            pairs.push_back({kPairWonChallenges, 0});
         for (uint32_t i = 0; i < count; ++i)
         {
             std::array<int32_t, 2> p;
@@ -213,17 +216,17 @@ CQuestSave::Error CQuestSave::Parse(CByteReader& in)
                 return kErrorShort;
             pairs.push_back(p);
         }
-        extra13 = 0;
+        wonChallenges = 0;
         for (const auto& p : pairs)
         {
             if (p[0] < 0 || p[0] > 13)
                 return kErrorCorrupt;
             switch (p[0])
             {
-            case kPairExtra1: extra1 = p[1]; break;
-            case kPairExtra5: extra5 = p[1]; break;
-            case kPairExtra7: extra7 = p[1]; break;
-            case kPairExtra13: extra13 = p[1]; break;
+            case kPairCompletedRun: completedRun = p[1]; break;
+            case kPairNoHintRun: noHintRun = p[1]; break;
+            case kPairLivesFromScore: livesFromScore = p[1]; break;
+            case kPairWonChallenges: wonChallenges = p[1]; break;
             default: break; // ids the game no longer uses
             }
         }

@@ -107,10 +107,12 @@ public:
     std::array<Grid, kGridCount> grids;
     std::array<int32_t, kShopItems> shopValues = {};
     int32_t stars = 0;                // Golden Stars, 0..1000
-    int32_t extra1 = 0;
-    int32_t extra5 = 0;
-    int32_t extra7 = 0;
-    int32_t extra13 = 0;
+    // The quest's runs and counts, kept in the tail as (id, value) pairs; the comment
+    // gives each one's pair id.
+    int32_t completedRun = 0;         // pair 1: levels completed in a row
+    int32_t noHintRun = 0;            // pair 5: levels completed in a row without a hint
+    int32_t livesFromScore = 0;       // pair 7: lives the quest score has earned so far
+    int32_t wonChallenges = 0;        // pair 13: bonus-level challenges won
 
 private:
     Error Parse(CByteReader& in);

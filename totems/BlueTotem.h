@@ -81,11 +81,25 @@ public:
     void OnMatch(const std::vector<Vec3>& points, const std::vector<CCellPos>& cells);
     // The totem waits for the board at a full charge: the shield goes on.
     bool CallsShield() const { return m_strikeReady && m_charge == 3; }
+    // What is seen of the blue totem and what it waits for: the caps' empty sockets,
+    // the crackling bolt segments over the picture, its wait for the board's steel
+    // tokens, the time into its active phase, the bolts on their way and those
+    // arrived, and the shield's pulses.
+    bool CapsHaveSockets() const { return m_capsFramed != 0; }
+    size_t BoltSegments() const { return m_segmentCentres.size(); }
+    bool AwaitsSteel() const { return m_strikeReady != 0; }
+    float PhaseTime() const { return m_phaseTimer; }
+    size_t FlyingBolts() const { return m_flyingBolts.size(); }
+    size_t ArrivedBolts() const { return m_arrivedBolts.size(); }
+    const std::vector<CRefPtr<CSpriteShape>>& ShieldShapes() const { return m_shieldShapes; }
+    bool ShieldOn() const { return m_shieldMode != 0; }
 
+    BlueTotemSettings m_settings;
+
+private:
     CRefPtr<CTexture> m_steelTexture;
     CRefPtr<CTexture> m_lightningTexture;
     CRefPtr<CTexture> m_sparkTexture;
-    BlueTotemSettings m_settings;
     int32_t m_stepCount = 5;
     std::vector<Vec3> m_segmentCentres;
     std::vector<Vec3> m_segmentDirections;

@@ -95,24 +95,35 @@ public:
     virtual void OnMatch(const std::vector<Vec3>& removed, const std::vector<Vec3>& targets,
                          const std::vector<CCellPos>& cells, std::vector<float>& delays);
 
+    // What is seen of the green totem: the rays on their way, the new gems flying to
+    // their tokens, the big flares of an armed totem, the time into its active phase
+    // and the chain broken at a full charge.
+    size_t RaysInFlight() const { return m_rays.size(); }
+    const std::vector<CRefPtr<CUnigem>>& FlyingGems() const { return m_unigems; }
+    int32_t FlaresShown() const { return (m_bigFlares[0] ? 1 : 0) + (m_bigFlares[1] ? 1 : 0); }
+    float PhaseTime() const { return m_effectTimer; }
+    bool ChainBroken() const { return m_chainBroken != 0; }
+
+    GreenTotemSettings m_settings;
+    int32_t m_waitingForMatch = 0; // the rays wait for the board's gem tokens
+    std::vector<CRefPtr<CUnigem>> m_unigems;
+    CRefPtr<CSoundBank> m_soundBank;
+
+private:
     CRefPtr<CTexture> m_trailTexture;
     CRefPtr<CTexture> m_flareTexture;
     CRefPtr<CTexture> m_unigemTexture;
     CRefPtr<CTexture> m_chainPiecesTexture;
     CRefPtr<CTexture> m_chainLightTexture;
-    GreenTotemSettings m_settings;
     float m_bigFlareTimer = 0.0f;
     float m_smallFlareTimer = 0.0f;
     CRefPtr<CSpriteShape> m_bigFlares[2];
     Vec3 m_bigFlarePositions[2] = {};
     float m_effectTimer = 0.0f;
-    int32_t m_waitingForMatch = 0; // the rays wait for the board's gem tokens
     std::vector<CRefPtr<CGreenRay>> m_rays;
-    std::vector<CRefPtr<CUnigem>> m_unigems;
     int32_t m_gemsArrived = 0; // the flying gems have reached their tokens
     int32_t m_chainBroken = 0;
     float m_chainLightTimer = 0.0f;
-    CRefPtr<CSoundBank> m_soundBank;
     int32_t m_unigemSoundPlayed = 0;
 
 protected:

@@ -28,16 +28,21 @@ public:
     void SetResources(const TotemResources& resources) override;
     void Configure(const CTotemSettings& settings) override;
     void CollectRecords(std::vector<TotemCellRecord>& records) override;
+    // The charge has reached the clock, and the swirl that carries it is still drawn.
+    bool ChargeArrived() const { return m_arrived == kArrived; }
+    bool ShowsFlight() const { return bool(m_flyShape); }
 
+    OrangeTotemSettings m_settings;
+    CRefPtr<CSpriteShape> m_flyShape;
+    float m_flightTimer = 0.0f;
+
+private:
     CRefPtr<CTexture> m_vortexTexture1;
     CRefPtr<CTexture> m_vortexTexture2;
     CRefPtr<CTexture> m_twirlTexture;
     CRefPtr<CTexture> m_arrivalTexture;
-    OrangeTotemSettings m_settings;
     CRefPtr<CParticleSystem> m_vortexSystems[2];
     CRefPtr<CVortexKeeper> m_vortexKeepers[2];
-    CRefPtr<CSpriteShape> m_flyShape;
-    float m_flightTimer = 0.0f;
     Vec3 m_start{0.0f, 0.0f, 0.0f};
     Vec3 m_flight{0.0f, 0.0f, 0.0f};
     int32_t m_arrived = kNotArrived;

@@ -26,6 +26,10 @@ public:
     bool Fly(float dt);
     void Explode();
 
+    // Where the missile is drawn, and the point it flies to.
+    const Vec3& Position() const { return m_position; }
+    const Vec3& AimPoint() const { return m_to; }
+
     int32_t m_sizeClass = 1; // 1: a 2 by 2 block from its first cell; 2: a 3 by 3 block round its centre
     int32_t m_column = 1;
     int32_t m_row = 1;
@@ -62,11 +66,19 @@ public:
 
     // Balls of a level: two below level 2, else four.
     int32_t BallCount() const { return m_level < 2 ? 2 : 4; }
+    // What is seen of the red totem: the balls hovering round it (per ball its glow,
+    // then its sparks), the missiles on their way and those burst, waiting for the board.
+    size_t HoveringBalls() const { return m_balls.size() / 2; }
+    const std::vector<CRefPtr<CParticleSystem>>& BallSystems() const { return m_balls; }
+    const std::vector<CRefPtr<CRedTotemMissile>>& MissilesInFlight() const { return m_missiles; }
+    size_t BurstMissiles() const { return m_spentMissiles.size(); }
 
+    RedTotemSettings m_settings;
+
+private:
     CRefPtr<CTexture> m_sparkTexture;
     CRefPtr<CTexture> m_blastTexture;
     std::vector<CRefPtr<CParticleSystem>> m_balls; // per ball its glow, then its sparks
-    RedTotemSettings m_settings;
     std::vector<CRefPtr<CRedTotemMissile>> m_missiles;
     std::vector<CRefPtr<CRedTotemMissile>> m_spentMissiles;
 

@@ -117,6 +117,28 @@ public:
     // Appends what the totem asks of the board this frame.
     virtual void CollectRecords(std::vector<TotemCellRecord>& records);
 
+    // What the owner and the screen read of the totem.
+    TotemState State() const { return m_state; }
+    TotemMode Mode() const { return m_mode; }
+    int32_t Level() const { return m_level; }
+    // The charge lights lit by the last unleashing (its charge + 1).
+    int32_t ChargeLights() const { return m_charge; }
+    // The news of the last Update that returned true.
+    TotemEvent LastEvent() const { return m_event; }
+    // Where the totem stands and how big it is drawn, its opacity and the one it
+    // fades toward, its depth, and how long its present flight takes.
+    const Vec3& Position() const { return m_position; }
+    float Width() const { return m_size[0]; }
+    float Height() const { return m_size[1]; }
+    float Opacity() const { return m_alpha; }
+    float TargetOpacity() const { return m_alphaTarget; }
+    int32_t ZOrder() const { return m_zOrder; }
+    float FlightTime() const { return m_moveDuration; }
+    // The body's sprites in the list (shadow first, then the body's layers) and its
+    // charge lights, as they are drawn.
+    const std::vector<CRefPtr<CSpriteShape>>& BodyShapes() const { return m_shapes; }
+    const std::vector<CRefPtr<CSpriteShape>>& LightShapes() const { return m_lightShapes; }
+
     int32_t m_colour;
     TotemState m_state = TotemState::Idle;
     TotemMode m_mode = TotemMode::Centre;

@@ -165,22 +165,52 @@ public:
     // The green totem standing for its colour, or none.
     CGreenTotem* GreenTotem() const;
 
+    // What the board and the screen read of the totems.
+    // The totem standing for a colour, on the panel or called, or none.
+    CRefPtr<const CTotem> TotemOf(int32_t colour) const
+    {
+        return colour >= 0 && colour < kTotemColourCount ? CRefPtr<const CTotem>(m_currentTotems[colour])
+                                                         : CRefPtr<const CTotem>();
+    }
+    // The colour called to the centre, or -1.
+    int32_t SelectedColour() const { return m_selectedColour; }
+    bool ShieldOn() const { return m_shieldMode != 0; }
+    // The panel's plinth, silhouettes and outlines; a colour's shop pictures and its
+    // shop totem, as they are drawn.
+    const std::vector<CRefPtr<CSpriteShape>>& PanelPictures() const { return m_panelPictures; }
+    bool PanelPicturesShown() const { return m_panelPicturesVisible != 0; }
+    const std::vector<CRefPtr<CSpriteShape>>& ShopPictures(int32_t colour) const { return m_shopPictures[colour]; }
+    CRefPtr<const CTotem> ShopTotem(int32_t colour) const { return CRefPtr<const CTotem>(m_shopTotems[colour]); }
+    // Every totem on the stage, those fading away included.
+    const std::vector<CRefPtr<CTotem>>& LiveTotems() const { return m_liveTotems; }
+    // Calls of a colour not yet taken up.
+    size_t WaitingCalls() const { return m_requests.size(); }
+    // What the totems ask of the board this frame.
+    const std::vector<TotemCellRecord>& CellRecords() const { return m_cellRecords; }
+    const CTotemSettings& Settings() const { return m_settings; }
+    const CRefPtr<CTexture>& Texture(TotemTexture which) const { return m_textures[which]; }
+    // The bodies hold their shop pictures.
+    bool ShowsShopPictures() const { return m_shopImages != 0; }
+
+    CTotemSettings m_settings;
+    int32_t m_levels[kTotemColourCount] = {0, 0, 0, 0, 0, 0, 0};
+    int32_t m_selectedColour = -1;
+    std::deque<int32_t> m_requests;
+    int32_t m_ready = 1;
+    CRefPtr<CTotem> m_currentTotems[kTotemColourCount];
+    std::vector<TotemCellRecord> m_cellRecords;
+    int32_t m_shieldMode = 0;
+    CRefPtr<CSoundBank> m_soundBank;
+
+private:
     CRefPtr<CDevice> m_device;
     CRefPtr<CSpriteList> m_spriteList;
     CRefPtr<CParticleSystemsManager> m_particles;
     CRefPtr<CSpriteBatch> m_spriteBatch;
-    CTotemSettings m_settings;
     std::array<CRefPtr<CTexture>, kTotemTextureCount> m_textures;
     TotemGameTextures m_gameTextures;
-    int32_t m_levels[kTotemColourCount] = {0, 0, 0, 0, 0, 0, 0};
-    int32_t m_selectedColour = -1;
     int32_t m_repeatCount = 0;
-    std::deque<int32_t> m_requests;
-    int32_t m_ready = 1;
     std::vector<CRefPtr<CTotem>> m_liveTotems;
-    CRefPtr<CTotem> m_currentTotems[kTotemColourCount];
-    std::vector<TotemCellRecord> m_cellRecords;
-    int32_t m_shieldMode = 0;
     float m_speedFactor = 1.0f;
     int32_t m_shopImages = 0; // the bodies hold their shop pictures
     CRefPtr<CTotem> m_shopTotems[kTotemColourCount];
@@ -188,9 +218,7 @@ public:
     std::vector<CRefPtr<CSpriteShape>> m_panelPictures;
     int32_t m_panelPicturesVisible = 0;
     std::vector<CRefPtr<CSpriteShape>> m_shopPictures[kTotemColourCount];
-    CRefPtr<CSoundBank> m_soundBank;
 
-private:
     TotemResources ResourcesOf(int32_t colour) const;
     // Request handling and the per-frame steps.
     bool TakeRequest();

@@ -31,18 +31,24 @@ public:
     void Configure(const CTotemSettings& settings) override;
     void SetArmed(int32_t on, int32_t step = 2) override;
     void CollectRecords(std::vector<TotemCellRecord>& records) override;
+    // The glow and its two rays as they are drawn.
+    const std::vector<CRefPtr<CSpriteShape>>& GlowShapes() const { return m_glowShapes; }
+    // How far each of the two rays has turned, in radians.
+    float RayPhase(size_t ray) const { return m_rayPhases[ray]; }
     // Fills m_records with the bonus flights of this unleashing.
     void StartEffect();
     // Takes the glow and the rays out of the sprite list and forgets them, so that
     // the next arming builds them anew (arming again keeps shapes it still holds).
     void DropGlow();
 
-    CRefPtr<CTexture> m_glowTexture;
     VioletTotemSettings m_settings;
+    int32_t m_effectStage = kEffectWaiting;
+
+private:
+    CRefPtr<CTexture> m_glowTexture;
     std::vector<CRefPtr<CSpriteShape>> m_glowShapes; // the glow, then the two rays
     float m_rayPhases[2] = {0.0f, 3.1415927f};
     float m_effectTimer = 0.0f;
-    int32_t m_effectStage = kEffectWaiting;
     std::vector<TotemCellRecord> m_records;
 
 protected:

@@ -26,6 +26,9 @@ public:
                int32_t row, int32_t colourIndex, uint32_t colour, float speed, int32_t zOrder);
     // False once the stream has landed (its blobs fade, its sprays run on).
     bool Update(float dt);
+    // The flight's segments (one straight down, two past the bend) and its time.
+    size_t PathSegments() const { return m_path.segments.size(); }
+    float FlightTime() const { return m_duration; }
 
     CRefPtr<CParticleSystemsManager> m_particles;
     CRefPtr<CSpriteList> m_spriteList;
@@ -82,14 +85,21 @@ public:
     // The paint of a token colour index, with the given opacity 0..1.
     static uint32_t PaintColour(int32_t index, float intensity);
 
+    // The totem waits for the board's cells; the paint streams on their way; fog rises.
+    bool AwaitsCells() const { return m_awaitingCells != 0; }
+    size_t StreamsInFlight() const { return m_activeStreams.size(); }
+    bool FogRising() const { return !m_fogSystems.empty(); }
+
+    WhiteTotemSettings m_settings;
+    std::vector<CRefPtr<CPaintStream>> m_activeStreams;
+
+private:
     CRefPtr<CTexture> m_paintStreamTexture;
     CRefPtr<CTexture> m_sprayTexture;
     CRefPtr<CTexture> m_paintDropTexture;
-    WhiteTotemSettings m_settings;
     std::vector<CRefPtr<CSpriteShape>> m_streamStrips;
     float m_stripPhase = 1.0f;
     std::vector<CRefPtr<CParticleSystem>> m_fogSystems;
-    std::vector<CRefPtr<CPaintStream>> m_activeStreams;
     std::vector<CRefPtr<CPaintStream>> m_finishedStreams;
     int32_t m_awaitingCells = 0;
 

@@ -34,16 +34,23 @@ public:
 
     // The number picture of a level and charge (charge as after Activate): 0..4.
     static int32_t NumberPicture(int32_t level, int32_t charge);
+    // The score number has reached its place and waits for the manager.
+    bool NumberArrived() const { return m_numberState == kNumberArrived; }
+    // The flares sparkled since the totem was made, and the time toward the next.
+    int32_t FlaresMade() const { return m_flaresMade; }
+    float TimeSinceFlare() const { return m_flareTimer; }
 
+    YellowTotemSettings m_settings;
+    float m_timer = 0.0f;
+    CRefPtr<CSpriteShape> m_numberShape;
+
+private:
     CRefPtr<CTexture> m_flareTexture;
     CRefPtr<CTexture> m_smokeTexture;
     CRefPtr<CTexture> m_boltTexture;
-    YellowTotemSettings m_settings;
     float m_flareTimer = 0.0f;
-    float m_timer = 0.0f;
     int32_t m_starting = 0;
     int32_t m_nuggetOut = 0; // the body's last shape has faded for the flight
-    CRefPtr<CSpriteShape> m_numberShape;
     int32_t m_numberState = kNumberFlying;
     CRefPtr<CParticleSystem> m_plusSystem;
     CRefPtr<CVortexKeeper> m_plusKeeper;

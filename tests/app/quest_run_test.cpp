@@ -1159,13 +1159,13 @@ TEST(QuestRun, ChargedGreenRedAndBlueTotemsUnleashOnTheNextMatchOfTheirColour)
         // Rays on their way to the gem tokens, new gems in flight.
         {kTotemGreen, "green", [&](CGame& g) {
              const auto* t = static_cast<const CGreenTotem*>(totemOf(g, kTotemGreen));
-             return t && !t->m_waitingForMatch && t->m_effectTimer >= 0.5f;
+             return t && !t->m_waitingForMatch && t->PhaseTime() >= 0.5f;
          }, 1},
         // The first missile burst: the others burst over the next few frames.
         {kTotemRed, "red", [&](CGame& g) {
              const auto* t = static_cast<const CRedTotem*>(totemOf(g, kTotemRed));
              return t && (t->m_state == TotemState::Active || t->m_state == TotemState::ActiveFull) &&
-                    t->m_missiles.size() < 4;
+                    t->MissilesInFlight().size() < 4;
          }, 5},
     };
     int unleashedAt = 0;
@@ -1229,7 +1229,7 @@ TEST(QuestRun, TotemsShowByOwnershipAndTheWhiteYellowOrangeAndVioletOnesUnleash)
         "silhouettes on the panel",
         [](CGame& g) {
             const CTotemsManager& m = g.Board()->Totems();
-            return Playing(g, 12) && m.m_panelPictures.size() == 7 && m.m_panelPictures.back()->alpha >= 1.0f;
+            return Playing(g, 12) && m.PanelPictures().size() == 7 && m.PanelPictures().back()->alpha >= 1.0f;
         },
         "totem_colours_panel.png");
     struct Unleashing

@@ -406,9 +406,9 @@ bool QuestScript::Tick(GameHarness& h)
         if (game->Board())
         {
             char more[200];
-            std::snprintf(more, sizeof(more), " quiet %d idle %d running %d locked %d loaded %d autosave %.2f", game->IsPlayQuiet(),
-                          game->Board()->IsIdle(true), game->Board()->InputOpen(), game->Board()->InputLocked(), game->autosaves.questJustLoaded,
-                          double(game->autosaves.timer));
+            std::snprintf(more, sizeof(more), " quiet %d idle %d running %d locked %d loaded %d refresh %.2f", game->IsPlayQuiet(),
+                          game->Board()->IsIdle(true), game->Board()->InputOpen(), game->Board()->InputLocked(), game->recordRefresh.questJustLoaded,
+                          double(game->recordRefresh.timer));
             last += more;
         }
         for (const char* name : {"Shop", "MsgBox", "Map", "Statistics", "Trophies", "Background", "MainMenu", "StartQuest", "Intro", "Quest"})

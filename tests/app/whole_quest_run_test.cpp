@@ -473,7 +473,7 @@ void WholeQuest::TotemBoughtChargedAndFired()
     script.Add({"red at work",
                 [](CGame& g) {
                     const auto* red = static_cast<const CRedTotem*>(g.Board()->Totems().m_currentTotems[kTotemRed].Get());
-                    return red->m_missiles.size() < 4;
+                    return red->MissilesInFlight().size() < 4;
                 },
                 [this](GameHarness&) { seen.totemUnleashed = true; }, Shot("totem_unleashed"), 5});
     script.Play("the totem's tips done", [](CGame& g) { return Settled(g, 4); });

@@ -293,16 +293,16 @@ TEST_F(ChallengeFlow, TheTotemsStayThroughTheBonusLevelAndGoWithItsScreen)
     const CRefPtr<CTotem> red = totems.m_currentTotems[kTotemRed];
     ASSERT_TRUE(red);
     CAccuracyChallenge& a = OpenAndStart();
-    EXPECT_EQ(1, totems.m_panelPicturesVisible);
+    EXPECT_TRUE(totems.PanelPicturesShown());
     EXPECT_TRUE(totems.m_currentTotems[kTotemRed] == red);
     EXPECT_NE(TotemState::FadingOut, red->m_state);
     a.caughtCount = a.targetCount;
     a.state = CAccuracyChallenge::kEnding;
     Run(5.0f);
     ASSERT_EQ(kSubStateAfterLevel, game->flow.SubState());
-    EXPECT_EQ(0, totems.m_panelPicturesVisible);
+    EXPECT_FALSE(totems.PanelPicturesShown());
     EXPECT_FALSE(totems.m_currentTotems[kTotemRed]);
-    EXPECT_TRUE(totems.m_liveTotems.empty()) << "faded out and gone";
+    EXPECT_TRUE(totems.LiveTotems().empty()) << "faded out and gone";
 }
 
 TEST_F(ChallengeFlow, AReactionMissTakesItsPenaltyOffTheClockButNotBelowNothing)

@@ -588,7 +588,7 @@ protected:
         game->Board()->ResetHintClocks();
         game->hints.timerA = game->hints.timerB = 0.0f;
         game->levelClock.remainingTime = game->LevelParams().timeA;
-        game->autosaves.questJustLoaded = 1;  // no in-play autosaves
+        game->recordRefresh.questJustLoaded = 1;  // no refresh of the quest record in play
         game->quest.lives = 3;
         game->Ui()->ShowFirstIcons(game->quest.lives);
         game->Ui()->SetIconPanelVisible(0);
@@ -812,9 +812,9 @@ TEST_F(QuestFlowOnTheForms, TheLivesCounterStopsAtZero)
 // ---------------------------------------------------------------------------------
 // Autosaves
 
-// The sand of a broken line falls for a while into the glass; the in-play autosave
-// waits for it to land and then refreshes the quest record.
-TEST_F(QuestFlow, PlayAutosavesOnceThePouredSandHasLanded)
+// The sand of a broken line falls for a while into the glass; the quest record's
+// refresh in play waits for it to land and then refreshes the record.
+TEST_F(QuestFlow, PlayRefreshesTheQuestRecordOnceThePouredSandHasLanded)
 {
     FillBoard();
     CPlayField& board = *game->Board();
@@ -837,7 +837,7 @@ TEST_F(QuestFlow, PlayAutosavesOnceThePouredSandHasLanded)
     EXPECT_TRUE(board.Sandbox()->heap->portions.empty());
     EXPECT_EQ(1, game->IsPlayQuiet());
     EXPECT_EQ(CQuestSave::kStatusUnsaved, game->QuestSave()->status);
-    EXPECT_LT(game->autosaves.timer, 1.0f);
+    EXPECT_LT(game->recordRefresh.timer, 1.0f);
 }
 
 TEST_F(QuestFlow, AQuestResumedInALevelDropsTheBoardAndRefillsItFromTheRecord)
@@ -914,14 +914,14 @@ TEST_F(QuestFlow, RotationCopiesTheFirstAutosaveAndNeverLosesTheSecond)
 {
     WriteBytes("QuestAS1.sav", 10);
     WriteBytes("QuestAS2.sav", 20);
-    EXPECT_TRUE(game->RotateAutosaves(0));
+    EXPECT_TRUE(game->RotateAutosaves(true));
     EXPECT_EQ(ReadBytes("QuestAS1.sav"), ReadBytes("QuestAS2.sav"));
     // The first stays until the next autosave replaces it.
     EXPECT_EQ(10u, fs::file_size(path("QuestAS1.sav")));
 
     // Without a first autosave the second is kept as it was.
     fs::remove(path("QuestAS1.sav"));
-    EXPECT_TRUE(game->RotateAutosaves(0));
+    EXPECT_TRUE(game->RotateAutosaves(true));
     EXPECT_EQ(10u, fs::file_size(path("QuestAS2.sav")));
 }
 
@@ -933,7 +933,7 @@ TEST_F(QuestFlow, CopyReplacesTheFirstAutosaveWholeNeverWritingIntoIt)
     WriteBytes("QuestAS1.sav", 3);
     const std::string keep = path("Kept.sav");
     fs::create_hard_link(path("QuestAS1.sav"), keep);
-    EXPECT_TRUE(game->CopyAutosave(0));
+    EXPECT_TRUE(game->CopyAutosave(true));
     EXPECT_EQ(ReadBytes("QuestAS2.sav"), ReadBytes("QuestAS1.sav"));
     EXPECT_EQ(3u, fs::file_size(keep));
 }
@@ -985,7 +985,7 @@ TEST_F(QuestFlow, EveryKindOfPlayerFileReportsAFailedWrite)
     EXPECT_FALSE(game->SaveHighScores());
     EXPECT_FALSE(game->SaveGameOptions());
     EXPECT_FALSE(game->SaveSoundOptions());
-    EXPECT_TRUE(game->CopyAutosave(0));  // no second autosave: nothing to copy, nothing failed
+    EXPECT_TRUE(game->CopyAutosave(true));  // no second autosave: nothing to copy, nothing failed
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(6, SaveFailureCount());
     ResetSaveFailures();
@@ -997,24 +997,24 @@ TEST_F(QuestFlow, CopyTakesTheSecondAutosaveWholeInChunks)
     {
         WriteBytes("QuestAS2.sav", size);
         WriteBytes("QuestAS1.sav", 3);
-        game->CopyAutosave(0);
+        game->CopyAutosave(true);
         EXPECT_EQ(ReadBytes("QuestAS2.sav"), ReadBytes("QuestAS1.sav")) << size;
     }
     fs::remove(path("QuestAS2.sav"));
-    game->CopyAutosave(0);  // no source: the first autosave stays
+    game->CopyAutosave(true);  // no source: the first autosave stays
     EXPECT_TRUE(fs::exists(path("QuestAS1.sav")));
 }
 
-TEST_F(QuestFlow, AQuestModeTouchesNoSaveFile)
+TEST_F(QuestFlow, AModeOtherThanTheQuestTouchesNoSaveFile)
 {
     for (const char* name : {"Quest.sav", "QuestAS1.sav", "QuestAS2.sav"})
         WriteBytes(name, 8);
-    game->DeleteQuestSaves(1, 1);
-    game->RotateAutosaves(1);
-    game->CopyAutosave(1);
+    game->DeleteQuestSaves(/*inQuestMode=*/false, /*alsoSecondAutosave=*/true);
+    game->RotateAutosaves(/*inQuestMode=*/false);
+    game->CopyAutosave(/*inQuestMode=*/false);
     for (const char* name : {"Quest.sav", "QuestAS1.sav", "QuestAS2.sav"})
         EXPECT_EQ(8u, fs::file_size(path(name))) << name;
-    game->DeleteQuestSaves(0, 0);
+    game->DeleteQuestSaves(/*inQuestMode=*/true, /*alsoSecondAutosave=*/false);
     EXPECT_FALSE(fs::exists(path("Quest.sav")));
     EXPECT_FALSE(fs::exists(path("QuestAS1.sav")));
     EXPECT_TRUE(fs::exists(path("QuestAS2.sav")));
@@ -1160,9 +1160,9 @@ TEST_F(QuestFlow, AReloadKeepsTheHintTakenAndTimeUpBreaksTheCompletedRun)
     CQuestSave saved;
     saved.level = 7;
     saved.resumePoint = CQuestSave::kResumeShop;
-    saved.extra1 = 5;   // completed run when the autosave was made
-    saved.extra5 = 3;   // run without a hint
-    saved.extra13 = 1;  // challenges won
+    saved.completedRun = 5;  // when the autosave was made
+    saved.noHintRun = 3;
+    saved.wonChallenges = 1;
     ASSERT_TRUE(saved.Save(file("QuestAS1.sav").c_str()));
     ASSERT_TRUE(saved.Save(file("QuestAS2.sav").c_str()));
     const struct
@@ -1170,7 +1170,7 @@ TEST_F(QuestFlow, AReloadKeepsTheHintTakenAndTimeUpBreaksTheCompletedRun)
         const char* what;
         int previous;
         int timeUp;
-        int32_t extra1, completedRun, extra13;
+        int32_t savedCompletedRun, completedRun, savedWonChallenges;
     } cases[] = {
         {"same level, time up", 0, 1, 0, 0, 2},
         {"same level, no move left", 0, 0, 5, 9, 2},
@@ -1186,10 +1186,10 @@ TEST_F(QuestFlow, AReloadKeepsTheHintTakenAndTimeUpBreaksTheCompletedRun)
         game->questStats.wonChallenges = 2;
         game->loss.timeUp = c.timeUp;
         ASSERT_TRUE(game->LoadAutosave(c.previous));
-        EXPECT_EQ(c.extra1, game->QuestSave()->extra1);
+        EXPECT_EQ(c.savedCompletedRun, game->QuestSave()->completedRun);
         EXPECT_EQ(c.completedRun, game->questStats.completedRun);
-        EXPECT_EQ(-1, game->QuestSave()->extra5);
-        EXPECT_EQ(c.extra13, game->QuestSave()->extra13);
+        EXPECT_EQ(-1, game->QuestSave()->noHintRun);
+        EXPECT_EQ(c.savedWonChallenges, game->QuestSave()->wonChallenges);
     }
 }
 

@@ -225,7 +225,7 @@ TEST_F(QuestKeep, ACloseAfterTheLastLevelIsWonFinishesTheQuest)
     game->Board()->Counters().second.SetInt(kQuestScore, kCounterScore);
     game->flow.Enter(kStatePlaying, kSubStateStatistics, StatisticsPhase::Done);
     game->UpdateQuestRecord(0);
-    game->QuestSave()->status = CQuestSave::kStatusUnsaved;  // as the in-play autosave leaves it
+    game->QuestSave()->status = CQuestSave::kStatusUnsaved;  // as the record's refresh in play leaves it
     game->SaveOnExit();
     const Found found = Judge(TakeFiles(), root + "scratch");
     EXPECT_FALSE(found.continues);
@@ -258,7 +258,7 @@ TEST_F(QuestKeep, ACloseAfterALevelIsWonSavesTheShopAfterIt)
         game->LevelParams().Set(0, 2);
         game->Board()->Counters().second.SetInt(4321, kCounterScore);
         game->Shop()->items.freeStars = 2;
-        // The in-play autosave's record: the level still in progress.
+        // The record as its refresh in play leaves it: the level still in progress.
         game->flow.Enter(kStatePlaying, kSubStateNormalPlay, kPhaseStart);
         game->UpdateQuestRecord(0);
         game->QuestSave()->status = CQuestSave::kStatusUnsaved;

@@ -61,10 +61,10 @@ CQuestSave SampleRecord(int32_t resumePoint, int32_t mode)
     for (int i = 0; i < 16; ++i)
         r.shopValues[i] = i % 6 - 1;
     r.stars = 12;
-    r.extra1 = 21;
-    r.extra5 = 25;
-    r.extra7 = 27;
-    r.extra13 = 33;
+    r.completedRun = 21;
+    r.noHintRun = 25;
+    r.livesFromScore = 27;
+    r.wonChallenges = 33;
     return r;
 }
 
@@ -169,10 +169,10 @@ void ExpectSameRecord(const CQuestSave& a, const CQuestSave& b, bool withGrids)
     }
     EXPECT_EQ(a.shopValues, b.shopValues);
     EXPECT_EQ(a.stars, b.stars);
-    EXPECT_EQ(a.extra1, b.extra1);
-    EXPECT_EQ(a.extra5, b.extra5);
-    EXPECT_EQ(a.extra7, b.extra7);
-    EXPECT_EQ(a.extra13, b.extra13);
+    EXPECT_EQ(a.completedRun, b.completedRun);
+    EXPECT_EQ(a.noHintRun, b.noHintRun);
+    EXPECT_EQ(a.livesFromScore, b.livesFromScore);
+    EXPECT_EQ(a.wonChallenges, b.wonChallenges);
 }
 
 class QuestSaveFile : public SaveFolderTest
@@ -263,14 +263,14 @@ TEST_F(QuestSaveFile, DamagedFilesAreRefusedAndTheLiveRecordStays)
 
         CQuestSave live = SampleRecord(8, 0);
         live.level = 5;
-        live.extra5 = 77;
+        live.noHintRun = 77;
         live.status = CQuestSave::kStatusUnsaved;
         EXPECT_FALSE(live.Load(path.c_str()));
         EXPECT_EQ(live.LastError(), c.error);
         EXPECT_EQ(live.status, CQuestSave::kStatusNone);
         // Nothing of the damaged file reached the record.
         EXPECT_EQ(live.level, 5);
-        EXPECT_EQ(live.extra5, 77);
+        EXPECT_EQ(live.noHintRun, 77);
         EXPECT_EQ(live.resumePoint, 8);
         EXPECT_EQ(LogContents(), std::string(" ") + CQuestSave::ErrorText(c.error) + " " + path + " \n");
     }
@@ -390,7 +390,7 @@ TEST_F(QuestSaveFile, TailIsOnlyReadInTheRegularQuest)
     CQuestSave r = SampleRecord(8, 0);
     r.shopValues.fill(2);
     r.stars = 40;
-    r.extra7 = 70;
+    r.livesFromScore = 70;
     CQuestSave other = SampleRecord(8, 1);
     other.shopValues.fill(0);
     const std::vector<uint8_t> bytes = other.ToBytes();
@@ -398,7 +398,7 @@ TEST_F(QuestSaveFile, TailIsOnlyReadInTheRegularQuest)
     EXPECT_EQ(r.mode, 1);
     EXPECT_EQ(r.shopValues[3], 2);
     EXPECT_EQ(r.stars, 40);
-    EXPECT_EQ(r.extra7, 70);
+    EXPECT_EQ(r.livesFromScore, 70);
 }
 
 TEST_F(QuestSaveFile, PairListReading)
@@ -409,24 +409,24 @@ TEST_F(QuestSaveFile, PairListReading)
     std::vector<uint8_t> none(bytes.begin(), bytes.begin() + t + 72);
     PutU32(none, t + 68, 0);
     CQuestSave r;
-    r.extra1 = 1;
-    r.extra5 = 5;
-    r.extra7 = 7;
-    r.extra13 = 13;
+    r.completedRun = 1;
+    r.noHintRun = 5;
+    r.livesFromScore = 7;
+    r.wonChallenges = 13;
     ASSERT_TRUE(r.FromBytes(none.data(), none.size()));
-    EXPECT_EQ(r.extra13, 0);
-    EXPECT_EQ(r.extra1, 1);
-    EXPECT_EQ(r.extra5, 5);
-    EXPECT_EQ(r.extra7, 7);
+    EXPECT_EQ(r.wonChallenges, 0);
+    EXPECT_EQ(r.completedRun, 1);
+    EXPECT_EQ(r.noHintRun, 5);
+    EXPECT_EQ(r.livesFromScore, 7);
     EXPECT_EQ(r.stars, 12); // the rest of the file did come in
 
     // Unknown ids inside 0..13 are skipped.
     PutU32(bytes, t + 72, 3);
     CQuestSave s;
-    s.extra1 = -8;
+    s.completedRun = -8;
     ASSERT_TRUE(s.FromBytes(bytes.data(), bytes.size()));
-    EXPECT_EQ(s.extra1, -8);
-    EXPECT_EQ(s.extra5, 25);
+    EXPECT_EQ(s.completedRun, -8);
+    EXPECT_EQ(s.noHintRun, 25);
 }
 
 TEST_F(QuestSaveFile, MissingFileIsQuiet)

@@ -67,8 +67,8 @@ TEST(SaveFixtures, QuestSavesReadAndWriteBackByteForByte)
             EXPECT_EQ(r.shopValues[15], 4);
             EXPECT_EQ(r.shopValues[0], -1);
             EXPECT_EQ(r.stars, 7);
-            EXPECT_EQ(r.extra1, 100);
-            EXPECT_EQ(r.extra13, 1);
+            EXPECT_EQ(r.completedRun, 100);
+            EXPECT_EQ(r.wonChallenges, 1);
         }
         EXPECT_EQ(r.ToBytes(), SaveFolderTest::ReadBytes(Fixture(c.file)));
     }

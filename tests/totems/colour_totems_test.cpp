@@ -79,7 +79,7 @@ protected:
             totem->CollectRecords(records);
             particles->Update(dt);
             batch->Update(dt);
-            if (news && (totem->m_event == TotemEvent::EndedActive || totem->m_event == TotemEvent::EndedActiveFull))
+            if (news && (totem->LastEvent() == TotemEvent::EndedActive || totem->LastEvent() == TotemEvent::EndedActiveFull))
                 return records;
         }
         ADD_FAILURE() << "the active phase never ended";
@@ -102,10 +102,10 @@ TEST_F(ColourTotems, RedMissilesByLevelAndChargeBlastBlocksInsideTheBoard)
         SCOPED_TRACE(k.level * 10 + k.charge);
         CRedTotem& red = AtCentre<CRedTotem>(kTotemRed, k.level);
         red.SetArmed(1);
-        ASSERT_EQ(2u * k.classes.size(), red.m_balls.size());
+        ASSERT_EQ(k.classes.size(), red.HoveringBalls());
         red.Activate(k.charge);
-        EXPECT_TRUE(red.m_balls.empty());
-        ASSERT_EQ(k.classes.size(), red.m_missiles.size());
+        EXPECT_EQ(0u, red.HoveringBalls());
+        ASSERT_EQ(k.classes.size(), red.MissilesInFlight().size());
         const std::vector<TotemCellRecord> records = RunPhase();
         ASSERT_EQ(k.classes.size(), records.size());
         // The nearer blocks burst first: the classes match as a set.
@@ -123,10 +123,10 @@ TEST_F(ColourTotems, RedMissilesByLevelAndChargeBlastBlocksInsideTheBoard)
             EXPECT_LE(r.column, 8 - 2);
             EXPECT_LE(r.row, 8 - 2);
         }
-        EXPECT_EQ(k.end, red.m_state);
-        EXPECT_EQ(k.charge == 2 ? TotemEvent::EndedActiveFull : TotemEvent::EndedActive, red.m_event);
+        EXPECT_EQ(k.end, red.State());
+        EXPECT_EQ(k.charge == 2 ? TotemEvent::EndedActiveFull : TotemEvent::EndedActive, red.LastEvent());
         // Re-armed with four large balls for the second call.
-        EXPECT_EQ(k.end == TotemState::Rearmed ? 8u : 0u, red.m_balls.size());
+        EXPECT_EQ(k.end == TotemState::Rearmed ? 4u : 0u, red.HoveringBalls());
     }
 }
 
@@ -138,12 +138,19 @@ TEST_F(ColourTotems, RedBlocksStayOnTheBoardWhenTheDrawIsExactlyOne)
         red.SetArmed(1);
         crt::srand(SeedForTopDraw());
         red.Activate(1);
-        ASSERT_FALSE(red.m_missiles.empty());
-        const CRedTotemMissile& first = *red.m_missiles.front();
-        // The first ball's column came from the top draw: the last block that fits
-        // (a 2 by 2 block from column 6, or a 3 by 3 block round column 6).
-        EXPECT_EQ(6, first.m_column);
-        EXPECT_EQ(level == 1 ? 1 : 2, first.m_sizeClass);
+        ASSERT_FALSE(red.MissilesInFlight().empty());
+        // The first ball's column came from the top draw: the board is told to blast
+        // the last block that fits (a 2 by 2 block from column 6, or a 3 by 3 block
+        // round column 6), and no block reaches past the board's edge.
+        const int32_t sizeClass = level == 1 ? 1 : 2;
+        const std::vector<TotemCellRecord> records = RunPhase();
+        bool lastBlock = false;
+        for (const TotemCellRecord& r : records)
+        {
+            lastBlock = lastBlock || (r.column == 6 && r.value == sizeClass);
+            EXPECT_LE(r.column, 8 - 2);
+        }
+        EXPECT_TRUE(lastBlock);
     }
 }
 
@@ -152,13 +159,13 @@ TEST_F(ColourTotems, RedArmingTopsUpToItsBallsAndActivationLaunchesOnlyThoseThat
     CRedTotem& red = AtCentre<CRedTotem>(kTotemRed, 2);
     red.SetArmed(1);
     red.SetArmed(1);
-    EXPECT_EQ(8u, red.m_balls.size()); // four balls, never more
+    EXPECT_EQ(4u, red.HoveringBalls()); // four balls, never more
     red.SetArmed(0);
-    EXPECT_TRUE(red.m_balls.empty());
+    EXPECT_EQ(0u, red.HoveringBalls());
     red.Activate(1); // nothing hovers: nothing flies, and the phase ends at once
-    EXPECT_TRUE(red.m_missiles.empty());
+    EXPECT_TRUE(red.MissilesInFlight().empty());
     EXPECT_TRUE(RunPhase(5).empty());
-    EXPECT_EQ(TotemState::Spent, red.m_state);
+    EXPECT_EQ(TotemState::Spent, red.State());
 }
 
 TEST_F(ColourTotems, RedMissilesWaitBeforeTheyFlyAndLandOnTheirAimInALongFrame)
@@ -166,13 +173,13 @@ TEST_F(ColourTotems, RedMissilesWaitBeforeTheyFlyAndLandOnTheirAimInALongFrame)
     CRedTotem& red = AtCentre<CRedTotem>(kTotemRed, 1);
     red.SetArmed(1);
     red.Activate(1);
-    CRefPtr<CRedTotemMissile> missile = red.m_missiles.front();
-    const Vec3 from = missile->m_position;
+    CRefPtr<CRedTotemMissile> missile = red.MissilesInFlight().front();
+    const Vec3 from = missile->Position();
     red.Update(0.19f);
-    EXPECT_FLOAT_EQ(from.x, missile->m_position.x);
+    EXPECT_FLOAT_EQ(from.x, missile->Position().x);
     red.Update(5.0f);
-    EXPECT_FLOAT_EQ(missile->m_to.x, missile->m_position.x);
-    EXPECT_EQ(2u, red.m_spentMissiles.size());
+    EXPECT_FLOAT_EQ(missile->AimPoint().x, missile->Position().x);
+    EXPECT_EQ(2u, red.BurstMissiles());
     // The phase waits for the board to take the bursts.
     EXPECT_FALSE(red.Update(kTotemFrame));
     std::vector<TotemCellRecord> records;
@@ -200,19 +207,19 @@ TEST_F(ColourTotems, BlueStrikesEachSteelTokenAndFromLevelThreeItsNeighbours)
     {
         SCOPED_TRACE(k.level * 10 + k.charge);
         CBlueTotem& blue = AtCentre<CBlueTotem>(kTotemBlue, k.level);
-        ASSERT_EQ(1, blue.m_capsFramed);
+        ASSERT_TRUE(blue.CapsHaveSockets());
         blue.Activate(k.charge);
-        EXPECT_EQ(2 * k.bolts, blue.m_segmentLengths.size());
+        EXPECT_EQ(2 * k.bolts, blue.BoltSegments());
         // Charging, gathering, the caps burst: the totem asks for steel every frame.
         std::vector<TotemCellRecord> asks;
-        for (int i = 0; i < 100 && !blue.m_strikeReady; ++i)
+        for (int i = 0; i < 100 && !blue.AwaitsSteel(); ++i)
         {
             blue.Update(kTotemFrame);
             blue.CollectRecords(asks);
         }
-        ASSERT_EQ(1, blue.m_strikeReady);
-        EXPECT_GE(blue.m_phaseTimer, blue.m_settings.preTime + blue.m_settings.strikeTime);
-        EXPECT_EQ(1, blue.m_shapes.back()->currentFrame); // the sockets show
+        ASSERT_TRUE(blue.AwaitsSteel());
+        EXPECT_GE(blue.PhaseTime(), blue.m_settings.preTime + blue.m_settings.strikeTime);
+        EXPECT_EQ(1, blue.BodyShapes().back()->currentFrame); // the sockets show
         asks.clear();
         blue.CollectRecords(asks);
         ASSERT_EQ(1u, asks.size());
@@ -223,7 +230,7 @@ TEST_F(ColourTotems, BlueStrikesEachSteelTokenAndFromLevelThreeItsNeighbours)
         for (const CCellPos& c : steel)
             points.push_back(Vec3{-150.0f + 83.0f * float(c.column), 300.0f - 83.0f * float(c.row), 0.0f});
         blue.OnMatch(points, steel);
-        EXPECT_EQ(0, blue.m_strikeReady);
+        EXPECT_FALSE(blue.AwaitsSteel());
         const std::vector<TotemCellRecord> records = RunPhase();
         std::vector<std::pair<int32_t, int32_t>> struck;
         for (const TotemCellRecord& r : records)
@@ -237,9 +244,9 @@ TEST_F(ColourTotems, BlueStrikesEachSteelTokenAndFromLevelThreeItsNeighbours)
         std::vector<std::pair<int32_t, int32_t>> expected = k.struck;
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(expected, struck);
-        EXPECT_EQ(k.end, blue.m_state);
-        EXPECT_EQ(0, blue.m_shapes.back()->currentFrame); // the caps are whole again
-        EXPECT_GE(blue.m_phaseTimer, blue.m_settings.preTime + blue.m_settings.strikeTime +
+        EXPECT_EQ(k.end, blue.State());
+        EXPECT_EQ(0, blue.BodyShapes().back()->currentFrame); // the caps are whole again
+        EXPECT_GE(blue.PhaseTime(), blue.m_settings.preTime + blue.m_settings.strikeTime +
                                          (k.charge == 2 ? 1.2f : 0.35f) - kTotemFrame);
     }
 }
@@ -249,20 +256,20 @@ TEST_F(ColourTotems, BlueKeepsItsBoltsPairedAfterALongFirstFrameAndWalksTheShort
     CBlueTotem& blue = AtCentre<CBlueTotem>(kTotemBlue, 3);
     blue.Activate(1);
     blue.Update(1.0f); // longer than the charge and the gathering together
-    EXPECT_EQ(6u, blue.m_segmentCentres.size());
-    EXPECT_EQ(1, blue.m_strikeReady);
+    EXPECT_EQ(6u, blue.BoltSegments());
+    EXPECT_TRUE(blue.AwaitsSteel());
     // Three points, one cell: one bolt.
     const Vec3 away{200.0f, 100.0f, 0.0f};
     blue.OnMatch({away, away, away}, {CCellPos{2, 2}});
-    ASSERT_EQ(1u, blue.m_flyingBolts.size());
+    ASSERT_EQ(1u, blue.FlyingBolts());
     // A steel token right under the totem's point (the picture's centre) is struck at once.
     CBlueTotem& other = AtCentre<CBlueTotem>(kTotemBlue, 1);
     other.Activate(0);
     other.Update(1.0f);
     other.OnMatch({Vec3{-300.0f, -200.0f, 0.0f}}, {CCellPos{4, 4}});
     other.Update(kTotemFrame);
-    EXPECT_TRUE(other.m_flyingBolts.empty());
-    EXPECT_EQ(1u, other.m_arrivedBolts.size());
+    EXPECT_EQ(0u, other.FlyingBolts());
+    EXPECT_EQ(1u, other.ArrivedBolts());
 }
 
 TEST_F(ColourTotems, BlueShieldPulsesWhileOnAndGoesAtOnceWhenOff)
@@ -270,16 +277,23 @@ TEST_F(ColourTotems, BlueShieldPulsesWhileOnAndGoesAtOnceWhenOff)
     CBlueTotem& blue = AtCentre<CBlueTotem>(kTotemBlue, 2);
     blue.SetShieldMode(1);
     blue.Update(kTotemFrame);
-    EXPECT_EQ(1u, blue.m_shieldShapes.size()); // the first one at once
+    EXPECT_EQ(1u, blue.ShieldShapes().size()); // the first one at once
     for (int i = 0; i < 150; ++i)
     {
         blue.Update(kTotemFrame);
-        EXPECT_LE(blue.m_shieldShapes.size(), 3u);
+        EXPECT_LE(blue.ShieldShapes().size(), 3u);
     }
-    EXPECT_GE(blue.m_shieldShapes.size(), 2u);
+    EXPECT_GE(blue.ShieldShapes().size(), 2u);
     blue.SetShieldMode(0);
-    EXPECT_TRUE(blue.m_shieldShapes.empty());
-    EXPECT_TRUE(blue.m_shieldAges.empty());
+    EXPECT_TRUE(blue.ShieldShapes().empty());
+    // Nothing of the old pulses is left: on again, they come and go as before.
+    blue.SetShieldMode(1);
+    for (int i = 0; i < 150; ++i)
+    {
+        blue.Update(kTotemFrame);
+        EXPECT_LE(blue.ShieldShapes().size(), 3u);
+    }
+    EXPECT_FALSE(blue.ShieldShapes().empty());
 }
 
 TEST_F(ColourTotems, BlueAtFullChargeTurnsTheManagersShieldOn)
@@ -289,10 +303,10 @@ TEST_F(ColourTotems, BlueAtFullChargeTurnsTheManagersShieldOn)
     m.m_currentTotems[kTotemBlue] = totem;
     totem->m_state = TotemState::Idle;
     totem->Activate(2);
-    for (int i = 0; i < 100 && m.m_shieldMode == 0; ++i)
+    for (int i = 0; i < 100 && !m.ShieldOn(); ++i)
         m.Update(kTotemFrame);
-    EXPECT_EQ(1, m.m_shieldMode);
-    EXPECT_EQ(1, static_cast<CBlueTotem&>(*totem).m_shieldMode);
+    EXPECT_TRUE(m.ShieldOn());
+    EXPECT_TRUE(static_cast<CBlueTotem&>(*totem).ShieldOn());
 }
 
 TEST_F(ColourTotems, GreenRaysDelayEachGemTokenByTheTimeTheRayTakesToReachIt)
@@ -319,13 +333,13 @@ TEST_F(ColourTotems, GreenRaysDelayEachGemTokenByTheTimeTheRayTakesToReachIt)
     ASSERT_EQ(4u, delays.size());
     for (size_t i = 0; i < 4; ++i)
         EXPECT_NEAR(cases[i].delay, delays[i], 1e-4f);
-    EXPECT_EQ(4u, green.m_rays.size());
-    EXPECT_EQ(2u, green.m_unigems.size()); // the shorter of the target lists
-    EXPECT_EQ(2, green.m_unigems[1]->column);
+    EXPECT_EQ(4u, green.RaysInFlight());
+    EXPECT_EQ(2u, green.FlyingGems().size()); // the shorter of the target lists
+    EXPECT_EQ(2, green.FlyingGems()[1]->column);
     // The zero-length ray is over on the first frame.
     green.m_waitingForMatch = 0;
     green.Update(kTotemFrame);
-    EXPECT_EQ(3u, green.m_rays.size());
+    EXPECT_EQ(3u, green.RaysInFlight());
 }
 
 TEST_F(ColourTotems, GreenGemsLandAndThePhaseEndsByLevelAndCharge)
@@ -342,7 +356,7 @@ TEST_F(ColourTotems, GreenGemsLandAndThePhaseEndsByLevelAndCharge)
         SCOPED_TRACE(k.level * 10 + k.charge);
         CGreenTotem& green = AtCentre<CGreenTotem>(kTotemGreen, k.level);
         green.SetArmed(1);
-        ASSERT_TRUE(green.m_bigFlares[0] && green.m_bigFlares[1]);
+        ASSERT_EQ(2, green.FlaresShown());
         green.Activate(k.charge);
         std::vector<float> delays;
         green.OnMatch({Vec3{0.0f, 0.0f, 0.0f}}, {Vec3{100.0f, 100.0f, 0.0f}}, {CCellPos{5, 2}}, delays);
@@ -355,19 +369,19 @@ TEST_F(ColourTotems, GreenGemsLandAndThePhaseEndsByLevelAndCharge)
         }
         ASSERT_EQ(1u, seeds.size());
         EXPECT_EQ(1, seeds[0].value);
-        EXPECT_GE(green.m_effectTimer, green.m_settings.unigemFlyTime);
-        const Vec3 at = green.m_unigems[0]->position;
+        EXPECT_GE(green.PhaseTime(), green.m_settings.unigemFlyTime);
+        const Vec3 at = green.FlyingGems()[0]->position;
         EXPECT_NEAR(100.0f, at.x, 1e-3f);
         // The board secures the gems and empties the list; then the phase can end.
         green.m_unigems.clear();
         RunPhase();
-        EXPECT_EQ(k.end, green.m_state);
-        EXPECT_GT(green.m_effectTimer, green.m_settings.pauseTime);
+        EXPECT_EQ(k.end, green.State());
+        EXPECT_GT(green.PhaseTime(), green.m_settings.pauseTime);
         if (k.chainFrame >= 0)
         {
-            EXPECT_EQ(k.chainFrame, green.m_shapes.back()->currentFrame);
+            EXPECT_EQ(k.chainFrame, green.BodyShapes().back()->currentFrame);
         }
-        EXPECT_EQ(k.chainFrame == 1 ? 1 : 0, green.m_chainBroken);
+        EXPECT_EQ(k.chainFrame == 1, green.ChainBroken());
     }
 }
 
@@ -375,12 +389,12 @@ TEST_F(ColourTotems, GreenDisarmedLosesItsFlaresAndALevelOneTotemHasNone)
 {
     CGreenTotem& one = AtCentre<CGreenTotem>(kTotemGreen, 1);
     one.SetArmed(1);
-    EXPECT_FALSE(one.m_bigFlares[0]);
+    EXPECT_EQ(0, one.FlaresShown());
     CGreenTotem& two = AtCentre<CGreenTotem>(kTotemGreen, 2);
     two.SetArmed(1);
     const size_t shown = list->visibleList.size() + list->hiddenList.size();
     two.SetArmed(0);
-    EXPECT_FALSE(two.m_bigFlares[0]);
+    EXPECT_EQ(0, two.FlaresShown());
     EXPECT_EQ(shown - 2, list->visibleList.size() + list->hiddenList.size());
 }
 

@@ -31,7 +31,7 @@ std::vector<TotemCellRecord> RunPhase(CTotem& totem, int maxFrames = 500)
     {
         const bool news = totem.Update(kColourFrame);
         totem.CollectRecords(records);
-        if (news && (totem.m_event == TotemEvent::EndedActive || totem.m_event == TotemEvent::EndedActiveFull))
+        if (news && (totem.LastEvent() == TotemEvent::EndedActive || totem.LastEvent() == TotemEvent::EndedActiveFull))
             break;
     }
     return records;
@@ -92,8 +92,8 @@ TEST(WhiteTotem, StreamsLandOnTheChosenCellsInOneColourThenThePhaseEnds)
         const std::vector<Vec3> points = {{0.0f, 0.0f, 0.0f}, {100.0f, 250.0f, 0.0f}, {-50.0f, -300.0f, 0.0f}};
         const std::vector<CCellPos> cells = {{1, 2}, {3, 4}, {5, 6}};
         white->OnMatchCells(points, cells);
-        EXPECT_EQ(0, white->m_awaitingCells);
-        ASSERT_EQ(3u, white->m_activeStreams.size());
+        EXPECT_FALSE(white->AwaitsCells());
+        ASSERT_EQ(3u, white->StreamsInFlight());
         const std::vector<TotemCellRecord> records = RunPhase(*white);
         std::vector<TotemCellRecord> repaints;
         for (const TotemCellRecord& r : records)
@@ -109,7 +109,7 @@ TEST(WhiteTotem, StreamsLandOnTheChosenCellsInOneColourThenThePhaseEnds)
         }
         std::sort(seen.begin(), seen.end());
         EXPECT_EQ((std::vector<int32_t>{12, 34, 56}), seen);
-        EXPECT_EQ(c.end, white->m_state) << "level " << c.level << " charge " << c.charge;
+        EXPECT_EQ(c.end, white->State()) << "level " << c.level << " charge " << c.charge;
         // Over: the board is told to look for moves.
         std::vector<TotemCellRecord> last;
         white->CollectRecords(last);
@@ -132,10 +132,10 @@ TEST(WhiteTotem, AStreamWithNoDistanceOrNoSpeedLandsAtOnce)
     CPaintStream up, down;
     up.Start({0, 0, 0}, {0, 50, 0}, {0, 150, 0}, 40, 40, 0, 0, 0, 0xFFFFFFFFu, 100.0f, 0);
     down.Start({0, 0, 0}, {0, 50, 0}, {0, -150, 0}, 40, 40, 0, 0, 0, 0xFFFFFFFFu, 100.0f, 0);
-    EXPECT_EQ(1u, up.m_path.segments.size());
-    EXPECT_FLOAT_EQ(1.5f, up.m_duration);
-    EXPECT_EQ(2u, down.m_path.segments.size());
-    EXPECT_FLOAT_EQ(0.5f + 2.0f, down.m_duration);
+    EXPECT_EQ(1u, up.PathSegments());
+    EXPECT_FLOAT_EQ(1.5f, up.FlightTime());
+    EXPECT_EQ(2u, down.PathSegments());
+    EXPECT_FLOAT_EQ(0.5f + 2.0f, down.FlightTime());
 }
 
 // A landing stream sprays the paint atlas's drop (lower left) in the paint's colour,
@@ -184,7 +184,7 @@ TEST(WhiteTotem, PaintColoursCoverTheSevenTokensAndTheFogStartsOnce)
     EXPECT_EQ(0xCCFFD040u, CWhiteTotem::PaintColour(4, 0.8f));
     CWhiteTotem white;
     white.SetArmed(0); // nothing to stop
-    EXPECT_TRUE(white.m_fogSystems.empty());
+    EXPECT_FALSE(white.FogRising());
 }
 
 TEST(VioletTotem, PicksOrdinaryAndSpecialBonusesByLevelAndCharge)
@@ -231,7 +231,7 @@ TEST(VioletTotem, PicksOrdinaryAndSpecialBonusesByLevelAndCharge)
     std::vector<TotemCellRecord> records = RunPhase(*violet);
     ASSERT_EQ(2u, records.size());
     EXPECT_EQ(2, records[1].bonusType);
-    EXPECT_EQ(TotemState::Spent, violet->m_state);
+    EXPECT_EQ(TotemState::Spent, violet->State());
     SetGameRules(nullptr);
 }
 
@@ -241,15 +241,15 @@ TEST(VioletTotem, ArmingBuildsTheGlowOnceAndDisarmingKeepsTheFadedShapes)
     violet.Init(TotemMode::Centre, CRefPtr<CTotemShapeSets>());
     violet.SetArmed(1);
     violet.SetArmed(1);
-    ASSERT_EQ(3u, violet.m_glowShapes.size());
+    ASSERT_EQ(3u, violet.GlowShapes().size());
     violet.SetArmed(0);
-    EXPECT_EQ(3u, violet.m_glowShapes.size());
-    EXPECT_FLOAT_EQ(0.0f, violet.m_glowShapes[1]->alphaTarget);
+    EXPECT_EQ(3u, violet.GlowShapes().size());
+    EXPECT_FLOAT_EQ(0.0f, violet.GlowShapes()[1]->alphaTarget);
     violet.m_settings.raySpeed = 10.0f;
     for (int i = 0; i < 100; ++i)
         violet.Update(kColourFrame);
-    EXPECT_LE(violet.m_rayPhases[0], 6.2831853f);
-    EXPECT_NEAR(3.1415927f, std::fabs(violet.m_rayPhases[1] - violet.m_rayPhases[0]), 1e-3f);
+    EXPECT_LE(violet.RayPhase(0), 6.2831853f);
+    EXPECT_NEAR(3.1415927f, std::fabs(violet.RayPhase(1) - violet.RayPhase(0)), 1e-3f);
 }
 
 TEST(YellowTotem, HandsItsLevelAndChargeOverOnceForTheScore)
@@ -265,7 +265,7 @@ TEST(YellowTotem, HandsItsLevelAndChargeOverOnceForTheScore)
         ASSERT_EQ(1u, records.size()) << "level " << c.level << " charge " << c.charge;
         EXPECT_EQ(kTotemYellow, records[0].kind);
         EXPECT_EQ(c.expected, GetPairScore(records[0].column, records[0].row));
-        EXPECT_EQ(c.end, yellow->m_state);
+        EXPECT_EQ(c.end, yellow->State());
         // Pictures "+1000" .. "+3000", the last only at level 4 with the full charge.
         EXPECT_EQ((c.expected - 1000) / 500, CYellowTotem::NumberPicture(c.level, c.charge));
     }
@@ -276,21 +276,21 @@ TEST(YellowTotem, ThePhaseWaitsForTheManagerAndALongFrameMakesSeveralFlares)
     CRefPtr<CYellowTotem> yellow = Unleashed<CYellowTotem>(2, 2);
     for (int i = 0; i < 200; ++i)
         EXPECT_FALSE(yellow->Update(kColourFrame)); // nobody takes the number
-    EXPECT_EQ(CYellowTotem::kNumberArrived, yellow->m_numberState);
+    EXPECT_TRUE(yellow->NumberArrived());
     CYellowTotem resting;
     resting.Init(TotemMode::Shop, CRefPtr<CTotemShapeSets>());
     resting.SetAlpha(1.0f, true);
     resting.m_state = TotemState::Idle;
     resting.m_settings.flareInterval = 0.08f;
     resting.Update(0.25f);
-    EXPECT_EQ(3, resting.m_flaresMade);
-    EXPECT_NEAR(0.01f, resting.m_flareTimer, 1e-4f);
+    EXPECT_EQ(3, resting.FlaresMade());
+    EXPECT_NEAR(0.01f, resting.TimeSinceFlare(), 1e-4f);
     CYellowTotem panel;
     panel.Init(TotemMode::Panel, CRefPtr<CTotemShapeSets>());
     panel.SetAlpha(1.0f, true);
     panel.m_state = TotemState::Idle;
     panel.Update(1.0f);
-    EXPECT_EQ(0, panel.m_flaresMade);
+    EXPECT_EQ(0, panel.FlaresMade());
 }
 
 TEST(OrangeTotem, CarriesItsChargeTwiceOnceForTheTime)
@@ -307,7 +307,7 @@ TEST(OrangeTotem, CarriesItsChargeTwiceOnceForTheTime)
         EXPECT_EQ(c.charge, records[0].value);
         EXPECT_EQ(c.charge, records[0].extra);
         EXPECT_FLOAT_EQ(float(c.expected), GetKindTime(records[0].extra, records[0].value));
-        EXPECT_EQ(c.end, orange->m_state) << "level " << c.level << " charge " << c.charge;
+        EXPECT_EQ(c.end, orange->State()) << "level " << c.level << " charge " << c.charge;
     }
 }
 
@@ -315,9 +315,9 @@ TEST(OrangeTotem, ALongFrameRunsTheWholeFlightAtOnce)
 {
     CRefPtr<COrangeTotem> orange = Unleashed<COrangeTotem>(2, 2);
     EXPECT_TRUE(orange->Update(5.0f));
-    EXPECT_EQ(COrangeTotem::kArrived, orange->m_arrived);
-    EXPECT_EQ(TotemEvent::EndedActive, orange->m_event);
-    EXPECT_FALSE(orange->m_flyShape);
+    EXPECT_TRUE(orange->ChargeArrived());
+    EXPECT_EQ(TotemEvent::EndedActive, orange->LastEvent());
+    EXPECT_FALSE(orange->ShowsFlight());
 }
 
 TEST(TotemColourSettings, DefaultsAndTheEdgesOfTheFile)
@@ -373,53 +373,53 @@ TEST_F(ShownTotems, ThePanelShowsASilhouetteAndOutlineForEveryColourNotOwned)
         for (int32_t k = 0; k < kTotemColourCount; ++k)
             m.m_levels[k] = k < c.owned ? 2 : (k % 2 == 0 ? 0 : -1);
         m.BuildPanelPictures(0);
-        EXPECT_EQ(c.pictures, m.m_panelPictures.size()) << c.owned << " owned";
+        EXPECT_EQ(c.pictures, m.PanelPictures().size()) << c.owned << " owned";
     }
     // Built hidden; shown at once with full opacity, or faded in.
-    EXPECT_EQ(0, m.m_panelPictures[0]->visible);
+    EXPECT_EQ(0, m.PanelPictures()[0]->visible);
     m.SetPanelPicturesVisible(1, 0.0f);
-    EXPECT_EQ(1, m.m_panelPictures[0]->visible);
-    EXPECT_FLOAT_EQ(1.0f, m.m_panelPictures[0]->alpha);
+    EXPECT_EQ(1, m.PanelPictures()[0]->visible);
+    EXPECT_FLOAT_EQ(1.0f, m.PanelPictures()[0]->alpha);
     m.SetPanelPicturesVisible(0, 2.0f);
-    EXPECT_EQ(1, m.m_panelPictures[0]->visible);
+    EXPECT_EQ(1, m.PanelPictures()[0]->visible);
     for (int i = 0; i < 30; ++i)
     {
         list->UpdateAll(kColourFrame, 0);
         m.Update(kColourFrame);
     }
-    EXPECT_EQ(0, m.m_panelPictures[0]->visible);
+    EXPECT_EQ(0, m.PanelPictures()[0]->visible);
     m.SetPanelPicturesVisible(1, 2.0f);
-    EXPECT_EQ(1, m.m_panelPictures[0]->visible);
-    EXPECT_FLOAT_EQ(0.0f, m.m_panelPictures[0]->alpha);
-    EXPECT_FLOAT_EQ(1.0f, m.m_panelPictures[0]->alphaTarget);
+    EXPECT_EQ(1, m.PanelPictures()[0]->visible);
+    EXPECT_FLOAT_EQ(0.0f, m.PanelPictures()[0]->alpha);
+    EXPECT_FLOAT_EQ(1.0f, m.PanelPictures()[0]->alphaTarget);
 }
 
 TEST_F(ShownTotems, TheShopShowsEachColourLockedOfferedOrOwned)
 {
     m.ShowShopTotem(kTotemWhite, -1, 5.0f);
-    EXPECT_EQ(3u, m.m_shopPictures[kTotemWhite].size());
-    EXPECT_FALSE(m.m_shopTotems[kTotemWhite]);
+    EXPECT_EQ(3u, m.ShopPictures(kTotemWhite).size());
+    EXPECT_FALSE(m.ShopTotem(kTotemWhite));
     m.ShowShopTotem(kTotemWhite, 0, 5.0f);
-    EXPECT_EQ(1u, m.m_shopPictures[kTotemWhite].size());
+    EXPECT_EQ(1u, m.ShopPictures(kTotemWhite).size());
     m.ShowShopTotem(kTotemWhite, 1, 5.0f);
-    EXPECT_TRUE(m.m_shopPictures[kTotemWhite].empty());
-    const CRefPtr<CTotem> first = m.m_shopTotems[kTotemWhite];
+    EXPECT_TRUE(m.ShopPictures(kTotemWhite).empty());
+    const CRefPtr<const CTotem> first = m.ShopTotem(kTotemWhite);
     ASSERT_TRUE(first);
-    EXPECT_EQ(TotemMode::Shop, first->m_mode);
+    EXPECT_EQ(TotemMode::Shop, first->Mode());
     m.ShowShopTotem(kTotemWhite, 2, 5.0f);
-    ASSERT_TRUE(m.m_shopTotems[kTotemWhite]);
-    EXPECT_EQ(2, m.m_shopTotems[kTotemWhite]->m_level);
-    EXPECT_EQ(TotemState::FadingOut, first->m_state);
+    ASSERT_TRUE(m.ShopTotem(kTotemWhite));
+    EXPECT_EQ(2, m.ShopTotem(kTotemWhite)->Level());
+    EXPECT_EQ(TotemState::FadingOut, first->State());
     EXPECT_EQ(2, m.m_levels[kTotemWhite]);
     // Everything fades; the totems stay live until they are gone.
     m.ShowShopTotem(kTotemYellow, -1, 5.0f);
     m.FadeOutAll(5.0f);
-    EXPECT_FALSE(m.m_shopTotems[kTotemWhite]);
-    EXPECT_TRUE(m.m_shopPictures[kTotemYellow].empty());
-    EXPECT_EQ(2u, m.m_liveTotems.size());
+    EXPECT_FALSE(m.ShopTotem(kTotemWhite));
+    EXPECT_TRUE(m.ShopPictures(kTotemYellow).empty());
+    EXPECT_EQ(2u, m.LiveTotems().size());
     for (int i = 0; i < 30; ++i)
         m.Update(kColourFrame);
-    EXPECT_TRUE(m.m_liveTotems.empty());
+    EXPECT_TRUE(m.LiveTotems().empty());
 }
 
 } // namespace
@@ -476,7 +476,7 @@ TEST(ShopTotems, EveryColourShowsItsEffectsAgainAfterAMessageBox)
             return seen;
         };
         settle();
-        ASSERT_EQ(TotemState::Idle, m.m_shopTotems[c.colour]->m_state);
+        ASSERT_EQ(TotemState::Idle, m.ShopTotem(c.colour)->State());
         const ShopLook armed = look();
         for (int round = 0; round < 2; ++round)
         {
@@ -514,7 +514,7 @@ TEST(ShopTotems, AMessageBoxOverTheShopPutsOutTheRedTotemsBallsUntilTheShopIsBac
         }
     };
     settle();
-    ASSERT_EQ(TotemState::Idle, m.m_shopTotems[kTotemRed]->m_state);
+    ASSERT_EQ(TotemState::Idle, m.ShopTotem(kTotemRed)->State());
     const size_t armed = particles->systems.size();
     ASSERT_GT(armed, 0u) << "the red shop totem's balls hover";
 

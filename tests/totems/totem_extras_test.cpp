@@ -73,8 +73,8 @@ TEST_F(TotemExtras, BlueShieldsFollowTheirTotemInEveryMode)
         blue.SetSize(128.0f, 128.0f);
         blue.SetShieldMode(1);
         blue.Update(kExtrasFrame);
-        ASSERT_EQ(1u, blue.m_shieldShapes.size());
-        const CSpriteShape& shield = *blue.m_shieldShapes[0];
+        ASSERT_EQ(1u, blue.ShieldShapes().size());
+        const CSpriteShape& shield = *blue.ShieldShapes()[0];
         const Vec3 point = mode == TotemMode::Panel ? blue.m_settings.smallShield.centre : blue.m_settings.shield.centre;
         ExpectStandsAt(OnTotemAt(point, Vec3{-300.0f, -200.0f, -45.0f}, 128.0f, 128.0f), shield.position);
 
@@ -98,11 +98,11 @@ TEST_F(TotemExtras, BlueShieldsKeepTheirDepthBelowTheBodyAndFadeWhenTheTotemGoes
     CBlueTotem& blue = AtCentre<CBlueTotem>(kTotemBlue, 2);
     blue.SetShieldMode(1);
     blue.Update(kExtrasFrame);
-    ASSERT_EQ(1u, blue.m_shieldShapes.size());
-    const CRefPtr<CSpriteShape> shield = blue.m_shieldShapes[0];
-    const int32_t below = blue.m_shapes.front()->zOrder - shield->zOrder;
-    blue.SetZOrder(blue.m_zOrder - 45);
-    EXPECT_EQ(blue.m_zOrder - below, shield->zOrder);
+    ASSERT_EQ(1u, blue.ShieldShapes().size());
+    const CRefPtr<CSpriteShape> shield = blue.ShieldShapes()[0];
+    const int32_t below = blue.BodyShapes().front()->zOrder - shield->zOrder;
+    blue.SetZOrder(blue.ZOrder() - 45);
+    EXPECT_EQ(blue.ZOrder() - below, shield->zOrder);
 
     // Once its totem is gone the shield is the list's alone, and it fades out.
     blue.SetAlpha(0.3f, true);
@@ -118,15 +118,15 @@ TEST_F(TotemExtras, RedBallsFollowTheirTotem)
 {
     CRedTotem& red = AtCentre<CRedTotem>(kTotemRed, 2);
     red.SetArmed(1);
-    ASSERT_EQ(8u, red.m_balls.size());
+    ASSERT_EQ(4u, red.HoveringBalls());
     red.SetPosition(100.0f, 50.0f, -45.0f);
     red.SetSize(64.0f, 32.0f);
     for (size_t k = 0; k < 4; ++k)
     {
         SCOPED_TRACE(k);
         const Vec3 at = OnTotemAt(red.m_settings.ballPoints[k], Vec3{100.0f, 50.0f, -45.0f}, 64.0f, 32.0f);
-        ExpectStandsAt(at, red.m_balls[2 * k]->origin);
-        ExpectStandsAt(at, red.m_balls[2 * k + 1]->origin);
+        ExpectStandsAt(at, red.BallSystems()[2 * k]->origin);
+        ExpectStandsAt(at, red.BallSystems()[2 * k + 1]->origin);
     }
 }
 
@@ -138,17 +138,17 @@ TEST_F(TotemExtras, VioletGlowFollowsItsTotemKeepsItsOwnOpacityAndFadesWhenSentB
     violet.SetPosition(-300.0f, -200.0f, -45.0f);
     violet.SetSize(128.0f, 128.0f);
     violet.SetArmed(1);
-    ASSERT_EQ(3u, violet.m_glowShapes.size());
-    const CRefPtr<CSpriteShape> glow = violet.m_glowShapes[0];
+    ASSERT_EQ(3u, violet.GlowShapes().size());
+    const CRefPtr<CSpriteShape> glow = violet.GlowShapes()[0];
     violet.SetPosition(100.0f, 50.0f, -45.0f);
     violet.SetSize(64.0f, 32.0f);
     ExpectStandsAt(OnTotemAt(violet.m_settings.glowCentres[1], Vec3{100.0f, 50.0f, -45.0f}, 64.0f, 32.0f), glow->position);
     EXPECT_FLOAT_EQ(32.0f, glow->scaleX);
     EXPECT_FLOAT_EQ(16.0f, glow->scaleY);
-    ASSERT_FALSE(violet.m_shapes.empty());
-    const int32_t below = violet.m_shapes.front()->zOrder - glow->zOrder;
-    violet.SetZOrder(violet.m_zOrder - 45);
-    EXPECT_EQ(violet.m_zOrder - below, glow->zOrder);
+    ASSERT_FALSE(violet.BodyShapes().empty());
+    const int32_t below = violet.BodyShapes().front()->zOrder - glow->zOrder;
+    violet.SetZOrder(violet.ZOrder() - 45);
+    EXPECT_EQ(violet.ZOrder() - below, glow->zOrder);
 
     // The glow fades in at its own pace, whatever the totem's opacity.
     violet.SetAlpha(0.7f, true);
@@ -157,7 +157,7 @@ TEST_F(TotemExtras, VioletGlowFollowsItsTotemKeepsItsOwnOpacityAndFadesWhenSentB
     // Sent back: the charge lights vanish and the glow fades out in the list.
     violet.VanishExtras(false);
     violet.SetArmed(0);
-    ASSERT_EQ(3u, violet.m_glowShapes.size());
+    ASSERT_EQ(3u, violet.GlowShapes().size());
     EXPECT_EQ(1, glow->mortal);
     EXPECT_EQ(0.0f, glow->alphaTarget);
     EXPECT_TRUE(ListedOnce(*list, glow));
@@ -168,11 +168,11 @@ TEST_F(TotemExtras, APanelVioletTotemLeavesItsGlowWhereItWas)
     m.CreateTotem(totem, kTotemViolet, TotemMode::Panel, 2, false);
     CVioletTotem& violet = static_cast<CVioletTotem&>(*totem);
     violet.SetArmed(1);
-    ASSERT_EQ(3u, violet.m_glowShapes.size());
-    const Vec3 was = violet.m_glowShapes[0]->position;
-    const float scale = violet.m_glowShapes[0]->scaleX;
+    ASSERT_EQ(3u, violet.GlowShapes().size());
+    const Vec3 was = violet.GlowShapes()[0]->position;
+    const float scale = violet.GlowShapes()[0]->scaleX;
     violet.SetPosition(400.0f, 300.0f, 0.0f);
     violet.SetSize(10.0f, 10.0f);
-    ExpectStandsAt(was, violet.m_glowShapes[0]->position);
-    EXPECT_EQ(scale, violet.m_glowShapes[0]->scaleX);
+    ExpectStandsAt(was, violet.GlowShapes()[0]->position);
+    EXPECT_EQ(scale, violet.GlowShapes()[0]->scaleX);
 }

@@ -51,7 +51,7 @@ protected:
         r.spriteList = list;
         totem->SetResources(r);
         totem->m_level = level;
-        totem->m_zOrder = 30;
+        totem->SetZOrder(30);
         totem->Init(mode, sets);
         return totem;
     }
@@ -64,32 +64,32 @@ protected:
 TEST_F(TotemTest, EachModeBuildsItsLayersAtTheirDepthsAndBlends)
 {
     CRefPtr<CTotem> panel = Make(TotemMode::Panel);
-    ASSERT_EQ(1u, panel->m_shapes.size());
-    EXPECT_FLOAT_EQ(40.0f, panel->m_shapes[0]->scaleX); // 80 x 80 times the sprite's share
-    EXPECT_FLOAT_EQ(80.0f, panel->m_shapes[0]->scaleY);
-    EXPECT_EQ(30, panel->m_shapes[0]->zOrder);
-    EXPECT_EQ(0.0f, panel->m_shapes[0]->alpha);
-    EXPECT_EQ(TotemState::Idle, panel->m_state);
-    EXPECT_EQ(1.0f, panel->m_alphaTarget);
+    ASSERT_EQ(1u, panel->BodyShapes().size());
+    EXPECT_FLOAT_EQ(40.0f, panel->BodyShapes()[0]->scaleX); // 80 x 80 times the sprite's share
+    EXPECT_FLOAT_EQ(80.0f, panel->BodyShapes()[0]->scaleY);
+    EXPECT_EQ(30, panel->BodyShapes()[0]->zOrder);
+    EXPECT_EQ(0.0f, panel->BodyShapes()[0]->alpha);
+    EXPECT_EQ(TotemState::Idle, panel->State());
+    EXPECT_EQ(1.0f, panel->TargetOpacity());
 
     CRefPtr<CTotem> centre = Make(TotemMode::Centre);
-    ASSERT_EQ(3u, centre->m_shapes.size());
-    EXPECT_FLOAT_EQ(256.0f, centre->m_size[0]);
-    EXPECT_EQ(30, centre->m_shapes[0]->zOrder);
-    EXPECT_EQ(uint32_t(D3DBLEND_ZERO), centre->m_shapes[0]->srcBlend); // the shadow multiplies
-    EXPECT_EQ(29, centre->m_shapes[1]->zOrder);
-    EXPECT_EQ(29, centre->m_shapes[2]->zOrder);
+    ASSERT_EQ(3u, centre->BodyShapes().size());
+    EXPECT_FLOAT_EQ(256.0f, centre->Width());
+    EXPECT_EQ(30, centre->BodyShapes()[0]->zOrder);
+    EXPECT_EQ(uint32_t(D3DBLEND_ZERO), centre->BodyShapes()[0]->srcBlend); // the shadow multiplies
+    EXPECT_EQ(29, centre->BodyShapes()[1]->zOrder);
+    EXPECT_EQ(29, centre->BodyShapes()[2]->zOrder);
 
     CRefPtr<CTotem> shop = Make(TotemMode::Shop, 2);
-    ASSERT_EQ(2u, shop->m_shapes.size());
-    EXPECT_FLOAT_EQ(192.0f * 0.9f, shop->m_shapes[1]->scaleX);
+    ASSERT_EQ(2u, shop->BodyShapes().size());
+    EXPECT_FLOAT_EQ(192.0f * 0.9f, shop->BodyShapes()[1]->scaleX);
     EXPECT_EQ(6u, Listed());
 
     // A level the settings give no sets for, and an unknown mode: no shapes, no harm.
-    EXPECT_TRUE(Make(TotemMode::Centre, 3)->m_shapes.empty());
+    EXPECT_TRUE(Make(TotemMode::Centre, 3)->BodyShapes().empty());
     CRefPtr<CTotem> odd = Make(TotemMode(3));
-    EXPECT_TRUE(odd->m_shapes.empty());
-    EXPECT_EQ(TotemMode(3), odd->m_mode);
+    EXPECT_TRUE(odd->BodyShapes().empty());
+    EXPECT_EQ(TotemMode(3), odd->Mode());
 
     // Shapes leave the list with their totem.
     centre.Reset();
@@ -100,34 +100,34 @@ TEST_F(TotemTest, LayoutFollowsPositionSizeAxesAlphaAndDepth)
 {
     CRefPtr<CTotem> totem = Make(TotemMode::Centre);
     totem->SetPosition(500.0f, 400.0f, 0.0f);
-    const Vec3& p = totem->m_shapes[2]->position;
+    const Vec3& p = totem->BodyShapes()[2]->position;
     EXPECT_FLOAT_EQ(564.0f, p.x);
     EXPECT_FLOAT_EQ(272.0f, p.y);
     EXPECT_FLOAT_EQ(-1.0f, p.z);
 
     totem->SetSize(128.0f, 64.0f);
-    EXPECT_FLOAT_EQ(532.0f, totem->m_shapes[2]->position.x);
-    EXPECT_FLOAT_EQ(368.0f, totem->m_shapes[2]->position.y);
-    EXPECT_FLOAT_EQ(32.0f, totem->m_shapes[2]->scaleX);
-    EXPECT_FLOAT_EQ(16.0f, totem->m_shapes[2]->scaleY);
+    EXPECT_FLOAT_EQ(532.0f, totem->BodyShapes()[2]->position.x);
+    EXPECT_FLOAT_EQ(368.0f, totem->BodyShapes()[2]->position.y);
+    EXPECT_FLOAT_EQ(32.0f, totem->BodyShapes()[2]->scaleX);
+    EXPECT_FLOAT_EQ(16.0f, totem->BodyShapes()[2]->scaleY);
 
     totem->BuildShapes(1);
     totem->SetAlpha(0.5f, false);
-    EXPECT_EQ(1.0f, totem->m_alphaTarget);
-    for (const auto& shape : totem->m_shapes)
+    EXPECT_EQ(1.0f, totem->TargetOpacity());
+    for (const auto& shape : totem->BodyShapes())
         EXPECT_EQ(0.5f, shape->alpha);
-    EXPECT_EQ(0.5f, totem->m_lightShapes[0]->alpha);
+    EXPECT_EQ(0.5f, totem->LightShapes()[0]->alpha);
     totem->SetAlpha(0.5f, true);
-    EXPECT_EQ(0.5f, totem->m_alphaTarget);
+    EXPECT_EQ(0.5f, totem->TargetOpacity());
 
     // Depth moves every layer together; the first body shape lands on the value.
     totem->SetZOrder(10);
-    EXPECT_EQ(10, totem->m_shapes[0]->zOrder);
-    EXPECT_EQ(9, totem->m_shapes[1]->zOrder);
-    EXPECT_EQ(8, totem->m_lightShapes[0]->zOrder);
+    EXPECT_EQ(10, totem->BodyShapes()[0]->zOrder);
+    EXPECT_EQ(9, totem->BodyShapes()[1]->zOrder);
+    EXPECT_EQ(8, totem->LightShapes()[0]->zOrder);
     CRefPtr<CTotem> bare = Make(TotemMode::Centre, 4);
     bare->SetZOrder(5);
-    EXPECT_EQ(5, bare->m_zOrder);
+    EXPECT_EQ(5, bare->ZOrder());
 }
 
 TEST_F(TotemTest, LightsAreBuiltOnceEachWithAFlashThatGrowsAndGoes)
@@ -138,9 +138,9 @@ TEST_F(TotemTest, LightsAreBuiltOnceEachWithAFlashThatGrowsAndGoes)
     totem->BuildShapes(3);
     totem->BuildShapes(1);
     totem->BuildShapes(9); // the set holds three lights, no more
-    ASSERT_EQ(3u, totem->m_lightShapes.size());
+    ASSERT_EQ(3u, totem->LightShapes().size());
     EXPECT_EQ(before + 6, Listed()); // three lights, three flashes
-    EXPECT_EQ(28, totem->m_lightShapes[0]->zOrder);
+    EXPECT_EQ(28, totem->LightShapes()[0]->zOrder);
 
     // Half a second later the flashes have grown fivefold and are gone.
     CRefPtr<CSpriteShape> flash;
@@ -157,11 +157,11 @@ TEST_F(TotemTest, LightsAreBuiltOnceEachWithAFlashThatGrowsAndGoes)
 
     // Vanishing keeps the handles, so a new charge builds nothing.
     totem->VanishExtras(false);
-    EXPECT_EQ(3u, totem->m_lightShapes.size());
+    EXPECT_EQ(3u, totem->LightShapes().size());
     totem->BuildShapes(3);
     EXPECT_EQ(before + 3, Listed());
     totem->VanishExtras(true);
-    EXPECT_TRUE(totem->m_lightShapes.empty());
+    EXPECT_TRUE(totem->LightShapes().empty());
 }
 
 TEST_F(TotemTest, MovesAndFadesRaiseTheirEventsOnTheFrameTheyEnd)
@@ -170,29 +170,29 @@ TEST_F(TotemTest, MovesAndFadesRaiseTheirEventsOnTheFrameTheyEnd)
     totem->SetAlpha(1.0f, true);
     totem->MoveTo(100.0f, 50.0f, 0.0f, 128.0f, 128.0f, 0.5f);
     EXPECT_FALSE(totem->Update(0.25f));
-    EXPECT_FLOAT_EQ(50.0f, totem->m_position.x);
-    EXPECT_FLOAT_EQ(192.0f, totem->m_size[0]);
+    EXPECT_FLOAT_EQ(50.0f, totem->Position().x);
+    EXPECT_FLOAT_EQ(192.0f, totem->Width());
     EXPECT_TRUE(totem->Update(0.3f));
-    EXPECT_EQ(TotemEvent::MoveDone, totem->m_event);
-    EXPECT_EQ(TotemState::Moving, totem->m_state);
-    EXPECT_FLOAT_EQ(100.0f, totem->m_position.x);
+    EXPECT_EQ(TotemEvent::MoveDone, totem->LastEvent());
+    EXPECT_EQ(TotemState::Moving, totem->State());
+    EXPECT_FLOAT_EQ(100.0f, totem->Position().x);
     EXPECT_TRUE(totem->Update(0.1f)); // reported again until the owner acts
 
     totem->m_state = TotemState::Idle;
     totem->FadeOut(2.0f);
     EXPECT_FALSE(totem->Update(0.25f));
     EXPECT_TRUE(totem->Update(0.25f));
-    EXPECT_EQ(TotemEvent::FadedOut, totem->m_event);
+    EXPECT_EQ(TotemEvent::FadedOut, totem->LastEvent());
     EXPECT_FALSE(totem->Update(0.25f));
 
     // Only a shop totem says when it is fully shown.
     CRefPtr<CTotem> shop = Make(TotemMode::Shop);
     EXPECT_FALSE(shop->Update(0.2f));
     EXPECT_TRUE(shop->Update(0.1f));
-    EXPECT_EQ(TotemEvent::FadedIn, shop->m_event);
+    EXPECT_EQ(TotemEvent::FadedIn, shop->LastEvent());
     CRefPtr<CTotem> panel = Make(TotemMode::Panel);
     EXPECT_FALSE(panel->Update(0.3f));
-    EXPECT_EQ(1.0f, panel->m_alpha);
+    EXPECT_EQ(1.0f, panel->Opacity());
 }
 
 TEST_F(TotemTest, ActivePhaseEndsSpentOrRearmedByLevelAndCharge)
@@ -217,11 +217,11 @@ TEST_F(TotemTest, ActivePhaseEndsSpentOrRearmedByLevelAndCharge)
         CRefPtr<CTotem> totem = Make(TotemMode::Centre, k.level, k.colour);
         totem->SetAlpha(1.0f, true);
         totem->Activate(k.charge);
-        EXPECT_EQ(k.charge + 1, totem->m_charge);
-        EXPECT_EQ(k.running, totem->m_state);
+        EXPECT_EQ(k.charge + 1, totem->ChargeLights());
+        EXPECT_EQ(k.running, totem->State());
         EXPECT_TRUE(totem->Update(0.02f));
-        EXPECT_EQ(k.event, totem->m_event);
-        EXPECT_EQ(k.after, totem->m_state);
+        EXPECT_EQ(k.event, totem->LastEvent());
+        EXPECT_EQ(k.after, totem->State());
     }
 }
 

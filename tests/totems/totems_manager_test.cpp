@@ -49,18 +49,18 @@ protected:
         for (int i = 0; i < maxFrames; ++i)
         {
             m.Update(kManagerFrame);
-            seen.insert(seen.end(), m.m_cellRecords.begin(), m.m_cellRecords.end());
+            seen.insert(seen.end(), m.CellRecords().begin(), m.CellRecords().end());
             bool busy = !m.IsIdle();
-            for (const auto& t : m.m_liveTotems)
-                busy = busy || t->m_state == TotemState::Moving || t->m_state == TotemState::FadingOut ||
-                       t->m_alpha != t->m_alphaTarget;
+            for (const auto& t : m.LiveTotems())
+                busy = busy || t->State() == TotemState::Moving || t->State() == TotemState::FadingOut ||
+                       t->Opacity() != t->TargetOpacity();
             if (!busy)
                 break;
         }
         return seen;
     }
 
-    const CTotem& Current(int32_t colour) const { return *m.m_currentTotems[colour]; }
+    const CTotem& Current(int32_t colour) const { return *m.TotemOf(colour); }
 
     TestDir dir;
     CRefPtr<CSpriteList> list{new CSpriteList(CRefPtr<CDevice>(), CRefPtr<CVertexBuffer>(), CRefPtr<CIndexBuffer>())};
@@ -72,9 +72,9 @@ TEST_F(TotemsRoad, TwoCallsBringTheTotemInUnleashItAndSendItBack)
     m.m_levels[kTotemRed] = 1;
     m.m_levels[kTotemBlue] = 2;
     m.CreatePanelTotems();
-    ASSERT_EQ(2u, m.m_liveTotems.size());
-    EXPECT_EQ(TotemMode::Panel, Current(kTotemRed).m_mode);
-    EXPECT_FLOAT_EQ(m.m_settings.m_panelPositions[kTotemRed].x, Current(kTotemRed).m_position.x);
+    ASSERT_EQ(2u, m.LiveTotems().size());
+    EXPECT_EQ(TotemMode::Panel, Current(kTotemRed).Mode());
+    EXPECT_FLOAT_EQ(m.Settings().m_panelPositions[kTotemRed].x, Current(kTotemRed).Position().x);
     Settle();
 
     // Two calls in consecutive frames: the first starts the flight, the second waits for it.
@@ -82,36 +82,36 @@ TEST_F(TotemsRoad, TwoCallsBringTheTotemInUnleashItAndSendItBack)
     EXPECT_FALSE(m.IsIdle());
     EXPECT_EQ(0, m.Update(kManagerFrame));
     m.RequestTotem(kTotemRed);
-    EXPECT_EQ(kTotemRed, m.m_selectedColour);
-    const CRefPtr<CTotem> centre = m.m_currentTotems[kTotemRed];
-    EXPECT_EQ(TotemMode::Centre, centre->m_mode);
-    EXPECT_EQ(TotemState::Moving, centre->m_state);
-    EXPECT_EQ(m.m_settings.m_bottomZOrder - 10, centre->m_zOrder);
-    EXPECT_FLOAT_EQ(0.4f, centre->m_moveDuration);
-    EXPECT_EQ(1u, m.m_requests.size());
+    EXPECT_EQ(kTotemRed, m.SelectedColour());
+    const CRefPtr<const CTotem> centre = m.TotemOf(kTotemRed);
+    EXPECT_EQ(TotemMode::Centre, centre->Mode());
+    EXPECT_EQ(TotemState::Moving, centre->State());
+    EXPECT_EQ(m.Settings().m_bottomZOrder - 10, centre->ZOrder());
+    EXPECT_FLOAT_EQ(0.4f, centre->FlightTime());
+    EXPECT_EQ(1u, m.WaitingCalls());
 
     // Arrived: one light, ready; the waiting call unleashes it and tells the board.
     int32_t repeatRecords = 0, framesToArrive = 0;
     while (repeatRecords == 0 && framesToArrive < 100)
     {
-        EXPECT_EQ(0, m.Update(kManagerFrame) == 0 ? 0 : int(m.m_cellRecords.size()) - 1);
+        EXPECT_EQ(0, m.Update(kManagerFrame) == 0 ? 0 : int(m.CellRecords().size()) - 1);
         ++framesToArrive;
-        for (const TotemCellRecord& r : m.m_cellRecords)
+        for (const TotemCellRecord& r : m.CellRecords())
             repeatRecords += r.kind == kTotemRecordRepeat;
     }
     EXPECT_NEAR(0.4f, float(framesToArrive - 1) * kManagerFrame, 0.03f);
     EXPECT_EQ(1, repeatRecords);
-    EXPECT_EQ(2u, centre->m_lightShapes.size());
-    EXPECT_EQ(2, centre->m_charge);
+    EXPECT_EQ(2u, centre->LightShapes().size());
+    EXPECT_EQ(2, centre->ChargeLights());
 
     // A level-1 totem is spent: it flies back and a fresh panel totem takes its place.
     Settle();
-    EXPECT_EQ(-1, m.m_selectedColour);
+    EXPECT_EQ(-1, m.SelectedColour());
     EXPECT_TRUE(m.IsIdle());
-    EXPECT_EQ(TotemMode::Panel, Current(kTotemRed).m_mode);
-    EXPECT_FLOAT_EQ(m.m_settings.m_smallSize[0], Current(kTotemRed).m_size[0]);
-    EXPECT_FLOAT_EQ(m.m_settings.m_panelPositions[kTotemRed].y, Current(kTotemRed).m_position.y);
-    EXPECT_EQ(2u, m.m_liveTotems.size()); // the flown totem has faded out and left
+    EXPECT_EQ(TotemMode::Panel, Current(kTotemRed).Mode());
+    EXPECT_FLOAT_EQ(m.Settings().m_smallSize[0], Current(kTotemRed).Width());
+    EXPECT_FLOAT_EQ(m.Settings().m_panelPositions[kTotemRed].y, Current(kTotemRed).Position().y);
+    EXPECT_EQ(2u, m.LiveTotems().size()); // the flown totem has faded out and left
 }
 
 TEST_F(TotemsRoad, ALevelThreeTotemStaysArmedUntilItsFullCharge)
@@ -123,18 +123,18 @@ TEST_F(TotemsRoad, ALevelThreeTotemStaysArmedUntilItsFullCharge)
         m.RequestTotem(kTotemRed);
         Settle();
     }
-    const CRefPtr<CTotem> centre = m.m_currentTotems[kTotemRed];
-    EXPECT_EQ(TotemState::Rearmed, centre->m_state);
-    EXPECT_EQ(kTotemRed, m.m_selectedColour);
-    EXPECT_EQ(TotemMode::Centre, centre->m_mode);
+    const CRefPtr<const CTotem> centre = m.TotemOf(kTotemRed);
+    EXPECT_EQ(TotemState::Rearmed, centre->State());
+    EXPECT_EQ(kTotemRed, m.SelectedColour());
+    EXPECT_EQ(TotemMode::Centre, centre->Mode());
 
     m.RequestTotem(kTotemRed);
     Settle();
-    EXPECT_EQ(3, centre->m_charge);
-    EXPECT_EQ(3u, centre->m_lightShapes.size());
-    EXPECT_EQ(TotemEvent::FadedOut, centre->m_event); // spent, flown back and gone
-    EXPECT_EQ(-1, m.m_selectedColour);
-    EXPECT_EQ(TotemMode::Panel, Current(kTotemRed).m_mode);
+    EXPECT_EQ(3, centre->ChargeLights());
+    EXPECT_EQ(3u, centre->LightShapes().size());
+    EXPECT_EQ(TotemEvent::FadedOut, centre->LastEvent()); // spent, flown back and gone
+    EXPECT_EQ(-1, m.SelectedColour());
+    EXPECT_EQ(TotemMode::Panel, Current(kTotemRed).Mode());
 }
 
 TEST_F(TotemsRoad, AnotherColourSwitchesTotemsAndAnUnownedOneSendsTheSelectedBack)
@@ -144,27 +144,27 @@ TEST_F(TotemsRoad, AnotherColourSwitchesTotemsAndAnUnownedOneSendsTheSelectedBac
     m.CreatePanelTotems();
     m.RequestTotem(kTotemGreen);
     Settle();
-    const CRefPtr<CTotem> green = m.m_currentTotems[kTotemGreen];
+    const CRefPtr<const CTotem> green = m.TotemOf(kTotemGreen);
 
     m.RequestTotem(kTotemViolet);
     m.Update(kManagerFrame);
-    EXPECT_EQ(kTotemViolet, m.m_selectedColour);
-    EXPECT_EQ(TotemState::Moving, green->m_state);
-    EXPECT_EQ(m.m_settings.m_bottomZOrder - 5, green->m_zOrder);
-    EXPECT_FLOAT_EQ(0.3f, green->m_moveDuration);
+    EXPECT_EQ(kTotemViolet, m.SelectedColour());
+    EXPECT_EQ(TotemState::Moving, green->State());
+    EXPECT_EQ(m.Settings().m_bottomZOrder - 5, green->ZOrder());
+    EXPECT_FLOAT_EQ(0.3f, green->FlightTime());
     const CTotem& violet = Current(kTotemViolet);
-    EXPECT_EQ(m.m_settings.m_bottomZOrder - 5, violet.m_zOrder);
-    EXPECT_FLOAT_EQ(0.3f, violet.m_moveDuration);
+    EXPECT_EQ(m.Settings().m_bottomZOrder - 5, violet.ZOrder());
+    EXPECT_FLOAT_EQ(0.3f, violet.FlightTime());
     Settle();
-    EXPECT_EQ(TotemMode::Panel, Current(kTotemGreen).m_mode);
+    EXPECT_EQ(TotemMode::Panel, Current(kTotemGreen).Mode());
 
     // A colour the player does not own: the violet totem goes back and nothing comes.
     m.RequestTotem(kTotemRed);
     Settle();
-    EXPECT_EQ(-1, m.m_selectedColour);
+    EXPECT_EQ(-1, m.SelectedColour());
     EXPECT_TRUE(m.IsIdle());
-    EXPECT_EQ(TotemMode::Panel, Current(kTotemViolet).m_mode);
-    EXPECT_FALSE(m.m_currentTotems[kTotemRed]);
+    EXPECT_EQ(TotemMode::Panel, Current(kTotemViolet).Mode());
+    EXPECT_FALSE(m.TotemOf(kTotemRed));
 
     // Returning with nothing selected only leaves the manager ready.
     m.ReturnSelectedTotem();
@@ -180,13 +180,13 @@ TEST_F(TotemsRoad, BadColoursAndLevelsAreRefusedOrClamped)
         EXPECT_FALSE(totem) << colour;
         m.RequestTotem(colour);
     }
-    EXPECT_TRUE(m.m_requests.empty());
-    EXPECT_TRUE(m.m_liveTotems.empty());
+    EXPECT_EQ(0u, m.WaitingCalls());
+    EXPECT_TRUE(m.LiveTotems().empty());
     m.CreateTotem(totem, kTotemYellow, TotemMode::Centre, 0, false);
-    EXPECT_EQ(1, totem->m_level);
+    EXPECT_EQ(1, totem->Level());
     m.CreateTotem(totem, kTotemYellow, TotemMode::Centre, 9, false);
-    EXPECT_EQ(4, totem->m_level);
-    EXPECT_TRUE(m.m_liveTotems.empty());
+    EXPECT_EQ(4, totem->Level());
+    EXPECT_TRUE(m.LiveTotems().empty());
 
     const int32_t levels[7] = {0, 2, 0, 1, 0, 0, 3};
     std::copy(levels, levels + 7, m.m_levels);
@@ -206,21 +206,21 @@ TEST_F(TotemsRoad, FadeOutAllEmptiesTheSlotsWhileTheTotemsFadeAway)
     m.RequestTotem(kTotemWhite);
     Settle();
     m.FadeOutAll(2.0f);
-    for (const CRefPtr<CTotem>& t : m.m_currentTotems)
-        EXPECT_FALSE(t);
-    ASSERT_EQ(2u, m.m_liveTotems.size());
-    for (const CRefPtr<CTotem>& t : m.m_liveTotems)
-        EXPECT_EQ(TotemState::FadingOut, t->m_state);
+    for (int32_t colour = 0; colour < kTotemColourCount; ++colour)
+        EXPECT_FALSE(m.TotemOf(colour)) << colour;
+    ASSERT_EQ(2u, m.LiveTotems().size());
+    for (const CRefPtr<CTotem>& t : m.LiveTotems())
+        EXPECT_EQ(TotemState::FadingOut, t->State());
     m.Update(0.25f);
-    EXPECT_EQ(2u, m.m_liveTotems.size());
+    EXPECT_EQ(2u, m.LiveTotems().size());
     m.Update(0.25f);
     // Both leave in the same frame: the second is still updated after the first goes.
-    EXPECT_TRUE(m.m_liveTotems.empty());
+    EXPECT_TRUE(m.LiveTotems().empty());
 
     // A new level starts afresh.
     m.CreatePanelTotems();
-    EXPECT_EQ(2u, m.m_liveTotems.size());
-    EXPECT_EQ(-1, m.m_selectedColour);
+    EXPECT_EQ(2u, m.LiveTotems().size());
+    EXPECT_EQ(-1, m.SelectedColour());
 }
 
 TEST(TotemSettingsTest, DefaultsWithoutTheFileAndValuesFromIt)
@@ -283,8 +283,8 @@ TEST_F(TotemTexturesTest, GeneratedPicturesLoadAndTheFirstMissingOneStopsTheLoad
 {
     const std::string gfx = std::string(ORB_GAME_DIR) + "/Data/Gfx/";
     EXPECT_TRUE(m.LoadTextures(gfx));
-    for (const CRefPtr<CTexture>& t : m.m_textures)
-        EXPECT_TRUE(t);
+    for (int t = 0; t < kTotemTextureCount; ++t)
+        EXPECT_TRUE(m.Texture(TotemTexture(t))) << t;
 
     // A folder without the time digits: the three pictures before them load, then the load stops.
     for (const char* file : {"SmallTotem1.png", "TotemShadows.jpg", "TotemShadows_alpha.jpg", "TotemLights.png",
@@ -294,17 +294,17 @@ TEST_F(TotemTexturesTest, GeneratedPicturesLoadAndTheFirstMissingOneStopsTheLoad
     other.SetRenderObjects(device, CRefPtr<CSpriteList>(), CRefPtr<CParticleSystemsManager>(), CRefPtr<CSpriteBatch>(),
                            nullptr);
     EXPECT_FALSE(other.LoadTextures(dir.Path() + "/"));
-    EXPECT_TRUE(other.m_textures[kTotemTexLights]);
-    EXPECT_FALSE(other.m_textures[kTotemTexDigits]);
-    EXPECT_FALSE(other.m_textures[kTotemTexRedBody]);
+    EXPECT_TRUE(other.Texture(kTotemTexLights));
+    EXPECT_FALSE(other.Texture(kTotemTexDigits));
+    EXPECT_FALSE(other.Texture(kTotemTexRedBody));
     EXPECT_NE(std::string::npos, Log().find("Unable to load TimeDigits.png Texture!\n"));
 
     // Switching to the shop pictures works, and a picture that cannot be made again is reported.
     EXPECT_TRUE(m.RecreateTextures(1, gfx));
-    EXPECT_EQ(1, m.m_shopImages);
-    EXPECT_EQ(gfx + "RedTotemShop.png", m.m_textures[kTotemTexRedBody]->fileName);
+    EXPECT_TRUE(m.ShowsShopPictures());
+    EXPECT_EQ(gfx + "RedTotemShop.png", m.Texture(kTotemTexRedBody)->fileName);
     EXPECT_FALSE(m.RecreateTextures(0, dir.Path() + "/nowhere/"));
-    EXPECT_EQ(0, m.m_shopImages);
+    EXPECT_FALSE(m.ShowsShopPictures());
     EXPECT_NE(std::string::npos, Log().find("Error! GreenTotem Texture Recreate\n"));
 }
 
