@@ -570,18 +570,6 @@ void CPlayField::RequestFill(int32_t source, int32_t counter)
     fillCounter = counter;
 }
 
-void CPlayField::SetSteel(float chance, int32_t count)
-{
-    steelChance = chance;
-    steelCount = count;
-}
-
-void CPlayField::SetLocks(float chance, int32_t count)
-{
-    lockChance = chance;
-    lockCount = count;
-}
-
 void CPlayField::SetEffects(CRefPtr<CParticleSystemsManager> layerA, CRefPtr<CParticleSystemsManager> layerB,
                             CRefPtr<CTexture> sand, CRefPtr<CTexture> cloud, CRefPtr<CTexture> starSand)
 {

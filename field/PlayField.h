@@ -173,7 +173,6 @@ public:
     // The event queue.
     int DeferEvents();
     void PostEvent13(TutorialTip tip, int32_t page);
-    void SetFrenzy(bool on);
     void PushEvent(int32_t code);
     void PushEvent(const CPlayFieldEvent& event) { events.push_back(event); }
 
@@ -300,10 +299,8 @@ public:
     void SetMode(LevelKind newMode) { mode = newMode; }
     // The game's own word on the board (the score limits rewarded so far).
     void SetGameWord(int32_t word) { gameWord = word; }
-    // The level's colour set, steel and locks (the level rules set them too).
+    // The level's colour set (the level rules set it, and its steel and locks, too).
     void SetColourSet(std::vector<int32_t> colours) { capsSet = std::move(colours); }
-    void SetSteel(float chance, int32_t count);
-    void SetLocks(float chance, int32_t count);
     // The particle layers and textures of the board's effects, and the
     // player's choice of the short terminator sounds.
     void SetEffects(CRefPtr<CParticleSystemsManager> layerA, CRefPtr<CParticleSystemsManager> layerB,
@@ -470,6 +467,10 @@ public:
     void RecordTip(TutorialTip tip, int32_t page);
 
 private:
+    // The sand glass's frenzy on or off: its event, the heap pouring and a shake.
+    // The yellow totem and the sand glass turn it on; the glass turns it off.
+    void SetFrenzy(bool on);
+
     // The board's own parts.
     CMatchGrid matchGrid;
     CCapList capList;

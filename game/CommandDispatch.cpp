@@ -44,8 +44,8 @@ int CGame::OnLButtonUp(int, int, WPARAM)
         return 0;
     const int count = ui->OnMouseUp(x, y);
     // Commands may open dialogs that make records of their own: walk a copy.
-    const std::vector<CInterfaceEvent> records(ui->events.begin(),
-                                               ui->events.begin() + std::min<size_t>(size_t(std::max(count, 0)), ui->events.size()));
+    const std::vector<CInterfaceEvent> records(ui->Events().begin(),
+                                               ui->Events().begin() + std::min<size_t>(size_t(std::max(count, 0)), ui->Events().size()));
     for (const CInterfaceEvent& record : records)
     {
         if (record.kind != kUiEventClick)

@@ -50,8 +50,8 @@ public:
     void Background()
     {
         covered.clear();
-        if (modules.ui.IsValid() && modules.ui->formsManager.IsValid())
-            modules.ui->formsManager->OpaqueRects(covered);
+        if (modules.ui.IsValid() && modules.ui->FormsManager().IsValid())
+            modules.ui->FormsManager()->OpaqueRects(covered);
         // A form painting over the whole screen (the story's pages, the map, the shop, the
         // trophy hall) is the screen: what is drawn before the forms lies under it.
         screenCovered = std::any_of(covered.begin(), covered.end(),
@@ -119,8 +119,8 @@ public:
     }
     void Forms()
     {
-        if (modules.ui.IsValid() && modules.ui->formsManager.IsValid())
-            modules.ui->formsManager->Draw(1);
+        if (modules.ui.IsValid() && modules.ui->FormsManager().IsValid())
+            modules.ui->FormsManager()->Draw(1);
     }
 
 private:

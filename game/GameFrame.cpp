@@ -61,9 +61,9 @@ int CGame::Frame(float elapsed, int render, int minimised)
 
     PolledMouse(&pointer.mouseX, &pointer.mouseY);
 
-    if (ui && !ui->forms.empty())
+    if (ui && ui->Form(FormId::WinBox))
     {
-        const CRefPtr<CKMForm>& winBox = ui->forms.back();
+        const CRefPtr<CKMForm> winBox = ui->Form(FormId::WinBox);
         if (pointer.mouseY > kWinBoxEdge && !winBox->visible)
             winBox->SetVisible(1);
         else if (pointer.mouseY <= kWinBoxEdge && winBox->visible)
@@ -133,7 +133,7 @@ void CGame::HandleInterfaceEvents(float step)
     const int count = ui->Update(pointer.mouseX, pointer.mouseY, step);
     for (int i = 0; i < count; ++i)
     {
-        const CInterfaceEvent& event = ui->events[static_cast<size_t>(i)];
+        const CInterfaceEvent& event = ui->Events()[static_cast<size_t>(i)];
         if (event.kind == kUiEventValueChanged && event.id == kIdSoundVolume)
         {
             if (soundBank)

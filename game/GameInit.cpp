@@ -470,7 +470,7 @@ bool CGame::MakeInterface()
 {
     ui = CRefPtr<CInterface>(
         new CInterface(display.instance, device, particleVertexBuffer, particleIndexBuffer, textSet, fonts));
-    ui->hiscores = &hiscores;
+    ui->AttachHiscores(&hiscores);
     if (!ui->Load(folders, questLayout, levelParams))
     {
         AddError("Unable to create forms");
@@ -710,7 +710,7 @@ void CGame::LoadSounds()
         }
         soundBank->SetVolume(soundOptions.soundOn ? soundOptions.soundVolume : 0.0f);
     }
-    ui->soundBank = soundBank;
+    ui->AttachSoundBank(soundBank);
     shop->SetSoundBank(soundBank.Get());
     backgrounds->SetSoundBank(soundBank);
     // The board hands the bank on to its token list and terminators.

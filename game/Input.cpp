@@ -75,9 +75,9 @@ int CGame::OnLButtonDown(int, int, WPARAM)
     if (ui)
     {
         const int count = ui->OnMouseDown(x, y);
-        for (int i = 0; i < count && i < static_cast<int>(ui->events.size()); ++i)
+        for (int i = 0; i < count && i < static_cast<int>(ui->Events().size()); ++i)
         {
-            const CInterfaceEvent event = ui->events[static_cast<size_t>(i)];
+            const CInterfaceEvent event = ui->Events()[static_cast<size_t>(i)];
             if (event.kind == kUiEventPress && event.id == kIdPauseButton)
                 taken = true;
             else if (event.kind == kUiEventPress && event.id == kIdReactionStop)
@@ -126,7 +126,7 @@ int CGame::OnLButtonDown(int, int, WPARAM)
     }
     if (flow.State() == kStateLevelIntro && PhaseIs(LevelIntroPhase::IntroPagesShown) && ui)
     {
-        const int next = ui->introItem + 1;
+        const int next = ui->IntroItem() + 1;
         if (next < static_cast<int>(ui->List(FormId::Intro, 0).size()))
             ui->SelectListWidget(next);
         else

@@ -1,6 +1,7 @@
 #include "screens/Interface.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "audio/SoundBank.h"
 #include "engine/StringIds.h"
@@ -38,6 +39,11 @@ CInterface::CInterface(HINSTANCE instance_, CRefPtr<CDevice> device_, CRefPtr<CV
 }
 
 CInterface::~CInterface() = default;
+
+void CInterface::AttachSoundBank(CRefPtr<CSoundBank> bank)
+{
+    soundBank = std::move(bank);
+}
 
 // ---------------------------------------------------------------------------------
 // Look-ups
@@ -231,7 +237,7 @@ int CInterface::OnMouseDown(float x, float y)
             else if (i >= kIdProfileRowFirst && i <= kIdProfileRowLast)
             {
                 const int row = i - kIdProfileRowFirst;
-                if (row == 0 && profileScroll == -1)
+                if (row == 0 && profileScreen.scroll == -1)
                 {
                     char text[256];
                     GetStringById(kStringDefaultPlayer, text, sizeof(text));
@@ -239,13 +245,13 @@ int CInterface::OnMouseDown(float x, float y)
                     FadeOutForm(FormId::Profiles, 2.0f);
                     FadeInForm(FormId::NewProfile, 2.0f);
                 }
-                else if (profiles && profileScroll + row >= 0 &&
-                         size_t(profileScroll + row) < profiles->profiles.size())
+                else if (profileScreen.list && profileScreen.scroll + row >= 0 &&
+                         size_t(profileScreen.scroll + row) < profileScreen.list->profiles.size())
                 {
                     const WidgetList& rows = List(FormId::Profiles, 0);
                     for (size_t r = 0; r < rows.size(); ++r)
                         static_cast<CKMCheckbox*>(rows[r].Get())->SetChecked(int(r) == row ? 1 : 0);
-                    selectedProfile = profileScroll + row;
+                    profileScreen.selected = profileScreen.scroll + row;
                 }
             }
         }

@@ -8,7 +8,7 @@
 //
 // The game object makes it in Init and holds it through CRefPtr; the renderer, the
 // shop and the trophies screen hold further handles. The renderer draws the forms
-// through `formsManager`.
+// through FormsManager().
 #pragma once
 
 #include <cstdint>
@@ -194,7 +194,7 @@ public:
     // The players' list as the profiles screen read it (empty until then), the player
     // now selected (empty when none or the index is out of the list), and selecting
     // one: the rows scroll so that it shows among the first six.
-    const CProfileList* Profiles() const { return profiles.get(); }
+    const CProfileList* Profiles() const { return profileScreen.list.get(); }
     CRefPtr<CPlayerSettings> SelectedPlayer() const;
     void SelectProfile(int index);
     void RefreshProfileRows();
@@ -300,71 +300,23 @@ public:
     static bool OpenLink(const std::string& address);
     static bool IsSafeLink(const std::string& address);
 
-    // Shared render resources.
-    HINSTANCE instance;
-    CRefPtr<CDevice> device;
-    CRefPtr<CVertexBuffer> vertexBuffer;
-    CRefPtr<CIndexBuffer> indexBuffer;
-    CRefPtr<CTextSet> textSet;
-    CRefPtr<CFont> defaultFont;
-    float defaultFontHeight = 0.0f;
-    std::vector<CRefPtr<CFont>> fonts;
-    std::vector<float> fontHeights;
-
-    CRefPtr<CKMFormsManager> formsManager;
-    std::vector<InterfaceEvent> events;
-    // The forms in load order ("WinBox" last), and what each keeps.
-    std::vector<CRefPtr<CKMForm>> forms;
-    std::vector<CFormBlock> blocks;
-
-    // MainMenu: the store address, the logo textures and what the logo probe found.
-    std::string appStoreUrl;
-    CRefPtr<CTexture> logoA;
-    CRefPtr<CTexture> logoB;
-    int32_t logoFlag = 0;
-    int32_t logoWidth = 0;
-    int32_t logoHeight = 0;
-    // Map: the 40 story texts.
-    std::vector<std::string> storyTexts;
-    // Profiles and NewProfile.
-    std::unique_ptr<CProfileList> profiles;
-    int32_t profileScroll = -1;   // profile index shown in the first row (-1: the new-profile row)
-    int32_t selectedProfile = -1;
-    std::string profileName;      // the selection when the profiles screen opened
-    std::string profileText;      // the typed name
-    float okRestX = 0.0f;         // the name entry's OK beside its way back
-    bool okPlaced = false;
-    // Help page shown; selected intro entry.
-    int32_t helpPage = 1;
-    int32_t introItem = 0;
-    float gaugePosition = 0.0f;
-    float gaugeTarget = 0.0f;
-    float gaugeSpeed = 0.5f;
-    int32_t lastCounter = 0;
-    int32_t secondCounter = 0;
-    int32_t shownScore = 0;
-    int32_t targetScore = 0;
-    float scoreValue = 0.0f;
-    float scoreSpeed = 0.0f;
-    int32_t highScoreTable = 0;
-    int32_t warningActive = 0;
-    float warningPhase = 0.0f;
-    float warningTime = 0.0f;
-    float blinkTimers[2] = {0.0f, 0.0f}; // Background; Win and Newspaper
-    float arrowPhase = 0.0f, arrowBaseX = 0.0f, arrowBaseY = 0.0f;
-    // Where the form puts the tip's note; every step starts from there.
-    float tipNoteRestX = 0.0f, tipNoteRestY = 0.0f;
-
-    // Loader arguments, not owned.
-    const CDataFolders* dataFolders = nullptr;
-    const CQuestLayout* questLayout = nullptr;
-    const CLevelParams* levelParams = nullptr;
-
-    CRefPtr<CSoundBank> soundBank;
-    CRefPtr<CTexture> haloTexture;
-    CHiscoresTable* hiscores = nullptr;
+    // What the game draws and reads back: the forms manager that draws the forms, and
+    // the records the last OnMouseDown, OnMouseUp or Update call made (its count is
+    // what that call returned).
+    const CRefPtr<CKMFormsManager>& FormsManager() const { return formsManager; }
+    const std::vector<InterfaceEvent>& Events() const { return events; }
+    // The entry of the intro list now selected.
+    int32_t IntroItem() const { return introItem; }
+    // Wiring at start-up: the sound bank the screens' clicks and the gauge's warning
+    // play from (shared), and the game's high-score table the hall of fame lists (not
+    // owned: the game keeps it for as long as the interface lives).
+    void AttachSoundBank(CRefPtr<CSoundBank> bank);
+    void AttachHiscores(CHiscoresTable* table) { hiscores = table; }
 
 private:
+    // Tests arrange the screens' inner state through this builder alone.
+    friend class CInterfaceTestState;
+
     struct FormFade
     {
         CRefPtr<CKMWindow> form;
@@ -425,4 +377,87 @@ private:
     int32_t highlightRow = -1;
     std::vector<FormFade> fades;
     std::vector<GroupEffect> groupEffects;
+
+    // Shared render resources.
+    HINSTANCE instance;
+    CRefPtr<CDevice> device;
+    CRefPtr<CVertexBuffer> vertexBuffer;
+    CRefPtr<CIndexBuffer> indexBuffer;
+    CRefPtr<CTextSet> textSet;
+    CRefPtr<CFont> defaultFont;
+    float defaultFontHeight = 0.0f;
+    std::vector<CRefPtr<CFont>> fonts;
+    std::vector<float> fontHeights;
+
+    CRefPtr<CKMFormsManager> formsManager;
+    std::vector<InterfaceEvent> events;
+    // The forms in load order ("WinBox" last), and what each keeps.
+    std::vector<CRefPtr<CKMForm>> forms;
+    std::vector<CFormBlock> blocks;
+
+    // MainMenu: the store address, the logo textures and what the logo probe found.
+    std::string appStoreUrl;
+    CRefPtr<CTexture> logoA;
+    CRefPtr<CTexture> logoB;
+    int32_t logoFlag = 0;
+    int32_t logoWidth = 0;
+    int32_t logoHeight = 0;
+    // Map: the 40 story texts.
+    std::vector<std::string> storyTexts;
+
+    // Profiles and NewProfile.
+    struct ProfileScreen
+    {
+        std::unique_ptr<CProfileList> list;
+        int32_t scroll = -1;   // profile index shown in the first row (-1: the new-profile row)
+        int32_t selected = -1;
+        std::string nameOnOpen; // the selection when the profiles screen opened
+        std::string typedName;
+        float okRestX = 0.0f;   // the name entry's OK beside its way back
+        bool okPlaced = false;
+    };
+    ProfileScreen profileScreen;
+
+    // Help page shown; selected intro entry.
+    int32_t helpPage = 1;
+    int32_t introItem = 0;
+
+    // The play screen: the time gauge, the counters, the score counting up to its
+    // target and the gauge's warning pulse.
+    struct PlayHud
+    {
+        float gaugePosition = 0.0f;
+        float gaugeTarget = 0.0f;
+        float gaugeSpeed = 0.5f;
+        int32_t lastCounter = 0;
+        int32_t secondCounter = 0;
+        int32_t shownScore = 0;
+        int32_t targetScore = 0;
+        float scoreValue = 0.0f;
+        float scoreSpeed = 0.0f;
+        int32_t warningActive = 0;
+        float warningPhase = 0.0f;
+        float warningTime = 0.0f;
+    };
+    PlayHud hud;
+    int32_t highScoreTable = 0;
+    float blinkTimers[2] = {0.0f, 0.0f}; // Background; Win and Newspaper
+
+    // The tutorial: the point the click-here tip bobs over and its phase, and where
+    // the form puts the tip's note (every step starts from there).
+    struct TutorialPointers
+    {
+        float arrowPhase = 0.0f, arrowBaseX = 0.0f, arrowBaseY = 0.0f;
+        float tipNoteRestX = 0.0f, tipNoteRestY = 0.0f;
+    };
+    TutorialPointers tutorialPointers;
+
+    // Loader arguments, not owned.
+    const CDataFolders* dataFolders = nullptr;
+    const CQuestLayout* questLayout = nullptr;
+    const CLevelParams* levelParams = nullptr;
+
+    CRefPtr<CSoundBank> soundBank;
+    CRefPtr<CTexture> haloTexture;
+    CHiscoresTable* hiscores = nullptr;
 };

@@ -81,8 +81,8 @@ bool CInterface::RunMenuCommand(int32_t id)
         FadeOutForm(FormId::MainMenu, kNormal);
         return true;
     case kIdChangePlayer:
-        if (profiles && selectedProfile >= 0 && size_t(selectedProfile) < profiles->profiles.size())
-            profileName = profiles->profiles[size_t(selectedProfile)]->name;
+        if (profileScreen.list && profileScreen.selected >= 0 && size_t(profileScreen.selected) < profileScreen.list->profiles.size())
+            profileScreen.nameOnOpen = profileScreen.list->profiles[size_t(profileScreen.selected)]->name;
         FadeOutForm(FormId::MainMenu, kNormal);
         RefreshProfileRows();
         FadeInForm(FormId::Profiles, kNormal);
@@ -154,16 +154,16 @@ bool CInterface::RunProfileCommand(int32_t id, float x, float y)
         CreateTypedProfile(true, x, y);
         return true;
     case kIdProfileScrollUp:
-        if (profileScroll >= 0)
+        if (profileScreen.scroll >= 0)
         {
-            --profileScroll;
+            --profileScreen.scroll;
             RefreshProfileRows();
         }
         return true;
     case kIdProfileScrollDown:
-        if (profiles && int(profiles->profiles.size()) - profileScroll > 6)
+        if (profileScreen.list && int(profileScreen.list->profiles.size()) - profileScreen.scroll > 6)
         {
-            ++profileScroll;
+            ++profileScreen.scroll;
             RefreshProfileRows();
         }
         return true;
@@ -182,8 +182,8 @@ void CInterface::ChooseProfile(float x, float y)
     // Without a chosen player there is nobody to play as: the screen stays.
     if (!HasSelectedProfile())
         return;
-    if (selectedProfile - profileScroll > 5)
-        profileScroll = selectedProfile - 5;
+    if (profileScreen.selected - profileScreen.scroll > 5)
+        profileScreen.scroll = profileScreen.selected - 5;
     RefreshProfileRows();
     UpdateProfileGreeting();
     FadeOutForm(FormId::Profiles, kNormal);
@@ -193,7 +193,7 @@ void CInterface::ChooseProfile(float x, float y)
 
 void CInterface::KeepFormerProfile(float x, float y)
 {
-    const int index = profiles ? profiles->Find(profileName) : -1;
+    const int index = profileScreen.list ? profileScreen.list->Find(profileScreen.nameOnOpen) : -1;
     if (index < 0)
     {
         UpdateProfileGreeting();
@@ -202,9 +202,9 @@ void CInterface::KeepFormerProfile(float x, float y)
         Push(kUiEventClick, kIdProfileChoose, x, y);
         return;
     }
-    selectedProfile = index;
+    profileScreen.selected = index;
     if (index >= 5)
-        profileScroll = index - 5;
+        profileScreen.scroll = index - 5;
     UpdateProfileGreeting();
     FadeOutForm(FormId::Profiles, kNormal);
     FadeInForm(FormId::MainMenu, kNormal);
@@ -218,7 +218,7 @@ void CInterface::AskDeleteProfile()
         return;
     char format[256];
     GetStringById(kStringDeletePlayer, format, sizeof(format));
-    const std::string text = FillText(format, {profiles->profiles[size_t(selectedProfile)]->name.c_str()});
+    const std::string text = FillText(format, {profileScreen.list->profiles[size_t(profileScreen.selected)]->name.c_str()});
     SetMessageBox("", text.c_str(), 3, kMessageDeleteProfile);
     FadeInForm(FormId::MsgBox, kBox);
     if (CRefPtr<CKMForm> p = Form(FormId::Profiles))

@@ -18,25 +18,25 @@ void CInterface::SetCounter(int value, int countUp)
 {
     if (questMode)
         return;
-    lastCounter = value;
-    targetScore = value;
+    hud.lastCounter = value;
+    hud.targetScore = value;
     if (!countUp)
     {
-        shownScore = value;
-        scoreValue = float(value);
-        scoreSpeed = 0.0f;
+        hud.shownScore = value;
+        hud.scoreValue = float(value);
+        hud.scoreSpeed = 0.0f;
     }
     char text[32];
-    std::snprintf(text, sizeof(text), "%d", shownScore);
+    std::snprintf(text, sizeof(text), "%d", hud.shownScore);
     if (CRefPtr<CKMWindow> w = Widget(FormId::Quest, 6))
         static_cast<CKMStatic*>(w.Get())->SetString(text);
 }
 
 void CInterface::SetCounters(int first, int second, float t)
 {
-    lastCounter = first;
+    hud.lastCounter = first;
     SetCounter(first, 0);
-    secondCounter = second;
+    hud.secondCounter = second;
     char text[32];
     std::snprintf(text, sizeof(text), "%d", second);
     if (CRefPtr<CKMWindow> w = Widget(FormId::Quest, 7))
@@ -108,9 +108,9 @@ void PoseQuarters(const WidgetList& quarters, float t, float u0, float v0, float
 void CInterface::PoseTimeGauge(float t, int setTarget)
 {
     t = std::max(0.0f, std::min(1.0f, t));
-    gaugePosition = t;
+    hud.gaugePosition = t;
     if (setTarget)
-        gaugeTarget = t;
+        hud.gaugeTarget = t;
     const WidgetList& quarters = List(FormId::Quest, 0);
     if (quarters.size() < 4)
         return;
@@ -187,27 +187,27 @@ void CInterface::ShowFirstIcons(int n)
 void CInterface::Animate(float dt)
 {
     // The score counts toward its target, faster the longer it runs.
-    if (shownScore != targetScore)
+    if (hud.shownScore != hud.targetScore)
     {
-        const float target = float(targetScore);
-        if (targetScore > shownScore)
+        const float target = float(hud.targetScore);
+        if (hud.targetScore > hud.shownScore)
         {
-            scoreSpeed = std::max(scoreSpeed, 1000.0f) + 1000.0f * dt;
-            scoreValue += scoreSpeed * dt;
-            shownScore = int32_t(std::floor(scoreValue));
-            if (scoreValue >= target)
-                shownScore = targetScore, scoreValue = target, scoreSpeed = 0.0f;
+            hud.scoreSpeed = std::max(hud.scoreSpeed, 1000.0f) + 1000.0f * dt;
+            hud.scoreValue += hud.scoreSpeed * dt;
+            hud.shownScore = int32_t(std::floor(hud.scoreValue));
+            if (hud.scoreValue >= target)
+                hud.shownScore = hud.targetScore, hud.scoreValue = target, hud.scoreSpeed = 0.0f;
         }
         else
         {
-            scoreSpeed = std::min(scoreSpeed, -1000.0f) - 1000.0f * dt;
-            scoreValue += scoreSpeed * dt;
-            shownScore = int32_t(std::floor(scoreValue));
-            if (scoreValue <= target)
-                shownScore = targetScore, scoreValue = target, scoreSpeed = 0.0f;
+            hud.scoreSpeed = std::min(hud.scoreSpeed, -1000.0f) - 1000.0f * dt;
+            hud.scoreValue += hud.scoreSpeed * dt;
+            hud.shownScore = int32_t(std::floor(hud.scoreValue));
+            if (hud.scoreValue <= target)
+                hud.shownScore = hud.targetScore, hud.scoreValue = target, hud.scoreSpeed = 0.0f;
         }
         char text[32];
-        std::snprintf(text, sizeof(text), "%d", shownScore);
+        std::snprintf(text, sizeof(text), "%d", hud.shownScore);
         if (CRefPtr<CKMWindow> w = Widget(FormId::Quest, 6))
             if (!questMode)
                 static_cast<CKMStatic*>(w.Get())->SetString(text);
@@ -215,29 +215,29 @@ void CInterface::Animate(float dt)
 
     if (!questMode)
     {
-        if (gaugePosition != gaugeTarget)
+        if (hud.gaugePosition != hud.gaugeTarget)
         {
-            if (gaugePosition > gaugeTarget)
-                gaugePosition = std::max(gaugeTarget, gaugePosition - gaugeSpeed * dt);
+            if (hud.gaugePosition > hud.gaugeTarget)
+                hud.gaugePosition = std::max(hud.gaugeTarget, hud.gaugePosition - hud.gaugeSpeed * dt);
             else
-                gaugePosition = std::min(gaugeTarget, gaugePosition + gaugeSpeed * dt);
-            PoseTimeGauge(gaugePosition, 0);
+                hud.gaugePosition = std::min(hud.gaugeTarget, hud.gaugePosition + hud.gaugeSpeed * dt);
+            PoseTimeGauge(hud.gaugePosition, 0);
         }
         const WidgetList& warning = List(FormId::Quest, 2);
-        if (warningActive && warning.size() >= 2)
+        if (hud.warningActive && warning.size() >= 2)
         {
-            warningTime += dt;
-            if (warningTime >= 0.75f)
+            hud.warningTime += dt;
+            if (hud.warningTime >= 0.75f)
             {
-                warningActive = 0;
-                warningPhase = warningTime = 0.0f;
+                hud.warningActive = 0;
+                hud.warningPhase = hud.warningTime = 0.0f;
                 warning[1]->SetVisible(0);
                 warning[0]->SetColor(0xFFFFFFFFu);
             }
             else
             {
-                warningPhase += 25.132742f * dt;
-                const float a = (1.0f - std::cos(warningPhase)) * 0.5f;
+                hud.warningPhase += 25.132742f * dt;
+                const float a = (1.0f - std::cos(hud.warningPhase)) * 0.5f;
                 warning[1]->SetAlpha(a);
                 const uint32_t grey = uint32_t(std::floor(32.0f + 223.0f * a));
                 warning[0]->SetColor(0xFF000000u | grey << 16 | grey << 8 | grey);
@@ -251,10 +251,10 @@ void CInterface::Animate(float dt)
     if (tutorial && tutorial->visible && tips.groups.size() > 4 && !tips.groups[4].widgets.empty() &&
         tips.groups[4].widgets[0]->visible && questLayout)
     {
-        arrowPhase += questLayout->clickHereW * dt;
-        if (arrowPhase > 6.2831855f)
-            arrowPhase -= 6.2831855f;
-        PlaceClickHereTip(arrowBaseX, arrowBaseY - questLayout->clickHereA * std::sin(arrowPhase));
+        tutorialPointers.arrowPhase += questLayout->clickHereW * dt;
+        if (tutorialPointers.arrowPhase > 6.2831855f)
+            tutorialPointers.arrowPhase -= 6.2831855f;
+        PlaceClickHereTip(tutorialPointers.arrowBaseX, tutorialPointers.arrowBaseY - questLayout->clickHereA * std::sin(tutorialPointers.arrowPhase));
     }
 
     // "Click to continue" blinks on the won level, the quest's end and the newspaper.
@@ -286,7 +286,7 @@ void CInterface::Animate(float dt)
 
 void CInterface::SetGaugeTarget(float t)
 {
-    gaugeTarget = std::max(0.0f, std::min(1.0f, t));
+    hud.gaugeTarget = std::max(0.0f, std::min(1.0f, t));
 }
 
 void CInterface::SetWarningPulse(int on)
@@ -294,17 +294,17 @@ void CInterface::SetWarningPulse(int on)
     const WidgetList& warning = List(FormId::Quest, 2);
     if (!on)
     {
-        warningActive = 0;
-        warningPhase = warningTime = 0.0f;
+        hud.warningActive = 0;
+        hud.warningPhase = hud.warningTime = 0.0f;
         return;
     }
-    if (!warningActive && warning.size() >= 2)
+    if (!hud.warningActive && warning.size() >= 2)
     {
         warning[1]->SetVisible(1);
         warning[1]->SetAlpha(0.0f);
     }
-    warningTime = 0.0f;
-    warningActive = 1;
+    hud.warningTime = 0.0f;
+    hud.warningActive = 1;
     if (soundBank)
         soundBank->Play(soundBank->Warning, 0, 0);
 }

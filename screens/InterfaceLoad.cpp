@@ -302,23 +302,23 @@ void CInterface::SetUpForm(int index)
             HideAll(Block(FormId::Map).lists[size_t(i)]);
         break;
     case FormId::Profiles:
-        profileScroll = -1;
-        selectedProfile = -1;
-        profiles.reset(new CProfileList(dataFolders ? dataFolders->players : std::string()));
+        profileScreen.scroll = -1;
+        profileScreen.selected = -1;
+        profileScreen.list.reset(new CProfileList(dataFolders ? dataFolders->players : std::string()));
         break;
     case FormId::NewProfile:
-        profileText.clear();
+        profileScreen.typedName.clear();
         break;
     case FormId::MsgBox:
         messageCode = kMessageNone;
         break;
     case FormId::Tutorial:
         Widget(FormId::Tutorial, 105)->SetActive(0);
-        arrowPhase = arrowBaseX = arrowBaseY = 0.0f;
+        tutorialPointers.arrowPhase = tutorialPointers.arrowBaseX = tutorialPointers.arrowBaseY = 0.0f;
         if (!Group(FormId::Tutorial, 0).widgets.empty() && Group(FormId::Tutorial, 0).widgets[0])
         {
-            tipNoteRestX = Group(FormId::Tutorial, 0).widgets[0]->localPosition.x;
-            tipNoteRestY = Group(FormId::Tutorial, 0).widgets[0]->localPosition.y;
+            tutorialPointers.tipNoteRestX = Group(FormId::Tutorial, 0).widgets[0]->localPosition.x;
+            tutorialPointers.tipNoteRestY = Group(FormId::Tutorial, 0).widgets[0]->localPosition.y;
         }
         break;
     case FormId::Win:
@@ -389,7 +389,7 @@ void CInterface::SetUpPlayScreen()
     if (CSpriteShape* s = FirstSprite(Widget(index, 9)))
         s->zWrite = 0;
     Widget(index, 9)->SetVisible(0);
-    gaugePosition = gaugeTarget = 0.0f;
+    hud.gaugePosition = hud.gaugeTarget = 0.0f;
     Widget(index, 105)->SetActive(0);
     Widget(index, 203)->SetActive(0);
     // Both panels start hidden, with their frames and the markers.

@@ -21,11 +21,11 @@ int CInterface::OnKeyDown(int key)
     if (!form || !form->visible || !form->enabled)
         return 0;
     CRefPtr<CKMWindow> label = Widget(FormId::NewProfile, 1);
-    if (key == 0x25 && !profileText.empty())
+    if (key == 0x25 && !profileScreen.typedName.empty())
     {
-        profileText.pop_back();
+        profileScreen.typedName.pop_back();
         if (label)
-            static_cast<CKMStatic*>(label.Get())->SetString((profileText + "|").c_str());
+            static_cast<CKMStatic*>(label.Get())->SetString((profileScreen.typedName + "|").c_str());
     }
     else if (key == 0x0D)
         return CreateTypedProfile(false, 0.0f, 0.0f);
@@ -49,24 +49,24 @@ void CInterface::OnNameChar(char ch)
         return;
     CRefPtr<CKMWindow> label = Widget(FormId::NewProfile, 1);
     const uint8_t byte = static_cast<uint8_t>(ch);
-    if (profileText.size() < 12 && IsValidNameChar(byte))
+    if (profileScreen.typedName.size() < 12 && IsValidNameChar(byte))
     {
         // A name stays on one line of its label.
         if (label && !label->texts.empty() && label->texts[0])
         {
             std::string wrapped;
-            label->texts[0]->WrapText((profileText + ch + "|").c_str(), wrapped, 0);
+            label->texts[0]->WrapText((profileScreen.typedName + ch + "|").c_str(), wrapped, 0);
             if (wrapped.find('\n') != std::string::npos)
                 return;
         }
-        profileText += ch;
+        profileScreen.typedName += ch;
     }
-    else if (!profileText.empty() && byte == 8)
-        profileText.pop_back();
+    else if (!profileScreen.typedName.empty() && byte == 8)
+        profileScreen.typedName.pop_back();
     else
         return;
     if (label)
-        static_cast<CKMStatic*>(label.Get())->SetString((profileText + "|").c_str());
+        static_cast<CKMStatic*>(label.Get())->SetString((profileScreen.typedName + "|").c_str());
 }
 
 void CInterface::PlayWrong(bool panned, float x)
@@ -82,35 +82,35 @@ void CInterface::PlayWrong(bool panned, float x)
 int CInterface::CreateTypedProfile(bool clicked, float x, float y)
 {
     char trimmed[64];
-    std::snprintf(trimmed, sizeof(trimmed), "%s", profileText.c_str());
+    std::snprintf(trimmed, sizeof(trimmed), "%s", profileScreen.typedName.c_str());
     TrimCopy(trimmed, trimmed);
-    profileText = trimmed;
+    profileScreen.typedName = trimmed;
     CRefPtr<CKMWindow> message = Widget(FormId::NewProfile, 3);
     char text[256];
-    if (profileText.empty() || (profiles && profiles->Find(profileText) >= 0))
+    if (profileScreen.typedName.empty() || (profileScreen.list && profileScreen.list->Find(profileScreen.typedName) >= 0))
     {
-        GetStringById(profileText.empty() ? 29 : 28, text, sizeof(text));
+        GetStringById(profileScreen.typedName.empty() ? 29 : 28, text, sizeof(text));
         if (message)
             static_cast<CKMStatic*>(message.Get())->SetString(text);
         PlayWrong(clicked, x);
         return 0;
     }
-    if (!profiles)
+    if (!profileScreen.list)
         return 0;
-    const int index = profiles->Create(profileText) ? profiles->Find(profileText) : -1;
+    const int index = profileScreen.list->Create(profileScreen.typedName) ? profileScreen.list->Find(profileScreen.typedName) : -1;
     if (index < 0)
     {
         // The folder could not be made: the player is told by the Wrong sound and the
         // dialog stays, so that another name can be tried; nothing reports success.
-        LogText(("Error! Unable to create Profile!" + profileText + "\n").c_str());
+        LogText(("Error! Unable to create Profile!" + profileScreen.typedName + "\n").c_str());
         PlayWrong(clicked, x);
         return 0;
     }
-    selectedProfile = index;
-    if (index < profileScroll)
-        profileScroll = index;
-    else if (index - profileScroll > 5)
-        profileScroll = index - 5;
+    profileScreen.selected = index;
+    if (index < profileScreen.scroll)
+        profileScreen.scroll = index;
+    else if (index - profileScreen.scroll > 5)
+        profileScreen.scroll = index - 5;
     RefreshProfileRows();
     int result = 0;
     CRefPtr<CKMWindow> back = Widget(FormId::NewProfile, 2);
@@ -131,17 +131,17 @@ int CInterface::CreateTypedProfile(bool clicked, float x, float y)
 
 bool CInterface::HasSelectedProfile() const
 {
-    return profiles && selectedProfile >= 0 && size_t(selectedProfile) < profiles->profiles.size();
+    return profileScreen.list && profileScreen.selected >= 0 && size_t(profileScreen.selected) < profileScreen.list->profiles.size();
 }
 
 void CInterface::DeleteSelectedProfile()
 {
     if (HasSelectedProfile())
-        profiles->Remove(profiles->profiles[size_t(selectedProfile)]->name);
-    if (profiles && !profiles->profiles.empty())
+        profileScreen.list->Remove(profileScreen.list->profiles[size_t(profileScreen.selected)]->name);
+    if (profileScreen.list && !profileScreen.list->profiles.empty())
     {
-        selectedProfile = 0;
-        profileScroll = -1;
+        profileScreen.selected = 0;
+        profileScreen.scroll = -1;
         RefreshProfileRows();
         FadeOutForm(FormId::MsgBox, 4.0f);
         if (CRefPtr<CKMForm> p = Form(FormId::Profiles))
@@ -158,13 +158,13 @@ void CInterface::DeleteSelectedProfile()
 
 void CInterface::RefreshProfileRows()
 {
-    const int n = profiles ? int(profiles->profiles.size()) : 0;
-    if (profileScroll >= n)
-        profileScroll = n - 1;
-    if (selectedProfile >= n)
-        selectedProfile = n - 1;
+    const int n = profileScreen.list ? int(profileScreen.list->profiles.size()) : 0;
+    if (profileScreen.scroll >= n)
+        profileScreen.scroll = n - 1;
+    if (profileScreen.selected >= n)
+        profileScreen.selected = n - 1;
     const WidgetList& rows = List(FormId::Profiles, 0);
-    int i = profileScroll;
+    int i = profileScreen.scroll;
     size_t r = 0;
     for (; r < rows.size() && r < 6 && i < n; ++r, ++i)
     {
@@ -172,10 +172,10 @@ void CInterface::RefreshProfileRows()
         if (i == -1)
             GetStringById(kStringNewPlayerRow, text, 511);
         else
-            std::snprintf(text, sizeof(text), "%s", profiles->profiles[size_t(i)]->name.c_str());
+            std::snprintf(text, sizeof(text), "%s", profileScreen.list->profiles[size_t(i)]->name.c_str());
         CKMCheckbox* row = static_cast<CKMCheckbox*>(rows[r].Get());
         row->SetString(text);
-        row->SetChecked(i == selectedProfile ? 1 : 0);
+        row->SetChecked(i == profileScreen.selected ? 1 : 0);
         row->enabled = 1;
     }
     for (; r < rows.size(); ++r)
@@ -192,17 +192,17 @@ void CInterface::UpdateProfileGreeting()
     char text[512];
     GetStringById(kStringGreeting, text, 256);
     std::string greeting = text;
-    if (profiles && selectedProfile >= 0 && size_t(selectedProfile) < profiles->profiles.size())
-        greeting += profiles->profiles[size_t(selectedProfile)]->name;
+    if (profileScreen.list && profileScreen.selected >= 0 && size_t(profileScreen.selected) < profileScreen.list->profiles.size())
+        greeting += profileScreen.list->profiles[size_t(profileScreen.selected)]->name;
     if (CRefPtr<CKMWindow> w = Widget(FormId::MainMenu, 1))
         static_cast<CKMStatic*>(w.Get())->SetString(greeting.c_str());
 }
 
 void CInterface::SetProfileText(const char* text, int pair)
 {
-    profileText = text ? text : "";
+    profileScreen.typedName = text ? text : "";
     if (CRefPtr<CKMWindow> w = Widget(FormId::NewProfile, 1))
-        static_cast<CKMStatic*>(w.Get())->SetString((profileText + "|").c_str());
+        static_cast<CKMStatic*>(w.Get())->SetString((profileScreen.typedName + "|").c_str());
     if (CRefPtr<CKMWindow> w = Widget(FormId::NewProfile, 2))
         w->SetVisible(pair ? 1 : 0);
     if (CRefPtr<CKMWindow> w = Widget(FormId::NewProfile, 4))
@@ -215,9 +215,9 @@ void CInterface::SetProfileText(const char* text, int pair)
     CRefPtr<CKMWindow> back = Widget(FormId::NewProfile, 2);
     if (ok && back)
     {
-        if (!okPlaced)
-            okRestX = ok->localPosition.x, okPlaced = true;
-        const float x = pair ? okRestX : std::floor((okRestX + back->localPosition.x) * 0.5f);
+        if (!profileScreen.okPlaced)
+            profileScreen.okRestX = ok->localPosition.x, profileScreen.okPlaced = true;
+        const float x = pair ? profileScreen.okRestX : std::floor((profileScreen.okRestX + back->localPosition.x) * 0.5f);
         form->SetChildPosition(ok, x, ok->localPosition.y, ok->localPosition.z);
     }
     char hint[256];
@@ -228,14 +228,14 @@ void CInterface::SetProfileText(const char* text, int pair)
 
 CRefPtr<CPlayerSettings> CInterface::SelectedPlayer() const
 {
-    if (!profiles || selectedProfile < 0 || selectedProfile >= static_cast<int>(profiles->profiles.size()))
+    if (!profileScreen.list || profileScreen.selected < 0 || profileScreen.selected >= static_cast<int>(profileScreen.list->profiles.size()))
         return CRefPtr<CPlayerSettings>();
-    return profiles->profiles[static_cast<size_t>(selectedProfile)];
+    return profileScreen.list->profiles[static_cast<size_t>(profileScreen.selected)];
 }
 
 void CInterface::SelectProfile(int index)
 {
-    selectedProfile = index;
+    profileScreen.selected = index;
     if (index >= 5)
-        profileScroll = index - 5;
+        profileScreen.scroll = index - 5;
 }

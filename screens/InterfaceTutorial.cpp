@@ -24,8 +24,8 @@ void CInterface::PlaceGroup(int group, int points, float x, float y)
 void CInterface::PlaceClickHere(float x, float y)
 {
     // The point the tip bobs over from now on.
-    arrowBaseX = x;
-    arrowBaseY = y;
+    tutorialPointers.arrowBaseX = x;
+    tutorialPointers.arrowBaseY = y;
     PlaceClickHereTip(x, y);
 }
 
@@ -86,7 +86,7 @@ void CInterface::HideAllGroups()
     for (const CWidgetGroup& g : Block(FormId::Tutorial).groups)
         for (const CRefPtr<CKMWindow>& w : g.widgets)
             w->SetVisible(0);
-    MoveTipNote(tipNoteRestX, tipNoteRestY);
+    MoveTipNote(tutorialPointers.tipNoteRestX, tutorialPointers.tipNoteRestY);
 }
 
 void CInterface::ShowGroup(int group)

@@ -11,6 +11,7 @@
 #include "platform/crt.h"
 #include "platform/d3d8/backend.h"
 #include "render/Device.h"
+#include "tests/field/play_field_test_state.h"
 #include "tests/support/recording_screen.h"
 #include "render/SpriteBatch.h"
 #include "hud/QuestLayout.h"
@@ -57,8 +58,8 @@ struct Scene : test_support::RecordingScreen
     {
         field->Reset(CPlayField::kPlayNormal);
         field->SetColourSet({0, 1, 2, 3, 4, 5, 6});
-        field->SetSteel(0.0f, field->SteelCount());
-        field->SetLocks(0.0f, field->LockCount());
+        CPlayFieldTestState(*field).SetSteel(0.0f, field->SteelCount());
+        CPlayFieldTestState(*field).SetLocks(0.0f, field->LockCount());
         field->SetLevel(CRefPtr<CLevel>(new CLevel()));
         field->Level()->isDefault = 0;
         field->Level()->beginRows = kOpening;

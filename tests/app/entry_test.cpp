@@ -25,10 +25,12 @@
 #include "hud/GemsBuffer.h"
 #include "saves/Profiles.h"
 #include "screens/Interface.h"
+#include "tests/screens/interface_test_state.h"
 #include "ui/KMStatic.h"
 #include "render/Device.h"
 #include "render/Font.h"
 #include "screens/Interface.h"
+#include "tests/screens/interface_test_state.h"
 
 namespace fs = std::filesystem;
 
@@ -471,8 +473,8 @@ TEST(Program, InitReadsTheUsersOptionsAndScrollsTheProfileListToThePlayer)
             return false;
         CGame& game = *g.Game();
         player = game.Player() ? game.Player()->name : "";
-        selected = game.Ui()->selectedProfile;
-        scroll = game.Ui()->profileScroll;
+        selected = TestState(*game.Ui()).SelectedProfile();
+        scroll = TestState(*game.Ui()).ProfileScroll();
         effects = game.graphicsOptions.effects;
         return true;
     });

@@ -17,6 +17,7 @@
 #include "game/Game.h"
 #include "saves/Profiles.h"
 #include "screens/Interface.h"
+#include "tests/screens/interface_test_state.h"
 #include "ui/KMCheckbox.h"
 #include "ui/KMScroller.h"
 
@@ -120,12 +121,12 @@ private:
 
 int SelectedIndex(CGame& g)
 {
-    return g.Ui() && g.Ui()->profiles ? g.Ui()->selectedProfile : -1;
+    return g.Ui() && g.Ui()->Profiles() ? TestState(*g.Ui()).SelectedProfile() : -1;
 }
 
 int IndexOf(CGame& g, const char* name)
 {
-    return g.Ui() && g.Ui()->profiles ? g.Ui()->profiles->Find(name) : -1;
+    return g.Ui() && g.Ui()->Profiles() ? g.Ui()->Profiles()->Find(name) : -1;
 }
 
 } // namespace
@@ -168,13 +169,13 @@ TEST(MenuRun, NewPlayerOptionsHighScoresAndHelpFromTheMainMenu)
                         g.Post(WM_CHAR, WPARAM(static_cast<unsigned char>(c)));
                 },
                 "menu_03_new_profile.png"});
-    script.Add({"confirm the name", [](CGame& g) { return g.Ui()->profileText == "Ivy Rook"; },
+    script.Add({"confirm the name", [](CGame& g) { return TestState(*g.Ui()).TypedName() == "Ivy Rook"; },
                 [](GameHarness& g) { ClickWidget(g, "NewProfile", 195); }, "menu_04_name_typed.png"});
     script.Add({"choose the new player",
                 [](CGame& g) { return Shown(g, "Profiles") && IndexOf(g, "Ivy Rook") >= 0; },
                 [](GameHarness& g) {
                     CGame& game = *g.Game();
-                    const int row = IndexOf(game, "Ivy Rook") - game.Ui()->profileScroll;
+                    const int row = IndexOf(game, "Ivy Rook") - TestState(*game.Ui()).ProfileScroll();
                     ClickWidget(g, "Profiles", kIdProfileRowFirst + row);
                 },
                 "menu_05_profiles_with_ivy.png"});
@@ -218,9 +219,9 @@ TEST(MenuRun, NewPlayerOptionsHighScoresAndHelpFromTheMainMenu)
                 [](GameHarness& g) { ClickWidget(g, "HighScores", 250); }, "menu_10_high_scores.png"});
     script.Add({"help", [](CGame& g) { return Shown(g, "MainMenu"); },
                 [](GameHarness& g) { ClickWidget(g, "MainMenu", 4); }, ""});
-    script.Add({"help: next page", [](CGame& g) { return Shown(g, "Help") && g.Ui()->helpPage == 1; },
+    script.Add({"help: next page", [](CGame& g) { return Shown(g, "Help") && TestState(*g.Ui()).HelpPage() == 1; },
                 [](GameHarness& g) { ClickWidget(g, "Help", 272); }, "menu_11_help_1.png"});
-    script.Add({"help: back to the menu", [](CGame& g) { return Shown(g, "Help") && g.Ui()->helpPage == 2; },
+    script.Add({"help: back to the menu", [](CGame& g) { return Shown(g, "Help") && TestState(*g.Ui()).HelpPage() == 2; },
                 [](GameHarness& g) { ClickWidget(g, "Help", 270); }, "menu_12_help_2.png"});
     script.Add({"main menu again", [](CGame& g) { return Shown(g, "MainMenu") && !Shown(g, "Help"); }, nullptr,
                 "menu_13_main_again.png"});
@@ -264,7 +265,7 @@ TEST(MenuRun, DeletingTheOnlyPlayerLeadsToTheFirstPlayerScreen)
     script.Add({"are you sure", [](CGame& g) { return Shown(g, "MsgBox"); },
                 [](GameHarness& g) { ClickWidget(g, "MsgBox", 202); }, "menu_20_delete_asked.png"});
     script.Add({"first player: type a name",
-                [](CGame& g) { return Shown(g, "NewProfile") && g.Ui()->profiles->profiles.empty(); },
+                [](CGame& g) { return Shown(g, "NewProfile") && g.Ui()->Profiles()->profiles.empty(); },
                 [](GameHarness& g) {
                     for (int i = 0; i < 12; ++i)
                         g.Post(WM_CHAR, 8);
@@ -272,7 +273,7 @@ TEST(MenuRun, DeletingTheOnlyPlayerLeadsToTheFirstPlayerScreen)
                         g.Post(WM_CHAR, WPARAM(c));
                 },
                 "menu_21_first_player.png"});
-    script.Add({"first player: Enter", [](CGame& g) { return g.Ui()->profileText == "Bo"; },
+    script.Add({"first player: Enter", [](CGame& g) { return TestState(*g.Ui()).TypedName() == "Bo"; },
                 [](GameHarness& g) { g.Key(VK_RETURN); }, ""});
     script.Add({"main menu as Bo",
                 [](CGame& g) { return Shown(g, "MainMenu") && g.Player() && g.Player()->name == "Bo"; }, nullptr,

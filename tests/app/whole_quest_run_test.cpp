@@ -46,6 +46,7 @@
 #include "screens/Interface.h"
 #include "screens/Shop.h"
 #include "tests/field/play_field_test_state.h"
+#include "tests/screens/interface_test_state.h"
 #include "totems/RedTotem.h"
 #include "totems/TotemsManager.h"
 #include "ui/KMScroller.h"
@@ -236,7 +237,7 @@ void WholeQuest::Profiles()
 {
     script.Add({"the first player's name", [](CGame& g) { return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "NewProfile"); },
                 [](GameHarness& g) { Type(g, "Quill"); }});
-    script.Add({"name typed", [](CGame& g) { return g.Ui()->profileText == "Quill"; }, [](GameHarness& g) { g.Key(VK_RETURN); },
+    script.Add({"name typed", [](CGame& g) { return TestState(*g.Ui()).TypedName() == "Quill"; }, [](GameHarness& g) { g.Key(VK_RETURN); },
                 Shot("first_player"), 0});
     script.Add({"profiles", [this](CGame& g) {
                     if (!MainMenuShown(g) || !g.Player())
@@ -249,18 +250,18 @@ void WholeQuest::Profiles()
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "Profiles", kIdProfileRowFirst); }});
     script.Add({"the second player's name", [](CGame& g) { return QuestScript::FormShown(g, "NewProfile"); },
                 [](GameHarness& g) { Type(g, "Ivy Rook"); }});
-    script.Add({"second name typed", [](CGame& g) { return g.Ui()->profileText == "Ivy Rook"; },
+    script.Add({"second name typed", [](CGame& g) { return TestState(*g.Ui()).TypedName() == "Ivy Rook"; },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "NewProfile", 195); }});
     script.Add({"choose the second player",
-                [](CGame& g) { return QuestScript::FormShown(g, "Profiles") && g.Ui()->profiles->Find("Ivy Rook") >= 0; },
+                [](CGame& g) { return QuestScript::FormShown(g, "Profiles") && g.Ui()->Profiles()->Find("Ivy Rook") >= 0; },
                 [](GameHarness& g) {
                     CGame& game = *g.Game();
-                    QuestScript::ClickWidget(g, "Profiles", kIdProfileRowFirst + game.Ui()->profiles->Find("Ivy Rook") - game.Ui()->profileScroll);
+                    QuestScript::ClickWidget(g, "Profiles", kIdProfileRowFirst + game.Ui()->Profiles()->Find("Ivy Rook") - TestState(*game.Ui()).ProfileScroll());
                 }});
     script.Add({"confirm Ivy Rook",
                 [this](CGame& g) {
-                    seen.profiles = int(g.Ui()->profiles->profiles.size());
-                    return g.Ui()->selectedProfile == g.Ui()->profiles->Find("Ivy Rook");
+                    seen.profiles = int(g.Ui()->Profiles()->profiles.size());
+                    return TestState(*g.Ui()).SelectedProfile() == g.Ui()->Profiles()->Find("Ivy Rook");
                 },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "Profiles", 180); }, Shot("second_player"), 0});
     script.Add({"main menu as Ivy Rook", [this](CGame& g) {

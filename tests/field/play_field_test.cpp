@@ -262,15 +262,15 @@ TEST_F(PlayFieldTest, TipEventStopsTheSandAndRestartsTheTipClock)
 
 TEST_F(PlayFieldTest, FrenzyQueuesItsEventShakesAndCounts)
 {
-    field->SetFrenzy(true);
-    field->SetFrenzy(true);
+    CPlayFieldTestState(*field).SetFrenzy(true);
+    CPlayFieldTestState(*field).SetFrenzy(true);
     EXPECT_EQ((std::vector<int32_t>{3, 3}), Codes(field->Events()));
     EXPECT_EQ(CSandHeap::kPouring, field->Sandbox()->heap->mode);
     EXPECT_FLOAT_EQ(8.0f, field->Shake().amplitude) << "kicks add up to the maximum only";
     EXPECT_EQ(2, field->Counters().second.GetInt(kCounterOperations));
     EXPECT_EQ(2, field->Counters().third.GetInt(kCounterOperations));
     EXPECT_EQ(0, field->Counters().first.GetInt(kCounterOperations));
-    field->SetFrenzy(false);
+    CPlayFieldTestState(*field).SetFrenzy(false);
     EXPECT_EQ(CSandHeap::kBuilding, field->Sandbox()->heap->mode);
     EXPECT_EQ(2u, field->Events().size());
 
@@ -318,7 +318,7 @@ TEST_F(PlayFieldTest, CellsAndBoardSpace)
 TEST_F(PlayFieldTest, ColourPicksFollowTheSteelChance)
 {
     field->SetColourSet({0, 3, 6});
-    field->SetSteel(0.0f, field->SteelCount());
+    CPlayFieldTestState(*field).SetSteel(0.0f, field->SteelCount());
     std::vector<int> seen(101, 0);
     for (int i = 0; i < 3000; ++i)
         ++seen[size_t(field->PickNewColour())];
@@ -326,20 +326,20 @@ TEST_F(PlayFieldTest, ColourPicksFollowTheSteelChance)
     for (int c : {0, 3, 6})
         EXPECT_NEAR(1000, seen[size_t(c)], 150) << c;
 
-    field->SetSteel(0.25f, field->SteelCount());
+    CPlayFieldTestState(*field).SetSteel(0.25f, field->SteelCount());
     int steel = 0;
     for (int i = 0; i < 4000; ++i)
         steel += field->PickNewColour() == CCap::kSteel ? 1 : 0;
     EXPECT_NEAR(1000, steel, 150);
 
     field->SetColourSet({4});
-    field->SetSteel(0.0f, field->SteelCount());
+    CPlayFieldTestState(*field).SetSteel(0.0f, field->SteelCount());
     for (int i = 0; i < 50; ++i)
         EXPECT_EQ(4, field->PickNewColour());
 
     // Certain steel: every pick is steel until the limit is reached, then the
     // colour set answers at once.
-    field->SetSteel(1.0f, 2);
+    CPlayFieldTestState(*field).SetSteel(1.0f, 2);
     EXPECT_EQ(CCap::kSteel, field->PickNewColour());
     EXPECT_EQ(CCap::kSteel, field->PickNewColourWithinLimit(1));
     for (int i = 0; i < 50; ++i)

@@ -53,6 +53,25 @@ public:
         field.gemsToCollect = n;
         return *this;
     }
+    // The refill's chance of steel and of locks, and how many each may place.
+    CPlayFieldTestState& SetSteel(float chance, int32_t count)
+    {
+        field.steelChance = chance;
+        field.steelCount = count;
+        return *this;
+    }
+    CPlayFieldTestState& SetLocks(float chance, int32_t count)
+    {
+        field.lockChance = chance;
+        field.lockCount = count;
+        return *this;
+    }
+    // The frenzy as the yellow totem or the sand glass turns it on or off.
+    CPlayFieldTestState& SetFrenzy(bool on)
+    {
+        field.SetFrenzy(on);
+        return *this;
+    }
     CPlayFieldTestState& SetInputLocked(int32_t locked)
     {
         field.inputLocked = locked;

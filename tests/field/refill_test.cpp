@@ -205,8 +205,8 @@ TEST_F(RefillTest, SteelAndLocksStayWithinTheirLimits)
     {
         field->Reset(CPlayField::kPlayNormal);
         field->RequestFill(CPlayField::kFillRandom);
-        field->SetSteel(k.steelChance, k.steelCount);
-        field->SetLocks(k.lockChance, k.lockCount);
+        CPlayFieldTestState(*field).SetSteel(k.steelChance, k.steelCount);
+        CPlayFieldTestState(*field).SetLocks(k.lockChance, k.lockCount);
         field->Refill(0, 0);
         EXPECT_EQ(k.steel, Count([](const CCap& c) { return c.colour == CCap::kSteel; }));
         EXPECT_EQ(k.locked, Count([](const CCap& c) { return c.lockCount > 0; }));
@@ -400,7 +400,7 @@ TEST_F(RefillTest, ARestoredSaveRefillsItsBoardAndItsTotemState)
     save.totemIndex = 5;
     field->SetSavedQuest(&save);
     field->RequestFill(CPlayField::kFillQuestSave);
-    field->SetSteel(0.5f, field->SteelCount());
+    CPlayFieldTestState(*field).SetSteel(0.5f, field->SteelCount());
     field->Refill(1, 1);
     std::string expected;
     for (const std::string& row : kFull)

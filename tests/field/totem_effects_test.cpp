@@ -178,7 +178,7 @@ TEST_F(TotemEffects, BlueStrikesOneCellOrSurveysTheSteel)
     board[1] = "5634s634";
     board[6] = "s4563456";
     SetBoard(board);
-    field->SetSteel(0.5f, 4);
+    CPlayFieldTestState(*field).SetSteel(0.5f, 4);
     Apply({Record(3, 0, 0, 1)});
     const MatchCall& call = lastMatch;
     EXPECT_EQ(3, call.colour);

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "backgrounds/BackgroundManager.h"
@@ -34,6 +36,7 @@
 #include "tests/game/game_with_board.h"
 #include "tests/game/statistics_test_state.h"
 #include "tests/screens/interface_fixture.h"
+#include "tests/screens/interface_test_state.h"
 #include "tests/support/log_file.h"
 
 namespace fs = std::filesystem;
@@ -1477,17 +1480,18 @@ TEST_F(QuestFlow, MessageBoxOkMovesTheWaitingStepOn)
 TEST_F(QuestFlow, ChoosingAProfileChecksTheSelectedIndex)
 {
     game->flow.SetState(kStateMenus);
-    game->Ui()->profiles.reset(new CProfileList(game->Folders().players));
-    game->Ui()->profiles->profiles.clear();
-    game->Ui()->profiles->profiles.push_back(CRefPtr<CPlayerSettings>(new CPlayerSettings("Bo")));
+    auto list = std::make_unique<CProfileList>(game->Folders().players);
+    list->profiles.clear();
+    list->profiles.push_back(CRefPtr<CPlayerSettings>(new CPlayerSettings("Bo")));
+    TestState(*game->Ui()).SetProfileList(std::move(list));
     CRefPtr<CPlayerSettings> before = game->Player();
     for (int index : {-1, 1, 7})
     {
-        game->Ui()->selectedProfile = index;
+        TestState(*game->Ui()).SetSelectedProfile(index);
         game->MenuCommand(kIdProfileChoose);
         EXPECT_EQ(before, game->Player()) << index;
     }
-    game->Ui()->selectedProfile = 0;
+    TestState(*game->Ui()).SetSelectedProfile(0);
     game->MenuCommand(kIdProfileChoose);
     EXPECT_EQ("Bo", game->Player()->name);
 }

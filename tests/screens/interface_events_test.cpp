@@ -17,6 +17,7 @@
 #include "screens/Interface.h"
 #include "hud/QuestLayout.h"
 #include "tests/screens/interface_fixture.h"
+#include "tests/screens/interface_test_state.h"
 #include "ui/KMCheckbox.h"
 #include "ui/KMScroller.h"
 
@@ -71,7 +72,7 @@ protected:
         for (float t = 0.0f; t < seconds - 1e-4f; t += 0.05f)
         {
             const int n = ui->Update(-1000.0f, -1000.0f, 0.05f);
-            all.insert(all.end(), ui->events.begin(), ui->events.begin() + n);
+            all.insert(all.end(), ui->Events().begin(), ui->Events().begin() + n);
         }
         return all;
     }
@@ -86,17 +87,17 @@ TEST_F(InterfaceEventsTest, GameCommandsComeBackByWidgetId)
     {
         EXPECT_EQ(0, Press(FormId::MainMenu, id)) << id;
         ASSERT_EQ(1, Click(FormId::MainMenu, id)) << id;
-        EXPECT_EQ(kUiEventClick, ui->events[0].kind);
-        EXPECT_EQ(id, ui->events[0].id);
+        EXPECT_EQ(kUiEventClick, ui->Events()[0].kind);
+        EXPECT_EQ(id, ui->Events()[0].id);
     }
     // The pause button reports its press and its click.
     Show(FormId::Quest);
     ASSERT_EQ(1, Press(FormId::Quest, 11));
-    EXPECT_EQ(kUiEventPress, ui->events[0].kind);
-    EXPECT_EQ(11, ui->events[0].id);
+    EXPECT_EQ(kUiEventPress, ui->Events()[0].kind);
+    EXPECT_EQ(11, ui->Events()[0].id);
     // A release elsewhere drops the press's records and clicks nothing.
     EXPECT_EQ(0, ui->OnMouseUp(-2000.0f, -2000.0f));
-    EXPECT_TRUE(ui->events.empty());
+    EXPECT_TRUE(ui->Events().empty());
 }
 
 TEST_F(InterfaceEventsTest, MenuButtonsTheInterfaceRunsItselfSwitchForms)
@@ -105,7 +106,7 @@ TEST_F(InterfaceEventsTest, MenuButtonsTheInterfaceRunsItselfSwitchForms)
     EXPECT_EQ(0, Click(FormId::MainMenu, 4));
     EXPECT_TRUE(ui->Form(FormId::Help)->visible);
     EXPECT_FALSE(ui->Form(FormId::Help)->enabled); // no input while it fades in
-    EXPECT_EQ(1, ui->helpPage);
+    EXPECT_EQ(1, TestState(*ui).HelpPage());
     const std::vector<InterfaceEvent> events = Run(0.3f);
     ASSERT_EQ(2u, events.size());
     EXPECT_EQ(kUiEventFadedOut, events[0].kind);
@@ -118,7 +119,7 @@ TEST_F(InterfaceEventsTest, MenuButtonsTheInterfaceRunsItselfSwitchForms)
 
     // The next page of help, and back to the menu.
     EXPECT_EQ(0, Click(FormId::Help, 272));
-    EXPECT_EQ(2, ui->helpPage);
+    EXPECT_EQ(2, TestState(*ui).HelpPage());
     EXPECT_TRUE(ui->Group(FormId::Help, 1).widgets[0]->visible);
     EXPECT_FALSE(ui->Group(FormId::Help, 0).widgets[0]->visible);
     EXPECT_EQ(0, Click(FormId::Help, 270));
@@ -153,12 +154,12 @@ TEST_F(InterfaceEventsTest, AFadeInAtRateTwoTakesHalfASecondAndReportsOnce)
 
 TEST_F(InterfaceEventsTest, ProfileRowsSelectRelativeToTheTopRow)
 {
-    ASSERT_EQ(7u, ui->profiles->profiles.size());
+    ASSERT_EQ(7u, ui->Profiles()->profiles.size());
     Show(FormId::Profiles);
-    ui->profileScroll = 3;
+    TestState(*ui).SetProfileScroll(3);
     ui->RefreshProfileRows();
     EXPECT_EQ(0, Press(FormId::Profiles, 187));
-    EXPECT_EQ(5, ui->selectedProfile);
+    EXPECT_EQ(5, TestState(*ui).SelectedProfile());
     const WidgetList& rows = ui->List(FormId::Profiles, 0);
     for (size_t r = 0; r < rows.size(); ++r)
         EXPECT_EQ(r == 2 ? 1 : 0, static_cast<CKMCheckbox*>(rows[r].Get())->checked) << r;
@@ -167,10 +168,10 @@ TEST_F(InterfaceEventsTest, ProfileRowsSelectRelativeToTheTopRow)
     EXPECT_FALSE(rows[5]->enabled);
 
     // With the new-player row on top, its press opens the name entry.
-    ui->profileScroll = -1;
+    TestState(*ui).SetProfileScroll(-1);
     ui->RefreshProfileRows();
     EXPECT_EQ(0, Press(FormId::Profiles, 185));
-    EXPECT_EQ(5, ui->selectedProfile);
+    EXPECT_EQ(5, TestState(*ui).SelectedProfile());
     EXPECT_TRUE(ui->Form(FormId::NewProfile)->visible);
     EXPECT_TRUE(ui->Widget(FormId::NewProfile, 2)->visible);
     EXPECT_FALSE(ui->Widget(FormId::NewProfile, 5)->visible);
@@ -180,10 +181,10 @@ TEST_F(InterfaceEventsTest, ProfileRowsSelectRelativeToTheTopRow)
     ui->Form(FormId::NewProfile)->SetVisible(0);
     Show(FormId::Profiles);
     Click(FormId::Profiles, 183);
-    EXPECT_EQ(-1, ui->profileScroll);
+    EXPECT_EQ(-1, TestState(*ui).ProfileScroll());
     for (int i = 0; i < 5; ++i)
         Click(FormId::Profiles, 184);
-    EXPECT_EQ(1, ui->profileScroll);
+    EXPECT_EQ(1, TestState(*ui).ProfileScroll());
 }
 
 TEST_F(InterfaceEventsTest, VolumeScrollersReportTheirThumbOnPressAndDrag)
@@ -193,16 +194,16 @@ TEST_F(InterfaceEventsTest, VolumeScrollersReportTheirThumbOnPressAndDrag)
     CRefPtr<CKMWindow> sound = Child(FormId::Options, kIdSoundVolume);
     const float right = sound->size.w * 0.3f;
     ASSERT_EQ(1, Press(FormId::Options, kIdSoundVolume, right));
-    EXPECT_EQ(kUiEventValueChanged, ui->events[0].kind);
-    EXPECT_EQ(kIdSoundVolume, ui->events[0].id);
-    const float pressed = ui->events[0].value;
+    EXPECT_EQ(kUiEventValueChanged, ui->Events()[0].kind);
+    EXPECT_EQ(kIdSoundVolume, ui->Events()[0].id);
+    const float pressed = ui->Events()[0].value;
     EXPECT_GT(pressed, 0.6f);
     EXPECT_FLOAT_EQ(static_cast<CKMScroller*>(sound.Get())->value, pressed);
     // Dragging left while held reports again from the frame's update.
     const int n = ui->Update(sound->worldPosition.x - right, sound->worldPosition.y, 0.05f);
     ASSERT_GE(n, 1);
-    EXPECT_EQ(kIdSoundVolume, ui->events[size_t(n) - 1].id);
-    EXPECT_LT(ui->events[size_t(n) - 1].value, pressed);
+    EXPECT_EQ(kIdSoundVolume, ui->Events()[size_t(n) - 1].id);
+    EXPECT_LT(ui->Events()[size_t(n) - 1].value, pressed);
     ui->OnMouseUp(sound->worldPosition.x - right, sound->worldPosition.y);
 }
 
@@ -213,7 +214,7 @@ TEST_F(InterfaceEventsTest, MessageBoxAnswersDependOnTheQuestionAsked)
     EXPECT_TRUE(ui->List(FormId::MsgBox, 2)[0]->visible);
     EXPECT_FALSE(ui->List(FormId::MsgBox, 0)[0]->visible);
     ASSERT_EQ(1, Click(FormId::MsgBox, 202));
-    EXPECT_EQ(202, ui->events[0].id);
+    EXPECT_EQ(202, ui->Events()[0].id);
     Run(1.0f);
     EXPECT_FALSE(ui->Form(FormId::MsgBox)->visible);
 
@@ -247,24 +248,24 @@ TEST_F(InterfaceEventsTest, TypedNamesBecomeProfilesOnce)
     EXPECT_TRUE(ui->Widget(FormId::NewProfile, 5)->visible);
     for (char c : std::string("  Zed#  "))
         ui->OnNameChar(c);
-    EXPECT_EQ("  Zed  ", ui->profileText);
+    EXPECT_EQ("  Zed  ", TestState(*ui).TypedName());
     ui->OnNameChar(char(168));
     ui->OnNameChar(8);
     for (int i = 0; i < 10; ++i)
         ui->OnNameChar('x');
-    EXPECT_EQ(12u, ui->profileText.size());
+    EXPECT_EQ(12u, TestState(*ui).TypedName().size());
     ui->OnNameChar(8);
     ui->OnNameChar(8);
     ui->OnNameChar(8);
     ui->OnNameChar(8);
     ui->OnNameChar(8);
-    EXPECT_EQ("  Zed  ", ui->profileText);
+    EXPECT_EQ("  Zed  ", TestState(*ui).TypedName());
 
     // Enter on the first-player screen makes the profile without its blanks.
     EXPECT_EQ(kKeyProfileCreated, ui->OnKeyDown(0x0D));
-    const int index = ui->profiles->Find("Zed");
+    const int index = ui->Profiles()->Find("Zed");
     ASSERT_GE(index, 0);
-    EXPECT_EQ(index, ui->selectedProfile);
+    EXPECT_EQ(index, TestState(*ui).SelectedProfile());
     EXPECT_TRUE(fs::exists(folders.players + "Zed"));
     EXPECT_TRUE(ui->Form(FormId::MainMenu)->visible);
 
@@ -273,28 +274,28 @@ TEST_F(InterfaceEventsTest, TypedNamesBecomeProfilesOnce)
     Show(FormId::NewProfile);
     ui->SetProfileText("zED", 0);
     EXPECT_EQ(0, ui->OnKeyDown(0x0D));
-    EXPECT_EQ(8u, ui->profiles->profiles.size());
+    EXPECT_EQ(8u, ui->Profiles()->profiles.size());
     ui->SetProfileText("   ", 0);
     EXPECT_EQ(0, ui->OnKeyDown(0x0D));
     // Keys do nothing while the form is not shown.
     ui->Form(FormId::NewProfile)->SetVisible(0);
     ui->OnNameChar('q');
-    EXPECT_EQ("", ui->profileText);
+    EXPECT_EQ("", TestState(*ui).TypedName());
 }
 
 TEST_F(InterfaceEventsTest, DeletingTheLastProfileAsksForANewName)
 {
     for (const char* name : {"Ann", "Bob", "Cid", "Dee", "Eve", "Fay"})
-        ui->profiles->Remove(name);
-    ASSERT_EQ(1u, ui->profiles->profiles.size());
-    ui->selectedProfile = 0;
+        TestState(*ui).ProfileList().Remove(name);
+    ASSERT_EQ(1u, ui->Profiles()->profiles.size());
+    TestState(*ui).SetSelectedProfile(0);
     Show(FormId::Profiles);
     EXPECT_EQ(0, Click(FormId::Profiles, 182));
     EXPECT_EQ(1, ui->MessageCode());
     EXPECT_FALSE(ui->Form(FormId::Profiles)->enabled);
     Run(1.0f);
     EXPECT_EQ(0, Click(FormId::MsgBox, 202));
-    EXPECT_TRUE(ui->profiles->profiles.empty());
+    EXPECT_TRUE(ui->Profiles()->profiles.empty());
     EXPECT_FALSE(fs::exists(folders.players + "Gus"));
     EXPECT_TRUE(ui->Form(FormId::NewProfile)->visible);
     EXPECT_FALSE(ui->Widget(FormId::NewProfile, 2)->visible);
@@ -304,21 +305,21 @@ TEST_F(InterfaceEventsTest, TheScoreCountsUpAndTheWarningFlashesThenStops)
 {
     ui->SetCounter(0, 0);
     ui->SetCounter(50000, 1);
-    EXPECT_EQ(0, ui->shownScore);
+    EXPECT_EQ(0, TestState(*ui).ShownScore());
     float seconds = 0.0f;
     int last = 0;
-    while (ui->shownScore != 50000 && seconds < 20.0f)
+    while (TestState(*ui).ShownScore() != 50000 && seconds < 20.0f)
     {
         ui->Update(-2000.0f, -2000.0f, 1.0f / 60.0f);
         seconds += 1.0f / 60.0f;
-        EXPECT_GE(ui->shownScore, last);
-        EXPECT_LE(ui->shownScore, 50000);
-        last = ui->shownScore;
+        EXPECT_GE(TestState(*ui).ShownScore(), last);
+        EXPECT_LE(TestState(*ui).ShownScore(), 50000);
+        last = TestState(*ui).ShownScore();
     }
     EXPECT_NEAR(9.0f, seconds, 0.5f);
     ui->SetCounter(49000, 1);
     Run(1.0f);
-    EXPECT_EQ(49000, ui->shownScore);
+    EXPECT_EQ(49000, TestState(*ui).ShownScore());
 
     const WidgetList& warning = ui->List(FormId::Quest, 2);
     ui->SetWarningPulse(1);
@@ -400,8 +401,8 @@ TEST_F(InterfaceEventsTest, TheTimeGaugeCutsItsQuartersToTheSector)
     }
     // Out-of-range times are clamped before they are kept; the tint follows the time.
     ui->PoseTimeGauge(1.7f, 1);
-    EXPECT_FLOAT_EQ(1.0f, ui->gaugePosition);
-    EXPECT_FLOAT_EQ(1.0f, ui->gaugeTarget);
+    EXPECT_FLOAT_EQ(1.0f, TestState(*ui).GaugePosition());
+    EXPECT_FLOAT_EQ(1.0f, TestState(*ui).GaugeTarget());
     ui->PoseTimeGauge(layout.greenEnd, 1);
     EXPECT_EQ(layout.gaugeAlpha | 0x00FF00u, quarters[0]->colour);
     ui->PoseTimeGauge(layout.yellowEnd, 1);
@@ -409,7 +410,7 @@ TEST_F(InterfaceEventsTest, TheTimeGaugeCutsItsQuartersToTheSector)
     // The gauge glides toward a new target at half a unit a second.
     ui->SetGaugeTarget(0.0f);
     Run(0.1f);
-    EXPECT_NEAR(layout.yellowEnd - 0.05f, ui->gaugePosition, 1e-4f);
+    EXPECT_NEAR(layout.yellowEnd - 0.05f, TestState(*ui).GaugePosition(), 1e-4f);
 
     // The shop's dial comes from its square of the controls picture.
     ui->PoseShopGauge(1.0f);
@@ -451,7 +452,7 @@ TEST_F(InterfaceEventsTest, LabelsAreFilledFromTheStringTable)
     EXPECT_EQ(9, ui->MessageCode());
 
     CHiscoresTable table;
-    ui->hiscores = &table;
+    ui->AttachHiscores(&table);
     ui->HighlightRow(0, 2);
     ui->FillHighScores(0);
     for (int i = 0; i < table.count; ++i)

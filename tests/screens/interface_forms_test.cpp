@@ -13,6 +13,7 @@
 #include "hud/QuestLayout.h"
 #include "tools/uigen/MapPath.h"
 #include "tests/screens/interface_fixture.h"
+#include "tests/screens/interface_test_state.h"
 #include "ui/KMStatic.h"
 
 namespace {
@@ -56,14 +57,14 @@ TEST_F(FormSetTest, ShippedFormsBuildWithEveryBinding)
     const std::string log = rec.Log();
     EXPECT_EQ(std::string::npos, log.find("Error")) << log;
     EXPECT_EQ(std::string::npos, log.find("Warning")) << log;
-    ASSERT_EQ(size_t(kFormCount), ui->forms.size());
-    ASSERT_EQ(size_t(kFormCount), ui->formsManager->forms.size());
+    ASSERT_EQ(size_t(kFormCount), TestState(*ui).LoadedForms().size());
+    ASSERT_EQ(size_t(kFormCount), ui->FormsManager()->forms.size());
     for (int i = 0; i < kFormCount; ++i)
     {
         ASSERT_TRUE(ui->FormAt(i)) << i;
         EXPECT_FALSE(ui->FormAt(i)->visible) << i;
     }
-    EXPECT_EQ(ui->Form(FormId::WinBox), ui->forms.back());
+    EXPECT_EQ(ui->Form(FormId::WinBox), TestState(*ui).LoadedForms().back());
     EXPECT_EQ(ui->FormAt(int(FormId::Quest)), ui->Form(FormId::Quest));
 
     // Every handle the screens address.
@@ -120,12 +121,12 @@ TEST_F(FormSetTest, ShippedFormsBuildWithEveryBinding)
     EXPECT_FALSE(overlay->visible);
     EXPECT_FALSE(overlay->active);
     EXPECT_EQ(4u, ui->List(FormId::Quest, 0)[3]->sprites[0]->corners.size());
-    ASSERT_EQ(40u, ui->storyTexts.size());
-    for (const std::string& text : ui->storyTexts)
+    ASSERT_EQ(40u, TestState(*ui).StoryTexts().size());
+    for (const std::string& text : TestState(*ui).StoryTexts())
         EXPECT_FALSE(text.empty());
-    EXPECT_EQ(-1, ui->profileScroll);
-    EXPECT_EQ(-1, ui->selectedProfile);
-    ASSERT_TRUE(ui->profiles);
+    EXPECT_EQ(-1, TestState(*ui).ProfileScroll());
+    EXPECT_EQ(-1, TestState(*ui).SelectedProfile());
+    ASSERT_TRUE(ui->Profiles());
 }
 
 // The map picture draws the road through the same points as the spots of the form.
@@ -228,7 +229,7 @@ TEST_F(FormSetTest, DialogsDrawOverTheirScreens)
 {
     ASSERT_EQ(1, ui->Load(folders, layout, params));
     auto order = [&](FormId form) {
-        const auto& list = ui->formsManager->forms;
+        const auto& list = ui->FormsManager()->forms;
         return std::find(list.begin(), list.end(), ui->Form(form)) - list.begin();
     };
     const FormId pairs[][2] = {{FormId::MainMenu, FormId::Options}, {FormId::Quest, FormId::GameMenu}, {FormId::Map, FormId::Newspaper},
@@ -247,7 +248,7 @@ TEST_F(FormSetTest, AFormWithoutABoundWidgetFailsNamingFormAndNumber)
     ASSERT_NE(std::string::npos, message);
     EXPECT_NE(std::string::npos, log.find("Element 1 not found", message));
     // The forms before it were built and stay; nothing after it was.
-    EXPECT_EQ(size_t(int(FormId::NewLevel) + 1), ui->forms.size());
+    EXPECT_EQ(size_t(int(FormId::NewLevel) + 1), TestState(*ui).LoadedForms().size());
     EXPECT_FALSE(ui->Form(FormId::GameMenu));
 }
 
@@ -328,11 +329,11 @@ TEST_F(MainMenuFilesTest, WithBothLogosTheyTakeTheCornerAndTheStoreLinkItsAddres
     WriteTga("fsdata/logo_na.png", 32, 32);
     WriteText("AppStoreURL.txt", "  https://example.org/orblight \n second line\n");
     ASSERT_EQ(1, ui->Load(folders, layout, params));
-    EXPECT_EQ(1, ui->logoFlag);
-    EXPECT_EQ(96, ui->logoWidth);
-    EXPECT_EQ(64, ui->logoHeight);
-    ASSERT_TRUE(ui->logoA);
-    ASSERT_TRUE(ui->logoB);
+    EXPECT_EQ(1, TestState(*ui).Logos().flag);
+    EXPECT_EQ(96, TestState(*ui).Logos().width);
+    EXPECT_EQ(64, TestState(*ui).Logos().height);
+    ASSERT_TRUE(TestState(*ui).Logos().pictureA);
+    ASSERT_TRUE(TestState(*ui).Logos().pictureB);
     EXPECT_TRUE(rec.device->GetTextureByName("fsdata\\logo_a.png"));
     CRefPtr<CKMWindow> a = ui->Widget(FormId::MainMenu, 11112);
     EXPECT_FALSE(a->visible);
@@ -343,7 +344,7 @@ TEST_F(MainMenuFilesTest, WithBothLogosTheyTakeTheCornerAndTheStoreLinkItsAddres
     EXPECT_FLOAT_EQ(64.0f, a->baseSize.h);
     EXPECT_FLOAT_EQ(512.0f - 16.0f - 48.0f, a->localPosition.x);
     EXPECT_FLOAT_EQ(-384.0f + 16.0f + 32.0f, a->localPosition.y);
-    EXPECT_EQ("https://example.org/orblight", ui->appStoreUrl);
+    EXPECT_EQ("https://example.org/orblight", TestState(*ui).AppStoreUrl());
     EXPECT_TRUE(ui->Widget(FormId::MainMenu, 3)->visible);
     EXPECT_TRUE(ui->Widget(FormId::MainMenu, 3)->active);
 }
@@ -353,12 +354,12 @@ TEST_F(MainMenuFilesTest, OneLogoIsNoLogoAndAShortAddressDisablesTheLink)
     WriteTga("fsdata/logo_a.png", 96, 64);
     WriteText("AppStoreURL.txt", "  ab  \n");
     ASSERT_EQ(1, ui->Load(folders, layout, params));
-    EXPECT_EQ(0, ui->logoFlag);
-    EXPECT_FALSE(ui->logoA);
+    EXPECT_EQ(0, TestState(*ui).Logos().flag);
+    EXPECT_FALSE(TestState(*ui).Logos().pictureA);
     EXPECT_FALSE(ui->Widget(FormId::MainMenu, 11112)->visible);
     EXPECT_FALSE(ui->Widget(FormId::MainMenu, 11113)->visible);
     EXPECT_FALSE(ui->Widget(FormId::MainMenu, kIdLogoHover)->visible);
-    EXPECT_TRUE(ui->appStoreUrl.empty());
+    EXPECT_TRUE(TestState(*ui).AppStoreUrl().empty());
     EXPECT_TRUE(ui->Widget(FormId::MainMenu, 3)->visible);
     EXPECT_FALSE(ui->Widget(FormId::MainMenu, 3)->active);
 }
@@ -378,10 +379,10 @@ TEST_F(MainMenuFilesTest, AStoreAddressWithWindowsLineEndsOpensTheSameLink)
                  {"\r\n", "", false}};
     for (const auto& c : cases)
     {
-        ui->appStoreUrl.clear();
+        TestState(*ui).ClearAppStoreUrl();
         WriteText("AppStoreURL.txt", c.text);
         ASSERT_EQ(1, ui->Load(folders, layout, params));
-        EXPECT_EQ(c.url, ui->appStoreUrl) << c.text;
+        EXPECT_EQ(c.url, TestState(*ui).AppStoreUrl()) << c.text;
         EXPECT_TRUE(ui->Widget(FormId::MainMenu, 3)->visible) << c.text;
         EXPECT_EQ(c.active, ui->Widget(FormId::MainMenu, 3)->active != 0) << c.text;
     }
@@ -400,14 +401,14 @@ TEST(StoryTest, HashLinesEndTheTextsAndTheFirstLineIsATitle)
     const std::string path = TempFolder("story") + "Story.txt";
     WriteText(path, "#\nA\nB\n#\nC\n");
     ASSERT_TRUE(ui.LoadStory(path.c_str()));
-    ASSERT_EQ(40u, ui.storyTexts.size());
-    EXPECT_EQ("A\nB\n", ui.storyTexts[0]);
-    EXPECT_EQ("C\n", ui.storyTexts[1]);
+    ASSERT_EQ(40u, TestState(ui).StoryTexts().size());
+    EXPECT_EQ("A\nB\n", TestState(ui).StoryTexts()[0]);
+    EXPECT_EQ("C\n", TestState(ui).StoryTexts()[1]);
     for (size_t i = 2; i < 40; ++i)
-        EXPECT_TRUE(ui.storyTexts[i].empty());
+        EXPECT_TRUE(TestState(ui).StoryTexts()[i].empty());
     EXPECT_FALSE(ui.LoadStory((path + ".missing").c_str()));
-    EXPECT_EQ(40u, ui.storyTexts.size());
-    EXPECT_TRUE(ui.storyTexts[0].empty());
+    EXPECT_EQ(40u, TestState(ui).StoryTexts().size());
+    EXPECT_TRUE(TestState(ui).StoryTexts()[0].empty());
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "screens/Interface.h"
 #include "hud/QuestLayout.h"
 #include "tests/screens/interface_fixture.h"
+#include "tests/screens/interface_test_state.h"
 #include "ui/KMCheckbox.h"
 #include "ui/KMStatic.h"
 
@@ -43,8 +44,8 @@ protected:
     {
         for (int i = 0; i < count; ++i)
             fs::create_directories(folders.players + Name(i));
-        ui->profiles->Scan();
-        ASSERT_EQ(size_t(count), ui->profiles->profiles.size());
+        TestState(*ui).ProfileList().Scan();
+        ASSERT_EQ(size_t(count), ui->Profiles()->profiles.size());
     }
 
     static std::string Name(int i) { return std::string("P") + char('0' + i / 10) + char('0' + i % 10); }
@@ -69,7 +70,7 @@ protected:
         for (float t = 0.0f; t < seconds - 1e-4f; t += step)
         {
             const int n = ui->Update(-2000.0f, -2000.0f, step);
-            all.insert(all.end(), ui->events.begin(), ui->events.begin() + n);
+            all.insert(all.end(), ui->Events().begin(), ui->Events().begin() + n);
         }
         return all;
     }
@@ -204,17 +205,17 @@ TEST_F(InterfaceScreensTest, PlainLevelsLeaveTheScoreLabelWhileTheCounterRuns)
     EXPECT_EQ("100", Caption(label)); // the count starts from what shows
     ui->SetQuestMode(1);
     Run(2.0f);
-    EXPECT_EQ(3000, ui->shownScore);
+    EXPECT_EQ(3000, TestState(*ui).ShownScore());
     EXPECT_EQ("100", Caption(label));
     // Nor does a new value reach label, counter or last value.
     ui->SetCounter(5, 0);
-    EXPECT_EQ(3000, ui->lastCounter);
-    EXPECT_EQ(3000, ui->shownScore);
+    EXPECT_EQ(3000, TestState(*ui).LastCounter());
+    EXPECT_EQ(3000, TestState(*ui).ShownScore());
     ui->SetQuestMode(0);
     // Counting down lands exactly on the target.
     ui->SetCounter(1200, 1);
     Run(2.0f);
-    EXPECT_EQ(1200, ui->shownScore);
+    EXPECT_EQ(1200, TestState(*ui).ShownScore());
     EXPECT_EQ("1200", Caption(label));
 }
 
@@ -285,54 +286,54 @@ TEST_F(InterfaceScreensTest, ProfileRowsScrollWithinTheListAndKeepTheChoiceInSig
     const std::string add = String(26);
     // No player at all: the new-player row alone takes input (and, as index -1 is
     // the selection too, shows checked).
-    ui->profileScroll = 2;
-    ui->selectedProfile = 0;
+    TestState(*ui).SetProfileScroll(2);
+    TestState(*ui).SetSelectedProfile(0);
     ui->RefreshProfileRows();
-    EXPECT_EQ(-1, ui->profileScroll);
-    EXPECT_EQ(-1, ui->selectedProfile);
+    EXPECT_EQ(-1, TestState(*ui).ProfileScroll());
+    EXPECT_EQ(-1, TestState(*ui).SelectedProfile());
     EXPECT_EQ((std::vector<std::string>{add + "*", "-", "-", "-", "-", "-"}), Rows(*ui));
 
     MakePlayers(10);
     Show(FormId::Profiles);
-    ui->profileScroll = -1;
-    ui->selectedProfile = 1;
+    TestState(*ui).SetProfileScroll(-1);
+    TestState(*ui).SetSelectedProfile(1);
     ui->RefreshProfileRows();
     EXPECT_EQ((std::vector<std::string>{add, "P00", "P01*", "P02", "P03", "P04"}), Rows(*ui));
     Click(FormId::Profiles, 183); // already at the top
-    EXPECT_EQ(-1, ui->profileScroll);
+    EXPECT_EQ(-1, TestState(*ui).ProfileScroll());
     for (int i = 0; i < 8; ++i)
         Click(FormId::Profiles, 184);
-    EXPECT_EQ(4, ui->profileScroll); // 10 - 4 = 6 rows: the last player is in the last row
+    EXPECT_EQ(4, TestState(*ui).ProfileScroll()); // 10 - 4 = 6 rows: the last player is in the last row
     EXPECT_EQ((std::vector<std::string>{"P04", "P05", "P06", "P07", "P08", "P09"}), Rows(*ui));
 
     // A choice out of sight below the rows is brought into the last row by OK.
-    ui->profileScroll = 0;
-    ui->selectedProfile = 8;
+    TestState(*ui).SetProfileScroll(0);
+    TestState(*ui).SetSelectedProfile(8);
     ASSERT_EQ(1, Click(FormId::Profiles, 180));
-    EXPECT_EQ(180, ui->events[0].id);
-    EXPECT_EQ(3, ui->profileScroll);
+    EXPECT_EQ(180, ui->Events()[0].id);
+    EXPECT_EQ(3, TestState(*ui).ProfileScroll());
     EXPECT_EQ("P08*", Rows(*ui)[5]);
     EXPECT_EQ(String(25) + "P08", Caption(ui->Widget(FormId::MainMenu, 1)));
 
     // The player of the main menu comes back with Back, and its row is in sight.
     Run(1.0f);
     Show(FormId::MainMenu);
-    ui->selectedProfile = 9;
+    TestState(*ui).SetSelectedProfile(9);
     EXPECT_EQ(0, Click(FormId::MainMenu, 6));
     Run(1.0f);
-    ui->selectedProfile = 2;
-    ui->profileScroll = 0;
+    TestState(*ui).SetSelectedProfile(2);
+    TestState(*ui).SetProfileScroll(0);
     ASSERT_EQ(1, Click(FormId::Profiles, 181));
-    EXPECT_EQ(181, ui->events[0].id);
-    EXPECT_EQ(9, ui->selectedProfile);
-    EXPECT_EQ(4, ui->profileScroll);
+    EXPECT_EQ(181, ui->Events()[0].id);
+    EXPECT_EQ(9, TestState(*ui).SelectedProfile());
+    EXPECT_EQ(4, TestState(*ui).ProfileScroll());
 
     // A selection past a shorter list is pulled back to its last player.
     for (int i = 4; i < 10; ++i)
-        ui->profiles->Remove(Name(i));
+        TestState(*ui).ProfileList().Remove(Name(i));
     ui->RefreshProfileRows();
-    EXPECT_EQ(3, ui->selectedProfile);
-    EXPECT_EQ(3, ui->profileScroll);
+    EXPECT_EQ(3, TestState(*ui).SelectedProfile());
+    EXPECT_EQ(3, TestState(*ui).ProfileScroll());
     EXPECT_EQ((std::vector<std::string>{"P03*", "-", "-", "-", "-", "-"}), Rows(*ui));
 }
 
@@ -341,21 +342,21 @@ TEST_F(InterfaceScreensTest, WithoutAChosenPlayerPlayAndDeleteDoNothing)
     MakePlayers(3);
     Run(0.05f);
     Show(FormId::Profiles);
-    ui->profileScroll = -1;
-    ui->selectedProfile = -1;
+    TestState(*ui).SetProfileScroll(-1);
+    TestState(*ui).SetSelectedProfile(-1);
     ui->RefreshProfileRows();
     EXPECT_EQ(0, Click(FormId::Profiles, 180));
     EXPECT_EQ(0, Click(FormId::Profiles, 182));
     EXPECT_FALSE(ui->Form(FormId::MsgBox)->visible);
     EXPECT_TRUE(ui->Form(FormId::Profiles)->enabled);
     EXPECT_TRUE(Run(1.0f).empty()); // nothing faded
-    EXPECT_EQ(3u, ui->profiles->profiles.size());
+    EXPECT_EQ(3u, ui->Profiles()->profiles.size());
     // A row chosen, the same buttons work.
     Click(FormId::Profiles, kIdProfileRowFirst + 2);
-    EXPECT_EQ(1, ui->selectedProfile);
+    EXPECT_EQ(1, TestState(*ui).SelectedProfile());
     // A second click on the chosen row leaves it chosen and checked.
     Click(FormId::Profiles, kIdProfileRowFirst + 2);
-    EXPECT_EQ(1, ui->selectedProfile);
+    EXPECT_EQ(1, TestState(*ui).SelectedProfile());
     EXPECT_EQ((std::vector<std::string>{String(26), "P00", "P01*", "P02", "-", "-"}), Rows(*ui));
     EXPECT_EQ(0, Click(FormId::Profiles, 182));
     EXPECT_EQ(1, ui->MessageCode());
@@ -368,7 +369,7 @@ TEST_F(InterfaceScreensTest, DeletingTakesOnlyTheChosenPlayersFolder)
     std::ofstream(folders.players + "P01/Settings.ini") << "[Main]\n";
     std::ofstream(root + "Keep.txt") << "beside the players folder";
     Show(FormId::Profiles);
-    ui->selectedProfile = 1;
+    TestState(*ui).SetSelectedProfile(1);
     Click(FormId::Profiles, 182);
     Run(0.5f);
     EXPECT_EQ(0, Click(FormId::MsgBox, 202));
@@ -376,8 +377,8 @@ TEST_F(InterfaceScreensTest, DeletingTakesOnlyTheChosenPlayersFolder)
     EXPECT_TRUE(fs::exists(folders.players + "P00"));
     EXPECT_TRUE(fs::exists(folders.players + "P02"));
     EXPECT_TRUE(fs::exists(root + "Keep.txt"));
-    EXPECT_EQ(0, ui->selectedProfile);
-    EXPECT_EQ(-1, ui->profileScroll);
+    EXPECT_EQ(0, TestState(*ui).SelectedProfile());
+    EXPECT_EQ(-1, TestState(*ui).ProfileScroll());
     EXPECT_TRUE(ui->Form(FormId::Profiles)->enabled);
 }
 
@@ -393,24 +394,24 @@ TEST_F(InterfaceScreensTest, APlayerThatCannotBeMadeKeepsTheDialogOpen)
         ui->Form(FormId::MainMenu)->SetVisible(0);
         ui->Form(FormId::Profiles)->SetVisible(0);
         ui->SetProfileText("Zed", 0);
-        ui->selectedProfile = 1;
+        TestState(*ui).SetSelectedProfile(1);
         const int result = clicked ? Click(FormId::NewProfile, 195) : ui->OnKeyDown(0x0D);
         EXPECT_EQ(0, result) << clicked;
         if (clicked)
         {
-            EXPECT_TRUE(ui->events.empty());
+            EXPECT_TRUE(ui->Events().empty());
         }
         EXPECT_TRUE(ui->Form(FormId::NewProfile)->visible) << clicked;
         EXPECT_FALSE(ui->Form(FormId::MainMenu)->visible) << clicked;
-        EXPECT_EQ(1, ui->selectedProfile) << clicked;
-        EXPECT_EQ(2u, ui->profiles->profiles.size());
+        EXPECT_EQ(1, TestState(*ui).SelectedProfile()) << clicked;
+        EXPECT_EQ(2u, ui->Profiles()->profiles.size());
     }
     EXPECT_NE(std::string::npos, rec.Log().find("Error! Unable to create Profile!Zed\n"));
 
     // Another name goes through.
     ui->SetProfileText("Amy", 0);
     EXPECT_EQ(kKeyProfileCreated, ui->OnKeyDown(0x0D));
-    EXPECT_EQ(0, ui->selectedProfile);
+    EXPECT_EQ(0, TestState(*ui).SelectedProfile());
 }
 
 TEST_F(InterfaceScreensTest, NameEntryKeepsOneLineOfAtMostTwelveAllowedCharacters)
@@ -421,31 +422,31 @@ TEST_F(InterfaceScreensTest, NameEntryKeepsOneLineOfAtMostTwelveAllowedCharacter
     EXPECT_EQ(String(27), Caption(ui->Widget(FormId::NewProfile, 3)));
     for (char c : std::string("a.b/c\\d:e\t*"))
         ui->OnNameChar(c);
-    EXPECT_EQ("abcde", ui->profileText); // no path or control characters
+    EXPECT_EQ("abcde", TestState(*ui).TypedName()); // no path or control characters
     EXPECT_EQ("abcde|", Caption(label));
     ui->OnNameChar(char(184));
     ui->OnNameChar(char(255));
     ui->OnNameChar('_');
     ui->OnNameChar('-');
     ui->OnNameChar(' ');
-    EXPECT_EQ(10u, ui->profileText.size());
+    EXPECT_EQ(10u, TestState(*ui).TypedName().size());
     ui->OnNameChar('1');
     ui->OnNameChar('2');
     ui->OnNameChar('3');
-    EXPECT_EQ(12u, ui->profileText.size());
-    EXPECT_EQ('2', ui->profileText.back());
+    EXPECT_EQ(12u, TestState(*ui).TypedName().size());
+    EXPECT_EQ('2', TestState(*ui).TypedName().back());
     // The left arrow takes back one character too; backspace on an empty name is nothing.
     ui->OnKeyDown(0x25);
-    EXPECT_EQ(11u, ui->profileText.size());
+    EXPECT_EQ(11u, TestState(*ui).TypedName().size());
     for (int i = 0; i < 14; ++i)
         ui->OnNameChar(8);
-    EXPECT_EQ("", ui->profileText);
+    EXPECT_EQ("", TestState(*ui).TypedName());
     EXPECT_EQ("|", Caption(label));
     // While the form fades in it takes no typing.
     ui->Form(FormId::NewProfile)->enabled = 0;
     ui->OnNameChar('x');
     EXPECT_EQ(0, ui->OnKeyDown(0x0D));
-    EXPECT_EQ("", ui->profileText);
+    EXPECT_EQ("", TestState(*ui).TypedName());
     // The first player's entry has no way back: OK moves to the middle, and back.
     CRefPtr<CKMWindow> ok = ui->Form(FormId::NewProfile)->FindChild(195);
     CRefPtr<CKMWindow> back = ui->Widget(FormId::NewProfile, 2);
@@ -499,7 +500,7 @@ TEST_F(InterfaceScreensTest, PagesSwapTheirPictureOnlyWhenItChanges)
     {
         ui->ShowHelpPage(page);
         EXPECT_EQ(folders.graphics + "HelpPage2.jpg", help->fileName) << page;
-        EXPECT_EQ(page, ui->helpPage);
+        EXPECT_EQ(page, TestState(*ui).HelpPage());
         for (size_t g = 0; g < ui->Block(FormId::Help).groups.size(); ++g)
             for (const CRefPtr<CKMWindow>& w : ui->Group(FormId::Help, int(g)).widgets)
                 EXPECT_FALSE(w->visible) << page << " group " << g;

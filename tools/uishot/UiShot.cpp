@@ -211,7 +211,7 @@ int main(int argc, char** argv)
             if (screen == "HighScores")
             {
                 static CHiscoresTable table;
-                ui->hiscores = &table;
+                ui->AttachHiscores(&table);
                 ui->HighlightRow(0, 3);
                 ui->FillHighScores(0);
             }
@@ -224,8 +224,7 @@ int main(int argc, char** argv)
                 SetText(*ui, FormId::Tutorial, 100, "Swap adjacent tokens\nto create rows of 3 or more");
                 const float cx = layout.boardX + 4.0f * layout.cellWidth, cy = layout.boardY - 4.5f * layout.cellHeight;
                 ui->PlaceSwapThese(cx, cy);
-                ui->arrowBaseX = cx + layout.cellWidth * 0.5f;
-                ui->arrowBaseY = cy + layout.cellHeight * 0.25f;
+                ui->PlaceClickHere(cx + layout.cellWidth * 0.5f, cy + layout.cellHeight * 0.25f);
                 CRefPtr<CKMWindow> note = ui->Group(FormId::Tutorial, 0).widgets[0];
                 ui->Form(FormId::Tutorial)->SetChildPosition(note, cx, cy - 140.0f, note->localPosition.z);
                 CRefPtr<CKMWindow> text = ui->Widget(FormId::Tutorial, 100);
