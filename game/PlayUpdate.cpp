@@ -70,7 +70,7 @@ void CGame::UpdateSubState(float dt, bool tutorialBlocks)
     case kSubStateLevelComplete:
         return UpdateLevelComplete(dt);
     case kSubStateStatistics:
-        return UpdateLevelStatistics(dt);
+        return statisticsScreen.Update(dt);
     case kSubStateAfterLevel:
         return UpdateAfterLevel(dt);
     case kSubStateMap:
@@ -86,7 +86,7 @@ void CGame::UpdateSubState(float dt, bool tutorialBlocks)
     case kSubStateGameOver:
         return playScreen.UpdateGameOver(dt);
     case kSubStateChallenge:
-        return UpdateChallengeScreen(dt);
+        return challengeScreen.Update(dt);
     default:
         return;
     }
@@ -172,7 +172,7 @@ void CGame::UpdateLevelComplete(float dt)
     else if (PhaseIs(LevelCompletePhase::ShowResults) && flow.StateTimer() >= 0.5f && !TokensLeaving())
     {
         HidePlayPanels();
-        ShowLevelResults(0);
+        statisticsScreen.SumUp();
         ui->FadeInForm(ui->Form(FormId::Statistics), 2.0f);
         NextPhase(LevelCompletePhase::EnterStatistics);
     }
@@ -491,7 +491,7 @@ void CGame::HandleBoardEvent(const CPlayFieldEvent& event)
     case kEventRoundEnded:
     case kEventChallengeEnded:
     case kEventChallengeMissed:
-        HandleChallengeEvent(event);
+        challengeScreen.HandleEvent(event);
         break;
     default:
         // 10 asks nothing.
