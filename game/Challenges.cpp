@@ -502,7 +502,7 @@ void CGame::GiveChallengeVerdict()
         if (soundBank)
             soundBank->Play(soundBank->BonusStar, 0, 0);
         if (shop)
-            ++shop->items.freeStars;
+            shop->AddFreeStar();
         NextPhase(ChallengePhase::Won);
         return;
     }
