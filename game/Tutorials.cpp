@@ -188,9 +188,12 @@ void ShowTipToken(CInterface& ui, const CPlayField& field, const std::string& me
 void ShowTipGroups(CInterface& ui, const std::string& message, int group)
 {
     ui.HideAllGroups();
+    // The note (group 0) and the window (group 1) each carry a label of their own: the
+    // message goes on both, so that the group shown never keeps an earlier tip's text.
     if (!message.empty())
-        if (CRefPtr<CKMWindow> label = ui.Widget(FormId::Tutorial, 101))
-            SetWidgetText(label, message.c_str());
+        for (int number : {100, 101})
+            if (CRefPtr<CKMWindow> label = ui.Widget(FormId::Tutorial, number))
+                SetWidgetText(label, message.c_str());
     ui.ShowGroup(group);
     ui.FadeInForm(ui.Form(FormId::Tutorial), 5.0f);
 }

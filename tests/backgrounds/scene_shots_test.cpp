@@ -105,7 +105,7 @@ TEST_F(SceneShotsTest, MainMenuPictureMovesOverAFewSeconds)
     EXPECT_GT(Differing(second, third), 2000);
 }
 
-// The museum's, jungle's and valley's last gem lights in its empty socket with its
+// The museum's, jungle's and valley's last gem lights at its place with its
 // finale: the museum's map unrolls under the sixth flare, the others' last flare grows.
 TEST_F(SceneShotsTest, LevelScenesLightTheirLastGemAndTheirFinale)
 {

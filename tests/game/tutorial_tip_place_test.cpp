@@ -3,17 +3,22 @@
 // two cells, of the line of tokens the swap makes and of the pointers over it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/StringIds.h"
+#include "engine/StringTable.h"
 #include "field/PlayField.h"
 #include "game/Game.h"
 #include "saves/Profiles.h"
 #include "screens/Interface.h"
 #include "tests/game/game_with_board.h"
 #include "tests/screens/interface_fixture.h"
+#include "ui/KMStatic.h"
 
 namespace {
 
@@ -134,6 +139,27 @@ TEST_F(TutorialTipPlace, EveryTipWithASwapLeavesItsCellsItsLineAndItsPointersInS
         EXPECT_LE(note.top, board.Origin()[1] + 1.0f);
         EXPECT_GE(note.bottom, board.Origin()[1] - 8 * board.CellHeight() - 1.0f);
     }
+}
+
+// A wrong swap's tip shows on the note that the swap tips use: the note carries the
+// wrong swap's own text, never the text of the tip shown before it.
+TEST_F(TutorialTipPlace, TheWrongSwapTipShowsItsOwnTextOnTheNote)
+{
+    LayOut(1, "l1.lvl");
+    if (HasFatalFailure())
+        return;
+    game->ShowTutorialStep(TutorialTip::Base, CPlayField::kTipBasePageMessage);
+    game->ShowTutorialStep(TutorialTip::Wrong, 0);
+    CRefPtr<CKMWindow> note = ui->Widget(FormId::Tutorial, 100);
+    ASSERT_TRUE(note);
+    char wrong[256] = "";
+    GetStringById(kStringTipWrong, wrong, sizeof(wrong));
+    // The label keeps the text as laid out: its line breaks and spaces aside, the same.
+    auto letters = [](std::string s) {
+        s.erase(std::remove_if(s.begin(), s.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }), s.end());
+        return s;
+    };
+    EXPECT_EQ(letters(wrong), letters(static_cast<CKMStatic*>(note.Get())->MainText()->text));
 }
 
 }  // namespace

@@ -137,6 +137,68 @@ TEST_F(ShippedTextFit, EveryMessageBoxTextFitsAboveItsButtons)
     }
 }
 
+// The body texts the game puts into the message box besides those above: the shop's
+// first tip, and the question before a player with the longest name is deleted.
+TEST_F(ShippedTextFit, TheShopTipAndTheDeleteQuestionFitAboveTheirButtons)
+{
+    MessageBoxBody box;
+    ReadMessageBoxBody(box);
+    if (HasFatalFailure())
+        return;
+    const CFormElementDesc* body = box.element;
+    char remove[256];
+    std::snprintf(remove, sizeof(remove), StringById(31).c_str(), "WWWWWWWWWWWW");
+    for (const std::string& text : {StringById(44), std::string(remove)})
+    {
+        SCOPED_TRACE(text);
+        const Extent ink = Measure(fonts[box.font], box.scale, body->specialWidth * body->charScale[0], body->interval, text);
+        EXPECT_LE(ink.width, body->size[0] + kSlack);
+        EXPECT_LE(ink.height, body->size[1] + kSlack);
+    }
+}
+
+// The captions the game puts over the message box at run time, each at its widest: a
+// life lost, the quest gone back to a shop, the game over, a new high score and the
+// bonus levels' rule titles. Each stays inside the panel's sides and above its buttons
+// (the box shows no body text under a caption of two lines).
+TEST_F(ShippedTextFit, EveryMessageBoxCaptionStaysInsideThePanelAboveItsButtons)
+{
+    MessageBoxBody box;
+    ReadMessageBoxBody(box);
+    if (HasFatalFailure())
+        return;
+    const CFormElementDesc* caption = nullptr;
+    float buttonsTop = box.form.size[1];
+    for (const CRefPtr<CFormElementDesc>& e : box.form.elements)
+    {
+        if (e->hasText && e->interrupt == 1)
+            caption = e.Get();
+        else if (e->interrupt >= 100)
+            buttonsTop = std::min(buttonsTop, e->position[1]);
+    }
+    ASSERT_NE(nullptr, caption);
+    const size_t f = FontOf(*caption);
+    const float scale = caption->charScale[0] * fonts[f]->GetBaseSize() * 1024.0f / box.form.screenWidth;
+    const float rim = box.form.hTile[1];  // the thickness of the panel's side tiles
+    char quest[256];
+    std::snprintf(quest, sizeof(quest), StringById(57).c_str(), 5, 10);
+    const std::vector<std::string> captions = {
+        StringById(54) + "\n" + StringById(55), StringById(56) + "\n" + quest,
+        StringById(54) + "\n" + StringById(58), StringById(13) + "\n" + StringById(58),
+        StringById(61), StringById(49), StringById(50), StringById(51), StringById(52)};
+    for (const std::string& text : captions)
+    {
+        SCOPED_TRACE(text);
+        const Extent ink = Measure(fonts[f], scale, 0, caption->interval, text);
+        const float centreX = caption->position[0] + caption->size[0] / 2;
+        EXPECT_GE(centreX - ink.width / 2, rim - kSlack) << "runs onto the panel's left side";
+        EXPECT_LE(centreX + ink.width / 2, box.form.size[0] - rim + kSlack) << "runs onto the panel's right side";
+        // The first line stands centred on the caption's box; further lines go down.
+        const float top = caption->position[1] + caption->size[1] / 2 - scale / 2;
+        EXPECT_LE(top + ink.height, buttonsTop) << "runs down onto the buttons";
+    }
+}
+
 // A sentence that the message box wraps does not leave one word alone on its last
 // line ("...the quest you have\nsaved." read as a mistake).
 TEST_F(ShippedTextFit, NoMessageBoxTextLeavesAWordAloneOnAWrappedLine)

@@ -193,7 +193,8 @@ bool PaintJungle(const std::filesystem::path& gfx)
                                           {C(230, 40, 40), C(250, 170, 30), C(60, 200, 70), C(50, 120, 240),
                                            C(190, 70, 230), C(40, 210, 220)},
                                           526, 880, 192, 44,
-                                          {{440, 150}, {520, 135}, {600, 125}, {680, 125}, {760, 135}, {840, 150}}});
+                                          {{440, 150}, {520, 135}, {600, 125}, {680, 125}, {760, 135}, {840, 150}},
+                                          false});
     WriteFlareRays(gfx, "JungleFlareRays", 18, 9u, C(230, 255, 200));
     return WriteRgb(gfx / "Jungle.jpg", picture) && PaintFog(gfx) && PaintFogMask(gfx) && PaintFlashMask(gfx);
 }
