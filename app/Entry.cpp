@@ -104,7 +104,7 @@ int RunFrame(DWORD step)
         if (!g_minimised)
         {
             g_minimised = 1;
-            if (!game.splash.running && game.Music())
+            if (!game.Startup().SplashRunning() && game.Music())
                 game.Music()->Pause();
         }
         result = game.Frame(0.0f, game.display.fullScreen != 0, 1);
@@ -114,7 +114,7 @@ int RunFrame(DWORD step)
         if (g_minimised)
         {
             g_minimised = 0;
-            if (!game.splash.running && game.Music())
+            if (!game.Startup().SplashRunning() && game.Music())
                 game.Music()->Resume();
         }
         result = game.Frame(static_cast<float>(step / 1000.0), 1, 0);
@@ -172,7 +172,7 @@ void OnKeyDown(WPARAM key)
 LRESULT CALLBACK MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     CGame* game = g_game.Get();
-    const bool splash = game && game->splash.running;
+    const bool splash = game && game->Startup().SplashRunning();
     const int x = static_cast<int>(static_cast<int16_t>(lParam & 0xFFFF));
     const int y = static_cast<int>(static_cast<int16_t>((lParam >> 16) & 0xFFFF));
     switch (msg)
@@ -442,17 +442,9 @@ bool StartGame(CRefPtr<CRenderer>& renderer)
     if (started)
     {
         LogText("Ok\n");
-        if (g_game->splash.firstImagePresent || g_game->splash.secondImagePresent)
+        // Init's loading runs under the splash pictures; with none to show, Init runs now.
+        if (!g_game->Startup().StartSplash())
         {
-            g_game->splash.running = 1;
-            g_game->splash.phase = g_game->splash.firstImagePresent ? SplashPhase::FirstFadeIn : SplashPhase::SecondFadeIn;
-            g_game->splash.timer = 0.0f;
-            // Init's loading runs while the splash pictures stand still.
-            g_game->loading.duringSplash = 1;
-        }
-        else
-        {
-            g_game->splash.running = 0;
             LogText("Init stuf...");
             started = CallGameInit() != 0;
             if (started)

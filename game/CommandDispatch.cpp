@@ -278,7 +278,7 @@ void CGame::OpenGameMenu()
 void CGame::ShowMapAfterLevel()
 {
     // A bonus level comes between some levels and the map.
-    if (board && OpenChallengeOfLevel())
+    if (board && challengeScreen.OpenForLevel())
         return;
     ui->FadeOutForm(ui->Form(FormId::Statistics), 2.0f);
     ui->FadeOutForm(ui->Form(FormId::Quest), 2.0f);

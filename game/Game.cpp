@@ -42,9 +42,7 @@ CGame::~CGame()
     // Everything that draws through the device goes before the renderer, and the
     // game's own device handle after it, so that no resource outlives its device.
     frameModules.Reset();
-    loading.image.Reset();
-    splash.firstImage.Reset();
-    splash.secondImage.Reset();
+    startup.ReleasePictures();
     trophyScreen = CTrophyScreen();
     trophies.Reset();
     bestTimes.Reset();
@@ -114,17 +112,6 @@ void CGame::PolledMouse(float* x, float* y) const
     RECT client{0, 0, 0, 0};
     GetClientRect(display.window, &client);
     MapCursor(cursor.x, cursor.y, client.right, client.bottom, x, y);
-}
-
-bool CGame::SkipLogoGroup()
-{
-    // A click or key during the start-up sequence drops the logo group on show.
-    const StartupPhase step = flow.Phase().As<StartupPhase>();
-    if (flow.State() != kStateStartup || step < StartupPhase::FirstGroup ||
-        LogoGroupStepOf(step) != LogoGroupStep::GroupHold)
-        return false;
-    flow.SetTimer(questLayout.splashLifeTime);
-    return true;
 }
 
 void CGame::SetFps(float value)

@@ -5,7 +5,10 @@
 // renderer and holds it through the only long-lived counted handle; PreInit and Init
 // fill it, and its destructor releases everything before the renderer goes. The modules
 // are its own (callers reach them through the accessors); its state lies in named parts
-// (GameParts.h, GameFlow.h), each changed by the steps its comment names.
+// (GameParts.h, GameFlow.h), each changed by the steps its comment names. The start-up,
+// the bonus level and the level statistics are screens of their own (Startup.h,
+// ChallengeScreen.h, StatisticsScreen.h), which keep their parts to themselves; the
+// game holds them and hands them their frames, events and clicks.
 #pragma once
 
 #include <cstdint>
@@ -17,10 +20,13 @@
 #include "board/LevelParams.h"
 #include "engine/DataFolders.h"
 #include "engine/RefPtr.h"
+#include "game/ChallengeScreen.h"
 #include "game/Frame.h"
 #include "game/GameFlow.h"
 #include "game/GamePhases.h"
 #include "game/GameParts.h"
+#include "game/Startup.h"
+#include "game/StatisticsScreen.h"
 #include "game/TrophyScreen.h"
 #include "saves/HighScores.h"
 #include "saves/TutorialTips.h"
@@ -124,7 +130,15 @@ public:
     // When the splash ends in the middle of the first run's sound conversion, the
     // conversion runs to its end first: its messages keep lines of their own, ahead
     // of Init's line in the log.
-    void FinishSoundConversion();
+    void FinishSoundConversion() { startup.FinishSoundConversion(); }
+    // The work of one of Init's loading steps: the modules it makes. The start-up
+    // runs the steps in their order.
+    LoadingResult RunInitStep(LoadingStep step);
+    // The first run's sound conversion is under way.
+    bool ConvertingSounds() const { return soundConversion != nullptr; }
+    // The splash, the loading and the start-up state (Startup.h): PreInit, the program
+    // entry, Init and the frame drive them.
+    CStartup& Startup() { return startup; }
     int LoadAdditionalFonts();
 
     // One frame: the splash sequence before Init, else the update of every animation,
@@ -201,10 +215,6 @@ public:
     void CheckExtraLife();
     void SpendLifeForShuffle(int icon);
     void UpdateMapFlag(float dt);
-    void UpdateLevelStatistics(float dt);
-    void FinishLevelStatistics();
-    void ShowLevelResults(int reveal);
-    bool IsUnearnedBadge(int number) const;
     void ShuffleBoard(float time);
 
     // Saves (SaveSlots.cpp).
@@ -256,21 +266,16 @@ public:
     int StartGameOver();
     void ShowTrophies(int open);
 
-    // Bonus levels (Challenges.cpp). The opener of the challenge the schedule
-    // names after the level just won: 0 when the level has none.
-    int OpenChallengeOfLevel();
-    void OpenMemoryChallenge(int number, int tier);
-    void OpenAccuracyChallenge(int number, int tier);
-    void OpenAttentionChallenge(int number, int tier);
-    void OpenReactionChallenge(int number, int tier);
-    void HandleChallengeEvent(const CPlayFieldEvent& event);
-    // A left click on the challenge screen; taken when a widget took it.
-    void ChallengeClick(float x, float y, bool taken);
-    // The "Stop!" command of the reaction challenge: 0 when it cannot be given.
-    int StopReaction(float x, float y);
-    int IsChallengeWon() const;
-    // A level left from the challenge screen puts its challenge to rest.
-    void CloseChallengeOnReset();
+    // The bonus level's screen (ChallengeScreen.h): the commands open it, the play
+    // update and the input hand it its frames, events and clicks.
+    CChallengeScreen& ChallengeScreen() { return challengeScreen; }
+    // The won level's statistics (StatisticsScreen.h): the level's end sums the level
+    // up, the play update runs their steps and a click finishes them.
+    CStatisticsScreen& StatisticsScreen() { return statisticsScreen; }
+    // Steps of the play screen that the bonus level's end shares: the play panels
+    // hide, and the totems beside the board and their plinth go with the screen.
+    void HidePlayPanels();
+    void FadeOutTotems();
 
     // The mouse in game units: x -512..512 across the 4:3 area, y 384 (top) .. -384.
     void PolledMouse(float* x, float* y) const;
@@ -289,6 +294,8 @@ public:
         bool (*skipDrawing)(CGame& game) = nullptr;
     };
     static Hooks& GetHooks();
+    // Shows the frame drawn, after the hook that looks at it.
+    void Present();
 
     // The game's modules, made by Init (the renderer comes from the program entry) and
     // released by the destructor; empty until made. Callers use a module through its
@@ -309,6 +316,7 @@ public:
     static constexpr int kAwardBatch = 2, kAwardParticles = 5, kAwardList = 3, kBackdropList = 1;
     const CRefPtr<CSpriteList>& SpriteList(int which) const { return spriteLists[which]; }
     const CRefPtr<CTexture>& ScreenTexture(int which) const { return screenTextures[which]; }
+    const CRefPtr<CTexture>& EffectTexture(int which) const { return effectTextures[which]; }
     const std::vector<CRefPtr<CFont>>& Fonts() const { return fonts; }
     const CRefPtr<CTextSet>& TextSet() const { return textSet; }
     const CRefPtr<CInterface>& Ui() const { return ui; }
@@ -327,6 +335,7 @@ public:
     const CRefPtr<CShop>& Shop() const { return shop; }
     const CRefPtr<CStarEffect>& StarEffect() const { return starEffect; }
     const CRefPtr<CLossEffect>& LossEffect() const { return lossEffect; }
+    const CRefPtr<CBestResults>& BestScores() const { return bestScores; }
     const CRefPtr<CBestResults>& BestTimes() const { return bestTimes; }
     const CRefPtr<CTrophies>& Trophies() const { return trophies; }
     CTrophyScreen& TrophyScreen() { return trophyScreen; }
@@ -371,8 +380,6 @@ public:
     // The game's state in parts (GameParts.h and GameFlow.h say who changes each).
     CDisplayState display;
     CVideoModeChoice videoModes;
-    CSplash splash;
-    CLoading loading;
     CPointer pointer;
 
     // The state machine: state, sub-state, phase and state timer.
@@ -380,14 +387,12 @@ public:
     // The quest in play and its statistics.
     CQuestProgress quest;
     CQuestStatistics questStats;
-    // Play: the clock, the challenge, the life-lost sequence, hints and the quest record's refresh.
-    CChallengeRun challenge;
+    // Play: the clock, the life-lost sequence, hints and the quest record's refresh.
     CLevelClock levelClock;
     CLossSequence loss;
     CHintTimers hints;
     CQuestRecordRefresh recordRefresh;
     CShopVisit shopVisit;
-    CLevelSummary summary;
 
     // Moves to the next phase of the current sequence with its timer at 0.
     template <class Phase>
@@ -453,6 +458,11 @@ private:
     CRefPtr<CBestResults> bestTimes;
     CRefPtr<CTrophies> trophies;
     CTrophyScreen trophyScreen;  // shows `trophies`
+    CChallengeScreen challengeScreen{*this};
+    CStartup startup{*this};
+    CStatisticsScreen statisticsScreen{*this};
+    // The first run's sound conversion, from the sound bank's start to the sounds' load.
+    std::unique_ptr<CSoundConversion> soundConversion;
 
     // Steps of resuming a quest from its record (LevelStart.cpp); a retry goes back
     // through the shop before the level.
@@ -489,33 +499,6 @@ private:
     void UpdateShop(float dt);
     // The autosave a shop visit makes on its first settled frame.
     void SaveAtShop();
-    // Steps of the challenge screen (Challenges.cpp).
-    void SetChallengeClock(float seconds);
-    void EnterChallenge(LevelKind kind);
-    void UpdateChallengeScreen(float dt);
-    void ShowChallengeForm();
-    void ShowChallengeRules();
-    void StartChallengePlay();
-    void RunChallengeClock(float dt);
-    void EndChallengeAtTimeUp();
-    void ShowStopButtons(int show);
-    void ShowChallengeMessage(int text, int style, float displayTime);
-    void ShowChallengeMessage(const std::string& text, int style, float displayTime);
-    void ChallengeSucceeded();
-    void ChallengePrompt(int32_t which);
-    // The memory round's found tokens go to the sand glass and its plates fly off.
-    void CollectMemoryRound();
-    // A round ended: the memory challenge's next round or the attention
-    // challenge's next try; 0 when the verdict is due.
-    int StartNextChallengeRound();
-    void GiveChallengeVerdict();
-    void ResetRunningChallenge();
-    void ReleaseChallenge();
-    void LeaveChallengeForMap();
-    void CloseChallengeTrophies();
-    void HidePlayPanels();
-    // The totems beside the board and their plinth go with the play screen.
-    void FadeOutTotems();
     void ClearBoardUnderTheBox();
     void ShowLevelTitle();
     void StartLevelPlay();
@@ -536,41 +519,18 @@ private:
     void MakeShop();
     void AnswerMessage();
     void ShopCommand(int id);
-    // Steps of the level statistics (GamePanels.cpp).
-    void RevealStatisticsRow(int row, StatisticsPhase next);
-    // A row's pop (with its sound), and the new best's burst (with its sound).
-    void PopStatisticsRow(int row);
-    void PopStatistics(float x, float y, float z, float width, float height);
-    void BurstNewBest(int row);
-    void CountTimeBonus(float t);
-    void RevealStatisticsColumnLine();
 
-    bool SkipLogoGroup();
-    int RunSplash(float elapsed);
-    void DrawSplash(const CRefPtr<CTexture>& picture, float level);
-    int EndSplash();
     void UpdateAnimations(float step);
     void HandleInterfaceEvents(float step);
-    void UpdateStartup(float step);
-    void DropLoadingPicture();
-    void UpdateLogoGroup();
     void UpdateLevelIntro(float step);
     void UpdateSpecialIntro(float step);
     void UpdateQuestEnd(float step);
     void LeaveQuestEnd();
     void RenderAndPresent();
-    void Present();
-    void ShowLoading(float progress);
     bool MakeParticleBuffers();
-    // Init's loading steps (GameInit.cpp): runs the next one; false once all are done
-    // or one has failed (loadingFailed).
-    bool RunLoadingStep();
-    bool LoadingDone() const;
-    bool LoadDuringSplash();
     bool FinishInit();
     // Steps of Init (GameInit.cpp), in their order; the bool ones stop the start on failure.
     void ReadOptions();
-    bool ShowLoadingPicture();
     void MakeEffectManagers();
     bool LoadFonts();
     void MakeTextSet();

@@ -33,32 +33,18 @@ const float kMaxStep = 0.5f;
 // The cursor within this many units of the top edge shows the window-box form.
 const float kWinBoxEdge = 357.0f;
 
-// Splash pictures fade in and out over a second each and stay for two.
-const float kSplashFade = 1.0f;
-const float kSplashHold = 2.0f;
-
-// The splash form's list of pictures (the loading image, then the halo).
-const int kSplashPictureList = 0;
-
 // The quest end's message box: texts of the string table and the codes the box answers with.
 const int kMessageNoButtons = 0;
 
 // The background scene of the menus.
 const int32_t kSceneMainMenu = 6;
 
-// A speed from a tuning file turned into a duration; a speed of 0 or less would hold
-// the sequence forever, so it counts as the smallest sensible speed instead.
-float DurationOf(float speed)
-{
-    return 1.0f / std::max(speed, 0.001f);
-}
-
 }  // namespace
 
 int CGame::Frame(float elapsed, int render, int minimised)
 {
-    if (splash.running)
-        return RunSplash(elapsed);
+    if (startup.SplashRunning())
+        return startup.RunSplash(elapsed);
 
     // A zero step (minimised, or two ticks in one millisecond) only draws.
     if (elapsed == 0.0f)
@@ -108,7 +94,7 @@ int CGame::Frame(float elapsed, int render, int minimised)
         UpdateQuestEnd(step);
         break;
     case kStateStartup:
-        UpdateStartup(step);
+        startup.Update(step);
         break;
     default:
         break;
@@ -116,92 +102,6 @@ int CGame::Frame(float elapsed, int render, int minimised)
 
     RenderAndPresent();
     return kFrameGoOn;
-}
-
-int CGame::RunSplash(float elapsed)
-{
-    splash.timer += elapsed;
-    switch (splash.phase)
-    {
-    case SplashPhase::FirstFadeIn:
-        if (splash.timer >= kSplashFade)
-        {
-            splash.phase = SplashPhase::FirstHold;
-            splash.timer = 0.0f;
-            DrawSplash(splash.firstImage, 1.0f);
-        }
-        else
-            DrawSplash(splash.firstImage, splash.timer);
-        return kFrameGoOn;
-    case SplashPhase::FirstHold:
-        if (splash.timer >= kSplashHold)
-        {
-            splash.phase = SplashPhase::FirstFadeOut;
-            splash.timer = 0.0f;
-        }
-        else if (!LoadDuringSplash())
-            return EndSplash(); // Init reports the failure
-        DrawSplash(splash.firstImage, 1.0f);
-        return kFrameGoOn;
-    case SplashPhase::FirstFadeOut:
-        if (splash.timer >= kSplashFade)
-        {
-            if (!splash.secondImagePresent)
-                return EndSplash();
-            splash.phase = SplashPhase::SecondFadeIn;
-            splash.timer = 0.0f;
-            DrawSplash(splash.secondImage, 0.0f);
-        }
-        else
-            DrawSplash(splash.firstImage, 1.0f - splash.timer);
-        return kFrameGoOn;
-    case SplashPhase::SecondFadeIn:
-        if (splash.timer >= kSplashFade)
-        {
-            splash.phase = SplashPhase::SecondHold;
-            splash.timer = 0.0f;
-            DrawSplash(splash.secondImage, 1.0f);
-        }
-        else
-            DrawSplash(splash.secondImage, splash.timer);
-        return kFrameGoOn;
-    case SplashPhase::SecondHold:
-        if (splash.timer >= kSplashHold)
-        {
-            splash.phase = SplashPhase::SecondFadeOut;
-            splash.timer = 0.0f;
-        }
-        else if (!LoadDuringSplash())
-            return EndSplash(); // Init reports the failure
-        DrawSplash(splash.secondImage, 1.0f);
-        return kFrameGoOn;
-    case SplashPhase::SecondFadeOut:
-        if (splash.timer >= kSplashFade)
-        {
-            DrawSplash(splash.secondImage, 0.0f);
-            return EndSplash();
-        }
-        DrawSplash(splash.secondImage, 1.0f - splash.timer);
-        return kFrameGoOn;
-    default:
-        return kFrameGoOn;
-    }
-}
-
-// The splash pictures are shown once: their handles stay, their video memory goes.
-int CGame::EndSplash()
-{
-    splash.running = 0;
-    for (CRefPtr<CTexture>* picture : {&splash.firstImage, &splash.secondImage})
-        if (*picture)
-            (*picture)->ReleaseTexture();
-    return kFrameRunInit;
-}
-
-void CGame::DrawSplash(const CRefPtr<CTexture>& picture, float level)
-{
-    if (renderer->DrawFadedPicture(picture, level) >= 0)
-        Present();
 }
 
 void CGame::UpdateAnimations(float step)
@@ -258,100 +158,6 @@ void CGame::HandleInterfaceEvents(float step)
             mainMenuReadyLogged = true;
             LogText("Main menu takes input.\n");
         }
-    }
-}
-
-void CGame::UpdateStartup(float step)
-{
-    flow.Tick(step);
-    flow.CountUpWaiting();
-    switch (flow.Phase().As<StartupPhase>())
-    {
-    case StartupPhase::StartFirstGroup:
-        ui->StartGroupEffect(-1, questLayout.splashBloomSpeed);
-        ui->StartGroupEffect(0, questLayout.splashBloomSpeed);
-        NextPhase(StartupPhase::DropLoadingPicture);
-        return;
-    case StartupPhase::DropLoadingPicture:
-        if (flow.StateTimer() >= DurationOf(questLayout.splashBloomSpeed))
-        {
-            DropLoadingPicture();
-            NextPhase(StartupPhase::ToFirstGroup);
-        }
-        return;
-    case StartupPhase::ToFirstGroup:
-        NextPhase(StartupPhase::FirstGroup);
-        return;
-    default:
-        if (flow.Phase().As<StartupPhase>() >= StartupPhase::FirstGroup)
-            UpdateLogoGroup();
-        return;
-    }
-}
-
-void CGame::DropLoadingPicture()
-{
-    // The loading picture has done its work: the splash widgets take the halo
-    // picture and hide, and the picture leaves the device.
-    for (const CRefPtr<CKMWindow>& widget : ui->List(FormId::Splash, kSplashPictureList))
-    {
-        if (!widget->sprites.empty())
-            widget->sprites[0]->texture = effectTextures[kTexHalo1];
-        widget->SetVisible(0);
-    }
-    const int loadingIndex = device->FindTexture("Loading");
-    if (loadingIndex >= 0)
-        device->RemoveTextureAt(loadingIndex);
-    loading.image.Reset();
-    CRefPtr<CTexture> trophiesPicture = device->GetTextureByName("Trophies");
-    if (!trophiesPicture)
-        LogText("Unable to Recreate TrophiesTexture (not found)\n");
-    else if (trophiesPicture->Recreate(device->device) < 0)
-        LogText("Unable to Recreate TrophiesTexture!\n");
-}
-
-void CGame::UpdateLogoGroup()
-{
-    // Each logo group holds, fades out and hands over to the next one's bloom; after
-    // the last the menus come.
-    const float bloomSpeed = questLayout.splashBloomSpeed;
-    const float fadeSpeed = questLayout.splashFadeSpeed;
-    CRefPtr<CKMForm> splash = ui->Form(FormId::Splash);
-    const int group = LogoGroupOf(flow.Phase().As<StartupPhase>());
-    const LogoGroupStep groupStep = LogoGroupStepOf(flow.Phase().As<StartupPhase>());
-    const int groups = ui->GroupCount();
-    switch (groupStep)
-    {
-    case LogoGroupStep::GroupHold:
-        if (flow.StateTimer() < questLayout.splashLifeTime)
-            return;
-        if (group >= groups)
-            ui->FadeOutForm(splash, fadeSpeed);
-        else
-            ui->StopGroupEffect(group - 1, fadeSpeed);
-        NextPhase(LogoGroupPhase(group, LogoGroupStep::GroupFadeOut));
-        return;
-    case LogoGroupStep::GroupFadeOut:
-        if (flow.StateTimer() < DurationOf(fadeSpeed))
-            return;
-        if (group >= groups)
-        {
-            ui->FadeInForm(ui->Form(noProfile ? FormId::NewProfile : FormId::MainMenu), 2.0f);
-            ui->FadeOutForm(splash, fadeSpeed);
-            flow.Enter(kStateMenus, kPhaseStart);
-        }
-        else
-        {
-            ui->StartGroupEffect(group, bloomSpeed);
-            NextPhase(LogoGroupPhase(group, LogoGroupStep::GroupBloom));
-        }
-        return;
-    case LogoGroupStep::GroupBloom:
-        if (flow.StateTimer() >= DurationOf(bloomSpeed))
-            NextPhase(LogoGroupPhase(group + 1, LogoGroupStep::GroupHold));
-        return;
-    default:
-        return;
     }
 }
 

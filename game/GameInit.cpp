@@ -198,25 +198,8 @@ bool CGame::PreInit(HWND window, HINSTANCE instance)
     if (!MakeParticleBuffers())
         return false;
 
-    splash.firstImage = device->MakeTexture("fsdata\\splash2.jpg", "fsdata\\splash2.jpg", 0, 0, D3DPOOL_MANAGED,
-                                      D3DFMT_UNKNOWN);
-    if (splash.firstImage)
-        splash.firstImagePresent = 1;
-    splash.secondImage = device->MakeTexture("fsdata\\splash1.jpg", "fsdata\\splash1.jpg", 0, 0, D3DPOOL_MANAGED,
-                                       D3DFMT_UNKNOWN);
-    if (splash.secondImage)
-        splash.secondImagePresent = 1;
+    startup.LoadSplashPictures();
     return true;
-}
-
-void CGame::ShowLoading(float progress)
-{
-    loading.progress = progress;
-    // Under the splash the loading screen is drawn but not shown: the splash frame
-    // draws over it, and the loading picture has reached the driver by the time the
-    // loading screen comes up.
-    if (renderer->DrawLoadingScreen(loading.image, progress) >= 0 && !splash.running)
-        Present();
 }
 
 bool CGame::LoadTextureTable()
@@ -255,11 +238,11 @@ bool CGame::LoadTextureTable()
         (entry.effect ? effectTextures : screenTextures)[entry.member] = texture;
 
         if (entry.member == kTexCloud && entry.effect)
-            ShowLoading(0.05f);
+            startup.ShowLoading(0.05f);
         else if (entry.member == kTexRing && entry.effect)
-            ShowLoading(0.1f);
+            startup.ShowLoading(0.1f);
         else if (entry.member == kTexShopPointer && !entry.effect)
-            ShowLoading(0.15f);
+            startup.ShowLoading(0.15f);
         // The big star is drawn only by the shop's star effects, which make it again
         // when the shop opens; until then it holds no video memory.
         if (entry.member == kTexBigStar && !entry.effect)
@@ -268,36 +251,13 @@ bool CGame::LoadTextureTable()
     return true;
 }
 
-namespace {
-
-// The loading screen's progress once each step is done; below 0: none (the loading
-// picture and the texture table show their own).
-const float kProgressAfter[] = {-1.0f, -1.0f, 0.025f, -1.0f, 0.2f, 0.25f, 0.3f, 0.5f,
-                                0.55f, 0.65f, 0.75f, 0.8f, 0.85f, -1.0f, -1.0f, -1.0f};
-static_assert(sizeof(kProgressAfter) / sizeof(kProgressAfter[0]) == static_cast<size_t>(LoadingStep::Done),
-              "a progress for every loading step");
-
-}  // namespace
-
-bool CGame::LoadingDone() const
+LoadingResult CGame::RunInitStep(LoadingStep step)
 {
-    return loading.failed || loading.step >= LoadingStep::Done;
-}
-
-bool CGame::RunLoadingStep()
-{
-    if (LoadingDone())
-        return false;
-    const LoadingStep step = loading.step;
     bool ok = true;
-    bool again = false;
     switch (step)
     {
     case LoadingStep::Options:
         ReadOptions();
-        break;
-    case LoadingStep::LoadingPicture:
-        ok = ShowLoadingPicture();
         break;
     case LoadingStep::QuestLayout:
         questLayout.Load((folders.config + "Skin.cfg").c_str());
@@ -338,52 +298,26 @@ bool CGame::RunLoadingStep()
         StartSounds();
         break;
     case LoadingStep::SoundConversion:
-        again = ConvertNextSound();
-        if (!again && loading.soundConversion && !loading.soundConversion->AllConverted())
+        if (ConvertNextSound())
+            return LoadingResult::Again;
+        if (soundConversion && !soundConversion->AllConverted())
             TellPlayer("The sounds could not be prepared, so some are silent this time. The next start tries again.");
         break;
     case LoadingStep::Sounds:
         LoadSounds();
         break;
+    case LoadingStep::LoadingPicture:  // the start-up's own
     case LoadingStep::Done:
         break;
     }
-    if (!ok)
-        loading.failed = 1;
-    else if (!again)
-    {
-        const float progress = kProgressAfter[static_cast<size_t>(loading.step)];
-        if (progress >= 0.0f)
-            ShowLoading(progress);
-        loading.step = static_cast<LoadingStep>(static_cast<int32_t>(loading.step) + 1);
-    }
-    return !LoadingDone();
-}
-
-bool CGame::LoadDuringSplash()
-{
-    if (loading.duringSplash)
-        RunLoadingStep();
-    return !loading.failed;
-}
-
-void CGame::FinishSoundConversion()
-{
-    while (!LoadingDone() && loading.step == LoadingStep::SoundConversion)
-        RunLoadingStep();
+    return ok ? LoadingResult::Done : LoadingResult::Failed;
 }
 
 bool CGame::Init(HWND window, HINSTANCE instance)
 {
     display.window = window;
     display.instance = instance;
-    // Whatever the splash's holds have loaded is on the loading screen at once.
-    if (loading.progress >= 0.0f && !loading.failed)
-        ShowLoading(loading.progress);
-    while (RunLoadingStep())
-    {
-    }
-    return !loading.failed && FinishInit();
+    return startup.LoadRest() && FinishInit();
 }
 
 // The rest of Init waits for the end of the splash: the menu music, the gamma and the
@@ -391,7 +325,7 @@ bool CGame::Init(HWND window, HINSTANCE instance)
 bool CGame::FinishInit()
 {
     StartMusic();
-    ShowLoading(0.95f);
+    startup.ShowLoading(0.95f);
     MakeFpsText();
     renderer->SaveGammaRamp();
     gammaSaved = 1;
@@ -402,10 +336,10 @@ bool CGame::FinishInit()
     EnterStartup();
     SelectPlayer();
     MakeTrophies();
-    ShowLoading(1.0f);
+    startup.ShowLoading(1.0f);
 
     // The splash form shows the loading picture until the start-up sequence moves on.
-    ui->ShowSplashPicture(loading.image);
+    ui->ShowSplashPicture(startup.LoadingPicture());
     return true;
 }
 
@@ -457,21 +391,6 @@ void CGame::ReadOptions()
     graphicsOptions.Load(userOptions.c_str());
     soundOptions.Load(userOptions.c_str());
     gameOptions.Load(userOptions.c_str());
-}
-
-bool CGame::ShowLoadingPicture()
-{
-    // The loading picture, on screen before anything else loads.
-    loading.image = device->MakeTexture(folders.graphics + "Loading.jpg", "Loading", 0, 0, D3DPOOL_MANAGED,
-                                       D3DFMT_UNKNOWN);
-    if (!loading.image)
-    {
-        AddError("Unable to load Loading.jpg Texture");
-        LogText("Unable to load Loading.jpg Texture!\n");
-        return false;
-    }
-    ShowLoading(0.0f);
-    return true;
 }
 
 void CGame::MakeEffectManagers()
@@ -762,7 +681,7 @@ void CGame::StartSounds()
     }
     soundBank->panDivisor = 520.0f / soundOptions.panFactor;
     const std::string userOptions = folders.userConfig + "Options.ini";
-    loading.soundConversion = std::make_unique<CSoundConversion>(userOptions.c_str(), folders.sounds.c_str(),
+    soundConversion = std::make_unique<CSoundConversion>(userOptions.c_str(), folders.sounds.c_str(),
                                                          folders.sharedSounds.c_str());
 }
 
@@ -771,15 +690,15 @@ void CGame::StartSounds()
 // not started and nothing is converted.
 bool CGame::ConvertNextSound()
 {
-    return loading.soundConversion && loading.soundConversion->Step() && loading.soundConversion->Step();
+    return soundConversion && soundConversion->Step() && soundConversion->Step();
 }
 
 void CGame::LoadSounds()
 {
     // Only a bank that has started loads its sounds.
-    if (loading.soundConversion)
+    if (soundConversion)
     {
-        loading.soundConversion.reset();
+        soundConversion.reset();
         soundBank->LoadVolumeConfig((folders.sharedSounds + "Vol.cfg").c_str());
         if (soundBank->LoadSounds(folders.sharedSounds.c_str()) != 0)
         {

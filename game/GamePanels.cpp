@@ -1,6 +1,6 @@
 // The panels around a level: the level-complete step, the loss of a life, the hint,
 // the extra life earned by score, the shuffle bought with a life, the quest map's flag
-// hopping to the next level, and the level statistics that count up row by row.
+// hopping to the next level.
 #include "game/Game.h"
 #include "engine/StringIds.h"
 #include "game/GamePanels.h"
@@ -23,37 +23,6 @@
 #include "screens/Shop.h"
 #include "hud/TokenSelector.h"
 #include "ui/KMStatic.h"
-
-namespace {
-
-// Statistics form: the value widget of each of the six rows (element numbers), and
-// every widget of the rows in reveal order.
-const int kNewScoreBadge = 9;
-const int kNewTimeBadge = 12;
-// Rows 4 and 5 end in the name of the best result's holder.
-const int kBestScoreName = 14;
-const int kBestTimeName = 15;
-const int kRowWidgets[6][4] = {{1, 2, -1, -1},  {3, 4, -1, -1},   {5, 6, -1, -1},
-                               {7, 8, 9, kBestScoreName}, {10, 11, 12, kBestTimeName}, {13, -1, -1, -1}};
-
-// The statistics' looks: a row's pop, and the burst of a new best.
-const uint32_t kPopColour = 0xFFC0C0FFu;
-const uint32_t kNewBestColour = 0xFFFF80FFu;
-const int32_t kNewBestParticles = 200;
-// Row 6 heads the quest's small table; widget 0 spans the form.
-const int kFrameWidget = 0;
-const int kTableHead = 13;
-
-void SetNumber(const CRefPtr<CKMWindow>& widget, int value)
-{
-    if (!widget)
-        return;
-    char text[32];
-    std::snprintf(text, sizeof(text), "%d", value);
-    SetWidgetText(widget, text);
-}
-
-}  // namespace
 
 void CGame::ShuffleBoard(float time)
 {
@@ -177,7 +146,7 @@ void CGame::CheckExtraLife()
     if (!ui)
         return;
     CRefPtr<CKMWindow> label = ui->Widget(FormId::Quest, 7);
-    SetNumber(label, quest.lives);
+    SetWidgetNumber(label, quest.lives);
     if (label && spriteBatches[kAwardBatch])
     {
         CRefPtr<CBatchSprite> ring(new CBatchSprite(label->worldPosition.x - label->baseSize.w * 0.5f + 8.0f,
@@ -226,7 +195,7 @@ void CGame::SpendLifeForShuffle(int icon)
     icons[size_t(icon)]->SetVisible(0);
     // The counter beside the icons follows them.
     if (ui)
-        SetNumber(ui->Widget(FormId::Quest, 7), quest.lives);
+        SetWidgetNumber(ui->Widget(FormId::Quest, 7), quest.lives);
     board->ClearEvents();
 }
 
@@ -291,276 +260,4 @@ void CGame::UpdateMapFlag(float dt)
         if (soundBank)
             soundBank->Play(soundBank->Flare, 0, 0);
     }
-}
-
-void CGame::ShowLevelResults(int)
-{
-    if (!board || !ui || !bestTimes || !bestScores)
-        return;
-    const LevelResults results = SummariseLevel(board->Counters(), levelParams.level,
-                                                player ? player->name.c_str() : "", levelClock.remainingTime,
-                                                levelParams.stepCount, *bestTimes, *bestScores, folders.sharedGameData);
-    summary.newBestScore = results.newBestScore ? 1 : 0;
-    summary.newBestTime = results.newBestTime ? 1 : 0;
-    summary.levelScoreBefore = results.levelScore;
-    summary.questScoreBefore = results.questScore;
-    summary.secondsLeft = results.secondsLeft;
-    summary.timeBonus = results.timeBonus;
-    auto setText = [this](int number, const std::string& text) {
-        if (CRefPtr<CKMWindow> w = ui->Widget(FormId::Statistics, number))
-            SetWidgetText(w, text.c_str());
-    };
-    setText(2, results.levelScoreText);
-    setText(4, "0");
-    setText(6, results.timeText);
-    setText(8, results.bestScoreText);
-    setText(11, results.bestTimeText);
-    setText(kBestScoreName, results.bestScoreName);
-    setText(kBestTimeName, results.bestTimeName);
-    for (int k = 0; k < 4; ++k)
-    {
-        const WidgetList& levelColumn = ui->List(FormId::Statistics, 1);
-        const WidgetList& questColumn = ui->List(FormId::Statistics, 2);
-        if (k < static_cast<int>(levelColumn.size()))
-            SetNumber(levelColumn[size_t(k)], results.rows[k][0]);
-        if (k < static_cast<int>(questColumn.size()))
-            SetNumber(questColumn[size_t(k)], results.rows[k][1]);
-    }
-    // The rows come up one by one in the statistics steps.
-    for (int r = 1; r <= kBestTimeName; ++r)
-        if (CRefPtr<CKMWindow> w = ui->Widget(FormId::Statistics, r))
-            w->SetVisible(0);
-    for (int l = 0; l < 3; ++l)
-        for (const CRefPtr<CKMWindow>& w : ui->List(FormId::Statistics, l))
-            w->SetVisible(0);
-}
-
-bool CGame::IsUnearnedBadge(int number) const
-{
-    // Rows 4 and 5 end in a "new" badge shown only for a new best.
-    return (number == kNewScoreBadge && !summary.newBestScore) || (number == kNewTimeBadge && !summary.newBestTime);
-}
-
-void CGame::UpdateLevelStatistics(float dt)
-{
-    if (!ui || !board)
-        return;
-    flow.Tick(dt);
-    const float t = flow.StateTimer();
-    const StatisticsPhase step = flow.Phase().As<StatisticsPhase>();
-    switch (step)
-    {
-    case StatisticsPhase::RevealHeader:
-        if (t >= 0.5f)
-            RevealStatisticsRow(0, StatisticsPhase::PauseAfterHeader);
-        return;
-    case StatisticsPhase::PauseAfterHeader:
-    case StatisticsPhase::PauseAfterScore:
-    case StatisticsPhase::PauseAfterTimeBonus:
-    case StatisticsPhase::PauseAfterTimeRow:
-    case StatisticsPhase::PauseAfterBestScore:
-    case StatisticsPhase::PauseAfterBestTime:
-    case StatisticsPhase::PauseAfterLastRow:
-        if (t >= 0.25f)
-            NextPhase(PhaseAfter(step));
-        return;
-    case StatisticsPhase::RevealScore:
-        return RevealStatisticsRow(1, StatisticsPhase::PauseAfterScore);
-    case StatisticsPhase::StartTimeBonus:
-        if (summary.timeBonus < 1)
-            return NextPhase(StatisticsPhase::RevealTimeRow);
-        if (soundBank)
-            soundBank->Play(soundBank->TickLoop, 0, 1);
-        return NextPhase(StatisticsPhase::CountTimeBonus);
-    case StatisticsPhase::CountTimeBonus:
-        return CountTimeBonus(t);
-    case StatisticsPhase::RevealTimeRow:
-        return RevealStatisticsRow(2, StatisticsPhase::PauseAfterTimeRow);
-    case StatisticsPhase::RevealBestScore:
-        if (summary.newBestScore)
-            BurstNewBest(3);
-        return RevealStatisticsRow(3, summary.newBestScore ? StatisticsPhase::HoldNewBestScore
-                                                   : StatisticsPhase::PauseAfterBestScore);
-    case StatisticsPhase::HoldNewBestScore:
-        if (t >= 1.0f)
-            NextPhase(StatisticsPhase::RevealBestTime);
-        return;
-    case StatisticsPhase::RevealBestTime:
-        if (summary.newBestTime)
-            BurstNewBest(4);
-        return RevealStatisticsRow(4, summary.newBestTime ? StatisticsPhase::HoldNewBestTime
-                                                  : StatisticsPhase::PauseAfterBestTime);
-    case StatisticsPhase::HoldNewBestTime:
-        if (t >= 1.0f)
-            NextPhase(StatisticsPhase::RevealLastRow);
-        return;
-    case StatisticsPhase::RevealLastRow:
-        return RevealStatisticsRow(5, StatisticsPhase::PauseAfterLastRow);
-    case StatisticsPhase::PauseBeforeColumns:
-        if (t >= 0.3f)
-            NextPhase(StatisticsPhase::RevealColumnsFirst);
-        return;
-    default:
-        if (step >= StatisticsPhase::RevealColumnsFirst && step <= StatisticsPhase::RevealColumnsLast && t >= 0.15f)
-            RevealStatisticsColumnLine();
-        return;
-    }
-}
-
-void CGame::RevealStatisticsRow(int row, StatisticsPhase next)
-{
-    for (int number : kRowWidgets[row])
-        if (number >= 0 && !IsUnearnedBadge(number))
-            if (CRefPtr<CKMWindow> w = ui->Widget(FormId::Statistics, number))
-                w->SetVisible(1);
-    PopStatisticsRow(row);
-    NextPhase(next);
-}
-
-void CGame::PopStatisticsRow(int row)
-{
-    // The best rows pop at their value, twice its height; the others across label and value.
-    const CRefPtr<CKMWindow> label = ui->Widget(FormId::Statistics, kRowWidgets[row][0]);
-    const CRefPtr<CKMWindow> value =
-        kRowWidgets[row][1] >= 0 ? ui->Widget(FormId::Statistics, kRowWidgets[row][1]) : CRefPtr<CKMWindow>();
-    const bool bestRow = kRowWidgets[row][2] >= 0;
-    if (bestRow && value)
-    {
-        const Vec3& at = value->worldPosition;
-        PopStatistics(at.x, at.y, at.z, value->baseSize.w, 2.0f * value->baseSize.h);
-    }
-    else if (label)
-    {
-        const Vec3& at = label->worldPosition;
-        const float x = value ? 0.5f * (at.x + value->worldPosition.x) : at.x;
-        PopStatistics(x, at.y, at.z, label->baseSize.w, 0.5f * label->baseSize.h);
-    }
-    else if (soundBank)
-        soundBank->Play(soundBank->Tick, 0, 0);
-}
-
-void CGame::PopStatistics(float x, float y, float z, float width, float height)
-{
-    if (spriteBatches[kAwardBatch])
-    {
-        CRefPtr<CBatchSprite> pop(new CBatchSprite(x, y, z - 10.0f, effectTextures[kTexSpark], kPopColour));
-        pop->SetScale(width, height);
-        pop->flickerAmplitude = 0.0f;
-        pop->fadeInTime = 0.1f;
-        pop->holdEnd = 0.25f;
-        pop->fadeOutTime = 0.3f;
-        pop->alphaFactor = 0.5f;
-        pop->StartZoom(2.0f, 1.0f);
-        spriteBatches[kAwardBatch]->Add(pop);
-    }
-    if (soundBank)
-        soundBank->Play(soundBank->Tick, 0, 0);
-}
-
-void CGame::BurstNewBest(int row)
-{
-    // A short burst of stars from the new best's value.
-    const CRefPtr<CKMWindow> value = ui->Widget(FormId::Statistics, kRowWidgets[row][1]);
-    const CRefPtr<CParticleSystemsManager>& manager = particles[kAwardParticles];
-    if (value && manager)
-    {
-        CSpellsSpringParametres block(value->worldPosition, Vec3{0.0f, 0.0f, 0.0f}, 192.0f, 64.0f, 16.0f, 8.0f,
-                                      kNewBestColour);
-        block.SetEmission(1.0f, 0.25f, 0.05f, 400.0f);
-        block.SetTumbling();
-        CRefPtr<CParticleSystem> burst;
-        manager->AddSpellsSystem(burst, block, kNewBestParticles, effectTextures[kTexStarParticle]);
-        if (burst)
-            burst->Update(0.05f);
-    }
-    if (soundBank)
-        soundBank->Play(soundBank->Trophy, 0, 0);
-}
-
-void CGame::CountTimeBonus(float t)
-{
-    // The time bonus counts up into the level's and the quest's scores while the gauge drains.
-    const float s = t / 2.5f;
-    const int levelTotal = board->Counters().third.GetInt(kCounterScore);
-    const int questTotal = board->Score();
-    const float allowance = levelParams.timeA > 0.0f ? levelParams.timeA : 1.0f;
-    if (s < 1.0f)
-    {
-        SetNumber(ui->Widget(FormId::Statistics, 2),
-                  static_cast<int>(std::floor(summary.levelScoreBefore + s * (levelTotal - summary.levelScoreBefore))));
-        SetNumber(ui->Widget(FormId::Statistics, 4), static_cast<int>(std::floor(summary.timeBonus * s)));
-        ui->SetCounter(static_cast<int>(std::floor(summary.questScoreBefore + s * (questTotal - summary.questScoreBefore))), 0);
-        ui->PoseTimeGauge((1.0f - s) * summary.secondsLeft / allowance, 1);
-        return;
-    }
-    SetNumber(ui->Widget(FormId::Statistics, 2), levelTotal);
-    SetNumber(ui->Widget(FormId::Statistics, 4), summary.timeBonus);
-    if (soundBank)
-        soundBank->Stop(soundBank->TickLoop);
-    ui->PoseTimeGauge(0.0f, 1);
-    ui->SetCounter(questTotal, 0);
-    CheckExtraLife();
-    NextPhase(StatisticsPhase::PauseAfterTimeBonus);
-}
-
-void CGame::RevealStatisticsColumnLine()
-{
-    // One line of the three columns per step; after the last the whole form is there.
-    const StatisticsPhase step = flow.Phase().As<StatisticsPhase>();
-    const int line = int(step) - int(StatisticsPhase::RevealColumnsFirst);
-    for (int l = 0; l < 3; ++l)
-    {
-        const WidgetList& list = ui->List(FormId::Statistics, l);
-        if (line < static_cast<int>(list.size()))
-            list[size_t(line)]->SetVisible(1);
-    }
-    const WidgetList& first = ui->List(FormId::Statistics, 0);
-    const CRefPtr<CKMWindow> frame = ui->Widget(FormId::Statistics, kFrameWidget);
-    const CRefPtr<CKMWindow> head = ui->Widget(FormId::Statistics, kTableHead);
-    if (line < static_cast<int>(first.size()) && frame && head)
-    {
-        const Vec3& at = first[size_t(line)]->worldPosition;
-        PopStatistics(frame->worldPosition.x, at.y, at.z, frame->baseSize.w, 0.5f * head->baseSize.h);
-    }
-    NextPhase(PhaseAfter(step));
-    if (PhaseAfter(step) <= StatisticsPhase::RevealColumnsLast)
-        return;
-    if (CRefPtr<CKMWindow> w = ui->Widget(FormId::Statistics, 0))
-        w->SetVisible(1);
-    if (CheckTrophies())
-        ShowTrophies(1);
-}
-
-void CGame::FinishLevelStatistics()
-{
-    if (!ui || !board)
-        return;
-    SetNumber(ui->Widget(FormId::Statistics, 2), board->Counters().third.GetInt(kCounterScore));
-    SetNumber(ui->Widget(FormId::Statistics, 4), summary.timeBonus);
-    if (soundBank)
-        soundBank->Stop(soundBank->TickLoop);
-    ui->PoseTimeGauge(0.0f, 1);
-    ui->SetCounter(board->Score(), 0);
-    CheckExtraLife();
-    // The new bests burst as their rows would have; the sound plays once.
-    CRefPtr<CSoundBank> sounds = soundBank;
-    soundBank.Reset();
-    for (int row : {3, 4})
-        if (row == 3 ? summary.newBestScore : summary.newBestTime)
-        {
-            PopStatisticsRow(row);
-            BurstNewBest(row);
-        }
-    soundBank = sounds;
-    if ((summary.newBestScore || summary.newBestTime) && soundBank)
-        soundBank->Play(soundBank->Trophy, 0, 0);
-    for (int r = 0; r <= kBestTimeName; ++r)
-        if (CRefPtr<CKMWindow> w = ui->Widget(FormId::Statistics, r))
-            w->SetVisible(IsUnearnedBadge(r) ? 0 : 1);
-    for (int l = 0; l < 3; ++l)
-        for (const CRefPtr<CKMWindow>& w : ui->List(FormId::Statistics, l))
-            w->SetVisible(1);
-    NextPhase(StatisticsPhase::Done);
-    if (CheckTrophies())
-        ShowTrophies(1);
 }

@@ -2,6 +2,8 @@
 // of an unexpected kind (a form file edited by hand) is left alone instead of misused.
 #pragma once
 
+#include <cstdio>
+
 #include "engine/RefPtr.h"
 #include "ui/KMScroller.h"
 #include "ui/KMStatic.h"
@@ -11,6 +13,16 @@ inline void SetWidgetText(const CRefPtr<CKMWindow>& widget, const char* text)
 {
     if (CKMStatic* label = widget ? dynamic_cast<CKMStatic*>(widget.Get()) : nullptr)
         label->SetString(text);
+}
+
+// Sets the text of a static widget to a number.
+inline void SetWidgetNumber(const CRefPtr<CKMWindow>& widget, int value)
+{
+    if (!widget)
+        return;
+    char text[32];
+    std::snprintf(text, sizeof(text), "%d", value);
+    SetWidgetText(widget, text);
 }
 
 // The value of a scroller widget, or `fallback` when the widget is none.

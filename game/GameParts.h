@@ -4,15 +4,9 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "board/LevelKinds.h"
-#include "engine/RefPtr.h"
-#include "game/GamePhases.h"
 #include "platform/win32.h"
-
-class CSoundConversion;
-class CTexture;
 
 // The display the game runs in: the window and the program's instance (PreInit keeps
 // them), whether it fills the screen (the program entry sets it from the display
@@ -56,56 +50,6 @@ struct CQuestProgress
     int32_t specialMode = 0;
 };
 
-// The two splash pictures shown before Init. PreInit loads the pictures, the program
-// entry starts the sequence and the frame's splash steps run it to its end.
-struct CSplash
-{
-    int32_t secondImagePresent = 0;
-    int32_t firstImagePresent = 0;
-    CRefPtr<CTexture> secondImage;
-    CRefPtr<CTexture> firstImage;
-    SplashPhase phase = SplashPhase::FirstFadeIn;
-    float timer = 0.0f;
-    int32_t running = 0;
-};
-
-// Init's loading steps, in their order: everything up to the sounds, none of which
-// shows, plays or changes the display.
-enum class LoadingStep : int32_t
-{
-    Options,
-    LoadingPicture,
-    QuestLayout,
-    Textures,
-    EffectManagers,
-    Fonts,
-    Tables,
-    Interface,
-    Caps,
-    Board,
-    Popups,
-    ShopAndEffects,
-    Backgrounds,
-    SoundBank,
-    SoundConversion,
-    Sounds,
-    Done,
-};
-
-// Init's loading, a step at a time. The program entry lets it run in the splash's
-// holds, where the picture stands still; what is left runs when the splash ends. Only
-// Init's loading steps change it; the start-up sequence drops the picture.
-struct CLoading
-{
-    CRefPtr<CTexture> image;
-    int32_t duringSplash = 0;
-    LoadingStep step = LoadingStep::Options;  // the next to run
-    int32_t failed = 0;
-    // The last progress the loading reached; below 0 before the first.
-    float progress = -1.0f;
-    std::unique_ptr<CSoundConversion> soundConversion;
-};
-
 // The play clock of the level in play. The level starts and a resumed quest set it,
 // the play update runs it down (and a clock bonus adds to it), the challenge screen
 // runs its own time on it; the quest record keeps it between sessions.
@@ -147,30 +91,6 @@ struct CQuestRecordRefresh
 {
     float timer = 0.0f;
     int32_t questJustLoaded = 0;
-};
-
-// The level summary: the figures of the won level that the statistics panel counts
-// up. Filled when the level's results are summed up, read by the statistics steps and
-// the trophy checks.
-struct CLevelSummary
-{
-    int32_t levelScoreBefore = 0;
-    int32_t questScoreBefore = 0;
-    int32_t secondsLeft = 0;
-    int32_t timeBonus = 0;
-    int32_t newBestScore = 0;
-    int32_t newBestTime = 0;
-    int32_t countingSound = 0;
-};
-
-// The bonus level in play: which challenge of the schedule and its tier, set by the
-// challenge openers; the challenge screen's steps read them.
-struct CChallengeRun
-{
-    int32_t number = 0;
-    int32_t tier = 0;
-    // The running challenge's whole time, for the gauge.
-    float time = 0.0f;
 };
 
 // A visit to the shop between levels. Opening the shop after a won level sets the

@@ -81,7 +81,7 @@ int CGame::OnLButtonDown(int, int, WPARAM)
             if (event.kind == kUiEventPress && event.id == kIdPauseButton)
                 taken = true;
             else if (event.kind == kUiEventPress && event.id == kIdReactionStop)
-                taken = StopReaction(x, y) != 0;
+                taken = challengeScreen.StopReaction(x, y) != 0;
             else if (event.kind == kUiEventPress && event.id == kIdTutorialClose)
             {
                 EndTutorial(1);
@@ -98,7 +98,7 @@ int CGame::OnLButtonDown(int, int, WPARAM)
                 music->SetVolume(event.value);
         }
     }
-    ChallengeClick(x, y, taken);
+    challengeScreen.Click(x, y, taken);
 
     if (board && IsDelayedTutorialKind(board->TutorialStep()) && board->TutorialTimer() < kTutorialBlockTime)
         skipPicking = true;
@@ -112,7 +112,7 @@ int CGame::OnLButtonDown(int, int, WPARAM)
     // up: their pops and the new-best fanfare play once.
     if (flow.In(kStatePlaying, kSubStateStatistics) &&
         flow.Phase().As<StatisticsPhase>() < StatisticsPhase::RevealBestScore)
-        FinishLevelStatistics();
+        statisticsScreen.Finish();
     if (flow.State() == kStateQuestEnd && PhaseIs(QuestEndPhase::WinShown))
         ShowTrophies(1);
     if (flow.SubState() == kSubStateMap && ui)
@@ -135,7 +135,7 @@ int CGame::OnLButtonDown(int, int, WPARAM)
             NextPhase(LevelIntroPhase::IntroClosing);
         }
     }
-    SkipLogoGroup();
+    startup.SkipLogoGroup();
     return 0;
 }
 
@@ -223,7 +223,7 @@ int CGame::OnKeyDown(WPARAM key)
     }
     // Space is the reaction challenge's "Stop!".
     if (key == VK_SPACE && flow.In(kStatePlaying, kSubStateChallenge) && quest.questMode == kGameModeQuest &&
-        quest.levelKind == LevelKind::Reaction && StopReaction(0.0f, 0.0f))
+        quest.levelKind == LevelKind::Reaction && challengeScreen.StopReaction(0.0f, 0.0f))
         return 0;
     if (flow.In(kStatePlaying, kSubStateAfterLevel) && IsWaitingAfterLevel())
     {
@@ -258,7 +258,7 @@ int CGame::OnKeyDown(WPARAM key)
     if ((key == VK_SPACE || key == VK_ESCAPE || key == 'P') && flow.State() == kStatePlaying &&
         quest.questMode == kGameModeQuest)
         TogglePauseMenu();
-    SkipLogoGroup();
+    startup.SkipLogoGroup();
     // Escape on the main menu leaves the game, as its Exit button does.
     if (key == VK_ESCAPE && flow.State() == kStateMenus && ui)
     {
@@ -481,7 +481,7 @@ int CGame::CheckTrophies()
                                                      questStats.noHintRun,
                                                      quest.GetInt(kCounterOperations),
                                                      questStats.wonChallenges,
-                                                     summary.secondsLeft};
+                                                     statisticsScreen.SecondsLeft()};
     int queued = 0;
     for (uint32_t t = CTrophies::kTrophyCompletedRun; t <= CTrophies::kTrophySecondsLeft; ++t)
         if (trophies->CheckAward(t, values[t]))

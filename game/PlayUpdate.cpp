@@ -103,7 +103,7 @@ void CGame::UpdateSubState(float dt, bool tutorialBlocks)
     case kSubStateLevelComplete:
         return UpdateLevelComplete(dt);
     case kSubStateStatistics:
-        return UpdateLevelStatistics(dt);
+        return statisticsScreen.Update(dt);
     case kSubStateAfterLevel:
         return UpdateAfterLevel(dt);
     case kSubStateMap:
@@ -119,7 +119,7 @@ void CGame::UpdateSubState(float dt, bool tutorialBlocks)
     case kSubStateGameOver:
         return UpdateGameOver(dt);
     case kSubStateChallenge:
-        return UpdateChallengeScreen(dt);
+        return challengeScreen.Update(dt);
     default:
         return;
     }
@@ -344,7 +344,7 @@ void CGame::UpdateLevelComplete(float dt)
     else if (PhaseIs(LevelCompletePhase::ShowResults) && flow.StateTimer() >= 0.5f && !TokensLeaving())
     {
         HidePlayPanels();
-        ShowLevelResults(0);
+        statisticsScreen.SumUp();
         ui->FadeInForm(ui->Form(FormId::Statistics), 2.0f);
         NextPhase(LevelCompletePhase::EnterStatistics);
     }
@@ -790,7 +790,7 @@ void CGame::HandleBoardEvent(const CPlayFieldEvent& event)
     case kEventRoundEnded:
     case kEventChallengeEnded:
     case kEventChallengeMissed:
-        HandleChallengeEvent(event);
+        challengeScreen.HandleEvent(event);
         break;
     default:
         // 10 asks nothing.

@@ -274,7 +274,7 @@ void CGame::RecordWonLevel()
     // that counts it in now.
     if (flow.In(kStatePlaying, kSubStateLevelComplete) &&
         flow.Phase().As<LevelCompletePhase>() < LevelCompletePhase::EnterStatistics)
-        ShowLevelResults(0);
+        statisticsScreen.SumUp();
     shopVisit.autosave = 0;
     RotateAutosaves(/*inQuestMode=*/quest.questMode == kGameModeQuest);
     UpdateQuestRecord(1);
@@ -381,7 +381,7 @@ void CGame::ResetLevelFromRecord()
     if (ui)
         ui->SetPanelVisible(quest.questMode, 0);
     if (ui)
-        CloseChallengeOnReset();
+        challengeScreen.CloseOnReset();
     if (quest.questMode == kGameModeQuest && flow.In(kStatePlaying, kSubStateShop) && shop && shop->FullyShown())
     {
         shop->SettlePendingStars();

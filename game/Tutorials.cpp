@@ -375,7 +375,7 @@ void CGame::ShowTrophies(int open)
             openForm();
         }
         else
-            CloseChallengeTrophies();
+            challengeScreen.CloseTrophies();
         return;
     }
     if (flow.In(kStatePlaying, kSubStateMap))

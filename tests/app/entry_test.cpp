@@ -94,9 +94,9 @@ TEST(Program, StartsThroughSplashAndLoadingToTheMenusAndShutsDownInOrder)
     h.SetStep(50);
     int splashTicks = 0;
     int startupTick = 0;
-    h.At(2, [&](GameHarness& g) { splashTicks += g.Game()->splash.running; });
+    h.At(2, [&](GameHarness& g) { splashTicks += g.Game()->Startup().SplashRunning(); });
     h.SaveFrameAt(40, "program_splash.png");
-    h.SaveFrameWhen([](CGame& g) { return !g.splash.running && g.flow.State() == kStateNone && g.loading.image; },
+    h.SaveFrameWhen([](CGame& g) { return !g.Startup().SplashRunning() && g.flow.State() == kStateNone && g.Startup().LoadingPicture(); },
                     "program_loading.png");
     h.SaveFrameWhen([](CGame& g) { return g.flow.State() == kStateStartup; }, "program_startup.png");
     h.SaveFrameWhen([](CGame& g) { return g.flow.State() == kStateStartup &&
@@ -109,7 +109,7 @@ TEST(Program, StartsThroughSplashAndLoadingToTheMenusAndShutsDownInOrder)
         if (!InMenus(g))
             return false;
         // The start-up sequence hands the loading picture back to the device.
-        loadingGone = g.Game()->Device()->FindTexture("Loading") < 0 && !g.Game()->loading.image;
+        loadingGone = g.Game()->Device()->FindTexture("Loading") < 0 && !g.Game()->Startup().LoadingPicture();
         return true;
     });
     const int code = h.Run(2000);
@@ -139,23 +139,23 @@ TEST(Program, InitLoadsUnderTheHeldSplashPictureWithoutShowingIt)
     // Looks at every frame presented and saves none.
     h.SaveFrameWhen([&](CGame& g) {
         // The loading screen's 0.8 comes after the shop and the star and life-lost effects.
-        if (!eightTenthsSeen && g.loading.progress >= 0.8f)
+        if (!eightTenthsSeen && g.Startup().Progress() >= 0.8f)
         {
             eightTenthsSeen = true;
             shopByEightTenths = g.Shop() && g.StarEffect() && g.LossEffect();
         }
-        if (g.splash.running)
+        if (g.Startup().SplashRunning())
         {
-            stepsUnderSplash = static_cast<int>(g.loading.step);
+            stepsUnderSplash = static_cast<int>(g.Startup().NextStep());
             musicUnderSplash = musicUnderSplash || g.Music();
             gammaUnderSplash = gammaUnderSplash || g.GammaSaved();
         }
         return false;
     }, "never.png");
-    const auto held = [](CGame& g) { return g.splash.running && g.splash.phase == SplashPhase::FirstHold; };
+    const auto held = [](CGame& g) { return g.Startup().SplashRunning() && g.Startup().SplashStep() == SplashPhase::FirstHold; };
     const std::string before = fs::absolute(fs::path(::testing::TempDir()) / "held_before_loading.png").string();
     const std::string after = fs::absolute(fs::path(::testing::TempDir()) / "held_after_loading.png").string();
-    h.SaveFrameWhen([&](CGame& g) { return held(g) && g.loading.step == LoadingStep::Options; }, before);
+    h.SaveFrameWhen([&](CGame& g) { return held(g) && g.Startup().NextStep() == LoadingStep::Options; }, before);
     h.SaveFrameWhen([&](CGame& g) { return held(g) && g.Ui() && g.Board(); }, after);
     h.CloseWhen([](GameHarness& g) { return g.Game()->flow.State() == kStateMenus; });
     EXPECT_EQ(0, h.Run(1000));
@@ -178,8 +178,8 @@ TEST(Program, SoundConversionLeftBySplashKeepsItsOwnLogLines)
     h.SetStep(100);
     bool convertingAtSplashEnd = false;
     h.SaveFrameWhen([&](CGame& g) {
-        if (g.splash.running)
-            convertingAtSplashEnd = g.loading.soundConversion != nullptr;
+        if (g.Startup().SplashRunning())
+            convertingAtSplashEnd = g.ConvertingSounds();
         return false;
     }, "never.png");
     h.CloseWhen([](GameHarness& g) { return g.Game()->flow.State() == kStateMenus; });

@@ -40,6 +40,7 @@
 #include "screens/Shop.h"
 #include "hud/TokenSelector.h"
 #include "tests/field/play_field_test_state.h"
+#include "tests/game/statistics_test_state.h"
 #include "tests/screens/shop_test_state.h"
 #include "totems/BlueTotem.h"
 #include "totems/GreenTotem.h"
@@ -213,7 +214,7 @@ TEST(QuestRun, NewQuestWinsLevelOneReachesLevelTwoAndContinuesFromItsSave)
         bool fasterThanBest = false;
         script.Add({"statistics", [](CGame& g) { return g.flow.SubState() == kSubStateStatistics && g.PhaseIs(StatisticsPhase::Done) && QuestScript::FormShown(g, "Statistics"); },
                     [&holders, &timeHolder, &fasterThanBest](GameHarness& g) {
-                        fasterThanBest = g.Game()->summary.newBestTime != 0;
+                        fasterThanBest = g.Game()->StatisticsScreen().NewBestTime();
                         for (int number : {14, 15})
                         {
                             CRefPtr<CKMWindow> w = g.Game()->Ui()->Widget(FormId::Statistics, number);
@@ -1421,7 +1422,7 @@ TEST(QuestRun, ThePanelsPopsSparkleBurstAndExtraLifeShowOverTheirForms)
     int lives = 0;
     script.Add({"statistics", [](CGame& g) { return g.flow.SubState() == kSubStateStatistics && g.PhaseIs(StatisticsPhase::RevealHeader); },
                 [&lives](GameHarness& g) {
-                    g.Game()->summary.newBestScore = 1;
+                    StatisticsTestState::Summary(g.Game()->StatisticsScreen()).newBestScore = 1;
                     g.Game()->LevelParams().flagA = 0;
                     g.Game()->LevelParams().scoreLimit = 1;
                     lives = g.Game()->quest.lives;

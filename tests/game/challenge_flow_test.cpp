@@ -87,7 +87,7 @@ protected:
     // A click at the centre of a memory grid cell, as the player gives it.
     void ClickMemoryCell(const CMemoryChallenge& m, int32_t c, int32_t r)
     {
-        game->ChallengeClick(m.originX + m.cellWidth * (float(m.columnOffset + c) + 0.5f),
+        game->ChallengeScreen().Click(m.originX + m.cellWidth * (float(m.columnOffset + c) + 0.5f),
                              m.originY - m.cellHeight * (float(m.rowOffset + r) + 0.5f), false);
     }
 
@@ -139,8 +139,8 @@ TEST_F(ChallengeFlow, OnlyTheScheduledLevelsOpenTheirChallengeOnContinue)
             continue;
         EXPECT_EQ(c.kind, game->quest.levelKind) << "level " << c.level;
         EXPECT_EQ(c.kind, game->Board()->Mode()) << "level " << c.level;
-        EXPECT_EQ(c.number, game->challenge.number) << "level " << c.level;
-        EXPECT_EQ(c.tier, game->challenge.tier) << "level " << c.level;
+        EXPECT_EQ(c.number, game->ChallengeScreen().Number()) << "level " << c.level;
+        EXPECT_EQ(c.tier, game->ChallengeScreen().Tier()) << "level " << c.level;
     }
 }
 
@@ -151,8 +151,8 @@ TEST_F(ChallengeFlow, TheAccuracyOpenerSetsTheClockTheKindAndTheStarRow)
     game->Board()->Sandbox()->area.y = -300.0f;
     game->LevelParams().Set(0, 24);
     game->PlayCommand(kIdStatisticsContinue);
-    EXPECT_EQ(5, game->challenge.number);
-    EXPECT_EQ(2, game->challenge.tier);
+    EXPECT_EQ(5, game->ChallengeScreen().Number());
+    EXPECT_EQ(2, game->ChallengeScreen().Tier());
     EXPECT_EQ(LevelKind::Accuracy, game->quest.levelKind);
     EXPECT_EQ(LevelKind::Accuracy, game->Board()->Mode());
     EXPECT_FLOAT_EQ(40.0f, game->levelClock.remainingTime);
@@ -193,10 +193,10 @@ TEST_F(ChallengeFlow, ACaughtStarScoresTwoHundredFiftyAndAPausedBoardTakesNoClic
     CPlayField& board = *game->Board();
     const int32_t before = board.Counters().second.GetInt(kCounterScore);
     CPlayFieldTestState(board).SetInputLocked(1);
-    game->ChallengeClick(at.x, at.y, false);
+    game->ChallengeScreen().Click(at.x, at.y, false);
     EXPECT_EQ(0, a.caughtCount);
     CPlayFieldTestState(board).SetInputLocked(0);
-    game->ChallengeClick(at.x, at.y, false);
+    game->ChallengeScreen().Click(at.x, at.y, false);
     EXPECT_EQ(1, a.caughtCount);
     EXPECT_EQ(before + 250, board.Counters().second.GetInt(kCounterScore));
     EXPECT_EQ(before + 250, board.Counters().third.GetInt(kCounterScore));
@@ -217,7 +217,7 @@ TEST_F(ChallengeFlow, TheChallengesMessagesStayForTheirOwnTimes)
     OpenAndStart();
     EXPECT_FLOAT_EQ(0.5f, lastLife()) << "CLICK THEM ALL!!!";
     CPlayFieldEvent event;
-    game->OpenReactionChallenge(3, 1);
+    game->ChallengeScreen().OpenReaction(3, 1);
     event.code = kEventRoundEnded;
     game->HandleBoardEvent(event);
     EXPECT_FLOAT_EQ(0.75f, lastLife()) << "CATCH!";
@@ -225,7 +225,7 @@ TEST_F(ChallengeFlow, TheChallengesMessagesStayForTheirOwnTimes)
     event.arg = 2;
     game->HandleBoardEvent(event);
     EXPECT_FLOAT_EQ(0.6f * game->Board()->ReactionChallenge()->afterMissWait, lastLife()) << "MISS. Penalty";
-    game->OpenAttentionChallenge(3, 1);
+    game->ChallengeScreen().OpenAttention(3, 1);
     event.arg = 1;
     game->HandleBoardEvent(event);
     EXPECT_FLOAT_EQ(1.0f, lastLife()) << "Where?";
@@ -308,7 +308,7 @@ TEST_F(ChallengeFlow, TheTotemsStayThroughTheBonusLevelAndGoWithItsScreen)
 TEST_F(ChallengeFlow, AReactionMissTakesItsPenaltyOffTheClockButNotBelowNothing)
 {
     OpenLevelsChallenge(15);
-    EXPECT_FLOAT_EQ(90.0f, game->challenge.time);
+    EXPECT_FLOAT_EQ(90.0f, game->ChallengeScreen().Time());
     EXPECT_EQ(12, game->Board()->ReactionChallenge()->target);
     // What the pop-up says: "Penalty -5 sec."
     EXPECT_FLOAT_EQ(5.0f, game->Board()->ReactionChallenge()->penalty);
@@ -327,7 +327,7 @@ TEST_F(ChallengeFlow, APlateVerdictWaitsForTheSandOnItsWay)
 {
     CPlayFieldTestState(*game->Board()).SetSandbox(CRefPtr<CSandbox>(new CSandbox));
     game->Board()->Sandbox()->SetHeap(CRefPtr<CSandHeap>(new CSandHeap));
-    game->OpenReactionChallenge(3, 1);
+    game->ChallengeScreen().OpenReaction(3, 1);
     game->flow.SetPhase(ChallengePhase::Play);
     game->Board()->ReactionChallenge()->catches = 12;
     game->Board()->Sandbox()->heap->portions.push_back(CSandHeap::Portion{1.0f, 0.0f, 1.0f});
@@ -349,7 +349,7 @@ TEST_F(ChallengeFlow, TheMemoryChallengesThreeRoundsFoundByClicksWinAGoldenStar)
     OpenLevelsChallenge(11);
     ASSERT_TRUE(game->Board()->MemoryChallenge());
     CMemoryChallenge& m = *game->Board()->MemoryChallenge();
-    EXPECT_FLOAT_EQ(150.0f, game->challenge.time);
+    EXPECT_FLOAT_EQ(150.0f, game->ChallengeScreen().Time());
     const int32_t columns[3] = {4, 6, 6}, rows[3] = {3, 3, 6}, collected[3] = {12, 30, 58};
     for (int round = 0; round < 3; ++round)
     {
@@ -408,7 +408,7 @@ TEST_F(ChallengeFlow, TheAttentionChallengesTenTriesAnsweredByClicksWinWithEight
         ASSERT_TRUE(RunUntil([&a] { return a.state == CAttentionChallenge::kChoose; }));
         // Two answers wrong (the first plate that does not hide the token), eight right.
         const int32_t plate = attempt <= 2 ? 0 : CAttentionChallenge::kTokenPlate;
-        game->ChallengeClick(a.plates[size_t(plate)]->x, a.plates[size_t(plate)]->y, false);
+        game->ChallengeScreen().Click(a.plates[size_t(plate)]->x, a.plates[size_t(plate)]->y, false);
         EXPECT_EQ(CAttentionChallenge::kReveal, a.state);
         ASSERT_TRUE(RunUntil([this, &a, attempt] { return a.tryNumber > attempt || !game->PhaseIs(ChallengePhase::Play); }))
             << "the try does not end";
@@ -436,7 +436,7 @@ TEST_F(ChallengeFlow, TheReactionChallengesTwelveCatchesWinAGoldenStar)
         SCOPED_TRACE(n);
         game->levelClock.remainingTime = 90.0f;
         ASSERT_TRUE(RunUntil(tokenShows));
-        EXPECT_EQ(1, game->StopReaction(0.0f, 0.0f));
+        EXPECT_EQ(1, game->ChallengeScreen().StopReaction(0.0f, 0.0f));
         ASSERT_TRUE(RunUntil([&r, n] { return r.catches == n; }, 1.0f));
         EXPECT_EQ(size_t(18 - n), r.plates.size());  // the caught token shattered
     }
@@ -446,14 +446,14 @@ TEST_F(ChallengeFlow, TheReactionChallengesTwelveCatchesWinAGoldenStar)
 
 TEST_F(ChallengeFlow, TheStopReachesTheReactionChallengeOnlyWhileTheBoardRuns)
 {
-    game->OpenReactionChallenge(3, 1);
+    game->ChallengeScreen().OpenReaction(3, 1);
     CReactionChallenge& r = *game->Board()->ReactionChallenge();
     r.state = CReactionChallenge::kTurning;
     CPlayFieldTestState(*game->Board()).SetInputLocked(1);
-    EXPECT_EQ(0, game->StopReaction(0.0f, 0.0f));
+    EXPECT_EQ(0, game->ChallengeScreen().StopReaction(0.0f, 0.0f));
     EXPECT_EQ(CReactionChallenge::kTurning, r.state);
     CPlayFieldTestState(*game->Board()).SetInputLocked(0);
-    EXPECT_EQ(1, game->StopReaction(0.0f, 0.0f));
+    EXPECT_EQ(1, game->ChallengeScreen().StopReaction(0.0f, 0.0f));
     EXPECT_EQ(CReactionChallenge::kJudging, r.state);
 }
 

@@ -16,6 +16,7 @@
 #include "render/Renderer.h"
 #include "render/SpriteList.h"
 #include "render/SpriteShape.h"
+#include "tests/game/startup_test_state.h"
 #include "tests/support/log_file.h"
 
 namespace {
@@ -61,14 +62,8 @@ protected:
 
     void StartSplash(bool first, bool second)
     {
-        game->splash.firstImage = first ? picture : CRefPtr<CTexture>();
-        game->splash.secondImage = second ? picture : CRefPtr<CTexture>();
-        game->splash.firstImagePresent = first;
-        game->splash.secondImagePresent = second;
-        // As the program entry starts it.
-        game->splash.running = 1;
-        game->splash.phase = first ? SplashPhase::FirstFadeIn : SplashPhase::SecondFadeIn;
-        game->splash.timer = 0.0f;
+        StartupTestState::StartSplash(game->Startup(), first ? picture : CRefPtr<CTexture>(),
+                                      second ? picture : CRefPtr<CTexture>());
     }
 
     // Runs quarter-second frames until the frame asks for Init; the seconds it took.
@@ -116,7 +111,7 @@ TEST_F(FrameTest, SplashAsksForInitOnceWhenItsPicturesHaveShown)
         int requests = 0;
         EXPECT_FLOAT_EQ(c.seconds, SecondsUntilInit(&requests));
         EXPECT_EQ(1, requests);
-        EXPECT_EQ(0, game->splash.running);
+        EXPECT_FALSE(game->Startup().SplashRunning());
     }
 }
 
@@ -134,8 +129,8 @@ TEST_F(FrameTest, SplashIgnoresTheStepClamp)
 {
     StartSplash(true, false);
     game->Frame(0.9f, 1, 0);
-    EXPECT_FLOAT_EQ(0.9f, game->splash.timer);
-    EXPECT_EQ(SplashPhase::FirstFadeIn, game->splash.phase);
+    EXPECT_FLOAT_EQ(0.9f, StartupTestState::SplashTimer(game->Startup()));
+    EXPECT_EQ(SplashPhase::FirstFadeIn, game->Startup().SplashStep());
 }
 
 TEST_F(FrameTest, ZeroStepOnlyDrawsAndMinimisedStepDoesNothing)

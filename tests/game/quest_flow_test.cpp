@@ -34,6 +34,7 @@
 #include "tests/field/play_field_test_state.h"
 #include "ui/KMStatic.h"
 #include "tests/game/game_with_board.h"
+#include "tests/game/statistics_test_state.h"
 #include "tests/screens/interface_fixture.h"
 #include "tests/screens/interface_test_state.h"
 #include "tests/screens/shop_test_state.h"
@@ -445,11 +446,11 @@ TEST_F(QuestFlow, TheStatisticsSkipTheCountingWithoutATimeBonusAndAClickShowsThe
 {
     game->flow.SetSubState(kSubStateStatistics);
     game->flow.SetPhase(StatisticsPhase::RevealHeader);
-    game->summary.timeBonus = 0;
+    StatisticsTestState::Summary(game->StatisticsScreen()).timeBonus = 0;
     Run(0.5f + 0.25f + 0.05f);  // rows 1 and 2 are up
     Run(0.3f);
     EXPECT_TRUE(game->PhaseIs(StatisticsPhase::RevealTimeRow)) << "the time bonus step passes at once without a bonus";
-    game->FinishLevelStatistics();
+    game->StatisticsScreen().Finish();
     EXPECT_TRUE(game->PhaseIs(StatisticsPhase::Done));
     Run(1.0f);
     EXPECT_TRUE(game->PhaseIs(StatisticsPhase::Done));
@@ -639,9 +640,9 @@ TEST_F(QuestFlowOnTheForms, EveryStatisticsRowPopsInAsItShows)
     };
     game->flow.SetSubState(kSubStateStatistics);
     game->flow.SetPhase(StatisticsPhase::RevealHeader);
-    game->summary.timeBonus = 0;
-    game->summary.newBestScore = 1;
-    game->summary.newBestTime = 0;
+    StatisticsTestState::Summary(game->StatisticsScreen()).timeBonus = 0;
+    StatisticsTestState::Summary(game->StatisticsScreen()).newBestScore = 1;
+    StatisticsTestState::Summary(game->StatisticsScreen()).newBestTime = 0;
     Run(0.45f);
     EXPECT_EQ(0, pops());
     Run(0.1f);
@@ -1663,7 +1664,7 @@ TEST_F(QuestFlow, TheLastSecondsTrophyGoesByTheSecondsTheSummaryKept)
     for (const auto& c : cases)
     {
         game->Trophies()->pending.clear();
-        game->summary.secondsLeft = c.seconds;
+        StatisticsTestState::Summary(game->StatisticsScreen()).secondsLeft = c.seconds;
         game->CheckTrophies();
         EXPECT_EQ(c.level, lastSeconds()) << c.seconds << " seconds left";
     }
