@@ -293,7 +293,7 @@ void CGame::LeaveShop()
 {
     // Stars still to spend are worth a reminder before the map.
     char text[256] = "";
-    if (shop && shop->display >= 1.0f)
+    if (shop && shop->FullyShown())
     {
         if (shop->CountStars() > 0 && shop->CanTakeStar())
         {
