@@ -117,9 +117,9 @@ CInterface& CChallengeScreen::Ui() const
     return *game.Ui();
 }
 
-CLevelClock& CChallengeScreen::Clock() const
+CPlayScreen& CChallengeScreen::Play() const
 {
-    return game.levelClock;
+    return game.PlayScreen();
 }
 
 LevelKind CChallengeScreen::Kind() const
@@ -152,8 +152,7 @@ int CChallengeScreen::OpenForLevel()
 void CChallengeScreen::SetClock(float seconds)
 {
     run.time = seconds;
-    Clock().remainingTime = seconds;
-    Clock().nextWarning = kWarningTime;
+    Play().SetClock(seconds, kWarningTime);
     if (game.Ui())
         Ui().SetGaugeTarget(1.0f);
 }
@@ -337,15 +336,16 @@ void CChallengeScreen::RunClock(float dt)
     CPlayField& field = *game.Board();
     if (field.InputLocked() || game.quest.levelKind == LevelKind::Attention)
         return;
-    Clock().remainingTime = std::max(0.0f, Clock().remainingTime - dt);
-    Ui().SetGaugeTarget(run.time > 0.0f ? Clock().remainingTime / run.time : 0.0f);
-    if (Clock().remainingTime <= Clock().nextWarning)
+    Play().TakeTime(dt);
+    const float left = Play().RemainingTime(), warning = Play().NextWarning();
+    Ui().SetGaugeTarget(run.time > 0.0f ? left / run.time : 0.0f);
+    if (left <= warning)
     {
         // Warnings at 10 and 5 seconds, then every second.
         Ui().SetWarningPulse(1);
-        Clock().nextWarning = Clock().nextWarning == kWarningTime ? 5.0f : Clock().nextWarning - 1.0f;
+        Play().SetClock(left, warning == kWarningTime ? 5.0f : warning - 1.0f);
     }
-    if (Clock().remainingTime <= 0.0f)
+    if (left <= 0.0f)
         EndAtTimeUp();
 }
 
@@ -444,7 +444,7 @@ int CChallengeScreen::StartNextRound()
     if (game.quest.levelKind == LevelKind::Memory && field.MemoryChallenge())
     {
         CMemoryChallenge& m = *field.MemoryChallenge();
-        if (m.round >= kMemoryRounds || Clock().remainingTime <= 0.0f)
+        if (m.round >= kMemoryRounds || Play().RemainingTime() <= 0.0f)
             return 0;
         Ui().SetChallengeTitle1(run.number, m.round + 1, kMemoryRounds);
         m.StartRound(3 * run.tier + m.round - 2);
@@ -477,8 +477,8 @@ void CChallengeScreen::Prompt(int32_t which)
     {
         ShowMessage(Text(kStringMiss) + ". " + Text(kStringPenalty), kStyleMiss,
                     kMissShareOfWait * field.ReactionChallenge()->afterMissWait);
-        Clock().remainingTime = std::max(0.0f, Clock().remainingTime - field.ReactionChallenge()->penalty);
-        Ui().SetGaugeTarget(run.time > 0.0f ? Clock().remainingTime / run.time : 0.0f);
+        Play().TakeTime(field.ReactionChallenge()->penalty);
+        Ui().SetGaugeTarget(run.time > 0.0f ? Play().RemainingTime() / run.time : 0.0f);
     }
 }
 

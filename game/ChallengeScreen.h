@@ -12,7 +12,7 @@
 
 class CGame;
 class CInterface;
-struct CLevelClock;
+class CPlayScreen;
 struct CPlayFieldEvent;
 
 // The bonus level in play: which challenge of the schedule and its tier, set by the
@@ -64,7 +64,8 @@ private:
     CChallengeRun run;
 
     CInterface& Ui() const;
-    CLevelClock& Clock() const;
+    // The level clock the bonus level runs its time on.
+    CPlayScreen& Play() const;
     LevelKind Kind() const;
 
     void SetClock(float seconds);

@@ -181,7 +181,7 @@ int CGame::PlayCommand(int id)
     case kIdShuffleFirst:
     case kIdShuffleSecond:
         if (board && board->TutorialStep() == TutorialTip::None)
-            SpendLifeForShuffle(id - kIdShuffleFirst);
+            playScreen.SpendLifeForShuffle(id - kIdShuffleFirst);
         return kGoOn;
     case kIdStatisticsContinue:
         ShowMapAfterLevel();
@@ -253,7 +253,7 @@ void CGame::BuyHint()
     if (board && board->TutorialStep() == TutorialTip::None)
     {
         EndTutorial(1);
-        if (ShowHint())
+        if (playScreen.ShowHint())
         {
             const int price = levelParams.GetItemPrice(0);
             board->AddScore(-price);

@@ -25,6 +25,7 @@
 #include "game/GameFlow.h"
 #include "game/GamePhases.h"
 #include "game/GameParts.h"
+#include "game/PlayScreen.h"
 #include "game/Startup.h"
 #include "game/StatisticsScreen.h"
 #include "game/TrophyScreen.h"
@@ -74,14 +75,8 @@ enum
 // What the interface's key handling answers when the new-profile dialog made a profile.
 constexpr int kProfileCreated = 3;
 
-// Timing of play, in seconds.
+// A delayed tutorial tip holds the player's drag this long, in seconds.
 constexpr float kTutorialBlockTime = 1.5f;
-constexpr float kHintDelay = 15.0f;
-constexpr float kHintShowTime = 3.0f;
-constexpr float kLifeLostDelay = 2.0f;
-constexpr float kSecondHintDelay = 50.0f;
-constexpr int32_t kLowGemRows = 3;  // a gem this low waits on the second hint
-constexpr float kQuestRecordRefreshInterval = 3.0f;
 
 // The fourteen shared effect pictures and the ten screen pictures, in member order.
 enum
@@ -207,13 +202,21 @@ public:
     int Update(float dt);
     void HandleBoardEvent(const CPlayFieldEvent& event);
     int CheckTutorialSwap(int col, int row);
+    // A level in play (PlayScreen.h): the play update hands it the frames of normal
+    // play, the life lost and the game over; the commands its hint and shuffle.
+    CPlayScreen& PlayScreen() { return playScreen; }
+    const CPlayScreen& PlayScreen() const { return playScreen; }
+    // Steps of leaving play that the play screen's life lost and game over share with
+    // the quest left. The steps that close a level (its results, the quest left, a life
+    // lost, the game over) go on only once the tokens sent off the board have gone.
+    bool TokensLeaving() const;
+    void LeavePlay();
+    void ClearBoardUnderTheBox();
+    void ClearBoardForMenus();
 
     // Panels (GamePanels.cpp).
     void CompleteLevel();
-    void LoseLife(bool timeUp, bool final);
-    int ShowHint();
     void CheckExtraLife();
-    void SpendLifeForShuffle(int icon);
     void UpdateMapFlag(float dt);
     void ShuffleBoard(float time);
 
@@ -387,11 +390,6 @@ public:
     // The quest in play and its statistics.
     CQuestProgress quest;
     CQuestStatistics questStats;
-    // Play: the clock, the life-lost sequence, hints and the quest record's refresh.
-    CLevelClock levelClock;
-    CLossSequence loss;
-    CHintTimers hints;
-    CQuestRecordRefresh recordRefresh;
     CShopVisit shopVisit;
 
     // Moves to the next phase of the current sequence with its timer at 0.
@@ -461,6 +459,7 @@ private:
     CChallengeScreen challengeScreen{*this};
     CStartup startup{*this};
     CStatisticsScreen statisticsScreen{*this};
+    CPlayScreen playScreen{*this};
     // The first run's sound conversion, from the sound bank's start to the sounds' load.
     std::unique_ptr<CSoundConversion> soundConversion;
 
@@ -477,37 +476,18 @@ private:
     void DrainBoardEvents();
     void OfferPlayTrophies();
     void UpdateStarAward(float dt);
-    void UpdateLifeLostDelay(float dt);
-    void UpdateNormalPlay(float dt, bool tutorialBlocks);
-    void RunPlayClock(float dt);
-    // The level clock, kept within the level's allowance, and the gauge that shows it.
-    void SetRemainingTime(float seconds);
-    void UpdateHintPanel(float dt);
-    void UpdateIconPanel(float dt);
-    float TimePanelX() const;
     void UpdateLevelComplete(float dt);
-    // The steps that close a level (its results, the quest left, a life lost, the game
-    // over) go on only once the tokens sent off the board have gone.
-    bool TokensLeaving() const;
     void UpdateAfterLevel(float dt);
     void UpdateNextLevelIntro(float dt);
     void UpdateBackFromTutorial(float dt);
     void UpdateQuestLeft(float dt);
-    void UpdateLifeLost(float dt);
-    void UpdateGameOver(float dt);
     // The shop's frame: its effects beside the board and its own update.
     void UpdateShop(float dt);
     // The autosave a shop visit makes on its first settled frame.
     void SaveAtShop();
-    void ClearBoardUnderTheBox();
     void ShowLevelTitle();
     void StartLevelPlay();
-    void LeavePlay();
-    void ClearBoardForMenus();
     void ReturnToMenus();
-    void ShowLifeLostMessage();
-    void ShowGameOverMessage();
-    void OpenLossMessage();
     // The won level waits for the player's click on the map or the newspaper.
     bool IsWaitingAfterLevel() const;
     void ShowShopTip();

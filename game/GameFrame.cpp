@@ -199,9 +199,9 @@ void CGame::UpdateLevelIntro(float step)
         {
             flow.Enter(kStatePlaying, kPhaseStart);
             StartLevelPlay();
-            if (recordRefresh.questJustLoaded)
+            if (playScreen.RecordRefreshHeld())
             {
-                recordRefresh.questJustLoaded = 0;
+                playScreen.HoldRecordRefresh(false);
                 if (questSave)
                     questSave->status = CQuestSave::kStatusNone;
             }
@@ -225,7 +225,7 @@ void CGame::UpdateSpecialIntro(float step)
     else if (PhaseIs(SpecialIntroPhase::OpenShop) && flow.StateTimer() >= 0.5f)
     {
         flow.Enter(kStatePlaying, kSubStateShop, kPhaseStart);
-        recordRefresh.questJustLoaded = 0;
+        playScreen.HoldRecordRefresh(false);
         if (questSave)
             questSave->status = CQuestSave::kStatusNone;
         if (shop)

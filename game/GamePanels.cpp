@@ -1,6 +1,5 @@
-// The panels around a level: the level-complete step, the loss of a life, the hint,
-// the extra life earned by score, the shuffle bought with a life, the quest map's flag
-// hopping to the next level.
+// The panels around a level: the level-complete step, the extra life earned by score,
+// the quest map's flag hopping to the next level.
 #include "game/Game.h"
 #include "engine/StringIds.h"
 #include "game/GamePanels.h"
@@ -63,75 +62,6 @@ void CGame::CompleteLevel()
     ++questStats.completedRun;
 }
 
-void CGame::LoseLife(bool timeUp, bool final)
-{
-    loss.timer = 0.0f;
-    loss.timeUp = timeUp ? 1 : 0;
-    loss.running = 1;
-    loss.final = final ? 1 : 0;
-    if (soundBank)
-        soundBank->Play(soundBank->LifeLost, 0, 0);
-    char first[128] = "";
-    GetStringById(timeUp ? kStringTimeUp : kStringNoMoves, first, sizeof(first));
-    const float shuffleTime = lossEffect ? lossEffect->ShuffleTime() : 2.0f;
-    if (!final)
-    {
-        if (soundBank)
-            soundBank->Play(soundBank->LifeLostBack, 0, 0);
-        char second[128] = "";
-        GetStringById(kStringLifeLost, second, sizeof(second));
-        if (lossEffect)
-        {
-            lossEffect->note = std::string(first) + "\n" + second;
-            lossEffect->Start(0, 0.0f, 0.0f, 0.0f);
-        }
-        ShuffleBoard(shuffleTime);
-        // A save may hold no lives left: the counter stays at zero.
-        quest.lives = std::max(quest.lives - 1, 0);
-        if (ui && board)
-        {
-            const float allowance = levelParams.timeA > 0.0f ? levelParams.timeA : 1.0f;
-            ui->SetCounters(board->Score(), quest.lives,
-                            levelClock.remainingTime / allowance);
-        }
-    }
-    else
-    {
-        // No heart breaks: the sequence waits only for its delay.
-        if (board)
-        {
-            CRefPtr<CPopupMessage> note;
-            const Vec3 at = lossEffect ? lossEffect->settings.notePos : Vec3{0.0f, 60.0f, -3.0f};
-            board->Popups().AddLoss(note, first, 1.5f, at.x, at.y, at.z);
-        }
-        ShuffleBoard(shuffleTime);
-    }
-    if (board)
-        board->ClearEvents();
-}
-
-int CGame::ShowHint()
-{
-    if (!board || board->InputLocked() || !board->InputOpen() || !board->IsIdle(true))
-        return 0;
-    board->RebuildValueGrid();
-    CSwapMove move;
-    if (!board->MatchGrid().PickRandomMove(move))
-        return 0;
-    float lastX = 0.0f;
-    const int32_t cells[2][2] = {{move.column1, move.row1}, {move.column2, move.row2}};
-    for (const auto& cell : cells)
-    {
-        const Vec3 at = board->CellToScreen(cell[0], cell[1], true);
-        lastX = at.x;
-        board->Adviser().ShowHint(at.x, at.y + 0.3f * board->CellHeight(), hints.showTime);
-    }
-    if (soundBank)
-        soundBank->PlayPanned(soundBank->Hint, lastX, 0, 0);
-    questStats.noHintRun = -1;
-    return 1;
-}
-
 void CGame::CheckExtraLife()
 {
     // Points per life of 0 would divide by zero: such a level grants no extra lives.
@@ -162,41 +92,6 @@ void CGame::CheckExtraLife()
     }
     if (soundBank)
         soundBank->Play(soundBank->AddLife, 0, 0);
-}
-
-void CGame::SpendLifeForShuffle(int icon)
-{
-    if (ui)
-        ui->SetIconPanelVisible(0);
-    if (!board || flow.SubState() != kSubStateNormalPlay || quest.specialMode != 0 || loss.running ||
-        board->InputLocked() || !board->InputOpen() || !board->IsIdle(true) || (lossEffect && lossEffect->busy))
-        return;
-    const WidgetList& icons = ui ? ui->List(FormId::Quest, 5) : WidgetList();
-    // The icon comes from the form file: an index outside its list shuffles nothing.
-    if (icon < 0 || icon >= static_cast<int>(icons.size()))
-        return;
-    loss.timer = 0.0f;
-    loss.timeUp = 0;
-    loss.running = 1;
-    loss.final = 0;
-    if (soundBank)
-        soundBank->Play(soundBank->LifeLost, 0, 0);
-    char text[128] = "";
-    GetStringById(kStringShuffling, text, sizeof(text));
-    if (lossEffect)
-    {
-        // The heart leaves from the life icon spent.
-        const Vec3 at = icons[size_t(icon)]->worldPosition;
-        lossEffect->note = text;
-        lossEffect->Start(1, at.x, at.y, at.z - 10.0f);
-    }
-    ShuffleBoard(lossEffect ? lossEffect->ShuffleTime() : 2.0f);
-    --quest.lives;
-    icons[size_t(icon)]->SetVisible(0);
-    // The counter beside the icons follows them.
-    if (ui)
-        SetWidgetNumber(ui->Widget(FormId::Quest, 7), quest.lives);
-    board->ClearEvents();
 }
 
 void CGame::UpdateMapFlag(float dt)

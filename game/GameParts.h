@@ -50,49 +50,6 @@ struct CQuestProgress
     int32_t specialMode = 0;
 };
 
-// The play clock of the level in play. The level starts and a resumed quest set it,
-// the play update runs it down (and a clock bonus adds to it), the challenge screen
-// runs its own time on it; the quest record keeps it between sessions.
-struct CLevelClock
-{
-    float remainingTime = 0.0f;
-    // The remaining time at which the next low-time warning pulses.
-    float nextWarning = 30.0f;
-};
-
-// The life-lost sequence: the pause after a lost life (or a shuffle bought with one)
-// before play goes on or the quest goes back to the autosave. `CGame::LoseLife` and
-// the life-bought shuffle start it, the play update runs it, a level start or a
-// reloaded autosave ends it.
-struct CLossSequence
-{
-    int32_t running = 0;
-    float timer = 0.0f;
-    int32_t timeUp = 0;
-    // The loss spared the life (the score bonus owned but not upgraded).
-    int32_t final = 0;
-};
-
-// The two hint panels of play: how long each hint has been shown. The play update
-// runs them; level starts, tutorials and reloads clear them.
-struct CHintTimers
-{
-    float timerA = 0.0f;
-    float timerB = 0.0f;
-    // How long the adviser shows a bought hint.
-    float showTime = 3.0f;
-};
-
-// The quest record's refresh in play: every few quiet seconds the record in memory is
-// brought up to date and marked unsaved; no file is written (leaving the level or the
-// shop's autosave writes it). The play update runs the timer; a loaded quest blocks it
-// until the next level intro (or a retried level's shop) clears the flag.
-struct CQuestRecordRefresh
-{
-    float timer = 0.0f;
-    int32_t questJustLoaded = 0;
-};
-
 // A visit to the shop between levels. Opening the shop after a won level sets the
 // autosave: its first settled frame rotates the autosaves and saves the quest. A
 // reloaded autosave clears it, so the retry's shop keeps the level before in the

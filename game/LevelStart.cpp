@@ -65,7 +65,7 @@ int CGame::StartNewQuest(int hard)
     if (ui)
         if (CRefPtr<CKMForm> quest = ui->Form(FormId::Quest))
             quest->SetActive(1);
-    loss.running = 0;
+    playScreen.EndLoss();
     if (player && !player->veteran)
     {
         player->ResetQuestTutorials();
@@ -104,8 +104,7 @@ int CGame::StartNewQuest(int hard)
             board->GemsBuffer()->ResetForLevel();
             board->GemsBuffer()->Refresh();
         }
-        levelClock.remainingTime = levelParams.timeA;
-        levelClock.nextWarning = 30.0f;
+        playScreen.SetClock(levelParams.timeA, kFirstWarning);
         board->StopSandFlow();
     }
     if (!questSave)
@@ -113,10 +112,10 @@ int CGame::StartNewQuest(int hard)
     UpdateQuestRecord(1);
     questSave->status = CQuestSave::kStatusNewQuest;
     levelStartRecord = CRefPtr<CQuestSave>(new CQuestSave(*questSave));
-    recordRefresh.timer = 0.0f;
-    recordRefresh.questJustLoaded = 0;
+    playScreen.RestartRecordRefresh();
+    playScreen.HoldRecordRefresh(false);
     board->ResetHintClocks();
-    hints.timerA = hints.timerB = 0.0f;
+    playScreen.ResetHintTimers();
     shopVisit.autosave = 0;
     board->RequestFill(CPlayField::kFillLevel, 0);
     if (ui)
@@ -129,7 +128,7 @@ int CGame::StartNewQuest(int hard)
 
 void CGame::StartLevel(int level)
 {
-    loss.running = 0;
+    playScreen.EndLoss();
     quest.levelKind = LevelKind::Plain;
     levelParams.Set(quest.questMode, level);
     if (!board)
@@ -159,8 +158,7 @@ void CGame::StartLevel(int level)
         }
         if (board->Sandbox() && board->Sandbox()->heap)
             board->Sandbox()->heap->Reset();  // keeps its fall
-        levelClock.remainingTime = levelParams.timeA;
-        levelClock.nextWarning = 30.0f;
+        playScreen.SetClock(levelParams.timeA, kFirstWarning);
         board->StopSandFlow();
         if (levelParams.flagA)
             quest.lives = MaxLives(levelParams);
@@ -189,7 +187,7 @@ void CGame::ResumeFromRecord(bool retry)
     if (ui)
         if (CRefPtr<CKMForm> quest = ui->Form(FormId::Quest))
             quest->SetActive(1);
-    loss.running = 0;
+    playScreen.EndLoss();
     std::memcpy(quest.questId, &record.questId, sizeof(quest.questId));
     quest.endRecord = QuestEndRecord::Open;
     quest.questMode = record.mode;
@@ -224,9 +222,9 @@ void CGame::ResumeFromRecord(bool retry)
     board->Counters().CopyCounters(record.counters);
     if (quest.questMode == kGameModeQuest)
         ResumeLevelContent(record, inShop);
-    recordRefresh.timer = 0.0f;
+    playScreen.RestartRecordRefresh();
     board->ResetHintClocks();
-    hints.timerA = hints.timerB = 0.0f;
+    playScreen.ResetHintTimers();
     shopVisit.autosave = 0;
 }
 
@@ -252,12 +250,12 @@ void CGame::ResumeBoardFill(bool inShop)
     board->SetSavedQuest(questSave.Get());
     if (inShop)
     {
-        recordRefresh.questJustLoaded = 0;
+        playScreen.HoldRecordRefresh(false);
         board->RequestFill(CPlayField::kFillLevel, 0);
     }
     else
     {
-        recordRefresh.questJustLoaded = 1;
+        playScreen.HoldRecordRefresh(true);
         board->RequestFill(CPlayField::kFillQuestSave, 1);
         board->DropAllTokensQuietly();
     }
@@ -285,8 +283,7 @@ void CGame::ResumeLevelContent(const CQuestSave& record, bool inShop)
         for (int i = 0; i < goal - record.gemsToCollect; ++i)
             board->GemsBuffer()->AddGem(static_cast<int32_t>(std::floor(RandomUnit() * 7.0f)));
     }
-    levelClock.remainingTime = record.remainingTime;
-    levelClock.nextWarning = record.nextWarning;
+    playScreen.SetClock(record.remainingTime, record.nextWarning);
     board->StopSandFlow();
     RestoreSand(record);
     questStats.starCount = record.starCount;
@@ -329,8 +326,8 @@ void CGame::UpdateQuestRecord(int withShop)
     record.level = levelParams.level;
     if (quest.questMode == kGameModeQuest)
     {
-        record.remainingTime = levelClock.remainingTime;
-        record.nextWarning = levelClock.nextWarning;
+        record.remainingTime = playScreen.RemainingTime();
+        record.nextWarning = playScreen.NextWarning();
         record.lives = quest.lives;
     }
     else

@@ -1,8 +1,8 @@
 // The playing state's frame: the drag swap, the board's update and its events in
-// order, the star-award and life-lost effects, the steps of the sub-states (play clock
-// and hints, level complete, statistics, the way to the map and the shop, the next
-// level's intro, the quest left, the life lost and the game over), the shop's
-// autosave, the save on exit and the tutorial's check of a swap.
+// order, the star-award effect, the steps of the sub-states (level complete,
+// statistics, the way to the map and the shop, the next level's intro, the quest
+// left; the play screen runs normal play, the life lost and the game over), the
+// shop's autosave, the save on exit and the tutorial's check of a swap.
 #include "game/Game.h"
 #include "engine/StringIds.h"
 
@@ -32,48 +32,15 @@
 
 namespace {
 
-// The level parameters keep the bonuses by type - 2: the score bonus (type 6) and
-// the solidarity bonus (type 7).
-const size_t kScoreBonusEntry = 4;
+// The level parameters keep the bonuses by type - 2: the solidarity bonus (type 7).
 const size_t kSolidarityEntry = 5;
 
-// Message-box button layouts: 0 an OK button, 1 a Continue button.
+// Message-box button layouts: 0 an OK button.
 const int kLayoutOk = 0;
-const int kLayoutLifeLost = 1;
-const int kLayoutGameOver = kLayoutOk;
 
 const int32_t kPlaySceneMainMenu = 6;
 
-// The next warning after time was added: the highest threshold below the time.
-float WarningFor(float time)
-{
-    if (time > 30.0f)
-        return 30.0f;
-    if (time > 15.0f)
-        return 15.0f;
-    if (time > 10.0f)
-        return 10.0f;
-    return std::floor(time);
-}
-
 }  // namespace
-
-float CGame::TimePanelX() const
-{
-    // Sounds of the clock come from where the clock is drawn.
-    if (!ui)
-        return 0.0f;
-    const WidgetList& panel = ui->List(FormId::Quest, 0);
-    return panel.empty() || !panel[0] ? 0.0f : panel[0]->worldPosition.x;
-}
-
-void CGame::SetRemainingTime(float seconds)
-{
-    const float allowance = levelParams.timeA > 0.0f ? levelParams.timeA : 1.0f;
-    levelClock.remainingTime = std::max(0.0f, std::min(seconds, allowance));
-    if (ui)
-        ui->SetGaugeTarget(levelClock.remainingTime / allowance);
-}
 
 int CGame::Update(float dt)
 {
@@ -88,7 +55,7 @@ int CGame::Update(float dt)
     DrainBoardEvents();
     OfferPlayTrophies();
     UpdateStarAward(dt);
-    UpdateLifeLostDelay(dt);
+    playScreen.UpdateLifeLostDelay(dt);
     UpdateSubState(dt, tutorialBlocks);
     UpdateShop(dt);
     return 0;
@@ -99,7 +66,7 @@ void CGame::UpdateSubState(float dt, bool tutorialBlocks)
     switch (flow.SubState())
     {
     case kSubStateNormalPlay:
-        return UpdateNormalPlay(dt, tutorialBlocks);
+        return playScreen.UpdateNormalPlay(dt, tutorialBlocks);
     case kSubStateLevelComplete:
         return UpdateLevelComplete(dt);
     case kSubStateStatistics:
@@ -115,9 +82,9 @@ void CGame::UpdateSubState(float dt, bool tutorialBlocks)
     case kSubStateQuestLeft:
         return UpdateQuestLeft(dt);
     case kSubStateLifeLost:
-        return UpdateLifeLost(dt);
+        return playScreen.UpdateLifeLost(dt);
     case kSubStateGameOver:
-        return UpdateGameOver(dt);
+        return playScreen.UpdateGameOver(dt);
     case kSubStateChallenge:
         return challengeScreen.Update(dt);
     default:
@@ -161,7 +128,7 @@ void CGame::OfferPlayTrophies()
     const bool starBusy = starEffect && starEffect->busy;
     const bool lossBusy = lossEffect && lossEffect->busy;
     if (flow.SubState() == kSubStateNormalPlay && field.TutorialStep() == TutorialTip::None && !starBusy && !lossBusy &&
-        !loss.running && CanPause() && field.IsIdle(true) && !IsSandFalling() && CheckPlayTrophies(1))
+        !playScreen.LossRunning() && CanPause() && field.IsIdle(true) && !IsSandFalling() && CheckPlayTrophies(1))
         ShowTrophies(1);
 }
 
@@ -178,145 +145,6 @@ void CGame::UpdateStarAward(float dt)
     else
     {
         flow.NextPhase(ChallengePhase::ResetChallenge);
-    }
-}
-
-void CGame::UpdateLifeLostDelay(float dt)
-{
-    if (lossEffect)
-        lossEffect->Update(dt);
-    if (!loss.running)
-        return;
-    loss.timer += dt;
-    // Only an effect that runs holds the sequence past its delay: a shuffle that costs
-    // no life shows none, and waiting for it to end would lock the board for good.
-    const bool effectRunning = lossEffect && lossEffect->busy;
-    if (loss.timer < kLifeLostDelay || effectRunning)
-        return;
-    CPlayField& field = *board;
-    loss.running = 0;
-    const bool icons = levelParams.flagA != 0;
-    if (loss.timeUp)
-    {
-        field.SetInputLock(0);
-        const int previousLevel = !icons && quest.lives <= 0 ? 1 : 0;
-        if (!LoadAutosave(previousLevel) && (previousLevel || !ReloadLevelStart()))
-            StartGameOver();
-    }
-    else if (quest.lives > 0 || icons)
-        field.SetInputLock(0);
-    else if (!LoadAutosave(1))
-        StartGameOver();
-}
-
-void CGame::UpdateNormalPlay(float dt, bool tutorialBlocks)
-{
-    CPlayField& field = *board;
-    flow.Tick(dt);
-    if (tutorialBlocks)
-        field.AdvanceTutorialTimer(dt);
-    const bool clockRuns = quest.questMode == kGameModeQuest && quest.levelKind == LevelKind::Plain &&
-                           field.InputOpen() && !field.InputLocked() && !field.SelectionCancelled() &&
-                           field.TutorialStep() == TutorialTip::None;
-    if (!clockRuns)
-        return;
-    RunPlayClock(dt);
-    if (levelClock.remainingTime > 0.0f)
-    {
-        // With lives shown as icons the two hints take turns: the first waits while
-        // the life icons' panel is up.
-        const bool icons = levelParams.flagA != 0;
-        if (!field.Adviser().active && !(icons && ui->IsIconPanelShown()))
-            UpdateHintPanel(dt);
-        if (icons)
-            UpdateIconPanel(dt);
-    }
-    if (!recordRefresh.questJustLoaded)
-    {
-        recordRefresh.timer += dt;
-        if (recordRefresh.timer >= kQuestRecordRefreshInterval && IsPlayQuiet())
-        {
-            UpdateQuestRecord(questSave && questSave->status == CQuestSave::kStatusNone ? 1 : 0);
-            questSave->status = CQuestSave::kStatusUnsaved;
-            recordRefresh.timer = 0.0f;
-        }
-    }
-}
-
-void CGame::RunPlayClock(float dt)
-{
-    CPlayField& field = *board;
-    field.Counters().AddFloatToBoth(dt, kCounterTime);
-    SetRemainingTime(levelClock.remainingTime - dt);
-    if (levelClock.remainingTime <= levelClock.nextWarning)
-    {
-        ui->SetWarningPulse(1);
-        if (levelClock.nextWarning == 30.0f)
-            levelClock.nextWarning = 15.0f;
-        else if (levelClock.nextWarning == 15.0f)
-            levelClock.nextWarning = 10.0f;
-        else if (levelClock.nextWarning <= 10.0f)
-            levelClock.nextWarning -= 1.0f;
-    }
-    // With the score bonus owned but not upgraded, running out of time costs no life.
-    if (levelClock.remainingTime <= 0.0f && field.IsIdle(true) && !loss.running)
-        LoseLife(true, levelParams.kindLevels.size() > kScoreBonusEntry && levelParams.kindLevels[kScoreBonusEntry] == 0);
-}
-
-void CGame::UpdateHintPanel(float dt)
-{
-    // The hint panel comes up after a quiet while and blinks for a moment.
-    CPlayField& field = *board;
-    field.AdvanceTimeSinceMatch(dt);
-    if (field.TimeSinceMatch() >= kHintDelay)
-    {
-        if (hints.timerA == 0.0f)
-            ui->SetPanelVisible(quest.questMode, 1);
-        hints.timerA += dt;
-        BlinkQuestIndicator1(dt);
-        if (hints.timerA >= kHintShowTime)
-        {
-            field.ResetTimeSinceMatch();
-            hints.timerA = 0.0f;
-            ui->SetPanelVisible(quest.questMode, 0);
-        }
-    }
-    else if (hints.timerA > 0.0f)
-    {
-        ui->SetPanelVisible(quest.questMode, 0);
-        hints.timerA = 0.0f;
-    }
-}
-
-void CGame::UpdateIconPanel(float dt)
-{
-    // A gem that has sat in the bottom rows for long, with none collected: the life
-    // icons' panel points at the life that buys a shuffle, and blinks for a moment.
-    CPlayField& field = *board;
-    const bool shown = ui->IsIconPanelShown();
-    if (!shown)
-        field.AdvanceTimeSinceGem(dt);
-    if (field.TimeSinceGem() < kSecondHintDelay)
-    {
-        if (shown || hints.timerB > 0.0f)
-            ui->SetIconPanelVisible(0);
-        hints.timerB = 0.0f;
-        return;
-    }
-    if (!field.HasMarkedCapInBottomRows(kLowGemRows))
-    {
-        field.ResetTimeSinceGem();
-        return;
-    }
-    if (hints.timerB == 0.0f)
-        ui->SetIconPanelVisible(1);
-    hints.timerB += dt;
-    BlinkQuestIndicator2(dt);
-    if (hints.timerB >= kHintShowTime)
-    {
-        ui->SetIconPanelVisible(0);
-        field.ResetTimeSinceGem();
-        hints.timerB = 0.0f;
     }
 }
 
@@ -427,7 +255,7 @@ void CGame::ShowLevelTitle()
     ui->SetQuestMode(quest.questMode);
     const float allowance = levelParams.timeA > 0.0f ? levelParams.timeA : 1.0f;
     ui->SetCounters(board ? board->Score() : 0, quest.lives,
-                    levelClock.remainingTime / allowance);
+                    playScreen.RemainingTime() / allowance);
     if (levelParams.flagA)
         ui->ShowFirstIcons(quest.lives);
     ui->FadeInForm(ui->Form(FormId::Quest), 2.0f);
@@ -566,129 +394,6 @@ void CGame::UpdateQuestLeft(float dt)
     }
 }
 
-void CGame::ShowLifeLostMessage()
-{
-    char text[512] = "", first[256] = "", second[256] = "";
-    // A loss that spared the life (loss.final) still leaves lives: the box says the
-    // time is up and asks for a retry, never that no lives are left.
-    if (quest.lives <= 0)
-    {
-        GetStringById(kStringNoLivesLeft, first, sizeof(first));
-        char format[256] = "";
-        GetStringById(kStringRestartLevel, format, sizeof(format));
-        // The reloaded record names the level played next (the one after its shop).
-        int32_t stage = 1, index = 1;
-        SplitLevelIndex(questSave ? questSave->LevelToPlay() : 1, stage, index);
-        // The text is data: only its own "%d" places take the stage and level.
-        const std::string note = CInterface::FillText(format, {stage, index});
-        std::snprintf(second, sizeof(second), "%s", note.c_str());
-    }
-    else
-    {
-        GetStringById(kStringTimeUp, first, sizeof(first));
-        GetStringById(kStringRetry, second, sizeof(second));
-    }
-    std::snprintf(text, sizeof(text), "%s\n%s", first, second);
-    ui->SetMessageBox(text, "", kLayoutLifeLost, kMessageLifeLost);
-}
-
-void CGame::ShowGameOverMessage()
-{
-    char text[512] = "", first[256] = "", second[256] = "";
-    GetStringById(loss.timeUp ? kStringTimeUp : kStringNoMoves, first, sizeof(first));
-    GetStringById(kStringGameOver, second, sizeof(second));
-    std::snprintf(text, sizeof(text), "%s\n%s", first, second);
-    ui->SetMessageBox(text, "", kLayoutGameOver, kMessageGameOver);
-}
-
-void CGame::OpenLossMessage()
-{
-    ui->FadeInForm(ui->Form(FormId::MsgBox), 2.0f);
-    if (soundBank)
-        soundBank->Play(soundBank->Bad, 0, 0);
-}
-
-void CGame::UpdateLifeLost(float dt)
-{
-    flow.Tick(dt);
-    switch (flow.Phase().As<LifeLostPhase>())
-    {
-    case LifeLostPhase::HidePanels:
-        if (flow.StateTimer() >= 0.5f && !TokensLeaving())
-        {
-            LeavePlay();
-            ClearBoardUnderTheBox();
-            ShowLifeLostMessage();
-            OpenLossMessage();
-            NextPhase(LifeLostPhase::MessageShown);
-        }
-        return;
-    case LifeLostPhase::Retry:
-        if (flow.StateTimer() >= 0.5f)
-        {
-            board->ClearItems();
-            NextPhase(LifeLostPhase::Restarting);
-            RestartLevelFromSave();
-        }
-        return;
-    case LifeLostPhase::OpenShop:
-        flow.EnterSubState(kSubStateShop, kPhaseStart);
-        recordRefresh.questJustLoaded = 0;
-        flow.SetState(kStatePlaying);
-        if (questSave)
-            questSave->status = CQuestSave::kStatusNone;
-        // The retry's shop saves nothing: the autosaves already hold this level and the one before.
-        if (shop)
-            shop->Refresh(1, 2.0f, levelParams.level + 1);
-        ui->FadeInForm(ui->Form(FormId::Shop), 2.0f);
-        if (music)
-            music->RequestTrack(CMusic::kTrackStoryline);
-        return;
-    default:
-        return;
-    }
-}
-
-void CGame::UpdateGameOver(float dt)
-{
-    flow.Tick(dt);
-    const GameOverPhase step = flow.Phase().As<GameOverPhase>();
-    switch (step)
-    {
-    case GameOverPhase::HidePanels:
-        if (flow.StateTimer() >= 0.5f && !TokensLeaving())
-        {
-            LeavePlay();
-            ClearBoardUnderTheBox();
-            ShowGameOverMessage();
-            OpenLossMessage();
-            NextPhase(GameOverPhase::MessageShown);
-        }
-        return;
-    case GameOverPhase::ClearBoard:
-        if (flow.StateTimer() >= 0.5f)
-        {
-            ClearBoardForMenus();
-            NextPhase(GameOverPhase::SettleFrame1);
-        }
-        return;
-    case GameOverPhase::SettleFrame1:
-    case GameOverPhase::SettleFrame2:
-        flow.SetPhase(PhaseAfter(step));
-        return;
-    case GameOverPhase::SubmitScore:
-        // The quest-left steps end the game over with the high score's answer. The
-        // score was entered when the game over began: offered again it would find its
-        // own entry in the way (on the table's last row it no longer fits) and the
-        // player would lose the new-high-score box.
-        flow.SetSubState(kSubStateQuestLeft);
-        flow.SetPhase(QuestLeftPhase::BackToMenus);
-        return;
-    default:
-        return;
-    }
-}
-
 void CGame::UpdateShop(float dt)
 {
     // The shop runs in the ordinary quest only.
@@ -751,11 +456,7 @@ void CGame::HandleBoardEvent(const CPlayFieldEvent& event)
         break;
     }
     case kEventBonusTime:
-        levelClock.remainingTime += event.seconds;
-        levelClock.nextWarning = WarningFor(levelClock.remainingTime);
-        SetRemainingTime(levelClock.remainingTime);
-        if (soundBank)
-            soundBank->PlayPanned(soundBank->TimeAdd, TimePanelX(), 0, 0);
+        playScreen.AddTime(event.seconds);
         break;
     case kEventLevelWon:
         CompleteLevel();
@@ -773,7 +474,7 @@ void CGame::HandleBoardEvent(const CPlayFieldEvent& event)
         break;
     case kEventNoMoves:
         // With the solidarity bonus owned but not upgraded, no moves costs no life.
-        LoseLife(false, levelParams.kindLevels.size() > kSolidarityEntry && levelParams.kindLevels[kSolidarityEntry] == 0);
+        playScreen.LoseLife(false, levelParams.kindLevels.size() > kSolidarityEntry && levelParams.kindLevels[kSolidarityEntry] == 0);
         break;
     case kEventChallengeScored:
     {

@@ -124,7 +124,7 @@ bool CGame::SaveSoundOptions()
 // run of completed levels, and a hint taken stays taken.
 void CGame::KeepRunsOverReload(CQuestSave& record)
 {
-    if (loss.timeUp)
+    if (playScreen.LossWasTimeUp())
     {
         questStats.completedRun = 0;
         record.completedRun = 0;
@@ -138,7 +138,7 @@ bool CGame::LoadAutosave(int previousLevel)
     {
         board->ResetHintClocks();
     }
-    hints.timerA = hints.timerB = 0.0f;
+    playScreen.ResetHintTimers();
     if (ui)
     {
         ui->SetPanelVisible(quest.questMode, 0);
@@ -210,7 +210,7 @@ void CGame::EnterLifeLost()
 void CGame::SaveQuestOnLeaving()
 {
     if (flow.State() == kStatePlaying && questSave && questSave->status == CQuestSave::kStatusUnsaved &&
-        !recordRefresh.questJustLoaded && player)
+        !playScreen.RecordRefreshHeld() && player)
         SaveQuest(kQuestSaveFile);
 }
 
@@ -377,7 +377,7 @@ void CGame::ResetLevelFromRecord()
     quest.boardSecondRun = 0;
     if (board)
         board->AwaitLevelIntro();
-    loss.running = 0;
+    playScreen.EndLoss();
     if (ui)
         ui->SetPanelVisible(quest.questMode, 0);
     if (ui)

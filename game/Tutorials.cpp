@@ -307,7 +307,7 @@ int CGame::StartGameOver()
         board->StopSandFlow();
         board->CancelSelection();
     }
-    hints.timerA = hints.timerB = 0.0f;
+    playScreen.ResetHintTimers();
     if (ui)
     {
         ui->SetPanelVisible(quest.questMode, 0);

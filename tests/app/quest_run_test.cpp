@@ -53,6 +53,7 @@
 #include "ui/KMStatic.h"
 #include "render/Font.h"
 #include "render/Renderer.h"
+#include "tests/game/play_screen_test_state.h"
 
 namespace fs = std::filesystem;
 
@@ -130,9 +131,9 @@ void LoseLifeOnTime(QuestScript& script, int& livesBefore, int& livesAfter, cons
 {
     script.Add({"time nearly up", [](CGame&) { return true; }, [&livesBefore](GameHarness& g) {
                     livesBefore = g.Game()->quest.lives;
-                    g.Game()->levelClock.remainingTime = 1.0f;
+                    PlayScreenTestState::SetTimeLeft(g.Game()->PlayScreen(), 1.0f);
                 }});
-    script.Add({"life lost", [](CGame& g) { return g.loss.running; }, [&livesAfter](GameHarness& g) { livesAfter = g.Game()->quest.lives; },
+    script.Add({"life lost", [](CGame& g) { return g.PlayScreen().LossRunning(); }, [&livesAfter](GameHarness& g) { livesAfter = g.Game()->quest.lives; },
                 prefix + "_life_lost.png", 20});
     script.Add({"life-lost panel", [](CGame& g) { return g.flow.SubState() == kSubStateLifeLost && g.PhaseIs(LifeLostPhase::MessageShown) && QuestScript::FormShown(g, "MsgBox"); },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "MsgBox", 200); }, prefix + "_panel.png", 0});
@@ -335,11 +336,11 @@ TEST(QuestRun, HintPointsAtAMoveAndAShuffleIsBoughtWithALife)
                     scoreAfter = g.Game()->Board()->Counters().second.GetInt(kCounterScore);
                     livesBefore = g.Game()->quest.lives;
                     // The icon panel's first life icon, as its button sends it.
-                    g.Game()->SpendLifeForShuffle(0);
+                    g.Game()->PlayScreen().SpendLifeForShuffle(0);
                     livesAfter = g.Game()->quest.lives;
                 },
                 "hint_shuffle.png", 30});
-    script.Wait("board refilled", [](CGame& g) { return !g.loss.running && g.Board()->IsIdle(true); }, "hint_after_shuffle.png");
+    script.Wait("board refilled", [](CGame& g) { return !g.PlayScreen().LossRunning() && g.Board()->IsIdle(true); }, "hint_after_shuffle.png");
     script.Add({"quit", [](CGame&) { return true; }, [](GameHarness& g) { g.Post(WM_CLOSE); }});
     EXPECT_EQ(0, script.Run(3000));
     EXPECT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
@@ -425,9 +426,9 @@ TEST(QuestRun, EscapePausesTheLevelAndTheMenuLeavesToTheMainMenuWithTheQuestSave
     script.Add({"pause", [](CGame& g) { return g.Board()->TokenSelector()->active != 0; },
                 [](GameHarness& g) { g.Key(VK_ESCAPE); }});
     script.Add({"paused", [](CGame& g) { return QuestScript::FormShown(g, "GameMenu"); },
-                [&clock](GameHarness& g) { clock = g.Game()->levelClock.remainingTime; }, "pause_menu.png", 1});
+                [&clock](GameHarness& g) { clock = g.Game()->PlayScreen().RemainingTime(); }, "pause_menu.png", 1});
     script.Add({"still paused", [](CGame& g) { return g.flow.StateTimer() > 0.0f; }, [&clock](GameHarness& g) {
-                    EXPECT_FLOAT_EQ(clock, g.Game()->levelClock.remainingTime) << "the clock stands while paused";
+                    EXPECT_FLOAT_EQ(clock, g.Game()->PlayScreen().RemainingTime()) << "the clock stands while paused";
                     QuestScript::ClickWidget(g, "GameMenu", 30);
                 }});
     script.Wait("main menu", [](CGame& g) { return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "MainMenu"); });
@@ -926,14 +927,14 @@ TEST(QuestRun, ReactionBonusLevelsTokensCaughtByStopsWinAGoldenStar)
                     return r && r->state == CReactionChallenge::kTurning && r->subState == CReactionChallenge::kTurningClosed;
                 },
                 [&clockBefore](GameHarness& h) {
-                    clockBefore = h.Game()->levelClock.remainingTime;
+                    clockBefore = h.Game()->PlayScreen().RemainingTime();
                     h.Key(VK_SPACE);
                 },
                 "", 0});
     script.Add(
         {"missed",
          [](CGame& g) { return g.Board()->ReactionChallenge()->subState == CReactionChallenge::kJudgingAfterMiss; },
-         [&clockAfter](GameHarness& h) { clockAfter = h.Game()->levelClock.remainingTime; }, "reaction_miss.png", 8});
+         [&clockAfter](GameHarness& h) { clockAfter = h.Game()->PlayScreen().RemainingTime(); }, "reaction_miss.png", 8});
     int stops = 0, nextStop = 0;
     bool runningShot = false;
     const std::string runningPath = (fs::current_path() / "reaction_running.png").string();
@@ -1796,9 +1797,9 @@ TEST(QuestRun, TheLastLifeLostOnTimeNamesTheLevelPlayedNextAndGoesBackToItsShop)
     int livesShown = -1;
     script.Add({"no life left", [](CGame& g) { return Playing(g, 6) && g.Board()->IsIdle(true); }, [](GameHarness& g) {
                     g.Game()->quest.lives = 0;
-                    g.Game()->levelClock.remainingTime = 1.0f;
+                    PlayScreenTestState::SetTimeLeft(g.Game()->PlayScreen(), 1.0f);
                 }});
-    script.Add({"time up", [](CGame& g) { return g.loss.running; },
+    script.Add({"time up", [](CGame& g) { return g.PlayScreen().LossRunning(); },
                 [&livesShown](GameHarness& g) {
                     const CRefPtr<CKMWindow> counter = g.Game()->Ui()->Widget(FormId::Quest, 7);
                     const auto* label = counter ? dynamic_cast<CKMStatic*>(counter.Get()) : nullptr;

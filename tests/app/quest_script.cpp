@@ -23,6 +23,7 @@
 #include "hud/TokenSelector.h"
 #include "render/SpriteShape.h"
 #include "screens/Shop.h"
+#include "tests/game/play_screen_test_state.h"
 
 namespace {
 
@@ -399,7 +400,7 @@ bool QuestScript::Tick(GameHarness& h)
     {
         char text[200];
         std::snprintf(text, sizeof(text), "state %d sub %d phase %d timer %.2f clock %.1f lives %d gems %d moves %d tip %d/%d",
-                      game->flow.State(), game->flow.SubState(), game->flow.Phase().Number(), double(game->flow.StateTimer()), double(game->levelClock.remainingTime),
+                      game->flow.State(), game->flow.SubState(), game->flow.Phase().Number(), double(game->flow.StateTimer()), double(game->PlayScreen().RemainingTime()),
                       game->quest.lives, game->Board() ? game->Board()->GemsToCollect() : -1, moves,
                       game->Board() ? static_cast<int>(game->Board()->TutorialStep()) : -1, game->Board() ? game->Board()->TutorialDetail() : -1);
         last = text;
@@ -407,8 +408,8 @@ bool QuestScript::Tick(GameHarness& h)
         {
             char more[200];
             std::snprintf(more, sizeof(more), " quiet %d idle %d running %d locked %d loaded %d refresh %.2f", game->IsPlayQuiet(),
-                          game->Board()->IsIdle(true), game->Board()->InputOpen(), game->Board()->InputLocked(), game->recordRefresh.questJustLoaded,
-                          double(game->recordRefresh.timer));
+                          game->Board()->IsIdle(true), game->Board()->InputOpen(), game->Board()->InputLocked(), game->PlayScreen().RecordRefreshHeld(),
+                          double(PlayScreenTestState::RecordRefreshTimer(game->PlayScreen())));
             last += more;
         }
         for (const char* name : {"Shop", "MsgBox", "Map", "Statistics", "Trophies", "Background", "MainMenu", "StartQuest", "Intro", "Quest"})

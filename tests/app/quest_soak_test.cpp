@@ -24,6 +24,7 @@
 #include "screens/Interface.h"
 #include "screens/Shop.h"
 #include "tests/field/play_field_test_state.h"
+#include "tests/game/play_screen_test_state.h"
 
 namespace fs = std::filesystem;
 
@@ -97,12 +98,12 @@ private:
     {
         if (g.flow.SubState() == kSubStateGameOver && g.flow.State() == kStatePlaying)
             Fault(g, "game over with " + std::to_string(livesBeforeLoss) + " lives before the loss");
-        if (g.loss.running && !lossSeen)
+        if (g.PlayScreen().LossRunning() && !lossSeen)
         {
             lossSeen = true;
             ++livesLost;
         }
-        if (!g.loss.running && g.flow.SubState() != kSubStateLifeLost && g.flow.SubState() != kSubStateGameOver)
+        if (!g.PlayScreen().LossRunning() && g.flow.SubState() != kSubStateLifeLost && g.flow.SubState() != kSubStateGameOver)
         {
             lossSeen = false;
             livesBeforeLoss = g.quest.lives;
@@ -120,7 +121,7 @@ private:
     {
         CPlayField* board = g.Board().Get();
         const bool resting = board && g.flow.In(kStatePlaying, kSubStateNormalPlay) && board->InputOpen() &&
-                             !board->InputLocked() && !g.loss.running && board->IsIdle(false);
+                             !board->InputLocked() && !g.PlayScreen().LossRunning() && board->IsIdle(false);
         restingTicks = resting ? restingTicks + 1 : 0;
         // A board locked for a shuffle or a lost life counts too: it must come back.
         const bool playing = board && g.flow.In(kStatePlaying, kSubStateNormalPlay);
@@ -157,7 +158,7 @@ private:
             ", swaps " + std::to_string(board.PendingSwaps().size() + board.SwapBacks().size()) + ", empty cells " +
             std::to_string(empty) + ", fill " + std::to_string(board.FillPending()) + ", input " +
             (board.InputOpen() ? "open" : "closed") + (board.InputLocked() ? " locked" : "") + ", loss " +
-            (g.loss.running ? "running" : "none") + ", gems " + std::to_string(board.GemsToCollect()) +
+            (g.PlayScreen().LossRunning() ? "running" : "none") + ", gems " + std::to_string(board.GemsToCollect()) +
             " to collect, " + std::to_string(board.GemsToPlace()) + " to place";
         return text + BusyTokens(board) + UnplacedBonuses(board);
     }
@@ -206,11 +207,11 @@ private:
         }
         const int moves = script.moves - movesAtStart;
         if (level == lossLevel && lossesPlanned > 0 && moves >= kMovesBeforeLoss && g.Board()->IsIdle(true) &&
-            g.levelClock.remainingTime > 1.0f)
+            g.PlayScreen().RemainingTime() > 1.0f)
         {
             // The player stops to think for four minutes.
             --lossesPlanned;
-            g.levelClock.remainingTime = 1.0f;
+            PlayScreenTestState::SetTimeLeft(g.PlayScreen(), 1.0f);
             Shot("clock_running_out", 10);
             return false;
         }

@@ -50,6 +50,7 @@
 #include "totems/RedTotem.h"
 #include "totems/TotemsManager.h"
 #include "ui/KMScroller.h"
+#include "tests/game/play_screen_test_state.h"
 
 namespace fs = std::filesystem;
 
@@ -424,9 +425,9 @@ void WholeQuest::LifeLostAndReloaded()
     Go("level 3", [](CGame& g) { return Settled(g, 3); });
     script.Add({"time nearly up", [](CGame& g) { return Settled(g, 3); }, [this](GameHarness& g) {
                     seen.livesBefore = g.Game()->quest.lives;
-                    g.Game()->levelClock.remainingTime = 1.0f;
+                    PlayScreenTestState::SetTimeLeft(g.Game()->PlayScreen(), 1.0f);
                 }});
-    script.Add({"life lost", [](CGame& g) { return g.loss.running != 0; },
+    script.Add({"life lost", [](CGame& g) { return g.PlayScreen().LossRunning(); },
                 [this](GameHarness& g) { seen.livesAfter = g.Game()->quest.lives; }, Shot("life_lost"), 20});
     script.Add({"life-lost panel",
                 [](CGame& g) { return g.flow.SubState() == kSubStateLifeLost && g.PhaseIs(LifeLostPhase::MessageShown) && QuestScript::FormShown(g, "MsgBox"); },

@@ -28,6 +28,7 @@
 #include "tests/screens/screens_test_util.h"
 #include "totems/Totem.h"
 #include "totems/TotemsManager.h"
+#include "tests/game/play_screen_test_state.h"
 
 namespace {
 
@@ -155,8 +156,8 @@ TEST_F(ChallengeFlow, TheAccuracyOpenerSetsTheClockTheKindAndTheStarRow)
     EXPECT_EQ(2, game->ChallengeScreen().Tier());
     EXPECT_EQ(LevelKind::Accuracy, game->quest.levelKind);
     EXPECT_EQ(LevelKind::Accuracy, game->Board()->Mode());
-    EXPECT_FLOAT_EQ(40.0f, game->levelClock.remainingTime);
-    EXPECT_FLOAT_EQ(10.0f, game->levelClock.nextWarning);
+    EXPECT_FLOAT_EQ(40.0f, game->PlayScreen().RemainingTime());
+    EXPECT_FLOAT_EQ(10.0f, game->PlayScreen().NextWarning());
     EXPECT_EQ(ChallengePhase::Begin, game->flow.Phase().As<ChallengePhase>());
     ASSERT_TRUE(game->Board()->AccuracyChallenge());
     const CAccuracyChallenge& a = *game->Board()->AccuracyChallenge();
@@ -245,12 +246,12 @@ TEST_F(ChallengeFlow, TheClockStandsWhilePausedAndItsEndLosesTheLevelBackToTheMa
     const CRefPtr<CAccuracyChallenge> held = game->Board()->AccuracyChallenge();
     EXPECT_TRUE(game->CanPause());
     CPlayFieldTestState(*game->Board()).SetInputLocked(1);
-    const float clock = game->levelClock.remainingTime;
+    const float clock = game->PlayScreen().RemainingTime();
     Run(1.0f);
-    EXPECT_FLOAT_EQ(clock, game->levelClock.remainingTime);
+    EXPECT_FLOAT_EQ(clock, game->PlayScreen().RemainingTime());
     EXPECT_FALSE(game->CanPause());
     CPlayFieldTestState(*game->Board()).SetInputLocked(0);
-    game->levelClock.remainingTime = 0.1f;
+    PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 0.1f);
     Run(0.2f);
     EXPECT_EQ(CAccuracyChallenge::kEnding, a.state);
     Run(0.3f);
@@ -312,15 +313,15 @@ TEST_F(ChallengeFlow, AReactionMissTakesItsPenaltyOffTheClockButNotBelowNothing)
     EXPECT_EQ(12, game->Board()->ReactionChallenge()->target);
     // What the pop-up says: "Penalty -5 sec."
     EXPECT_FLOAT_EQ(5.0f, game->Board()->ReactionChallenge()->penalty);
-    game->levelClock.remainingTime = 90.0f;
+    PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 90.0f);
     CPlayFieldEvent miss;
     miss.code = kEventChallengeMissed;
     miss.arg = 2;
     game->HandleBoardEvent(miss);
-    EXPECT_FLOAT_EQ(85.0f, game->levelClock.remainingTime);
-    game->levelClock.remainingTime = 3.0f;
+    EXPECT_FLOAT_EQ(85.0f, game->PlayScreen().RemainingTime());
+    PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 3.0f);
     game->HandleBoardEvent(miss);
-    EXPECT_FLOAT_EQ(0.0f, game->levelClock.remainingTime);
+    EXPECT_FLOAT_EQ(0.0f, game->PlayScreen().RemainingTime());
 }
 
 TEST_F(ChallengeFlow, APlateVerdictWaitsForTheSandOnItsWay)
@@ -357,7 +358,7 @@ TEST_F(ChallengeFlow, TheMemoryChallengesThreeRoundsFoundByClicksWinAGoldenStar)
         EXPECT_EQ(round + 1, m.round);
         EXPECT_EQ(columns[round], m.columns);
         EXPECT_EQ(rows[round], m.rows);
-        game->levelClock.remainingTime = 150.0f;  // the clock is not under test
+        PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 150.0f);  // the clock is not under test
         ASSERT_NO_FATAL_FAILURE(FindEveryPair(m));
         ASSERT_TRUE(RunUntil([&m] { return m.state == CMemoryChallenge::kFlyingOut; }));
         EXPECT_EQ(collected[round], m.collected);
@@ -381,7 +382,7 @@ TEST_F(ChallengeFlow, TheMemoryTimeUpWaitsForTheJudgedPickThenLoses)
     ASSERT_TRUE(RunUntil([&m] { return m.state == CMemoryChallenge::kWaiting; }));
     ClickMemoryCell(m, 0, 0);
     EXPECT_EQ(CMemoryChallenge::kJudging, m.state);
-    game->levelClock.remainingTime = 0.01f;
+    PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 0.01f);
     game->Update(kChallengeStep);
     EXPECT_NE(CMemoryChallenge::kFlyingOut, m.state);
     ASSERT_TRUE(RunUntil([&m] { return m.state == CMemoryChallenge::kFlyingOut; }, 1.0f));
@@ -400,7 +401,7 @@ TEST_F(ChallengeFlow, TheAttentionChallengesTenTriesAnsweredByClicksWinWithEight
     EXPECT_EQ(1, a.tryNumber);
     EXPECT_EQ(0, a.rightAnswers);
     EXPECT_EQ(CAttentionChallenge::kDropIn, a.state);
-    const float clock = game->levelClock.remainingTime;
+    const float clock = game->PlayScreen().RemainingTime();
     for (int32_t attempt = 1; attempt <= 10; ++attempt)
     {
         SCOPED_TRACE(attempt);
@@ -416,7 +417,7 @@ TEST_F(ChallengeFlow, TheAttentionChallengesTenTriesAnsweredByClicksWinWithEight
     }
     EXPECT_EQ(10, a.tryNumber);
     EXPECT_EQ(8, a.rightAnswers);
-    EXPECT_FLOAT_EQ(clock, game->levelClock.remainingTime);
+    EXPECT_FLOAT_EQ(clock, game->PlayScreen().RemainingTime());
 }
 
 // The reaction challenge dealt at the start; stops while a token shows catch
@@ -434,7 +435,7 @@ TEST_F(ChallengeFlow, TheReactionChallengesTwelveCatchesWinAGoldenStar)
     for (int32_t n = 1; n <= 12; ++n)
     {
         SCOPED_TRACE(n);
-        game->levelClock.remainingTime = 90.0f;
+        PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 90.0f);
         ASSERT_TRUE(RunUntil(tokenShows));
         EXPECT_EQ(1, game->ChallengeScreen().StopReaction(0.0f, 0.0f));
         ASSERT_TRUE(RunUntil([&r, n] { return r.catches == n; }, 1.0f));

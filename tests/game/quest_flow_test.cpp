@@ -39,6 +39,7 @@
 #include "tests/screens/interface_test_state.h"
 #include "tests/screens/shop_test_state.h"
 #include "tests/support/log_file.h"
+#include "tests/game/play_screen_test_state.h"
 
 namespace fs = std::filesystem;
 
@@ -138,7 +139,7 @@ TEST_F(QuestFlow, EventsOfOneFrameAreHandledOnceWithTheLevelEndsLast)
     CPlayField& board = *game->Board();
     board.OpenInput();
     game->quest.lives = 2;
-    game->levelClock.remainingTime = 100.0f;
+    PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 100.0f);
     game->LevelParams().kindLevels[5] = -1;  // no solidarity bonus: no moves costs a life
     // The star (6) and the lost move (7) came first, the level won (5) in between.
     Event(kEventSandGlassEnd);
@@ -150,9 +151,9 @@ TEST_F(QuestFlow, EventsOfOneFrameAreHandledOnceWithTheLevelEndsLast)
     game->Update(kStep);
 
     EXPECT_TRUE(board.Events().empty());
-    EXPECT_FLOAT_EQ(105.0f, game->levelClock.remainingTime);
+    EXPECT_FLOAT_EQ(105.0f, game->PlayScreen().RemainingTime());
     EXPECT_EQ(kSubStateLevelComplete, game->flow.SubState());  // 5
-    EXPECT_EQ(1, game->loss.running);                     // 7 after it
+    EXPECT_TRUE(game->PlayScreen().LossRunning());  // 7 after it
     EXPECT_EQ(1, game->quest.lives);
     EXPECT_EQ(1, game->questStats.starCount);                       // 6 last: the board locked for the star
     EXPECT_EQ(1, board.InputLocked());
@@ -173,11 +174,11 @@ TEST_F(QuestFlow, TimeAddedIsCutToTheAllowanceAndSetsTheNextWarning)
     game->Board()->CloseInput();  // the clock stands
     for (const Case& c : cases)
     {
-        game->levelClock.remainingTime = c.before;
+        PlayScreenTestState::SetTimeLeft(game->PlayScreen(), c.before);
         Event(kEventBonusTime, 0, c.added);
         game->Update(kStep);
-        EXPECT_FLOAT_EQ(c.after, game->levelClock.remainingTime) << c.before << " + " << c.added;
-        EXPECT_FLOAT_EQ(c.warning, game->levelClock.nextWarning) << c.before << " + " << c.added;
+        EXPECT_FLOAT_EQ(c.after, game->PlayScreen().RemainingTime()) << c.before << " + " << c.added;
+        EXPECT_FLOAT_EQ(c.warning, game->PlayScreen().NextWarning()) << c.before << " + " << c.added;
     }
 }
 
@@ -253,22 +254,21 @@ TEST_F(QuestFlow, TheClockWarnsAtThirtyFifteenTenThenEverySecond)
 {
     CPlayField& board = *game->Board();
     board.OpenInput();
-    game->levelClock.remainingTime = 31.0f;
-    game->levelClock.nextWarning = 30.0f;
+    game->PlayScreen().SetClock(31.0f, 30.0f);
     std::vector<float> warnings;
-    float last = game->levelClock.nextWarning;
-    for (int i = 0; i < 800 && game->levelClock.remainingTime > 0.0f; ++i)
+    float last = game->PlayScreen().NextWarning();
+    for (int i = 0; i < 800 && game->PlayScreen().RemainingTime() > 0.0f; ++i)
     {
         game->Update(kStep);
-        if (game->levelClock.nextWarning != last)
+        if (game->PlayScreen().NextWarning() != last)
         {
             warnings.push_back(last);
-            last = game->levelClock.nextWarning;
+            last = game->PlayScreen().NextWarning();
         }
     }
     const std::vector<float> expected = {30, 15, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
     EXPECT_EQ(expected, warnings);
-    EXPECT_FLOAT_EQ(0.0f, game->levelClock.remainingTime);
+    EXPECT_FLOAT_EQ(0.0f, game->PlayScreen().RemainingTime());
     EXPECT_NEAR(31.0f, board.Counters().third.GetFloat(kCounterTime), 0.1f);
 }
 
@@ -276,18 +276,18 @@ TEST_F(QuestFlow, TheClockStandsWhilePausedOrATipShows)
 {
     CPlayField& board = *game->Board();
     board.OpenInput();
-    game->levelClock.remainingTime = 50.0f;
+    PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 50.0f);
     board.SetInputLock(1);
     Run(1.0f);
-    EXPECT_FLOAT_EQ(50.0f, game->levelClock.remainingTime);
+    EXPECT_FLOAT_EQ(50.0f, game->PlayScreen().RemainingTime());
     board.SetInputLock(0);
     CPlayFieldTestState(board).SetTutorialStep(TutorialTip::Timer);
     Run(1.0f);
-    EXPECT_FLOAT_EQ(50.0f, game->levelClock.remainingTime);
+    EXPECT_FLOAT_EQ(50.0f, game->PlayScreen().RemainingTime());
     EXPECT_NEAR(1.0f, board.TutorialTimer(), 0.01f);  // a delayed tip's own timer runs
     CPlayFieldTestState(board).SetTutorialStep(TutorialTip::None);
     Run(1.0f);
-    EXPECT_NEAR(49.0f, game->levelClock.remainingTime, 0.01f);
+    EXPECT_NEAR(49.0f, game->PlayScreen().RemainingTime(), 0.01f);
 }
 
 TEST_F(QuestFlow, TimeUpLosesALifeAndTheSequenceEndsInGameOverWithoutAnAutosave)
@@ -297,17 +297,17 @@ TEST_F(QuestFlow, TimeUpLosesALifeAndTheSequenceEndsInGameOverWithoutAnAutosave)
     board.OpenInput();
     game->LevelParams().kindLevels[4] = -1;  // no score bonus: a time-up costs a life
     game->quest.lives = 2;
-    game->levelClock.remainingTime = 0.1f;
+    PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 0.1f);
     Run(0.2f);
-    EXPECT_EQ(1, game->loss.running);
-    EXPECT_EQ(1, game->loss.timeUp);
+    EXPECT_TRUE(game->PlayScreen().LossRunning());
+    EXPECT_TRUE(game->PlayScreen().LossWasTimeUp());
     EXPECT_EQ(1, game->quest.lives);
     Run(1.0f);
     EXPECT_EQ(kSubStateNormalPlay, game->flow.SubState());  // the life-lost delay is 2 s
     Run(1.5f);
-    EXPECT_EQ(1, game->loss.running) << "the heart bursts at 1.9 s and its pieces fall until 2.9 s";
+    EXPECT_TRUE(game->PlayScreen().LossRunning()) << "the heart bursts at 1.9 s and its pieces fall until 2.9 s";
     Run(0.5f);
-    EXPECT_EQ(0, game->loss.running);
+    EXPECT_FALSE(game->PlayScreen().LossRunning());
     EXPECT_EQ(kSubStateGameOver, game->flow.SubState());
 }
 
@@ -322,7 +322,7 @@ TEST_F(QuestFlow, TimeUpReloadsTheFirstAutosaveIntoTheLifeLostPanel)
     game->Board()->OpenInput();
     game->LevelParams().kindLevels[4] = -1;  // no score bonus: a time-up costs a life
     game->quest.lives = 2;
-    game->levelClock.remainingTime = 0.1f;
+    PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 0.1f);
     Run(3.2f);
     EXPECT_EQ(kSubStateLifeLost, game->flow.SubState());
     EXPECT_EQ(3, game->QuestSave()->level);
@@ -348,7 +348,7 @@ TEST_F(QuestFlow, AStrayDirectiveInTheRestartNoteIsOnlyText)
 
     game->QuestSave()->level = 14;
     game->flow.SetSubState(kSubStateLifeLost);
-    game->loss.final = 1;
+    PlayScreenTestState::SetLossSparesLife(game->PlayScreen(), true);
     game->quest.lives = 0;
     game->flow.SetPhase(LifeLostPhase::HidePanels);
     Run(1.0f);
@@ -550,7 +550,7 @@ TEST_F(QuestFlow, AHintWithoutAMoveIsRefusedAndKeepsTheRun)
 {
     game->Board()->OpenInput();
     game->questStats.noHintRun = 4;
-    EXPECT_EQ(0, game->ShowHint());  // an empty board has no move
+    EXPECT_EQ(0, game->PlayScreen().ShowHint());  // an empty board has no move
     EXPECT_EQ(4, game->questStats.noHintRun);
 }
 
@@ -559,10 +559,10 @@ TEST_F(QuestFlow, AShuffleBoughtWithALifeNeedsAnIconOfTheForm)
     game->Board()->OpenInput();
     game->quest.lives = 2;
     // The interface has no icons: a click reported for icon 0 buys nothing.
-    game->SpendLifeForShuffle(0);
-    game->SpendLifeForShuffle(-1);
+    game->PlayScreen().SpendLifeForShuffle(0);
+    game->PlayScreen().SpendLifeForShuffle(-1);
     EXPECT_EQ(2, game->quest.lives);
-    EXPECT_EQ(0, game->loss.running);
+    EXPECT_FALSE(game->PlayScreen().LossRunning());
 }
 
 // The play screen's own form under the game: the life icons, the icon panel's frame
@@ -590,9 +590,9 @@ protected:
             cap->marked = 0;
         game->Board()->OpenInput();
         game->Board()->ResetHintClocks();
-        game->hints.timerA = game->hints.timerB = 0.0f;
-        game->levelClock.remainingTime = game->LevelParams().timeA;
-        game->recordRefresh.questJustLoaded = 1;  // no refresh of the quest record in play
+        game->PlayScreen().ResetHintTimers();
+        PlayScreenTestState::SetTimeLeft(game->PlayScreen(), game->LevelParams().timeA);
+        game->PlayScreen().HoldRecordRefresh(true);  // no refresh of the quest record in play
         game->quest.lives = 3;
         game->Ui()->ShowFirstIcons(game->quest.lives);
         game->Ui()->SetIconPanelVisible(0);
@@ -679,9 +679,9 @@ TEST_F(QuestFlowOnTheForms, TheIconPanelShowsTheLivesThePlayerHas)
 // A life spent on a shuffle takes its own icon away and leaves the others.
 TEST_F(QuestFlowOnTheForms, AShuffleBoughtWithALifeHidesOnlyItsIcon)
 {
-    game->SpendLifeForShuffle(1);
+    game->PlayScreen().SpendLifeForShuffle(1);
     EXPECT_EQ(2, game->quest.lives);
-    EXPECT_EQ(1, game->loss.running);
+    EXPECT_TRUE(game->PlayScreen().LossRunning());
     CRefPtr<CKMWindow> counter = game->Ui()->Widget(FormId::Quest, 7);
     ASSERT_TRUE(counter);
     EXPECT_EQ("2", static_cast<CKMStatic*>(counter.Get())->MainText()->text) << "the counter follows the icons";
@@ -690,7 +690,7 @@ TEST_F(QuestFlowOnTheForms, AShuffleBoughtWithALifeHidesOnlyItsIcon)
     EXPECT_FALSE(icons[1]->visible);
     EXPECT_TRUE(icons[2]->visible);
     Run(3.5f);
-    EXPECT_EQ(0, game->loss.running);
+    EXPECT_FALSE(game->PlayScreen().LossRunning());
     EXPECT_EQ(2, IconsShown());
     game->Ui()->SetIconPanelVisible(1);
     EXPECT_EQ(2, IconsShown());
@@ -716,7 +716,7 @@ TEST_F(QuestFlowOnTheForms, AGemLowOnTheBoardBringsTheIconPanelAfterFiftySeconds
     EXPECT_FALSE(HintPanel());
     Run(0.5f);
     EXPECT_FALSE(IconPanel());
-    EXPECT_EQ(0.0f, game->hints.timerB);
+    EXPECT_EQ(0.0f, PlayScreenTestState::IconPanelTimer(game->PlayScreen()));
     EXPECT_LT(game->Board()->TimeSinceGem(), 0.2f);
     EXPECT_EQ(3, IconsShown());
     Run(49.5f);
@@ -762,7 +762,7 @@ TEST_F(QuestFlowOnTheForms, AGemCollectedHidesTheIconPanel)
     game->Board()->ResetTimeSinceGem();
     game->Update(kStep);
     EXPECT_FALSE(IconPanel());
-    EXPECT_EQ(0.0f, game->hints.timerB);
+    EXPECT_EQ(0.0f, PlayScreenTestState::IconPanelTimer(game->PlayScreen()));
     EXPECT_EQ(3, IconsShown());
 }
 
@@ -779,7 +779,7 @@ TEST_F(QuestFlowOnTheForms, NoLivesLeftNamesTheLevelPlayedNextFromTheShop)
     game->LevelParams().Set(0, 6);
     game->LevelParams().kindLevels[4] = -1;
     game->quest.lives = 1;
-    game->levelClock.remainingTime = 0.1f;
+    PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 0.1f);
     Run(3.5f);
     ASSERT_EQ(kSubStateLifeLost, game->flow.SubState());
     Run(1.0f);
@@ -803,9 +803,9 @@ TEST_F(QuestFlowOnTheForms, TheLivesCounterStopsAtZero)
         game->LevelParams().flagA = icons;
         game->LevelParams().kindLevels[4] = -1;
         game->quest.lives = 0;
-        game->levelClock.remainingTime = 0.1f;
+        PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 0.1f);
         Run(0.2f);
-        ASSERT_EQ(1, game->loss.running);
+        ASSERT_TRUE(game->PlayScreen().LossRunning());
         EXPECT_EQ(0, game->quest.lives);
         CRefPtr<CKMWindow> counter = game->Ui()->Widget(FormId::Quest, 7);
         ASSERT_TRUE(counter);
@@ -823,7 +823,7 @@ TEST_F(QuestFlow, PlayRefreshesTheQuestRecordOnceThePouredSandHasLanded)
     FillBoard();
     CPlayField& board = *game->Board();
     board.OpenInput();
-    game->levelClock.remainingTime = 100.0f;
+    PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 100.0f);
     game->QuestSave()->status = CQuestSave::kStatusNone;
     ASSERT_TRUE(board.Sandbox() && board.Sandbox()->heap);
     const CSandboxPart& area = board.Sandbox()->area;
@@ -841,7 +841,7 @@ TEST_F(QuestFlow, PlayRefreshesTheQuestRecordOnceThePouredSandHasLanded)
     EXPECT_TRUE(board.Sandbox()->heap->portions.empty());
     EXPECT_EQ(1, game->IsPlayQuiet());
     EXPECT_EQ(CQuestSave::kStatusUnsaved, game->QuestSave()->status);
-    EXPECT_LT(game->recordRefresh.timer, 1.0f);
+    EXPECT_LT(PlayScreenTestState::RecordRefreshTimer(game->PlayScreen()), 1.0f);
 }
 
 TEST_F(QuestFlow, AQuestResumedInALevelDropsTheBoardAndRefillsItFromTheRecord)
@@ -1060,7 +1060,7 @@ TEST_F(QuestFlow, TheStarAwardsEndStopsTheSandsFallAndGivesTheBoardBack)
     CSandHeap& heap = *game->Board()->Sandbox()->heap;
     heap.drainRate = 0.05;
     game->Board()->OpenInput();
-    game->levelClock.remainingTime = 100.0f;
+    PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 100.0f);
     Event(kEventSandGlassEnd);
     game->Update(kStep);
     ASSERT_TRUE(game->StarEffect()->busy);
@@ -1079,7 +1079,7 @@ TEST_F(QuestFlow, ATrophyEarnedInPlayWaitsForThePouredSandToLand)
     FillBoard();
     game->AdoptForTest(CRefPtr<CTrophies>(new CTrophies()));
     game->Board()->OpenInput();
-    game->levelClock.remainingTime = 100.0f;
+    PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 100.0f);
     game->Board()->Counters().AddToBoth(10000000, kCounterScore);
     game->Board()->Sandbox()->heap->portions.push_back({0.3f, 0.0f, 0.01f});
     game->Update(kStep);
@@ -1113,7 +1113,7 @@ TEST_F(QuestFlow, ARetrysShopKeepsTheLevelBeforeForTheLastLife)
         game->LevelParams().flagA = 0;
         game->LevelParams().kindLevels[4] = -1;
         game->quest.lives = livesLeft;
-        game->levelClock.remainingTime = 0.1f;
+        PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 0.1f);
         Run(3.5f);
     };
     shopAfterLevel(5);
@@ -1188,7 +1188,7 @@ TEST_F(QuestFlow, AReloadKeepsTheHintTakenAndTimeUpBreaksTheCompletedRun)
         game->questStats.completedRun = 9;
         game->questStats.noHintRun = -1;
         game->questStats.wonChallenges = 2;
-        game->loss.timeUp = c.timeUp;
+        PlayScreenTestState::SetLossTimeUp(game->PlayScreen(), c.timeUp);
         ASSERT_TRUE(game->LoadAutosave(c.previous));
         EXPECT_EQ(c.savedCompletedRun, game->QuestSave()->completedRun);
         EXPECT_EQ(c.completedRun, game->questStats.completedRun);
@@ -1374,14 +1374,14 @@ TEST_F(QuestFlow, NoMovesCostsNoLifeWhileTheSolidarityBonusIsOwnedAtLevelZero)
     for (const auto& [solidarity, livesLeft] : cases)
     {
         game->quest.lives = 2;
-        game->loss.running = 0;
+        game->PlayScreen().EndLoss();
         game->LevelParams().kindLevels[5] = solidarity;
         Event(kEventNoMoves);
         game->Update(kStep);
         EXPECT_EQ(livesLeft, game->quest.lives) << "solidarity level " << solidarity;
         // With the heart or without it, play goes on after the sequence.
         Run(3.5f);
-        EXPECT_EQ(0, game->loss.running) << "solidarity level " << solidarity;
+        EXPECT_FALSE(game->PlayScreen().LossRunning()) << "solidarity level " << solidarity;
         EXPECT_EQ(kSubStateNormalPlay, game->flow.SubState());
     }
 }
@@ -1398,17 +1398,17 @@ TEST_F(QuestFlow, TimeUpCostsNoLifeWhileTheScoreBonusIsOwnedAtLevelZero)
         FillBoard();
         game->Board()->OpenInput();
         game->quest.lives = 2;
-        game->levelClock.remainingTime = 0.1f;
+        PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 0.1f);
         game->LevelParams().kindLevels[4] = scoreBonus;
         game->LevelParams().kindLevels[5] = -1;
         Run(0.2f);
-        ASSERT_EQ(1, game->loss.running);
-        EXPECT_EQ(1, game->loss.timeUp);
-        EXPECT_EQ(livesLeft == 2 ? 1 : 0, game->loss.final);
+        ASSERT_TRUE(game->PlayScreen().LossRunning());
+        EXPECT_TRUE(game->PlayScreen().LossWasTimeUp());
+        EXPECT_EQ(livesLeft == 2, PlayScreenTestState::LossSparesLife(game->PlayScreen()));
         EXPECT_EQ(livesLeft, game->quest.lives);
         // Either way the sequence ends: without an autosave the game is over.
         Run(3.5f);
-        EXPECT_EQ(0, game->loss.running);
+        EXPECT_FALSE(game->PlayScreen().LossRunning());
         EXPECT_EQ(kSubStateGameOver, game->flow.SubState());
     }
 }
@@ -1421,14 +1421,14 @@ TEST_F(QuestFlow, AShuffleThatCostsNoLifeEndsAndPlayGoesOnOnTheRefilledBoard)
     CPlayField& board = *game->Board();
     board.OpenInput();
     game->quest.lives = 2;
-    game->levelClock.remainingTime = 100.0f;
+    PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 100.0f);
     game->LevelParams().kindLevels[5] = 0;
     Event(kEventNoMoves);
     game->Update(kStep);
-    ASSERT_EQ(1, game->loss.running);
+    ASSERT_TRUE(game->PlayScreen().LossRunning());
     EXPECT_EQ(0, game->LossEffect()->busy);
     Run(2.5f);
-    EXPECT_EQ(0, game->loss.running);
+    EXPECT_FALSE(game->PlayScreen().LossRunning());
     EXPECT_EQ(0, board.InputLocked());
     EXPECT_EQ(2, game->quest.lives);
     for (int i = 0; i < 200 && !board.IsIdle(true); ++i)

@@ -1,0 +1,480 @@
+// A level in play: the clock and its warnings, the hint panels, the quest record's
+// refresh in quiet play, the hint and the shuffle bought with a life, and a lost life
+// from its pause through the message box to the retry, the reload or the game over.
+#include "game/PlayScreen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "audio/Music.h"
+#include "audio/SoundBank.h"
+#include "engine/StringIds.h"
+#include "engine/StringTable.h"
+#include "field/PlayField.h"
+#include "game/Game.h"
+#include "game/GamePanels.h"
+#include "hud/LossEffect.h"
+#include "saves/Profiles.h"
+#include "saves/QuestSave.h"
+#include "screens/Interface.h"
+#include "screens/Shop.h"
+
+namespace {
+
+// Timing of play, in seconds.
+const float kHintDelay = 15.0f;
+const float kHintShowTime = 3.0f;
+const float kLifeLostDelay = 2.0f;
+const float kSecondHintDelay = 50.0f;
+const int32_t kLowGemRows = 3;  // a gem this low waits on the second hint
+const float kQuestRecordRefreshInterval = 3.0f;
+
+// The level parameters keep the bonuses by type - 2: the score bonus (type 6).
+const size_t kScoreBonusEntry = 4;
+
+// Message-box button layouts: 0 an OK button, 1 a Continue button.
+const int kLayoutLifeLost = 1;
+const int kLayoutGameOver = 0;
+
+// The quest form's life icons and the counter beside them.
+const int kLifeIconList = 5;
+const int kLivesCounter = 7;
+
+// The next warning after time was added: the highest threshold below the time.
+float WarningFor(float time)
+{
+    if (time > 30.0f)
+        return 30.0f;
+    if (time > 15.0f)
+        return 15.0f;
+    if (time > 10.0f)
+        return 10.0f;
+    return std::floor(time);
+}
+
+float AllowanceOf(const CLevelParams& params)
+{
+    return params.timeA > 0.0f ? params.timeA : 1.0f;
+}
+
+}  // namespace
+
+float CPlayScreen::TimePanelX() const
+{
+    if (!game.Ui())
+        return 0.0f;
+    const WidgetList& panel = game.Ui()->List(FormId::Quest, 0);
+    return panel.empty() || !panel[0] ? 0.0f : panel[0]->worldPosition.x;
+}
+
+void CPlayScreen::SetClock(float remainingTime, float nextWarning)
+{
+    clock.remainingTime = remainingTime;
+    clock.nextWarning = nextWarning;
+}
+
+void CPlayScreen::TakeTime(float seconds)
+{
+    clock.remainingTime = std::max(0.0f, clock.remainingTime - seconds);
+}
+
+void CPlayScreen::SetRemainingTime(float seconds)
+{
+    const float allowance = AllowanceOf(game.LevelParams());
+    clock.remainingTime = std::max(0.0f, std::min(seconds, allowance));
+    if (game.Ui())
+        game.Ui()->SetGaugeTarget(clock.remainingTime / allowance);
+}
+
+void CPlayScreen::AddTime(float seconds)
+{
+    clock.remainingTime += seconds;
+    clock.nextWarning = WarningFor(clock.remainingTime);
+    SetRemainingTime(clock.remainingTime);
+    if (const CRefPtr<CSoundBank>& sounds = game.SoundBank())
+        sounds->PlayPanned(sounds->TimeAdd, TimePanelX(), 0, 0);
+}
+
+void CPlayScreen::UpdateLifeLostDelay(float dt)
+{
+    const CRefPtr<CLossEffect>& effect = game.LossEffect();
+    if (effect)
+        effect->Update(dt);
+    if (!loss.running)
+        return;
+    loss.timer += dt;
+    // Only an effect that runs holds the sequence past its delay: a shuffle that costs
+    // no life shows none, and waiting for it to end would lock the board for good.
+    const bool effectRunning = effect && effect->busy;
+    if (loss.timer < kLifeLostDelay || effectRunning)
+        return;
+    CPlayField& field = *game.Board();
+    CQuestProgress& quest = game.quest;
+    loss.running = 0;
+    const bool icons = game.LevelParams().flagA != 0;
+    if (loss.timeUp)
+    {
+        field.SetInputLock(0);
+        const int previousLevel = !icons && quest.lives <= 0 ? 1 : 0;
+        if (!game.LoadAutosave(previousLevel) && (previousLevel || !game.ReloadLevelStart()))
+            game.StartGameOver();
+    }
+    else if (quest.lives > 0 || icons)
+        field.SetInputLock(0);
+    else if (!game.LoadAutosave(1))
+        game.StartGameOver();
+}
+
+void CPlayScreen::UpdateNormalPlay(float dt, bool tutorialBlocks)
+{
+    CPlayField& field = *game.Board();
+    game.flow.Tick(dt);
+    if (tutorialBlocks)
+        field.AdvanceTutorialTimer(dt);
+    const bool clockRuns = game.quest.questMode == kGameModeQuest && game.quest.levelKind == LevelKind::Plain &&
+                           field.InputOpen() && !field.InputLocked() && !field.SelectionCancelled() &&
+                           field.TutorialStep() == TutorialTip::None;
+    if (!clockRuns)
+        return;
+    RunClock(dt);
+    if (clock.remainingTime > 0.0f)
+    {
+        // With lives shown as icons the two hints take turns: the first waits while
+        // the life icons' panel is up.
+        const bool icons = game.LevelParams().flagA != 0;
+        if (!field.Adviser().active && !(icons && game.Ui()->IsIconPanelShown()))
+            UpdateHintPanel(dt);
+        if (icons)
+            UpdateIconPanel(dt);
+    }
+    if (!recordRefresh.questJustLoaded)
+        RefreshQuestRecord(dt);
+}
+
+void CPlayScreen::RefreshQuestRecord(float dt)
+{
+    recordRefresh.timer += dt;
+    if (recordRefresh.timer < kQuestRecordRefreshInterval || !game.IsPlayQuiet())
+        return;
+    const CRefPtr<CQuestSave>& record = game.QuestSave();
+    game.UpdateQuestRecord(record && record->status == CQuestSave::kStatusNone ? 1 : 0);
+    // The record exists now: bringing it up to date makes one when there was none.
+    game.QuestSave()->status = CQuestSave::kStatusUnsaved;
+    recordRefresh.timer = 0.0f;
+}
+
+void CPlayScreen::RunClock(float dt)
+{
+    CPlayField& field = *game.Board();
+    field.Counters().AddFloatToBoth(dt, kCounterTime);
+    SetRemainingTime(clock.remainingTime - dt);
+    if (clock.remainingTime <= clock.nextWarning)
+    {
+        game.Ui()->SetWarningPulse(1);
+        if (clock.nextWarning == kFirstWarning)
+            clock.nextWarning = 15.0f;
+        else if (clock.nextWarning == 15.0f)
+            clock.nextWarning = 10.0f;
+        else if (clock.nextWarning <= 10.0f)
+            clock.nextWarning -= 1.0f;
+    }
+    // With the score bonus owned but not upgraded, running out of time costs no life.
+    const CLevelParams& params = game.LevelParams();
+    if (clock.remainingTime <= 0.0f && field.IsIdle(true) && !loss.running)
+        LoseLife(true, params.kindLevels.size() > kScoreBonusEntry && params.kindLevels[kScoreBonusEntry] == 0);
+}
+
+void CPlayScreen::UpdateHintPanel(float dt)
+{
+    // The hint panel comes up after a quiet while and blinks for a moment.
+    CPlayField& field = *game.Board();
+    CInterface& ui = *game.Ui();
+    const int32_t mode = game.quest.questMode;
+    field.AdvanceTimeSinceMatch(dt);
+    if (field.TimeSinceMatch() >= kHintDelay)
+    {
+        if (hints.timerA == 0.0f)
+            ui.SetPanelVisible(mode, 1);
+        hints.timerA += dt;
+        game.BlinkQuestIndicator1(dt);
+        if (hints.timerA >= kHintShowTime)
+        {
+            field.ResetTimeSinceMatch();
+            hints.timerA = 0.0f;
+            ui.SetPanelVisible(mode, 0);
+        }
+    }
+    else if (hints.timerA > 0.0f)
+    {
+        ui.SetPanelVisible(mode, 0);
+        hints.timerA = 0.0f;
+    }
+}
+
+void CPlayScreen::UpdateIconPanel(float dt)
+{
+    // A gem that has sat in the bottom rows for long, with none collected: the life
+    // icons' panel points at the life that buys a shuffle, and blinks for a moment.
+    CPlayField& field = *game.Board();
+    CInterface& ui = *game.Ui();
+    const bool shown = ui.IsIconPanelShown();
+    if (!shown)
+        field.AdvanceTimeSinceGem(dt);
+    if (field.TimeSinceGem() < kSecondHintDelay)
+    {
+        if (shown || hints.timerB > 0.0f)
+            ui.SetIconPanelVisible(0);
+        hints.timerB = 0.0f;
+        return;
+    }
+    if (!field.HasMarkedCapInBottomRows(kLowGemRows))
+    {
+        field.ResetTimeSinceGem();
+        return;
+    }
+    if (hints.timerB == 0.0f)
+        ui.SetIconPanelVisible(1);
+    hints.timerB += dt;
+    game.BlinkQuestIndicator2(dt);
+    if (hints.timerB >= kHintShowTime)
+    {
+        ui.SetIconPanelVisible(0);
+        field.ResetTimeSinceGem();
+        hints.timerB = 0.0f;
+    }
+}
+
+void CPlayScreen::StartLoss(bool timeUp, bool final)
+{
+    loss.timer = 0.0f;
+    loss.timeUp = timeUp ? 1 : 0;
+    loss.running = 1;
+    loss.final = final ? 1 : 0;
+    if (const CRefPtr<CSoundBank>& sounds = game.SoundBank())
+        sounds->Play(sounds->LifeLost, 0, 0);
+}
+
+void CPlayScreen::LoseLife(bool timeUp, bool final)
+{
+    StartLoss(timeUp, final);
+    const CRefPtr<CSoundBank>& sounds = game.SoundBank();
+    const CRefPtr<CLossEffect>& effect = game.LossEffect();
+    const CRefPtr<CPlayField>& board = game.Board();
+    char first[128] = "";
+    GetStringById(timeUp ? kStringTimeUp : kStringNoMoves, first, sizeof(first));
+    const float shuffleTime = effect ? effect->ShuffleTime() : 2.0f;
+    if (!final)
+    {
+        if (sounds)
+            sounds->Play(sounds->LifeLostBack, 0, 0);
+        char second[128] = "";
+        GetStringById(kStringLifeLost, second, sizeof(second));
+        if (effect)
+        {
+            effect->note = std::string(first) + "\n" + second;
+            effect->Start(0, 0.0f, 0.0f, 0.0f);
+        }
+        game.ShuffleBoard(shuffleTime);
+        // A save may hold no lives left: the counter stays at zero.
+        game.quest.lives = std::max(game.quest.lives - 1, 0);
+        if (game.Ui() && board)
+            game.Ui()->SetCounters(board->Score(), game.quest.lives,
+                                   clock.remainingTime / AllowanceOf(game.LevelParams()));
+    }
+    else
+    {
+        // No heart breaks: the sequence waits only for its delay.
+        if (board)
+        {
+            CRefPtr<CPopupMessage> note;
+            const Vec3 at = effect ? effect->settings.notePos : Vec3{0.0f, 60.0f, -3.0f};
+            board->Popups().AddLoss(note, first, 1.5f, at.x, at.y, at.z);
+        }
+        game.ShuffleBoard(shuffleTime);
+    }
+    if (board)
+        board->ClearEvents();
+}
+
+void CPlayScreen::SpendLifeForShuffle(int icon)
+{
+    const CRefPtr<CInterface>& ui = game.Ui();
+    const CRefPtr<CPlayField>& board = game.Board();
+    const CRefPtr<CLossEffect>& effect = game.LossEffect();
+    if (ui)
+        ui->SetIconPanelVisible(0);
+    if (!board || game.flow.SubState() != kSubStateNormalPlay || game.quest.specialMode != 0 || loss.running ||
+        board->InputLocked() || !board->InputOpen() || !board->IsIdle(true) || (effect && effect->busy))
+        return;
+    const WidgetList& icons = ui ? ui->List(FormId::Quest, kLifeIconList) : WidgetList();
+    // The icon comes from the form file: an index outside its list shuffles nothing.
+    if (icon < 0 || icon >= static_cast<int>(icons.size()))
+        return;
+    StartLoss(false, false);
+    char text[128] = "";
+    GetStringById(kStringShuffling, text, sizeof(text));
+    if (effect)
+    {
+        // The heart leaves from the life icon spent.
+        const Vec3 at = icons[size_t(icon)]->worldPosition;
+        effect->note = text;
+        effect->Start(1, at.x, at.y, at.z - 10.0f);
+    }
+    game.ShuffleBoard(effect ? effect->ShuffleTime() : 2.0f);
+    --game.quest.lives;
+    icons[size_t(icon)]->SetVisible(0);
+    // The counter beside the icons follows them.
+    if (ui)
+        SetWidgetNumber(ui->Widget(FormId::Quest, kLivesCounter), game.quest.lives);
+    board->ClearEvents();
+}
+
+int CPlayScreen::ShowHint()
+{
+    const CRefPtr<CPlayField>& board = game.Board();
+    if (!board || board->InputLocked() || !board->InputOpen() || !board->IsIdle(true))
+        return 0;
+    board->RebuildValueGrid();
+    CSwapMove move;
+    if (!board->MatchGrid().PickRandomMove(move))
+        return 0;
+    float lastX = 0.0f;
+    const int32_t cells[2][2] = {{move.column1, move.row1}, {move.column2, move.row2}};
+    for (const auto& cell : cells)
+    {
+        const Vec3 at = board->CellToScreen(cell[0], cell[1], true);
+        lastX = at.x;
+        board->Adviser().ShowHint(at.x, at.y + 0.3f * board->CellHeight(), hints.showTime);
+    }
+    if (const CRefPtr<CSoundBank>& sounds = game.SoundBank())
+        sounds->PlayPanned(sounds->Hint, lastX, 0, 0);
+    game.questStats.noHintRun = -1;
+    return 1;
+}
+
+void CPlayScreen::ShowLifeLostMessage()
+{
+    char text[512] = "", first[256] = "", second[256] = "";
+    // A loss that spared the life (loss.final) still leaves lives: the box says the
+    // time is up and asks for a retry, never that no lives are left.
+    if (game.quest.lives <= 0)
+    {
+        GetStringById(kStringNoLivesLeft, first, sizeof(first));
+        char format[256] = "";
+        GetStringById(kStringRestartLevel, format, sizeof(format));
+        // The reloaded record names the level played next (the one after its shop).
+        int32_t stage = 1, index = 1;
+        SplitLevelIndex(game.QuestSave() ? game.QuestSave()->LevelToPlay() : 1, stage, index);
+        // The text is data: only its own "%d" places take the stage and level.
+        const std::string note = CInterface::FillText(format, {stage, index});
+        std::snprintf(second, sizeof(second), "%s", note.c_str());
+    }
+    else
+    {
+        GetStringById(kStringTimeUp, first, sizeof(first));
+        GetStringById(kStringRetry, second, sizeof(second));
+    }
+    std::snprintf(text, sizeof(text), "%s\n%s", first, second);
+    game.Ui()->SetMessageBox(text, "", kLayoutLifeLost, kMessageLifeLost);
+}
+
+void CPlayScreen::ShowGameOverMessage()
+{
+    char text[512] = "", first[256] = "", second[256] = "";
+    GetStringById(loss.timeUp ? kStringTimeUp : kStringNoMoves, first, sizeof(first));
+    GetStringById(kStringGameOver, second, sizeof(second));
+    std::snprintf(text, sizeof(text), "%s\n%s", first, second);
+    game.Ui()->SetMessageBox(text, "", kLayoutGameOver, kMessageGameOver);
+}
+
+void CPlayScreen::OpenLossMessage()
+{
+    game.Ui()->FadeInForm(game.Ui()->Form(FormId::MsgBox), 2.0f);
+    if (const CRefPtr<CSoundBank>& sounds = game.SoundBank())
+        sounds->Play(sounds->Bad, 0, 0);
+}
+
+void CPlayScreen::UpdateLifeLost(float dt)
+{
+    CGameFlow& flow = game.flow;
+    flow.Tick(dt);
+    switch (flow.Phase().As<LifeLostPhase>())
+    {
+    case LifeLostPhase::HidePanels:
+        if (flow.StateTimer() >= 0.5f && !game.TokensLeaving())
+        {
+            game.LeavePlay();
+            game.ClearBoardUnderTheBox();
+            ShowLifeLostMessage();
+            OpenLossMessage();
+            flow.NextPhase(LifeLostPhase::MessageShown);
+        }
+        return;
+    case LifeLostPhase::Retry:
+        if (flow.StateTimer() >= 0.5f)
+        {
+            game.Board()->ClearItems();
+            flow.NextPhase(LifeLostPhase::Restarting);
+            game.RestartLevelFromSave();
+        }
+        return;
+    case LifeLostPhase::OpenShop:
+        flow.EnterSubState(kSubStateShop, kPhaseStart);
+        recordRefresh.questJustLoaded = 0;
+        flow.SetState(kStatePlaying);
+        if (game.QuestSave())
+            game.QuestSave()->status = CQuestSave::kStatusNone;
+        // The retry's shop saves nothing: the autosaves already hold this level and the one before.
+        if (game.Shop())
+            game.Shop()->Refresh(1, 2.0f, game.LevelParams().level + 1);
+        game.Ui()->FadeInForm(game.Ui()->Form(FormId::Shop), 2.0f);
+        if (game.Music())
+            game.Music()->RequestTrack(CMusic::kTrackStoryline);
+        return;
+    default:
+        return;
+    }
+}
+
+void CPlayScreen::UpdateGameOver(float dt)
+{
+    CGameFlow& flow = game.flow;
+    flow.Tick(dt);
+    const GameOverPhase step = flow.Phase().As<GameOverPhase>();
+    switch (step)
+    {
+    case GameOverPhase::HidePanels:
+        if (flow.StateTimer() >= 0.5f && !game.TokensLeaving())
+        {
+            game.LeavePlay();
+            game.ClearBoardUnderTheBox();
+            ShowGameOverMessage();
+            OpenLossMessage();
+            flow.NextPhase(GameOverPhase::MessageShown);
+        }
+        return;
+    case GameOverPhase::ClearBoard:
+        if (flow.StateTimer() >= 0.5f)
+        {
+            game.ClearBoardForMenus();
+            flow.NextPhase(GameOverPhase::SettleFrame1);
+        }
+        return;
+    case GameOverPhase::SettleFrame1:
+    case GameOverPhase::SettleFrame2:
+        flow.SetPhase(PhaseAfter(step));
+        return;
+    case GameOverPhase::SubmitScore:
+        // The quest-left steps end the game over with the high score's answer. The
+        // score was entered when the game over began: offered again it would find its
+        // own entry in the way (on the table's last row it no longer fits) and the
+        // player would lose the new-high-score box.
+        flow.SetSubState(kSubStateQuestLeft);
+        flow.SetPhase(QuestLeftPhase::BackToMenus);
+        return;
+    default:
+        return;
+    }
+}

@@ -1,0 +1,132 @@
+// CPlayScreen: a level in play, from the moment it takes input to a lost life's end:
+// the level's clock and its low-time warnings, the two hint panels, the quest record's
+// refresh in quiet play, and the loss of a life through its pause and message box to
+// the retry or the game over. The game object owns it and hands it the frames of its
+// sub-states, the board's clock bonus and the hint and shuffle commands; the level
+// starts, reloads and the bonus level set its parts through its verbs. It keeps the
+// clock, the hint timers, the loss sequence and the refresh to itself.
+#pragma once
+
+#include <cstdint>
+
+class CGame;
+
+// The level's first low-time warning pulses with this much time left.
+constexpr float kFirstWarning = 30.0f;
+
+// The play clock of the level in play. The level starts and a resumed quest set it,
+// the play update runs it down (and a clock bonus adds to it), the challenge screen
+// runs its own time on it; the quest record keeps it between sessions.
+struct CLevelClock
+{
+    float remainingTime = 0.0f;
+    // The remaining time at which the next low-time warning pulses.
+    float nextWarning = kFirstWarning;
+};
+
+// The life-lost sequence: the pause after a lost life (or a shuffle bought with one)
+// before play goes on or the quest goes back to the autosave. A lost life and the
+// life-bought shuffle start it, the play update runs it, a level start or a reloaded
+// autosave ends it.
+struct CLossSequence
+{
+    int32_t running = 0;
+    float timer = 0.0f;
+    int32_t timeUp = 0;
+    // The loss spared the life (the score bonus owned but not upgraded).
+    int32_t final = 0;
+};
+
+// The two hint panels of play: how long each hint has been shown. The play update
+// runs them; level starts, tutorials and reloads clear them.
+struct CHintTimers
+{
+    float timerA = 0.0f;
+    float timerB = 0.0f;
+    // How long the adviser shows a bought hint.
+    float showTime = 3.0f;
+};
+
+// The quest record's refresh in play: every few quiet seconds the record in memory is
+// brought up to date and marked unsaved; no file is written (leaving the level or the
+// shop's autosave writes it). The play update runs the timer; a loaded quest blocks it
+// until the next level intro (or a retried level's shop) lets it go.
+struct CQuestRecordRefresh
+{
+    float timer = 0.0f;
+    int32_t questJustLoaded = 0;
+};
+
+class CPlayScreen
+{
+public:
+    explicit CPlayScreen(CGame& owner) : game(owner) {}
+    CPlayScreen(const CPlayScreen&) = delete;
+    CPlayScreen& operator=(const CPlayScreen&) = delete;
+
+    // One frame of normal play: the clock runs down, the hint panels come up after a
+    // quiet while and the quest record is refreshed every few quiet seconds.
+    void UpdateNormalPlay(float dt, bool tutorialBlocks);
+    // Every frame of the playing state: the loss effect, and the pause after a lost
+    // life before play goes on, the level is retried or the game is over.
+    void UpdateLifeLostDelay(float dt);
+    // One frame of the life-lost and the game-over sub-states.
+    void UpdateLifeLost(float dt);
+    void UpdateGameOver(float dt);
+
+    // The level's clock: the time left and the time at which the next warning pulses.
+    float RemainingTime() const { return clock.remainingTime; }
+    float NextWarning() const { return clock.nextWarning; }
+    // A level start (the level's time), a resumed quest (the record's) or a bonus
+    // level (its own time) sets both.
+    void SetClock(float remainingTime, float nextWarning);
+    // The time left, kept within the level's allowance, and the gauge following it.
+    void SetRemainingTime(float seconds);
+    // A clock bonus: the time added, and the warnings from the new time on.
+    void AddTime(float seconds);
+    // The bonus level's clock running down, or a miss's penalty: never below 0.
+    void TakeTime(float seconds);
+
+    // A life lost to the clock or to a board without moves; a final loss spares the
+    // life and only shuffles.
+    void LoseLife(bool timeUp, bool final);
+    // The life icon's command: a shuffle bought with that life.
+    void SpendLifeForShuffle(int icon);
+    bool LossRunning() const { return loss.running != 0; }
+    // The last loss was the clock's.
+    bool LossWasTimeUp() const { return loss.timeUp != 0; }
+    // A level start or a reloaded autosave ends the loss sequence.
+    void EndLoss() { loss.running = 0; }
+
+    // The hint command: the adviser points at a move; 0 when there is none to show.
+    int ShowHint();
+    // The hint panels' timers back to 0 (the board keeps its own hint clocks).
+    void ResetHintTimers() { hints.timerA = hints.timerB = 0.0f; }
+
+    // A level start or a resumed quest starts the refresh's timer again.
+    void RestartRecordRefresh() { recordRefresh.timer = 0.0f; }
+    // A quest loaded into a level holds the refresh until the level takes input: the
+    // record stays as the file has it.
+    void HoldRecordRefresh(bool held) { recordRefresh.questJustLoaded = held ? 1 : 0; }
+    bool RecordRefreshHeld() const { return recordRefresh.questJustLoaded != 0; }
+
+private:
+    friend struct PlayScreenTestState;
+
+    CGame& game;
+    CLevelClock clock;
+    CLossSequence loss;
+    CHintTimers hints;
+    CQuestRecordRefresh recordRefresh;
+
+    // Sounds of the clock come from where the clock is drawn.
+    float TimePanelX() const;
+    void RunClock(float dt);
+    void UpdateHintPanel(float dt);
+    void UpdateIconPanel(float dt);
+    void RefreshQuestRecord(float dt);
+    void StartLoss(bool timeUp, bool final);
+    void ShowLifeLostMessage();
+    void ShowGameOverMessage();
+    void OpenLossMessage();
+};
