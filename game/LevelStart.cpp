@@ -118,7 +118,7 @@ int CGame::StartNewQuest(int hard)
     recordRefresh.questJustLoaded = 0;
     board->ResetHintClocks();
     hints.timerA = hints.timerB = 0.0f;
-    shopVisit.autosave = 0;
+    shopScreen.DisarmAutosave();
     board->RequestFill(CPlayField::kFillLevel, 0);
     if (ui)
     {
@@ -228,7 +228,7 @@ void CGame::ResumeFromRecord(bool retry)
     recordRefresh.timer = 0.0f;
     board->ResetHintClocks();
     hints.timerA = hints.timerB = 0.0f;
-    shopVisit.autosave = 0;
+    shopScreen.DisarmAutosave();
 }
 
 void CGame::ResumeScene(int level, bool inShop, bool retry)

@@ -77,7 +77,7 @@ bool MapShown(CGame& g)
 
 bool ShopShown(CGame& g)
 {
-    return g.flow.SubState() == kSubStateShop && g.Shop()->display >= 1.0f && !g.shopVisit.autosave && QuestScript::FormShown(g, "Shop");
+    return g.flow.SubState() == kSubStateShop && g.Shop()->display >= 1.0f && !g.ShopScreen().AutosavePending() && QuestScript::FormShown(g, "Shop");
 }
 
 bool MainMenuShown(CGame& g)
