@@ -119,13 +119,6 @@ void CBonus::MoveTo(float x, float y, float z, int newColumn, int newRow, int an
     Update(0.0f);
 }
 
-void CBonus::SetSize(float value)
-{
-    size = value;
-    scale = ScaleOf(value);
-    Update(0.0f);
-}
-
 void CBonus::Drop(float x, float y, float z, float newSize, int newColumn, int newRow, int fromCurrent,
                   float time)
 {

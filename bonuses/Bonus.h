@@ -119,7 +119,6 @@ public:
     virtual bool Update(float dt);
     void MoveTo(float x, float y, float z, int column, int row, int animate) override;
     void TakeColour(int32_t c) override { colour = c; }
-    virtual void SetSize(float size);
     virtual void Drop(float x, float y, float z, float size, int column, int row, int fromCurrent,
                       float time);
     virtual void Place(float x, float y, float z, float size, int column, int row);

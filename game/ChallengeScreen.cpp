@@ -523,7 +523,7 @@ void CChallengeScreen::GiveVerdict()
         if (game.SoundBank())
             game.SoundBank()->Play(game.SoundBank()->BonusStar, 0, 0);
         if (game.Shop())
-            ++game.Shop()->items.freeStars;
+            game.Shop()->AddFreeStar();
         game.NextPhase(ChallengePhase::Won);
         return;
     }

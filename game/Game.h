@@ -209,7 +209,6 @@ public:
     int Update(float dt);
     void HandleBoardEvent(const CPlayFieldEvent& event);
     int CheckTutorialSwap(int col, int row);
-    void SetRemainingTime(float seconds);
 
     // Panels (GamePanels.cpp).
     void CompleteLevel();
@@ -487,6 +486,8 @@ private:
     void UpdateLifeLostDelay(float dt);
     void UpdateNormalPlay(float dt, bool tutorialBlocks);
     void RunPlayClock(float dt);
+    // The level clock, kept within the level's allowance, and the gauge that shows it.
+    void SetRemainingTime(float seconds);
     void UpdateHintPanel(float dt);
     void UpdateIconPanel(float dt);
     float TimePanelX() const;

@@ -363,10 +363,7 @@ void CGame::MakeShop()
     shop = CRefPtr<CShop>(new CShop());
     shop->SetInterface(ui.Get());
     if (board)
-    {
-        shop->totems = &board->Totems();
-        shop->bonusMaker = board->BonusManager().Get();
-    }
+        shop->SetPictureMakers(&board->Totems(), board->BonusManager().Get());
     // The sound bank comes with the sounds, later in the loading.
     shop->SetResources(spriteLists[3], device ? device->GetTextureByName("ShopCtrls1") : CRefPtr<CTexture>(),
                        device ? device->GetTextureByName("ShopCtrls2") : CRefPtr<CTexture>(), nullptr);
@@ -376,7 +373,7 @@ void CGame::MakeShop()
     shop->LoadSettings((folders.config + "Skin.cfg").c_str(), "Shop");
     // Without its texts the shop still sells: the descriptions stay empty.
     const std::string texts = folders.texts + "Shop.txt";
-    const ShopTextsResult read = shop->items.LoadTexts(texts.c_str());
+    const ShopTextsResult read = shop->LoadItemTexts(texts.c_str());
     if (read == ShopTextsResult::NoFile)
         LogText(("Unable to open " + texts + ": the shop shows no item texts\n").c_str());
     else if (read == ShopTextsResult::CutShort)

@@ -58,7 +58,7 @@ void CGame::CompleteLevel()
     if (soundBank)
         soundBank->Play(soundBank->EndLevel, 0, 0);
     if (shop)
-        ++shop->items.freeStars;
+        shop->AddFreeStar();
     ++questStats.noHintRun;
     ++questStats.completedRun;
 }

@@ -92,7 +92,6 @@ int CGame::StartNewQuest(int hard)
         if (shop)
         {
             shop->ResetItems();
-            shop->items.freeStars = 0;
             shop->UnlockForLevel(1);
             shop->ApplyToLevel(levelParams);
             shop->ApplyTotemLevels(board->Totems().m_levels);
@@ -269,11 +268,8 @@ void CGame::ResumeLevelContent(const CQuestSave& record, bool inShop)
     const int level = record.level;
     if (shop)
     {
-        shop->items.freeStars = record.stars;
         shop->UnlockForLevel(inShop ? level + 1 : level);
-        // A damaged save may hold any number: each item keeps to its own range.
-        for (int i = 0; i < CShop::kItemCount; ++i)
-            shop->items.levels[size_t(i)] = shop->items.ClampLevel(i, record.shopValues[size_t(i)]);
+        shop->RestoreStock(record.stars, record.shopValues);
         shop->ApplyToLevel(levelParams);
         shop->ApplyTotemLevels(board->Totems().m_levels);
     }
@@ -397,8 +393,8 @@ void CGame::UpdateQuestRecord(int withShop)
     if (withShop && quest.questMode == kGameModeQuest && shop)
     {
         for (int i = 0; i < CShop::kItemCount; ++i)
-            record.shopValues[size_t(i)] = shop->items.levels[size_t(i)];
-        record.stars = shop->items.freeStars;
+            record.shopValues[size_t(i)] = shop->ItemLevel(i);
+        record.stars = shop->FreeStars();
     }
 }
 

@@ -739,7 +739,7 @@ void CGame::HandleBoardEvent(const CPlayFieldEvent& event)
         if (soundBank)
             soundBank->Play(soundBank->BonusStar, 0, 0);
         if (shop)
-            ++shop->items.freeStars;
+            shop->AddFreeStar();
         break;
     case kEventNoMoves:
         // With the solidarity bonus owned but not upgraded, no moves costs no life.
@@ -834,7 +834,7 @@ void CGame::SaveOnExit()
         return;
     }
     if (quest.questMode == kGameModeQuest && flow.In(kStatePlaying, kSubStateShop) && shop &&
-        shop->display >= 1.0f && ui)
+        shop->FullyShown() && ui)
     {
         CRefPtr<CKMForm> shopForm = ui->Form(FormId::Shop);
         if (shopForm && shopForm->visible)

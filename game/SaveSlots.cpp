@@ -350,7 +350,7 @@ void CGame::SaveAndLeaveLevel(int saveOnly)
     }
     else
     {
-        if (quest.questMode == kGameModeQuest && flow.In(kStatePlaying, kSubStateShop) && shop && shop->display >= 1.0f)
+        if (quest.questMode == kGameModeQuest && flow.In(kStatePlaying, kSubStateShop) && shop && shop->FullyShown())
         {
             shop->SettlePendingStars();
             UpdateQuestRecord(1);
@@ -382,7 +382,7 @@ void CGame::ResetLevelFromRecord()
         ui->SetPanelVisible(quest.questMode, 0);
     if (ui)
         challengeScreen.CloseOnReset();
-    if (quest.questMode == kGameModeQuest && flow.In(kStatePlaying, kSubStateShop) && shop && shop->display >= 1.0f)
+    if (quest.questMode == kGameModeQuest && flow.In(kStatePlaying, kSubStateShop) && shop && shop->FullyShown())
     {
         shop->SettlePendingStars();
         UpdateQuestRecord(1);

@@ -62,7 +62,7 @@ void CShopScreen::Leave()
 {
     // Stars still to spend are worth a reminder before the map.
     const CRefPtr<CShop>& shop = game.Shop();
-    if (!shop || shop->display < 1.0f)
+    if (!shop || !shop->FullyShown())
         return;
     if (shop->CountStars() > 0 && shop->CanTakeStar())
         ShowMessage(kStringStarsLeft, kShopLayoutTwoButtons, kMessageStarsLeft);

@@ -460,12 +460,6 @@ void CGemsBuffer::ApplyAlpha()
     }
 }
 
-void CGemsBuffer::SetAlpha(float value)
-{
-    alpha = value;
-    ApplyAlpha();
-}
-
 void CGemsBuffer::Show(int32_t on, float rate)
 {
     if (on)

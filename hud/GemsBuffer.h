@@ -88,10 +88,8 @@ public:
     bool ResetForLevel();
     void Update(float dt);
 
-    // Placing the bar each frame, fading it with the panels, and where the gem
-    // of colour `index` will land (`flying`: how many gems fly, this one
-    // included).
-    void SetAlpha(float value);
+    // Placing the bar each frame, and where the gem of colour `index` will land
+    // (`flying`: how many gems fly, this one included).
     void Layout(float x, float y, float z);
     Vec3& GetCellAnchor(Vec3& out, int index, int flying) const;
 

@@ -38,7 +38,6 @@ public:
     void Select(CRefPtr<CCap> cap);
     void Clear();
     void Update(float dt);
-    void SetActive(int32_t on);
     // The options' effects level scales how many sparkles the mark emits.
     void SetEffectsLevel(float level) { spellScale = level; }
 
@@ -59,6 +58,10 @@ public:
     int32_t colorIndex = -1;
 
 private:
+    friend class CTokenSelectorTestState;
+
+    // Select lights the mark and Clear puts it out; without a token it stays out.
+    void SetActive(int32_t on);
     // Where the token is drawn: its position plus its display offset.
     void TokenPoint(float& x, float& y, float& z) const;
 };

@@ -133,10 +133,39 @@ public:
     void SetEffects(CRefPtr<CParticleSystemsManager> cracks, CRefPtr<CParticleSystemsManager> tails,
                     CRefPtr<CTexture> pointerTexture, CRefPtr<CTexture> tailTexture, CRefPtr<CTexture> haloTexture);
 
+    // The board's makers of the totem and bonus items' pictures; not owned.
+    void SetPictureMakers(CTotemsManager* totemMaker, CBonusManager* bonusPictureMaker)
+    {
+        totems = totemMaker;
+        bonusMaker = bonusPictureMaker;
+    }
+    // The items' description texts (Shop.txt).
+    ShopTextsResult LoadItemTexts(const char* path) { return items.LoadTexts(path); }
+
     // The model's operations, on the embedded table.
     void UnlockForLevel(int level) { items.UnlockForLevel(level); }
     void ApplyToLevel(CLevelParams& params) const { items.ApplyToLevel(params); }
-    void ResetItems() { items.ResetItems(); }
+    // A new quest: every item back to its start, and no free stars.
+    void ResetItems()
+    {
+        items.ResetItems();
+        items.freeStars = 0;
+    }
+    // The stock a quest save keeps: the free stars and each item's level.
+    int32_t FreeStars() const { return items.freeStars; }
+    int32_t ItemLevel(int item) const { return items.levels[size_t(item)]; }
+    // A star won in play joins the free ones.
+    void AddFreeStar() { ++items.freeStars; }
+    // Takes a quest save's stock back, after UnlockForLevel: a damaged save may hold
+    // any number, so each item keeps to its own range.
+    void RestoreStock(int32_t freeStars, const std::array<int32_t, kItemCount>& levels)
+    {
+        items.freeStars = freeStars;
+        for (int i = 0; i < kItemCount; ++i)
+            items.levels[size_t(i)] = items.ClampLevel(i, levels[size_t(i)]);
+    }
+    // The screen has faded fully in (input and quest saves wait for it).
+    bool FullyShown() const { return display >= 1.0f; }
     // Each totem item's level into the totems' per-colour table (seven entries).
     void ApplyTotemLevels(int32_t* totemLevels) const;
 
@@ -163,7 +192,6 @@ public:
     void SettlePendingStars();
     // Raises the limits for `level` and makes newly unlocked items available.
     void RevealUnlocks(int level);
-    void SetItemLevel(int item, int level, int quick);
     void UpdateButtons();
     void BuildStars(float rate);
     void BuildStubs();
@@ -174,38 +202,14 @@ public:
     Vec3 SourceStation() const;
     float SourceSlotX(int index, int count) const;
 
-    CShopItemTable items;
-    CTotemsManager* totems = nullptr; // shows the totem items; the board's, not owned
-    CBonusManager* bonusMaker = nullptr; // makes the bonus items' pictures; the board's, not owned
-    CShopLayout layout;
-    CShopSettings settings;
-    std::vector<CRefPtr<CShopStar>> stars;
-    std::vector<CRefPtr<CSpriteShape>> stubs;
-    std::vector<CRefPtr<CSpriteShape>> crackQueue;
-    float display = 0.0f;  // the screen's fade: 1 when fully shown
-    float fadeRate = 0.0f;
-    int32_t fadeDirection = 0;
-    int32_t forLevel = 0;
-    float stubTimer = 0.0f;
-    std::array<int32_t, 3> hover{{-1, -1, -1}};  // item, text index, table of the description
-    float rayAngle = 0.0f;                        // radians, in [0, 2 pi)
-    float backgroundOffset[2] = {0.0f, 0.0f};
-    float pointerTimer = 0.0f;
-    std::vector<CRefPtr<CSpriteShape>> pulses;  // pointer pulses and stub halos on their way out
-    // The sand glass of the sand-glass upgrade: front and glass pictures, the dust
-    // inside and the note of its seconds.
-    std::vector<CRefPtr<CSpriteShape>> sandShapes;
-    CRefPtr<CParticleSystem> sandDust;
-    CRefPtr<CText> sandNote;
-    std::string secondsFormat = "%d sec";
-    // The bonus items' pictures (items 10 to 15), and old ones on their way out.
-    std::array<CRefPtr<CBonus>, 6> bonusObjects;
-    std::vector<CRefPtr<CBonus>> leavingBonuses;
-
     // The seconds note of the sand-glass upgrade at `level`.
     std::string SecondsNote(int level) const;
 
 private:
+    friend class CShopTestState;
+
+    // An item's level changes: its stars, stubs, picture and the numbers it drives.
+    void SetItemLevel(int item, int level, int quick);
     CRefPtr<CShopStar> NewStar() const;
     float RestingZ() const { return layout.z + settings.starsZShift; }
     float MovingZ() const { return RestingZ() - 1.0f; }
@@ -252,6 +256,34 @@ private:
     void ShowBonusLock(int item, int level);
     void DropBonusPictures(float rate);
     void UpdateBonusPictures(float dt);
+
+    CShopItemTable items;
+    CTotemsManager* totems = nullptr; // shows the totem items; the board's, not owned
+    CBonusManager* bonusMaker = nullptr; // makes the bonus items' pictures; the board's, not owned
+    CShopLayout layout;
+    CShopSettings settings;
+    std::vector<CRefPtr<CShopStar>> stars;
+    std::vector<CRefPtr<CSpriteShape>> stubs;
+    std::vector<CRefPtr<CSpriteShape>> crackQueue;
+    float display = 0.0f;  // the screen's fade: 1 when fully shown
+    float fadeRate = 0.0f;
+    int32_t fadeDirection = 0;
+    int32_t forLevel = 0;
+    float stubTimer = 0.0f;
+    std::array<int32_t, 3> hover{{-1, -1, -1}};  // item, text index, table of the description
+    float rayAngle = 0.0f;                        // radians, in [0, 2 pi)
+    float backgroundOffset[2] = {0.0f, 0.0f};
+    float pointerTimer = 0.0f;
+    std::vector<CRefPtr<CSpriteShape>> pulses;  // pointer pulses and stub halos on their way out
+    // The sand glass of the sand-glass upgrade: front and glass pictures, the dust
+    // inside and the note of its seconds.
+    std::vector<CRefPtr<CSpriteShape>> sandShapes;
+    CRefPtr<CParticleSystem> sandDust;
+    CRefPtr<CText> sandNote;
+    std::string secondsFormat = "%d sec";
+    // The bonus items' pictures (items 10 to 15), and old ones on their way out.
+    std::array<CRefPtr<CBonus>, 6> bonusObjects;
+    std::vector<CRefPtr<CBonus>> leavingBonuses;
 
     CInterface* ui = nullptr;
     CSoundBank* sounds = nullptr;

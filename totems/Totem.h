@@ -100,7 +100,6 @@ public:
     // Makes sure the first `count` charge lights exist; each new one flashes.
     virtual void BuildShapes(int32_t count);
     virtual void FadeOut(float speed);
-    virtual void SetAlpha(float alpha, bool alsoTarget);
     virtual void SetZOrder(int32_t z);
     // Unleashes the totem with charge + 1 lights.
     virtual void Activate(int32_t charge);
@@ -175,6 +174,8 @@ public:
     uint32_t m_shineColour = 0xFFFFFFFFu;
 
 protected:
+    // The totem's own fade sets its opacity; with alsoTarget the fade also stops there.
+    virtual void SetAlpha(float alpha, bool alsoTarget);
     // The colour's work each frame before the move (glows turning ...).
     virtual void UpdateOwn(float dt);
     // The colour's active phase; true once it is over. A totem without an
@@ -191,6 +192,8 @@ protected:
     void LayOut(bool rescale);
 
 private:
+    friend class CTotemTestState;
+
     bool UpdateOpacity(float dt);
     bool UpdateMove(float dt);
     bool EndActivePhase();

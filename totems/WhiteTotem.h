@@ -71,7 +71,6 @@ public:
     void RemoveShapes() override;
     void SetPosition(float x, float y, float z) override;
     void SetSize(float w, float h) override;
-    void SetAlpha(float alpha, bool alsoTarget) override;
     void SetZOrder(int32_t z) override;
     void Activate(int32_t charge) override;
     void SetResources(const TotemResources& resources) override;
@@ -104,6 +103,7 @@ private:
     int32_t m_awaitingCells = 0;
 
 protected:
+    void SetAlpha(float alpha, bool alsoTarget) override;
     void UpdateOwn(float dt) override;
     bool UpdateActive(float dt) override;
 

@@ -26,7 +26,6 @@ public:
 
     void Init(TotemMode mode, CRefPtr<CTotemShapeSets> shapeSets) override;
     void RemoveShapes() override;
-    void SetAlpha(float alpha, bool alsoTarget) override;
     void Activate(int32_t charge) override;
     void SetResources(const TotemResources& resources) override;
     void Configure(const CTotemSettings& settings) override;
@@ -57,6 +56,7 @@ private:
     int32_t m_flaresMade = 0; // flares made since creation (for tests)
 
 protected:
+    void SetAlpha(float alpha, bool alsoTarget) override;
     void UpdateOwn(float dt) override;
     bool UpdateActive(float dt) override;
 

@@ -38,7 +38,7 @@ void ContinueAndWinLevel(QuestScript& script, int level)
     script.Add({"main menu", MainMenu, [](GameHarness& h) { QuestScript::ClickWidget(h, "MainMenu", 1); }});
     script.Add({"continue", [](CGame& g) { return QuestScript::FormShown(g, "StartQuest"); },
                 [](GameHarness& h) { QuestScript::ClickWidget(h, "StartQuest", 211); }});
-    script.Add({"shop", [](CGame& g) { return g.flow.SubState() == kSubStateShop && g.Shop()->display >= 1.0f && QuestScript::FormShown(g, "Shop"); },
+    script.Add({"shop", [](CGame& g) { return g.flow.SubState() == kSubStateShop && g.Shop()->FullyShown() && QuestScript::FormShown(g, "Shop"); },
                 [](GameHarness& h) { QuestScript::ClickWidget(h, "Shop", 31); }});
     script.Add({"map", [](CGame& g) { return g.flow.SubState() == kSubStateMap && g.PhaseIs(MapPhase::FlagArrived) && QuestScript::FormShown(g, "Map"); },
                 [](GameHarness& h) { QuestScript::ClickWidget(h, "Map", 150); }});
@@ -79,7 +79,7 @@ TEST(KeptProgress, ACloseOnTheStatisticsOfAWonLevelContinuesAtTheShopAfterIt)
         script.Add({"statistics", [](CGame& g) { return g.flow.SubState() == kSubStateStatistics && g.PhaseIs(StatisticsPhase::Done); },
                     [&](GameHarness& g) {
                         score = g.Game()->Board()->Counters().second.GetInt(kCounterScore);
-                        stars = g.Game()->Shop()->items.freeStars;
+                        stars = g.Game()->Shop()->FreeStars();
                         g.Post(WM_CLOSE);
                     }});
         EXPECT_EQ(0, script.Run(8000));
@@ -95,7 +95,7 @@ TEST(KeptProgress, ACloseOnTheStatisticsOfAWonLevelContinuesAtTheShopAfterIt)
                [](GameHarness& g) { QuestScript::ClickWidget(g, "StartQuest", 211); }});
     again.Add({"where it goes on",
                [](CGame& g) {
-                   return (g.flow.SubState() == kSubStateShop && g.Shop()->display >= 1.0f) ||
+                   return (g.flow.SubState() == kSubStateShop && g.Shop()->FullyShown()) ||
                           (g.flow.In(kStatePlaying, kSubStateNormalPlay) && g.Board()->InputOpen());
                },
                [&](GameHarness& g) {
@@ -103,7 +103,7 @@ TEST(KeptProgress, ACloseOnTheStatisticsOfAWonLevelContinuesAtTheShopAfterIt)
                    level = game.LevelNumber();
                    subState = game.flow.SubState();
                    shopScore = game.Board()->Counters().second.GetInt(kCounterScore);
-                   shopStars = game.Shop()->items.freeStars;
+                   shopStars = game.Shop()->FreeStars();
                    g.Post(WM_CLOSE);
                }});
     EXPECT_EQ(0, again.Run(3000));

@@ -41,6 +41,7 @@
 #include "hud/TokenSelector.h"
 #include "tests/field/play_field_test_state.h"
 #include "tests/game/statistics_test_state.h"
+#include "tests/screens/shop_test_state.h"
 #include "totems/BlueTotem.h"
 #include "totems/GreenTotem.h"
 #include "totems/OrangeTotem.h"
@@ -71,13 +72,13 @@ void ContinueAndSpendTheStar(QuestScript& script, const std::string& prefix, std
     script.Add({"continue the saved quest", [](CGame& g) { return QuestScript::FormShown(g, "StartQuest"); },
                 [](GameHarness& h) { QuestScript::ClickWidget(h, "StartQuest", 211); }, prefix + "_saved_quest.png", 0});
     // The free star is dragged from the star source and dropped on the gem-count upgrade.
-    script.Add({"shop", [](CGame& g) { return g.flow.SubState() == kSubStateShop && g.Shop()->display >= 1.0f && QuestScript::FormShown(g, "Shop"); },
+    script.Add({"shop", [](CGame& g) { return g.flow.SubState() == kSubStateShop && g.Shop()->FullyShown() && QuestScript::FormShown(g, "Shop"); },
                 [](GameHarness& h) {
                     const CRefPtr<CKMWindow> source = h.Game()->Ui()->Widget(FormId::Shop, 7);
                     QuestScript::PressGame(h, source->worldPosition.x, source->worldPosition.y, true);
                 },
                 prefix + "_shop.png", 0});
-    script.Add({"star held", [](CGame& g) { return g.Shop()->items.freeStars == 0 && g.Shop()->CountStars() == 1; },
+    script.Add({"star held", [](CGame& g) { return g.Shop()->FreeStars() == 0 && g.Shop()->CountStars() == 1; },
                 [](GameHarness& h) {
                     const CRefPtr<CKMWindow> gems = h.Game()->Ui()->List(FormId::Shop, 8)[kShopItemGemCount];
                     QuestScript::PressGame(h, gems->worldPosition.x, gems->worldPosition.y, false);
@@ -86,7 +87,7 @@ void ContinueAndSpendTheStar(QuestScript& script, const std::string& prefix, std
     script.Add({"star spent",
                 [](CGame& g) {
                     // Placed on the item (a star dropped nowhere goes back to the source).
-                    return g.Shop()->items.levels[kShopItemGemCount] >= 1 && g.Shop()->items.freeStars == 0 &&
+                    return g.Shop()->ItemLevel(kShopItemGemCount) >= 1 && g.Shop()->FreeStars() == 0 &&
                            g.Shop()->CountStars() == 0 && QuestScript::FormShown(g, "Shop");
                 },
                 spent, prefix + "_shop_dropped.png", 0});
@@ -155,7 +156,7 @@ void ContinueIntoBonusLevel(QuestScript& script, int level, const std::string& p
                 },
                 [&wonBefore, &starsBefore](GameHarness& g) {
                     wonBefore = g.Game()->questStats.wonChallenges;
-                    starsBefore = g.Game()->Shop()->items.freeStars;
+                    starsBefore = g.Game()->Shop()->FreeStars();
                 },
                 prefix + "_opener.png", 35});
 }
@@ -166,7 +167,7 @@ void VerdictWonThenQuit(QuestScript& script, const std::string& prefix, int& won
     script.Add({"verdict", [](CGame& g) { return g.PhaseIs(ChallengePhase::Won) && g.flow.StateTimer() > 0.2f; },
                 [&wonAfter, &starsAfter](GameHarness& g) {
                     wonAfter = g.Game()->questStats.wonChallenges;
-                    starsAfter = g.Game()->Shop()->items.freeStars;
+                    starsAfter = g.Game()->Shop()->FreeStars();
                 },
                 prefix + "_verdict.png", 0});
     script.Add({"quit", [](CGame&) { return true; }, [](GameHarness& g) { g.Post(WM_CLOSE); }, "", 0});
@@ -226,12 +227,12 @@ TEST(QuestRun, NewQuestWinsLevelOneReachesLevelTwoAndContinuesFromItsSave)
                     }, "quest_statistics.png", 0});
         script.Add({"after the level", [](CGame& g) { return g.flow.SubState() == kSubStateAfterLevel && g.PhaseIs(AfterLevelPhase::WaitForPlayer); },
                     [](GameHarness& g) { QuestScript::ClickGame(g, 0.0f, 0.0f); }, "quest_after_level.png", 0});
-        script.Add({"shop", [](CGame& g) { return g.flow.SubState() == kSubStateShop && g.Shop()->display >= 1.0f && QuestScript::FormShown(g, "Shop"); },
+        script.Add({"shop", [](CGame& g) { return g.flow.SubState() == kSubStateShop && g.Shop()->FullyShown() && QuestScript::FormShown(g, "Shop"); },
                     [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", 48); }, "quest_shop.png", 0});
         // The level's star buys the gem-count upgrade that level 2 opened; it lands on its place.
         script.Add({"upgrade bought",
                     [](CGame& g) {
-                        return g.Shop()->items.freeStars == 0 && g.Shop()->items.levels[kShopItemGemCount] == 1 &&
+                        return g.Shop()->FreeStars() == 0 && g.Shop()->ItemLevel(kShopItemGemCount) == 1 &&
                                QuestScript::FormShown(g, "Shop");
                     },
                     [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", 31); }, "quest_shop_bought.png", 0});
@@ -307,7 +308,7 @@ TEST(QuestRun, LevelLostOnTimeCostsALifeAndShowsTheLifeLostPanel)
     LoseLifeOnTime(script, livesBefore, livesAfter, "lost");
     // Pulses mark the places a star can still buy.
     script.Wait("back in the shop", [](CGame& g) {
-        return g.flow.SubState() == kSubStateShop && QuestScript::FormShown(g, "Shop") && !g.Shop()->pulses.empty();
+        return g.flow.SubState() == kSubStateShop && QuestScript::FormShown(g, "Shop") && !TestState(*g.Shop()).Pulses().empty();
     }, "lost_retry_shop.png");
     script.Add({"quit", [](CGame&) { return true; }, [](GameHarness& g) { g.Post(WM_CLOSE); }});
     EXPECT_EQ(0, script.Run(3000));
@@ -839,7 +840,7 @@ TEST(QuestRun, FirstBonusLevelOpensAfterLevelFiveAndItsStarsCaughtByClicksWinAGo
     int starsBefore = 0, wonBefore = 0;
     script.Add({"opener", [](CGame& g) { return g.flow.SubState() == kSubStateChallenge && QuestScript::FormShown(g, "Arcade"); },
                 [&](GameHarness& g) {
-                    starsBefore = g.Game()->Shop()->items.freeStars;
+                    starsBefore = g.Game()->Shop()->FreeStars();
                     wonBefore = g.Game()->questStats.wonChallenges;
                 },
                 "bonus_opener.png", 0});
@@ -849,7 +850,7 @@ TEST(QuestRun, FirstBonusLevelOpensAfterLevelFiveAndItsStarsCaughtByClicksWinAGo
     // The star award has flown its star up and flashes its ring over the glow rows.
     script.Add({"verdict", [](CGame& g) { return g.PhaseIs(ChallengePhase::Won) && g.flow.StateTimer() > 1.6f; },
                 [&](GameHarness& g) {
-                    starsAfter = g.Game()->Shop()->items.freeStars;
+                    starsAfter = g.Game()->Shop()->FreeStars();
                     wonAfter = g.Game()->questStats.wonChallenges;
                     caught = g.Game()->Board()->AccuracyChallenge()->caughtCount;
                 },
@@ -1031,7 +1032,7 @@ TEST(QuestRun, AttentionBonusLevelsTenTriesAnsweredByClicksWinAGoldenStar)
     script.Add({"verdict", [](CGame& g) { return g.PhaseIs(ChallengePhase::Won) && g.flow.StateTimer() > 0.2f; },
                 [&wonAfter, &starsAfter](GameHarness& g) {
                     wonAfter = g.Game()->questStats.wonChallenges;
-                    starsAfter = g.Game()->Shop()->items.freeStars;
+                    starsAfter = g.Game()->Shop()->FreeStars();
                 },
                 "attention_verdict.png", 0});
     script.Wait("map", [](CGame& g) { return g.flow.SubState() == kSubStateAfterLevel && g.PhaseIs(AfterLevelPhase::WaitForPlayer) && g.flow.StateTimer() > 1.0f; },
@@ -1580,17 +1581,17 @@ TEST(QuestRun, ShopShowsTheSandGlassAndEveryBonusAtItsLevel)
     {
         script.Add({"sand glass at " + std::to_string(level),
                     [level](CGame& g) {
-                        return g.flow.SubState() == kSubStateShop && g.Shop()->display >= 1.0f && QuestScript::FormShown(g, "Shop") &&
-                               g.Shop()->CountStars() == g.Shop()->items.freeStars && g.Shop()->sandNote &&
-                               g.Shop()->items.levels[kShopItemSandGlass] == level;
+                        return g.flow.SubState() == kSubStateShop && g.Shop()->FullyShown() && QuestScript::FormShown(g, "Shop") &&
+                               g.Shop()->CountStars() == g.Shop()->FreeStars() && TestState(*g.Shop()).SandNote() &&
+                               g.Shop()->ItemLevel(kShopItemSandGlass) == level;
                     },
                     [&, level](GameHarness& g) {
-                        notes.push_back(g.Game()->Shop()->sandNote->text);
+                        notes.push_back(TestState(*g.Game()->Shop()).SandNote()->text);
                         ticksShown = 0;
                         if (level == 0)
                             for (size_t k = 0; k < bonusLevels.size(); ++k)
                             {
-                                const CRefPtr<CBonus>& b = g.Game()->Shop()->bonusObjects[k];
+                                const CRefPtr<CBonus>& b = TestState(*g.Game()->Shop()).BonusObjects()[k];
                                 bonusLevels[k] = b ? b->level : -1;
                             }
                     },
@@ -1717,7 +1718,7 @@ void PlayTheFirstLevelIntoTheShop(QuestScript& script)
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "Statistics", 20); }});
     script.Add({"after the level", [](CGame& g) { return g.flow.SubState() == kSubStateAfterLevel && g.PhaseIs(AfterLevelPhase::WaitForPlayer); },
                 [](GameHarness& g) { QuestScript::ClickGame(g, 0.0f, 0.0f); }});
-    script.Add({"shop", [](CGame& g) { return g.flow.SubState() == kSubStateShop && g.Shop()->display >= 1.0f && QuestScript::FormShown(g, "Shop"); },
+    script.Add({"shop", [](CGame& g) { return g.flow.SubState() == kSubStateShop && g.Shop()->FullyShown() && QuestScript::FormShown(g, "Shop"); },
                 [](GameHarness& g) { g.Post(WM_CLOSE); }});
 }
 
@@ -1819,7 +1820,7 @@ TEST(QuestRun, TheLastLifeLostOnTimeNamesTheLevelPlayedNextAndGoesBackToItsShop)
     int shopLevel = 0;
     script.Wait("back in the shop", [&shopLevel](CGame& g) {
         shopLevel = g.LevelNumber();
-        return g.flow.SubState() == kSubStateShop && QuestScript::FormShown(g, "Shop") && g.Shop()->display >= 1.0f;
+        return g.flow.SubState() == kSubStateShop && QuestScript::FormShown(g, "Shop") && g.Shop()->FullyShown();
     }, "last_life_shop.png");
     script.Add({"quit", [](CGame&) { return true; }, [](GameHarness& g) { g.Post(WM_CLOSE); }});
     EXPECT_EQ(0, script.Run(3000));

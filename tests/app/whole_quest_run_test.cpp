@@ -77,7 +77,7 @@ bool MapShown(CGame& g)
 
 bool ShopShown(CGame& g)
 {
-    return g.flow.SubState() == kSubStateShop && g.Shop()->display >= 1.0f && !g.ShopScreen().AutosavePending() && QuestScript::FormShown(g, "Shop");
+    return g.flow.SubState() == kSubStateShop && g.Shop()->FullyShown() && !g.ShopScreen().AutosavePending() && QuestScript::FormShown(g, "Shop");
 }
 
 bool MainMenuShown(CGame& g)
@@ -306,9 +306,9 @@ void WholeQuest::FirstLevel()
     }, "level1_statistics");
     // The level's star buys the gem-count upgrade.
     Go("shop after level 1", ShopShown);
-    script.Add({"buy the gem upgrade", [](CGame& g) { return ShopShown(g) && g.Shop()->items.freeStars == 1; },
+    script.Add({"buy the gem upgrade", [](CGame& g) { return ShopShown(g) && g.Shop()->FreeStars() == 1; },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", 40 + kShopItemGemCount); }});
-    script.Add({"gem upgrade bought", [](CGame& g) { return ShopShown(g) && g.Shop()->items.levels[kShopItemGemCount] == 1; },
+    script.Add({"gem upgrade bought", [](CGame& g) { return ShopShown(g) && g.Shop()->ItemLevel(kShopItemGemCount) == 1; },
                 [](GameHarness&) {}, Shot("shop"), 20});
     Go("map of the museum", MapShown, "map_stage1");
 }
@@ -450,8 +450,8 @@ void WholeQuest::TotemBoughtChargedAndFired()
     script.Add({"buy the red totem", [](CGame& g) { return ShopShown(g); },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", 40 + 5); }});
     script.Add({"red totem bought", [this](CGame& g) {
-                    seen.redTotemLevel = g.Shop()->items.levels[5];
-                    return ShopShown(g) && seen.redTotemLevel >= 1 && g.Shop()->CountStars() == g.Shop()->items.freeStars;
+                    seen.redTotemLevel = g.Shop()->ItemLevel(5);
+                    return ShopShown(g) && seen.redTotemLevel >= 1 && g.Shop()->CountStars() == g.Shop()->FreeStars();
                 },
                 [](GameHarness&) {}, Shot("totem_bought"), 20});
     Go("level 4", [](CGame& g) {

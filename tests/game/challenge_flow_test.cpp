@@ -267,13 +267,13 @@ TEST_F(ChallengeFlow, TheClockStandsWhilePausedAndItsEndLosesTheLevelBackToTheMa
 TEST_F(ChallengeFlow, EnoughStarsWinAGoldenStarOnceAndTheAwardLeadsToTheMap)
 {
     CAccuracyChallenge& a = OpenAndStart();
-    const int32_t stars = game->Shop()->items.freeStars;
+    const int32_t stars = game->Shop()->FreeStars();
     a.caughtCount = a.targetCount;
     a.state = CAccuracyChallenge::kEnding;
     Run(0.1f);
     EXPECT_EQ(ChallengePhase::Won, game->flow.Phase().As<ChallengePhase>());
     EXPECT_EQ(1, game->questStats.wonChallenges);
-    EXPECT_EQ(stars + 1, game->Shop()->items.freeStars);
+    EXPECT_EQ(stars + 1, game->Shop()->FreeStars());
     EXPECT_TRUE(game->StarEffect()->busy);
     // The board reports the end every frame: the verdict is given once.
     Run(0.5f);

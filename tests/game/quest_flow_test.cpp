@@ -37,6 +37,7 @@
 #include "tests/game/statistics_test_state.h"
 #include "tests/screens/interface_fixture.h"
 #include "tests/screens/interface_test_state.h"
+#include "tests/screens/shop_test_state.h"
 #include "tests/support/log_file.h"
 
 namespace fs = std::filesystem;
@@ -155,7 +156,7 @@ TEST_F(QuestFlow, EventsOfOneFrameAreHandledOnceWithTheLevelEndsLast)
     EXPECT_EQ(1, game->quest.lives);
     EXPECT_EQ(1, game->questStats.starCount);                       // 6 last: the board locked for the star
     EXPECT_EQ(1, board.InputLocked());
-    EXPECT_EQ(2, game->Shop()->items.freeStars);                    // one for the level, one for the star
+    EXPECT_EQ(2, game->Shop()->FreeStars());                    // one for the level, one for the star
 }
 
 TEST_F(QuestFlow, TimeAddedIsCutToTheAllowanceAndSetsTheNextWarning)
@@ -1102,7 +1103,7 @@ TEST_F(QuestFlow, ARetrysShopKeepsTheLevelBeforeForTheLastLife)
         game->flow.SetPhase(AfterLevelPhase::OpenShop);
         Run(1.5f);
         ASSERT_EQ(kSubStateShop, game->flow.SubState());
-        ASSERT_GE(game->Shop()->display, 1.0f);
+        ASSERT_TRUE(game->Shop()->FullyShown());
     };
     // Time runs out with counted lives and no score bonus: the life is lost.
     auto timeUp = [&](int livesLeft) {
@@ -1129,7 +1130,7 @@ TEST_F(QuestFlow, ARetrysShopKeepsTheLevelBeforeForTheLastLife)
     game->PlayCommand(kIdMessageOk);
     Run(2.0f);
     ASSERT_EQ(kSubStateShop, game->flow.SubState());
-    ASSERT_GE(game->Shop()->display, 1.0f);
+    ASSERT_TRUE(game->Shop()->FullyShown());
     EXPECT_EQ(6, level("QuestAS1.sav"));
     EXPECT_EQ(5, level("QuestAS2.sav")) << "the retry's shop keeps the level before";
 
@@ -1231,10 +1232,10 @@ TEST_F(QuestFlow, TokensKeepTheirBonusesAndOutOfRangeCellsAreHeld)
     *game->QuestSave() = damaged;
     game->ContinueQuest();
     // Each item keeps to its own range; the rule items are never locked.
-    EXPECT_EQ(4, game->Shop()->items.levels[1]);
-    EXPECT_EQ(-1, game->Shop()->items.levels[2]);
-    EXPECT_EQ(3, game->Shop()->items.levels[10]);
-    EXPECT_EQ(0, game->Shop()->items.levels[kShopItemTime]);
+    EXPECT_EQ(4, game->Shop()->ItemLevel(1));
+    EXPECT_EQ(-1, game->Shop()->ItemLevel(2));
+    EXPECT_EQ(3, game->Shop()->ItemLevel(10));
+    EXPECT_EQ(0, game->Shop()->ItemLevel(kShopItemTime));
     // The board fills afresh from the record's cells.
     board.Reset(CPlayField::kPlayNormal);
     board.SetupLevelRules(1);
@@ -1297,14 +1298,14 @@ TEST_F(QuestFlow, LeavingTheShopAsksAboutFreeStarsAndItsYesGoesToTheMap)
 {
     CShop& shop = *game->Shop();
     game->flow.SetSubState(kSubStateShop);
-    shop.display = 0.5f;
+    TestState(shop).SetDisplay(0.5f);
     game->PlayCommand(kIdShopDone);
     EXPECT_EQ(kSubStateShop, game->flow.SubState()) << "the shop still fades in";
 
-    shop.display = 1.0f;
-    shop.items.freeStars = 1;
-    shop.items.levels[3] = 0;
-    shop.items.limits[3] = 1;
+    TestState(shop).SetDisplay(1.0f);
+    TestState(shop).Items().freeStars = 1;
+    TestState(shop).Items().levels[3] = 0;
+    TestState(shop).Items().limits[3] = 1;
     game->PlayCommand(kIdShopDone);
     EXPECT_EQ(kSubStateShop, game->flow.SubState());
     EXPECT_EQ(kMessageStarsLeft, game->Ui()->MessageCode());
@@ -1318,8 +1319,8 @@ TEST_F(QuestFlow, ANewQuestSavesTheResetShopAndALevelStartAppliesTheShop)
 {
     game->Folders().levels = ORB_DATA_SRC_DIR "/Data/Lvl/";
     CShop& shop = *game->Shop();
-    shop.items.levels.fill(3);
-    shop.items.freeStars = 7;
+    TestState(shop).Items().levels.fill(3);
+    TestState(shop).Items().freeStars = 7;
     ASSERT_EQ(1, game->StartNewQuest(0));
     const CQuestSave& record = *game->QuestSave();
     for (int i = 0; i < CShop::kItemCount; ++i)
@@ -1332,9 +1333,9 @@ TEST_F(QuestFlow, ANewQuestSavesTheResetShopAndALevelStartAppliesTheShop)
     EXPECT_EQ(-1, game->Board()->Totems().m_levels[6]);
 
     // Bought levels reach the next level's parameters and the totems.
-    shop.items.levels[kShopItemGemCount] = 2;
-    shop.items.levels[0] = 3;      // violet totem
-    shop.items.levels[13] = 1;     // flash bonus
+    TestState(shop).Items().levels[kShopItemGemCount] = 2;
+    TestState(shop).Items().levels[0] = 3;      // violet totem
+    TestState(shop).Items().levels[13] = 1;     // flash bonus
     game->StartLevel(2);
     EXPECT_EQ(6, game->LevelParams().paramCount);
     EXPECT_EQ(1, game->LevelParams().kindLevels[3 - 2]);
@@ -1344,23 +1345,23 @@ TEST_F(QuestFlow, ANewQuestSavesTheResetShopAndALevelStartAppliesTheShop)
 TEST_F(QuestFlow, AQuestSaveWrittenInTheShopReadsBackWithItsLevelsAndStars)
 {
     CShop& shop = *game->Shop();
-    shop.items.UnlockForLevel(20);  // the red totem may hold two stars
-    shop.items.ResetItems();
-    shop.items.levels[5] = 1;
-    shop.items.freeStars = 2;
-    shop.items.levels[kShopItemGemCount] = 1;
-    shop.layout.source = {-200.0f, -300.0f, 260.0f, 48.0f};
+    TestState(shop).Items().UnlockForLevel(20);  // the red totem may hold two stars
+    TestState(shop).Items().ResetItems();
+    TestState(shop).Items().levels[5] = 1;
+    TestState(shop).Items().freeStars = 2;
+    TestState(shop).Items().levels[kShopItemGemCount] = 1;
+    TestState(shop).Layout().source = {-200.0f, -300.0f, 260.0f, 48.0f};
     shop.BuildStars(0.0f);
     // One star on its way to the red totem and one held by the mouse when the save comes.
     shop.OnClick(5, 1);
-    shop.OnMouseDown(shop.layout.source.x, shop.layout.source.y);
+    shop.OnMouseDown(TestState(shop).Layout().source.x, TestState(shop).Layout().source.y);
     game->flow.SetSubState(kSubStateShop);
     shop.SettlePendingStars();
     game->UpdateQuestRecord(1);
     ASSERT_TRUE(game->QuestSave()->Save(file("Quest.sav").c_str()));
     CQuestSave read;
     ASSERT_TRUE(read.Load(file("Quest.sav").c_str()));
-    EXPECT_EQ(shop.items.levels, read.shopValues);
+    EXPECT_EQ(TestState(shop).Items().levels, read.shopValues);
     EXPECT_EQ(2, read.shopValues[5]);
     EXPECT_EQ(1, read.stars);
 }
@@ -1440,21 +1441,21 @@ TEST_F(QuestFlow, BuyingWithoutStarsSaysSoAndSellingGivesTheStarBack)
 {
     CShop& shop = *game->Shop();
     game->flow.SetSubState(kSubStateShop);
-    shop.items.freeStars = 0;
-    shop.items.levels[3] = 0;
-    shop.items.limits[3] = 2;
+    TestState(shop).Items().freeStars = 0;
+    TestState(shop).Items().levels[3] = 0;
+    TestState(shop).Items().limits[3] = 2;
     game->PlayCommand(kIdShopPlaceFirst + 3);
     EXPECT_EQ(kMessageNoStars, game->Ui()->MessageCode());
-    EXPECT_EQ(0, shop.items.levels[3]);
-    shop.items.freeStars = 1;
+    EXPECT_EQ(0, shop.ItemLevel(3));
+    TestState(shop).Items().freeStars = 1;
     game->PlayCommand(kIdShopPlaceFirst + 3);
     shop.SettlePendingStars();
-    EXPECT_EQ(1, shop.items.levels[3]);
-    EXPECT_EQ(0, shop.items.freeStars);
+    EXPECT_EQ(1, shop.ItemLevel(3));
+    EXPECT_EQ(0, shop.FreeStars());
     game->PlayCommand(kIdShopTakeFirst + 3);
-    EXPECT_EQ(0, shop.items.levels[3]);
+    EXPECT_EQ(0, shop.ItemLevel(3));
     shop.SettlePendingStars();
-    EXPECT_EQ(1, shop.items.freeStars);
+    EXPECT_EQ(1, shop.FreeStars());
 }
 
 TEST_F(QuestFlow, MessageBoxOkMovesTheWaitingStepOn)

@@ -24,6 +24,7 @@
 #include "screens/Shop.h"
 #include "tests/game/game_with_board.h"
 #include "tests/screens/screens_test_util.h"
+#include "tests/screens/shop_test_state.h"
 
 namespace fs = std::filesystem;
 
@@ -257,7 +258,7 @@ TEST_F(QuestKeep, ACloseAfterALevelIsWonSavesTheShopAfterIt)
         fs::remove(path("QuestAS2.sav"));
         game->LevelParams().Set(0, 2);
         game->Board()->Counters().second.SetInt(4321, kCounterScore);
-        game->Shop()->items.freeStars = 2;
+        TestState(*game->Shop()).Items().freeStars = 2;
         // The record as its refresh in play leaves it: the level still in progress.
         game->flow.Enter(kStatePlaying, kSubStateNormalPlay, kPhaseStart);
         game->UpdateQuestRecord(0);

@@ -7,6 +7,7 @@
 #include "render/SpriteBatch.h"
 #include "render/SpriteList.h"
 #include "render/SpriteShape.h"
+#include "tests/hud/token_selector_test_state.h"
 
 #include <gtest/gtest.h>
 
@@ -124,7 +125,7 @@ TEST_F(TokenSelectorTest, PickingAgainRestartsAndClearingDropsTheMark)
 
 TEST_F(TokenSelectorTest, NothingToMarkWithoutAToken)
 {
-    selector->SetActive(1);
+    TestState(*selector).SetActive(1);
     EXPECT_EQ(selector->active, 0);
     EXPECT_FALSE(selector->marker);
     EXPECT_TRUE(particles->systems.empty());

@@ -22,6 +22,7 @@
 #include "ui/KMWindow.h"
 #include "ui/KMStatic.h"
 #include "tests/screens/interface_fixture.h"
+#include "tests/screens/shop_test_state.h"
 
 namespace fs = std::filesystem;
 
@@ -183,60 +184,60 @@ class ShopInput : public ::testing::Test
 protected:
     void SetUp() override
     {
-        shop.layout.source = {-400.0f, -300.0f, 264.0f, 48.0f};
-        shop.settings.srcPanel[0] = -532.0f;
-        shop.settings.srcPanel[1] = -300.0f;
-        shop.settings.srcPanel[2] = 264.0f;
+        TestState(shop).Layout().source = {-400.0f, -300.0f, 264.0f, 48.0f};
+        TestState(shop).Settings().srcPanel[0] = -532.0f;
+        TestState(shop).Settings().srcPanel[1] = -300.0f;
+        TestState(shop).Settings().srcPanel[2] = 264.0f;
         for (int i = 0; i < CShop::kItemCount; ++i)
         {
             const float x = -300.0f + 100.0f * float(i);
-            shop.layout.pictures[size_t(i)] = {x, 0.0f, 60.0f, 60.0f};
-            shop.layout.frames[size_t(i)] = {x, 0.0f, 80.0f, 80.0f};
-            shop.layout.anchors[size_t(i)] = {x, 10.0f, 90.0f, 100.0f};
-            shop.layout.plus[size_t(i)] = {x + 20.0f, -60.0f, 20.0f, 20.0f};
+            TestState(shop).Layout().pictures[size_t(i)] = {x, 0.0f, 60.0f, 60.0f};
+            TestState(shop).Layout().frames[size_t(i)] = {x, 0.0f, 80.0f, 80.0f};
+            TestState(shop).Layout().anchors[size_t(i)] = {x, 10.0f, 90.0f, 100.0f};
+            TestState(shop).Layout().plus[size_t(i)] = {x + 20.0f, -60.0f, 20.0f, 20.0f};
         }
-        shop.layout.frames[1] = {-250.0f, 0.0f, 80.0f, 80.0f};
-        shop.items.ResetItems();
-        shop.items.UnlockForLevel(12);
+        TestState(shop).Layout().frames[1] = {-250.0f, 0.0f, 80.0f, 80.0f};
+        TestState(shop).Items().ResetItems();
+        TestState(shop).Items().UnlockForLevel(12);
     }
-    int Count(int state) const
+    int Count(int state)
     {
         int n = 0;
-        for (const auto& star : shop.stars)
+        for (const auto& star : TestState(shop).Stars())
             n += star->state == state ? 1 : 0;
         return n;
     }
-    const CShopStar& Last(int state) const
+    const CShopStar& Last(int state)
     {
-        for (auto it = shop.stars.rbegin(); it != shop.stars.rend(); ++it)
+        for (auto it = TestState(shop).Stars().rbegin(); it != TestState(shop).Stars().rend(); ++it)
             if ((*it)->state == state)
                 return **it;
-        return *shop.stars.front();
+        return *TestState(shop).Stars().front();
     }
     // Gives item `item` its level and limit, with resting stars on its places.
     void Item(int item, int level, int limit)
     {
-        shop.items.levels[size_t(item)] = level;
-        shop.items.limits[size_t(item)] = limit;
+        TestState(shop).Items().levels[size_t(item)] = level;
+        TestState(shop).Items().limits[size_t(item)] = limit;
     }
     void Drag(int freeStars)
     {
-        shop.items.freeStars = freeStars;
+        TestState(shop).Items().freeStars = freeStars;
         shop.BuildStars(0.0f);
-        shop.OnMouseDown(shop.layout.source.x, shop.layout.source.y);
+        shop.OnMouseDown(TestState(shop).Layout().source.x, TestState(shop).Layout().source.y);
     }
     CShop shop;
 };
 
 TEST_F(ShopInput, CountsTakeTheStarsOnTheirWayBackAndTheItemsThatCanStillRise)
 {
-    shop.items.freeStars = 2;
+    TestState(shop).Items().freeStars = 2;
     for (int state : {kStarDragged, kStarReturning, kStarFlyingToItem})
     {
         CRefPtr<CShopStar> star(new CShopStar());
         star->state = state;
         star->item = 3;
-        shop.stars.push_back(star);
+        TestState(shop).Stars().push_back(star);
     }
     EXPECT_EQ(4, shop.CountStars());
 
@@ -251,17 +252,17 @@ TEST_F(ShopInput, CountsTakeTheStarsOnTheirWayBackAndTheItemsThatCanStillRise)
 TEST_F(ShopInput, APressOnTheSourcePicksAStarAndAPressOnAnItemTakesItsTopStar)
 {
     Drag(2);
-    EXPECT_EQ(1, shop.items.freeStars);
+    EXPECT_EQ(1, shop.FreeStars());
     EXPECT_EQ(1, Count(kStarDragged));
     EXPECT_EQ(1, Count(kStarAtSource));
 
-    shop.OnMouseUp(shop.layout.source.x, shop.layout.source.y);
+    shop.OnMouseUp(TestState(shop).Layout().source.x, TestState(shop).Layout().source.y);
     Item(4, 2, 3);
     shop.BuildStars(0.0f);
-    shop.OnMouseDown(shop.layout.pictures[4].x, shop.layout.pictures[4].y);
-    EXPECT_EQ(1, shop.items.levels[4]) << "the level falls as the star leaves";
+    shop.OnMouseDown(TestState(shop).Layout().pictures[4].x, TestState(shop).Layout().pictures[4].y);
+    EXPECT_EQ(1, shop.ItemLevel(4)) << "the level falls as the star leaves";
     const CShopStar& held = Last(kStarDragged);
-    EXPECT_FLOAT_EQ(shop.layout.pictures[4].x, held.position.x);
+    EXPECT_FLOAT_EQ(TestState(shop).Layout().pictures[4].x, held.position.x);
     EXPECT_EQ(1, Count(kStarOnItem));
 }
 
@@ -269,28 +270,28 @@ TEST_F(ShopInput, ADropGoesToTheNextFreePlaceOrBackToTheSource)
 {
     Item(0, 1, 3);
     Drag(1);
-    shop.OnMouseUp(shop.layout.pictures[0].x, shop.layout.pictures[0].y);
+    shop.OnMouseUp(TestState(shop).Layout().pictures[0].x, TestState(shop).Layout().pictures[0].y);
     ASSERT_EQ(1, Count(kStarFlyingToItem));
     const CShopStar& flying = Last(kStarFlyingToItem);
     EXPECT_EQ(0, flying.item);
     const Vec3 place2 = shop.PlaceOf(0, 2);
     EXPECT_FLOAT_EQ(place2.x, flying.to.x);
     EXPECT_FLOAT_EQ(place2.y, flying.to.y);
-    EXPECT_EQ(1, shop.items.levels[0]) << "the level rises when the star lands";
+    EXPECT_EQ(1, shop.ItemLevel(0)) << "the level rises when the star lands";
 
     // Level 2 and one star coming make item 0 full: the drop falls to item 1, whose
     // frame overlaps; with item 1 locked the star goes back to the source.
     Item(0, 2, 3);
     Item(1, -1, -1);
-    shop.items.freeStars = 1;
+    TestState(shop).Items().freeStars = 1;
     shop.RebuildSourceStars();
-    shop.OnMouseDown(shop.layout.source.x, shop.layout.source.y);
+    shop.OnMouseDown(TestState(shop).Layout().source.x, TestState(shop).Layout().source.y);
     shop.OnMouseUp(-280.0f, 0.0f);
     EXPECT_EQ(1, Count(kStarFlyingToItem));
     EXPECT_EQ(1, Count(kStarReturning));
     const CShopStar& back = Last(kStarReturning);
-    EXPECT_FLOAT_EQ(shop.settings.srcPanel[0] + 24.0f - 2.0f, back.to.x) << "the station of the first free slot";
-    EXPECT_EQ(0, shop.items.freeStars) << "the star is free again only when it lands";
+    EXPECT_FLOAT_EQ(TestState(shop).Settings().srcPanel[0] + 24.0f - 2.0f, back.to.x) << "the station of the first free slot";
+    EXPECT_EQ(0, shop.FreeStars()) << "the star is free again only when it lands";
     EXPECT_EQ(1, shop.CountStars());
 }
 
@@ -298,28 +299,28 @@ TEST_F(ShopInput, TheEdgeOfAWidgetCountsAndTheSourceWinsOverAnItem)
 {
     Item(2, 0, 1);
     Drag(1);
-    const ShopRect& picture = shop.layout.pictures[2];
+    const ShopRect& picture = TestState(shop).Layout().pictures[2];
     shop.OnMouseUp(picture.x + picture.w / 2, picture.y - picture.h / 2);
     EXPECT_EQ(1, Count(kStarFlyingToItem));
 
-    shop.layout.source = shop.layout.frames[3];
+    TestState(shop).Layout().source = TestState(shop).Layout().frames[3];
     Item(3, 0, 1);
     Drag(1);
-    shop.OnMouseUp(shop.layout.frames[3].x, shop.layout.frames[3].y);
+    shop.OnMouseUp(TestState(shop).Layout().frames[3].x, TestState(shop).Layout().frames[3].y);
     EXPECT_EQ(1, Count(kStarReturning));
 }
 
 TEST_F(ShopInput, NothingMovesWhileAModalFormCoversTheShop)
 {
-    shop.items.freeStars = 1;
+    TestState(shop).Items().freeStars = 1;
     shop.BuildStars(0.0f);
-    shop.layout.open = false;
-    shop.OnMouseDown(shop.layout.source.x, shop.layout.source.y);
-    EXPECT_EQ(1, shop.items.freeStars);
-    shop.layout.open = true;
-    shop.OnMouseDown(shop.layout.source.x, shop.layout.source.y);
-    shop.layout.open = false;
-    shop.OnMouseUp(shop.layout.pictures[8].x, shop.layout.pictures[8].y);
+    TestState(shop).Layout().open = false;
+    shop.OnMouseDown(TestState(shop).Layout().source.x, TestState(shop).Layout().source.y);
+    EXPECT_EQ(1, shop.FreeStars());
+    TestState(shop).Layout().open = true;
+    shop.OnMouseDown(TestState(shop).Layout().source.x, TestState(shop).Layout().source.y);
+    TestState(shop).Layout().open = false;
+    shop.OnMouseUp(TestState(shop).Layout().pictures[8].x, TestState(shop).Layout().pictures[8].y);
     EXPECT_EQ(1, Count(kStarDragged));
 }
 
@@ -327,40 +328,40 @@ TEST_F(ShopInput, PlusTakesAFreeStarOrTurnsOneOnItsWayBackAndMinusSendsTheTopSta
 {
     Item(5, 1, 3);
     Item(6, 0, 2);
-    shop.items.freeStars = 0;
+    TestState(shop).Items().freeStars = 0;
     shop.BuildStars(0.0f);
     EXPECT_EQ(0, shop.OnClick(6, 1)) << "no star to give";
 
     EXPECT_EQ(1, shop.OnClick(5, 0));
-    EXPECT_EQ(0, shop.items.levels[5]) << "minus lowers the level at once";
+    EXPECT_EQ(0, shop.ItemLevel(5)) << "minus lowers the level at once";
     EXPECT_EQ(1, Count(kStarFlyingToSource));
     EXPECT_EQ(0, shop.OnClick(5, 0)) << "nothing left on the item";
 
     EXPECT_EQ(1, shop.OnClick(6, 1));
     EXPECT_EQ(0, Count(kStarFlyingToSource));
     EXPECT_EQ(6, Last(kStarFlyingToItem).item);
-    EXPECT_EQ(0, shop.items.freeStars);
+    EXPECT_EQ(0, shop.FreeStars());
 
-    shop.items.freeStars = 1;
+    TestState(shop).Items().freeStars = 1;
     shop.RebuildSourceStars();
     EXPECT_EQ(1, shop.OnClick(6, 1)) << "the second place";
-    EXPECT_EQ(0, shop.items.freeStars);
+    EXPECT_EQ(0, shop.FreeStars());
     EXPECT_EQ(0, shop.OnClick(6, 1)) << "two coming fill a limit of two";
 }
 
 TEST_F(ShopInput, ArrivalsRaiseTheLevelAndFreeTheStarsInTheirOwnTime)
 {
     Item(7, 0, 2);
-    shop.items.freeStars = 2;
+    TestState(shop).Items().freeStars = 2;
     shop.BuildStars(0.0f);
     shop.OnClick(7, 1);
     shop.OnClick(7, 0);  // nothing on the item yet: refused
     EXPECT_EQ(1, Count(kStarFlyingToItem));
     for (int i = 0; i < 200 && Count(kStarFlyingToItem) > 0; ++i)
         shop.Update(0.02f, -999.0f, -999.0f);
-    EXPECT_EQ(1, shop.items.levels[7]);
+    EXPECT_EQ(1, shop.ItemLevel(7));
     EXPECT_EQ(1, Count(kStarOnItem));
-    EXPECT_EQ(1, shop.items.freeStars);
+    EXPECT_EQ(1, shop.FreeStars());
 }
 
 // A star landing at the source rebuilds the source row; the stars after it in the
@@ -368,19 +369,19 @@ TEST_F(ShopInput, ArrivalsRaiseTheLevelAndFreeTheStarsInTheirOwnTime)
 TEST_F(ShopInput, ALandingAtTheSourceHoldsUpNoOtherStar)
 {
     Item(7, 0, 2);
-    shop.items.freeStars = 1;
+    TestState(shop).Items().freeStars = 1;
     shop.BuildStars(0.0f);
     const auto fly = [&](ShopStarState state, float distance) {
         CRefPtr<CShopStar> star(new CShopStar);
         star->Fly(state, {0.0f, 0.0f, 0.0f}, {distance, 0.0f, 0.0f}, 100.0f, 0);
         star->item = 7;
-        shop.stars.push_back(star);
+        TestState(shop).Stars().push_back(star);
         return star;
     };
     fly(kStarReturning, 0.0f);                                  // lands at once
     const CRefPtr<CShopStar> later = fly(kStarFlyingToItem, 500.0f);
     shop.Update(0.1f, -999.0f, -999.0f);
-    EXPECT_EQ(2, shop.items.freeStars);
+    EXPECT_EQ(2, shop.FreeStars());
     EXPECT_FLOAT_EQ(0.1f, later->elapsed);
     EXPECT_FLOAT_EQ(10.0f, later->position.x);
 }
@@ -390,96 +391,96 @@ TEST_F(ShopInput, ALandingAtTheSourceHoldsUpNoOtherStar)
 TEST_F(ShopInput, ClosingAtOnceClearsStarsAndStubsAndStubsFadeIn)
 {
     for (int i = 0; i < CShop::kItemCount; ++i)
-        Item(i, 0, shop.items.maxLevels[size_t(i)]);
-    Item(1, 0, shop.items.maxLevels[1] - 1);
-    Item(2, 0, shop.items.maxLevels[2] - 1);
-    shop.items.freeStars = 2;
+        Item(i, 0, TestState(shop).Items().maxLevels[size_t(i)]);
+    Item(1, 0, TestState(shop).Items().maxLevels[1] - 1);
+    Item(2, 0, TestState(shop).Items().maxLevels[2] - 1);
+    TestState(shop).Items().freeStars = 2;
     shop.Refresh(1, 2.0f, 12);
-    ASSERT_EQ(2u, shop.stubs.size());
-    EXPECT_EQ(shop.stubs[1]->zOrder - 1, shop.stubs[0]->zOrder);
-    for (const CRefPtr<CSpriteShape>& stub : shop.stubs)
+    ASSERT_EQ(2u, TestState(shop).Stubs().size());
+    EXPECT_EQ(TestState(shop).Stubs()[1]->zOrder - 1, TestState(shop).Stubs()[0]->zOrder);
+    for (const CRefPtr<CSpriteShape>& stub : TestState(shop).Stubs())
     {
         EXPECT_FLOAT_EQ(0.0f, stub->alpha);
         EXPECT_FLOAT_EQ(1.0f, stub->alphaTarget);
         EXPECT_FLOAT_EQ(2.0f, stub->fadeSpeed);
     }
-    EXPECT_FALSE(shop.stars.empty());
+    EXPECT_FALSE(TestState(shop).Stars().empty());
     shop.Refresh(0, 0.0f, 12);
-    EXPECT_TRUE(shop.stars.empty());
-    EXPECT_TRUE(shop.stubs.empty());
+    EXPECT_TRUE(TestState(shop).Stars().empty());
+    EXPECT_TRUE(TestState(shop).Stubs().empty());
 }
 
 TEST_F(ShopInput, SettlingBeforeASaveLandsEveryStarWhereItWasGoing)
 {
     Item(9, 1, 4);
     Item(10, 0, 2);
-    shop.items.freeStars = 3;
+    TestState(shop).Items().freeStars = 3;
     shop.BuildStars(0.0f);
     shop.OnClick(10, 1);                                      // on its way to an item
     shop.OnClick(9, 0);                                       // on its way back
-    shop.OnMouseDown(shop.layout.source.x, shop.layout.source.y);  // held
-    shop.OnMouseUp(shop.layout.source.x, shop.layout.source.y);    // dropped, flying back
-    shop.OnMouseDown(shop.layout.source.x, shop.layout.source.y);  // held again
+    shop.OnMouseDown(TestState(shop).Layout().source.x, TestState(shop).Layout().source.y);  // held
+    shop.OnMouseUp(TestState(shop).Layout().source.x, TestState(shop).Layout().source.y);    // dropped, flying back
+    shop.OnMouseDown(TestState(shop).Layout().source.x, TestState(shop).Layout().source.y);  // held again
     const int held = shop.CountStars();
     shop.SettlePendingStars();
-    EXPECT_EQ(held, shop.items.freeStars);
-    EXPECT_EQ(3, shop.items.freeStars);
-    EXPECT_EQ(0, shop.items.levels[9]);
-    EXPECT_EQ(1, shop.items.levels[10]);
-    EXPECT_EQ(shop.items.freeStars, Count(kStarAtSource));
+    EXPECT_EQ(held, shop.FreeStars());
+    EXPECT_EQ(3, shop.FreeStars());
+    EXPECT_EQ(0, shop.ItemLevel(9));
+    EXPECT_EQ(1, shop.ItemLevel(10));
+    EXPECT_EQ(shop.FreeStars(), Count(kStarAtSource));
     EXPECT_EQ(1, Count(kStarOnItem));
-    EXPECT_EQ(int(shop.stars.size()), Count(kStarAtSource) + Count(kStarOnItem));
+    EXPECT_EQ(int(TestState(shop).Stars().size()), Count(kStarAtSource) + Count(kStarOnItem));
 
-    const auto levels = shop.items.levels;
+    const auto levels = TestState(shop).Items().levels;
     shop.SettlePendingStars();
-    EXPECT_EQ(levels, shop.items.levels);
-    EXPECT_EQ(3, shop.items.freeStars);
+    EXPECT_EQ(levels, TestState(shop).Items().levels);
+    EXPECT_EQ(3, shop.FreeStars());
 }
 
 TEST_F(ShopInput, TheSourceRowSqueezesFromSixStarsAndTheStationFollowsTheCount)
 {
-    const float left = shop.settings.srcPanel[0];
+    const float left = TestState(shop).Settings().srcPanel[0];
     EXPECT_FLOAT_EQ(left + 24.0f + 4 * 48.0f, shop.SourceSlotX(4, 5));
     EXPECT_FLOAT_EQ(left + 264.0f - 24.0f, shop.SourceSlotX(5, 6));
-    shop.items.freeStars = 5;
+    TestState(shop).Items().freeStars = 5;
     EXPECT_FLOAT_EQ(left + 240.0f - 2.0f, shop.SourceStation().x);
-    EXPECT_FLOAT_EQ(shop.settings.srcPanel[1] - 1.0f, shop.SourceStation().y);
+    EXPECT_FLOAT_EQ(TestState(shop).Settings().srcPanel[1] - 1.0f, shop.SourceStation().y);
 }
 
 TEST_F(ShopInput, OpeningRevealsTheLevelsUnlocksWhenTheFadeEndsAndStubsCrackInTurn)
 {
-    shop.items.UnlockForLevel(1);
+    TestState(shop).Items().UnlockForLevel(1);
     shop.Refresh(1, 0.0f, 2);
-    EXPECT_FLOAT_EQ(1.0f, shop.display);
+    EXPECT_FLOAT_EQ(1.0f, TestState(shop).Display());
     shop.Update(0.1f, -999.0f, -999.0f);
-    EXPECT_EQ(-1, shop.items.levels[10]) << "shown at once: no reveal";
+    EXPECT_EQ(-1, shop.ItemLevel(10)) << "shown at once: no reveal";
 
     shop.Refresh(0, 0.0f, 2);
-    shop.items.UnlockForLevel(1);
-    shop.settings.stubT = 0.4f;
+    TestState(shop).Items().UnlockForLevel(1);
+    TestState(shop).Settings().stubT = 0.4f;
     shop.Refresh(1, 2.0f, 2);
     EXPECT_EQ(0, shop.Update(0.25f, -999.0f, -999.0f));
     EXPECT_EQ(1, shop.Update(0.25f, -999.0f, -999.0f));
-    EXPECT_EQ(0, shop.items.levels[10]) << "the TNT bonus is there to buy";
-    EXPECT_EQ(1, shop.items.limits[kShopItemGemCount]);
-    ASSERT_EQ(2u, shop.crackQueue.size());
-    const size_t stubs = shop.stubs.size();
+    EXPECT_EQ(0, shop.ItemLevel(10)) << "the TNT bonus is there to buy";
+    EXPECT_EQ(1, TestState(shop).Items().limits[kShopItemGemCount]);
+    ASSERT_EQ(2u, TestState(shop).CrackQueue().size());
+    const size_t stubs = TestState(shop).Stubs().size();
     shop.Update(0.39f, -999.0f, -999.0f);
-    EXPECT_EQ(stubs, shop.stubs.size());
+    EXPECT_EQ(stubs, TestState(shop).Stubs().size());
     shop.Update(0.02f, -999.0f, -999.0f);
-    EXPECT_EQ(stubs - 1, shop.stubs.size());
+    EXPECT_EQ(stubs - 1, TestState(shop).Stubs().size());
     shop.Update(0.9f, -999.0f, -999.0f);
-    EXPECT_EQ(stubs - 2, shop.stubs.size());
+    EXPECT_EQ(stubs - 2, TestState(shop).Stubs().size());
 
     // A period of nothing cracks the whole queue at once.
     shop.Refresh(0, 0.0f, 3);
-    shop.items.UnlockForLevel(2);
-    shop.settings.stubT = 0.0f;
+    TestState(shop).Items().UnlockForLevel(2);
+    TestState(shop).Settings().stubT = 0.0f;
     shop.Refresh(1, 0.0f, 5);
     shop.RevealUnlocks(5);
-    ASSERT_FALSE(shop.crackQueue.empty());
+    ASSERT_FALSE(TestState(shop).CrackQueue().empty());
     shop.Update(0.01f, -999.0f, -999.0f);
-    EXPECT_TRUE(shop.crackQueue.empty());
+    EXPECT_TRUE(TestState(shop).CrackQueue().empty());
 }
 
 // The screen's motion: a cracking stub throws halos and pieces, pulses mark the places
@@ -494,35 +495,35 @@ TEST_F(ShopInput, StubsCrackPulsesMarkPlacesToBuyFlightsTrailSparksAndTheBackdro
         new CParticleSystemsManager(CRefPtr<CDevice>(), CRefPtr<CVertexBuffer>(), CRefPtr<CIndexBuffer>()));
     shop.SetResources(list, CRefPtr<CTexture>(), CRefPtr<CTexture>(), nullptr);
     shop.SetEffects(cracks, tails, CRefPtr<CTexture>(), CRefPtr<CTexture>(), CRefPtr<CTexture>());
-    shop.settings.pointersT = 0.95f;
-    shop.settings.sandboxRaysW = -1.0f;
-    shop.items.UnlockForLevel(1);
+    TestState(shop).Settings().pointersT = 0.95f;
+    TestState(shop).Settings().sandboxRaysW = -1.0f;
+    TestState(shop).Items().UnlockForLevel(1);
     shop.Refresh(1, 2.0f, 2);
     const size_t dust = cracks->systems.size();  // the sand glass's
     shop.Update(0.5f, -999.0f, -999.0f);
-    ASSERT_EQ(2u, shop.crackQueue.size());
-    EXPECT_NEAR(6.2831853f - 0.5f, shop.rayAngle, 1e-4f);
-    EXPECT_NEAR(0.125f, shop.backgroundOffset[0], 1e-5f);
-    EXPECT_NEAR(1.0f - 0.07725f, shop.backgroundOffset[1], 1e-5f);
+    ASSERT_EQ(2u, TestState(shop).CrackQueue().size());
+    EXPECT_NEAR(6.2831853f - 0.5f, TestState(shop).RayAngle(), 1e-4f);
+    EXPECT_NEAR(0.125f, TestState(shop).BackgroundOffset(0), 1e-5f);
+    EXPECT_NEAR(1.0f - 0.07725f, TestState(shop).BackgroundOffset(1), 1e-5f);
 
     shop.Update(0.4f, -999.0f, -999.0f);
-    EXPECT_EQ(2u, shop.pulses.size()) << "two halos";
+    EXPECT_EQ(2u, TestState(shop).Pulses().size()) << "two halos";
     EXPECT_EQ(dust + 1, cracks->systems.size()) << "the stub's pieces";
 
     // Items 8 and 10 can take a star on their first place.
     shop.Update(0.2f, -999.0f, -999.0f);
-    ASSERT_EQ(4u, shop.pulses.size());
+    ASSERT_EQ(4u, TestState(shop).Pulses().size());
     for (int item : {int(kShopItemGemCount), 10})
-        EXPECT_TRUE(std::any_of(shop.pulses.begin(), shop.pulses.end(), [&](const CRefPtr<CSpriteShape>& p) {
+        EXPECT_TRUE(std::any_of(TestState(shop).Pulses().begin(), TestState(shop).Pulses().end(), [&](const CRefPtr<CSpriteShape>& p) {
             return p->position.x == shop.PlaceOf(item, 1).x && p->position.y == shop.PlaceOf(item, 1).y;
         })) << item;
-    shop.crackQueue.clear();
-    shop.layout.open = false;
+    TestState(shop).CrackQueue().clear();
+    TestState(shop).Layout().open = false;
     shop.Update(1.0f, -999.0f, -999.0f);
-    EXPECT_EQ(4u, shop.pulses.size());
-    shop.layout.open = true;
+    EXPECT_EQ(4u, TestState(shop).Pulses().size());
+    TestState(shop).Layout().open = true;
 
-    shop.items.freeStars = 1;
+    TestState(shop).Items().freeStars = 1;
     shop.RebuildSourceStars();
     shop.OnClick(10, 1);
     ASSERT_EQ(1, Count(kStarFlyingToItem));
@@ -530,7 +531,7 @@ TEST_F(ShopInput, StubsCrackPulsesMarkPlacesToBuyFlightsTrailSparksAndTheBackdro
     const CRefPtr<CParticleSystem> tail = tails->systems[0];
     EXPECT_GT(tail->duration, tail->elapsed);
     shop.Update(2.0f, -999.0f, -999.0f);
-    EXPECT_EQ(1, shop.items.levels[10]);
+    EXPECT_EQ(1, shop.ItemLevel(10));
     EXPECT_LE(tail->duration, tail->elapsed) << "landed: the tail stops";
 }
 
@@ -551,14 +552,14 @@ TEST_F(ShopInput, AnItemNotOwnedYetHasNoPlacePulsing)
 {
     CRefPtr<CSpriteList> list(new CSpriteList(CRefPtr<CDevice>(), CRefPtr<CVertexBuffer>(), CRefPtr<CIndexBuffer>()));
     shop.SetResources(list, CRefPtr<CTexture>(), CRefPtr<CTexture>(), nullptr);
-    shop.settings.pointersT = 0.5f;
+    TestState(shop).Settings().pointersT = 0.5f;
     const int red = 5;
-    ASSERT_GE(shop.items.limits[red], 1);
-    ASSERT_EQ(-1, shop.items.levels[red]);
+    ASSERT_GE(TestState(shop).Items().limits[red], 1);
+    ASSERT_EQ(-1, shop.ItemLevel(red));
     shop.Refresh(1, 0.0f, 12);
     shop.Update(0.6f, -999.0f, -999.0f);
-    ASSERT_FALSE(shop.pulses.empty()) << "the rule items still mark theirs";
-    for (const CRefPtr<CSpriteShape>& p : shop.pulses)
+    ASSERT_FALSE(TestState(shop).Pulses().empty()) << "the rule items still mark theirs";
+    for (const CRefPtr<CSpriteShape>& p : TestState(shop).Pulses())
         EXPECT_FALSE(p->position.x == shop.PlaceOf(red, 1).x && p->position.y == shop.PlaceOf(red, 1).y);
 }
 
@@ -608,10 +609,10 @@ protected:
         shop.SetEffects(particles, particles, CRefPtr<CTexture>(), CRefPtr<CTexture>(), CRefPtr<CTexture>());
         shop.SetSandGlass(CRefPtr<CTexture>(), texts, screens_test::BoxFont());
         bonuses.SetRenderers(list, CRefPtr<CSpriteBatch>(), particles, list, particles, CRefPtr<CSpriteBatch>(), list);
-        shop.bonusMaker = &bonuses;
+        TestState(shop).SetBonusMaker(&bonuses);
     }
-    const CSmokesParticleSystem& Dust() const { return dynamic_cast<const CSmokesParticleSystem&>(*shop.sandDust); }
-    uint32_t GlassAlpha() const { return shop.sandShapes.at(1)->colour >> 24; }
+    const CSmokesParticleSystem& Dust() { return dynamic_cast<const CSmokesParticleSystem&>(*TestState(shop).SandDust()); }
+    uint32_t GlassAlpha() { return TestState(shop).SandShapes().at(1)->colour >> 24; }
 
     CRefPtr<CSpriteList> list{new CSpriteList(CRefPtr<CDevice>(), CRefPtr<CVertexBuffer>(), CRefPtr<CIndexBuffer>())};
     CRefPtr<CParticleSystemsManager> particles{
@@ -625,16 +626,16 @@ protected:
 TEST_F(ShopPictures, TheNoteShowsTheSecondsOfEachLevelAndAStrayDirectiveAsWritten)
 {
     shop.Refresh(1, 0.0f, 20);
-    ASSERT_TRUE(shop.sandNote);
+    ASSERT_TRUE(TestState(shop).SandNote());
     const char* const expected[] = {"10 sec", "15 sec", "20 sec", "25 sec", "30 sec"};
     for (int level = 0; level <= 4; ++level)
     {
-        shop.SetItemLevel(kShopItemSandGlass, level, 0);
-        EXPECT_EQ(expected[level], shop.sandNote->text);
+        TestState(shop).SetItemLevel(kShopItemSandGlass, level, 0);
+        EXPECT_EQ(expected[level], TestState(shop).SandNote()->text);
     }
-    shop.secondsFormat = "%s%n %d%% of %x";
-    shop.SetItemLevel(kShopItemSandGlass, 1, 0);
-    EXPECT_EQ("%s%n 15% of %x", shop.sandNote->text);
+    TestState(shop).SetSecondsFormat("%s%n %d%% of %x");
+    TestState(shop).SetItemLevel(kShopItemSandGlass, 1, 0);
+    EXPECT_EQ("%s%n 15% of %x", TestState(shop).SandNote()->text);
     EXPECT_EQ("15", CShop().SecondsNote(1).substr(0, 2)) << "without its string the note keeps its own words";
 }
 
@@ -642,36 +643,36 @@ TEST_F(ShopPictures, TheNoteShowsTheSecondsOfEachLevelAndAStrayDirectiveAsWritte
 // until the reveal at the end of the fade-in of level 5 makes it available.
 TEST_F(ShopPictures, TheSandGlassShowsDimmedUntilItCanBeBoughtAndFadesOutWithTheShop)
 {
-    shop.items.UnlockForLevel(2);
-    shop.settings.disabledAlpha = 0.5f;
+    TestState(shop).Items().UnlockForLevel(2);
+    TestState(shop).Settings().disabledAlpha = 0.5f;
     shop.Refresh(1, 2.0f, 5);
-    ASSERT_EQ(2u, shop.sandShapes.size());
-    EXPECT_EQ(0.0f, shop.sandShapes[0]->alpha) << "fading in";
+    ASSERT_EQ(2u, TestState(shop).SandShapes().size());
+    EXPECT_EQ(0.0f, TestState(shop).SandShapes()[0]->alpha) << "fading in";
     EXPECT_EQ(128u, GlassAlpha());
-    EXPECT_FLOAT_EQ(shop.settings.sandboxDustAlpha * 0.5f, Dust().strength);
-    EXPECT_EQ(128u, shop.sandNote->colour >> 24);
-    EXPECT_FLOAT_EQ(0.5f, shop.sandDust->elapsed) << "dust in the glass from the start";
-    EXPECT_EQ("10 sec", shop.sandNote->text);
+    EXPECT_FLOAT_EQ(TestState(shop).Settings().sandboxDustAlpha * 0.5f, Dust().strength);
+    EXPECT_EQ(128u, TestState(shop).SandNote()->colour >> 24);
+    EXPECT_FLOAT_EQ(0.5f, TestState(shop).SandDust()->elapsed) << "dust in the glass from the start";
+    EXPECT_EQ("10 sec", TestState(shop).SandNote()->text);
 
     shop.Update(0.25f, -999.0f, -999.0f);
-    EXPECT_FLOAT_EQ(0.5f, shop.sandNote->alphaFactor) << "the note follows the fade";
+    EXPECT_FLOAT_EQ(0.5f, TestState(shop).SandNote()->alphaFactor) << "the note follows the fade";
     shop.Update(0.25f, -999.0f, -999.0f);
-    EXPECT_EQ(1, shop.items.limits[kShopItemSandGlass]);
+    EXPECT_EQ(1, TestState(shop).Items().limits[kShopItemSandGlass]);
     EXPECT_EQ(255u, GlassAlpha());
-    EXPECT_FLOAT_EQ(shop.settings.sandboxDustAlpha, Dust().strength);
-    EXPECT_EQ(255u, shop.sandNote->colour >> 24);
+    EXPECT_FLOAT_EQ(TestState(shop).Settings().sandboxDustAlpha, Dust().strength);
+    EXPECT_EQ(255u, TestState(shop).SandNote()->colour >> 24);
 
-    const CRefPtr<CParticleSystem> dust = shop.sandDust;
-    const CRefPtr<CSpriteShape> glass = shop.sandShapes[1];
+    const CRefPtr<CParticleSystem> dust = TestState(shop).SandDust();
+    const CRefPtr<CSpriteShape> glass = TestState(shop).SandShapes()[1];
     shop.Refresh(0, 2.0f, 5);
-    EXPECT_TRUE(shop.sandShapes.empty());
+    EXPECT_TRUE(TestState(shop).SandShapes().empty());
     EXPECT_TRUE(glass->mortal) << "leaves the list once faded";
-    EXPECT_FALSE(shop.sandDust);
+    EXPECT_FALSE(TestState(shop).SandDust());
     EXPECT_LE(dust->duration, dust->elapsed) << "the dust settles";
     shop.Update(0.3f, -999.0f, -999.0f);
-    ASSERT_TRUE(shop.sandNote);
+    ASSERT_TRUE(TestState(shop).SandNote());
     shop.Update(0.3f, -999.0f, -999.0f);
-    EXPECT_FALSE(shop.sandNote);
+    EXPECT_FALSE(TestState(shop).SandNote());
     EXPECT_TRUE(texts->texts.empty());
 }
 
@@ -685,32 +686,32 @@ TEST_F(ShopPictures, OwnedBonusesStandOnTheirItemsAtTheirLevelAndLeaveWithTheSho
     shop.Refresh(1, 2.0f, 40);
     for (int k = 0; k < 6; ++k)
     {
-        const CRefPtr<CBonus>& b = shop.bonusObjects[size_t(k)];
+        const CRefPtr<CBonus>& b = TestState(shop).BonusObjects()[size_t(k)];
         ASSERT_EQ(owned[k] >= 0, bool(b)) << 10 + k;
         if (!b)
             continue;
-        EXPECT_EQ(shop.items.subIds[size_t(10 + k)], b->kind);
+        EXPECT_EQ(TestState(shop).Items().subIds[size_t(10 + k)], b->kind);
         EXPECT_EQ(owned[k], b->level);
         EXPECT_EQ(0, b->active) << "for show only";
-        EXPECT_FLOAT_EQ(shop.layout.pictures[size_t(10 + k)].x, b->target[0]);
-        EXPECT_FLOAT_EQ(shop.layout.pictures[size_t(10 + k)].y, b->target[1]);
+        EXPECT_FLOAT_EQ(TestState(shop).Layout().pictures[size_t(10 + k)].x, b->target[0]);
+        EXPECT_FLOAT_EQ(TestState(shop).Layout().pictures[size_t(10 + k)].y, b->target[1]);
     }
     shop.Update(0.6f, -999.0f, -999.0f);
-    EXPECT_EQ(kBonusPlaced, shop.bonusObjects[1]->state);
+    EXPECT_EQ(kBonusPlaced, TestState(shop).BonusObjects()[1]->state);
     EXPECT_TRUE(bonuses.bonuses.empty()) << "never on the board";
 
-    const CRefPtr<CBonus> old = shop.bonusObjects[1];
-    shop.SetItemLevel(11, 3, 0);
-    EXPECT_EQ(3, shop.bonusObjects[1]->level);
+    const CRefPtr<CBonus> old = TestState(shop).BonusObjects()[1];
+    TestState(shop).SetItemLevel(11, 3, 0);
+    EXPECT_EQ(3, TestState(shop).BonusObjects()[1]->level);
     EXPECT_EQ(kBonusLeaving, old->state);
     shop.Update(0.1f, -999.0f, -999.0f);
-    EXPECT_TRUE(shop.leavingBonuses.empty());
+    EXPECT_TRUE(TestState(shop).LeavingBonuses().empty());
 
     shop.Refresh(0, 2.0f, 40);
-    EXPECT_TRUE(std::none_of(shop.bonusObjects.begin(), shop.bonusObjects.end(), [](const CRefPtr<CBonus>& b) { return bool(b); }));
-    EXPECT_EQ(4u, shop.leavingBonuses.size());
+    EXPECT_TRUE(std::none_of(TestState(shop).BonusObjects().begin(), TestState(shop).BonusObjects().end(), [](const CRefPtr<CBonus>& b) { return bool(b); }));
+    EXPECT_EQ(4u, TestState(shop).LeavingBonuses().size());
     shop.Update(0.6f, -999.0f, -999.0f);
-    EXPECT_TRUE(shop.leavingBonuses.empty());
+    EXPECT_TRUE(TestState(shop).LeavingBonuses().empty());
 }
 
 // ---------------------------------------------------------------------------------
@@ -729,8 +730,8 @@ protected:
         ui = screens_test::MakeInterface(rec);
         ASSERT_EQ(1, ui->Load(folders, layout, params));
         shop.SetInterface(ui.Get());
-        shop.settings.disabledAlpha = 0.5f;
-        shop.items.ResetItems();
+        TestState(shop).Settings().disabledAlpha = 0.5f;
+        TestState(shop).Items().ResetItems();
     }
 
     // The alpha of each sprite and text colour of a tinted list (0..2), in order.
@@ -780,9 +781,9 @@ TEST_F(ShopScreen, TheTimeAndGemCountWidgetsShowDimmedUntilTheirItemOpens)
     ASSERT_FALSE(Alphas(2).empty());
     const std::vector<uint32_t> rays = Made(1, 1.0f);
     EXPECT_NE(Made(2, 1.0f), Made(2, 0.5f)) << "the digits have something to dim";
-    shop.items.UnlockForLevel(1);
-    ASSERT_LT(shop.items.limits[kShopItemTime], 1);
-    ASSERT_LT(shop.items.limits[kShopItemGemCount], 1);
+    TestState(shop).Items().UnlockForLevel(1);
+    ASSERT_LT(TestState(shop).Items().limits[kShopItemTime], 1);
+    ASSERT_LT(TestState(shop).Items().limits[kShopItemGemCount], 1);
     shop.Refresh(1, 2.0f, 2);
     EXPECT_EQ(Made(0, 0.5f), Alphas(0)) << "time dial";
     EXPECT_EQ(Made(2, 0.5f), Alphas(2)) << "gem-count digits";
@@ -790,13 +791,13 @@ TEST_F(ShopScreen, TheTimeAndGemCountWidgetsShowDimmedUntilTheirItemOpens)
 
     // Level 2 opens the gem count, not the time.
     shop.Update(0.6f, -999.0f, -999.0f);
-    ASSERT_GE(shop.items.limits[kShopItemGemCount], 1);
-    ASSERT_LT(shop.items.limits[kShopItemTime], 1);
+    ASSERT_GE(TestState(shop).Items().limits[kShopItemGemCount], 1);
+    ASSERT_LT(TestState(shop).Items().limits[kShopItemTime], 1);
     EXPECT_EQ(Made(2, 1.0f), Alphas(2));
     EXPECT_EQ(Made(0, 0.5f), Alphas(0));
 
     shop.Refresh(0, 0.0f, 2);
-    shop.items.UnlockForLevel(3);
+    TestState(shop).Items().UnlockForLevel(3);
     shop.Refresh(1, 0.0f, 3);
     EXPECT_EQ(Made(0, 1.0f), Alphas(0)) << "an open item shows as the form made it";
     EXPECT_EQ(Made(2, 1.0f), Alphas(2));
@@ -809,19 +810,19 @@ TEST_F(ShopScreen, TheEmptySourceLabelShowsWhileNoFreeStarIsLeft)
 {
     const CRefPtr<CKMWindow> label = ui->Widget(FormId::Shop, 2);
     ASSERT_TRUE(label);
-    shop.items.UnlockForLevel(12);
-    shop.items.freeStars = 1;
+    TestState(shop).Items().UnlockForLevel(12);
+    TestState(shop).Items().freeStars = 1;
     shop.Refresh(1, 0.0f, 12);
     EXPECT_EQ(0, label->visible);
-    const ShopRect source = shop.layout.source;
+    const ShopRect source = TestState(shop).Layout().source;
     shop.OnMouseDown(source.x, source.y);
-    EXPECT_EQ(0, shop.items.freeStars);
+    EXPECT_EQ(0, shop.FreeStars());
     EXPECT_EQ(1, label->visible);
     shop.OnMouseUp(source.x, source.y);  // dropped on the source: flies back
     EXPECT_EQ(1, label->visible);
-    for (int i = 0; i < 200 && shop.items.freeStars == 0; ++i)
+    for (int i = 0; i < 200 && shop.FreeStars() == 0; ++i)
         shop.Update(0.02f, -999.0f, -999.0f);
-    EXPECT_EQ(1, shop.items.freeStars);
+    EXPECT_EQ(1, shop.FreeStars());
     EXPECT_EQ(0, label->visible);
 }
 
@@ -835,12 +836,12 @@ namespace
 // available yet, and neither a click on it nor a star dropped on it buys anything.
 TEST_F(ShopScreen, ALockedSlotLooksLockedAndIgnoresEveryClick)
 {
-    ASSERT_EQ(ShopTextsResult::Read, shop.items.LoadTexts(ORB_GAME_DIR "/Data/Txt/Shop.txt"));
-    shop.items.UnlockForLevel(3);
+    ASSERT_EQ(ShopTextsResult::Read, TestState(shop).Items().LoadTexts(ORB_GAME_DIR "/Data/Txt/Shop.txt"));
+    TestState(shop).Items().UnlockForLevel(3);
     const int red = 5, open = kShopItemGemCount;
-    ASSERT_LT(shop.items.limits[red], 1) << "the red totem is for sale from the fourth level";
-    ASSERT_GE(shop.items.limits[open], 1);
-    shop.items.freeStars = 2;
+    ASSERT_LT(TestState(shop).Items().limits[red], 1) << "the red totem is for sale from the fourth level";
+    ASSERT_GE(TestState(shop).Items().limits[open], 1);
+    TestState(shop).Items().freeStars = 2;
     shop.Refresh(1, 0.0f, 3);
     shop.Update(0.6f, -999.0f, -999.0f);
 
@@ -855,7 +856,7 @@ TEST_F(ShopScreen, ALockedSlotLooksLockedAndIgnoresEveryClick)
     EXPECT_FALSE(ui->List(FormId::Shop, 6)[size_t(red)]->TakesInput()) << "no lit plus";
     EXPECT_TRUE(ui->List(FormId::Shop, 6)[size_t(open)]->TakesInput());
 
-    const ShopRect picture = shop.layout.pictures[size_t(red)];
+    const ShopRect picture = TestState(shop).Layout().pictures[size_t(red)];
     shop.Update(0.0f, picture.x, picture.y);
     const CRefPtr<CKMWindow> description = ui->Widget(FormId::Shop, 1);
     ASSERT_TRUE(description);
@@ -867,20 +868,20 @@ TEST_F(ShopScreen, ALockedSlotLooksLockedAndIgnoresEveryClick)
     EXPECT_EQ(0, shop.OnClick(red, 1)) << "the plus";
     EXPECT_EQ(0, shop.OnClick(red, 0)) << "the minus";
     shop.OnMouseDown(picture.x, picture.y);
-    EXPECT_EQ(2, shop.items.freeStars);
-    EXPECT_EQ(0, shop.CountStars() - shop.items.freeStars) << "no star left the source";
+    EXPECT_EQ(2, shop.FreeStars());
+    EXPECT_EQ(0, shop.CountStars() - shop.FreeStars()) << "no star left the source";
 
     // A star dragged from the source and dropped on the slot goes back.
-    const ShopRect source = shop.layout.source;
+    const ShopRect source = TestState(shop).Layout().source;
     shop.OnMouseDown(source.x, source.y);
-    ASSERT_EQ(1, shop.items.freeStars);
+    ASSERT_EQ(1, shop.FreeStars());
     shop.OnMouseUp(picture.x, picture.y);
-    for (const CRefPtr<CShopStar>& star : shop.stars)
+    for (const CRefPtr<CShopStar>& star : TestState(shop).Stars())
         EXPECT_TRUE(!star || star->state != kStarFlyingToItem) << "no star flies to the slot";
     for (int i = 0; i < 100; ++i)
         shop.Update(0.05f, -999.0f, -999.0f);
-    EXPECT_EQ(2, shop.items.freeStars);
-    EXPECT_LT(shop.items.levels[red], 1);
+    EXPECT_EQ(2, shop.FreeStars());
+    EXPECT_LT(shop.ItemLevel(red), 1);
 }
 
 
@@ -890,11 +891,11 @@ TEST_F(ShopScreen, ALockedSlotLooksLockedAndIgnoresEveryClick)
 TEST_F(ShopScreen, AnItemNotOwnedYetAndAMinusWithNothingToTakeBackLookInactive)
 {
     const int red = 5, flash = 13, open = kShopItemGemCount;
-    shop.items.UnlockForLevel(6);
-    ASSERT_GE(shop.items.limits[red], 1);
-    ASSERT_GE(shop.items.limits[flash], 1);
-    shop.items.levels[red] = shop.items.levels[flash] = -1;  // as a save may hold them
-    shop.items.freeStars = 1;
+    TestState(shop).Items().UnlockForLevel(6);
+    ASSERT_GE(TestState(shop).Items().limits[red], 1);
+    ASSERT_GE(TestState(shop).Items().limits[flash], 1);
+    TestState(shop).Items().levels[red] = TestState(shop).Items().levels[flash] = -1;  // as a save may hold them
+    TestState(shop).Items().freeStars = 1;
     shop.Refresh(1, 0.0f, 6);
     for (int list : {5, 6, 7})
     {
@@ -907,10 +908,10 @@ TEST_F(ShopScreen, AnItemNotOwnedYetAndAMinusWithNothingToTakeBackLookInactive)
     EXPECT_FALSE(ui->List(FormId::Shop, 6)[size_t(red)]->TakesInput());
     // Every stub of the red totem, its open place's too, shows at half strength.
     int dimmedStubs = 0;
-    for (const CRefPtr<CSpriteShape>& stub : shop.stubs)
+    for (const CRefPtr<CSpriteShape>& stub : TestState(shop).Stubs())
         if ((stub->colour >> 24) == 0x7F)
             ++dimmedStubs;
-    EXPECT_GE(dimmedStubs, shop.items.maxLevels[red] + shop.items.maxLevels[flash]);
+    EXPECT_GE(dimmedStubs, TestState(shop).Items().maxLevels[red] + TestState(shop).Items().maxLevels[flash]);
 
     const CRefPtr<CKMForm> form = ui->Form(FormId::Shop);
     ASSERT_TRUE(form);
@@ -918,9 +919,9 @@ TEST_F(ShopScreen, AnItemNotOwnedYetAndAMinusWithNothingToTakeBackLookInactive)
     ASSERT_TRUE(minus);
     EXPECT_FALSE(minus->TakesInput()) << "nothing to take back";
     ASSERT_EQ(1, shop.OnClick(open, 1));
-    for (int i = 0; i < 100 && shop.items.levels[size_t(open)] < 1; ++i)
+    for (int i = 0; i < 100 && shop.ItemLevel(size_t(open)) < 1; ++i)
         shop.Update(0.05f, -999.0f, -999.0f);
-    ASSERT_EQ(1, shop.items.levels[size_t(open)]);
+    ASSERT_EQ(1, shop.ItemLevel(size_t(open)));
     EXPECT_TRUE(minus->TakesInput()) << "a star to take back";
     ASSERT_EQ(1, shop.OnClick(open, 0));
     EXPECT_FALSE(minus->TakesInput());

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "tests/platform/files_testdir.h"
+#include "tests/totems/totem_test_state.h"
 #include "totems/TotemsManager.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,7 @@ protected:
         totem->SetPosition(-300.0f, -200.0f, -45.0f);
         totem->SetSize(128.0f, 128.0f);
         totem->m_state = TotemState::Idle;
-        totem->SetAlpha(1.0f, true);
+        TestState(*totem).SetAlpha(1.0f, true);
         return dynamic_cast<T&>(*totem);
     }
 

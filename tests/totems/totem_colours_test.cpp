@@ -7,6 +7,7 @@
 #include "effects/ParticleSystemsManager.h"
 #include "render/SpriteList.h"
 #include "tests/platform/files_testdir.h"
+#include "tests/totems/totem_test_state.h"
 #include "totems/OrangeTotem.h"
 #include "totems/TotemsManager.h"
 #include "totems/VioletTotem.h"
@@ -43,7 +44,7 @@ CRefPtr<Totem> Unleashed(int32_t level, int32_t charge)
     CRefPtr<Totem> totem(new Totem());
     totem->m_level = level;
     totem->Init(TotemMode::Centre, CRefPtr<CTotemShapeSets>());
-    totem->SetAlpha(1.0f, true);
+    TestState(*totem).SetAlpha(1.0f, true);
     totem->Activate(charge - 1);
     return totem;
 }
@@ -279,7 +280,7 @@ TEST(YellowTotem, ThePhaseWaitsForTheManagerAndALongFrameMakesSeveralFlares)
     EXPECT_TRUE(yellow->NumberArrived());
     CYellowTotem resting;
     resting.Init(TotemMode::Shop, CRefPtr<CTotemShapeSets>());
-    resting.SetAlpha(1.0f, true);
+    TestState(resting).SetAlpha(1.0f, true);
     resting.m_state = TotemState::Idle;
     resting.m_settings.flareInterval = 0.08f;
     resting.Update(0.25f);
@@ -287,7 +288,7 @@ TEST(YellowTotem, ThePhaseWaitsForTheManagerAndALongFrameMakesSeveralFlares)
     EXPECT_NEAR(0.01f, resting.TimeSinceFlare(), 1e-4f);
     CYellowTotem panel;
     panel.Init(TotemMode::Panel, CRefPtr<CTotemShapeSets>());
-    panel.SetAlpha(1.0f, true);
+    TestState(panel).SetAlpha(1.0f, true);
     panel.m_state = TotemState::Idle;
     panel.Update(1.0f);
     EXPECT_EQ(0, panel.FlaresMade());

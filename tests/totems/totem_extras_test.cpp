@@ -2,6 +2,7 @@
 // blue totem's shields and the violet totem's glow move, grow and change depth
 // with their totem, keep their own opacity, and fade out when it lets them go.
 #include "tests/totems/centre_totem_fixture.h"
+#include "tests/totems/totem_test_state.h"
 #include "totems/BlueTotem.h"
 #include "totems/RedTotem.h"
 #include "totems/VioletTotem.h"
@@ -105,7 +106,7 @@ TEST_F(TotemExtras, BlueShieldsKeepTheirDepthBelowTheBodyAndFadeWhenTheTotemGoes
     EXPECT_EQ(blue.ZOrder() - below, shield->zOrder);
 
     // Once its totem is gone the shield is the list's alone, and it fades out.
-    blue.SetAlpha(0.3f, true);
+    TestState(blue).SetAlpha(0.3f, true);
     EXPECT_EQ(0.0f, shield->alpha); // the totem's opacity is not the shield's
     totem.Reset();
     EXPECT_EQ(1, shield->mortal);
@@ -151,7 +152,7 @@ TEST_F(TotemExtras, VioletGlowFollowsItsTotemKeepsItsOwnOpacityAndFadesWhenSentB
     EXPECT_EQ(violet.ZOrder() - below, glow->zOrder);
 
     // The glow fades in at its own pace, whatever the totem's opacity.
-    violet.SetAlpha(0.7f, true);
+    TestState(violet).SetAlpha(0.7f, true);
     EXPECT_EQ(0.0f, glow->alpha);
 
     // Sent back: the charge lights vanish and the glow fades out in the list.

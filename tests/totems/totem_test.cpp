@@ -1,6 +1,7 @@
 // The totem object: the shapes it builds for each mode, its charge lights and
 // their flashes, its layout, and its life cycle (moves, fades, the end of its
 // active phase by level).
+#include "tests/totems/totem_test_state.h"
 #include "totems/Totem.h"
 #include "totems/TotemSettings.h"
 
@@ -112,12 +113,12 @@ TEST_F(TotemTest, LayoutFollowsPositionSizeAxesAlphaAndDepth)
     EXPECT_FLOAT_EQ(16.0f, totem->BodyShapes()[2]->scaleY);
 
     totem->BuildShapes(1);
-    totem->SetAlpha(0.5f, false);
+    TestState(*totem).SetAlpha(0.5f, false);
     EXPECT_EQ(1.0f, totem->TargetOpacity());
     for (const auto& shape : totem->BodyShapes())
         EXPECT_EQ(0.5f, shape->alpha);
     EXPECT_EQ(0.5f, totem->LightShapes()[0]->alpha);
-    totem->SetAlpha(0.5f, true);
+    TestState(*totem).SetAlpha(0.5f, true);
     EXPECT_EQ(0.5f, totem->TargetOpacity());
 
     // Depth moves every layer together; the first body shape lands on the value.
@@ -167,7 +168,7 @@ TEST_F(TotemTest, LightsAreBuiltOnceEachWithAFlashThatGrowsAndGoes)
 TEST_F(TotemTest, MovesAndFadesRaiseTheirEventsOnTheFrameTheyEnd)
 {
     CRefPtr<CTotem> totem = Make(TotemMode::Centre);
-    totem->SetAlpha(1.0f, true);
+    TestState(*totem).SetAlpha(1.0f, true);
     totem->MoveTo(100.0f, 50.0f, 0.0f, 128.0f, 128.0f, 0.5f);
     EXPECT_FALSE(totem->Update(0.25f));
     EXPECT_FLOAT_EQ(50.0f, totem->Position().x);
@@ -215,7 +216,7 @@ TEST_F(TotemTest, ActivePhaseEndsSpentOrRearmedByLevelAndCharge)
     {
         SCOPED_TRACE(testing::Message() << "colour " << k.colour << " level " << k.level << " charge " << k.charge);
         CRefPtr<CTotem> totem = Make(TotemMode::Centre, k.level, k.colour);
-        totem->SetAlpha(1.0f, true);
+        TestState(*totem).SetAlpha(1.0f, true);
         totem->Activate(k.charge);
         EXPECT_EQ(k.charge + 1, totem->ChargeLights());
         EXPECT_EQ(k.running, totem->State());
