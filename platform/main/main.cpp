@@ -35,6 +35,11 @@ int main()
     // process once freed; a fixed threshold keeps every block over 128 KiB in a mapping
     // of its own, returned whole when freed.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    // A fixed threshold also leaves the trim threshold at its 128 KiB, so that the small
+    // blocks a frame allocates and frees gave their pages back and took them again every
+    // frame (each return stops every thread of the rasteriser to flush its mappings). The
+    // heap's top keeps up to 4 MiB; the device returns freed pictures' memory by itself.
+    mallopt(M_TRIM_THRESHOLD, 4 * 1024 * 1024);
     if (SDL_Init(SDL_INIT_EVENTS) != 0)
     {
         std::fprintf(stderr, "Unable to start SDL: %s\n", SDL_GetError());

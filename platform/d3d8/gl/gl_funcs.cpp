@@ -19,6 +19,7 @@ bool GLFuncs::Load()
     ok = true;
     ORB_GL_FRAMEBUFFER_FUNCS(ORB_GL_LOAD)
     framebuffers = ok;
+    ORB_GL_OPTIONAL_FUNCS(ORB_GL_LOAD)
 #undef ORB_GL_LOAD
     return fixedFunction;
 }

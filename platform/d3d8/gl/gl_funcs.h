@@ -87,12 +87,17 @@ namespace d3d8impl {
     X(glCheckFramebufferStatus, std::remove_pointer_t<PFNGLCHECKFRAMEBUFFERSTATUSPROC>)    \
     X(glBlitFramebuffer, std::remove_pointer_t<PFNGLBLITFRAMEBUFFERPROC>)
 
+// Entry points used when the driver has them, and skipped when not.
+#define ORB_GL_OPTIONAL_FUNCS(X)                                                          \
+    X(glReleaseShaderCompiler, std::remove_pointer_t<PFNGLRELEASESHADERCOMPILERPROC>)
+
 struct GLFuncs
 {
 #define ORB_GL_FIELD(name, type) std::add_pointer_t<type> name = nullptr;
     ORB_GL_FUNCS(ORB_GL_FIELD)
     ORB_GL_SHADER_FUNCS(ORB_GL_FIELD)
     ORB_GL_FRAMEBUFFER_FUNCS(ORB_GL_FIELD)
+    ORB_GL_OPTIONAL_FUNCS(ORB_GL_FIELD)
 #undef ORB_GL_FIELD
     bool shaders = false;      // every shader entry point was found
     bool framebuffers = false; // every framebuffer-object entry point was found

@@ -46,6 +46,11 @@ GLuint LinkProgram(const std::string& vertexSource, const std::string& fragmentS
         gl.glDeleteShader(vs);
     if (fs)
         gl.glDeleteShader(fs);
+    // The compiler keeps its library of built-in functions (megabytes on a software
+    // rasteriser) from the first compile on; the device builds only a few programs, and
+    // the next one brings the library back.
+    if (gl.glReleaseShaderCompiler)
+        gl.glReleaseShaderCompiler();
     return program;
 }
 
