@@ -191,7 +191,7 @@ int CGame::PlayCommand(int id)
         SaveAndLeaveLevel(0);
         return kGoOn;
     case kIdShopDone:
-        LeaveShop();
+        shopScreen.Leave();
         return kGoOn;
     case kIdMapPlay:
         StartLevel(levelParams.level + 1);
@@ -242,7 +242,7 @@ int CGame::PlayCommand(int id)
     case kIdClose:
         return kClose;
     default:
-        ShopCommand(id);
+        shopScreen.Command(id);
         return kGoOn;
     }
 }
@@ -289,25 +289,6 @@ void CGame::ShowMapAfterLevel()
     flow.EnterSubState(kSubStateAfterLevel, AfterLevelPhase::HideTitle);
 }
 
-void CGame::LeaveShop()
-{
-    // Stars still to spend are worth a reminder before the map.
-    char text[256] = "";
-    if (shop && shop->FullyShown())
-    {
-        if (shop->CountStars() > 0 && shop->CanTakeStar())
-        {
-            GetStringById(kStringStarsLeft, text, sizeof(text));
-            ui->SetMessageBox("", text, kLayoutTwoButtons, kMessageStarsLeft);
-            if (CRefPtr<CKMForm> shopForm = ui->Form(FormId::Shop))
-                shopForm->SetActive(0);
-            ui->FadeInForm(ui->Form(FormId::MsgBox), 4.0f);
-        }
-        else
-            GoToMap();
-    }
-}
-
 void CGame::AnswerMessage()
 {
     if (ui->MessageCode() == kMessageChallengeRules)
@@ -321,27 +302,6 @@ void CGame::AnswerMessage()
         NextPhase(LifeLostPhase::Retry);
     else if (ui->MessageCode() == kMessageGameOver)
         NextPhase(GameOverPhase::ClearBoard);
-}
-
-void CGame::ShopCommand(int id)
-{
-    // Ids 40 to 55 and 60 to 75 are the shop's two rows of item buttons.
-    char text[256] = "";
-    if (id >= kIdShopPlaceFirst && id <= kIdShopPlaceLast && shop)
-    {
-        if (shop->CountStars() < 1)
-        {
-            GetStringById(kStringNoStars, text, sizeof(text));
-            ui->SetMessageBox("", text, kLayoutNone, kMessageNoStars);
-            if (CRefPtr<CKMForm> shopForm = ui->Form(FormId::Shop))
-                shopForm->SetActive(0);
-            ui->FadeInForm(ui->Form(FormId::MsgBox), 4.0f);
-        }
-        else
-            shop->OnClick(id - kIdShopPlaceFirst, 1);
-    }
-    else if (id >= kIdShopTakeFirst && id <= kIdShopTakeLast && shop)
-        shop->OnClick(id - kIdShopTakeFirst, 0);
 }
 
 void CGame::GoToMap()

@@ -6,9 +6,10 @@
 // fill it, and its destructor releases everything before the renderer goes. The modules
 // are its own (callers reach them through the accessors); its state lies in named parts
 // (GameParts.h, GameFlow.h), each changed by the steps its comment names. The start-up,
-// the bonus level and the level statistics are screens of their own (Startup.h,
-// ChallengeScreen.h, StatisticsScreen.h), which keep their parts to themselves; the
-// game holds them and hands them their frames, events and clicks.
+// play, the bonus level, the level statistics and the shop are screens of their own
+// (Startup.h, PlayScreen.h, ChallengeScreen.h, StatisticsScreen.h, ShopScreen.h), which
+// keep their parts to themselves; the game holds them and hands them their frames,
+// events and clicks.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,7 @@
 #include "game/GamePhases.h"
 #include "game/GameParts.h"
 #include "game/PlayScreen.h"
+#include "game/ShopScreen.h"
 #include "game/Startup.h"
 #include "game/StatisticsScreen.h"
 #include "game/TrophyScreen.h"
@@ -275,6 +277,10 @@ public:
     // The won level's statistics (StatisticsScreen.h): the level's end sums the level
     // up, the play update runs their steps and a click finishes them.
     CStatisticsScreen& StatisticsScreen() { return statisticsScreen; }
+    // The shop between levels (ShopScreen.h): the way after a won level opens it, the
+    // play update runs it, level starts and reloads disarm its autosave.
+    CShopScreen& ShopScreen() { return shopScreen; }
+    const CShopScreen& ShopScreen() const { return shopScreen; }
     // Steps of the play screen that the bonus level's end shares: the play panels
     // hide, and the totems beside the board and their plinth go with the screen.
     void HidePlayPanels();
@@ -390,7 +396,6 @@ public:
     // The quest in play and its statistics.
     CQuestProgress quest;
     CQuestStatistics questStats;
-    CShopVisit shopVisit;
 
     // Moves to the next phase of the current sequence with its timer at 0.
     template <class Phase>
@@ -460,6 +465,7 @@ private:
     CStartup startup{*this};
     CStatisticsScreen statisticsScreen{*this};
     CPlayScreen playScreen{*this};
+    CShopScreen shopScreen{*this};
     // The first run's sound conversion, from the sound bank's start to the sounds' load.
     std::unique_ptr<CSoundConversion> soundConversion;
 
@@ -481,24 +487,17 @@ private:
     void UpdateNextLevelIntro(float dt);
     void UpdateBackFromTutorial(float dt);
     void UpdateQuestLeft(float dt);
-    // The shop's frame: its effects beside the board and its own update.
-    void UpdateShop(float dt);
-    // The autosave a shop visit makes on its first settled frame.
-    void SaveAtShop();
     void ShowLevelTitle();
     void StartLevelPlay();
     void ReturnToMenus();
     // The won level waits for the player's click on the map or the newspaper.
     bool IsWaitingAfterLevel() const;
-    void ShowShopTip();
     // Play commands (CommandDispatch.cpp).
     void BuyHint();
     void OpenGameMenu();
     void ShowMapAfterLevel();
-    void LeaveShop();
     void MakeShop();
     void AnswerMessage();
-    void ShopCommand(int id);
 
     void UpdateAnimations(float step);
     void HandleInterfaceEvents(float step);

@@ -50,15 +50,6 @@ struct CQuestProgress
     int32_t specialMode = 0;
 };
 
-// A visit to the shop between levels. Opening the shop after a won level sets the
-// autosave: its first settled frame rotates the autosaves and saves the quest. A
-// reloaded autosave clears it, so the retry's shop keeps the level before in the
-// second autosave.
-struct CShopVisit
-{
-    int32_t autosave = 0;
-};
-
 // The running quest's statistics, the values of the run trophies: stars earned by the
 // sand glass, challenges won, levels completed in a row and without a hint. A new quest
 // clears them, the play update and the panels count them, the quest record keeps them.

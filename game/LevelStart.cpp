@@ -116,7 +116,7 @@ int CGame::StartNewQuest(int hard)
     playScreen.HoldRecordRefresh(false);
     board->ResetHintClocks();
     playScreen.ResetHintTimers();
-    shopVisit.autosave = 0;
+    shopScreen.DisarmAutosave();
     board->RequestFill(CPlayField::kFillLevel, 0);
     if (ui)
     {
@@ -225,7 +225,7 @@ void CGame::ResumeFromRecord(bool retry)
     playScreen.RestartRecordRefresh();
     board->ResetHintClocks();
     playScreen.ResetHintTimers();
-    shopVisit.autosave = 0;
+    shopScreen.DisarmAutosave();
 }
 
 void CGame::ResumeScene(int level, bool inShop, bool retry)

@@ -57,7 +57,7 @@ int CGame::Update(float dt)
     UpdateStarAward(dt);
     playScreen.UpdateLifeLostDelay(dt);
     UpdateSubState(dt, tutorialBlocks);
-    UpdateShop(dt);
+    shopScreen.Update(dt);
     return 0;
 }
 
@@ -223,7 +223,7 @@ void CGame::UpdateAfterLevel(float dt)
         ui->FadeOutForm(ui->Form(FormId::Map), 2.0f);
         if (shop)
             shop->Refresh(1, 2.0f, levelParams.level + 1);
-        shopVisit.autosave = 1;
+        shopScreen.ArmAutosave();
         ui->FadeInForm(ui->Form(FormId::Shop), 2.0f);
         flow.EnterSubState(kSubStateShop, kPhaseStart);
         return;
@@ -392,36 +392,6 @@ void CGame::UpdateQuestLeft(float dt)
     default:
         return;
     }
-}
-
-void CGame::UpdateShop(float dt)
-{
-    // The shop runs in the ordinary quest only.
-    if (quest.questMode != kGameModeQuest || !shop)
-        return;
-    if (board && ui && flow.SubState() == kSubStateShop)
-    {
-        const CRefPtr<CKMForm> shopForm = ui->Form(FormId::Shop);
-        board->Totems().SetShopEffectsShown(!shopForm || shopForm->active);
-    }
-    if (shop->Update(dt, pointer.mouseX, pointer.mouseY) && shopVisit.autosave)
-        SaveAtShop();
-}
-
-void CGame::SaveAtShop()
-{
-    // The shop's first settled frame after the level saves the quest at the shop.
-    shopVisit.autosave = 0;
-    RotateAutosaves(/*inQuestMode=*/quest.questMode == kGameModeQuest);
-    UpdateQuestRecord(1);
-    questSave->status = CQuestSave::kStatusUnsaved;
-    if (player)
-    {
-        SaveQuest(kQuestSaveFile);
-        SaveQuest(kQuestAutosave1File);
-    }
-    if (player && player->questTutorial && !player->tipsSeen[TipSeenSlot(TutorialTip::Shop)])
-        ShowTutorialStep(TutorialTip::Shop, 0);
 }
 
 void CGame::HandleBoardEvent(const CPlayFieldEvent& event)

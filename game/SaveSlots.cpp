@@ -204,7 +204,7 @@ void CGame::EnterLifeLost()
     if (board)
         board->ClearEvents();
     flow.EnterSubState(kSubStateLifeLost, LifeLostPhase::HidePanels);
-    shopVisit.autosave = 0;
+    shopScreen.DisarmAutosave();
 }
 
 void CGame::SaveQuestOnLeaving()
@@ -262,7 +262,7 @@ bool CGame::IsWonLevelUnsaved() const
     case kSubStateChallenge:
         return true;
     case kSubStateShop:
-        return shopVisit.autosave != 0;
+        return shopScreen.AutosavePending();
     default:
         return false;
     }
@@ -275,7 +275,7 @@ void CGame::RecordWonLevel()
     if (flow.In(kStatePlaying, kSubStateLevelComplete) &&
         flow.Phase().As<LevelCompletePhase>() < LevelCompletePhase::EnterStatistics)
         statisticsScreen.SumUp();
-    shopVisit.autosave = 0;
+    shopScreen.DisarmAutosave();
     RotateAutosaves(/*inQuestMode=*/quest.questMode == kGameModeQuest);
     UpdateQuestRecord(1);
     // Whatever screen after the level it was, the quest goes on from the shop.

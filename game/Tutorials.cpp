@@ -277,24 +277,10 @@ void CGame::ShowTutorialStep(TutorialTip kind, int step)
             EndTutorial(1);
         break;
     case TutorialTip::Shop:
-        ShowShopTip();
+        shopScreen.ShowTip();
         break;
     default:
         break;
-    }
-}
-
-void CGame::ShowShopTip()
-{
-    // An OK button (layout 0) closes it.
-    ui->SetMessageBox("", TipText(kStringTipShop).c_str(), 0, kMessageTutorial);
-    if (CRefPtr<CKMForm> shopForm = ui->Form(FormId::Shop))
-        shopForm->SetActive(0);
-    ui->FadeInForm(ui->Form(FormId::MsgBox), 4.0f);
-    if (player)
-    {
-        player->tipsSeen[TipSeenSlot(TutorialTip::Shop)] = 1;
-        SavePlayerSettings();
     }
 }
 

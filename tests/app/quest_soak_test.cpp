@@ -265,7 +265,7 @@ private:
             QuestScript::ClickGame(h, 0.0f, 0.0f);
             waitUntil = h.Tick() + 10;
         }
-        else if (g.flow.SubState() == kSubStateShop && g.Shop()->FullyShown() && !g.shopVisit.autosave && QuestScript::FormShown(g, "Shop"))
+        else if (g.flow.SubState() == kSubStateShop && g.Shop()->FullyShown() && !g.ShopScreen().AutosavePending() && QuestScript::FormShown(g, "Shop"))
             return Shop(g);
         else if (g.flow.SubState() == kSubStateMap && g.PhaseIs(MapPhase::FlagArrived) && QuestScript::FormShown(g, "Map"))
         {

@@ -78,7 +78,7 @@ bool MapShown(CGame& g)
 
 bool ShopShown(CGame& g)
 {
-    return g.flow.SubState() == kSubStateShop && g.Shop()->FullyShown() && !g.shopVisit.autosave && QuestScript::FormShown(g, "Shop");
+    return g.flow.SubState() == kSubStateShop && g.Shop()->FullyShown() && !g.ShopScreen().AutosavePending() && QuestScript::FormShown(g, "Shop");
 }
 
 bool MainMenuShown(CGame& g)

@@ -265,7 +265,10 @@ TEST_F(QuestKeep, ACloseAfterALevelIsWonSavesTheShopAfterIt)
         game->QuestSave()->status = CQuestSave::kStatusUnsaved;
         game->flow.Enter(kStatePlaying, screen.subState, kPhaseStart);
         game->flow.SetPhase(screen.phase);
-        game->shopVisit.autosave = screen.shopSavePending;
+        if (screen.shopSavePending)
+            game->ShopScreen().ArmAutosave();
+        else
+            game->ShopScreen().DisarmAutosave();
 
         game->SaveOnExit();
 

@@ -1,0 +1,116 @@
+// The shop between levels: its frames, the save at its first settled frame after a
+// won level, its Done and item buttons and its tip.
+#include "game/ShopScreen.h"
+
+#include "board/LevelParams.h"
+#include "engine/RefPtr.h"
+#include "engine/StringIds.h"
+#include "engine/StringTable.h"
+#include "field/PlayField.h"
+#include "game/Game.h"
+#include "game/GameFlow.h"
+#include "saves/Profiles.h"
+#include "saves/QuestSave.h"
+#include "saves/QuestSlots.h"
+#include "saves/TutorialTips.h"
+#include "screens/Interface.h"
+#include "screens/Shop.h"
+#include "ui/CommandIds.h"
+#include "ui/KMForm.h"
+
+namespace {
+
+// The message box's button layouts.
+const int kShopLayoutOk = 0;
+const int kShopLayoutTwoButtons = 2;
+
+}  // namespace
+
+void CShopScreen::Update(float dt)
+{
+    // The shop runs in the ordinary quest only.
+    const CRefPtr<CShop>& shop = game.Shop();
+    if (game.quest.questMode != kGameModeQuest || !shop)
+        return;
+    if (game.Board() && game.Ui() && game.flow.SubState() == kSubStateShop)
+    {
+        const CRefPtr<CKMForm> shopForm = game.Ui()->Form(FormId::Shop);
+        game.Board()->Totems().SetShopEffectsShown(!shopForm || shopForm->active);
+    }
+    if (shop->Update(dt, game.pointer.mouseX, game.pointer.mouseY) && visit.autosave)
+        SaveAtShop();
+}
+
+void CShopScreen::SaveAtShop()
+{
+    // The shop's first settled frame after the level saves the quest at the shop.
+    visit.autosave = 0;
+    game.RotateAutosaves(/*inQuestMode=*/game.quest.questMode == kGameModeQuest);
+    game.UpdateQuestRecord(1);
+    game.QuestSave()->status = CQuestSave::kStatusUnsaved;
+    const CRefPtr<CPlayerSettings>& player = game.Player();
+    if (player)
+    {
+        game.SaveQuest(kQuestSaveFile);
+        game.SaveQuest(kQuestAutosave1File);
+    }
+    if (player && player->questTutorial && !player->tipsSeen[TipSeenSlot(TutorialTip::Shop)])
+        game.ShowTutorialStep(TutorialTip::Shop, 0);
+}
+
+void CShopScreen::Leave()
+{
+    // Stars still to spend are worth a reminder before the map.
+    const CRefPtr<CShop>& shop = game.Shop();
+    if (!shop || !shop->FullyShown())
+        return;
+    if (shop->CountStars() > 0 && shop->CanTakeStar())
+        ShowMessage(kStringStarsLeft, kShopLayoutTwoButtons, kMessageStarsLeft);
+    else
+        game.GoToMap();
+}
+
+void CShopScreen::Command(int id)
+{
+    // Ids 40 to 55 and 60 to 75 are the shop's two rows of item buttons.
+    const CRefPtr<CShop>& shop = game.Shop();
+    if (!shop)
+        return;
+    if (id >= kIdShopPlaceFirst && id <= kIdShopPlaceLast)
+    {
+        if (shop->CountStars() < 1)
+            ShowMessage(kStringNoStars, kShopLayoutOk, kMessageNoStars);
+        else
+            shop->OnClick(id - kIdShopPlaceFirst, 1);
+    }
+    else if (id >= kIdShopTakeFirst && id <= kIdShopTakeLast)
+        shop->OnClick(id - kIdShopTakeFirst, 0);
+}
+
+void CShopScreen::ShowTip()
+{
+    // An OK button closes it.
+    char text[512] = "";
+    GetStringById(kStringTipShop, text, sizeof(text));
+    CInterface& ui = *game.Ui();
+    ui.SetMessageBox("", text, kShopLayoutOk, kMessageTutorial);
+    if (CRefPtr<CKMForm> shopForm = ui.Form(FormId::Shop))
+        shopForm->SetActive(0);
+    ui.FadeInForm(ui.Form(FormId::MsgBox), 4.0f);
+    if (const CRefPtr<CPlayerSettings>& player = game.Player())
+    {
+        player->tipsSeen[TipSeenSlot(TutorialTip::Shop)] = 1;
+        game.SavePlayerSettings();
+    }
+}
+
+void CShopScreen::ShowMessage(int textId, int layout, int code)
+{
+    char text[256] = "";
+    GetStringById(textId, text, sizeof(text));
+    CInterface& ui = *game.Ui();
+    ui.SetMessageBox("", text, layout, code);
+    if (CRefPtr<CKMForm> shopForm = ui.Form(FormId::Shop))
+        shopForm->SetActive(0);
+    ui.FadeInForm(ui.Form(FormId::MsgBox), 4.0f);
+}
