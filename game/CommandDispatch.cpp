@@ -65,8 +65,8 @@ int CGame::OnLButtonUp(int, int, WPARAM)
         if (result == kClose)
             return 1;
     }
-    if (flow.In(kStatePlaying, kSubStateAfterLevel) && IsWaitingAfterLevel())
-        LeaveWonLevel();
+    if (flow.In(kStatePlaying, kSubStateAfterLevel) && levelEndScreen.IsWaitingAfterLevel())
+        levelEndScreen.LeaveWonLevel();
     return 0;
 }
 
@@ -184,7 +184,7 @@ int CGame::PlayCommand(int id)
             playScreen.SpendLifeForShuffle(id - kIdShuffleFirst);
         return kGoOn;
     case kIdStatisticsContinue:
-        ShowMapAfterLevel();
+        levelEndScreen.ShowMapAfterLevel();
         return kGoOn;
     case kIdSaveAndQuit:
         ui->FadeOutForm(ui->Form(FormId::GameMenu), 2.0f);
@@ -273,20 +273,6 @@ void CGame::OpenGameMenu()
             if (CRefPtr<CKMForm> quest = ui->Form(FormId::Quest))
                 quest->SetActive(0);
     }
-}
-
-void CGame::ShowMapAfterLevel()
-{
-    // A bonus level comes between some levels and the map.
-    if (board && challengeScreen.OpenForLevel())
-        return;
-    ui->FadeOutForm(ui->Form(FormId::Statistics), 2.0f);
-    ui->FadeOutForm(ui->Form(FormId::Quest), 2.0f);
-    if (board)
-        FadeOutTotems();
-    ui->HideListWidgets();
-    ui->FadeInForm(ui->Form(FormId::Background), 2.0f);
-    flow.EnterSubState(kSubStateAfterLevel, AfterLevelPhase::HideTitle);
 }
 
 void CGame::AnswerMessage()

@@ -6,8 +6,9 @@
 // fill it, and its destructor releases everything before the renderer goes. The modules
 // are its own (callers reach them through the accessors); its state lies in named parts
 // (GameParts.h, GameFlow.h), each changed by the steps its comment names. The start-up,
-// play, the bonus level, the level statistics and the shop are screens of their own
-// (Startup.h, PlayScreen.h, ChallengeScreen.h, StatisticsScreen.h, ShopScreen.h), which
+// play, the bonus level, the level statistics, the shop and the way from a won level to
+// the next are screens of their own (Startup.h, PlayScreen.h, ChallengeScreen.h,
+// StatisticsScreen.h, ShopScreen.h, LevelEndScreen.h), which
 // keep their parts to themselves; the game holds them and hands them their frames,
 // events and clicks.
 #pragma once
@@ -26,6 +27,7 @@
 #include "game/GameFlow.h"
 #include "game/GamePhases.h"
 #include "game/GameParts.h"
+#include "game/LevelEndScreen.h"
 #include "game/PlayScreen.h"
 #include "game/ShopScreen.h"
 #include "game/Startup.h"
@@ -183,7 +185,6 @@ public:
     int CheckTrophies();
     int CheckPlayTrophies(int flag);
     void FinishQuest();
-    void LeaveWonLevel();
     int PickOrSwapAt(float x, float y);
     int GetVideoMode() const;
     void ShowVideoMode(int mode);
@@ -217,9 +218,7 @@ public:
     void ClearBoardForMenus();
 
     // Panels (GamePanels.cpp).
-    void CompleteLevel();
     void CheckExtraLife();
-    void UpdateMapFlag(float dt);
     void ShuffleBoard(float time);
 
     // Saves (SaveSlots.cpp).
@@ -281,6 +280,10 @@ public:
     // play update runs it, level starts and reloads disarm its autosave.
     CShopScreen& ShopScreen() { return shopScreen; }
     const CShopScreen& ShopScreen() const { return shopScreen; }
+    // The steps from a won level to the next (LevelEndScreen.h): the board's win
+    // completes the level, the play update runs its frames, the statistics' Continue
+    // and the click on the map or the newspaper go on through it.
+    CLevelEndScreen& LevelEndScreen() { return levelEndScreen; }
     // Steps of the play screen that the bonus level's end shares: the play panels
     // hide, and the totems beside the board and their plinth go with the screen.
     void HidePlayPanels();
@@ -466,6 +469,7 @@ private:
     CStatisticsScreen statisticsScreen{*this};
     CPlayScreen playScreen{*this};
     CShopScreen shopScreen{*this};
+    CLevelEndScreen levelEndScreen{*this};
     // The first run's sound conversion, from the sound bank's start to the sounds' load.
     std::unique_ptr<CSoundConversion> soundConversion;
 
@@ -482,20 +486,15 @@ private:
     void DrainBoardEvents();
     void OfferPlayTrophies();
     void UpdateStarAward(float dt);
-    void UpdateLevelComplete(float dt);
-    void UpdateAfterLevel(float dt);
     void UpdateNextLevelIntro(float dt);
     void UpdateBackFromTutorial(float dt);
     void UpdateQuestLeft(float dt);
     void ShowLevelTitle();
     void StartLevelPlay();
     void ReturnToMenus();
-    // The won level waits for the player's click on the map or the newspaper.
-    bool IsWaitingAfterLevel() const;
     // Play commands (CommandDispatch.cpp).
     void BuyHint();
     void OpenGameMenu();
-    void ShowMapAfterLevel();
     void MakeShop();
     void AnswerMessage();
 

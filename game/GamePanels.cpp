@@ -1,5 +1,4 @@
-// The panels around a level: the level-complete step, the extra life earned by score,
-// the quest map's flag hopping to the next level.
+// The panels around a level: the board's shuffle and the extra life earned by score.
 #include "game/Game.h"
 #include "engine/StringIds.h"
 #include "game/GamePanels.h"
@@ -27,39 +26,6 @@ void CGame::ShuffleBoard(float time)
 {
     if (board)
         board->Shuffle(time, 30);
-}
-
-void CGame::CompleteLevel()
-{
-    if (ui)
-    {
-        ui->SetPanelVisible(quest.questMode, 0);
-        ui->SetIconPanelVisible(0);
-    }
-    if (levelParams.level == 1 && quest.questMode == kGameModeQuest && player &&
-        !player->tipsSeen[TipSeenSlot(TutorialTip::Wrong)] && board && board->WrongMoveCount() > 0)
-    {
-        player->tipsSeen[TipSeenSlot(TutorialTip::Wrong)] = 1;
-        SavePlayerSettings();
-    }
-    if (board)
-        board->ClearEvents();
-    if (ui)
-    {
-        char text[128] = "";
-        GetStringById(kStringLevelComplete, text, sizeof(text));
-        ui->SetLevelLabelText(text);
-        ui->FadeInForm(ui->Form(FormId::NewLevel), 2.0f);
-    }
-    if (board)
-        board->CloseInput();
-    flow.EnterSubState(kSubStateLevelComplete, LevelCompletePhase::HideTitle);
-    if (soundBank)
-        soundBank->Play(soundBank->EndLevel, 0, 0);
-    if (shop)
-        shop->AddFreeStar();
-    ++questStats.noHintRun;
-    ++questStats.completedRun;
 }
 
 void CGame::CheckExtraLife()
@@ -92,67 +58,4 @@ void CGame::CheckExtraLife()
     }
     if (soundBank)
         soundBank->Play(soundBank->AddLife, 0, 0);
-}
-
-void CGame::UpdateMapFlag(float dt)
-{
-    if (!PhaseIs(MapPhase::MoveFlag) || !ui)
-        return;
-    CRefPtr<CKMForm> map = ui->Form(FormId::Map);
-    if (!map || !map->visible || !map->enabled || !map->active)
-        return;
-    const int level = levelParams.level;
-    int32_t stage1 = 1, index1 = 1, stage0 = 1, index0 = 1;
-    SplitLevelIndex(level + 1, stage1, index1);
-    SplitLevelIndex(level, stage0, index0);
-    if (stage1 > 5)
-    {
-        NextPhase(MapPhase::FlagArrived);
-        return;
-    }
-    flow.Tick(dt);
-    const float moveTime = questLayout.flagMoveTime > 0.0f ? questLayout.flagMoveTime : 1.0f;
-    const float s = flow.StateTimer() / moveTime;
-    // Spots come from the form file: a level without its spot leaves the flag where it is.
-    auto spot = [this](int stage, int index) -> CRefPtr<CKMWindow> {
-        if (stage < kStageFirst || stage > kStageLast || index < 0)
-            return CRefPtr<CKMWindow>();
-        const WidgetList& spots = ui->List(FormId::Map, 6 + stage - 1);
-        return index < static_cast<int>(spots.size()) ? spots[size_t(index)] : CRefPtr<CKMWindow>();
-    };
-    CRefPtr<CKMWindow> flag = ui->Widget(FormId::Map, 30), shadow = ui->Widget(FormId::Map, 31);
-    if (s < 1.0f)
-    {
-        CRefPtr<CKMWindow> a = spot(stage0, index0 - 1), b = spot(stage1, index1 - 1);
-        if (!a || !b || !flag || !shadow)
-            return;
-        const float px = a->localPosition.x * (1.0f - s) + b->localPosition.x * s;
-        const float py = a->localPosition.y * (1.0f - s) + b->localPosition.y * s;
-        const float hop = questLayout.flagJumpHeight * 4.0f * s * (1.0f - s);
-        map->SetChildPosition(flag, px + questLayout.flagShift[0], py + questLayout.flagShift[1] + hop,
-                              flag->localPosition.z);
-        map->SetChildPosition(shadow, px + questLayout.flagShift[0] + questLayout.shadowShift[0] + questLayout.shadowVec[0] * hop,
-                              py + questLayout.flagShift[1] + questLayout.shadowShift[1] + questLayout.shadowVec[1] * hop,
-                              shadow->localPosition.z);
-        return;
-    }
-    ui->SetLevelPairLabel(level + 1, 0);
-    NextPhase(MapPhase::FlagArrived);
-    if (index1 > 1)
-    {
-        CRefPtr<CKMWindow> passed = spot(stage1, index1 - 2);
-        if (passed && spriteBatches[kAwardBatch])
-        {
-            CRefPtr<CBatchSprite> sparkle(new CBatchSprite(passed->localPosition.x, passed->localPosition.y,
-                                                           passed->localPosition.z - 10.0f, effectTextures[kTexHalo1],
-                                                           0xFFFFFF60u));
-            sparkle->SetScale(16.0f, 16.0f);
-            sparkle->flickerAmplitude = 0.0f;
-            sparkle->fadeInTime = sparkle->fadeOutTime = sparkle->holdEnd = 0.5f;
-            sparkle->StartZoom(7.0f, 4.0f);
-            spriteBatches[kAwardBatch]->Add(sparkle);
-        }
-        if (soundBank)
-            soundBank->Play(soundBank->Flare, 0, 0);
-    }
 }

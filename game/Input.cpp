@@ -225,9 +225,9 @@ int CGame::OnKeyDown(WPARAM key)
     if (key == VK_SPACE && flow.In(kStatePlaying, kSubStateChallenge) && quest.questMode == kGameModeQuest &&
         quest.levelKind == LevelKind::Reaction && challengeScreen.StopReaction(0.0f, 0.0f))
         return 0;
-    if (flow.In(kStatePlaying, kSubStateAfterLevel) && IsWaitingAfterLevel())
+    if (flow.In(kStatePlaying, kSubStateAfterLevel) && levelEndScreen.IsWaitingAfterLevel())
     {
-        LeaveWonLevel();
+        levelEndScreen.LeaveWonLevel();
         return 0;
     }
     if (flow.State() == kStateQuestEnd && PhaseIs(QuestEndPhase::WinShown))
@@ -292,30 +292,6 @@ void CGame::TogglePauseMenu()
             quest->SetActive(1);
         board->SetInputLock(0);
     }
-}
-
-bool CGame::IsWaitingAfterLevel() const
-{
-    return PhaseIs(AfterLevelPhase::WaitForPlayer) || PhaseIs(AfterLevelPhase::NewspaperShown);
-}
-
-void CGame::LeaveWonLevel()
-{
-    // Level won and waiting: after the last level the quest ends, else the map and
-    // the shop of the next stage get their pictures.
-    if (levelParams.level >= kLastLevel)
-    {
-        FinishQuest();
-        return;
-    }
-    if (device)
-        SwapPanelTextures(1, quest.questMode);
-    int32_t stage = 1, index = 1;
-    SplitLevelIndex(levelParams.level + 1, stage, index);
-    if (ui)
-        ui->RecreateMapDiffTextures(stage);
-    NextPhase(PhaseIs(AfterLevelPhase::NewspaperShown) ? AfterLevelPhase::CloseNewspaper
-                                                      : AfterLevelPhase::ChooseNextScreen);
 }
 
 int CGame::IsDelayedTutorialKind(TutorialTip kind)

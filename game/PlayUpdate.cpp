@@ -68,13 +68,13 @@ void CGame::UpdateSubState(float dt, bool tutorialBlocks)
     case kSubStateNormalPlay:
         return playScreen.UpdateNormalPlay(dt, tutorialBlocks);
     case kSubStateLevelComplete:
-        return UpdateLevelComplete(dt);
+        return levelEndScreen.UpdateLevelComplete(dt);
     case kSubStateStatistics:
         return statisticsScreen.Update(dt);
     case kSubStateAfterLevel:
-        return UpdateAfterLevel(dt);
+        return levelEndScreen.UpdateAfterLevel(dt);
     case kSubStateMap:
-        return UpdateMapFlag(dt);
+        return levelEndScreen.UpdateMapFlag(dt);
     case kSubStateLevelIntro:
         return UpdateNextLevelIntro(dt);
     case kSubStateBackFromTutorial:
@@ -159,87 +159,6 @@ void CGame::HidePlayPanels()
     field.HideSandGlass(0.5f);
     field.HideGemBar(2.0f);
     field.ShowPanels(0, 0, 2.0f);
-}
-
-void CGame::UpdateLevelComplete(float dt)
-{
-    flow.Tick(dt);
-    if (PhaseIs(LevelCompletePhase::HideTitle) && flow.StateTimer() >= 1.5f)
-    {
-        ui->FadeOutForm(ui->Form(FormId::NewLevel), 2.0f);
-        NextPhase(LevelCompletePhase::ShowResults);
-    }
-    else if (PhaseIs(LevelCompletePhase::ShowResults) && flow.StateTimer() >= 0.5f && !TokensLeaving())
-    {
-        HidePlayPanels();
-        statisticsScreen.SumUp();
-        ui->FadeInForm(ui->Form(FormId::Statistics), 2.0f);
-        NextPhase(LevelCompletePhase::EnterStatistics);
-    }
-    else if (PhaseIs(LevelCompletePhase::EnterStatistics) && flow.StateTimer() >= 0.5f)
-    {
-        flow.EnterSubState(kSubStateStatistics, StatisticsPhase::RevealHeader);
-        board->ClearItems();
-        if (music)
-            music->RequestTrack(CMusic::kTrackStoryline);
-    }
-}
-
-void CGame::UpdateAfterLevel(float dt)
-{
-    flow.Tick(dt);
-    switch (flow.Phase().As<AfterLevelPhase>())
-    {
-    case AfterLevelPhase::HideTitle:
-        if (flow.StateTimer() >= 0.5f)
-        {
-            ui->FadeOutForm(ui->Form(FormId::NewLevel), 2.0f);
-            int32_t stage = 1, index = 1;
-            SplitLevelIndex(levelParams.level, stage, index);
-            if (backgrounds)
-                backgrounds->SetStage(index, 0);
-            NextPhase(AfterLevelPhase::Settle);
-        }
-        return;
-    case AfterLevelPhase::Settle:
-        if (flow.StateTimer() >= 0.5f)
-            NextPhase(AfterLevelPhase::WaitForPlayer);
-        return;
-    case AfterLevelPhase::ChooseNextScreen:
-    {
-        // The first level of stages 2 to 5 is announced by the newspaper before the shop.
-        NextPhase(AfterLevelPhase::OpenShop);
-        int32_t stage = 1, index = 1;
-        SplitLevelIndex(levelParams.level + 1, stage, index);
-        if (index == 1 && stage >= kStageSecond && stage <= kStageLast)
-        {
-            ui->ShowNewspaperPage(stage - 2);
-            flow.SetPhase(AfterLevelPhase::OpenNewspaper);
-        }
-        return;
-    }
-    case AfterLevelPhase::OpenShop:
-        ui->FadeOutForm(ui->Form(FormId::Background), 2.0f);
-        ui->FadeOutForm(ui->Form(FormId::Map), 2.0f);
-        if (shop)
-            shop->Refresh(1, 2.0f, levelParams.level + 1);
-        shopScreen.ArmAutosave();
-        ui->FadeInForm(ui->Form(FormId::Shop), 2.0f);
-        flow.EnterSubState(kSubStateShop, kPhaseStart);
-        return;
-    case AfterLevelPhase::OpenNewspaper:
-        ui->FadeOutForm(ui->Form(FormId::Background), 2.0f);
-        ui->FadeOutForm(ui->Form(FormId::Map), 2.0f);
-        ui->FadeInForm(ui->Form(FormId::Newspaper), 2.0f);
-        NextPhase(AfterLevelPhase::NewspaperShown);
-        return;
-    case AfterLevelPhase::CloseNewspaper:
-        ui->FadeOutForm(ui->Form(FormId::Newspaper), 4.0f);
-        NextPhase(AfterLevelPhase::OpenShop);
-        return;
-    default:
-        return;
-    }
 }
 
 void CGame::ShowLevelTitle()
@@ -429,7 +348,7 @@ void CGame::HandleBoardEvent(const CPlayFieldEvent& event)
         playScreen.AddTime(event.seconds);
         break;
     case kEventLevelWon:
-        CompleteLevel();
+        levelEndScreen.CompleteLevel();
         break;
     case kEventSandGlassEnd:
         field.SetInputLock(1);

@@ -359,7 +359,7 @@ TEST_F(QuestFlow, AStrayDirectiveInTheRestartNoteIsOnlyText)
 
 TEST_F(QuestFlow, LevelCompleteStepsToTheStatisticsOnItsTimers)
 {
-    game->CompleteLevel();
+    game->LevelEndScreen().CompleteLevel();
     ASSERT_EQ(kSubStateLevelComplete, game->flow.SubState());
     struct Step
     {
