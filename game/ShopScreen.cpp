@@ -90,13 +90,7 @@ void CShopScreen::Command(int id)
 void CShopScreen::ShowTip()
 {
     // An OK button closes it.
-    char text[512] = "";
-    GetStringById(kStringTipShop, text, sizeof(text));
-    CInterface& ui = *game.Ui();
-    ui.SetMessageBox("", text, kShopLayoutOk, kMessageTutorial);
-    if (CRefPtr<CKMForm> shopForm = ui.Form(FormId::Shop))
-        shopForm->SetActive(0);
-    ui.FadeInForm(ui.Form(FormId::MsgBox), 4.0f);
+    ShowMessage(kStringTipShop, kShopLayoutOk, kMessageTutorial);
     if (const CRefPtr<CPlayerSettings>& player = game.Player())
     {
         player->tipsSeen[TipSeenSlot(TutorialTip::Shop)] = 1;
@@ -106,7 +100,7 @@ void CShopScreen::ShowTip()
 
 void CShopScreen::ShowMessage(int textId, int layout, int code)
 {
-    char text[256] = "";
+    char text[512] = "";
     GetStringById(textId, text, sizeof(text));
     CInterface& ui = *game.Ui();
     ui.SetMessageBox("", text, layout, code);
