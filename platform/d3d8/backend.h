@@ -2,8 +2,6 @@
 // the recording backend's script and call record, and reading the GL back buffer.
 #pragma once
 
-#include <chrono>
-#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -91,7 +89,6 @@ struct DeviceStatistics
     uint64_t textureBytesUploaded = 0; // as RGBA8, level 0
     uint64_t textureReadBacks = 0;
     uint64_t textureFileFills = 0; // textures filled from their file at first use
-    uint64_t texturesReleased = 0; // driver storage given back by textures no draw used for a while
     uint64_t drawCalls = 0;
     uint64_t presents = 0;
     uint64_t pixelsDrawn = 0; // covered by the draws' triangles; counted only with PLATFORM_STATS set,
@@ -130,11 +127,6 @@ bool LastFrameTrace(IDirect3DDevice8* device, std::vector<DrawTrace>& out);
 // period (on by default). A host that drives the loop with its own clock turns it off,
 // so scripted runs never wait on wall time.
 void SetPresentPacing(bool on);
-
-// GL backend: a texture read from a picture file and never written by the game gives
-// its driver storage back once no draw has read it for `presents` presents and `time`
-// (60 and 2 s), and reads its file again at its next use. Tests shorten the wait.
-void SetIdleTextureRelease(uint64_t presents, std::chrono::milliseconds time);
 
 // GL backend: the device keeps frames' pixels to draw less (a frame's still opening put
 // back from a kept copy, still pictures put back by blits, layers of one draw composed in

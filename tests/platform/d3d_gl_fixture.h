@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -55,7 +54,6 @@ protected:
     void TearDown() override
     {
         platform::SetFrameKeeping(true);
-        platform::SetIdleTextureRelease(60, std::chrono::milliseconds(2000));
         if (ib)
             ib->Release();
         if (vb)

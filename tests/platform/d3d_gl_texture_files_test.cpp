@@ -2,8 +2,6 @@
 #include "tests/platform/d3d_gl_fixture.h"
 #include "tests/platform/d3d_image_files.h"
 
-#include <chrono>
-
 TEST_F(GLDeviceTest, TexturesFromEachImageTypeDrawTheirColours)
 {
     std::string dir = ::testing::TempDir();
@@ -147,82 +145,6 @@ TEST_F(GLDeviceTest, APictureFileReachesTheDriverOnlyWhenFirstDrawnOrLocked)
     // one blank for the texture whose file went.
     EXPECT_EQ(4u, after.textureUploads - before.textureUploads);
     device->SetTexture(0, nullptr);
-    for (IDirect3DTexture8* texture : t)
-        texture->Release();
-}
-
-// A picture no draw has read for a while gives its driver storage back and reads its file
-// again at its next use, drawing the same pixels; a picture the game wrote into keeps its
-// own pixels for good, and one drawn within the wait stays.
-TEST_F(GLDeviceTest, AnIdlePictureGoesBackToItsFileButOneTheGameWroteStays)
-{
-    platform::SetIdleTextureRelease(3, std::chrono::milliseconds(0));
-    std::string dir = ::testing::TempDir();
-    std::vector<uint32_t> pixels(8 * 8);
-    for (size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x070503u);
-    IDirect3DTexture8* t[2] = {};
-    for (int i = 0; i < 2; ++i)
-    {
-        const std::string file = dir + (i ? "written.png" : "idle.png");
-        ASSERT_TRUE(WriteImage(file, 8, 8, pixels, 4));
-        ASSERT_EQ(D3D_OK, D3DXCreateTextureFromFileExA(device, file.c_str(), D3DX_DEFAULT, D3DX_DEFAULT,
-                                                       D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
-                                                       D3DX_FILTER_TRIANGLE, D3DX_DEFAULT, 0, nullptr, nullptr, &t[i]));
-    }
-    D3DLOCKED_RECT r;
-    ASSERT_EQ(D3D_OK, t[1]->LockRect(0, &r, nullptr, 0));
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x)
-            static_cast<DWORD*>(r.pBits)[y * r.Pitch / 4 + x] = 0xFF000000u | static_cast<DWORD>(x * 30 + y * 0x1100);
-    ASSERT_EQ(D3D_OK, t[1]->UnlockRect(0));
-
-    auto drawBoth = [&](std::vector<uint32_t>& out) {
-        ClearAll(0xFF000000);
-        device->SetTexture(0, t[0]);
-        EXPECT_EQ(D3D_OK, Quad(0, 0, 8, 8, 0, 0xFFFFFFFF));
-        device->SetTexture(0, t[1]);
-        EXPECT_EQ(D3D_OK, Quad(8, 0, 16, 8, 0, 0xFFFFFFFF));
-        device->SetTexture(0, nullptr);
-        EXPECT_TRUE(platform::ReadBackBuffer(device, 0, 0, 16, 8, out));
-        device->Present(nullptr, nullptr, nullptr, nullptr);
-    };
-    auto idle = [&](int presents) {
-        for (int i = 0; i < presents; ++i)
-        {
-            ClearAll(0xFF000000);
-            device->Present(nullptr, nullptr, nullptr, nullptr);
-        }
-    };
-    auto released = [&] {
-        platform::DeviceStatistics st;
-        EXPECT_TRUE(platform::GetDeviceStatistics(device, st));
-        return st.texturesReleased;
-    };
-    std::vector<uint32_t> first, second, third;
-    drawBoth(first);
-    const uint64_t before = released();
-    idle(2);
-    EXPECT_EQ(before, released()) << "released before the wait was over";
-    idle(1);
-    EXPECT_EQ(before + 1, released()) << "the idle picture, and only it";
-
-    platform::DeviceStatistics filled, refilled;
-    ASSERT_TRUE(platform::GetDeviceStatistics(device, filled));
-    drawBoth(second);
-    ASSERT_TRUE(platform::GetDeviceStatistics(device, refilled));
-    EXPECT_EQ(1u, refilled.textureFileFills - filled.textureFileFills);
-    EXPECT_EQ(first, second);
-    EXPECT_EQ(pixels[3 * 8 + 5] & 0xFFFFFF, second[3 * 16 + 5] & 0xFFFFFF);
-
-    // Drawn every other frame, it stays; the same draws again give the same pixels.
-    for (int i = 0; i < 3; ++i)
-    {
-        drawBoth(third);
-        idle(1);
-    }
-    EXPECT_EQ(before + 1, released());
-    EXPECT_EQ(first, third);
     for (IDirect3DTexture8* texture : t)
         texture->Release();
 }

@@ -39,17 +39,6 @@ bool PresentPacingOn()
     return g_presentPacing;
 }
 
-// A picture no draw has read for two seconds belongs to a screen no longer shown (the
-// start-up pictures at the menu, the shop's and the map's in a level): the driver's copy
-// of it goes, and the next use reads its file again (one picture decoded when a screen
-// comes back). The presents count too, so that a stall (a level loading) is no idleness.
-struct IdleRelease
-{
-    uint64_t presents = 60;
-    std::chrono::milliseconds time{2000};
-};
-IdleRelease g_idleRelease;
-
 // Whether the device keeps frames' pixels (the opening held and put back, still pictures
 // put back, layers composed in one pass): PLATFORM_FRAME_KEEPING=0 starts with it off.
 bool& FrameKeepingSwitch()
@@ -158,7 +147,6 @@ public:
         st.swapMicros += micros(finished, swapped);
         m_measure.AtPresent();
         m_cache.ForgetDepth(); // a swap need not keep the depth buffer
-        ReleaseIdleTextures(swapped);
         ReturnFreedMemory();
         if (m_params.FullScreen_PresentationInterval != D3DPRESENT_INTERVAL_IMMEDIATE && PresentPacingOn())
         {
@@ -170,12 +158,6 @@ public:
         }
         m_measure.LogStatistics();
         return D3D_OK;
-    }
-
-    void ReleaseIdleTextures(GLTexture::Clock::time_point now)
-    {
-        for (GLTexture* t : m_link->fileTextures)
-            t->ReleaseIfIdle(m_link->stats.presents, now, g_idleRelease.presents, g_idleRelease.time);
     }
 
     // A texture going (the loading picture once the menu is up) leaves the driver's
@@ -426,10 +408,7 @@ public:
         // A texture never filled goes up blank first (the upload binds on unit 0).
         for (DWORD s = 0; s < 2; ++s)
             if (auto* t = dynamic_cast<GLTexture*>(m_states.textures[s]))
-            {
                 t->EnsureUploaded();
-                t->MarkDrawn(m_link->stats.presents + 1);
-            }
         auto* vb = static_cast<MemVertexBuffer*>(m_states.stream);
         auto* ib = static_cast<MemIndexBuffer*>(m_states.indices);
         GLsizei stride = static_cast<GLsizei>(m_states.streamStride);
@@ -948,11 +927,6 @@ bool GetDeviceStatistics(IDirect3DDevice8* device, DeviceStatistics& out)
 void SetPresentPacing(bool on)
 {
     d3d8impl::g_presentPacing = on;
-}
-
-void SetIdleTextureRelease(uint64_t presents, std::chrono::milliseconds time)
-{
-    d3d8impl::g_idleRelease = {presents, time};
 }
 
 void SetFrameKeeping(bool on)

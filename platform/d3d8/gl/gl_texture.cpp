@@ -64,7 +64,6 @@ GLTexture::GLTexture(std::shared_ptr<GLLink> link, UINT w, UINT h, UINT levels, 
 
 GLTexture::~GLTexture()
 {
-    StopReadingFile();
     if (m_gl->beforeTextureChange)
         m_gl->beforeTextureChange();
     if (m_gl->glAlive && name)
@@ -156,9 +155,6 @@ bool GLTexture::DefersFill(std::function<HRESULT(IDirect3DTexture8*)> fill)
 {
     if (m_uploaded || !RoundTripsThroughRgba8(m_format) || !m_gl->glAlive)
         return false;
-    if (!m_source && !(m_usage & D3DUSAGE_RENDERTARGET))
-        m_gl->fileTextures.push_back(this);
-    m_source = fill;
     m_fill = std::move(fill);
     return true;
 }
@@ -167,59 +163,7 @@ HRESULT GLTexture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect
 {
     if (level < m_levels.size() && locked && !m_levels[level].locked)
         FillFromSource();
-    if (!m_filling && !(flags & D3DLOCK_READONLY))
-        StopReadingFile();
     return MemTexture::LockRect(level, locked, rect, flags);
-}
-
-bool GLTexture::ReleaseIfIdle(uint64_t present, Clock::time_point now, uint64_t idlePresents,
-                              Clock::duration idleTime)
-{
-    if (m_drawnAt >= m_seenAt)
-    {
-        m_seenAt = m_drawnAt;
-        if (m_drawnAt == present)
-            m_seenTime = now;
-    }
-    if (!m_uploaded || m_fill || present - m_seenAt < idlePresents || now - m_seenTime < idleTime)
-        return false;
-    for (const Level& l : m_levels)
-        if (l.locked)
-            return false;
-    ReleaseStorage();
-    return true;
-}
-
-// The texture goes back to the state it was loaded in: empty, its file read at its next
-// use. Draws held by the device that read it are made first; kept copies of frames that
-// showed it no longer match, as its next upload is a new version.
-void GLTexture::ReleaseStorage()
-{
-    if (m_gl->beforeTextureChange)
-        m_gl->beforeTextureChange();
-    gl.glDeleteTextures(1, &name);
-    gl.glGenTextures(1, &name);
-    for (UINT i = 0; i < m_levels.size(); ++i)
-        DropLevel(i);
-    params = Params{};
-    opaque = false;
-    m_uploaded = false;
-    m_released = true;
-    m_fill = m_source;
-    ++m_gl->stats.texturesReleased;
-    m_gl->picturesFreed = true;
-    LayerLog("An idle picture gave its driver storage back: " + (m_label.empty() ? std::string("?") : m_label) +
-             "\n");
-}
-
-// A texture the game wrote into (or one going) is no longer the device's to release.
-void GLTexture::StopReadingFile()
-{
-    if (!m_source)
-        return;
-    m_source = nullptr;
-    auto& list = m_gl->fileTextures;
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }
 
 void GLTexture::OnUnlock(UINT level)
@@ -243,9 +187,7 @@ void GLTexture::OnUnlock(UINT level)
 
 void GLTexture::OnRestore(UINT level, Level& l)
 {
-    // Only a texture the game keeps writing keeps its copy; its file read again after a
-    // release is no writing.
-    if (!l.readOnly && !(m_filling && m_released))
+    if (!l.readOnly) // only a texture the game keeps writing keeps its copy
         m_keepCopy = ++m_restores >= kRestoresBeforeKeeping;
     if (!m_uploaded || !m_gl->glAlive)
         return;
@@ -266,10 +208,7 @@ bool GLTexture::FillFromSource()
         return false;
     auto fill = std::move(m_fill);
     m_fill = nullptr;
-    m_filling = true;
-    const HRESULT filled = fill(this);
-    m_filling = false;
-    if (FAILED(filled))
+    if (FAILED(fill(this)))
         LayerLog("A texture's picture file could not be read again; the texture stays blank\n");
     ++m_gl->stats.textureFileFills;
     m_gl->picturesFreed = true;

@@ -1,11 +1,9 @@
 // Inside the GL backend: the device's textures. Each keeps level 0 in the driver as RGBA8
 // and its CPU copy only while locked, or for good once the game has shown it keeps
-// writing the texture; a texture read from a file is read again at its first use, and
-// again after the device let its driver storage go because no draw had used it for a
-// while (never one the game wrote into). Its GL name goes when it is released.
+// writing the texture; a texture read from a file is read again at its first use and
+// lets go of nothing until then. Its GL name goes when it is released.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,8 +15,6 @@
 #include "platform/d3d8/gl/gl_funcs.h"
 
 namespace d3d8impl {
-
-class GLTexture;
 
 // A line for the game's log.
 void LayerLog(const std::string& text);
@@ -34,8 +30,6 @@ struct GLLink : DeviceLink
     std::function<void()> beforeTextureChange;
     GLuint whiteTexture = 0;
     platform::DeviceStatistics stats;
-    // The textures that can read their picture file again (see GLTexture::ReleaseIfIdle).
-    std::vector<GLTexture*> fileTextures;
 };
 
 // The driver holds level 0 as RGBA8; every declared format but the 10-bit one comes back
@@ -84,17 +78,8 @@ public:
 
     bool DefersFill(std::function<HRESULT(IDirect3DTexture8*)> fill) override;
 
-    // A lock of a texture still waiting for its file sees the file's pixels. A lock for
-    // writing makes the texture the game's own: it never goes back to its file.
+    // A lock of a texture still waiting for its file sees the file's pixels.
     HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
-
-    using Clock = std::chrono::steady_clock;
-    // A draw of the frame that `present` (the count of presents so far) will end reads it.
-    void MarkDrawn(uint64_t present) { m_drawnAt = present; }
-    // At a present: a texture read from its file, never written by the game, that no draw
-    // has read for `idlePresents` presents and `idleTime` gives its driver storage back
-    // and reads its file again at its next use, as at its first. True when it let go.
-    bool ReleaseIfIdle(uint64_t present, Clock::time_point now, uint64_t idlePresents, Clock::duration idleTime);
 
     GLuint name = 0;
     // Tells one upload from every other of any texture (a GL name is used again).
@@ -113,18 +98,10 @@ private:
     // Fills a texture whose filling was put off; true once it is in the driver. A file
     // that can no longer be read leaves the texture blank.
     bool FillFromSource();
-    void ReleaseStorage();
-    void StopReadingFile();
 
     static inline uint64_t s_versions = 0;
     std::shared_ptr<GLLink> m_gl;
     std::function<HRESULT(IDirect3DTexture8*)> m_fill; // set while the filling is put off
-    std::function<HRESULT(IDirect3DTexture8*)> m_source; // fills it from its file, any time
-    bool m_filling = false;
-    bool m_released = false; // its driver storage went once: fills since are reads again
-    uint64_t m_drawnAt = 0;         // the present ending the frame that last drew it
-    uint64_t m_seenAt = 0;          // the present at which the device last saw it drawn
-    Clock::time_point m_seenTime{}; // and when
     bool m_uploaded = false;
     bool m_keepCopy = false;
     // A texture filled once more after loading (a colour and alpha merge) drops its copy
