@@ -172,7 +172,7 @@ public:
         st.swapMicros += micros(finished, swapped);
         m_measure.AtPresent();
         m_cache.ForgetDepth(); // a swap need not keep the depth buffer
-        if (m_driverStates.AtPresent())
+        if (m_driverStates.AtPresent() && ContextRenewalOn())
             Renew();
         ReturnFreedMemory();
         if (m_params.FullScreen_PresentationInterval != D3DPRESENT_INTERVAL_IMMEDIATE && PresentPacingOn())
