@@ -82,9 +82,9 @@ TEST_F(RenewalTest, AfterManyIdleCombinationsTheContextIsRenewedAndDrawsTheSameP
 {
     IDirect3DTexture8* picture = ScatteredStillPicture(2654435761u, 7);
     std::vector<uint32_t> before, after;
-    // Twice: the second frame is the one a kept copy puts back.
-    DrawScene(picture, before);
-    DrawScene(picture, before);
+    // The third frame is put back from kept copies, as the pictures after the renewal are.
+    for (int frame = 0; frame < 3; ++frame)
+        DrawScene(picture, before);
     // Combinations drawn once each, then a long run of a single one.
     device->SetTexture(0, nullptr);
     for (DWORD mask = 1; mask <= DriverStateUse::kIdleToRenew + 1; ++mask)
@@ -100,10 +100,12 @@ TEST_F(RenewalTest, AfterManyIdleCombinationsTheContextIsRenewedAndDrawsTheSameP
         device->Present(nullptr, nullptr, nullptr, nullptr);
     }
     EXPECT_EQ(1u, Renewals());
-    DrawScene(picture, after);
-    EXPECT_EQ(before, after);
-    DrawScene(picture, after);
-    EXPECT_EQ(before, after);
+    // Drawn, then kept, then put back from what the fresh context kept.
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        DrawScene(picture, after);
+        EXPECT_EQ(before, after) << "frame " << frame << " after the renewal";
+    }
     picture->Release();
 }
 
