@@ -98,6 +98,8 @@ struct DeviceStatistics
     uint64_t finishMicros = 0;
     uint64_t swapMicros = 0;
     uint64_t pacingMicros = 0;
+    // Fresh contexts taken to let the driver's shaders for idle state combinations go.
+    uint64_t contextRenewals = 0;
 };
 
 // GL backend only: the device's counts; false on another backend.

@@ -25,6 +25,7 @@
 #include "platform/d3d8/gl/gl_layers.h"
 #include "platform/d3d8/gl/gl_measure.h"
 #include "platform/d3d8/gl/gl_opening.h"
+#include "platform/d3d8/gl/gl_renewal.h"
 #include "platform/d3d8/gl/gl_state_cache.h"
 #include "platform/d3d8/gl/gl_texture.h"
 #include "platform/win32/api.h"
@@ -64,7 +65,7 @@ public:
         m_link->states = &m_states;
         for (int i = 0; i < 256; ++i)
             m_gamma.red[i] = m_gamma.green[i] = m_gamma.blue[i] = static_cast<WORD>(i * 257);
-        ApplySwapInterval();
+        SetUpContext();
         // The texture a stage reads when nothing (or a released texture) is bound.
         const uint32_t white = 0xffffffffu;
         gl.glGenTextures(1, &m_link->whiteTexture);
@@ -72,9 +73,6 @@ public:
         gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, &white);
         gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        gl.glDisable(GL_LIGHTING);
-        gl.glShadeModel(GL_SMOOTH);
-        gl.glFrontFace(GL_CCW);
         // The rasteriser's precision: corners snap to 2^bits steps a pixel (at least 4 bits).
         GLint bits = 0;
         gl.glGetIntegerv(GL_SUBPIXEL_BITS, &bits);
@@ -95,6 +93,33 @@ public:
         m_link->states = nullptr;
         SDL_GL_MakeCurrent(m_sdlWindow, nullptr);
         SDL_GL_DeleteContext(m_context);
+    }
+
+    // The state a context keeps outside its objects that no draw sets.
+    void SetUpContext()
+    {
+        ApplySwapInterval();
+        gl.glDisable(GL_LIGHTING);
+        gl.glShadeModel(GL_SMOOTH);
+        gl.glFrontFace(GL_CCW);
+    }
+
+    // Moves to a fresh context once many state combinations went idle (gl_renewal.h):
+    // the kept copies' framebuffers and the composing passes go with the old one.
+    void Renew()
+    {
+        m_backdrop.Release();
+        m_layers.Release();
+        m_opening.Forget();
+        LayerLog("Renewing the GL context: " + std::to_string(m_driverStates.Known()) + " state combinations\n");
+        if (RenewContext(m_sdlWindow, m_context))
+        {
+            SetUpContext();
+            ++m_link->stats.contextRenewals;
+            m_link->picturesFreed = true; // the old context's shaders leave holes in the heap
+        }
+        m_driverStates.Forget();
+        m_cache.ForgetPlace();
     }
 
     void ApplySwapInterval()
@@ -147,6 +172,8 @@ public:
         st.swapMicros += micros(finished, swapped);
         m_measure.AtPresent();
         m_cache.ForgetDepth(); // a swap need not keep the depth buffer
+        if (m_driverStates.AtPresent() && ContextRenewalOn())
+            Renew();
         ReturnFreedMemory();
         if (m_params.FullScreen_PresentationInterval != D3DPRESENT_INTERVAL_IMMEDIATE && PresentPacingOn())
         {
@@ -464,6 +491,8 @@ public:
         bool composed = false;
         auto draw = [&] {
             composed = split.layers > 1 && m_layers.Draw(m_states, a.base, stride, a.indices, a.wide, split);
+            if (composed)
+                m_driverStates.Note(DriverStateOf(m_states, m_cache.applied, DriverRoute::Composed, split.layers));
             m_cache.applied.copied = false;
             if (!composed)
                 PutBackOrIssue(a, m_keeping && split.layers == 1);
@@ -665,6 +694,8 @@ public:
                     PinLevels(a, facts);
                     m_cache.ApplyStates(facts);
                     const bool drawn = m_layers.Draw(m_states, a.base, stride, a.indices, a.wide, split, &under);
+                    m_driverStates.Note(
+                        DriverStateOf(m_states, m_cache.applied, DriverRoute::ComposedOverKept, split.layers));
                     m_cache.applied.copied = false;
                     return drawn;
                 },
@@ -742,6 +773,7 @@ public:
             gl.glTexCoordPointer(2, GL_FLOAT, stride, base + 16 + 8 * unit);
         }
         gl.glClientActiveTexture(GL_TEXTURE0);
+        m_driverStates.Note(DriverStateOf(m_states, m_cache.applied, DriverRoute::Issued));
         // The range the indices name, which the caller's minimum and count only promise.
         gl.glDrawRangeElements(a.type == D3DPT_TRIANGLESTRIP ? GL_TRIANGLE_STRIP : GL_TRIANGLES, a.range.lowest,
                                a.range.highest, static_cast<GLsizei>(a.indexCount),
@@ -883,6 +915,7 @@ private:
     DrawMeasure m_measure;
     LayerComposer m_layers;
     BackdropKeeper m_backdrop;
+    DriverStateUse m_driverStates;
     FrameOpening m_opening;
     D3DGAMMARAMP m_gamma;
     bool m_inScene = false;
