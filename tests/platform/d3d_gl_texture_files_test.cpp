@@ -148,3 +148,88 @@ TEST_F(GLDeviceTest, APictureFileReachesTheDriverOnlyWhenFirstDrawnOrLocked)
     for (IDirect3DTexture8* texture : t)
         texture->Release();
 }
+
+// A picture read from its file that nothing used for the wait gives its driver storage
+// back and reads its file again at its next use: a lock sees the file's pixels and a
+// draw draws what it drew before. A picture the game wrote into keeps its own pixels for
+// good; one whose file went since draws blank, and the device goes on.
+TEST_F(GLDeviceTest, AnIdlePictureGoesBackToItsFileAndDrawsTheSameAfter)
+{
+    platform::SetIdlePresents(3);
+    const std::string dir = ::testing::TempDir();
+    std::vector<uint32_t> pixels(8 * 8);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x070503u);
+    const std::string files[3] = {dir + "idle.png", dir + "written.png", dir + "idle_gone.png"};
+    IDirect3DTexture8* t[3] = {};
+    for (int i = 0; i < 3; ++i)
+    {
+        ASSERT_TRUE(WriteImage(files[i], 8, 8, pixels, 4));
+        ASSERT_EQ(D3D_OK, D3DXCreateTextureFromFileExA(device, files[i].c_str(), D3DX_DEFAULT, D3DX_DEFAULT,
+                                                       D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
+                                                       D3DX_FILTER_TRIANGLE, D3DX_DEFAULT, 0, nullptr, nullptr, &t[i]));
+    }
+    D3DLOCKED_RECT r;
+    ASSERT_EQ(D3D_OK, t[1]->LockRect(0, &r, nullptr, 0));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            static_cast<DWORD*>(r.pBits)[y * r.Pitch / 4 + x] = 0xFF000000u | static_cast<DWORD>(x * 30 + y * 0x1100);
+    ASSERT_EQ(D3D_OK, t[1]->UnlockRect(0));
+
+    auto drawAll = [&](std::vector<uint32_t>& out) {
+        ClearAll(0xFF0000FF);
+        for (int i = 0; i < 3; ++i)
+        {
+            device->SetTexture(0, t[i]);
+            EXPECT_EQ(D3D_OK, Quad(8 * i, 0, 8 * i + 8, 8, 0, 0xFFFFFFFF));
+        }
+        device->SetTexture(0, nullptr);
+        EXPECT_TRUE(platform::ReadBackBuffer(device, 0, 0, 24, 8, out));
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+    };
+    auto idle = [&](int presents) {
+        for (int i = 0; i < presents; ++i)
+        {
+            ClearAll(0xFF000000);
+            device->Present(nullptr, nullptr, nullptr, nullptr);
+        }
+    };
+    auto statistics = [&] {
+        platform::DeviceStatistics st;
+        EXPECT_TRUE(platform::GetDeviceStatistics(device, st));
+        return st;
+    };
+    std::vector<uint32_t> first, again;
+    drawAll(first);
+    std::remove(files[2].c_str());
+    const platform::DeviceStatistics before = statistics();
+    idle(2);
+    EXPECT_EQ(before.texturesReleased, statistics().texturesReleased) << "released within the wait";
+    idle(1);
+    EXPECT_EQ(before.texturesReleased + 2, statistics().texturesReleased) << "the idle pictures, not the written one";
+
+    // Read back by a lock: the file's pixels.
+    ASSERT_EQ(D3D_OK, t[0]->LockRect(0, &r, nullptr, D3DLOCK_READONLY));
+    for (int y = 0; y < 8; ++y)
+        EXPECT_EQ(0, std::memcmp(static_cast<BYTE*>(r.pBits) + y * r.Pitch, &pixels[y * 8], 8 * 4)) << y;
+    ASSERT_EQ(D3D_OK, t[0]->UnlockRect(0));
+    drawAll(again);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 24; ++x)
+        {
+            const uint32_t expected = x < 16 ? first[y * 24 + x] : 0xFF000000u; // blank, modulated
+            EXPECT_EQ(expected & 0xFFFFFF, again[y * 24 + x] & 0xFFFFFF) << x << ", " << y;
+        }
+    EXPECT_EQ(before.textureFileFills + 2, statistics().textureFileFills);
+
+    // Drawn every other frame, nothing goes.
+    const uint64_t released = statistics().texturesReleased;
+    for (int i = 0; i < 3; ++i)
+    {
+        drawAll(again);
+        idle(2);
+    }
+    EXPECT_EQ(released, statistics().texturesReleased);
+    for (IDirect3DTexture8* texture : t)
+        texture->Release();
+}
