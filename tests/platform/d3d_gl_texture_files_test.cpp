@@ -233,3 +233,91 @@ TEST_F(GLDeviceTest, AnIdlePictureGoesBackToItsFileAndDrawsTheSameAfter)
     for (IDirect3DTexture8* texture : t)
         texture->Release();
 }
+
+// A picture read again after its release is the same picture to what the device kept of
+// frames that showed it: a frame's opening that draws it is held, kept and put back at
+// the same frames as after any stretch without it (reading the file does not end the
+// opening), and a still picture of it seen once before the release is kept at its second
+// sight after it.
+TEST_F(GLDeviceTest, APictureReadAgainAfterItsReleaseIsTheSamePictureToWhatWasKept)
+{
+    platform::SetIdlePresents(3);
+    const std::string file = ::testing::TempDir() + "kept_idle.png";
+    std::vector<uint32_t> texels(8 * 8);
+    for (size_t i = 0; i < texels.size(); ++i)
+        texels[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x0B0713u);
+    ASSERT_TRUE(WriteImage(file, 8, 8, texels, 4));
+    IDirect3DTexture8* picture = nullptr;
+    ASSERT_EQ(D3D_OK, D3DXCreateTextureFromFileExA(device, file.c_str(), D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                                                   D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_TRIANGLE, D3DX_DEFAULT,
+                                                   0, nullptr, nullptr, &picture));
+    IDirect3DTexture8* backdrop = ScatteredStillPicture(2654435761u, 8);
+    auto released = [&] {
+        platform::DeviceStatistics st;
+        EXPECT_TRUE(platform::GetDeviceStatistics(device, st));
+        return st.texturesReleased;
+    };
+    // The backdrop, and the picture over a corner of it: the frame's opening.
+    auto opening = [&](bool withPicture, std::vector<uint32_t>& pixels) {
+        platform::TraceNextFrame(device);
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        device->SetRenderState(D3DRS_ZENABLE, 0);
+        device->SetTexture(0, backdrop);
+        EXPECT_EQ(D3D_OK, Quad(0, 0, kSize, kSize, 0, 0xFFFFFFFF, 0.1f, 0.2f, 0.9f, 0.7f));
+        if (withPicture)
+        {
+            device->SetTexture(0, picture);
+            EXPECT_EQ(D3D_OK, Quad(8, 8, 40, 40, 0, 0xFFFFFFFF));
+        }
+        device->SetTexture(0, nullptr);
+        const std::vector<platform::DrawTrace> trace = FinishOpeningFrame(pixels);
+        return !trace.empty() && trace[0].pictures.find("opening") != std::string::npos &&
+               trace[0].applied == "copied";
+    };
+    ClearAll(0xFF000000);
+    std::vector<uint32_t> first, again;
+    WithoutKeeping([&] { EXPECT_FALSE(opening(true, first)); });
+    EXPECT_FALSE(opening(true, again));
+    EXPECT_FALSE(opening(true, again));
+    EXPECT_TRUE(opening(true, again));
+    const uint64_t before = released();
+    for (int i = 0; i < 3; ++i)
+        opening(false, again);
+    EXPECT_EQ(before + 1, released());
+    for (bool copied : {false, false, true})
+    {
+        EXPECT_EQ(copied, opening(true, again));
+        EXPECT_EQ(first, again);
+    }
+
+    // The picture alone over the whole viewport (a still picture), seen once; other
+    // frames until it went; seen again: kept now, put back the frame after.
+    auto still = [&](IDirect3DTexture8* texture, std::vector<uint32_t>& pixels) {
+        platform::TraceNextFrame(device);
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        device->SetRenderState(D3DRS_ZENABLE, 0);
+        device->SetTexture(0, texture);
+        EXPECT_EQ(D3D_OK, Quad(0, 0, kSize, kSize, 0, 0xFFFFFFFF));
+        EndOpening();
+        EXPECT_TRUE(platform::ReadBackBuffer(device, 0, 0, kSize, kSize, pixels));
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        std::vector<platform::DrawTrace> trace;
+        EXPECT_TRUE(platform::LastFrameTrace(device, trace));
+        return !trace.empty() && trace[0].applied.find("copied") != std::string::npos;
+    };
+    std::vector<uint32_t> alone;
+    WithoutKeeping([&] { EXPECT_FALSE(still(picture, alone)); });
+    EXPECT_FALSE(still(picture, again));
+    const uint64_t seen = released();
+    for (int i = 0; i < 4; ++i)
+        still(backdrop, again);
+    EXPECT_EQ(seen + 1, released());
+    for (bool copied : {false, true})
+    {
+        EXPECT_EQ(copied, still(picture, again));
+        EXPECT_EQ(alone, again);
+    }
+    device->SetTexture(0, nullptr);
+    picture->Release();
+    backdrop->Release();
+}

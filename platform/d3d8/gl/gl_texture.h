@@ -87,11 +87,12 @@ public:
     // writing makes the texture the game's own: it never goes back to its file.
     HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
 
-    // A draw (held, composed, put back or issued) or a fill used it in the frame now open.
+    // A draw (held, composed, put back or issued), a fill or a lock used it in the frame
+    // now open.
     void MarkUsed() { m_usedAt = m_gl->stats.presents; }
     // At a present: a texture read from its picture file, never written by the game, that
-    // nothing used in the last `idlePresents` frames gives its driver storage back and reads its
-    // file again at its next use, as at its first. True when it let go.
+    // nothing used in the last `idlePresents` frames gives its driver storage back and
+    // reads its file again at its next use, as at its first. True when it let go.
     bool ReleaseIfIdle(uint64_t idlePresents);
 
     GLuint name = 0;
