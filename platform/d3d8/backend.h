@@ -2,6 +2,7 @@
 // the recording backend's script and call record, and reading the GL back buffer.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -89,6 +90,8 @@ struct DeviceStatistics
     uint64_t textureBytesUploaded = 0; // as RGBA8, level 0
     uint64_t textureReadBacks = 0;
     uint64_t textureFileFills = 0; // textures filled from their file at first use
+    uint64_t texturesReleased = 0; // driver storage given back by pictures nothing used for a while
+    uint64_t copiesReleased = 0;   // kept window copies let go as not put back for a while
     uint64_t drawCalls = 0;
     uint64_t presents = 0;
     uint64_t pixelsDrawn = 0; // covered by the draws' triangles; counted only with PLATFORM_STATS set,
@@ -129,6 +132,11 @@ bool LastFrameTrace(IDirect3DDevice8* device, std::vector<DrawTrace>& out);
 // period (on by default). A host that drives the loop with its own clock turns it off,
 // so scripted runs never wait on wall time.
 void SetPresentPacing(bool on);
+
+// GL backend, for tests: after this many frames in a row without it, a picture read from
+// a file gives its driver storage back (read again at its next use) and a kept copy of
+// frames' pixels is let go; 0 restores the device's own wait.
+void SetIdlePresents(uint64_t presents);
 
 // GL backend: the device keeps frames' pixels to draw less (a frame's still opening put
 // back from a kept copy, still pictures put back by blits, layers of one draw composed in

@@ -54,6 +54,7 @@ protected:
     void TearDown() override
     {
         platform::SetFrameKeeping(true);
+        platform::SetIdlePresents(0);
         if (ib)
             ib->Release();
         if (vb)

@@ -755,6 +755,63 @@ TEST_F(GLDeviceTest, TwoStillPicturesInAFrameAreBothPutBack)
     picture->Release();
 }
 
+// A kept copy not put back for the wait goes (its screen was left), and its picture, when
+// it comes back, is drawn, kept again and put back with the pixels it has with keeping off.
+TEST_F(GLDeviceTest, AKeptCopyNotPutBackForTheWaitGoesAndItsPictureIsKeptAgain)
+{
+    platform::SetIdlePresents(3);
+    IDirect3DTexture8* picture = ScatteredStillPicture(2654435761u, 8);
+    auto frame = [&](std::vector<uint32_t>& pixels) {
+        platform::TraceNextFrame(device);
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        EXPECT_EQ(D3D_OK, Quad(0, 0, kSize, kSize, 0, 0xFFFFFFFF, 0.1f, 0.2f, 0.9f, 0.7f));
+        EndOpening();
+        EXPECT_TRUE(platform::ReadBackBuffer(device, 0, 0, kSize, kSize, pixels));
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        std::vector<platform::DrawTrace> trace;
+        EXPECT_TRUE(platform::LastFrameTrace(device, trace));
+        return !trace.empty() && trace[0].applied.find("copied") != std::string::npos;
+    };
+    auto released = [&] {
+        platform::DeviceStatistics st;
+        EXPECT_TRUE(platform::GetDeviceStatistics(device, st));
+        return st.copiesReleased;
+    };
+    ClearAll(0xFF000000);
+    std::vector<uint32_t> first, again;
+    WithoutKeeping([&] { EXPECT_FALSE(frame(first)); });
+    EXPECT_FALSE(frame(again));
+    EXPECT_FALSE(frame(again));
+    EXPECT_TRUE(frame(again));
+    const struct
+    {
+        int framesWithout;
+        uint64_t copiesGone;
+        std::vector<bool> copiedOnReturn;
+    } cases[] = {
+        {2, 0, {true}},               // within the wait: put back at once
+        {3, 1, {false, false, true}}, // the copy went: drawn twice, then put back
+    };
+    for (const auto& c : cases)
+    {
+        const uint64_t before = released();
+        // A traced frame begins with a present of its own: one frame without the picture.
+        for (int i = 1; i < c.framesWithout; ++i)
+        {
+            ClearAll(0xFF202020);
+            device->Present(nullptr, nullptr, nullptr, nullptr);
+        }
+        for (bool copied : c.copiedOnReturn)
+        {
+            EXPECT_EQ(copied, frame(again)) << c.framesWithout;
+            EXPECT_EQ(first, again) << c.framesWithout;
+        }
+        EXPECT_EQ(c.copiesGone, released() - before) << c.framesWithout;
+    }
+    device->SetTexture(0, nullptr);
+    picture->Release();
+}
+
 // A picture drawn in pieces around a hole (a form over a scene) is put back with the
 // pixels its triangles drew: upright pieces by blits, also where an edge runs along or
 // next to a row or column of pixel centres (the rasteriser's snapping and fill rule

@@ -148,3 +148,176 @@ TEST_F(GLDeviceTest, APictureFileReachesTheDriverOnlyWhenFirstDrawnOrLocked)
     for (IDirect3DTexture8* texture : t)
         texture->Release();
 }
+
+// A picture read from its file that nothing used for the wait gives its driver storage
+// back and reads its file again at its next use: a lock sees the file's pixels and a
+// draw draws what it drew before. A picture the game wrote into keeps its own pixels for
+// good; one whose file went since draws blank, and the device goes on.
+TEST_F(GLDeviceTest, AnIdlePictureGoesBackToItsFileAndDrawsTheSameAfter)
+{
+    platform::SetIdlePresents(3);
+    const std::string dir = ::testing::TempDir();
+    std::vector<uint32_t> pixels(8 * 8);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x070503u);
+    const std::string files[3] = {dir + "idle.png", dir + "written.png", dir + "idle_gone.png"};
+    IDirect3DTexture8* t[3] = {};
+    for (int i = 0; i < 3; ++i)
+    {
+        ASSERT_TRUE(WriteImage(files[i], 8, 8, pixels, 4));
+        ASSERT_EQ(D3D_OK, D3DXCreateTextureFromFileExA(device, files[i].c_str(), D3DX_DEFAULT, D3DX_DEFAULT,
+                                                       D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
+                                                       D3DX_FILTER_TRIANGLE, D3DX_DEFAULT, 0, nullptr, nullptr, &t[i]));
+    }
+    D3DLOCKED_RECT r;
+    ASSERT_EQ(D3D_OK, t[1]->LockRect(0, &r, nullptr, 0));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            static_cast<DWORD*>(r.pBits)[y * r.Pitch / 4 + x] = 0xFF000000u | static_cast<DWORD>(x * 30 + y * 0x1100);
+    ASSERT_EQ(D3D_OK, t[1]->UnlockRect(0));
+
+    auto drawAll = [&](std::vector<uint32_t>& out) {
+        ClearAll(0xFF0000FF);
+        for (int i = 0; i < 3; ++i)
+        {
+            device->SetTexture(0, t[i]);
+            EXPECT_EQ(D3D_OK, Quad(8 * i, 0, 8 * i + 8, 8, 0, 0xFFFFFFFF));
+        }
+        device->SetTexture(0, nullptr);
+        EXPECT_TRUE(platform::ReadBackBuffer(device, 0, 0, 24, 8, out));
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+    };
+    auto idle = [&](int presents) {
+        for (int i = 0; i < presents; ++i)
+        {
+            ClearAll(0xFF000000);
+            device->Present(nullptr, nullptr, nullptr, nullptr);
+        }
+    };
+    auto statistics = [&] {
+        platform::DeviceStatistics st;
+        EXPECT_TRUE(platform::GetDeviceStatistics(device, st));
+        return st;
+    };
+    std::vector<uint32_t> first, again;
+    drawAll(first);
+    std::remove(files[2].c_str());
+    const platform::DeviceStatistics before = statistics();
+    idle(2);
+    EXPECT_EQ(before.texturesReleased, statistics().texturesReleased) << "released within the wait";
+    idle(1);
+    EXPECT_EQ(before.texturesReleased + 2, statistics().texturesReleased) << "the idle pictures, not the written one";
+
+    // Read back by a lock: the file's pixels.
+    ASSERT_EQ(D3D_OK, t[0]->LockRect(0, &r, nullptr, D3DLOCK_READONLY));
+    for (int y = 0; y < 8; ++y)
+        EXPECT_EQ(0, std::memcmp(static_cast<BYTE*>(r.pBits) + y * r.Pitch, &pixels[y * 8], 8 * 4)) << y;
+    ASSERT_EQ(D3D_OK, t[0]->UnlockRect(0));
+    drawAll(again);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 24; ++x)
+        {
+            const uint32_t expected = x < 16 ? first[y * 24 + x] : 0xFF000000u; // blank, modulated
+            EXPECT_EQ(expected & 0xFFFFFF, again[y * 24 + x] & 0xFFFFFF) << x << ", " << y;
+        }
+    EXPECT_EQ(before.textureFileFills + 2, statistics().textureFileFills);
+
+    // Drawn every other frame, nothing goes.
+    const uint64_t released = statistics().texturesReleased;
+    for (int i = 0; i < 3; ++i)
+    {
+        drawAll(again);
+        idle(2);
+    }
+    EXPECT_EQ(released, statistics().texturesReleased);
+    for (IDirect3DTexture8* texture : t)
+        texture->Release();
+}
+
+// A picture read again after its release is the same picture to what the device kept of
+// frames that showed it: a frame's opening that draws it is held, kept and put back at
+// the same frames as after any stretch without it (reading the file does not end the
+// opening), and a still picture of it seen once before the release is kept at its second
+// sight after it.
+TEST_F(GLDeviceTest, APictureReadAgainAfterItsReleaseIsTheSamePictureToWhatWasKept)
+{
+    platform::SetIdlePresents(3);
+    const std::string file = ::testing::TempDir() + "kept_idle.png";
+    std::vector<uint32_t> texels(8 * 8);
+    for (size_t i = 0; i < texels.size(); ++i)
+        texels[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x0B0713u);
+    ASSERT_TRUE(WriteImage(file, 8, 8, texels, 4));
+    IDirect3DTexture8* picture = nullptr;
+    ASSERT_EQ(D3D_OK, D3DXCreateTextureFromFileExA(device, file.c_str(), D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                                                   D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_TRIANGLE, D3DX_DEFAULT,
+                                                   0, nullptr, nullptr, &picture));
+    IDirect3DTexture8* backdrop = ScatteredStillPicture(2654435761u, 8);
+    auto released = [&] {
+        platform::DeviceStatistics st;
+        EXPECT_TRUE(platform::GetDeviceStatistics(device, st));
+        return st.texturesReleased;
+    };
+    // The backdrop, and the picture over a corner of it: the frame's opening.
+    auto opening = [&](bool withPicture, std::vector<uint32_t>& pixels) {
+        platform::TraceNextFrame(device);
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        device->SetRenderState(D3DRS_ZENABLE, 0);
+        device->SetTexture(0, backdrop);
+        EXPECT_EQ(D3D_OK, Quad(0, 0, kSize, kSize, 0, 0xFFFFFFFF, 0.1f, 0.2f, 0.9f, 0.7f));
+        if (withPicture)
+        {
+            device->SetTexture(0, picture);
+            EXPECT_EQ(D3D_OK, Quad(8, 8, 40, 40, 0, 0xFFFFFFFF));
+        }
+        device->SetTexture(0, nullptr);
+        const std::vector<platform::DrawTrace> trace = FinishOpeningFrame(pixels);
+        return !trace.empty() && trace[0].pictures.find("opening") != std::string::npos &&
+               trace[0].applied == "copied";
+    };
+    ClearAll(0xFF000000);
+    std::vector<uint32_t> first, again;
+    WithoutKeeping([&] { EXPECT_FALSE(opening(true, first)); });
+    EXPECT_FALSE(opening(true, again));
+    EXPECT_FALSE(opening(true, again));
+    EXPECT_TRUE(opening(true, again));
+    const uint64_t before = released();
+    for (int i = 0; i < 3; ++i)
+        opening(false, again);
+    EXPECT_EQ(before + 1, released());
+    for (bool copied : {false, false, true})
+    {
+        EXPECT_EQ(copied, opening(true, again));
+        EXPECT_EQ(first, again);
+    }
+
+    // The picture alone over the whole viewport (a still picture), seen once; other
+    // frames until it went; seen again: kept now, put back the frame after.
+    auto still = [&](IDirect3DTexture8* texture, std::vector<uint32_t>& pixels) {
+        platform::TraceNextFrame(device);
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        device->SetRenderState(D3DRS_ZENABLE, 0);
+        device->SetTexture(0, texture);
+        EXPECT_EQ(D3D_OK, Quad(0, 0, kSize, kSize, 0, 0xFFFFFFFF));
+        EndOpening();
+        EXPECT_TRUE(platform::ReadBackBuffer(device, 0, 0, kSize, kSize, pixels));
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        std::vector<platform::DrawTrace> trace;
+        EXPECT_TRUE(platform::LastFrameTrace(device, trace));
+        return !trace.empty() && trace[0].applied.find("copied") != std::string::npos;
+    };
+    std::vector<uint32_t> alone;
+    WithoutKeeping([&] { EXPECT_FALSE(still(picture, alone)); });
+    EXPECT_FALSE(still(picture, again));
+    const uint64_t seen = released();
+    for (int i = 0; i < 4; ++i)
+        still(backdrop, again);
+    EXPECT_EQ(seen + 1, released());
+    for (bool copied : {false, true})
+    {
+        EXPECT_EQ(copied, still(picture, again));
+        EXPECT_EQ(alone, again);
+    }
+    device->SetTexture(0, nullptr);
+    picture->Release();
+    backdrop->Release();
+}

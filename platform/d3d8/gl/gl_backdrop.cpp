@@ -54,8 +54,9 @@ bool BackdropKeeper::PutBackIfKept(const std::vector<BYTE>& key, const SDL_Rect&
 }
 
 // Puts back the kept `pixels` (window pixels inside the copy's rectangle).
-void BackdropKeeper::Blit(const Copy& copy, const SDL_Rect& pixels)
+void BackdropKeeper::Blit(Copy& copy, const SDL_Rect& pixels)
 {
+    copy.usedAt = m_presents;
     const int x = pixels.x - copy.rect.x, top = copy.rect.y + copy.rect.h - pixels.y;
     gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, copy.framebuffer);
     gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -70,10 +71,11 @@ bool BackdropKeeper::KeepOpening(const SDL_Rect& window)
     return Keep(m_opening, window);
 }
 
-bool BackdropKeeper::OpeningUnder(const SDL_Rect& window, KeptUnder& under) const
+bool BackdropKeeper::OpeningUnder(const SDL_Rect& window, KeptUnder& under)
 {
     if (!m_opening.framebuffer || !SameRect(window, m_opening.rect))
         return false;
+    m_opening.usedAt = m_presents;
     under = Under(m_opening.texture, window);
     return true;
 }
@@ -104,10 +106,11 @@ bool BackdropKeeper::PiecesProgram()
     return m_program != 0;
 }
 
-bool BackdropKeeper::DrawPieces(const Copy& copy, const std::function<void()>& drawPieces)
+bool BackdropKeeper::DrawPieces(Copy& copy, const std::function<void()>& drawPieces)
 {
     if (!PiecesProgram())
         return false;
+    copy.usedAt = m_presents;
     gl.glUseProgram(m_program);
     const KeptUnder under = Under(copy.texture, copy.rect);
     gl.glUniform4f(m_placeUniform, under.place[0], under.place[1], under.place[2], under.place[3]);
@@ -173,12 +176,29 @@ bool BackdropKeeper::Keep(Copy& copy, const SDL_Rect& window)
             return false;
         }
     }
+    copy.usedAt = m_presents;
     gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, copy.framebuffer);
     gl.glBlitFramebuffer(window.x, window.y, window.x + window.w, window.y + window.h, 0, copy.height, copy.width, 0,
                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
     gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return true;
+}
+
+unsigned BackdropKeeper::ReleaseIdle(uint64_t idlePresents)
+{
+    ++m_presents;
+    unsigned released = 0;
+    auto releaseIfIdle = [&](Copy& copy) {
+        if (!copy.framebuffer || m_presents - copy.usedAt <= idlePresents)
+            return;
+        Free(copy);
+        ++released;
+    };
+    for (Copy& copy : m_copies)
+        releaseIfIdle(copy);
+    releaseIfIdle(m_opening);
+    return released;
 }
 
 void BackdropKeeper::Forget()

@@ -1,8 +1,10 @@
 // Keeps: two copies of the viewport's pixels for still pictures (a texture and a
 // framebuffer each), the opening's copy, and the keys of the last four still pictures
 // drawn but not kept. Lets go: of the copy used least lately when a third picture is
-// kept, of a picture's key once it is kept or four newer ones came, of the keys at a
-// reset, and of the copies themselves when keeping is switched off or the device goes.
+// kept, of any copy neither kept nor put back for a while (ReleaseIdle, at a present:
+// a screen that keeps one picture holds one copy), of a picture's key once it is kept or
+// four newer ones came, of the keys at a reset, and of the copies themselves when
+// keeping is switched off or the device goes.
 //
 // Inside the GL backend: a still picture (a draw with no test and no blend, all colour
 // channels written, so that its pixels depend on nothing drawn before) that comes back
@@ -17,6 +19,7 @@
 #include <SDL.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -48,7 +51,14 @@ public:
     bool KeepOpening(const SDL_Rect& window);
     bool PutBackOpening(const SDL_Rect& window);
     // The kept opening over the same window, for a pass to compose its layers over.
-    bool OpeningUnder(const SDL_Rect& window, KeptUnder& under) const;
+    bool OpeningUnder(const SDL_Rect& window, KeptUnder& under);
+
+    // At a present: frees the copies (the still pictures' and the opening's) neither kept
+    // nor put back (nor composed over) in the last `idlePresents` presents, while the
+    // context is current; how many went. Their pictures are drawn again when they come
+    // back, and kept again when they hold: an opening whose copy went is drawn as if
+    // putting it back had failed.
+    unsigned ReleaseIdle(uint64_t idlePresents);
 
     // Drops the copies (a reset changes the window); Release also frees them in GL, while
     // the context is current.
@@ -65,13 +75,14 @@ private:
         GLuint texture = 0, framebuffer = 0;
         int width = 0, height = 0;
         unsigned lastUse = 0;
+        uint64_t usedAt = 0; // the count of presents when last kept or put back
     };
 
-    static bool Keep(Copy& copy, const SDL_Rect& window);
-    static void Blit(const Copy& copy, const SDL_Rect& pixels);
+    bool Keep(Copy& copy, const SDL_Rect& window);
+    void Blit(Copy& copy, const SDL_Rect& pixels);
     static void Free(Copy& copy);
     bool PiecesProgram();
-    bool DrawPieces(const Copy& copy, const std::function<void()>& drawPieces);
+    bool DrawPieces(Copy& copy, const std::function<void()>& drawPieces);
 
     // A frame may hold a few still pictures (a scene's and a form's): each is kept.
     static constexpr size_t kCopies = 2, kRemembered = 4;
@@ -79,6 +90,7 @@ private:
     Copy m_opening; // key unused: the opening's own draws tell whether it still holds
     std::vector<std::vector<BYTE>> m_pending; // still pictures drawn lately and not kept
     unsigned m_uses = 0;
+    uint64_t m_presents = 0; // seen by ReleaseIdle
     GLuint m_program = 0;
     GLint m_placeUniform = -1;
     bool m_broken = false; // the pieces' program failed to build: never try again

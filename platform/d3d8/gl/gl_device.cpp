@@ -40,6 +40,18 @@ bool PresentPacingOn()
     return g_presentPacing;
 }
 
+// A picture read from a file that nothing used for this many presents, and a kept copy
+// not put back for as long, let their memory go: a picture goes back to its file, read
+// again at its next use. About five seconds at 60 frames a second: long enough that what
+// a level draws now and then (a bonus's burst, a hint, a message's box) stays in the
+// driver and a kept copy of a screen paused for a moment stays, short enough that the
+// pictures of the screens passed on the way (the start-up pictures at the menu, the
+// shop's and the map's in a level) and the copies of screens left go within seconds. A
+// shorter wait would decode pictures drawn every few seconds over and over; counting
+// presents, not time, keeps scripted runs (whose clock does not wait) the same each time.
+constexpr uint64_t kIdlePresents = 300;
+uint64_t g_idlePresents = kIdlePresents;
+
 // Whether the device keeps frames' pixels (the opening held and put back, still pictures
 // put back, layers composed in one pass): PLATFORM_FRAME_KEEPING=0 starts with it off.
 bool& FrameKeepingSwitch()
@@ -174,6 +186,8 @@ public:
         m_cache.ForgetDepth(); // a swap need not keep the depth buffer
         if (m_driverStates.AtPresent() && ContextRenewalOn())
             Renew();
+        ReleaseIdleTextures();
+        ReleaseIdleCopies();
         ReturnFreedMemory();
         if (m_params.FullScreen_PresentationInterval != D3DPRESENT_INTERVAL_IMMEDIATE && PresentPacingOn())
         {
@@ -185,6 +199,22 @@ public:
         }
         m_measure.LogStatistics();
         return D3D_OK;
+    }
+
+    void ReleaseIdleTextures()
+    {
+        // A release takes the texture off the list: go over a copy.
+        const std::vector<GLTexture*> files = m_link->fileTextures;
+        for (GLTexture* t : files)
+            t->ReleaseIfIdle(g_idlePresents);
+    }
+
+    // A kept copy gives the driver's memory back inside the heap, as a texture does.
+    void ReleaseIdleCopies()
+    {
+        const unsigned released = m_backdrop.ReleaseIdle(g_idlePresents);
+        m_link->stats.copiesReleased += released;
+        m_link->picturesFreed = m_link->picturesFreed || released > 0;
     }
 
     // A texture going (the loading picture once the menu is up) leaves the driver's
@@ -415,8 +445,8 @@ public:
         {
             add(m_states.stage[s], sizeof m_states.stage[s]);
             const auto* t = dynamic_cast<const GLTexture*>(m_states.textures[s]);
-            const uint64_t picture[2] = {t ? t->name : 0u, t ? t->version : 0u};
-            add(picture, sizeof picture);
+            const uint64_t picture = t ? t->version : 0u; // versions are unique over all textures
+            add(&picture, sizeof picture);
         }
         return indexCount == 6 && HoldsViewport(m_states, base, stride, indices, wide, window) ? StillDraw::Whole
                                                                                                : StillDraw::Pieces;
@@ -432,10 +462,15 @@ public:
         HRESULT hr = ValidateDraw(m_states, type, startIndex, primitiveCount, &indexCount, &range);
         if (FAILED(hr))
             return hr;
-        // A texture never filled goes up blank first (the upload binds on unit 0).
+        // A texture never filled goes up blank first (the upload binds on unit 0). A
+        // texture bound counts as used whatever becomes of the draw (held, composed, put
+        // back from a kept copy): its pixels are on screen.
         for (DWORD s = 0; s < 2; ++s)
             if (auto* t = dynamic_cast<GLTexture*>(m_states.textures[s]))
+            {
                 t->EnsureUploaded();
+                t->MarkUsed();
+            }
         auto* vb = static_cast<MemVertexBuffer*>(m_states.stream);
         auto* ib = static_cast<MemIndexBuffer*>(m_states.indices);
         GLsizei stride = static_cast<GLsizei>(m_states.streamStride);
@@ -617,8 +652,8 @@ public:
         {
             read = read && m_states.stage[s][D3DTSS_COLOROP] != D3DTOP_DISABLE;
             const auto* t = read ? dynamic_cast<const GLTexture*>(m_states.textures[s]) : nullptr;
-            const uint64_t picture[2] = {t ? t->name : 0u, t ? t->version : 0u};
-            add(picture, sizeof picture);
+            const uint64_t picture = t ? t->version : 0u; // versions are unique over all textures
+            add(&picture, sizeof picture);
         }
         return d;
     }
@@ -960,6 +995,11 @@ bool GetDeviceStatistics(IDirect3DDevice8* device, DeviceStatistics& out)
 void SetPresentPacing(bool on)
 {
     d3d8impl::g_presentPacing = on;
+}
+
+void SetIdlePresents(uint64_t presents)
+{
+    d3d8impl::g_idlePresents = presents ? presents : d3d8impl::kIdlePresents;
 }
 
 void SetFrameKeeping(bool on)

@@ -103,7 +103,7 @@ void DrawMeasure::LogStatistics()
     std::snprintf(line, sizeof line,
                   "Device statistics: %u ms %.1f fps %.1f draws/frame textures %llu uploads %llu "
                   "uploaded %llu bytes read-backs %llu file-fills %llu pixels %.2f screens/frame "
-                  "finish %.2f swap %.2f pacing %.2f ms/frame\n",
+                  "finish %.2f swap %.2f pacing %.2f ms/frame released %llu copies-released %llu\n",
                   now, frames * 1000.0 / (now - m_statsFrom),
                   frames ? static_cast<double>(st.drawCalls - m_statsMark.drawCalls) / frames : 0.0,
                   static_cast<unsigned long long>(st.texturesCreated),
@@ -115,7 +115,9 @@ void DrawMeasure::LogStatistics()
                                   st.pixelFrames - m_statsMark.pixelFrames),
                   PerFrameMs(st.finishMicros - m_statsMark.finishMicros, frames),
                   PerFrameMs(st.swapMicros - m_statsMark.swapMicros, frames),
-                  PerFrameMs(st.pacingMicros - m_statsMark.pacingMicros, frames));
+                  PerFrameMs(st.pacingMicros - m_statsMark.pacingMicros, frames),
+                  static_cast<unsigned long long>(st.texturesReleased),
+                  static_cast<unsigned long long>(st.copiesReleased));
     std::fputs(line, stderr);
     m_statsFrom = now;
     m_statsMark = st;

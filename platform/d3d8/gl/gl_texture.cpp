@@ -1,5 +1,5 @@
 // The GL backend's textures: uploads with the levels below level 0, sampling state,
-// read-backs, and fills put off until first use.
+// read-backs, fills put off until first use, and idle pictures going back to their files.
 #include "platform/d3d8/gl/gl_texture.h"
 
 #include <algorithm>
@@ -42,6 +42,18 @@ bool EveryTexelOpaque(const uint32_t* argb, size_t count)
     return true;
 }
 
+// Tells a picture read again from its file from the one it held before (FNV-1a).
+uint64_t PixelHash(const uint32_t* argb, size_t count)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (size_t i = 0; i < count; ++i)
+    {
+        hash ^= argb[i];
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
 } // namespace
 
 void LayerLog(const std::string& text)
@@ -64,6 +76,7 @@ GLTexture::GLTexture(std::shared_ptr<GLLink> link, UINT w, UINT h, UINT levels, 
 
 GLTexture::~GLTexture()
 {
+    StopReadingFile();
     if (m_gl->beforeTextureChange)
         m_gl->beforeTextureChange();
     if (m_gl->glAlive && name)
@@ -82,7 +95,10 @@ void GLTexture::EnsureUploaded()
 
 void GLTexture::Upload(const uint32_t* argb)
 {
-    if (m_gl->beforeTextureChange)
+    // A picture read again after its release: no draw held for the frame's opening reads
+    // it (a draw reads its file before it is held), so the opening goes on as it would
+    // have without the release.
+    if (m_gl->beforeTextureChange && !(m_filling && m_released))
         m_gl->beforeTextureChange();
     const Level& l = m_levels[0];
     gl.glActiveTexture(GL_TEXTURE0);
@@ -94,11 +110,21 @@ void GLTexture::Upload(const uint32_t* argb)
     if (m_levels.size() > 1)
         UploadSmallerLevels(argb, l.width, l.height);
     params = Params{};
-    opaque = EveryTexelOpaque(argb, static_cast<size_t>(l.width) * l.height);
+    const size_t count = static_cast<size_t>(l.width) * l.height;
+    opaque = EveryTexelOpaque(argb, count);
     m_uploaded = true;
-    version = ++s_versions;
+    TakeVersion(argb, count);
     m_gl->stats.textureBytesUploaded += static_cast<uint64_t>(l.width) * l.height * 4;
     ++m_gl->stats.textureUploads;
+}
+
+void GLTexture::TakeVersion(const uint32_t* argb, size_t count)
+{
+    const uint64_t hash = m_source ? PixelHash(argb, count) : 0;
+    const bool same = m_filling && m_released && version != 0 && hash == m_pixelHash;
+    m_pixelHash = hash;
+    if (!same)
+        version = ++s_versions;
 }
 
 void GLTexture::UploadSmallerLevels(const uint32_t* argb, UINT width, UINT height)
@@ -155,6 +181,9 @@ bool GLTexture::DefersFill(std::function<HRESULT(IDirect3DTexture8*)> fill)
 {
     if (m_uploaded || !RoundTripsThroughRgba8(m_format) || !m_gl->glAlive)
         return false;
+    if (!m_source && !(m_usage & D3DUSAGE_RENDERTARGET))
+        m_gl->fileTextures.push_back(this);
+    m_source = fill;
     m_fill = std::move(fill);
     return true;
 }
@@ -163,7 +192,50 @@ HRESULT GLTexture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect
 {
     if (level < m_levels.size() && locked && !m_levels[level].locked)
         FillFromSource();
+    if (!m_filling && !(flags & D3DLOCK_READONLY))
+        StopReadingFile();
+    MarkUsed();
     return MemTexture::LockRect(level, locked, rect, flags);
+}
+
+bool GLTexture::ReleaseIfIdle(uint64_t idlePresents)
+{
+    if (!m_source || !m_uploaded || m_fill || !m_gl->glAlive || m_gl->stats.presents - m_usedAt <= idlePresents)
+        return false;
+    for (const Level& l : m_levels)
+        if (l.locked)
+            return false;
+    ReleaseStorage();
+    return true;
+}
+
+// The texture goes back to the state it was loaded in: empty, its file read at its next
+// use. Its version stays: the same pixels read again are the same picture to whatever
+// the device kept of frames that showed it.
+void GLTexture::ReleaseStorage()
+{
+    if (m_gl->beforeTextureChange)
+        m_gl->beforeTextureChange();
+    gl.glDeleteTextures(1, &name);
+    gl.glGenTextures(1, &name);
+    for (UINT i = 0; i < m_levels.size(); ++i)
+        DropLevel(i);
+    params = Params{};
+    m_uploaded = false;
+    m_released = true;
+    m_fill = m_source;
+    ++m_gl->stats.texturesReleased;
+    m_gl->picturesFreed = true;
+}
+
+// A texture the game wrote into (or one going) is no longer the device's to release.
+void GLTexture::StopReadingFile()
+{
+    if (!m_source)
+        return;
+    m_source = nullptr;
+    auto& list = m_gl->fileTextures;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }
 
 void GLTexture::OnUnlock(UINT level)
@@ -187,7 +259,9 @@ void GLTexture::OnUnlock(UINT level)
 
 void GLTexture::OnRestore(UINT level, Level& l)
 {
-    if (!l.readOnly) // only a texture the game keeps writing keeps its copy
+    // Only a texture the game keeps writing keeps its copy; its file read again after a
+    // release is no writing.
+    if (!l.readOnly && !(m_filling && m_released))
         m_keepCopy = ++m_restores >= kRestoresBeforeKeeping;
     if (!m_uploaded || !m_gl->glAlive)
         return;
@@ -208,7 +282,11 @@ bool GLTexture::FillFromSource()
         return false;
     auto fill = std::move(m_fill);
     m_fill = nullptr;
-    if (FAILED(fill(this)))
+    MarkUsed();
+    m_filling = true;
+    const HRESULT filled = fill(this);
+    m_filling = false;
+    if (FAILED(filled))
         LayerLog("A texture's picture file could not be read again; the texture stays blank\n");
     ++m_gl->stats.textureFileFills;
     m_gl->picturesFreed = true;

@@ -1,7 +1,8 @@
 // Inside the GL backend: the device's textures. Each keeps level 0 in the driver as RGBA8
 // and its CPU copy only while locked, or for good once the game has shown it keeps
-// writing the texture; a texture read from a file is read again at its first use and
-// lets go of nothing until then. Its GL name goes when it is released.
+// writing the texture; a texture read from a file is read again at its first use, and
+// again after the device let its driver storage go because nothing had used it for a
+// while (never one the game wrote into). Its GL name goes when it is released.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,8 @@
 #include "platform/d3d8/gl/gl_funcs.h"
 
 namespace d3d8impl {
+
+class GLTexture;
 
 // A line for the game's log.
 void LayerLog(const std::string& text);
@@ -30,6 +33,8 @@ struct GLLink : DeviceLink
     std::function<void()> beforeTextureChange;
     GLuint whiteTexture = 0;
     platform::DeviceStatistics stats;
+    // The textures that can read their picture file again (see GLTexture::ReleaseIfIdle).
+    std::vector<GLTexture*> fileTextures;
 };
 
 // The driver holds level 0 as RGBA8; every declared format but the 10-bit one comes back
@@ -78,11 +83,22 @@ public:
 
     bool DefersFill(std::function<HRESULT(IDirect3DTexture8*)> fill) override;
 
-    // A lock of a texture still waiting for its file sees the file's pixels.
+    // A lock of a texture still waiting for its file sees the file's pixels. A lock for
+    // writing makes the texture the game's own: it never goes back to its file.
     HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
 
+    // A draw (held, composed, put back or issued), a fill or a lock used it in the frame
+    // now open.
+    void MarkUsed() { m_usedAt = m_gl->stats.presents; }
+    // At a present: a texture read from its picture file, never written by the game, that
+    // nothing used in the last `idlePresents` frames gives its driver storage back and
+    // reads its file again at its next use, as at its first. True when it let go.
+    bool ReleaseIfIdle(uint64_t idlePresents);
+
     GLuint name = 0;
-    // Tells one upload from every other of any texture (a GL name is used again).
+    // Tells one picture in the driver from every other of any texture: a new one at each
+    // upload, but the same again when a released texture reads back the very pixels it
+    // held, so that what the device kept of frames that showed it still holds.
     uint64_t version = 0;
     Params params;
     // Every texel of what went up has alpha 255 (the levels GL makes from it too).
@@ -98,10 +114,19 @@ private:
     // Fills a texture whose filling was put off; true once it is in the driver. A file
     // that can no longer be read leaves the texture blank.
     bool FillFromSource();
+    void ReleaseStorage();
+    void StopReadingFile();
+    // A new version, unless this upload reads back after a release the pixels it held.
+    void TakeVersion(const uint32_t* argb, size_t count);
 
     static inline uint64_t s_versions = 0;
     std::shared_ptr<GLLink> m_gl;
     std::function<HRESULT(IDirect3DTexture8*)> m_fill; // set while the filling is put off
+    std::function<HRESULT(IDirect3DTexture8*)> m_source; // fills it from its file, any time
+    bool m_filling = false;  // inside a fill from the file
+    bool m_released = false; // its driver storage went once: fills since are reads again
+    uint64_t m_usedAt = 0;   // the count of presents when it was last used
+    uint64_t m_pixelHash = 0; // of the file's pixels as last uploaded (while m_source is set)
     bool m_uploaded = false;
     bool m_keepCopy = false;
     // A texture filled once more after loading (a colour and alpha merge) drops its copy
