@@ -78,7 +78,9 @@ public:
     {
         kSprites = 8,
         kSpriteScreen = 0,
+        kSpriteLantern = 1,
         kSpriteHair1 = 2,
+        kSpriteFace = 3,
         kSpriteEye = 4,
         kSpriteLips = 5,
         kSpriteHair2 = 6,
@@ -155,6 +157,8 @@ private:
     void FindSkyPieces();
     void FindDecorationMarks();
     void FindFrontPieces();
+    void FindFoliageCells();
+    void FindDecorationCore(int i);
     std::vector<CPiece> PicturePieces(const float frame[4], float width) const;
     void GivePieces();
     void BuildCellPieces();
@@ -190,9 +194,11 @@ private:
     bool inPieces = true, piecesFound = false;
     std::vector<CPiece> skyPieces, backPieces;
     std::vector<uint8_t> frontCells; // of the front foliage's grid, row by row
+    std::vector<uint8_t> foliageShown; // of the rippling foliage's cells, row by row
     std::vector<uint8_t> skyMarks, backMarks; // the grids' cells that can show
     std::vector<std::vector<uint8_t>> decorationMarks; // the still ones', else empty
     std::vector<CScreenRect> covered;
+    std::vector<CScreenRect> decorationCores; // what the still and swinging decorations hide
     std::vector<uint8_t> elementsAlpha; // of the elements' picture, while pieces are found
     int elementsWidth = 0, elementsHeight = 0;
     std::vector<std::vector<CPiece>> decorationPieces;

@@ -15,8 +15,11 @@ namespace
 {
 // The grids the sky strip and the painting are cut in: powers of two, so that the
 // pieces' corners and coordinates are exact fractions of the whole quads'.
-const int kSkyColumns = 64, kSkyRows = 32;
+const int kSkyColumns = 128, kSkyRows = 64;
 const int kBackColumns = 64, kBackRows = 64;
+// How many ways each way a cell is split where forms cover part of the screen (a power
+// of two, as the grids).
+const int kCoverSplit = 4;
 // The grid the still decorations are cut in, each way.
 const int kSpriteCells = 32;
 // The grid the front foliage is cut in, across and down.
@@ -44,21 +47,25 @@ bool Covered(const std::vector<CScreenRect>& covered, float left, float top, flo
     return false;
 }
 
-// The marked cells of a grid laid over the rectangle `left`, `top`, `width` by `height`
-// (y up), less those the covered rectangles hide, as pieces of the rectangle.
-std::vector<CPiece> CellPieces(std::vector<uint8_t> marks, int columns, int rows, const CScreenRect& area,
+// The marked cells of a grid laid over the rectangle `area` (y up), less what the covered
+// rectangles hide, as pieces of the rectangle. Where rectangles are covered, the cells are
+// split `kCoverSplit` ways each way first: a form's edges rarely meet the grid's lines.
+std::vector<CPiece> CellPieces(const std::vector<uint8_t>& marks, int columns, int rows, const CScreenRect& area,
                                const std::vector<CScreenRect>& covered)
 {
-    const float cw = (area.right - area.left) / float(columns), ch = (area.top - area.bottom) / float(rows);
-    for (int j = 0; j < rows && !covered.empty(); ++j)
-        for (int i = 0; i < columns; ++i)
-            if (Covered(covered, area.left + float(i) * cw, area.top - float(j) * ch, area.left + float(i + 1) * cw,
-                        area.top - float(j + 1) * ch))
-                marks[size_t(j) * size_t(columns) + size_t(i)] = 0;
+    const int split = covered.empty() ? 1 : kCoverSplit, across = columns * split, down = rows * split;
+    std::vector<uint8_t> fine(size_t(across) * size_t(down));
+    const float cw = (area.right - area.left) / float(across), ch = (area.top - area.bottom) / float(down);
+    for (int j = 0; j < down; ++j)
+        for (int i = 0; i < across; ++i)
+            fine[size_t(j) * size_t(across) + size_t(i)] =
+                marks[size_t(j / split) * size_t(columns) + size_t(i / split)] &&
+                !Covered(covered, area.left + float(i) * cw, area.top - float(j) * ch, area.left + float(i + 1) * cw,
+                         area.top - float(j + 1) * ch);
     std::vector<CPiece> pieces;
-    for (const scene::TexelRect& r : scene::MergeCells(marks, columns, rows))
-        pieces.push_back(CPiece{float(r.x0) / float(columns), float(r.y0) / float(rows), float(r.x1) / float(columns),
-                                float(r.y1) / float(rows)});
+    for (const scene::TexelRect& r : scene::MergeCells(fine, across, down))
+        pieces.push_back(CPiece{float(r.x0) / float(across), float(r.y0) / float(down), float(r.x1) / float(across),
+                                float(r.y1) / float(down)});
     return pieces;
 }
 } // namespace
@@ -75,8 +82,16 @@ void CBackgroundMainMenu::FindPieces()
         elementsAlpha.clear();
     elementsWidth = int(w);
     elementsHeight = int(h);
+    decorationCores.clear();
     if (!elementsAlpha.empty())
+    {
         FindDecorationMarks();
+        for (int i : {kSpriteLantern, kSpriteFace, kSpriteMap})
+            FindDecorationCore(i);
+        FindFoliageCells();
+    }
+    else
+        foliageShown.clear();
     FindSkyPieces();
     std::vector<uint8_t>().swap(elementsAlpha);
     FindFrontPieces();
@@ -109,6 +124,72 @@ void CBackgroundMainMenu::FindFrontPieces()
         }
     if (float(shown) > kWorthCutting * float(frontCells.size()))
         frontCells.clear();
+}
+
+// The rippling foliage's cells that can show: a cell reads its picture's rectangle
+// moved by at most the ripple's amplitude, through the filter (and the mip levels the
+// narrowest screen reads); a cell that finds only transparent texels there is not drawn.
+void CBackgroundMainMenu::FindFoliageCells()
+{
+    const MainMenuSettings& s = settings;
+    const int columns = s.foliageCells[0], rows = s.foliageCells[1];
+    const float W = float(elementsWidth), H = float(elementsHeight);
+    const float texelsPerPixel = s.foliageTForm[2] * W / (s.foliageForm[2] * kMenuNarrowestScreen / 1024.0f);
+    const int levels = elements->levels > 1 ? scene::FilterLevels(std::fabs(texelsPerPixel)) + 1 : 1;
+    const int pad = int(std::ceil(std::max(std::fabs(s.foliageTNoise[0]) * W, std::fabs(s.foliageTNoise[1]) * H))) +
+                    (1 << levels) + kMaskPad;
+    const float du = s.foliageTForm[2] / float(columns), dv = s.foliageTForm[3] / float(rows);
+    foliageShown.assign(size_t(columns) * size_t(rows), 1);
+    for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < columns; ++i)
+        {
+            const float x0 = (s.foliageTForm[0] + float(i) * du) * W, x1 = x0 + du * W;
+            const float y0 = (s.foliageTForm[1] + float(j) * dv) * H, y1 = y0 + dv * H;
+            foliageShown[size_t(j) * size_t(columns) + size_t(i)] =
+                scene::AlphaSpanOver(elementsAlpha, elementsWidth, elementsHeight, std::min(x0, x1), std::min(y0, y1),
+                                     std::max(x0, x1), std::max(y0, y1), pad)
+                    .highest > 0;
+        }
+}
+
+// The parts of a decoration (centred, y up) it paints over entirely wherever it sways:
+// its grid's cells where every texel a sample can read is opaque, less the sway. The
+// sky and the painting under them cannot show.
+void CBackgroundMainMenu::FindDecorationCore(int i)
+{
+    const MainMenuSettings& s = settings;
+    const float* t = s.spriteT[i];
+    const float aw = float(elementsWidth), ah = float(elementsHeight);
+    const float l = t[0] * aw, tp = t[1] * ah, r = t[2] * aw, b = t[3] * ah;
+    const float width = s.spriteSize[i][0], height = s.spriteSize[i][1];
+    if (!(width > 0.0f) || !(height > 0.0f) || r == l || b == tp)
+        return;
+    const float texelsPerPixel = std::fabs(r - l) / (width * kMenuNarrowestScreen / 1024.0f);
+    const int levels = elements->levels > 1 ? scene::FilterLevels(texelsPerPixel) + 1 : 1;
+    const int pad = (1 << levels) + kMaskPad;
+    std::vector<uint8_t> marks(size_t(kSpriteCells) * kSpriteCells);
+    for (int j = 0; j < kSpriteCells; ++j)
+        for (int k = 0; k < kSpriteCells; ++k)
+        {
+            const float x0 = l + (r - l) * float(k) / kSpriteCells, x1 = l + (r - l) * float(k + 1) / kSpriteCells;
+            const float y0 = tp + (b - tp) * float(j) / kSpriteCells, y1 = tp + (b - tp) * float(j + 1) / kSpriteCells;
+            marks[size_t(j) * kSpriteCells + size_t(k)] =
+                scene::AlphaSpanOver(elementsAlpha, elementsWidth, elementsHeight, std::min(x0, x1), std::min(y0, y1),
+                                     std::max(x0, x1), std::max(y0, y1), pad)
+                    .lowest == 255;
+        }
+    // A swinging one's lower edge moves by up to one and a half times its displacement.
+    const float swayX = i == kSpriteMap ? 1.5f * std::fabs(s.mapDisp[0]) : 0.0f;
+    const float swayY = i == kSpriteMap ? 1.5f * std::fabs(s.mapDisp[1]) + 1.0f : 0.0f;
+    const float left = s.spritePos[i][0] - width / 2 + kPieceOffsetX, top = s.spritePos[i][1] + height / 2 + kPieceOffsetY;
+    const float cw = width / kSpriteCells, ch = height / kSpriteCells;
+    for (const scene::TexelRect& c : scene::MergeCells(marks, kSpriteCells, kSpriteCells))
+    {
+        const CScreenRect core{left + float(c.x0) * cw + swayX, top - float(c.y0) * ch - swayY,
+                               left + float(c.x1) * cw - swayX, top - float(c.y1) * ch + swayY};
+        if (core.left < core.right && core.bottom < core.top)
+            decorationCores.push_back(core);
+    }
 }
 
 // The decorations' cells that can show: a grid over each still one; the swinging ones
@@ -209,12 +290,15 @@ void CBackgroundMainMenu::BuildCellPieces()
         return;
     const MainMenuSettings& s = settings;
     const float skyLeft = s.skyPos[0] + kPieceOffsetX, skyTop = s.skyPos[1] + kPieceOffsetY;
+    // The decorations drawn over the sky and the painting hide them as the forms do.
+    std::vector<CScreenRect> hidden = covered;
+    hidden.insert(hidden.end(), decorationCores.begin(), decorationCores.end());
     skyPieces = CellPieces(skyMarks, kSkyColumns, kSkyRows,
-                           CScreenRect{skyLeft, skyTop, skyLeft + s.skySize[0], skyTop - s.skySize[1]}, covered);
+                           CScreenRect{skyLeft, skyTop, skyLeft + s.skySize[0], skyTop - s.skySize[1]}, hidden);
     backPieces = CellPieces(backMarks, kBackColumns, kBackRows,
                             CScreenRect{kPieceOffsetX - 512.0f, kPieceOffsetY + 384.0f, kPieceOffsetX + 512.0f,
                                         kPieceOffsetY - 384.0f},
-                            covered);
+                            hidden);
     for (size_t i = 0; i < decorationMarks.size() && i < decorationPieces.size(); ++i)
         if (!decorationMarks[i].empty())
         {
@@ -309,6 +393,13 @@ void CBackgroundMainMenu::GivePieces()
     for (size_t i = 0; i < decorations.size() && i < decorationPieces.size(); ++i)
         if (decorations[i].IsValid())
             decorations[i]->pieces = use ? decorationPieces[i] : std::vector<CPiece>();
+    // A foliage cell with nothing to show keeps one empty piece: nothing of it is drawn.
+    for (size_t i = 0; i < cells.size(); ++i)
+        if (cells[i].IsValid())
+        {
+            const bool hidden = use && i < foliageShown.size() && !foliageShown[i];
+            cells[i]->pieces = hidden ? std::vector<CPiece>{CPiece{0.0f, 0.0f, 0.0f, 0.0f}} : std::vector<CPiece>();
+        }
     if (front.IsValid())
     {
         // No cell shown leaves a grid of empty cells: nothing of it is drawn.
