@@ -85,6 +85,7 @@ public:
         kSpriteLips = 5,
         kSpriteHair2 = 6,
         kSpriteMap = 7,
+        kFoliageSplit = 4, // the parts a foliage cell is cut in, each way
     };
 
     CBackgroundMainMenu();
@@ -153,6 +154,7 @@ private:
     void UpdateFace(float dt);
     void UpdateFront(float dt);
     void DrawGeometry(UINT skyQuads);
+    void DrawFoliage(UINT from, UINT quads);
     void FindPieces();
     void FindSkyPieces();
     void FindDecorationMarks();
@@ -164,6 +166,9 @@ private:
     void BuildCellPieces();
     bool UnderOpaqueFoliage(float x0, float y0, float x1, float y1) const;
     size_t WriteSkyQuads(CVertex* out) const;
+    size_t WriteFoliageQuads(CVertex* out) const;
+    // Whether the rippling foliage is drawn in its parts that can show, with the sky.
+    bool FoliageInParts() const { return inPieces && piecesFound && !foliageShown.empty(); }
 
     CRefPtr<CDevice> device;
     CRefPtr<CVertexBuffer> vertexBuffer;
@@ -194,7 +199,7 @@ private:
     bool inPieces = true, piecesFound = false;
     std::vector<CPiece> skyPieces, backPieces;
     std::vector<uint8_t> frontCells; // of the front foliage's grid, row by row
-    std::vector<uint8_t> foliageShown; // of the rippling foliage's cells, row by row
+    std::vector<uint8_t> foliageShown; // of the rippling foliage's grid of parts, row by row
     std::vector<uint8_t> skyMarks, backMarks; // the grids' cells that can show
     std::vector<std::vector<uint8_t>> decorationMarks; // the still ones', else empty
     std::vector<CScreenRect> covered;

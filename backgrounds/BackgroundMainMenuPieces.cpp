@@ -8,6 +8,7 @@
 #include "backgrounds/BackgroundMainMenu.h"
 #include "backgrounds/SparseCover.h"
 #include "render/Device.h"
+#include "render/SpriteList.h"
 #include "render/SpriteShape.h"
 #include "render/Texture.h"
 
@@ -126,30 +127,112 @@ void CBackgroundMainMenu::FindFrontPieces()
         frontCells.clear();
 }
 
-// The rippling foliage's cells that can show: a cell reads its picture's rectangle
-// moved by at most the ripple's amplitude, through the filter (and the mip levels the
-// narrowest screen reads); a cell that finds only transparent texels there is not drawn.
+// The rippling foliage's parts that can show, on a grid of kFoliageSplit x kFoliageSplit
+// parts a cell: a part reads its picture's rectangle moved by at most the ripple's
+// amplitude, through the filter (and the mip levels the narrowest screen reads); a part
+// that finds only transparent texels there is not drawn.
 void CBackgroundMainMenu::FindFoliageCells()
 {
     const MainMenuSettings& s = settings;
-    const int columns = s.foliageCells[0], rows = s.foliageCells[1];
+    const int across = s.foliageCells[0] * kFoliageSplit, down = s.foliageCells[1] * kFoliageSplit;
     const float W = float(elementsWidth), H = float(elementsHeight);
     const float texelsPerPixel = s.foliageTForm[2] * W / (s.foliageForm[2] * kMenuNarrowestScreen / 1024.0f);
     const int levels = elements->levels > 1 ? scene::FilterLevels(std::fabs(texelsPerPixel)) + 1 : 1;
     const int pad = int(std::ceil(std::max(std::fabs(s.foliageTNoise[0]) * W, std::fabs(s.foliageTNoise[1]) * H))) +
                     (1 << levels) + kMaskPad;
-    const float du = s.foliageTForm[2] / float(columns), dv = s.foliageTForm[3] / float(rows);
-    foliageShown.assign(size_t(columns) * size_t(rows), 1);
-    for (int j = 0; j < rows; ++j)
-        for (int i = 0; i < columns; ++i)
+    const float du = s.foliageTForm[2] / float(across), dv = s.foliageTForm[3] / float(down);
+    foliageShown.assign(size_t(across) * size_t(down), 1);
+    for (int j = 0; j < down; ++j)
+        for (int i = 0; i < across; ++i)
         {
             const float x0 = (s.foliageTForm[0] + float(i) * du) * W, x1 = x0 + du * W;
             const float y0 = (s.foliageTForm[1] + float(j) * dv) * H, y1 = y0 + dv * H;
-            foliageShown[size_t(j) * size_t(columns) + size_t(i)] =
+            foliageShown[size_t(j) * size_t(across) + size_t(i)] =
                 scene::AlphaSpanOver(elementsAlpha, elementsWidth, elementsHeight, std::min(x0, x1), std::min(y0, y1),
                                      std::max(x0, x1), std::max(y0, y1), pad)
                     .highest > 0;
         }
+}
+
+// Writes the foliage's parts that can show as quads; returns their count. A cell is
+// drawn as two triangles split from its top-left corner to its bottom-right, each
+// mapping the picture by its own corners: a part above that diagonal takes the upper
+// triangle's mapping, one below the lower's, one on it is split along it (a triangle
+// written as a quad whose last two corners meet). The parts tile the cell along the same
+// lines, so they show the pixels the whole cell shows.
+size_t CBackgroundMainMenu::WriteFoliageQuads(CVertex* out) const
+{
+    const int columns = settings.foliageCells[0], rows = settings.foliageCells[1];
+    const int across = columns * kFoliageSplit;
+    size_t quads = 0;
+    for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < columns && size_t(j * columns + i) < cells.size(); ++i)
+        {
+            CVertex q[4];
+            uint16_t unused[6];
+            cells[size_t(j * columns + i)]->WriteQuad(q, unused, 0);
+            // The grid point a/split across and b/split down, mapped as the upper triangle
+            // (q0 + (q1 - q0) a + (q2 - q1) b) or the lower (q0 + (q2 - q3) a + (q3 - q0) b).
+            auto at = [&](int a, int b, bool upper) {
+                const float fa = float(a) / kFoliageSplit, fb = float(b) / kFoliageSplit;
+                const CVertex &ea0 = upper ? q[0] : q[3], &ea1 = upper ? q[1] : q[2];
+                const CVertex &eb0 = upper ? q[1] : q[0], &eb1 = upper ? q[2] : q[3];
+                CVertex v = q[0];
+                v.x = a == kFoliageSplit ? q[1].x : q[0].x + (q[1].x - q[0].x) * fa;
+                v.y = b == kFoliageSplit ? q[3].y : q[0].y + (q[3].y - q[0].y) * fb;
+                v.u = q[0].u + (ea1.u - ea0.u) * fa + (eb1.u - eb0.u) * fb;
+                v.v = q[0].v + (ea1.v - ea0.v) * fa + (eb1.v - eb0.v) * fb;
+                v.u2 = q[0].u2 + (ea1.u2 - ea0.u2) * fa + (eb1.u2 - eb0.u2) * fb;
+                v.v2 = q[0].v2 + (ea1.v2 - ea0.v2) * fa + (eb1.v2 - eb0.v2) * fb;
+                return v;
+            };
+            auto shown = [&](int a, int b) {
+                const size_t part = size_t(j * kFoliageSplit + b) * size_t(across) + size_t(i * kFoliageSplit + a);
+                return part >= foliageShown.size() || foliageShown[part] != 0;
+            };
+            bool whole = true;
+            for (int b = 0; b < kFoliageSplit; ++b)
+                for (int a = 0; a < kFoliageSplit; ++a)
+                    whole = whole && shown(a, b);
+            if (whole) // the cell as it is
+            {
+                std::copy_n(q, 4, out + 4 * quads++);
+                continue;
+            }
+            // Row by row: runs of parts that show below the diagonal and above it, each
+            // one quad under its triangle's mapping, and the part on the diagonal.
+            auto run = [&](int from, int to, int b, bool upper) {
+                for (int a = from; a < to;)
+                {
+                    if (!shown(a, b))
+                    {
+                        ++a;
+                        continue;
+                    }
+                    int end = a + 1;
+                    while (end < to && shown(end, b))
+                        ++end;
+                    const CVertex quad[4] = {at(a, b, upper), at(end, b, upper), at(end, b + 1, upper),
+                                             at(a, b + 1, upper)};
+                    std::copy_n(quad, 4, out + 4 * quads++);
+                    a = end;
+                }
+            };
+            for (int b = 0; b < kFoliageSplit; ++b)
+            {
+                run(0, b, b, false);
+                if (shown(b, b))
+                {
+                    const CVertex tl = at(b, b, true), tr = at(b + 1, b, true), br = at(b + 1, b + 1, true);
+                    const CVertex tl2 = at(b, b, false), br2 = at(b + 1, b + 1, false), bl = at(b, b + 1, false);
+                    const CVertex upperPart[4] = {tl, tr, br, br}, lowerPart[4] = {tl2, br2, bl, bl};
+                    std::copy_n(upperPart, 4, out + 4 * quads++);
+                    std::copy_n(lowerPart, 4, out + 4 * quads++);
+                }
+                run(b + 1, kFoliageSplit, b, true);
+            }
+        }
+    return quads;
 }
 
 // The parts of a decoration (centred, y up) it paints over entirely wherever it sways:
@@ -393,13 +476,12 @@ void CBackgroundMainMenu::GivePieces()
     for (size_t i = 0; i < decorations.size() && i < decorationPieces.size(); ++i)
         if (decorations[i].IsValid())
             decorations[i]->pieces = use ? decorationPieces[i] : std::vector<CPiece>();
-    // A foliage cell with nothing to show keeps one empty piece: nothing of it is drawn.
-    for (size_t i = 0; i < cells.size(); ++i)
-        if (cells[i].IsValid())
-        {
-            const bool hidden = use && i < foliageShown.size() && !foliageShown[i];
-            cells[i]->pieces = hidden ? std::vector<CPiece>{CPiece{0.0f, 0.0f, 0.0f, 0.0f}} : std::vector<CPiece>();
-        }
+    // The foliage in parts is drawn with the sky and the leaves: the list keeps its
+    // cells hidden meanwhile.
+    const int32_t cellsShown = FoliageInParts() ? 0 : 1;
+    for (const CRefPtr<CSpriteShape>& cell : cells)
+        if (cell.IsValid() && cell->visible != cellsShown && spriteList.IsValid())
+            spriteList->SetVisible(cell, cellsShown);
     if (front.IsValid())
     {
         // No cell shown leaves a grid of empty cells: nothing of it is drawn.
