@@ -16,7 +16,7 @@ namespace
 {
 // The grids the sky strip and the painting are cut in: powers of two, so that the
 // pieces' corners and coordinates are exact fractions of the whole quads'.
-const int kSkyColumns = 128, kSkyRows = 64;
+const int kSkyColumns = 64, kSkyRows = 32;
 const int kBackColumns = 64, kBackRows = 64;
 // How many ways each way a cell is split where forms cover part of the screen (a power
 // of two, as the grids).
