@@ -78,11 +78,14 @@ public:
     {
         kSprites = 8,
         kSpriteScreen = 0,
+        kSpriteLantern = 1,
         kSpriteHair1 = 2,
+        kSpriteFace = 3,
         kSpriteEye = 4,
         kSpriteLips = 5,
         kSpriteHair2 = 6,
         kSpriteMap = 7,
+        kFoliageSplit = 4, // the parts a foliage cell is cut in, each way
     };
 
     CBackgroundMainMenu();
@@ -151,15 +154,21 @@ private:
     void UpdateFace(float dt);
     void UpdateFront(float dt);
     void DrawGeometry(UINT skyQuads);
+    void DrawFoliage(UINT from, UINT quads);
     void FindPieces();
     void FindSkyPieces();
     void FindDecorationMarks();
     void FindFrontPieces();
+    void FindFoliageCells();
+    void FindDecorationCore(int i);
     std::vector<CPiece> PicturePieces(const float frame[4], float width) const;
     void GivePieces();
     void BuildCellPieces();
     bool UnderOpaqueFoliage(float x0, float y0, float x1, float y1) const;
     size_t WriteSkyQuads(CVertex* out) const;
+    size_t WriteFoliageQuads(CVertex* out) const;
+    // Whether the rippling foliage is drawn in its parts that can show, with the sky.
+    bool FoliageInParts() const { return inPieces && piecesFound && !foliageShown.empty(); }
 
     CRefPtr<CDevice> device;
     CRefPtr<CVertexBuffer> vertexBuffer;
@@ -190,9 +199,11 @@ private:
     bool inPieces = true, piecesFound = false;
     std::vector<CPiece> skyPieces, backPieces;
     std::vector<uint8_t> frontCells; // of the front foliage's grid, row by row
+    std::vector<uint8_t> foliageShown; // of the rippling foliage's grid of parts, row by row
     std::vector<uint8_t> skyMarks, backMarks; // the grids' cells that can show
     std::vector<std::vector<uint8_t>> decorationMarks; // the still ones', else empty
     std::vector<CScreenRect> covered;
+    std::vector<CScreenRect> decorationCores; // what the still and swinging decorations hide
     std::vector<uint8_t> elementsAlpha; // of the elements' picture, while pieces are found
     int elementsWidth = 0, elementsHeight = 0;
     std::vector<std::vector<CPiece>> decorationPieces;

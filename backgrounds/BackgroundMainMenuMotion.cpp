@@ -19,6 +19,8 @@ namespace
 {
 const float kBottom = -384.0f;
 const float kLeafZ = 997.0f;
+// The most quads a foliage cell's parts take: those on its diagonal are two triangles.
+const int kFoliageParts = CBackgroundMainMenu::kFoliageSplit * (CBackgroundMainMenu::kFoliageSplit + 1);
 
 // Advances a phase and keeps it below 2 pi.
 void Advance(float& phase, float step)
@@ -271,11 +273,14 @@ int32_t CBackgroundMainMenu::Render()
         return 0;
     static_assert(sizeof(MainMenuVertex) == sizeof(CVertex), "the scene's vertices are the device's");
     const size_t skyMost = std::max<size_t>(1, skyPieces.size());
-    drawnVertices.resize((skyMost + leaves.size()) * 4);
+    const size_t foliageMost = FoliageInParts() ? cells.size() * size_t(kFoliageParts) : 0;
+    drawnVertices.resize((skyMost + leaves.size() + foliageMost) * 4);
     const size_t skyQuads = WriteSkyQuads(drawnVertices.data());
     const CVertex* leafVertices = reinterpret_cast<const CVertex*>(vertices.data()) + 4;
     std::copy_n(leafVertices, leaves.size() * 4, drawnVertices.begin() + ptrdiff_t(skyQuads * 4));
-    const size_t used = skyQuads + leaves.size();
+    const size_t foliageQuads =
+        foliageMost ? WriteFoliageQuads(drawnVertices.data() + (skyQuads + leaves.size()) * 4) : 0;
+    const size_t used = skyQuads + leaves.size() + foliageQuads;
     if (used == 0)
         return 0;
     CVertex* v = nullptr;
@@ -290,6 +295,7 @@ int32_t CBackgroundMainMenu::Render()
     vertexBuffer->Unlock();
     indexBuffer->Unlock();
     DrawGeometry(UINT(skyQuads));
+    DrawFoliage(UINT(skyQuads + leaves.size()), UINT(foliageQuads));
     return 0;
 }
 
@@ -325,4 +331,30 @@ void CBackgroundMainMenu::DrawGeometry(UINT skyQuads)
     d.SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP);
     d.SetTextureStageState(1, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP);
     SetTextureTimesDiffuse(d);
+}
+
+// The foliage's parts, with the states the sprite list draws its cells with (blended,
+// alpha-tested above zero, no depth): after the first `from` quads of the run.
+void CBackgroundMainMenu::DrawFoliage(UINT from, UINT quads)
+{
+    if (quads == 0 || cells.empty())
+        return;
+    CDevice& d = *device;
+    const CSpriteShape& cell = *cells.front();
+    const DWORD zWrite = CurrentRenderState(d, D3DRS_ZWRITEENABLE), zFunc = CurrentRenderState(d, D3DRS_ZFUNC);
+    d.SetRenderState(D3DRS_ALPHATESTENABLE, 1);
+    d.SetRenderState(D3DRS_ALPHAREF, 0);
+    d.SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    d.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    d.SetTextureStageState(1, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP);
+    d.SetRenderState(D3DRS_ZWRITEENABLE, DWORD(cell.zWrite));
+    if (!cell.depthTest)
+        d.SetRenderState(D3DRS_ZFUNC, D3DCMP_ALWAYS);
+    d.SetRenderState(D3DRS_SRCBLEND, cell.srcBlend);
+    d.SetRenderState(D3DRS_DESTBLEND, cell.destBlend);
+    d.SetTexture(0, elements);
+    d.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, vertexBuffer->lockStart + 4 * from, 4 * quads,
+                           indexBuffer->lockStart + 6 * from, 2 * quads);
+    d.SetRenderState(D3DRS_ZWRITEENABLE, zWrite);
+    d.SetRenderState(D3DRS_ZFUNC, zFunc);
 }

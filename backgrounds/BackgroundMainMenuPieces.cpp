@@ -8,6 +8,7 @@
 #include "backgrounds/BackgroundMainMenu.h"
 #include "backgrounds/SparseCover.h"
 #include "render/Device.h"
+#include "render/SpriteList.h"
 #include "render/SpriteShape.h"
 #include "render/Texture.h"
 
@@ -17,6 +18,9 @@ namespace
 // pieces' corners and coordinates are exact fractions of the whole quads'.
 const int kSkyColumns = 64, kSkyRows = 32;
 const int kBackColumns = 64, kBackRows = 64;
+// How many ways each way a cell is split where forms cover part of the screen (a power
+// of two, as the grids).
+const int kCoverSplit = 4;
 // The grid the still decorations are cut in, each way.
 const int kSpriteCells = 32;
 // The grid the front foliage is cut in, across and down.
@@ -44,21 +48,25 @@ bool Covered(const std::vector<CScreenRect>& covered, float left, float top, flo
     return false;
 }
 
-// The marked cells of a grid laid over the rectangle `left`, `top`, `width` by `height`
-// (y up), less those the covered rectangles hide, as pieces of the rectangle.
-std::vector<CPiece> CellPieces(std::vector<uint8_t> marks, int columns, int rows, const CScreenRect& area,
+// The marked cells of a grid laid over the rectangle `area` (y up), less what the covered
+// rectangles hide, as pieces of the rectangle. Where rectangles are covered, the cells are
+// split `kCoverSplit` ways each way first: a form's edges rarely meet the grid's lines.
+std::vector<CPiece> CellPieces(const std::vector<uint8_t>& marks, int columns, int rows, const CScreenRect& area,
                                const std::vector<CScreenRect>& covered)
 {
-    const float cw = (area.right - area.left) / float(columns), ch = (area.top - area.bottom) / float(rows);
-    for (int j = 0; j < rows && !covered.empty(); ++j)
-        for (int i = 0; i < columns; ++i)
-            if (Covered(covered, area.left + float(i) * cw, area.top - float(j) * ch, area.left + float(i + 1) * cw,
-                        area.top - float(j + 1) * ch))
-                marks[size_t(j) * size_t(columns) + size_t(i)] = 0;
+    const int split = covered.empty() ? 1 : kCoverSplit, across = columns * split, down = rows * split;
+    std::vector<uint8_t> fine(size_t(across) * size_t(down));
+    const float cw = (area.right - area.left) / float(across), ch = (area.top - area.bottom) / float(down);
+    for (int j = 0; j < down; ++j)
+        for (int i = 0; i < across; ++i)
+            fine[size_t(j) * size_t(across) + size_t(i)] =
+                marks[size_t(j / split) * size_t(columns) + size_t(i / split)] &&
+                !Covered(covered, area.left + float(i) * cw, area.top - float(j) * ch, area.left + float(i + 1) * cw,
+                         area.top - float(j + 1) * ch);
     std::vector<CPiece> pieces;
-    for (const scene::TexelRect& r : scene::MergeCells(marks, columns, rows))
-        pieces.push_back(CPiece{float(r.x0) / float(columns), float(r.y0) / float(rows), float(r.x1) / float(columns),
-                                float(r.y1) / float(rows)});
+    for (const scene::TexelRect& r : scene::MergeCells(fine, across, down))
+        pieces.push_back(CPiece{float(r.x0) / float(across), float(r.y0) / float(down), float(r.x1) / float(across),
+                                float(r.y1) / float(down)});
     return pieces;
 }
 } // namespace
@@ -75,8 +83,16 @@ void CBackgroundMainMenu::FindPieces()
         elementsAlpha.clear();
     elementsWidth = int(w);
     elementsHeight = int(h);
+    decorationCores.clear();
     if (!elementsAlpha.empty())
+    {
         FindDecorationMarks();
+        for (int i : {kSpriteLantern, kSpriteFace, kSpriteMap})
+            FindDecorationCore(i);
+        FindFoliageCells();
+    }
+    else
+        foliageShown.clear();
     FindSkyPieces();
     std::vector<uint8_t>().swap(elementsAlpha);
     FindFrontPieces();
@@ -109,6 +125,154 @@ void CBackgroundMainMenu::FindFrontPieces()
         }
     if (float(shown) > kWorthCutting * float(frontCells.size()))
         frontCells.clear();
+}
+
+// The rippling foliage's parts that can show, on a grid of kFoliageSplit x kFoliageSplit
+// parts a cell: a part reads its picture's rectangle moved by at most the ripple's
+// amplitude, through the filter (and the mip levels the narrowest screen reads); a part
+// that finds only transparent texels there is not drawn.
+void CBackgroundMainMenu::FindFoliageCells()
+{
+    const MainMenuSettings& s = settings;
+    const int across = s.foliageCells[0] * kFoliageSplit, down = s.foliageCells[1] * kFoliageSplit;
+    const float W = float(elementsWidth), H = float(elementsHeight);
+    const float texelsPerPixel = s.foliageTForm[2] * W / (s.foliageForm[2] * kMenuNarrowestScreen / 1024.0f);
+    const int levels = elements->levels > 1 ? scene::FilterLevels(std::fabs(texelsPerPixel)) + 1 : 1;
+    const int pad = int(std::ceil(std::max(std::fabs(s.foliageTNoise[0]) * W, std::fabs(s.foliageTNoise[1]) * H))) +
+                    (1 << levels) + kMaskPad;
+    const float du = s.foliageTForm[2] / float(across), dv = s.foliageTForm[3] / float(down);
+    foliageShown.assign(size_t(across) * size_t(down), 1);
+    for (int j = 0; j < down; ++j)
+        for (int i = 0; i < across; ++i)
+        {
+            const float x0 = (s.foliageTForm[0] + float(i) * du) * W, x1 = x0 + du * W;
+            const float y0 = (s.foliageTForm[1] + float(j) * dv) * H, y1 = y0 + dv * H;
+            foliageShown[size_t(j) * size_t(across) + size_t(i)] =
+                scene::AlphaSpanOver(elementsAlpha, elementsWidth, elementsHeight, std::min(x0, x1), std::min(y0, y1),
+                                     std::max(x0, x1), std::max(y0, y1), pad)
+                    .highest > 0;
+        }
+}
+
+// Writes the foliage's parts that can show as quads; returns their count. A cell is
+// drawn as two triangles split from its top-left corner to its bottom-right, each
+// mapping the picture by its own corners: a part above that diagonal takes the upper
+// triangle's mapping, one below the lower's, one on it is split along it (a triangle
+// written as a quad whose last two corners meet). The parts tile the cell along the same
+// lines, so they show the pixels the whole cell shows.
+size_t CBackgroundMainMenu::WriteFoliageQuads(CVertex* out) const
+{
+    const int columns = settings.foliageCells[0], rows = settings.foliageCells[1];
+    const int across = columns * kFoliageSplit;
+    size_t quads = 0;
+    for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < columns && size_t(j * columns + i) < cells.size(); ++i)
+        {
+            CVertex q[4];
+            uint16_t unused[6];
+            cells[size_t(j * columns + i)]->WriteQuad(q, unused, 0);
+            // The grid point a/split across and b/split down, mapped as the upper triangle
+            // (q0 + (q1 - q0) a + (q2 - q1) b) or the lower (q0 + (q2 - q3) a + (q3 - q0) b).
+            auto at = [&](int a, int b, bool upper) {
+                const float fa = float(a) / kFoliageSplit, fb = float(b) / kFoliageSplit;
+                const CVertex &ea0 = upper ? q[0] : q[3], &ea1 = upper ? q[1] : q[2];
+                const CVertex &eb0 = upper ? q[1] : q[0], &eb1 = upper ? q[2] : q[3];
+                CVertex v = q[0];
+                v.x = a == kFoliageSplit ? q[1].x : q[0].x + (q[1].x - q[0].x) * fa;
+                v.y = b == kFoliageSplit ? q[3].y : q[0].y + (q[3].y - q[0].y) * fb;
+                v.u = q[0].u + (ea1.u - ea0.u) * fa + (eb1.u - eb0.u) * fb;
+                v.v = q[0].v + (ea1.v - ea0.v) * fa + (eb1.v - eb0.v) * fb;
+                v.u2 = q[0].u2 + (ea1.u2 - ea0.u2) * fa + (eb1.u2 - eb0.u2) * fb;
+                v.v2 = q[0].v2 + (ea1.v2 - ea0.v2) * fa + (eb1.v2 - eb0.v2) * fb;
+                return v;
+            };
+            auto shown = [&](int a, int b) {
+                const size_t part = size_t(j * kFoliageSplit + b) * size_t(across) + size_t(i * kFoliageSplit + a);
+                return part >= foliageShown.size() || foliageShown[part] != 0;
+            };
+            bool whole = true;
+            for (int b = 0; b < kFoliageSplit; ++b)
+                for (int a = 0; a < kFoliageSplit; ++a)
+                    whole = whole && shown(a, b);
+            if (whole) // the cell as it is
+            {
+                std::copy_n(q, 4, out + 4 * quads++);
+                continue;
+            }
+            // Row by row: runs of parts that show below the diagonal and above it, each
+            // one quad under its triangle's mapping, and the part on the diagonal.
+            auto run = [&](int from, int to, int b, bool upper) {
+                for (int a = from; a < to;)
+                {
+                    if (!shown(a, b))
+                    {
+                        ++a;
+                        continue;
+                    }
+                    int end = a + 1;
+                    while (end < to && shown(end, b))
+                        ++end;
+                    const CVertex quad[4] = {at(a, b, upper), at(end, b, upper), at(end, b + 1, upper),
+                                             at(a, b + 1, upper)};
+                    std::copy_n(quad, 4, out + 4 * quads++);
+                    a = end;
+                }
+            };
+            for (int b = 0; b < kFoliageSplit; ++b)
+            {
+                run(0, b, b, false);
+                if (shown(b, b))
+                {
+                    const CVertex tl = at(b, b, true), tr = at(b + 1, b, true), br = at(b + 1, b + 1, true);
+                    const CVertex tl2 = at(b, b, false), br2 = at(b + 1, b + 1, false), bl = at(b, b + 1, false);
+                    const CVertex upperPart[4] = {tl, tr, br, br}, lowerPart[4] = {tl2, br2, bl, bl};
+                    std::copy_n(upperPart, 4, out + 4 * quads++);
+                    std::copy_n(lowerPart, 4, out + 4 * quads++);
+                }
+                run(b + 1, kFoliageSplit, b, true);
+            }
+        }
+    return quads;
+}
+
+// The parts of a decoration (centred, y up) it paints over entirely wherever it sways:
+// its grid's cells where every texel a sample can read is opaque, less the sway. The
+// sky and the painting under them cannot show.
+void CBackgroundMainMenu::FindDecorationCore(int i)
+{
+    const MainMenuSettings& s = settings;
+    const float* t = s.spriteT[i];
+    const float aw = float(elementsWidth), ah = float(elementsHeight);
+    const float l = t[0] * aw, tp = t[1] * ah, r = t[2] * aw, b = t[3] * ah;
+    const float width = s.spriteSize[i][0], height = s.spriteSize[i][1];
+    if (!(width > 0.0f) || !(height > 0.0f) || r == l || b == tp)
+        return;
+    const float texelsPerPixel = std::fabs(r - l) / (width * kMenuNarrowestScreen / 1024.0f);
+    const int levels = elements->levels > 1 ? scene::FilterLevels(texelsPerPixel) + 1 : 1;
+    const int pad = (1 << levels) + kMaskPad;
+    std::vector<uint8_t> marks(size_t(kSpriteCells) * kSpriteCells);
+    for (int j = 0; j < kSpriteCells; ++j)
+        for (int k = 0; k < kSpriteCells; ++k)
+        {
+            const float x0 = l + (r - l) * float(k) / kSpriteCells, x1 = l + (r - l) * float(k + 1) / kSpriteCells;
+            const float y0 = tp + (b - tp) * float(j) / kSpriteCells, y1 = tp + (b - tp) * float(j + 1) / kSpriteCells;
+            marks[size_t(j) * kSpriteCells + size_t(k)] =
+                scene::AlphaSpanOver(elementsAlpha, elementsWidth, elementsHeight, std::min(x0, x1), std::min(y0, y1),
+                                     std::max(x0, x1), std::max(y0, y1), pad)
+                    .lowest == 255;
+        }
+    // A swinging one's lower edge moves by up to one and a half times its displacement.
+    const float swayX = i == kSpriteMap ? 1.5f * std::fabs(s.mapDisp[0]) : 0.0f;
+    const float swayY = i == kSpriteMap ? 1.5f * std::fabs(s.mapDisp[1]) + 1.0f : 0.0f;
+    const float left = s.spritePos[i][0] - width / 2 + kPieceOffsetX, top = s.spritePos[i][1] + height / 2 + kPieceOffsetY;
+    const float cw = width / kSpriteCells, ch = height / kSpriteCells;
+    for (const scene::TexelRect& c : scene::MergeCells(marks, kSpriteCells, kSpriteCells))
+    {
+        const CScreenRect core{left + float(c.x0) * cw + swayX, top - float(c.y0) * ch - swayY,
+                               left + float(c.x1) * cw - swayX, top - float(c.y1) * ch + swayY};
+        if (core.left < core.right && core.bottom < core.top)
+            decorationCores.push_back(core);
+    }
 }
 
 // The decorations' cells that can show: a grid over each still one; the swinging ones
@@ -209,12 +373,15 @@ void CBackgroundMainMenu::BuildCellPieces()
         return;
     const MainMenuSettings& s = settings;
     const float skyLeft = s.skyPos[0] + kPieceOffsetX, skyTop = s.skyPos[1] + kPieceOffsetY;
+    // The decorations drawn over the sky and the painting hide them as the forms do.
+    std::vector<CScreenRect> hidden = covered;
+    hidden.insert(hidden.end(), decorationCores.begin(), decorationCores.end());
     skyPieces = CellPieces(skyMarks, kSkyColumns, kSkyRows,
-                           CScreenRect{skyLeft, skyTop, skyLeft + s.skySize[0], skyTop - s.skySize[1]}, covered);
+                           CScreenRect{skyLeft, skyTop, skyLeft + s.skySize[0], skyTop - s.skySize[1]}, hidden);
     backPieces = CellPieces(backMarks, kBackColumns, kBackRows,
                             CScreenRect{kPieceOffsetX - 512.0f, kPieceOffsetY + 384.0f, kPieceOffsetX + 512.0f,
                                         kPieceOffsetY - 384.0f},
-                            covered);
+                            hidden);
     for (size_t i = 0; i < decorationMarks.size() && i < decorationPieces.size(); ++i)
         if (!decorationMarks[i].empty())
         {
@@ -309,6 +476,12 @@ void CBackgroundMainMenu::GivePieces()
     for (size_t i = 0; i < decorations.size() && i < decorationPieces.size(); ++i)
         if (decorations[i].IsValid())
             decorations[i]->pieces = use ? decorationPieces[i] : std::vector<CPiece>();
+    // The foliage in parts is drawn with the sky and the leaves: the list keeps its
+    // cells hidden meanwhile.
+    const int32_t cellsShown = FoliageInParts() ? 0 : 1;
+    for (const CRefPtr<CSpriteShape>& cell : cells)
+        if (cell.IsValid() && cell->visible != cellsShown && spriteList.IsValid())
+            spriteList->SetVisible(cell, cellsShown);
     if (front.IsValid())
     {
         // No cell shown leaves a grid of empty cells: nothing of it is drawn.

@@ -1,5 +1,6 @@
 #include "render/SpriteList.h"
 
+#include "render/QuadCut.h"
 #include "render/SharedBuffers.h"
 
 #include <algorithm>
@@ -323,9 +324,11 @@ bool CSpriteList::DrawRun(const SetStates& setStates)
         CVertex quad[4];
         uint16_t indices[6];
         shape->WriteQuad(quad, indices, 0);
-        if (shape->pieces.empty())
+        auto cut = std::find_if(m_cuts.begin(), m_cuts.end(), [&](const auto& c) { return c.first == shape; });
+        const std::vector<CPiece>& pieces = cut != m_cuts.end() ? cut->second : shape->pieces;
+        if (pieces.empty())
             shape->AppendPieces(quad, m_quads);
-        for (const CPiece& piece : shape->pieces)
+        for (const CPiece& piece : pieces)
         {
             CVertex part[4];
             CutQuadPiece(quad, piece, part);
@@ -405,6 +408,7 @@ void CSpriteList::DrawBlended(int layer)
     dev.SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
     dev.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
     SetStageStates(dev);
+    FindCuts(layer);
 
     // One walk per z-order level, from the highest down; each walk notes the
     // next lower level it passed.
@@ -467,6 +471,76 @@ void CSpriteList::DrawBlended(int layer)
         level = nextLevel;
     }
     m_run.clear();
+    m_cuts.clear();
     dev.SetRenderState(D3DRS_ZWRITEENABLE, savedZWrite);
     dev.SetRenderState(D3DRS_ZFUNC, savedZFunc);
+}
+
+namespace {
+
+// A shape drawn later in the blended pass that paints its opaque rectangle over.
+struct Cover
+{
+    CScreenRect rect;
+    float nearest, farthest; // its quad's depths
+    int32_t depthTest, zWrite;
+};
+
+// Whether the cover's pixels are those it paints whether `s`'s were drawn under it or
+// not: with less-or-equal depth testing, a cover that is tested lies no farther than
+// `s`, tested itself (so where `s` was hidden the cover meets the same depth), and
+// when `s` writes depth the cover writes its own over it.
+bool PaintsOver(const Cover& c, const CSpriteShape& s, float nearest, DWORD zFunc)
+{
+    if (s.zWrite && !c.zWrite)
+        return false;
+    return !c.depthTest || (s.depthTest && zFunc == D3DCMP_LESSEQUAL && c.farthest <= nearest);
+}
+
+// An upright quad whose frame maps the picture as a rectangle: its pieces show what the
+// whole quad shows.
+bool CuttableQuad(const CSpriteShape& s, const CVertex (&q)[4])
+{
+    if (!s.pieces.empty() || !s.pieceCells.empty() || s.FrameCount() == 0)
+        return false;
+    const int32_t frame = s.currentFrame >= 0 && s.currentFrame < s.FrameCount() ? s.currentFrame : 0;
+    const CUV* uv = &s.frames[size_t(frame) * 4];
+    return q[0].y == q[1].y && q[2].y == q[3].y && q[0].x == q[3].x && q[1].x == q[2].x && q[0].x < q[1].x &&
+           q[3].y < q[0].y && uv[0].u == uv[3].u && uv[1].u == uv[2].u && uv[0].v == uv[1].v && uv[2].v == uv[3].v;
+}
+
+} // namespace
+
+void CSpriteList::FindCuts(int layer)
+{
+    m_cuts.clear();
+    std::vector<const CSpriteShape*> order; // as the pass draws: z-order from the highest, then the list's order
+    for (const CRefPtr<CSpriteShape>& shape : visibleList)
+        if (shape->visible && shape->blended && shape->layer == layer)
+            order.push_back(shape.Get());
+    std::stable_sort(order.begin(), order.end(),
+                     [](const CSpriteShape* a, const CSpriteShape* b) { return a->zOrder > b->zOrder; });
+    const DWORD zFunc = CurrentRenderState(*device, D3DRS_ZFUNC);
+    std::vector<Cover> covers;
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+    {
+        const CSpriteShape& s = **it;
+        CVertex q[4];
+        uint16_t indices[6];
+        s.WriteQuad(q, indices, 0);
+        const float nearest = std::min({q[0].z, q[1].z, q[2].z, q[3].z});
+        if (!covers.empty() && CuttableQuad(s, q))
+        {
+            std::vector<CScreenRect> holes;
+            for (const Cover& c : covers)
+                if (PaintsOver(c, s, nearest, zFunc))
+                    holes.push_back(c.rect);
+            std::vector<CPiece> pieces = PiecesAround(CScreenRect{q[0].x, q[0].y, q[1].x, q[3].y}, holes);
+            if (!pieces.empty())
+                m_cuts.emplace_back(&s, std::move(pieces));
+        }
+        CScreenRect rect;
+        if (OpaqueRectOf(s, rect))
+            covers.push_back(Cover{rect, nearest, std::max({q[0].z, q[1].z, q[2].z, q[3].z}), s.depthTest, s.zWrite});
+    }
 }

@@ -13,6 +13,7 @@
 #include "render/VertexBuffer.h"
 
 #include <list>
+#include <utility>
 #include <vector>
 
 class CSpriteList
@@ -67,6 +68,11 @@ private:
     template <class SetStates>
     bool DrawRun(const SetStates& setStates);
 
+    // The blended pass's cuts: each shape drawn in pieces around the opaque rectangles of
+    // the shapes drawn after it that paint over it whatever it drew there.
+    void FindCuts(int layer);
+
     std::vector<CSpriteShape*> m_run;
+    std::vector<std::pair<const CSpriteShape*, std::vector<CPiece>>> m_cuts;
     std::vector<CVertex> m_quads; // the run's quads as drawn
 };

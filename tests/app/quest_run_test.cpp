@@ -1458,8 +1458,8 @@ TEST(QuestRun, ThePanelsPopsSparkleBurstAndExtraLifeShowOverTheirForms)
 }
 
 // An award in the Hall of Trophies flies onto its place trailing sparks and lands with
-// a spinning sparkle, both over the hall: the hall's wall paints the whole screen, and
-// each effect's draws come after it and change pixels.
+// a spinning sparkle, both over the hall: each effect's draws come after the hall's
+// wall and change pixels.
 TEST(QuestRun, TheTrophyAwardsTrailAndSparkleShowOverTheHall)
 {
     GameHarness h;
@@ -1492,13 +1492,14 @@ TEST(QuestRun, TheTrophyAwardsTrailAndSparkleShowOverTheHall)
         const std::vector<GameHarness::Draw>& draws = h.draws[script.Shot(shot)];
         const std::string& file = texture->fileName;
         const std::string picture = file.substr(file.find_last_of("/\\") + 1);
+        // The wall's picture, drawn around the icons on it that paint their part over.
         size_t wall = draws.size();
         for (size_t i = 0; i < draws.size(); ++i)
-            wall = draws[i].screens >= 0.99 ? i : wall;
+            wall = draws[i].pictures.rfind("Trophies.jpg", 0) == 0 ? i : wall;
         uint64_t changed = 0;
         for (size_t i = wall + 1; wall < draws.size() && i < draws.size(); ++i)
             changed += draws[i].pictures.rfind(picture, 0) == 0 ? draws[i].changed : 0;
-        EXPECT_LT(wall, draws.size()) << shot << ": the hall paints the whole screen";
+        EXPECT_LT(wall, draws.size()) << shot << ": the hall's wall is drawn";
         return changed;
     };
     EXPECT_GE(shownOverTheHall("award_trail.png", trail), 100u) << "the trail";
