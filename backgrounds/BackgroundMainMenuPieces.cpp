@@ -38,14 +38,43 @@ const int kPictureTile = 8;
 // Pieces covering more of a frame than this are not worth their extra triangles.
 const float kWorthCutting = 0.85f;
 
-// Whether a rectangle (centred, y up) lies inside one of the covered ones, a pixel's
-// width in from their edges.
+// Whether a rectangle (centred, y up) lies inside the covered ones, a pixel's width in
+// from their edges: inside one, or cut by their edges into parts that each lie inside one
+// (a decoration's opaque part comes as several rectangles side by side).
 bool Covered(const std::vector<CScreenRect>& covered, float left, float top, float right, float bottom)
 {
-    for (const CScreenRect& r : covered)
-        if (left >= r.left + 1.0f && right <= r.right - 1.0f && top <= r.top - 1.0f && bottom >= r.bottom + 1.0f)
+    std::vector<float> xs{left, right}, ys{bottom, top};
+    for (const CScreenRect& c : covered)
+    {
+        const CScreenRect r{c.left + 1.0f, c.top - 1.0f, c.right - 1.0f, c.bottom + 1.0f};
+        if (left >= r.left && right <= r.right && top <= r.top && bottom >= r.bottom)
             return true;
-    return false;
+        if (r.left >= right || r.right <= left || r.bottom >= top || r.top <= bottom)
+            continue;
+        for (float x : {r.left, r.right})
+            if (x > left && x < right)
+                xs.push_back(x);
+        for (float y : {r.bottom, r.top})
+            if (y > bottom && y < top)
+                ys.push_back(y);
+    }
+    if (xs.size() == 2 && ys.size() == 2)
+        return false;
+    std::sort(xs.begin(), xs.end());
+    std::sort(ys.begin(), ys.end());
+    for (size_t i = 0; i + 1 < xs.size(); ++i)
+        for (size_t j = 0; j + 1 < ys.size(); ++j)
+        {
+            const float x = (xs[i] + xs[i + 1]) / 2, y = (ys[j] + ys[j + 1]) / 2;
+            if (xs[i] == xs[i + 1] || ys[j] == ys[j + 1])
+                continue;
+            const bool inside = std::any_of(covered.begin(), covered.end(), [&](const CScreenRect& c) {
+                return x > c.left + 1.0f && x < c.right - 1.0f && y > c.bottom + 1.0f && y < c.top - 1.0f;
+            });
+            if (!inside)
+                return false;
+        }
+    return true;
 }
 
 // The marked cells of a grid laid over the rectangle `area` (y up), less what the covered
@@ -266,12 +295,17 @@ void CBackgroundMainMenu::FindDecorationCore(int i)
     const float swayY = i == kSpriteMap ? 1.5f * std::fabs(s.mapDisp[1]) + 1.0f : 0.0f;
     const float left = s.spritePos[i][0] - width / 2 + kPieceOffsetX, top = s.spritePos[i][1] + height / 2 + kPieceOffsetY;
     const float cw = width / kSpriteCells, ch = height / kSpriteCells;
+    // The covered check keeps a unit in from a rectangle's edges, for a form's; a core's
+    // cells already hold the filter's reach, so each is laid a unit out (and those side by
+    // side meet).
+    const float out = 1.0f;
     for (const scene::TexelRect& c : scene::MergeCells(marks, kSpriteCells, kSpriteCells))
     {
-        const CScreenRect core{left + float(c.x0) * cw + swayX, top - float(c.y0) * ch - swayY,
-                               left + float(c.x1) * cw - swayX, top - float(c.y1) * ch + swayY};
+        const CScreenRect core{left + float(c.x0) * cw + swayX - out, top - float(c.y0) * ch - swayY + out,
+                               left + float(c.x1) * cw - swayX + out, top - float(c.y1) * ch + swayY - out};
         if (core.left < core.right && core.bottom < core.top)
             decorationCores.push_back(core);
+
     }
 }
 

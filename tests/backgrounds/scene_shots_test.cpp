@@ -338,6 +338,20 @@ TEST_F(SceneShotsTest, MainMenuInPiecesShowsWhatTheWholeQuadsShow)
     EXPECT_LT(area(menu.BackPieces()), open - 0.15f);
     menu.SetCovered({});
     EXPECT_FLOAT_EQ(area(menu.BackPieces()), open);
+
+    // The stone face paints its middle over entirely, whatever the rest does: neither the
+    // painting nor the sky is fed there.
+    const MainMenuSettings& s = menu.settings;
+    const float fx = s.spritePos[CBackgroundMainMenu::kSpriteFace][0], fy = s.spritePos[CBackgroundMainMenu::kSpriteFace][1];
+    auto holds = [&](const CPiece& p, float left, float top, float width, float height) {
+        const float x0 = left + p.left * width, x1 = left + p.right * width;
+        const float y0 = top - p.top * height, y1 = top - p.bottom * height;
+        return x0 < fx + 8.0f && x1 > fx - 8.0f && y1 < fy + 8.0f && y0 > fy - 8.0f;
+    };
+    for (const CPiece& p : menu.BackPieces())
+        EXPECT_FALSE(holds(p, -512.5f, 384.5f, 1024.0f, 768.0f)) << "painting";
+    for (const CPiece& p : menu.SkyPieces())
+        EXPECT_FALSE(holds(p, s.skyPos[0] - 0.5f, s.skyPos[1] + 0.5f, s.skySize[0], s.skySize[1])) << "sky";
 }
 
 // The turning flare rays drawn as the cells of their picture that can show give the
