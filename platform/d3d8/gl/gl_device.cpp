@@ -27,41 +27,13 @@
 #include "platform/d3d8/gl/gl_opening.h"
 #include "platform/d3d8/gl/gl_renewal.h"
 #include "platform/d3d8/gl/gl_state_cache.h"
+#include "platform/d3d8/gl/gl_switches.h"
 #include "platform/d3d8/gl/gl_texture.h"
 #include "platform/win32/api.h"
 #include "platform/win32/sdl_window.h"
 
 namespace d3d8impl {
 namespace {
-
-bool g_presentPacing = true;
-bool PresentPacingOn()
-{
-    return g_presentPacing;
-}
-
-// A picture read from a file that nothing used for this many presents, and a kept copy
-// not put back for as long, let their memory go: a picture goes back to its file, read
-// again at its next use. About five seconds at 60 frames a second: long enough that what
-// a level draws now and then (a bonus's burst, a hint, a message's box) stays in the
-// driver and a kept copy of a screen paused for a moment stays, short enough that the
-// pictures of the screens passed on the way (the start-up pictures at the menu, the
-// shop's and the map's in a level) and the copies of screens left go within seconds. A
-// shorter wait would decode pictures drawn every few seconds over and over; counting
-// presents, not time, keeps scripted runs (whose clock does not wait) the same each time.
-constexpr uint64_t kIdlePresents = 300;
-uint64_t g_idlePresents = kIdlePresents;
-
-// Whether the device keeps frames' pixels (the opening held and put back, still pictures
-// put back, layers composed in one pass): PLATFORM_FRAME_KEEPING=0 starts with it off.
-bool& FrameKeepingSwitch()
-{
-    static bool on = [] {
-        const char* value = std::getenv("PLATFORM_FRAME_KEEPING");
-        return !(value && std::strcmp(value, "0") == 0);
-    }();
-    return on;
-}
 
 class GLDevice : public RefCounted<IDirect3DDevice8>
 {
@@ -206,13 +178,13 @@ public:
         // A release takes the texture off the list: go over a copy.
         const std::vector<GLTexture*> files = m_link->fileTextures;
         for (GLTexture* t : files)
-            t->ReleaseIfIdle(g_idlePresents);
+            t->ReleaseIfIdle(IdlePresents());
     }
 
     // A kept copy gives the driver's memory back inside the heap, as a texture does.
     void ReleaseIdleCopies()
     {
-        const unsigned released = m_backdrop.ReleaseIdle(g_idlePresents);
+        const unsigned released = m_backdrop.ReleaseIdle(IdlePresents());
         m_link->stats.copiesReleased += released;
         m_link->picturesFreed = m_link->picturesFreed || released > 0;
     }
@@ -584,10 +556,10 @@ public:
     // starts afresh.
     void FollowKeepingSwitch()
     {
-        if (m_keeping == FrameKeepingSwitch())
+        if (m_keeping == FrameKeepingOn())
             return;
         BeforePixels();
-        m_keeping = FrameKeepingSwitch();
+        m_keeping = FrameKeepingOn();
         m_opening.Forget();
         m_backdrop.Release();
     }
@@ -954,7 +926,7 @@ private:
     FrameOpening m_opening;
     D3DGAMMARAMP m_gamma;
     bool m_inScene = false;
-    bool m_keeping = FrameKeepingSwitch(); // followed at each draw
+    bool m_keeping = FrameKeepingOn(); // followed at each draw
     int m_subpixels = 16;                   // steps a pixel the rasteriser snaps corners to
     BOOL m_cursorShown = FALSE;
     SDL_Cursor* m_cursor = nullptr;
@@ -990,21 +962,6 @@ bool GetDeviceStatistics(IDirect3DDevice8* device, DeviceStatistics& out)
     if (gld)
         out = gld->Statistics();
     return gld != nullptr;
-}
-
-void SetPresentPacing(bool on)
-{
-    d3d8impl::g_presentPacing = on;
-}
-
-void SetIdlePresents(uint64_t presents)
-{
-    d3d8impl::g_idlePresents = presents ? presents : d3d8impl::kIdlePresents;
-}
-
-void SetFrameKeeping(bool on)
-{
-    d3d8impl::FrameKeepingSwitch() = on;
 }
 
 bool TraceNextFrame(IDirect3DDevice8* device)

@@ -1,0 +1,71 @@
+// The GL device's process-wide switches and the platform calls that set them.
+#include "platform/d3d8/gl/gl_switches.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/d3d8/backend.h"
+
+namespace d3d8impl {
+namespace {
+
+bool g_presentPacing = true;
+
+// A picture read from a file that nothing used for this many presents, and a kept copy
+// not put back for as long, let their memory go: a picture goes back to its file, read
+// again at its next use. About five seconds at 60 frames a second: long enough that what
+// a level draws now and then (a bonus's burst, a hint, a message's box) stays in the
+// driver and a kept copy of a screen paused for a moment stays, short enough that the
+// pictures of the screens passed on the way (the start-up pictures at the menu, the
+// shop's and the map's in a level) and the copies of screens left go within seconds. A
+// shorter wait would decode pictures drawn every few seconds over and over; counting
+// presents, not time, keeps scripted runs (whose clock does not wait) the same each time.
+constexpr uint64_t kIdlePresents = 300;
+uint64_t g_idlePresents = kIdlePresents;
+
+bool& FrameKeepingSwitch()
+{
+    static bool on = [] {
+        const char* value = std::getenv("PLATFORM_FRAME_KEEPING");
+        return !(value && std::strcmp(value, "0") == 0);
+    }();
+    return on;
+}
+
+} // namespace
+
+bool PresentPacingOn()
+{
+    return g_presentPacing;
+}
+
+uint64_t IdlePresents()
+{
+    return g_idlePresents;
+}
+
+bool FrameKeepingOn()
+{
+    return FrameKeepingSwitch();
+}
+
+} // namespace d3d8impl
+
+namespace platform {
+
+void SetPresentPacing(bool on)
+{
+    d3d8impl::g_presentPacing = on;
+}
+
+void SetIdlePresents(uint64_t presents)
+{
+    d3d8impl::g_idlePresents = presents ? presents : d3d8impl::kIdlePresents;
+}
+
+void SetFrameKeeping(bool on)
+{
+    d3d8impl::FrameKeepingSwitch() = on;
+}
+
+} // namespace platform

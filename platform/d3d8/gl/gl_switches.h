@@ -1,0 +1,20 @@
+// Inside the GL backend: the device's process-wide switches, set by the platform's calls
+// (backend.h) and, for frame keeping, by the environment at start.
+#pragma once
+
+#include <cstdint>
+
+namespace d3d8impl {
+
+// Whether a present waits for the display's next refresh (platform::SetPresentPacing).
+bool PresentPacingOn();
+
+// Presents after which a picture read from a file that nothing used, or a kept copy not
+// put back, lets its memory go (platform::SetIdlePresents shortens it in tests).
+uint64_t IdlePresents();
+
+// Whether the device keeps frames' pixels (the opening held and put back, still pictures
+// put back, layers composed in one pass): PLATFORM_FRAME_KEEPING=0 starts with it off.
+bool FrameKeepingOn();
+
+} // namespace d3d8impl
