@@ -1,8 +1,7 @@
 // The driver's state combinations counted, and the context renewed once many are idle.
 #include "platform/d3d8/gl/gl_renewal.h"
 
-#include <cstdlib>
-#include <cstring>
+#include <cstddef>
 
 #include "platform/d3d8/gl/gl_texture.h"
 
@@ -71,15 +70,6 @@ bool DriverStateUse::AtPresent()
     for (const auto& entry : m_lastUse)
         idle += m_presents - entry.second > kIdlePresents ? 1 : 0;
     return idle >= kIdleToRenew;
-}
-
-bool ContextRenewalOn()
-{
-    static const bool on = [] {
-        const char* value = std::getenv("PLATFORM_CONTEXT_RENEWAL");
-        return !(value && std::strcmp(value, "0") == 0);
-    }();
-    return on;
 }
 
 bool RenewContext(SDL_Window* window, SDL_GLContext& context)

@@ -61,10 +61,6 @@ private:
     uint64_t m_presents = 0;
 };
 
-// Whether idle combinations renew the context: PLATFORM_CONTEXT_RENEWAL=0 switches it off
-// (every compiled shader then lives as long as the device).
-bool ContextRenewalOn();
-
 // Makes a fresh context for `window` sharing the objects of `context` (current), then
 // deletes `context`; the fresh one is current and in `context` after. False (the old
 // context still current) when no context can be made. The caller sets up the state it

@@ -23,12 +23,16 @@ bool g_presentPacing = true;
 constexpr uint64_t kIdlePresents = 300;
 uint64_t g_idlePresents = kIdlePresents;
 
+// A switch that is on unless its environment variable is "0".
+bool OnUnlessZero(const char* variable)
+{
+    const char* value = std::getenv(variable);
+    return !(value && std::strcmp(value, "0") == 0);
+}
+
 bool& FrameKeepingSwitch()
 {
-    static bool on = [] {
-        const char* value = std::getenv("PLATFORM_FRAME_KEEPING");
-        return !(value && std::strcmp(value, "0") == 0);
-    }();
+    static bool on = OnUnlessZero("PLATFORM_FRAME_KEEPING");
     return on;
 }
 
@@ -47,6 +51,12 @@ uint64_t IdlePresents()
 bool FrameKeepingOn()
 {
     return FrameKeepingSwitch();
+}
+
+bool ContextRenewalOn()
+{
+    static const bool on = OnUnlessZero("PLATFORM_CONTEXT_RENEWAL");
+    return on;
 }
 
 } // namespace d3d8impl

@@ -17,4 +17,8 @@ uint64_t IdlePresents();
 // put back, layers composed in one pass): PLATFORM_FRAME_KEEPING=0 starts with it off.
 bool FrameKeepingOn();
 
+// Whether idle state combinations renew the context: PLATFORM_CONTEXT_RENEWAL=0 switches
+// it off (every shader the driver compiled then lives as long as the device).
+bool ContextRenewalOn();
+
 } // namespace d3d8impl
