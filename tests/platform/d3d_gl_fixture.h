@@ -179,6 +179,20 @@ protected:
         device->EndScene();
     }
 
+    // The frame drawn so far read back into `pixels`, then presented; its draws' trace
+    // (the frame must have been begun with platform::TraceNextFrame).
+    std::vector<platform::DrawTrace> ReadBackAndPresent(std::vector<uint32_t>& pixels)
+    {
+        EXPECT_TRUE(platform::ReadBackBuffer(device, 0, 0, kSize, kSize, pixels));
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        std::vector<platform::DrawTrace> trace;
+        EXPECT_TRUE(platform::LastFrameTrace(device, trace));
+        return trace;
+    }
+
+    // Whether a draw of a traced frame was put back from a kept copy.
+    static bool Copied(const platform::DrawTrace& draw) { return draw.applied.find("copied") != std::string::npos; }
+
     // `frames` drawn with the device's keeping off (every draw issued as asked): the
     // pictures the kept ones must equal. Keeping starts afresh after them.
     void WithoutKeeping(const std::function<void()>& frames)

@@ -1,5 +1,6 @@
 // Drawing through the OpenGL device and reading the back buffer: vertex colours, blend
 // modes, alpha test, texture addressing and pixel mapping, depth and viewport clears.
+#include <algorithm>
 #include <cmath>
 
 #include "tests/platform/d3d_gl_fixture.h"
@@ -654,11 +655,8 @@ TEST_F(GLDeviceTest, ABackdropDrawnAgainUnchangedIsCopiedWithTheSamePixels)
         device->SetTexture(0, nullptr);
         EXPECT_EQ(D3D_OK, Quad(40, 40, 60, 60, 0, 0xFF00FF00));
         device->SetTexture(0, picture);
-        EXPECT_TRUE(platform::ReadBackBuffer(device, 0, 0, kSize, kSize, pixels));
-        device->Present(nullptr, nullptr, nullptr, nullptr);
-        std::vector<platform::DrawTrace> trace;
-        EXPECT_TRUE(platform::LastFrameTrace(device, trace));
-        return trace.size() == 2 && trace[0].applied.find("copied") != std::string::npos;
+        const std::vector<platform::DrawTrace> trace = ReadBackAndPresent(pixels);
+        return trace.size() == 2 && Copied(trace[0]);
     };
     ClearAll(0xFF000000);
     std::vector<uint32_t> first, again, pieceFirst;
@@ -732,14 +730,8 @@ TEST_F(GLDeviceTest, TwoStillPicturesInAFrameAreBothPutBack)
         EXPECT_EQ(D3D_OK, Quad(0, 0, kSize, kSize, 0, 0xFFFFFFFF, 0.1f, 0.2f, 0.9f, 0.7f));
         EndOpening();
         EXPECT_EQ(D3D_OK, Quad(10, 20, 50, 45, 0, 0xFFC0C0FF, 0.7f, 0.1f, 0.2f, 0.8f));
-        EXPECT_TRUE(platform::ReadBackBuffer(device, 0, 0, kSize, kSize, pixels));
-        device->Present(nullptr, nullptr, nullptr, nullptr);
-        std::vector<platform::DrawTrace> trace;
-        EXPECT_TRUE(platform::LastFrameTrace(device, trace));
-        int copied = 0;
-        for (const platform::DrawTrace& t : trace)
-            copied += t.applied.find("copied") != std::string::npos;
-        return copied;
+        const std::vector<platform::DrawTrace> trace = ReadBackAndPresent(pixels);
+        return static_cast<int>(std::count_if(trace.begin(), trace.end(), Copied));
     };
     ClearAll(0xFF000000);
     std::vector<uint32_t> first, again;
@@ -766,11 +758,8 @@ TEST_F(GLDeviceTest, AKeptCopyNotPutBackForTheWaitGoesAndItsPictureIsKeptAgain)
         device->Present(nullptr, nullptr, nullptr, nullptr);
         EXPECT_EQ(D3D_OK, Quad(0, 0, kSize, kSize, 0, 0xFFFFFFFF, 0.1f, 0.2f, 0.9f, 0.7f));
         EndOpening();
-        EXPECT_TRUE(platform::ReadBackBuffer(device, 0, 0, kSize, kSize, pixels));
-        device->Present(nullptr, nullptr, nullptr, nullptr);
-        std::vector<platform::DrawTrace> trace;
-        EXPECT_TRUE(platform::LastFrameTrace(device, trace));
-        return !trace.empty() && trace[0].applied.find("copied") != std::string::npos;
+        const std::vector<platform::DrawTrace> trace = ReadBackAndPresent(pixels);
+        return !trace.empty() && Copied(trace[0]);
     };
     auto released = [&] {
         platform::DeviceStatistics st;

@@ -299,11 +299,8 @@ TEST_F(GLDeviceTest, APictureReadAgainAfterItsReleaseIsTheSamePictureToWhatWasKe
         device->SetTexture(0, texture);
         EXPECT_EQ(D3D_OK, Quad(0, 0, kSize, kSize, 0, 0xFFFFFFFF));
         EndOpening();
-        EXPECT_TRUE(platform::ReadBackBuffer(device, 0, 0, kSize, kSize, pixels));
-        device->Present(nullptr, nullptr, nullptr, nullptr);
-        std::vector<platform::DrawTrace> trace;
-        EXPECT_TRUE(platform::LastFrameTrace(device, trace));
-        return !trace.empty() && trace[0].applied.find("copied") != std::string::npos;
+        const std::vector<platform::DrawTrace> trace = ReadBackAndPresent(pixels);
+        return !trace.empty() && Copied(trace[0]);
     };
     std::vector<uint32_t> alone;
     WithoutKeeping([&] { EXPECT_FALSE(still(picture, alone)); });
