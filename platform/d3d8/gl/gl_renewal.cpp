@@ -3,31 +3,18 @@
 
 #include <cstddef>
 
+#include "platform/d3d8/gl/gl_hash.h"
 #include "platform/d3d8/gl/gl_texture.h"
 
 namespace d3d8impl {
 namespace {
-
-// FNV-1a, a value at a time.
-struct Hash
-{
-    uint64_t value = 1469598103934665603ull;
-    void Add(uint64_t v)
-    {
-        for (int i = 0; i < 8; ++i, v >>= 8)
-        {
-            value ^= v & 0xff;
-            value *= 1099511628211ull;
-        }
-    }
-};
 
 bool PowerOfTwo(UINT n)
 {
     return n != 0 && (n & (n - 1)) == 0;
 }
 
-void AddStage(Hash& h, const StateTables& s, DWORD stage)
+void AddStage(Fnv1a& h, const StateTables& s, DWORD stage)
 {
     const DWORD* st = s.stage[stage];
     for (DWORD k : {D3DTSS_COLOROP, D3DTSS_COLORARG1, D3DTSS_COLORARG2, D3DTSS_ALPHAOP, D3DTSS_ALPHAARG1,
@@ -47,7 +34,7 @@ void AddStage(Hash& h, const StateTables& s, DWORD stage)
 
 uint64_t DriverStateOf(const StateTables& s, const StateCache::Applied& applied, DriverRoute route, unsigned layers)
 {
-    Hash h;
+    Fnv1a h;
     const DWORD* rs = s.render;
     h.Add(static_cast<uint64_t>(route) << 8 | layers);
     h.Add((applied.depthTest ? 1u : 0u) | (applied.depthWrite ? 2u : 0u) | (applied.alphaTest ? 4u : 0u) |

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/d3d8/gl/gl_hash.h"
 #include "platform/win32/api.h"
 
 namespace d3d8impl {
@@ -42,16 +43,13 @@ bool EveryTexelOpaque(const uint32_t* argb, size_t count)
     return true;
 }
 
-// Tells a picture read again from its file from the one it held before (FNV-1a).
+// Tells a picture read again from its file from the one it held before.
 uint64_t PixelHash(const uint32_t* argb, size_t count)
 {
-    uint64_t hash = 14695981039346656037ull;
+    Fnv1a hash;
     for (size_t i = 0; i < count; ++i)
-    {
-        hash ^= argb[i];
-        hash *= 1099511628211ull;
-    }
-    return hash;
+        hash.Add(argb[i]);
+    return hash.value;
 }
 
 } // namespace
