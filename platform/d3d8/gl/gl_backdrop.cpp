@@ -1,9 +1,12 @@
 // The kept copies of still pictures: textures of the viewport's size behind framebuffer
-// objects, filled from the back buffer and put back with framebuffer blits or with the
-// picture's own triangles sampling them.
+// objects, filled by reading the back buffer and put back with framebuffer blits or with
+// the picture's own triangles sampling them.
 #include "platform/d3d8/gl/gl_backdrop.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "platform/d3d8/gl/gl_geometry.h"
 #include "platform/d3d8/gl/gl_program.h"
@@ -177,12 +180,29 @@ bool BackdropKeeper::Keep(Copy& copy, const SDL_Rect& window)
         }
     }
     copy.usedAt = m_presents;
-    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, copy.framebuffer);
-    gl.glBlitFramebuffer(window.x, window.y, window.x + window.w, window.y + window.h, 0, copy.height, copy.width, 0,
-                         GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    Take(copy, window);
     return true;
+}
+
+// Fills the copy with the window's pixels. The window has no alpha channel and a copy has
+// one, so a blit from the window is no plain copy of memory: the rasteriser would build
+// and keep a whole shader pipeline for it (some megabytes, for a copy taken now and then).
+// Read back, the pixels are converted on the CPU, and turned over into the copy's layout.
+void BackdropKeeper::Take(Copy& copy, const SDL_Rect& window)
+{
+    const size_t row = static_cast<size_t>(window.w);
+    std::vector<uint32_t> pixels(row * static_cast<size_t>(window.h));
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    gl.glReadPixels(window.x, window.y, window.w, window.h, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+    for (size_t top = 0, bottom = static_cast<size_t>(window.h) - 1; top < bottom; ++top, --bottom)
+        std::swap_ranges(pixels.begin() + static_cast<std::ptrdiff_t>(top * row),
+                         pixels.begin() + static_cast<std::ptrdiff_t>((top + 1) * row),
+                         pixels.begin() + static_cast<std::ptrdiff_t>(bottom * row));
+    gl.glBindTexture(GL_TEXTURE_2D, copy.texture);
+    gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, window.w, window.h, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+    gl.glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 unsigned BackdropKeeper::ReleaseIdle(uint64_t idlePresents)

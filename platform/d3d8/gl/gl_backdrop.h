@@ -13,7 +13,8 @@
 // drawn in upright pieces (around the forms over it) by a blit a piece, any other by its
 // own triangles sampling the copy one texel a pixel. The blits are plain copies of
 // memory for the rasteriser (see the copy's layout in the source), far cheaper than
-// sampling a scaled picture. The copy holds the very pixels the draw made.
+// sampling a scaled picture; a copy is taken by reading the window's pixels back. The
+// copy holds the very pixels the draw made.
 #pragma once
 
 #include <SDL.h>
@@ -79,6 +80,7 @@ private:
     };
 
     bool Keep(Copy& copy, const SDL_Rect& window);
+    static void Take(Copy& copy, const SDL_Rect& window);
     void Blit(Copy& copy, const SDL_Rect& pixels);
     static void Free(Copy& copy);
     bool PiecesProgram();

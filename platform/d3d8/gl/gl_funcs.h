@@ -38,6 +38,7 @@ namespace d3d8impl {
     X(glBindTexture, void(GLenum, GLuint))                                     \
     X(glTexImage2D, void(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*)) \
     X(glGetTexImage, void(GLenum, GLint, GLenum, GLenum, void*))                \
+    X(glTexSubImage2D, void(GLenum, GLint, GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, const void*)) \
     X(glTexParameteri, void(GLenum, GLenum, GLint))                            \
     X(glTexEnvi, void(GLenum, GLenum, GLint))                                  \
     X(glPixelStorei, void(GLenum, GLint))                                      \
