@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/d3d8/gl/gl_geometry.h"
 #include "platform/d3d8/gl/gl_program.h"
 
 namespace d3d8impl {
@@ -198,6 +199,16 @@ std::string VertexSource(UINT layers)
     return v + "}\n";
 }
 
+// A pass is a program of its own, built and kept by the driver with its compiled code
+// (about a megabyte): it pays for layers that cover much of the viewport (a scene's dust
+// and rays), not for small ones (a text's shadowed glyph, or one with nothing to show).
+bool WorthAPass(const StateTables& s, D3DPRIMITIVETYPE type, const BYTE* base, size_t stride, const BYTE* indices,
+                bool wide, UINT indicesPerLayer)
+{
+    const double viewport = static_cast<double>(s.viewport.Width) * s.viewport.Height;
+    return CoveredPixels(s, type, base, stride, indices, wide, indicesPerLayer) * 16.0 >= viewport;
+}
+
 } // namespace
 
 LayerComposer::~LayerComposer() = default;
@@ -218,7 +229,8 @@ LayerSplit LayerComposer::Split(const StateTables& s, D3DPRIMITIVETYPE type, con
         while (k < layers && RunLiesOnFirst(base, stride, indices, wide, 3 * perLayer, k))
             ++k;
         if (k == layers)
-            return LayerSplit{layers, 3 * perLayer};
+            return WorthAPass(s, type, base, stride, indices, wide, 3 * perLayer) ? LayerSplit{layers, 3 * perLayer}
+                                                                                    : split;
     }
     return split;
 }

@@ -56,7 +56,8 @@ public:
     // The layers of a triangle list drawn with the states `s`; one layer when the states
     // are not ones a pass can compose (blends other than "over" and "add", stage
     // operations other than select and modulate, depth writes a later layer would fail
-    // against) or no run of triangles repeats.
+    // against), no run of triangles repeats, or a layer covers less than a sixteenth of
+    // the viewport (too little to pay for a pass's program).
     LayerSplit Split(const StateTables& s, D3DPRIMITIVETYPE type, const BYTE* base, size_t stride,
                      const BYTE* indices, bool wide, UINT indexCount) const;
 
