@@ -187,21 +187,29 @@ bool BackdropKeeper::Keep(Copy& copy, const SDL_Rect& window)
 // Fills the copy with the window's pixels. The window has no alpha channel and a copy has
 // one, so a blit from the window is no plain copy of memory: the rasteriser would build
 // and keep a whole shader pipeline for it (some megabytes, for a copy taken now and then).
-// Read back, the pixels are converted on the CPU, and turned over into the copy's layout.
+// Read back, the pixels are converted on the CPU and turned over into the copy's layout,
+// a band of rows at a time (a band's buffer, not a whole window's, is what it costs).
 void BackdropKeeper::Take(Copy& copy, const SDL_Rect& window)
 {
+    constexpr int kBandRows = 32;
     const size_t row = static_cast<size_t>(window.w);
-    std::vector<uint32_t> pixels(row * static_cast<size_t>(window.h));
+    std::vector<uint32_t> band(row * kBandRows);
     gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
     gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    gl.glReadPixels(window.x, window.y, window.w, window.h, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
-    for (size_t top = 0, bottom = static_cast<size_t>(window.h) - 1; top < bottom; ++top, --bottom)
-        std::swap_ranges(pixels.begin() + static_cast<std::ptrdiff_t>(top * row),
-                         pixels.begin() + static_cast<std::ptrdiff_t>((top + 1) * row),
-                         pixels.begin() + static_cast<std::ptrdiff_t>(bottom * row));
-    gl.glBindTexture(GL_TEXTURE_2D, copy.texture);
     gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, window.w, window.h, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+    gl.glBindTexture(GL_TEXTURE_2D, copy.texture);
+    for (int first = 0; first < window.h; first += kBandRows)
+    {
+        const int rows = std::min(kBandRows, window.h - first);
+        gl.glReadPixels(window.x, window.y + first, window.w, rows, GL_BGRA, GL_UNSIGNED_BYTE, band.data());
+        for (int top = 0, bottom = rows - 1; top < bottom; ++top, --bottom)
+            std::swap_ranges(band.begin() + static_cast<std::ptrdiff_t>(top * row),
+                             band.begin() + static_cast<std::ptrdiff_t>((top + 1) * row),
+                             band.begin() + static_cast<std::ptrdiff_t>(bottom * row));
+        // Window row `first` (from the bottom) is the copy's row h - 1 - first.
+        gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, window.h - first - rows, window.w, rows, GL_BGRA,
+                           GL_UNSIGNED_BYTE, band.data());
+    }
     gl.glBindTexture(GL_TEXTURE_2D, 0);
 }
 
