@@ -135,7 +135,7 @@ void SetPresentPacing(bool on);
 
 // GL backend, for tests: after this many frames in a row without it, a picture read from
 // a file gives its driver storage back (read again at its next use) and a kept copy of
-// frames' pixels is let go; 0 restores the device's own wait.
+// frames' pixels is let go; 0 restores the device's own waits.
 void SetIdlePresents(uint64_t presents);
 
 // GL backend: the device keeps frames' pixels to draw less (a frame's still opening put

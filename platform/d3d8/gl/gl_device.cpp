@@ -184,7 +184,7 @@ public:
     // A kept copy gives the driver's memory back inside the heap, as a texture does.
     void ReleaseIdleCopies()
     {
-        const unsigned released = m_backdrop.ReleaseIdle(IdlePresents());
+        const unsigned released = m_backdrop.ReleaseIdle(CopyIdlePresents());
         m_link->stats.copiesReleased += released;
         m_link->picturesFreed = m_link->picturesFreed || released > 0;
     }

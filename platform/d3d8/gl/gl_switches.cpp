@@ -11,17 +11,22 @@ namespace {
 
 bool g_presentPacing = true;
 
-// A picture read from a file that nothing used for this many presents, and a kept copy
-// not put back for as long, let their memory go: a picture goes back to its file, read
-// again at its next use. About five seconds at 60 frames a second: long enough that what
-// a level draws now and then (a bonus's burst, a hint, a message's box) stays in the
-// driver and a kept copy of a screen paused for a moment stays, short enough that the
-// pictures of the screens passed on the way (the start-up pictures at the menu, the
-// shop's and the map's in a level) and the copies of screens left go within seconds. A
-// shorter wait would decode pictures drawn every few seconds over and over; counting
-// presents, not time, keeps scripted runs (whose clock does not wait) the same each time.
+// A picture read from a file that nothing used for this many presents lets its memory
+// go: it goes back to its file, read again at its next use. About five seconds at 60
+// frames a second: long enough that what a level draws now and then (a bonus's burst, a
+// hint, a message's box) stays in the driver, short enough that the pictures of the
+// screens passed on the way (the start-up pictures at the menu, the shop's and the map's
+// in a level) go within seconds. A shorter wait would decode pictures drawn every few
+// seconds over and over; counting presents, not time, keeps scripted runs (whose clock
+// does not wait) the same each time.
 constexpr uint64_t kIdlePresents = 300;
 uint64_t g_idlePresents = kIdlePresents;
+
+// A kept copy not put back for this many presents (under two seconds) goes: taking it
+// again costs one read-back of the window, where a picture is decoded from its file, so
+// the copies of screens left (the menu's, the map's) go before the next screen settles.
+constexpr uint64_t kCopyIdlePresents = 100;
+uint64_t g_copyIdlePresents = kCopyIdlePresents;
 
 // A switch that is on unless its environment variable is "0".
 bool OnUnlessZero(const char* variable)
@@ -48,6 +53,11 @@ uint64_t IdlePresents()
     return g_idlePresents;
 }
 
+uint64_t CopyIdlePresents()
+{
+    return g_copyIdlePresents;
+}
+
 bool FrameKeepingOn()
 {
     return FrameKeepingSwitch();
@@ -71,6 +81,7 @@ void SetPresentPacing(bool on)
 void SetIdlePresents(uint64_t presents)
 {
     d3d8impl::g_idlePresents = presents ? presents : d3d8impl::kIdlePresents;
+    d3d8impl::g_copyIdlePresents = presents ? presents : d3d8impl::kCopyIdlePresents;
 }
 
 void SetFrameKeeping(bool on)

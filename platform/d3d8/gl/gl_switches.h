@@ -9,9 +9,11 @@ namespace d3d8impl {
 // Whether a present waits for the display's next refresh (platform::SetPresentPacing).
 bool PresentPacingOn();
 
-// Presents after which a picture read from a file that nothing used, or a kept copy not
-// put back, lets its memory go (platform::SetIdlePresents shortens it in tests).
+// Presents after which a picture read from a file that nothing used lets its memory go,
+// and after which a kept copy not put back goes (platform::SetIdlePresents sets both in
+// tests).
 uint64_t IdlePresents();
+uint64_t CopyIdlePresents();
 
 // Whether the device keeps frames' pixels (the opening held and put back, still pictures
 // put back, layers composed in one pass): PLATFORM_FRAME_KEEPING=0 starts with it off.
