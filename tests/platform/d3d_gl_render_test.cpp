@@ -441,8 +441,9 @@ TEST_F(GLDeviceTest, LayersInOneDrawMatchTheSameLayersDrawnInTurn)
     device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
     const DWORD colours[4] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFF80FF80, 0xFFFFFFFF};
     // Layer k reads texel k; the left half of the screen sees the mask's clear texel.
+    float half = kSize / 2.0f; // the layers' half width: the whole viewport
     auto layer = [&](int k, GLTestVertex* out) {
-        const float half = kSize / 2.0f, l = -half - 0.5f, r = half - 0.5f, t = half + 0.5f, b = -half + 0.5f;
+        const float l = -half - 0.5f, r = half - 0.5f, t = half + 0.5f, b = -half + 0.5f;
         const float u = (k + 0.5f) / 4.0f;
         const GLTestVertex q[4] = {{l, t, 0, colours[k], u, 0.5f, 0.25f, 0.5f},
                                    {r, t, 0, colours[k], u, 0.5f, 0.75f, 0.5f},
@@ -493,6 +494,25 @@ TEST_F(GLDeviceTest, LayersInOneDrawMatchTheSameLayersDrawnInTurn)
             EXPECT_TRUE(NearRgb(inTurn[i], together[i], 2)) << "pixel " << i;
         EXPECT_FALSE(NearRgb(0x304050, together[0], 8)); // the layers did draw
     }
+
+    // Layers over a sixty-fourth of the viewport are not worth a pass's program: drawn in
+    // turn, as asked.
+    half = kSize / 16.0f;
+    ClearAll(0xFF304050);
+    draw(false);
+    const DWORD inTurn = Pixel(68, 64);
+    ClearAll(0xFF304050);
+    platform::TraceNextFrame(device);
+    device->Present(nullptr, nullptr, nullptr, nullptr);
+    draw(true);
+    const DWORD together = Pixel(68, 64);
+    device->Present(nullptr, nullptr, nullptr, nullptr);
+    std::vector<platform::DrawTrace> trace;
+    ASSERT_TRUE(platform::LastFrameTrace(device, trace));
+    ASSERT_EQ(1u, trace.size());
+    EXPECT_EQ(std::string::npos, trace[0].states.find("layers in one pass")) << trace[0].states;
+    EXPECT_EQ(inTurn, together);
+    EXPECT_NE(0xFF304050u, together); // the layers did draw
     device->SetTexture(0, nullptr);
     device->SetTexture(1, nullptr);
     dust->Release();
@@ -715,6 +735,42 @@ TEST_F(GLDeviceTest, ABackdropDrawnAgainUnchangedIsCopiedWithTheSamePixels)
     EXPECT_EQ(0xFFFF0000u, piece[0]);
     EXPECT_EQ(0xFFFF0000u, piece[size_t(kSize) * (kSize - 1)]);
     EXPECT_NE(0xFFFF0000u, piece[1]);
+    device->SetTexture(0, nullptr);
+    picture->Release();
+}
+
+// A copy is read back from the window a band of rows at a time: a viewport whose height
+// is no whole number of bands, lying off the window's edges, is put back with the pixels
+// it has with keeping off, and the window around it keeps its own.
+TEST_F(GLDeviceTest, AViewportOfAnyHeightIsPutBackWithTheSamePixels)
+{
+    IDirect3DTexture8* picture = ScatteredStillPicture(2654435761u, 8);
+    D3DVIEWPORT8 all{0, 0, kSize, kSize, 0.0f, 1.0f};
+    for (const D3DVIEWPORT8& box : {D3DVIEWPORT8{3, 5, 117, 101, 0.0f, 1.0f}, D3DVIEWPORT8{0, 1, kSize, 33, 0.0f, 1.0f}})
+    {
+        SCOPED_TRACE(box.Height);
+        auto frame = [&](std::vector<uint32_t>& pixels) {
+            platform::TraceNextFrame(device);
+            device->Present(nullptr, nullptr, nullptr, nullptr);
+            device->SetViewport(&box);
+            EXPECT_EQ(D3D_OK, Quad(0, 0, kSize, kSize, 0, 0xFFFFFFFF, 0.1f, 0.2f, 0.9f, 0.7f));
+            EndOpening();
+            device->SetViewport(&all);
+            const std::vector<platform::DrawTrace> trace = ReadBackAndPresent(pixels);
+            return !trace.empty() && Copied(trace[0]);
+        };
+        ClearAll(0xFF302010);
+        std::vector<uint32_t> first, again;
+        WithoutKeeping([&] { EXPECT_FALSE(frame(first)); });
+        EXPECT_FALSE(frame(again));
+        EXPECT_FALSE(frame(again));
+        for (int i = 0; i < 2; ++i)
+        {
+            EXPECT_TRUE(frame(again));
+            EXPECT_EQ(first, again);
+        }
+        EXPECT_EQ(0xFF302010u, again[0]);
+    }
     device->SetTexture(0, nullptr);
     picture->Release();
 }

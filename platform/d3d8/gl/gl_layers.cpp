@@ -201,7 +201,7 @@ std::string VertexSource(UINT layers)
 
 // A pass is a program of its own, built and kept by the driver with its compiled code
 // (about a megabyte): it pays for layers that cover much of the viewport (a scene's dust
-// and rays), not for small ones (a text's shadowed glyph, or one with nothing to show).
+// and rays), not for small ones (a totem's glow, a text's empty glyph).
 bool WorthAPass(const StateTables& s, D3DPRIMITIVETYPE type, const BYTE* base, size_t stride, const BYTE* indices,
                 bool wide, UINT indicesPerLayer)
 {
