@@ -60,6 +60,14 @@ void LogWithFile(const char* text, const char* file)
     LogText("\n");
 }
 
+bool Exists(const std::string& file)
+{
+    FILE* f = crt::fopen(file.c_str(), "rb");
+    if (f)
+        std::fclose(f);
+    return f != nullptr;
+}
+
 // The stream's whole wave file (header, then the data in chunks of 20000 bytes);
 // false on a decoding error, which would leave the data cut short or garbled.
 bool DecodeToWav(HSTREAM stream, std::vector<uint8_t>& wav)
@@ -147,17 +155,16 @@ bool CSoundConversion::Begin()
 {
     if (separate)
     {
-        if (FILE* mark = crt::fopen((converted + "Vol.cfg").c_str(), "rb"))
-        {
-            std::fclose(mark);
+        marked = Exists(converted + "Vol.cfg");
+        if (marked)
             return false;
-        }
     }
     else
     {
         char value[256] = {};
         GetPrivateProfileStringA("Sound", "Converted", "0", value, 255, options.c_str());
-        if (std::strtoll(value, nullptr, 10) == 1)
+        marked = std::strtoll(value, nullptr, 10) == 1;
+        if (marked)
             return false;
     }
 
@@ -181,8 +188,12 @@ bool CSoundConversion::ConvertNext()
         ChopNewline(line);
         if (!line[0])
             continue;
-        std::string source = sounds + line + ".ogg";
         std::string target = converted + line + ".wav";
+        // A start after one that left sounds out converts only those: every wave
+        // file written is whole, so one that is there needs no second decode.
+        if (Exists(target))
+            continue;
+        std::string source = sounds + line + ".ogg";
         if (!ConvertOggToWav(source.c_str(), target.c_str()))
         {
             LogText("Fist time sound convertion error!\n");
@@ -198,7 +209,7 @@ bool CSoundConversion::ConvertNext()
 }
 
 // The mark goes down only when every sound converted and is checked: without it
-// the next start converts the sounds again.
+// the next start converts again the sounds still missing.
 void CSoundConversion::WriteMark()
 {
     if (!failed.empty())
@@ -206,8 +217,8 @@ void CSoundConversion::WriteMark()
         LogText(("Sounds not converted: " + failed + "; they are converted again at the next start\n").c_str());
         return;
     }
-    const bool marked = separate ? CopyFileA((sounds + "Vol.cfg").c_str(), (converted + "Vol.cfg").c_str(), FALSE)
-                                 : WritePrivateProfileStringA("Sound", "Converted", "1", options.c_str());
+    marked = separate ? CopyFileA((sounds + "Vol.cfg").c_str(), (converted + "Vol.cfg").c_str(), FALSE)
+                      : WritePrivateProfileStringA("Sound", "Converted", "1", options.c_str());
     if (!marked)
         LogWithFile("Unable to write the mark of the converted sounds: they are converted again at the next start ",
                     separate ? (converted + "Vol.cfg").c_str() : options.c_str());

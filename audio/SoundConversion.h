@@ -4,8 +4,9 @@
 // A mark then keeps later runs from doing the work again: the [Sound]
 // Converted key of the user's options file when both folders are one, else the
 // copy of "Vol.cfg" in the converted-sound folder. The mark is written only when
-// every sound converted, so a start that could not (a full disk) converts again
-// at the next start.
+// every sound converted, so a start that could not (a full disk, a sound file
+// missing) tries again at the next start; that start converts only the sounds
+// still missing, as every wave file written is whole.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +35,12 @@ public:
     // Once Step has returned false: false when the list could not be read or a sound
     // did not convert (the next start converts again).
     bool AllConverted() const { return result != 0 && failed.empty(); }
+    // Once Step has returned false: the listed names that did not convert,
+    // comma-separated (the next start tries them again); empty when none.
+    const std::string& Unconverted() const { return failed; }
+    // Once Step has returned false: whether the mark of the finished work is down
+    // (found at the start, or written now).
+    bool Marked() const { return marked; }
 
 private:
     bool Begin();
@@ -45,6 +52,7 @@ private:
     std::string converted;
     bool separate = false;
     bool begun = false;
+    bool marked = false;
     std::FILE* list = nullptr;
     std::string failed;  // the sounds that did not convert, for the log
     int32_t result = 1;

@@ -295,6 +295,49 @@ TEST_F(SoundConversion, DiskFullPartWayConvertsAgainWhenThereIsRoom)
     }
 }
 
+// A sound file missing from the install: the others convert, no mark is written, and
+// each later start tries the missing one alone; once it is back the work is marked done.
+TEST_F(SoundConversion, AMissingSoundIsTriedAgainAloneAtEachStart)
+{
+    ASSERT_EQ(CheckWindowsVersion(), 1);
+    for (const char* name : {"Alpha.ogg", "Beta.ogg"})
+        Script(name, 44100, 2, 1000);
+    src_.Write("Ogg.lst", "Alpha\nFlare\nBeta\n");
+    src_.Write("Vol.cfg", "");
+    const std::string options = dst_.File("Options.ini");
+    const auto start = [&] {
+        CSoundConversion conversion(options.c_str(), src_.Folder().c_str(), dst_.Folder().c_str());
+        while (conversion.Step())
+        {
+        }
+        return conversion.Unconverted();
+    };
+    EXPECT_EQ(start(), "Flare");
+    EXPECT_TRUE(dst_.Exists("Alpha.wav"));
+    EXPECT_TRUE(dst_.Exists("Beta.wav"));
+    EXPECT_FALSE(dst_.Exists("Vol.cfg"));
+
+    for (int again = 0; again < 2; ++again)
+    {
+        rec_->Clear();
+        dst_.Write("Alpha.wav", "kept");
+        LogCapture log;
+        EXPECT_EQ(start(), "Flare");
+        ASSERT_EQ(rec_->Count("BASS_StreamCreateFile"), 1) << "start " << again + 2;
+        EXPECT_EQ(rec_->Calls("BASS_StreamCreateFile")[0].text, "Flare.ogg");
+        EXPECT_EQ(dst_.Read("Alpha.wav"), "kept");
+        EXPECT_NE(log.Text().find("Sounds not converted: Flare;"), std::string::npos) << log.Text();
+        EXPECT_FALSE(dst_.Exists("Vol.cfg"));
+    }
+
+    Script("Flare.ogg", 44100, 2, 500);
+    rec_->Clear();
+    EXPECT_EQ(start(), "");
+    EXPECT_EQ(rec_->Count("BASS_StreamCreateFile"), 1);
+    EXPECT_EQ(audiotest::fs::file_size(dst_.File("Flare.wav")), 544u);
+    EXPECT_TRUE(dst_.Exists("Vol.cfg"));
+}
+
 // Start-up spreads the conversion over frames: one sound per step, and the mark
 // only once the list has ended, so a run closed part-way converts again next time.
 TEST_F(SoundConversion, StepsConvertOneSoundEachAndMarkOnlyAtTheEnd)
@@ -314,11 +357,12 @@ TEST_F(SoundConversion, StepsConvertOneSoundEachAndMarkOnlyAtTheEnd)
     }
     EXPECT_FALSE(dst_.Exists("Vol.cfg"));
 
+    // The next start goes on where the last one stopped.
     CSoundConversion whole(options.c_str(), src_.Folder().c_str(), dst_.Folder().c_str());
     int steps = 0;
     while (whole.Step())
         ++steps;
-    EXPECT_EQ(3, steps); // the start, then one per listed sound
+    EXPECT_EQ(2, steps); // the start, then one per sound still to convert
     EXPECT_EQ(1, whole.Result());
     EXPECT_TRUE(dst_.Exists("Beta.wav"));
     EXPECT_TRUE(dst_.Exists("Vol.cfg"));
