@@ -32,9 +32,6 @@ public:
     bool Step();
     // ConvertSoundsFirstRun's result once Step has returned false.
     int32_t Result() const { return result; }
-    // Once Step has returned false: false when the list could not be read or a sound
-    // did not convert (the next start converts again).
-    bool AllConverted() const { return result != 0 && failed.empty(); }
     // Once Step has returned false: the listed names that did not convert,
     // comma-separated (the next start tries them again); empty when none.
     const std::string& Unconverted() const { return failed; }

@@ -158,6 +158,17 @@ std::string NameOf(const char* file)
     return name.substr(0, name.rfind('.'));
 }
 
+// What the player is told when a sound is missing: the bank then plays none at all,
+// while the music goes on.
+std::string NoSoundEffectsText(const std::string& unconverted, const std::string& failedFile)
+{
+    if (!unconverted.empty())
+        return "Some sounds could not be prepared (" + unconverted +
+               "), so the game plays no sound effects this time. The next start tries to prepare them again.";
+    return "The sound file " + failedFile.substr(failedFile.find_last_of("/\\") + 1) +
+           " could not be loaded, so the game plays no sound effects.";
+}
+
 }  // namespace
 
 bool CGame::MakeParticleBuffers()
@@ -300,8 +311,6 @@ LoadingResult CGame::RunInitStep(LoadingStep step)
     case LoadingStep::SoundConversion:
         if (ConvertNextSound())
             return LoadingResult::Again;
-        if (soundConversion && !soundConversion->AllConverted())
-            TellPlayer("The sounds could not be prepared, so some are silent this time. The next start tries again.");
         break;
     case LoadingStep::Sounds:
         LoadSounds();
@@ -698,12 +707,17 @@ void CGame::LoadSounds()
     // Only a bank that has started loads its sounds.
     if (soundConversion)
     {
+        const std::string unconverted = soundConversion->Unconverted();
+        // In the separate folders the converted settings file is the conversion's mark,
+        // missing while a sound is left to convert: the shipped one serves meanwhile.
+        const std::string& settingsFolder = soundConversion->Marked() ? folders.sharedSounds : folders.sounds;
+        soundBank->LoadVolumeConfig((settingsFolder + "Vol.cfg").c_str());
         soundConversion.reset();
-        soundBank->LoadVolumeConfig((folders.sharedSounds + "Vol.cfg").c_str());
         if (soundBank->LoadSounds(folders.sharedSounds.c_str()) != 0)
         {
             soundBank->enabled = 0;
             LogText("Sounds Loading Error!\n");
+            TellPlayer(NoSoundEffectsText(unconverted, soundBank->path));
         }
         soundBank->SetVolume(soundOptions.soundOn ? soundOptions.soundVolume : 0.0f);
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "game_harness.h"
+#include "audio/SoundBank.h"
 #include "platform/d3d8/backend.h"
 #include "game/Game.h"
 #include "field/PlayField.h"
@@ -211,20 +213,69 @@ TEST(Program, TheStartSweepsTemporariesLeftByAKill)
     EXPECT_TRUE(fs::exists(kept));
 }
 
-// A sound that does not convert leaves that run without it: the player is told once,
-// and the next start converts again.
-TEST(Program, SoundsThatCouldNotBePreparedAreToldAndConvertedAgainNextStart)
+// A sound file missing from the install leaves the bank without it, and so every sound
+// effect silent: the player is told that at each start, and each start tries that sound
+// alone again, not the ones prepared before.
+TEST(Program, AMissingSoundIsToldAsTheSilenceItBringsAndTriedAloneAtEachStart)
 {
-    GameHarness h(MirrorGameFolder("mirror_badsound", {}, {{"Data/Sfx/AddLife.ogg", "not a sound"}}));
+    GameHarness h(MirrorGameFolder("mirror_nosound", {"Data/Sfx/Flare.ogg"}));
     h.SetStep(100);
-    const char told[] = "Error!: The sounds could not be prepared";
-    h.CloseWhen([](GameHarness& g) { return g.Game()->flow.State() == kStateMenus; });
+    const std::string told = "Error!: Some sounds could not be prepared (Flare), so the game plays no sound "
+                             "effects this time. The next start tries to prepare them again.";
+    bool soundEffectsOn = true;
+    h.CloseWhen([&](GameHarness& g) {
+        if (g.Game()->flow.State() != kStateMenus)
+            return false;
+        soundEffectsOn = g.Game()->SoundBank()->enabled != 0;
+        return true;
+    });
+    const fs::path prepared = fs::path(h.GameUserFolder()) / "Data" / "Sfx" / "Click.wav";
+    const auto fileId = [&] {
+        struct stat st {};
+        return ::stat(prepared.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    ino_t firstId = 0;
+    for (int start = 1; start <= 2; ++start)
+    {
+        soundEffectsOn = true;
+        EXPECT_EQ(0, h.Run(1000));
+        const std::string log = h.Log();
+        ExpectInOrder(log, {" Firs time sound convertion...\n", "Flare.ogg", " Sounds not converted: Flare;",
+                            " Sounds Loading Error!\n", told});
+        EXPECT_EQ(log.find(told), log.rfind(told)) << "one message box";
+        EXPECT_EQ(log.find("Unable to stream file"), log.rfind("Unable to stream file")) << "Flare alone";
+        EXPECT_FALSE(soundEffectsOn) << "start " << start;
+        if (start == 1)
+            firstId = fileId();
+        ASSERT_NE(ino_t(0), firstId);
+        EXPECT_EQ(firstId, fileId()) << "Click.wav converted again at start " << start;
+    }
+}
+
+// A numbered sound missing leaves its slot a variant short: every other sound plays, with
+// the volumes and pans of the settings file, and there is nothing to tell the player.
+TEST(Program, AMissingNumberedSoundLeavesTheOthersPlayingWithTheirSettings)
+{
+    GameHarness h(MirrorGameFolder("mirror_noterminator7", {"Data/Sfx/Terminator7.ogg"}));
+    h.SetStep(100);
+    bool soundEffectsOn = false;
+    int terminators = 0;
+    float clickVolume = 0.0f;
+    h.CloseWhen([&](GameHarness& g) {
+        if (g.Game()->flow.State() != kStateMenus)
+            return false;
+        const CSoundBank& bank = *g.Game()->SoundBank();
+        soundEffectsOn = bank.enabled != 0;
+        terminators = bank.Terminator->VariantCount();
+        clickVolume = bank.Click->volumes[0];
+        return true;
+    });
     EXPECT_EQ(0, h.Run(1000));
-    const std::string first = h.Log();
-    ExpectInOrder(first, {" Firs time sound convertion...\n", told, " Init stuf..."});
-    EXPECT_EQ(first.find(told), first.rfind(told)) << "one message box";
-    EXPECT_EQ(0, h.Run(1000));
-    ExpectInOrder(h.Log(), {" Firs time sound convertion...\n", told});
+    EXPECT_TRUE(soundEffectsOn);
+    EXPECT_EQ(7, terminators);
+    EXPECT_FLOAT_EQ(0.7f, clickVolume) << "Click.wav's volume in Vol.cfg";
+    EXPECT_NE(std::string::npos, h.Log().find(" Sounds not converted: Terminator7;"));
+    EXPECT_EQ(std::string::npos, h.Log().find("Error!:"));
 }
 
 bool FormShown(GameHarness& h, const char* name)
