@@ -134,9 +134,9 @@ CPlayField::~CPlayField()
     gemsBuffer.Reset();
     sandbox.Reset();
     fader.Reset();
-    // The looks go with their tokens; the caps manager may outlive the board.
-    capList.Clear();
+    // Each token holds the caps manager too: its looks go with it, after the board's handle.
     capsManager.Reset();
+    capList.Clear();
     cells.clear();
 }
 

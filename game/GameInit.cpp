@@ -590,7 +590,9 @@ void CGame::MakeSandGlass()
                       screenTextures[kTexSandboxFront], screenTextures[kTexSandboxGlass],
                       screenTextures[kTexScoreFrenzyStar]);
     glass.LoadLayout(SandboxLayoutOf(questLayout));
-    glass.particles = particles[2];
+    // The second particle layer draws before the glass: its dust and the grains that
+    // leave it stay behind the glass and its front frame.
+    glass.particles = particles[1];
     frameModules.sandGlass = board->Sandbox();
 }
 

@@ -236,7 +236,6 @@ void CText::Layout()
         case kAlignRight:
             start = -lineAdvance;
             leftExtent = std::min(leftExtent, start);
-            width = std::max(width, lineAdvance);
             break;
         case kAlignCentre:
             start = -lineAdvance * 0.5f;

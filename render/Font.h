@@ -138,7 +138,9 @@ public:
     float phase;
     float phaseStep;
     float phaseSpeed;
-    // Measured by the layout, in the text's own units (scale included).
+    // Measured by the layout, in the text's own units (scale included): the left
+    // extent reaches left of the origin (right and centred lines), the width right of
+    // it (left and justified lines, half a centred line; a right line ends at it).
     float leftExtent;
     float topExtent;
     float width;

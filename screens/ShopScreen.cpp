@@ -313,11 +313,12 @@ void CShop::Refresh(int show, float rate, int level)
         totems->FadeOutAll(rate);
         totems->ShowShopTotems(rate);
     }
+    // The items in their order: the time upgrade, the sand glass, the gem count.
     SetItemLevel(kShopItemTime, items.levels[kShopItemTime], 1);
-    SetItemLevel(kShopItemGemCount, items.levels[kShopItemGemCount], 1);
-    for (int item : {kShopItemTime, kShopItemGemCount})
-        DimRuleWidgets(item, items.limits[size_t(item)] < 1);
+    DimRuleWidgets(kShopItemTime, items.limits[kShopItemTime] < 1);
     BuildSandGlass(rate);
+    SetItemLevel(kShopItemGemCount, items.levels[kShopItemGemCount], 1);
+    DimRuleWidgets(kShopItemGemCount, items.limits[kShopItemGemCount] < 1);
     // The bonus pictures drop into place as the screen fades in.
     DropBonusPictures(0.0f);
     for (int i = kShopFirstBonusItem; i < kItemCount; ++i)

@@ -391,6 +391,8 @@ TEST(QuestRun, TheSandGlassFillsAndPoursOutInAScoreFrenzy)
     script.Add({"glass nearly full", [](CGame&) { return true; }, [&](GameHarness& g) {
                     CSandHeap& heap = heapOf(*g.Game());
                     filled = heap.mean;
+                    // The glass's dust and grains draw in the layer under the glass.
+                    EXPECT_EQ(g.Game()->Particles(1).Get(), g.Game()->Board()->Sandbox()->particles.Get());
                     heap.AddSand(1.0, 20.0);  // as many more groups would fill it
                 }});
     int frenziesBefore = -1;

@@ -180,7 +180,7 @@ TEST(TextLayout, AlignmentPlacesTheLines)
 {
     struct Case { const char* name; const char* s; int alignment; std::vector<float> xs; float left, width; } cases[] = {
         {"left", "AB", kAlignLeft, {1, 11}, 0, 20},
-        {"right ends at the origin", "ABCDEFGHIJ", kAlignRight, {-99, -89, -79, -69, -59, -49, -39, -29, -19, -9}, -100, 100},
+        {"right ends at the origin", "ABCDEFGHIJ", kAlignRight, {-99, -89, -79, -69, -59, -49, -39, -29, -19, -9}, -100, 0},
         {"centred", "ABCD", kAlignCentre, {-19, -9, 1, 11}, -20, 20},
         {"widest centred line", "AB\nABCD", kAlignCentre, {-9, 1, -19, -9, 1, 11}, -20, 20},
     };
