@@ -1054,6 +1054,25 @@ TEST_F(QuestFlow, ThePreviousLevelsAutosaveRaisesLivesAndBecomesTheFirst)
     EXPECT_EQ(ReadBytes("QuestAS2.sav"), ReadBytes("QuestAS1.sav"));
 }
 
+// The last life lost on the second level: no shop stands before the first, so the shop
+// before this level takes the player back, with the lives of the level before's reload.
+TEST_F(QuestFlow, NoSecondAutosaveSendsTheLastLifeBackToTheFirst)
+{
+    game->LevelParams().flagA = 0;
+    CQuestSave saved;
+    saved.level = 1;
+    saved.lives = 0;
+    saved.resumePoint = CQuestSave::kResumeShop;
+    ASSERT_TRUE(saved.Save(file("QuestAS1.sav").c_str()));
+    const std::string first = ReadBytes("QuestAS1.sav");
+    ASSERT_TRUE(game->Keeper().ReloadAfterLoss(1));
+    EXPECT_EQ(1, game->QuestSave()->level);
+    EXPECT_EQ(3, game->QuestSave()->lives);  // the minimum below level 6
+    EXPECT_EQ(kSubStateLifeLost, game->flow.SubState());
+    EXPECT_EQ(first, ReadBytes("QuestAS1.sav"));
+    EXPECT_FALSE(fs::exists(path("QuestAS2.sav")));
+}
+
 TEST_F(QuestFlow, TheStarAwardsEndStopsTheSandsFallAndGivesTheBoardBack)
 {
     FillBoard();
