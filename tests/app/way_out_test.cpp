@@ -406,10 +406,14 @@ TEST(WayOut, EveryScreenLeftComesBackWhereThePlayerStood)
 {
     GameHarness h;
     h.DrawEvery(16);
+    // The bonus level continued into, as the player sees it.
+    h.SaveFrameWhen([](CGame& g) { return g.PhaseIs(ChallengePhase::Play) && g.flow.StateTimer() > 0.1f; },
+                    "way_out_bonus_resumed.png");
     SaveInShop(h, 4);
-    // The quest tutorial on (every tip seen): bonus levels show their rules first.
+    // The quest tutorial on (every tip seen; a veteran has it off): bonus levels show
+    // their rules first.
     CPlayerSettings settings(kWayOutPlayer);
-    settings.veteran = 1;
+    settings.veteran = 0;
     settings.questTutorial = 1;
     for (int32_t& seen : settings.tipsSeen)
         seen = 1;
@@ -473,6 +477,8 @@ TEST(WayOut, EveryScreenLeftComesBackWhereThePlayerStood)
     for (const Leg& leg : legs)
     {
         SCOPED_TRACE(std::string("left on: ") + leg.screen);
+        const int left = g_leftScore >= 0 ? g_leftScore : score;
+        g_leftScore = -1;
         Standing found;
         QuestScript script(h);
         script.closeTrophies = false;
@@ -486,15 +492,19 @@ TEST(WayOut, EveryScreenLeftComesBackWhereThePlayerStood)
             SCOPED_TRACE(std::string("started again after: ") + before->screen);
             EXPECT_EQ(before->subState, found.subState);
             EXPECT_EQ(before->level, found.level);
-            const int left = g_leftScore >= 0 ? g_leftScore : score;
             if (left >= 0)
+            {
                 EXPECT_EQ(left, found.score) << "the score the player left with";
+            }
         }
         before = &leg;
         score = found.score;
-        g_leftScore = -1;
     }
     const Standing back = ContinueAndLook(h);
     EXPECT_EQ(before->subState, back.subState) << "the bonus level played to its end is not offered again";
     EXPECT_EQ(before->level, back.level);
+    EXPECT_EQ(score, back.score);
+    CQuestSave second;
+    ASSERT_TRUE(second.Load((WayOutFolder(h) / "QuestAS2.sav").string().c_str()));
+    EXPECT_EQ(4, second.level) << "the second autosave keeps the shop before the level won, however often it was left";
 }
