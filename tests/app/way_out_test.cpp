@@ -282,6 +282,18 @@ TEST(WayOut, ACloseOnTheTrophyScreenAfterALevelKeepsItsTrophies)
         crt::SetFileFaults({});
         ASSERT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
     }
+    EXPECT_FALSE(g_stopped.empty()) << "the close writes the trophies and the won level";
+    for (size_t i = 0; i < g_stopped.size(); ++i)
+    {
+        EXPECT_GE(NewestSave(g_stopped[i], h.UserFolder() + "/stopped.sav").LevelToPlay(), 2) << "stopped before step " << i;
+        const auto kept = g_stopped[i].find("Trophies.dat");
+        if (kept == g_stopped[i].end())
+            continue;
+        const std::string scratch = h.UserFolder() + "/stopped.dat";
+        std::ofstream(scratch, std::ios::binary | std::ios::trunc) << kept->second;
+        CTrophies stopped;
+        EXPECT_TRUE(stopped.Load(scratch.c_str())) << "stopped before step " << i;
+    }
     CTrophies trophies;
     ASSERT_TRUE(trophies.Load((WayOutFolder(h) / "Trophies.dat").string().c_str()));
     EXPECT_EQ(2, trophies.levels[CTrophies::kTrophySecondsLeft]);
