@@ -130,7 +130,12 @@ LevelKind CChallengeScreen::Kind() const
 int CChallengeScreen::OpenForLevel()
 {
     int32_t number = 0, tier = 0;
-    switch (GetChallengeForLevel(game.LevelParams().level, number, tier))
+    const int scheduled = GetChallengeForLevel(game.LevelParams().level, number, tier);
+    // What the player had before the bonus level is kept: leaving it before its end
+    // offers it again.
+    if (scheduled >= kScheduleMemory && scheduled <= kScheduleReaction)
+        game.Keeper().ChallengeOpens();
+    switch (scheduled)
     {
     case kScheduleMemory:
         OpenMemory(number, tier);

@@ -79,9 +79,9 @@ int CGame::MenuCommand(int id)
     {
         quest.questMode = kGameModeQuest;
         quest.levelKind = LevelKind::Plain;
-        if (LoadNewestQuestSave())
+        if (keeper.LoadNewestQuestSave())
         {
-            ui->SetLevelDifficultyCaption(questSave->LevelToPlay(), questSave->hardMode);
+            ui->SetLevelDifficultyCaption(QuestSave()->LevelToPlay(), QuestSave()->hardMode);
             ui->FadeOutForm(ui->Form(FormId::MainMenu), 2.0f);
             ui->FadeInForm(ui->Form(FormId::StartQuest), 2.0f);
         }
@@ -143,20 +143,19 @@ int CGame::MenuCommand(int id)
             else
             {
                 ui->FadeOutForm(ui->Form(FormId::StartQuest), 2.0f);
-                DeleteQuestSaves(/*inQuestMode=*/true, /*alsoSecondAutosave=*/true);
+                keeper.DiscardSavedQuest();
                 NewQuestFromMenu(0);
             }
         }
         else if (ui->MessageCode() == kMessageTryHard)
         {
             ui->FadeOutForm(ui->Form(FormId::StartQuest), 2.0f);
-            DeleteQuestSaves(/*inQuestMode=*/true, /*alsoSecondAutosave=*/true);
+            keeper.DiscardSavedQuest();
             NewQuestFromMenu(id == kIdMessageYes ? 1 : 0);
         }
         return kGoOn;
     case kIdContinueQuest:
-        if (questSave)
-            questSave->status = CQuestSave::kStatusUnsaved;
+        keeper.ContinueChosen();
         ui->FadeOutForm(ui->Form(FormId::MainMenu), 2.0f);
         ContinueQuest();
         return kGoOn;
@@ -214,7 +213,7 @@ int CGame::PlayCommand(int id)
         if (board)
             board->SetInputLock(0);
         return kGoOn;
-    case kIdRestartLevel:
+    case kIdPauseMainMenu:
         ui->FadeOutForm(ui->Form(FormId::GameMenu), 2.0f);
         EndTutorial(0);
         ResetLevelFromRecord();
@@ -294,9 +293,7 @@ void CGame::GoToMap()
 {
     if (shop)
         shop->Refresh(0, 2.0f, levelParams.level + 1);
-    UpdateQuestRecord(1);
-    if (questSave)
-        questSave->status = CQuestSave::kStatusUnsaved;
+    keeper.ShopLeft();
     ui->FadeOutForm(ui->Form(FormId::Shop), 2.0f);
     ui->SetLevelPairLabel(levelParams.level + 1, 1);
     ui->FadeInForm(ui->Form(FormId::Map), 2.0f);
@@ -329,7 +326,7 @@ void CGame::CloseTrophies()
     if (trophies)
     {
         trophyScreen.ApplyPending();
-        SaveTrophies();
+        keeper.TrophiesAwarded();
     }
     ShowTrophies(0);
 }

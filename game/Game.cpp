@@ -34,7 +34,6 @@ CGame::CGame(CRefPtr<CRenderer> renderer)
     this->renderer = renderer;
     if (renderer)
         device = renderer->device;
-    questSave = CRefPtr<CQuestSave>(new CQuestSave());
 }
 
 CGame::~CGame()
@@ -58,7 +57,7 @@ CGame::~CGame()
     player.Reset();
     for (int i = 3; i >= 0; --i)
         spriteLists[i].Reset();
-    questSave.Reset();
+    keeper.Release();
     soundBank.Reset();
     music.Reset();
     ui.Reset();

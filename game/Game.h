@@ -29,6 +29,7 @@
 #include "game/GameParts.h"
 #include "game/LevelEndScreen.h"
 #include "game/PlayScreen.h"
+#include "game/QuestKeeper.h"
 #include "game/ShopScreen.h"
 #include "game/Startup.h"
 #include "game/StatisticsScreen.h"
@@ -154,7 +155,8 @@ public:
     int OnRButtonUp(int x, int y, WPARAM keys);
     void SetFps(float value);
     void ToggleFps();
-    // Writes the quest save when a quest is in progress (the window is closing).
+    // The window is closing (the close box, a stop signal, the display lost): the
+    // keeper keeps what the player has won.
     void SaveOnExit();
 
     int SwapPanelTextures(int shopOpening, int keep);
@@ -165,7 +167,6 @@ public:
     void StartLevel(int level);
     void ContinueQuest();
     void RestartLevelFromSave();
-    void UpdateQuestRecord(int withShop);
     void EndTutorial(int showMessage);
     int LevelNumber() const { return levelParams.level; }
     std::string PlayerFolder() const;
@@ -221,32 +222,16 @@ public:
     void CheckExtraLife();
     void ShuffleBoard(float time);
 
-    // Saves (SaveSlots.cpp).
-    // Only the quest mode keeps quest files: with inQuestMode false these touch none.
-    void DeleteQuestSaves(bool inQuestMode, bool alsoSecondAutosave);
-    bool RotateAutosaves(bool inQuestMode);
-    bool CopyAutosave(bool inQuestMode);
-    bool LoadAutosave(int previousLevel);
-    // The quest as its first level began: no shop autosave stands before that level.
-    bool ReloadLevelStart();
+    // Leaving a level and the player's files (SaveSlots.cpp); the quest's progress is
+    // the keeper's (QuestKeeper.h).
+    CQuestKeeper& Keeper() { return keeper; }
+    const CQuestKeeper& Keeper() const { return keeper; }
+    // A life lost: the reloaded record waits under the life-lost box.
     void EnterLifeLost();
-    void KeepRunsOverReload(CQuestSave& record);
     void SaveAndLeaveLevel(int saveOnly);
+    // The pause menu's Main Menu: the level put to rest and the quest saved.
     void ResetLevelFromRecord();
     bool SaveDisplaySettings();
-    void SaveQuestOnLeaving();
-    // The quest's end written at once, in an order a stop at any point leaves whole:
-    // the trophies and the veteran mark, the score, then the quest's files retired.
-    // Runs once a quest; a close on the closing screens finds it done.
-    void RecordQuestEnd();
-    // A level won whose shop has not saved the quest yet (the results, the map, a
-    // bonus level, the shop fading in).
-    bool IsWonLevelUnsaved() const;
-    // Saves the quest at the shop after the level just won, as the shop would.
-    void RecordWonLevel();
-    // The newest of the player's quest saves that loads into the quest record, as
-    // continuing reads them; a damaged or unreadable one is told to the player.
-    bool LoadNewestQuestSave();
     // The player's trophies; a "Trophies.dat" or "Settings.ini" that is there but cannot
     // be read is told to the player.
     void LoadPlayerRecords();
@@ -254,11 +239,6 @@ public:
     void TellPlayer(const std::string& text);
     // Each writes one file of the player's and reports a failure (log and message
     // box); what was not written stays in memory. False on failure.
-    bool SaveQuest(const char* file);
-    bool SavePlayerSettings();
-    bool SaveTrophies();
-    // The trophies with every award still waiting to play on the trophy screen.
-    bool SaveTrophiesEarned();
     bool SaveHighScores();
     bool SaveGameOptions();
     bool SaveSoundOptions();
@@ -336,7 +316,7 @@ public:
     const CHiscoresTable& Hiscores() const { return hiscores; }
     const CRefPtr<CMusic>& Music() const { return music; }
     const CRefPtr<CSoundBank>& SoundBank() const { return soundBank; }
-    const CRefPtr<CQuestSave>& QuestSave() const { return questSave; }
+    const CRefPtr<CQuestSave>& QuestSave() const { return keeper.Record(); }
     const CRefPtr<CPlayerSettings>& Player() const { return player; }
     const CRefPtr<CCapsManager>& Caps() const { return caps; }
     const CRefPtr<CPlayField>& Board() const { return board; }
@@ -375,7 +355,7 @@ public:
     void AdoptForTest(CRefPtr<CLossEffect> module) { lossEffect = std::move(module); }
     void AdoptForTest(CRefPtr<CPlayerSettings> module) { player = std::move(module); }
     void AdoptForTest(CRefPtr<CBackgroundManager> module) { backgrounds = std::move(module); }
-    void AdoptForTest(CRefPtr<CQuestSave> module) { questSave = std::move(module); }
+    void AdoptForTest(CRefPtr<CQuestSave> module) { keeper.AdoptForTest(std::move(module)); }
     void AdoptForTest(CRefPtr<CTrophies> module) { trophies = std::move(module); }
     void AdoptForTest(CRefPtr<CVertexBuffer> module) { particleVertexBuffer = std::move(module); }
     void AdoptForTest(CRefPtr<CIndexBuffer> module) { particleIndexBuffer = std::move(module); }
@@ -448,8 +428,6 @@ private:
     CHiscoresTable hiscores;
     CRefPtr<CMusic> music;
     CRefPtr<CSoundBank> soundBank;
-    CRefPtr<CQuestSave> questSave;
-    CRefPtr<CQuestSave> levelStartRecord;
     CRefPtr<CSpriteList> spriteLists[4];
     CRefPtr<CPlayerSettings> player;
     CRefPtr<CCapsManager> caps;
@@ -470,6 +448,7 @@ private:
     CPlayScreen playScreen{*this};
     CShopScreen shopScreen{*this};
     CLevelEndScreen levelEndScreen{*this};
+    CQuestKeeper keeper{*this};
     // The first run's sound conversion, from the sound bank's start to the sounds' load.
     std::unique_ptr<CSoundConversion> soundConversion;
 

@@ -70,8 +70,8 @@ int CGame::Frame(float elapsed, int render, int minimised)
             winBox->SetVisible(0);
     }
 
-    if (trophies && trophyScreen.Update(step, pointer.mouseX, pointer.mouseY) == 1 && trophies->pending.empty() && player)
-        SaveTrophies();
+    if (trophies && trophyScreen.Update(step, pointer.mouseX, pointer.mouseY) == 1)
+        keeper.TrophiesAwarded();
 
     HandleInterfaceEvents(step);
     // In the menus the picture's front foliage leans aside from the cursor.
@@ -202,8 +202,7 @@ void CGame::UpdateLevelIntro(float step)
             if (playScreen.RecordRefreshHeld())
             {
                 playScreen.HoldRecordRefresh(false);
-                if (questSave)
-                    questSave->status = CQuestSave::kStatusNone;
+                keeper.ResumedPlay();
             }
             if (music)
                 music->RequestTrack(0);
@@ -226,8 +225,11 @@ void CGame::UpdateSpecialIntro(float step)
     {
         flow.Enter(kStatePlaying, kSubStateShop, kPhaseStart);
         playScreen.HoldRecordRefresh(false);
-        if (questSave)
-            questSave->status = CQuestSave::kStatusNone;
+        const bool bonusLevel = QuestSave() && QuestSave()->resumePoint == CQuestSave::kResumeStatistics;
+        keeper.ResumedPlay();
+        // A quest saved before its bonus level plays it first; the shop comes after it.
+        if (bonusLevel && levelEndScreen.ResumeBonusLevel())
+            return;
         if (shop)
             shop->Refresh(1, 2.0f, levelParams.level + 1);
         ui->FadeInForm(ui->Form(FormId::Shop), 2.0f);
@@ -299,8 +301,7 @@ void CGame::LeaveQuestEnd()
         board->ShowPanels(0, 0, 0.0f);
     }
     flow.Enter(kStateMenus, kSubStateNormalPlay, kPhaseStart);
-    if (questSave)
-        questSave->status = CQuestSave::kStatusNone;
+    keeper.BackToMenus();
 }
 
 void CGame::RenderAndPresent()

@@ -420,7 +420,7 @@ void CGame::FinishQuest()
         LogText("Error switching newspaper texture\n");
     flow.Enter(kStateQuestEnd, kSubStateNormalPlay, QuestEndPhase::ShowWin);
     // Written before the win shows: a close or a stop on the closing screens keeps it.
-    RecordQuestEnd();
+    keeper.QuestFinished();
 }
 
 int CGame::SubmitHighScore(int score)

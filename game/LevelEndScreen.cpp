@@ -39,7 +39,7 @@ void CLevelEndScreen::CompleteLevel()
         !player->tipsSeen[TipSeenSlot(TutorialTip::Wrong)] && board && board->WrongMoveCount() > 0)
     {
         player->tipsSeen[TipSeenSlot(TutorialTip::Wrong)] = 1;
-        game.SavePlayerSettings();
+        game.Keeper().SaveSettings();
     }
     if (board)
         board->ClearEvents();
@@ -253,4 +253,20 @@ void CLevelEndScreen::LeaveWonLevel()
         ui->RecreateMapDiffTextures(stage);
     game.NextPhase(game.PhaseIs(AfterLevelPhase::NewspaperShown) ? AfterLevelPhase::CloseNewspaper
                                                                 : AfterLevelPhase::ChooseNextScreen);
+}
+
+bool CLevelEndScreen::ResumeBonusLevel()
+{
+    // The bonus level comes up as after the won level's results: the HUD with the
+    // quest's score over an empty board.
+    const CRefPtr<CInterface>& ui = game.Ui();
+    const CRefPtr<CPlayField>& board = game.Board();
+    if (!ui || !board)
+        return false;
+    game.flow.Enter(kStatePlaying, kSubStateAfterLevel, AfterLevelPhase::HideTitle);
+    board->ClearItems();
+    ui->SetQuestMode(game.quest.questMode);
+    ui->SetCounters(board->Score(), game.quest.lives, 0.0f);
+    ui->FadeInForm(ui->Form(FormId::Quest), 2.0f);
+    return game.ChallengeScreen().OpenForLevel() != 0;
 }

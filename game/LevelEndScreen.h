@@ -32,6 +32,9 @@ public:
     bool IsWaitingAfterLevel() const;
     // The player's click: the quest's end after the last level, else on to the shop.
     void LeaveWonLevel();
+    // A quest continued before the bonus level after its won level opens that bonus
+    // level; false when the level has none.
+    bool ResumeBonusLevel();
 
 private:
     CGame& game;

@@ -1,6 +1,5 @@
 // Level starts: a new quest at level 1, the next level of a running quest, the quest
-// resumed from its record or retried after a lost life, the copy of the game's quest
-// state into the record, and the end of a tutorial.
+// resumed from its record or retried after a lost life, and the end of a tutorial.
 #include "game/Game.h"
 #include "engine/StringIds.h"
 
@@ -69,7 +68,7 @@ int CGame::StartNewQuest(int hard)
     if (player && !player->veteran)
     {
         player->ResetQuestTutorials();
-        SavePlayerSettings();
+        keeper.SaveSettings();
     }
     levelParams.Set(quest.questMode, 1);
     quest.lives = levelParams.flagA ? MaxLives(levelParams) : 3;
@@ -107,11 +106,7 @@ int CGame::StartNewQuest(int hard)
         playScreen.SetClock(levelParams.timeA, kFirstWarning);
         board->StopSandFlow();
     }
-    if (!questSave)
-        questSave = CRefPtr<CQuestSave>(new CQuestSave());
-    UpdateQuestRecord(1);
-    questSave->status = CQuestSave::kStatusNewQuest;
-    levelStartRecord = CRefPtr<CQuestSave>(new CQuestSave(*questSave));
+    keeper.QuestBegins();
     playScreen.RestartRecordRefresh();
     playScreen.HoldRecordRefresh(false);
     board->ResetHintClocks();
@@ -169,8 +164,7 @@ void CGame::StartLevel(int level)
         board->LoadLevel("Totem.lvl");
         ShowTutorialStep(TutorialTip::Totem, 0);
     }
-    if (questSave)
-        questSave->status = CQuestSave::kStatusNone;
+    keeper.LevelBegins();
 }
 
 void CGame::ContinueQuest()
@@ -180,10 +174,13 @@ void CGame::ContinueQuest()
 
 void CGame::ResumeFromRecord(bool retry)
 {
-    if (!questSave || !board)
+    if (!QuestSave() || !board)
         return;
-    const CQuestSave& record = *questSave;
-    const bool inShop = record.resumePoint == CQuestSave::kResumeShop;
+    const CQuestSave& record = *QuestSave();
+    // A quest saved after a won level goes on from the shop after it, or from its bonus
+    // level first: either way the level is behind the player.
+    const bool inShop = record.resumePoint != CQuestSave::kResumeInLevel;
+    const bool bonusLevel = record.resumePoint == CQuestSave::kResumeStatistics;
     if (ui)
         if (CRefPtr<CKMForm> quest = ui->Form(FormId::Quest))
             quest->SetActive(1);
@@ -197,7 +194,7 @@ void CGame::ResumeFromRecord(bool retry)
     else
         flow.Enter(kStateLevelIntro, kSubStateNormalPlay, LevelIntroPhase::ShowTitle);
     if (device)
-        SwapPanelTextures(inShop ? 1 : 0, 0);
+        SwapPanelTextures(inShop && !bonusLevel ? 1 : 0, 0);
     if (caps && !caps->SwitchTextureSet(0))
         LogText("Error switching Caps textures\n");
     quest.levelKind = LevelKind::Plain;
@@ -247,7 +244,7 @@ void CGame::ResumeBoardFill(bool inShop)
     // Resumed in the shop, the next level is laid out from its file. Resumed in
     // a level, the board's tokens fall away quietly, with any totem shield and
     // queued sand, and the next update fills it from the record's grids.
-    board->SetSavedQuest(questSave.Get());
+    board->SetSavedQuest(QuestSave().Get());
     if (inShop)
     {
         playScreen.HoldRecordRefresh(false);
@@ -273,14 +270,16 @@ void CGame::ResumeLevelContent(const CQuestSave& record, bool inShop)
     }
     board->SetGemGoal(GetTotemLevelGoal(level), GetTotemLevelGoal(level));
     board->LoadLevel(LevelFile(level));
+    // The bar counts the level's own gems (its file may ask for other than the usual
+    // goal), as the level's start laid it, with those collected in it.
+    const int total = board->GemsToPlace();
     board->SetGemGoal(record.gemsToPlace, record.gemsToCollect);
     if (board->GemsBuffer())
     {
-        const int goal = GetTotemLevelGoal(level);
-        board->GemsBuffer()->SetTotalCells(goal);
+        board->GemsBuffer()->SetTotalCells(total);
         board->GemsBuffer()->ResetForLevel();
         board->GemsBuffer()->Refresh();
-        for (int i = 0; i < goal - record.gemsToCollect; ++i)
+        for (int i = 0; i < total - record.gemsToCollect; ++i)
             board->GemsBuffer()->AddGem(static_cast<int32_t>(std::floor(RandomUnit() * 7.0f)));
     }
     playScreen.SetClock(record.remainingTime, record.nextWarning);
@@ -292,9 +291,9 @@ void CGame::ResumeLevelContent(const CQuestSave& record, bool inShop)
 void CGame::RestartLevelFromSave()
 {
     // A retry keeps the state and lands in the shop of the level before.
-    if (!questSave || !board)
+    if (!QuestSave() || !board)
         return;
-    if (questSave->resumePoint != CQuestSave::kResumeShop)
+    if (QuestSave()->resumePoint != CQuestSave::kResumeShop)
     {
         // No shop stands before the first level: its retry goes straight back into the
         // level, laid out afresh from its file.
@@ -308,91 +307,6 @@ void CGame::RestartLevelFromSave()
     flow.SetPhase(LifeLostPhase::OpenShop);
     if (device)
         SwapPanelTextures(1, 0);
-}
-
-void CGame::UpdateQuestRecord(int withShop)
-{
-    if (!questSave)
-        questSave = CRefPtr<CQuestSave>(new CQuestSave());
-    CQuestSave& record = *questSave;
-    record.mode = quest.questMode;
-    std::memcpy(&record.questId, quest.questId, sizeof(quest.questId));
-    record.hardMode = board ? board->HardMode() : 0;
-    record.resumePoint = flow.SubState() == kSubStateStatistics ? CQuestSave::kResumeStatistics
-                         : flow.SubState() == kSubStateShop     ? CQuestSave::kResumeShop
-                                                         : CQuestSave::kResumeInLevel;
-    if (board)
-        record.counters.CopyCounters(board->Counters());
-    record.level = levelParams.level;
-    if (quest.questMode == kGameModeQuest)
-    {
-        record.remainingTime = playScreen.RemainingTime();
-        record.nextWarning = playScreen.NextWarning();
-        record.lives = quest.lives;
-    }
-    else
-    {
-        record.remainingTime = 0.0f;
-        record.nextWarning = 0.0f;
-        record.lives = 1;
-    }
-    record.sandLevel = quest.questMode == kGameModeQuest && board && board->Sandbox() && board->Sandbox()->heap
-                           ? static_cast<float>(board->Sandbox()->heap->mean)
-                           : 0.0f;
-    record.sandFall = quest.questMode == kGameModeQuest && board && board->Sandbox() && board->Sandbox()->heap
-                          ? double(board->Sandbox()->heap->drainRate)
-                          : 0.0;
-    record.starCount = questStats.starCount;
-    if (quest.questMode == kGameModeQuest && board)
-    {
-        record.gemsToCollect = board->GemsToCollect();
-        record.gemsToPlace = board->GemsToPlace();
-    }
-    record.adviserTime =
-        board && board->Adviser().active && board->Adviser().remaining > 0.0f ? board->Adviser().remaining : 0.0f;
-    record.totemIndex = quest.questMode == kGameModeQuest && board && board->Totems().m_selectedColour >= 0
-                            ? board->Totems().m_selectedColour
-                            : -1;
-    record.totemShield =
-        quest.questMode == kGameModeQuest && flow.SubState() != kSubStateShop && board && board->Totems().m_shieldMode
-            ? 1
-            : 0;
-    for (CQuestSave::Grid& grid : record.grids)
-        for (auto& row : grid)
-            row.fill(0);
-    if (board && flow.SubState() != kSubStateShop)
-    {
-        for (int r = 0; r < CQuestSave::kGridSize && r < board->Rows(); ++r)
-            for (int c = 0; c < CQuestSave::kGridSize && c < board->Columns(); ++c)
-            {
-                const CRefPtr<CCap>& token = board->Cells()[size_t(r)][size_t(c)];
-                if (!token)
-                {
-                    record.grids[0][size_t(r)][size_t(c)] = CQuestSave::kEmptyCell;
-                    continue;
-                }
-                record.grids[0][size_t(r)][size_t(c)] = token->marked ? -1 - token->colour : token->colour + 1;
-                record.grids[1][size_t(r)][size_t(c)] = token->lockCount;
-                // The bonus a token holds (a gem-carrying token's own gem is in the first
-                // grid) and the token's fixed mark, as the board's restore reads them.
-                if (token->held && !token->marked)
-                {
-                    record.grids[2][size_t(r)][size_t(c)] = HeldBonus(token->held)->kind;
-                    record.grids[3][size_t(r)][size_t(c)] = HeldBonus(token->held)->level;
-                }
-                record.grids[4][size_t(r)][size_t(c)] = token->fixed ? 1 : 0;
-            }
-    }
-    record.livesFromScore = board ? board->GameWord() : 0;
-    record.completedRun = questStats.completedRun;
-    record.noHintRun = questStats.noHintRun;
-    record.wonChallenges = questStats.wonChallenges;
-    if (withShop && quest.questMode == kGameModeQuest && shop)
-    {
-        for (int i = 0; i < CShop::kItemCount; ++i)
-            record.shopValues[size_t(i)] = shop->ItemLevel(i);
-        record.stars = shop->FreeStars();
-    }
 }
 
 void CGame::EndTutorial(int showMessage)

@@ -118,12 +118,12 @@ void CPlayScreen::UpdateLifeLostDelay(float dt)
     {
         field.SetInputLock(0);
         const int previousLevel = !icons && quest.lives <= 0 ? 1 : 0;
-        if (!game.LoadAutosave(previousLevel) && (previousLevel || !game.ReloadLevelStart()))
+        if (!game.Keeper().ReloadAfterLoss(previousLevel))
             game.StartGameOver();
     }
     else if (quest.lives > 0 || icons)
         field.SetInputLock(0);
-    else if (!game.LoadAutosave(1))
+    else if (!game.Keeper().ReloadAfterLoss(1))
         game.StartGameOver();
 }
 
@@ -158,10 +158,7 @@ void CPlayScreen::RefreshQuestRecord(float dt)
     recordRefresh.timer += dt;
     if (recordRefresh.timer < kQuestRecordRefreshInterval || !game.IsPlayQuiet())
         return;
-    const CRefPtr<CQuestSave>& record = game.QuestSave();
-    game.UpdateQuestRecord(record && record->status == CQuestSave::kStatusNone ? 1 : 0);
-    // The record exists now: bringing it up to date makes one when there was none.
-    game.QuestSave()->status = CQuestSave::kStatusUnsaved;
+    game.Keeper().RefreshInPlay();
     recordRefresh.timer = 0.0f;
 }
 
@@ -424,8 +421,7 @@ void CPlayScreen::UpdateLifeLost(float dt)
         flow.EnterSubState(kSubStateShop, kPhaseStart);
         recordRefresh.questJustLoaded = 0;
         flow.SetState(kStatePlaying);
-        if (game.QuestSave())
-            game.QuestSave()->status = CQuestSave::kStatusNone;
+        game.Keeper().LevelBegins();
         // The retry's shop saves nothing: the autosaves already hold this level and the one before.
         if (game.Shop())
             game.Shop()->Refresh(1, 2.0f, game.LevelParams().level + 1);

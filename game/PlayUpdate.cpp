@@ -2,7 +2,7 @@
 // order, the star-award effect, the steps of the sub-states (level complete,
 // statistics, the way to the map and the shop, the next level's intro, the quest
 // left; the play screen runs normal play, the life lost and the game over), the
-// shop's autosave, the save on exit and the tutorial's check of a swap.
+// shop's frame, the save on exit and the tutorial's check of a swap.
 #include "game/Game.h"
 #include "engine/StringIds.h"
 
@@ -278,8 +278,7 @@ void CGame::ReturnToMenus()
     field.HideSandGlass(0.0f);
     field.SetInputLock(0);
     flow.Enter(kStateMenus, kSubStateNormalPlay, kPhaseStart);
-    if (questSave)
-        questSave->status = CQuestSave::kStatusNone;
+    keeper.BackToMenus();
 }
 
 void CGame::UpdateQuestLeft(float dt)
@@ -437,32 +436,5 @@ int CGame::CheckTutorialSwap(int col, int row)
 
 void CGame::SaveOnExit()
 {
-    // What the player has won is kept whatever screen the window closes on: a quest
-    // whose end is not written yet ends now, and a won level is saved at the shop after
-    // it, as the shop would have saved it.
-    if (flow.State() == kStateQuestEnd)
-    {
-        RecordQuestEnd();
-        return;
-    }
-    if (IsWonLevelUnsaved())
-    {
-        if (levelParams.level >= kLastLevel)
-            RecordQuestEnd();
-        else
-            RecordWonLevel();
-        return;
-    }
-    if (quest.questMode == kGameModeQuest && flow.In(kStatePlaying, kSubStateShop) && shop &&
-        shop->FullyShown() && ui)
-    {
-        CRefPtr<CKMForm> shopForm = ui->Form(FormId::Shop);
-        if (shopForm && shopForm->visible)
-        {
-            shop->SettlePendingStars();
-            UpdateQuestRecord(1);
-            questSave->status = CQuestSave::kStatusUnsaved;
-        }
-    }
-    SaveQuestOnLeaving();
+    keeper.Leave();
 }

@@ -45,15 +45,8 @@ void CShopScreen::SaveAtShop()
 {
     // The shop's first settled frame after the level saves the quest at the shop.
     visit.autosave = 0;
-    game.RotateAutosaves(/*inQuestMode=*/game.quest.questMode == kGameModeQuest);
-    game.UpdateQuestRecord(1);
-    game.QuestSave()->status = CQuestSave::kStatusUnsaved;
+    game.Keeper().ShopReached();
     const CRefPtr<CPlayerSettings>& player = game.Player();
-    if (player)
-    {
-        game.SaveQuest(kQuestSaveFile);
-        game.SaveQuest(kQuestAutosave1File);
-    }
     if (player && player->questTutorial && !player->tipsSeen[TipSeenSlot(TutorialTip::Shop)])
         game.ShowTutorialStep(TutorialTip::Shop, 0);
 }
@@ -94,7 +87,7 @@ void CShopScreen::ShowTip()
     if (const CRefPtr<CPlayerSettings>& player = game.Player())
     {
         player->tipsSeen[TipSeenSlot(TutorialTip::Shop)] = 1;
-        game.SavePlayerSettings();
+        game.Keeper().SaveSettings();
     }
 }
 

@@ -344,10 +344,10 @@ void CGame::ShowTrophies(int open)
             if (trophies)
             {
                 trophyScreen.ApplyPending();
-                SaveTrophies();
+                keeper.SaveTrophies();
             }
             ui->FadeOutForm(trophiesForm, 5.0f);
-            RecordQuestEnd();
+            keeper.QuestFinished();
             NextPhase(QuestEndPhase::ClearBoard);
         }
         return;

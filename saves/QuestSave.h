@@ -80,9 +80,10 @@ public:
     Error LastError() const { return m_lastError; }
     static const char* ErrorText(Error error);
 
-    // The level a continue from this record plays: a record saved in the shop holds
-    // the level won before it, so play goes on at the next one.
-    int32_t LevelToPlay() const { return resumePoint == kResumeShop ? level + 1 : level; }
+    // The level a continue from this record plays: a record saved in the shop, or before
+    // the bonus level after a won level, holds the level won, so play goes on at the
+    // next one.
+    int32_t LevelToPlay() const { return resumePoint == kResumeShop || resumePoint == kResumeStatistics ? level + 1 : level; }
 
     int32_t status = kStatusNone;
     int32_t mode = kModeQuest;        // only the regular quest stores the shop's tail

@@ -35,7 +35,7 @@ bool IsGameCommand(int32_t id)
     case kIdMapSaveAndQuit:
     case kIdMapTrophies:
     case kIdResume:
-    case kIdRestartLevel:
+    case kIdPauseMainMenu:
     case kIdGameOptions:
     case kIdOptionsOk:
     case kIdTrophiesClose:

@@ -38,9 +38,9 @@ enum : int32_t
     kIdNewspaperFirst = 152,
     kIdNewspaperLast = 155,
     kIdMapTrophies = 159,
-    // Game menu: resume, restart the level, options.
+    // Game menu: resume, back to the main menu (the quest saved), options.
     kIdResume = 160,
-    kIdRestartLevel = 161,
+    kIdPauseMainMenu = 161,
     kIdGameOptions = 162,
     // Profiles and the new-profile dialog.
     kIdProfileChoose = 180,

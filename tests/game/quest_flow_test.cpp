@@ -893,7 +893,7 @@ TEST_F(QuestFlow, AContinuedQuestHasTheSandItWasSavedWith)
     CSandHeap& heap = *board.Sandbox()->heap;
     heap.AddSand(0.375, 10.0);
     heap.drainRate = 0.07;
-    game->UpdateQuestRecord(0);
+    game->Keeper().CopyGameIntoRecord(false);
     CQuestSave& record = *game->QuestSave();
     EXPECT_FLOAT_EQ(0.375f, record.sandLevel);
     EXPECT_DOUBLE_EQ(0.07, record.sandFall);
@@ -918,14 +918,14 @@ TEST_F(QuestFlow, RotationCopiesTheFirstAutosaveAndNeverLosesTheSecond)
 {
     WriteBytes("QuestAS1.sav", 10);
     WriteBytes("QuestAS2.sav", 20);
-    EXPECT_TRUE(game->RotateAutosaves(true));
+    EXPECT_TRUE(game->Keeper().RotateAutosaves(true));
     EXPECT_EQ(ReadBytes("QuestAS1.sav"), ReadBytes("QuestAS2.sav"));
     // The first stays until the next autosave replaces it.
     EXPECT_EQ(10u, fs::file_size(path("QuestAS1.sav")));
 
     // Without a first autosave the second is kept as it was.
     fs::remove(path("QuestAS1.sav"));
-    EXPECT_TRUE(game->RotateAutosaves(true));
+    EXPECT_TRUE(game->Keeper().RotateAutosaves(true));
     EXPECT_EQ(10u, fs::file_size(path("QuestAS2.sav")));
 }
 
@@ -937,7 +937,7 @@ TEST_F(QuestFlow, CopyReplacesTheFirstAutosaveWholeNeverWritingIntoIt)
     WriteBytes("QuestAS1.sav", 3);
     const std::string keep = path("Kept.sav");
     fs::create_hard_link(path("QuestAS1.sav"), keep);
-    EXPECT_TRUE(game->CopyAutosave(true));
+    EXPECT_TRUE(game->Keeper().CopyAutosave(true));
     EXPECT_EQ(ReadBytes("QuestAS2.sav"), ReadBytes("QuestAS1.sav"));
     EXPECT_EQ(3u, fs::file_size(keep));
 }
@@ -966,11 +966,11 @@ TEST_F(QuestFlow, AFailedSaveIsLoggedAndShownOnceAndTheRecordStays)
 
     // Once the file can be written again, a later failure is shown again.
     fs::remove(path("Quest.sav"));
-    EXPECT_TRUE(game->SaveQuest("Quest.sav"));
+    EXPECT_TRUE(game->Keeper().SaveQuest("Quest.sav"));
     fs::remove(path("Quest.sav"));
     fs::create_directory(path("Quest.sav"));
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(game->SaveQuest("Quest.sav"));
+    EXPECT_FALSE(game->Keeper().SaveQuest("Quest.sav"));
     EXPECT_EQ(1u, CountOf(testing::internal::GetCapturedStderr(), "Your progress could not be saved"));
     ResetSaveFailures();
 }
@@ -983,13 +983,13 @@ TEST_F(QuestFlow, EveryKindOfPlayerFileReportsAFailedWrite)
     game->Hiscores().path = folder() + "/Hiscores.tbl";
     game->Folders().userConfig = folder() + "/";
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(game->SaveQuest("Quest.sav"));
-    EXPECT_FALSE(game->SavePlayerSettings());
-    EXPECT_FALSE(game->SaveTrophies());
+    EXPECT_FALSE(game->Keeper().SaveQuest("Quest.sav"));
+    EXPECT_FALSE(game->Keeper().SaveSettings());
+    EXPECT_FALSE(game->Keeper().SaveTrophies());
     EXPECT_FALSE(game->SaveHighScores());
     EXPECT_FALSE(game->SaveGameOptions());
     EXPECT_FALSE(game->SaveSoundOptions());
-    EXPECT_TRUE(game->CopyAutosave(true));  // no second autosave: nothing to copy, nothing failed
+    EXPECT_TRUE(game->Keeper().CopyAutosave(true));  // no second autosave: nothing to copy, nothing failed
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(6, SaveFailureCount());
     ResetSaveFailures();
@@ -1001,11 +1001,11 @@ TEST_F(QuestFlow, CopyTakesTheSecondAutosaveWholeInChunks)
     {
         WriteBytes("QuestAS2.sav", size);
         WriteBytes("QuestAS1.sav", 3);
-        game->CopyAutosave(true);
+        game->Keeper().CopyAutosave(true);
         EXPECT_EQ(ReadBytes("QuestAS2.sav"), ReadBytes("QuestAS1.sav")) << size;
     }
     fs::remove(path("QuestAS2.sav"));
-    game->CopyAutosave(true);  // no source: the first autosave stays
+    game->Keeper().CopyAutosave(true);  // no source: the first autosave stays
     EXPECT_TRUE(fs::exists(path("QuestAS1.sav")));
 }
 
@@ -1013,12 +1013,12 @@ TEST_F(QuestFlow, AModeOtherThanTheQuestTouchesNoSaveFile)
 {
     for (const char* name : {"Quest.sav", "QuestAS1.sav", "QuestAS2.sav"})
         WriteBytes(name, 8);
-    game->DeleteQuestSaves(/*inQuestMode=*/false, /*alsoSecondAutosave=*/true);
-    game->RotateAutosaves(/*inQuestMode=*/false);
-    game->CopyAutosave(/*inQuestMode=*/false);
+    game->Keeper().DeleteQuestSaves(/*inQuestMode=*/false, /*alsoSecondAutosave=*/true);
+    game->Keeper().RotateAutosaves(/*inQuestMode=*/false);
+    game->Keeper().CopyAutosave(/*inQuestMode=*/false);
     for (const char* name : {"Quest.sav", "QuestAS1.sav", "QuestAS2.sav"})
         EXPECT_EQ(8u, fs::file_size(path(name))) << name;
-    game->DeleteQuestSaves(/*inQuestMode=*/true, /*alsoSecondAutosave=*/false);
+    game->Keeper().DeleteQuestSaves(/*inQuestMode=*/true, /*alsoSecondAutosave=*/false);
     EXPECT_FALSE(fs::exists(path("Quest.sav")));
     EXPECT_FALSE(fs::exists(path("QuestAS1.sav")));
     EXPECT_TRUE(fs::exists(path("QuestAS2.sav")));
@@ -1029,14 +1029,14 @@ TEST_F(QuestFlow, AnAutosaveThatFailsLeavesTheLiveRecord)
     game->QuestSave()->level = 7;
     game->QuestSave()->lives = 2;
     WriteBytes("QuestAS1.sav", 30);  // not a quest save
-    EXPECT_FALSE(game->LoadAutosave(0));
+    EXPECT_FALSE(game->Keeper().ReloadAfterLoss(0));
     EXPECT_EQ(7, game->QuestSave()->level);
 
     CQuestSave saved;
     saved.level = 4;
     saved.resumePoint = CQuestSave::kResumeStatistics;  // loads, but not a shop save
     ASSERT_TRUE(saved.Save(file("QuestAS1.sav").c_str()));
-    EXPECT_FALSE(game->LoadAutosave(0));
+    EXPECT_FALSE(game->Keeper().ReloadAfterLoss(0));
     EXPECT_EQ(kSubStateNormalPlay, game->flow.SubState());
 }
 
@@ -1048,10 +1048,29 @@ TEST_F(QuestFlow, ThePreviousLevelsAutosaveRaisesLivesAndBecomesTheFirst)
     saved.lives = 1;
     saved.resumePoint = CQuestSave::kResumeShop;
     ASSERT_TRUE(saved.Save(file("QuestAS2.sav").c_str()));
-    ASSERT_TRUE(game->LoadAutosave(1));
+    ASSERT_TRUE(game->Keeper().ReloadAfterLoss(1));
     EXPECT_EQ(4, game->QuestSave()->lives);  // the minimum for levels 6 to 30
     EXPECT_EQ(kSubStateLifeLost, game->flow.SubState());
     EXPECT_EQ(ReadBytes("QuestAS2.sav"), ReadBytes("QuestAS1.sav"));
+}
+
+// The last life lost on the second level: no shop stands before the first, so the shop
+// before this level takes the player back, with the lives of the level before's reload.
+TEST_F(QuestFlow, NoSecondAutosaveSendsTheLastLifeBackToTheFirst)
+{
+    game->LevelParams().flagA = 0;
+    CQuestSave saved;
+    saved.level = 1;
+    saved.lives = 0;
+    saved.resumePoint = CQuestSave::kResumeShop;
+    ASSERT_TRUE(saved.Save(file("QuestAS1.sav").c_str()));
+    const std::string first = ReadBytes("QuestAS1.sav");
+    ASSERT_TRUE(game->Keeper().ReloadAfterLoss(1));
+    EXPECT_EQ(1, game->QuestSave()->level);
+    EXPECT_EQ(3, game->QuestSave()->lives);  // the minimum below level 6
+    EXPECT_EQ(kSubStateLifeLost, game->flow.SubState());
+    EXPECT_EQ(first, ReadBytes("QuestAS1.sav"));
+    EXPECT_FALSE(fs::exists(path("QuestAS2.sav")));
 }
 
 TEST_F(QuestFlow, TheStarAwardsEndStopsTheSandsFallAndGivesTheBoardBack)
@@ -1147,7 +1166,7 @@ TEST_F(QuestFlow, TheTrophyRunsGoThroughTheQuestSave)
     game->questStats.completedRun = 6;
     game->questStats.noHintRun = -1;
     game->questStats.wonChallenges = 2;
-    game->UpdateQuestRecord(1);
+    game->Keeper().CopyGameIntoRecord(true);
     ASSERT_TRUE(game->QuestSave()->Save(file("Quest.sav").c_str()));
     game->questStats.completedRun = game->questStats.noHintRun = game->questStats.wonChallenges = 0;
     CQuestSave loaded;
@@ -1189,7 +1208,7 @@ TEST_F(QuestFlow, AReloadKeepsTheHintTakenAndTimeUpBreaksTheCompletedRun)
         game->questStats.noHintRun = -1;
         game->questStats.wonChallenges = 2;
         PlayScreenTestState::SetLossTimeUp(game->PlayScreen(), c.timeUp);
-        ASSERT_TRUE(game->LoadAutosave(c.previous));
+        ASSERT_TRUE(game->Keeper().ReloadAfterLoss(c.previous));
         EXPECT_EQ(c.savedCompletedRun, game->QuestSave()->completedRun);
         EXPECT_EQ(c.completedRun, game->questStats.completedRun);
         EXPECT_EQ(-1, game->QuestSave()->noHintRun);
@@ -1212,7 +1231,7 @@ TEST_F(QuestFlow, TokensKeepTheirBonusesAndOutOfRangeCellsAreHeld)
     token->held = bonus;
     token->fixed = 1;
     game->flow.SetSubState(kSubStateNormalPlay);
-    game->UpdateQuestRecord(0);
+    game->Keeper().CopyGameIntoRecord(false);
     const CQuestSave& record = *game->QuestSave();
     EXPECT_EQ(kBonusTNT, record.grids[2][2][3]);
     EXPECT_EQ(2, record.grids[3][2][3]);
@@ -1357,7 +1376,7 @@ TEST_F(QuestFlow, AQuestSaveWrittenInTheShopReadsBackWithItsLevelsAndStars)
     shop.OnMouseDown(TestState(shop).Layout().source.x, TestState(shop).Layout().source.y);
     game->flow.SetSubState(kSubStateShop);
     shop.SettlePendingStars();
-    game->UpdateQuestRecord(1);
+    game->Keeper().CopyGameIntoRecord(true);
     ASSERT_TRUE(game->QuestSave()->Save(file("Quest.sav").c_str()));
     CQuestSave read;
     ASSERT_TRUE(read.Load(file("Quest.sav").c_str()));

@@ -225,7 +225,7 @@ TEST_F(QuestKeep, ACloseAfterTheLastLevelIsWonFinishesTheQuest)
     game->LevelParams().Set(0, 41);
     game->Board()->Counters().second.SetInt(kQuestScore, kCounterScore);
     game->flow.Enter(kStatePlaying, kSubStateStatistics, StatisticsPhase::Done);
-    game->UpdateQuestRecord(0);
+    game->Keeper().CopyGameIntoRecord(false);
     game->QuestSave()->status = CQuestSave::kStatusUnsaved;  // as the record's refresh in play leaves it
     game->SaveOnExit();
     const Found found = Judge(TakeFiles(), root + "scratch");
@@ -234,7 +234,8 @@ TEST_F(QuestKeep, ACloseAfterTheLastLevelIsWonFinishesTheQuest)
 }
 
 // A close on any screen between a won level and the shop's own save resumes at that
-// shop, with the level's score and its star.
+// shop, with the level's score and its star; from a bonus level not played to its end,
+// at that bonus level (the first autosave still holds the shop after the level).
 TEST_F(QuestKeep, ACloseAfterALevelIsWonSavesTheShopAfterIt)
 {
     struct Screen
@@ -243,13 +244,15 @@ TEST_F(QuestKeep, ACloseAfterALevelIsWonSavesTheShopAfterIt)
         int subState;
         CPhaseWord phase;
         int shopSavePending;
+        int resumePoint;  // of the quest save
     };
     const Screen screens[] = {
-        {"level complete", kSubStateLevelComplete, CPhaseWord::Of(LevelCompletePhase::HideTitle), 0},
-        {"statistics", kSubStateStatistics, CPhaseWord::Of(StatisticsPhase::Done), 0},
-        {"after the level", kSubStateAfterLevel, CPhaseWord::Of(AfterLevelPhase::WaitForPlayer), 0},
-        {"bonus level", kSubStateChallenge, CPhaseWord::Of(ChallengePhase::Play), 0},
-        {"shop fading in", kSubStateShop, CPhaseWord::Of(kPhaseStart), 1},
+        {"level complete", kSubStateLevelComplete, CPhaseWord::Of(LevelCompletePhase::HideTitle), 0, CQuestSave::kResumeShop},
+        {"statistics", kSubStateStatistics, CPhaseWord::Of(StatisticsPhase::Done), 0, CQuestSave::kResumeShop},
+        {"after the level", kSubStateAfterLevel, CPhaseWord::Of(AfterLevelPhase::WaitForPlayer), 0, CQuestSave::kResumeShop},
+        {"bonus level", kSubStateChallenge, CPhaseWord::Of(ChallengePhase::Play), 0, CQuestSave::kResumeStatistics},
+        {"bonus level won", kSubStateChallenge, CPhaseWord::Of(ChallengePhase::Won), 0, CQuestSave::kResumeShop},
+        {"shop fading in", kSubStateShop, CPhaseWord::Of(kPhaseStart), 1, CQuestSave::kResumeShop},
     };
     for (const Screen& screen : screens)
     {
@@ -257,11 +260,12 @@ TEST_F(QuestKeep, ACloseAfterALevelIsWonSavesTheShopAfterIt)
         SaveAtShop(1, {"Quest.sav", "QuestAS1.sav"});
         fs::remove(path("QuestAS2.sav"));
         game->LevelParams().Set(0, 2);
+        game->Keeper().LevelBegins();
         game->Board()->Counters().second.SetInt(4321, kCounterScore);
         TestState(*game->Shop()).Items().freeStars = 2;
         // The record as its refresh in play leaves it: the level still in progress.
         game->flow.Enter(kStatePlaying, kSubStateNormalPlay, kPhaseStart);
-        game->UpdateQuestRecord(0);
+        game->Keeper().CopyGameIntoRecord(false);
         game->QuestSave()->status = CQuestSave::kStatusUnsaved;
         game->flow.Enter(kStatePlaying, screen.subState, kPhaseStart);
         game->flow.SetPhase(screen.phase);
@@ -277,7 +281,7 @@ TEST_F(QuestKeep, ACloseAfterALevelIsWonSavesTheShopAfterIt)
             CQuestSave record;
             ASSERT_TRUE(record.Load(path(file).c_str())) << file;
             EXPECT_EQ(2, record.level) << file;
-            EXPECT_EQ(CQuestSave::kResumeShop, record.resumePoint) << file;
+            EXPECT_EQ(file == std::string("Quest.sav") ? screen.resumePoint : CQuestSave::kResumeShop, record.resumePoint) << file;
             EXPECT_EQ(4321, record.counters.second.GetInt(kCounterScore)) << file;
             EXPECT_EQ(2, record.stars) << file;
         }
@@ -324,7 +328,7 @@ TEST_F(QuestKeep, ContinuingTakesTheNewestSaveThatLoads)
         game->Folders().players = root + "Players/";
         game->AdoptForTest(CRefPtr<CPlayerSettings>(new CPlayerSettings("Ada")));
         testing::internal::CaptureStderr();
-        const bool loaded = game->LoadNewestQuestSave();
+        const bool loaded = game->Keeper().LoadNewestQuestSave();
         const std::string boxes = testing::internal::GetCapturedStderr();
         EXPECT_EQ(c.level != 0, loaded);
         if (loaded)

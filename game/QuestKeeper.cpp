@@ -1,0 +1,559 @@
+// The keeper of the quest's progress: the quest record and its status, the player's
+// three quest files ("Quest.sav", which continuing reads, and the autosaves that keep
+// the shop before this level and the one before), the trophies and the player's
+// settings, and the one way out that keeps what was won.
+#include "game/QuestKeeper.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "board/LevelParams.h"
+#include "bonuses/Bonus.h"
+#include "effects/Sandbox.h"
+#include "engine/Log.h"
+#include "engine/SaveErrors.h"
+#include "field/PlayField.h"
+#include "game/Game.h"
+#include "platform/crt.h"
+#include "saves/Profiles.h"
+#include "saves/QuestSlots.h"
+#include "saves/Trophies.h"
+#include "screens/Interface.h"
+#include "screens/Shop.h"
+
+namespace {
+
+// The schedule's kinds of bonus level: memory, accuracy, attention, reaction.
+const int kFirstBonusKind = 1;
+const int kLastBonusKind = 4;
+
+// A file that is there, whether or not it can be read.
+bool QuestFileIsThere(const std::string& path)
+{
+    if (FILE* f = crt::fopen(path.c_str(), "rb"))
+    {
+        std::fclose(f);
+        return true;
+    }
+    return errno != ENOENT;
+}
+
+// Where a quest record goes on from, in the player's words.
+std::string ResumeText(const CQuestSave& saved)
+{
+    char text[96];
+    if (saved.resumePoint == CQuestSave::kResumeShop)
+        std::snprintf(text, sizeof(text), "the shop before level %d", saved.level + 1);
+    else if (saved.resumePoint == CQuestSave::kResumeStatistics)
+        std::snprintf(text, sizeof(text), "the bonus level after level %d", saved.level);
+    else
+        std::snprintf(text, sizeof(text), "level %d", saved.level);
+    return text;
+}
+
+// The board's tokens, row by row, as the board's restore reads them: the first grid
+// holds the token's colour (its own gem as a negative value) or the empty mark, the
+// second its locks, the others the bonus it holds and its fixed mark.
+void CopyBoardIntoGrids(CPlayField& board, CQuestSave& saved)
+{
+    for (int r = 0; r < CQuestSave::kGridSize && r < board.Rows(); ++r)
+        for (int c = 0; c < CQuestSave::kGridSize && c < board.Columns(); ++c)
+        {
+            const CRefPtr<CCap>& token = board.Cells()[size_t(r)][size_t(c)];
+            if (!token)
+            {
+                saved.grids[0][size_t(r)][size_t(c)] = CQuestSave::kEmptyCell;
+                continue;
+            }
+            saved.grids[0][size_t(r)][size_t(c)] = token->marked ? -1 - token->colour : token->colour + 1;
+            saved.grids[1][size_t(r)][size_t(c)] = token->lockCount;
+            if (token->held && !token->marked)
+            {
+                saved.grids[2][size_t(r)][size_t(c)] = HeldBonus(token->held)->kind;
+                saved.grids[3][size_t(r)][size_t(c)] = HeldBonus(token->held)->level;
+            }
+            saved.grids[4][size_t(r)][size_t(c)] = token->fixed ? 1 : 0;
+        }
+}
+
+}  // namespace
+
+void CQuestKeeper::Release()
+{
+    record.Reset();
+    levelStartRecord.Reset();
+    beforeChallenge.Reset();
+}
+
+CQuestSave& CQuestKeeper::MakeRecord()
+{
+    if (!record)
+        record = CRefPtr<CQuestSave>(new CQuestSave());
+    return *record;
+}
+
+void CQuestKeeper::QuestBegins()
+{
+    MakeRecord();
+    CopyGameIntoRecord(true);
+    record->status = CQuestSave::kStatusNewQuest;
+    levelStartRecord = CRefPtr<CQuestSave>(new CQuestSave(*record));
+    beforeChallenge.Reset();
+    autosavesMovedFor = 0;
+}
+
+void CQuestKeeper::DiscardSavedQuest()
+{
+    DeleteQuestSaves(true, true);
+}
+
+void CQuestKeeper::DeleteQuestSaves(bool inQuestMode, bool alsoSecond)
+{
+    if (inQuestMode && game.Player())
+        DeleteQuestSaveFiles(game.PlayerFolder(), alsoSecond);
+}
+
+void CQuestKeeper::LevelBegins()
+{
+    // The level about to be played moves the autosaves on when it is won.
+    autosavesMovedFor = 0;
+    beforeChallenge.Reset();
+    if (record)
+        record->status = CQuestSave::kStatusNone;
+}
+
+void CQuestKeeper::ContinueChosen()
+{
+    // A quest saved before its bonus level has moved its autosaves on for that level.
+    if (record)
+    {
+        record->status = CQuestSave::kStatusUnsaved;
+        autosavesMovedFor = record->resumePoint == CQuestSave::kResumeStatistics ? record->level : 0;
+    }
+    beforeChallenge.Reset();
+}
+
+void CQuestKeeper::ResumedPlay()
+{
+    if (record)
+        record->status = CQuestSave::kStatusNone;
+}
+
+void CQuestKeeper::BackToMenus()
+{
+    beforeChallenge.Reset();
+    if (record)
+        record->status = CQuestSave::kStatusNone;
+}
+
+void CQuestKeeper::RefreshInPlay()
+{
+    // The shop's part is copied only into a record that holds none of this level yet.
+    CopyGameIntoRecord(!record || record->status == CQuestSave::kStatusNone);
+    record->status = CQuestSave::kStatusUnsaved;
+}
+
+bool CQuestKeeper::LoadNewestQuestSave()
+{
+    CQuestSave& loaded = MakeRecord();
+    if (!game.Player())
+        return false;
+    // Each file is written whole or not at all, so the newest that loads is the furthest
+    // the quest has come: the quest save, the shop before this level, the one before.
+    std::string unread;
+    for (const char* file : {kQuestSaveFile, kQuestAutosave1File, kQuestAutosave2File})
+    {
+        const std::string path = QuestSlotPath(game.PlayerFolder(), file);
+        if (loaded.Load(path.c_str()))
+        {
+            if (!unread.empty())
+                game.TellPlayer("The saved quest could not be read. It goes on from " + ResumeText(loaded) + ".");
+            return true;
+        }
+        if (unread.empty() && QuestFileIsThere(path))
+            unread = path;
+    }
+    if (!unread.empty())
+        game.TellPlayer("The saved quest could not be read. A new quest begins.");
+    return false;
+}
+
+void CQuestKeeper::ChallengeOpens()
+{
+    // Opened from the won level's results (or a quest continued before it), so the
+    // record made now is the quest at the shop after the level, the bonus level to come.
+    CopyGameIntoRecord(true);
+    record->resumePoint = CQuestSave::kResumeStatistics;
+    record->totemShield = 0;
+    beforeChallenge = CRefPtr<CQuestSave>(new CQuestSave(*record));
+}
+
+void CQuestKeeper::MoveAutosavesOnce()
+{
+    // The second autosave keeps the shop before the level before: a won level moves the
+    // autosaves on once, however often its shop is saved.
+    const int32_t level = game.LevelNumber();
+    if (autosavesMovedFor == level)
+        return;
+    RotateAutosaves(game.quest.questMode == kGameModeQuest);
+    autosavesMovedFor = level;
+}
+
+void CQuestKeeper::ShopReached()
+{
+    beforeChallenge.Reset();
+    game.ShopScreen().DisarmAutosave();
+    MoveAutosavesOnce();
+    CopyGameIntoRecord(true);
+    record->status = CQuestSave::kStatusUnsaved;
+    if (game.Player())
+    {
+        SaveQuest(kQuestSaveFile);
+        SaveQuest(kQuestAutosave1File);
+    }
+}
+
+void CQuestKeeper::ShopLeft()
+{
+    CopyGameIntoRecord(true);
+    record->status = CQuestSave::kStatusUnsaved;
+}
+
+void CQuestKeeper::TrophiesAwarded()
+{
+    if (game.Trophies() && game.Trophies()->pending.empty())
+        SaveTrophies();
+}
+
+void CQuestKeeper::QuestFinished()
+{
+    // A stop before the files are retired leaves the quest to continue where it stood
+    // (its high-score entry names the quest run, so a later end moves that one entry);
+    // a stop after leaves it finished with all it earned. The autosaves go before the
+    // quest save, so that no autosave of an ended quest is left to continue.
+    CQuestProgress& quest = game.quest;
+    const CRefPtr<CTrophies>& trophies = game.Trophies();
+    const CRefPtr<CPlayField>& board = game.Board();
+    if (quest.endRecord == QuestEndRecord::Written)
+        return;
+    if (quest.endRecord == QuestEndRecord::Open && trophies && board)
+    {
+        const int32_t level = trophies->GetAwardLevel(CTrophies::kTrophyDifficulty, board->HardMode());
+        if (level > 0)
+            trophies->QueueAward(CTrophies::kTrophyDifficulty, level);
+    }
+    quest.endRecord = QuestEndRecord::Awarded;
+    const int failuresBefore = SaveFailureCount();
+    if (trophies)
+        SaveTrophiesEarned();
+    if (const CRefPtr<CPlayerSettings>& player = game.Player())
+    {
+        player->veteran = 1;
+        player->questTutorial = 0;
+        SaveSettings();
+    }
+    quest.hiscoreMade = board ? game.SubmitHighScore(board->Score()) : 0;
+    // What could not be written (a full disk) keeps the quest to continue; the trophy
+    // screen's close and the window's close try again.
+    if (SaveFailureCount() != failuresBefore)
+    {
+        LogText("The quest's end is not all saved: the quest is kept to continue\n");
+        return;
+    }
+    DeleteQuestSaves(true, true);
+    quest.endRecord = QuestEndRecord::Written;
+    beforeChallenge.Reset();
+}
+
+void CQuestKeeper::Leave()
+{
+    const CGameFlow& flow = game.flow;
+    if (flow.State() == kStateQuestEnd)
+        return QuestFinished();
+    if (IsWonLevelUnsaved())
+    {
+        FinishWonLevel();
+        if (game.LevelNumber() >= kLastLevel)
+            return QuestFinished();
+        SaveTrophiesEarned();
+        return RecordWonLevel();
+    }
+    // Awards still playing on the trophy screen are the player's already.
+    if (game.Trophies() && !game.Trophies()->pending.empty())
+        SaveTrophiesEarned();
+    const CRefPtr<CShop>& shop = game.Shop();
+    const CRefPtr<CInterface>& ui = game.Ui();
+    if (game.quest.questMode == kGameModeQuest && flow.In(kStatePlaying, kSubStateShop) && shop && shop->FullyShown() && ui)
+    {
+        CRefPtr<CKMForm> shopForm = ui->Form(FormId::Shop);
+        if (shopForm && shopForm->visible)
+        {
+            shop->SettlePendingStars();
+            CopyGameIntoRecord(true);
+            record->status = CQuestSave::kStatusUnsaved;
+        }
+    }
+    SaveQuestOnLeaving();
+}
+
+void CQuestKeeper::SaveQuestOnLeaving()
+{
+    if (game.flow.State() == kStatePlaying && record && record->status == CQuestSave::kStatusUnsaved &&
+        !game.PlayScreen().RecordRefreshHeld() && game.Player())
+        SaveQuest(kQuestSaveFile);
+}
+
+bool CQuestKeeper::IsWonLevelUnsaved() const
+{
+    const CGameFlow& flow = game.flow;
+    if (game.quest.questMode != kGameModeQuest || flow.State() != kStatePlaying)
+        return false;
+    switch (flow.SubState())
+    {
+    case kSubStateLevelComplete:
+    case kSubStateStatistics:
+    case kSubStateAfterLevel:
+    case kSubStateChallenge:
+        return true;
+    case kSubStateShop:
+        return game.ShopScreen().AutosavePending();
+    default:
+        return false;
+    }
+}
+
+void CQuestKeeper::FinishWonLevel()
+{
+    // The time bonus goes into the score when the results come up, and the level's
+    // trophies are checked when they are all shown: a way out before that counts them
+    // in now. A second check finds nothing new.
+    const CGameFlow& flow = game.flow;
+    if (flow.In(kStatePlaying, kSubStateLevelComplete) &&
+        flow.Phase().As<LevelCompletePhase>() < LevelCompletePhase::EnterStatistics)
+        game.StatisticsScreen().SumUp();
+    if (flow.In(kStatePlaying, kSubStateLevelComplete) || flow.In(kStatePlaying, kSubStateStatistics))
+        game.CheckTrophies();
+}
+
+bool CQuestKeeper::BonusLevelStillToPlay() const
+{
+    // The bonus level after the won level waits until it is played to its end.
+    const CGameFlow& flow = game.flow;
+    if (flow.SubState() == kSubStateChallenge)
+        return flow.Phase().As<ChallengePhase>() < ChallengePhase::Lost;
+    if (flow.SubState() != kSubStateLevelComplete && flow.SubState() != kSubStateStatistics)
+        return false;
+    int32_t number = 0, tier = 0;
+    const int scheduled = GetChallengeForLevel(game.LevelNumber(), number, tier);
+    return scheduled >= kFirstBonusKind && scheduled <= kLastBonusKind;
+}
+
+void CQuestKeeper::RecordWonLevel()
+{
+    // Whatever screen after the level it was, the quest goes on from the shop after it,
+    // or from its bonus level when that is still to play (then with what the player
+    // had before the bonus level began).
+    const bool bonusToPlay = BonusLevelStillToPlay();
+    game.ShopScreen().DisarmAutosave();
+    MoveAutosavesOnce();
+    if (bonusToPlay && beforeChallenge && game.flow.SubState() == kSubStateChallenge)
+        *record = *beforeChallenge;
+    else
+    {
+        CopyGameIntoRecord(true);
+        record->totemShield = 0;
+    }
+    record->resumePoint = bonusToPlay ? CQuestSave::kResumeStatistics : CQuestSave::kResumeShop;
+    record->status = CQuestSave::kStatusUnsaved;
+    if (!game.Player())
+        return;
+    // The first autosave is the shop after the level: a lost life goes back there.
+    CQuestSave atShop(*record);
+    atShop.resumePoint = CQuestSave::kResumeShop;
+    WriteRecord(*record, kQuestSaveFile);
+    WriteRecord(atShop, kQuestAutosave1File);
+}
+
+bool CQuestKeeper::RotateAutosaves(bool inQuestMode)
+{
+    if (!inQuestMode || !game.Player())
+        return true;
+    const std::string folder = game.PlayerFolder();
+    return CheckSaved(RotateQuestAutosaves(folder), QuestSlotPath(folder, kQuestAutosave2File));
+}
+
+bool CQuestKeeper::CopyAutosave(bool inQuestMode)
+{
+    if (!inQuestMode || !game.Player())
+        return true;
+    const std::string folder = game.PlayerFolder();
+    return CheckSaved(CopyQuestAutosave(folder), QuestSlotPath(folder, kQuestAutosave1File));
+}
+
+bool CQuestKeeper::WriteRecord(CQuestSave& saved, const char* file)
+{
+    if (!game.Player())
+        return false;
+    const std::string path = QuestSlotPath(game.PlayerFolder(), file);
+    return CheckSaved(saved.Save(path.c_str()), path);
+}
+
+bool CQuestKeeper::SaveQuest(const char* file)
+{
+    return record && WriteRecord(*record, file);
+}
+
+bool CQuestKeeper::SaveSettings()
+{
+    const CRefPtr<CPlayerSettings>& player = game.Player();
+    if (!player)
+        return false;
+    return CheckSaved(player->Save(game.PlayerFolder()), game.PlayerFolder() + "\\Settings.ini");
+}
+
+bool CQuestKeeper::SaveTrophies()
+{
+    if (!game.Player() || !game.Trophies())
+        return false;
+    const std::string path = game.PlayerFolder() + "\\Trophies.dat";
+    return CheckSaved(game.Trophies()->Save(path.c_str()), path);
+}
+
+bool CQuestKeeper::SaveTrophiesEarned()
+{
+    if (!game.Player() || !game.Trophies())
+        return false;
+    CTrophies earned = *game.Trophies();
+    earned.ApplyPending();
+    const std::string path = game.PlayerFolder() + "\\Trophies.dat";
+    return CheckSaved(earned.Save(path.c_str()), path);
+}
+
+// A reload must not undo what the trophies count: a level lost to the clock breaks the
+// run of completed levels, and a hint taken stays taken.
+void CQuestKeeper::KeepRunsOverReload(CQuestSave& loaded)
+{
+    if (game.PlayScreen().LossWasTimeUp())
+    {
+        game.questStats.completedRun = 0;
+        loaded.completedRun = 0;
+    }
+    loaded.noHintRun = game.questStats.noHintRun;
+}
+
+bool CQuestKeeper::ReloadAfterLoss(int previousLevel)
+{
+    if (const CRefPtr<CPlayField>& board = game.Board())
+        board->ResetHintClocks();
+    game.PlayScreen().ResetHintTimers();
+    if (const CRefPtr<CInterface>& ui = game.Ui())
+    {
+        ui->SetPanelVisible(game.quest.questMode, 0);
+        ui->SetIconPanelVisible(0);
+    }
+    CQuestSave& loaded = MakeRecord();
+    if (!game.Player())
+        return !previousLevel && ReloadLevelStart();
+    const std::string folder = game.PlayerFolder();
+    const CLevelParams& params = game.LevelParams();
+    // A file that fails to load leaves the live record as it was (the loader reads into
+    // a scratch record); only its status word drops to 0. With no lives left the quest
+    // goes back to the level before; before the second level there is none, and the
+    // shop before this level takes the player back in with the lives of a fresh start.
+    const bool second = previousLevel && loaded.Load(QuestSlotPath(folder, kQuestAutosave2File).c_str()) &&
+                        loaded.resumePoint == CQuestSave::kResumeShop;
+    const bool first = !second && loaded.Load(QuestSlotPath(folder, kQuestAutosave1File).c_str()) &&
+                       loaded.resumePoint == CQuestSave::kResumeShop;
+    if (!second && !first)
+    {
+        loaded.status = CQuestSave::kStatusNone;
+        return !previousLevel && ReloadLevelStart();
+    }
+    if (previousLevel)
+    {
+        if (!params.flagA)
+            loaded.lives = std::max(loaded.lives, GetQuestMinimumForLevel(loaded.level));
+        else
+            loaded.lives = params.flagB;
+    }
+    else
+    {
+        loaded.lives = params.flagA ? params.flagB : game.quest.lives;
+        // The same level again: the challenges won so far stay won.
+        loaded.wonChallenges = game.questStats.wonChallenges;
+    }
+    KeepRunsOverReload(loaded);
+    // A reloaded previous level is also where the next lost life returns to.
+    if (second)
+        CopyAutosave(game.quest.questMode == kGameModeQuest);
+    game.EnterLifeLost();
+    return true;
+}
+
+bool CQuestKeeper::ReloadLevelStart()
+{
+    // Only the quest and level that the record began; the live record stays as it was
+    // when there is none.
+    const CQuestProgress& quest = game.quest;
+    if (!levelStartRecord || levelStartRecord->level != game.LevelNumber() ||
+        std::memcmp(&levelStartRecord->questId, quest.questId, sizeof(quest.questId)) != 0)
+        return false;
+    CQuestSave& loaded = MakeRecord();
+    loaded = *levelStartRecord;
+    loaded.lives = game.LevelParams().flagA ? game.LevelParams().flagB : quest.lives;
+    KeepRunsOverReload(loaded);
+    game.EnterLifeLost();
+    return true;
+}
+
+void CQuestKeeper::CopyGameIntoRecord(bool withShop)
+{
+    CQuestSave& saved = MakeRecord();
+    const CQuestProgress& quest = game.quest;
+    CPlayField* board = game.Board().Get();
+    const int subState = game.flow.SubState();
+    const bool inQuest = quest.questMode == kGameModeQuest;
+    saved.mode = quest.questMode;
+    std::memcpy(&saved.questId, quest.questId, sizeof(quest.questId));
+    saved.hardMode = board ? board->HardMode() : 0;
+    saved.resumePoint = subState == kSubStateStatistics ? CQuestSave::kResumeStatistics
+                        : subState == kSubStateShop     ? CQuestSave::kResumeShop
+                                                        : CQuestSave::kResumeInLevel;
+    if (board)
+        saved.counters.CopyCounters(board->Counters());
+    saved.level = game.LevelNumber();
+    saved.remainingTime = inQuest ? game.PlayScreen().RemainingTime() : 0.0f;
+    saved.nextWarning = inQuest ? game.PlayScreen().NextWarning() : 0.0f;
+    saved.lives = inQuest ? quest.lives : 1;
+    const CSandHeap* heap = inQuest && board && board->Sandbox() ? board->Sandbox()->heap.Get() : nullptr;
+    saved.sandLevel = heap ? static_cast<float>(heap->mean) : 0.0f;
+    saved.sandFall = heap ? double(heap->drainRate) : 0.0;
+    saved.starCount = game.questStats.starCount;
+    if (inQuest && board)
+    {
+        saved.gemsToCollect = board->GemsToCollect();
+        saved.gemsToPlace = board->GemsToPlace();
+    }
+    saved.adviserTime =
+        board && board->Adviser().active && board->Adviser().remaining > 0.0f ? board->Adviser().remaining : 0.0f;
+    saved.totemIndex = inQuest && board && board->Totems().m_selectedColour >= 0 ? board->Totems().m_selectedColour : -1;
+    saved.totemShield = inQuest && subState != kSubStateShop && board && board->Totems().m_shieldMode ? 1 : 0;
+    for (CQuestSave::Grid& grid : saved.grids)
+        for (auto& row : grid)
+            row.fill(0);
+    if (board && subState != kSubStateShop)
+        CopyBoardIntoGrids(*board, saved);
+    saved.livesFromScore = board ? board->GameWord() : 0;
+    saved.completedRun = game.questStats.completedRun;
+    saved.noHintRun = game.questStats.noHintRun;
+    saved.wonChallenges = game.questStats.wonChallenges;
+    const CRefPtr<CShop>& shop = game.Shop();
+    if (withShop && inQuest && shop)
+    {
+        for (int i = 0; i < CShop::kItemCount; ++i)
+            saved.shopValues[size_t(i)] = shop->ItemLevel(i);
+        saved.stars = shop->FreeStars();
+    }
+}

@@ -1,0 +1,121 @@
+// CQuestKeeper: the keeper of the quest's progress. It owns the quest record (its
+// status word and resume point), the record of the level's start, and every write of
+// the player's quest files, trophies and settings that progress touches. The game
+// object owns it; the screens call its verbs at the moments that change what the
+// player has won (a quest begun, a level won, a bonus level opened and played out, the
+// shop reached and left, a trophy awarded, the quest finished), and every way out (the
+// close box, a stop signal, the display lost, Save & Quit, the pause menu's Main Menu,
+// the quest's end) calls Leave, which keeps whatever was won.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/RefPtr.h"
+#include "saves/QuestSave.h"
+
+class CGame;
+
+class CQuestKeeper
+{
+public:
+    explicit CQuestKeeper(CGame& owner) : game(owner), record(new CQuestSave()) {}
+    CQuestKeeper(const CQuestKeeper&) = delete;
+    CQuestKeeper& operator=(const CQuestKeeper&) = delete;
+
+    // The quest record: made at the game's start, filled from the game before a save and
+    // read back by a resumed or retried level.
+    const CRefPtr<CQuestSave>& Record() const { return record; }
+    void AdoptForTest(CRefPtr<CQuestSave> module) { record = std::move(module); }
+    void Release();
+
+    // Moments of the quest.
+    // A new quest at its first level: the record made afresh, nothing saved yet.
+    void QuestBegins();
+    // A new quest chosen in the menus replaces the saved one: its files go.
+    void DiscardSavedQuest();
+    // The quest save and the first autosave deleted, and the second when alsoSecond;
+    // only the quest mode keeps quest files, so with inQuestMode false none goes.
+    void DeleteQuestSaves(bool inQuestMode, bool alsoSecond);
+    // The next level begins (or a retried one): nothing unsaved.
+    void LevelBegins();
+    // The player chose to continue: the loaded record is the quest in progress.
+    void ContinueChosen();
+    // A resumed level's intro or the shop of a resumed quest has come: the record no
+    // longer holds anything the game has not.
+    void ResumedPlay();
+    // The quest has gone back to the menus.
+    void BackToMenus();
+    // The level in play, copied into the record every few quiet seconds (no file written).
+    void RefreshInPlay();
+    // The newest quest save that loads, as continuing reads them; a damaged or
+    // unreadable one is told to the player.
+    bool LoadNewestQuestSave();
+
+    // A bonus level opens after the won level: what the player had before it is kept,
+    // so that a way out before its end offers it again.
+    void ChallengeOpens();
+    // The shop's first settled frame after a won level saves the quest at the shop.
+    void ShopReached();
+    // The shop left for the map: the record holds the shop as the player left it.
+    void ShopLeft();
+    // A trophy's award has played, or the trophy screen closed: the trophies are saved.
+    void TrophiesAwarded();
+    // The quest's end written at once, in an order a stop at any point leaves whole:
+    // the trophies and the veteran mark, the score, then the quest's files retired.
+    // Runs once a quest; a close on the closing screens finds it done.
+    void QuestFinished();
+
+    // Every way out: whatever the player has won on the screen they leave is saved
+    // (a won level at the shop after it, or before its bonus level when that is still to
+    // play; the trophies earned; the quest's end), then the quest as it stands.
+    void Leave();
+
+    // A lost level goes back to an autosave: the shop before this level, or with no
+    // lives left the shop before the level before (the first autosave when there is no
+    // second). False when none loads.
+    bool ReloadAfterLoss(int previousLevel);
+
+    // A level won whose shop has not saved the quest yet (the results, the bonus
+    // level, the screen after them, the shop fading in).
+    bool IsWonLevelUnsaved() const;
+
+    // The autosaves: the first becomes the second; the second copied over the first.
+    // Only the quest mode keeps quest files: with inQuestMode false these touch none.
+    bool RotateAutosaves(bool inQuestMode);
+    bool CopyAutosave(bool inQuestMode);
+
+    // Each writes one file of the player's and reports a failure (log and message
+    // box); what was not written stays in memory. False on failure.
+    bool SaveQuest(const char* file);
+    bool SaveSettings();
+    bool SaveTrophies();
+    // The trophies with every award still waiting to play on the trophy screen.
+    bool SaveTrophiesEarned();
+
+    // The game's quest state copied into the record: where the player stands (the
+    // sub-state's resume point), the board, and the shop when withShop.
+    void CopyGameIntoRecord(bool withShop);
+
+private:
+    CGame& game;
+    CRefPtr<CQuestSave> record;
+    // The quest as its first level began: no shop autosave stands before that level.
+    CRefPtr<CQuestSave> levelStartRecord;
+    // The quest before the bonus level now open (empty when none is).
+    CRefPtr<CQuestSave> beforeChallenge;
+    // The level whose won shop has already moved the autosaves on: they move once a level.
+    int32_t autosavesMovedFor = 0;
+
+    CQuestSave& MakeRecord();
+    void SaveQuestOnLeaving();
+    void RecordWonLevel();
+    // The won level summed up with its time bonus and its trophies checked, when the
+    // way out came before the statistics did it.
+    void FinishWonLevel();
+    bool BonusLevelStillToPlay() const;
+    void MoveAutosavesOnce();
+    bool WriteRecord(CQuestSave& saved, const char* file);
+    bool ReloadLevelStart();
+    void KeepRunsOverReload(CQuestSave& loaded);
+};

@@ -1,0 +1,522 @@
+// Every way out keeps what the player won: the game left on a screen (the window closed,
+// Save & Quit, the pause menu's Main Menu), then started again on the same folder, puts
+// the player where they were with what they had. A stop (kill -9) at any disk step of
+// the way out is stood in for by the folder as it is just before that step: the newest
+// save that loads there is never behind where the player stood before the moment.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "field/PlayField.h"
+#include "game/Game.h"
+#include "game_harness.h"
+#include "hud/GemsBuffer.h"
+#include "platform/crt.h"
+#include "quest_script.h"
+#include "saves/HighScores.h"
+#include "saves/Profiles.h"
+#include "saves/QuestSave.h"
+#include "saves/Trophies.h"
+#include "screens/Interface.h"
+#include "screens/Shop.h"
+#include "tests/field/play_field_test_state.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kWayOutPlayer[] = "Wayfarer";
+
+fs::path WayOutFolder(GameHarness& h) { return fs::path(h.GameUserFolder()) / "Players" / kWayOutPlayer; }
+
+bool AtMainMenu(CGame& g) { return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "MainMenu"); }
+
+bool InLevel(CGame& g, int level)
+{
+    return g.flow.In(kStatePlaying, kSubStateNormalPlay) && g.Board()->InputOpen() && g.LevelNumber() == level;
+}
+
+// The ways out a player has on a screen with the pause menu.
+enum class WayOut
+{
+    Close,
+    SaveAndQuit,
+    PauseMainMenu,
+};
+
+const char* NameOf(WayOut way)
+{
+    return way == WayOut::Close ? "the close box" : way == WayOut::SaveAndQuit ? "Save & Quit" : "the pause menu's Main Menu";
+}
+
+// The player leaves: the close box at once; else the pause menu, its command, and the
+// close once back at the main menu.
+void LeaveBy(QuestScript& script, WayOut way)
+{
+    if (way == WayOut::Close)
+    {
+        script.Add({"close", [](CGame&) { return true; }, [](GameHarness& g) { g.Post(WM_CLOSE); }});
+        return;
+    }
+    script.Add({"pause", [](CGame& g) { return g.CanPause() != 0; }, [](GameHarness& g) { g.Key(VK_ESCAPE); }});
+    script.Add({"pause menu", [](CGame& g) { return QuestScript::FormShown(g, "GameMenu"); },
+                [way](GameHarness& g) { QuestScript::ClickWidget(g, "GameMenu", way == WayOut::SaveAndQuit ? 30 : 161); }});
+    script.Add({"back at the main menu", AtMainMenu, [](GameHarness& g) { g.Post(WM_CLOSE); }});
+}
+
+// Menus, the saved quest's dialog and its Continue.
+void ContinueSaved(QuestScript& script)
+{
+    script.Add({"main menu", AtMainMenu, [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", 1); }});
+    script.Add({"continue", [](CGame& g) { return QuestScript::FormShown(g, "StartQuest"); },
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "StartQuest", 211); }});
+}
+
+// From a quest saved in the shop before `level`: the shop left, the map's Play, and the
+// level; `ready` runs once the level takes input.
+void IntoLevel(QuestScript& script, int level, std::function<void(GameHarness&)> ready)
+{
+    ContinueSaved(script);
+    script.Add({"shop", [](CGame& g) { return g.flow.SubState() == kSubStateShop && g.Shop()->FullyShown() && QuestScript::FormShown(g, "Shop"); },
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", 31); }});
+    script.Add({"map", [](CGame& g) { return g.flow.SubState() == kSubStateMap && g.PhaseIs(MapPhase::FlagArrived) && QuestScript::FormShown(g, "Map"); },
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "Map", 150); }});
+    script.Add({"level", [level](CGame& g) { return InLevel(g, level) && g.Board()->IsIdle(true); }, std::move(ready)});
+}
+
+// The level won by a move, with nothing left to collect.
+void WinLevel(QuestScript& script, int level, std::function<void(GameHarness&)> before = nullptr)
+{
+    IntoLevel(script, level, [before](GameHarness& g) {
+        if (before)
+            before(g);
+        CPlayFieldTestState(*g.Game()->Board()).SetGemsToCollect(0);
+    });
+    script.Play("won by a move", [](CGame& g) { return g.flow.SubState() == kSubStateLevelComplete; });
+}
+
+// Where a started game finds the player once they continue, and what they have.
+struct Standing
+{
+    int subState = 0;
+    int level = 0;
+    int score = -1;
+    int stars = -1;
+    int gemTotal = -1;
+    int gemsShown = -1;
+};
+
+Standing Look(CGame& game)
+{
+    Standing s;
+    s.subState = game.flow.SubState();
+    s.level = game.LevelNumber();
+    s.score = game.Board()->Score();
+    s.stars = game.Shop()->FreeStars();
+    if (const CRefPtr<CGemsBuffer>& gems = game.Board()->GemsBuffer())
+    {
+        s.gemTotal = gems->totalCells;
+        s.gemsShown = static_cast<int>(gems->collected.size());
+    }
+    return s;
+}
+
+// Where a continued quest lands: a bonus level (at its rules or in play), the shop or a
+// level in play.
+bool Landed(CGame& g)
+{
+    if (g.flow.In(kStatePlaying, kSubStateChallenge))
+        return g.PhaseIs(ChallengePhase::RulesShown) || g.flow.Phase().As<ChallengePhase>() >= ChallengePhase::Play;
+    return (g.flow.In(kStatePlaying, kSubStateShop) && g.Shop()->FullyShown() && QuestScript::FormShown(g, "Shop")) ||
+           (g.flow.In(kStatePlaying, kSubStateNormalPlay) && g.Board()->InputOpen());
+}
+
+// Continue, and a look at where the player lands (then `goOn` may take them further).
+void ContinueAndNote(QuestScript& script, Standing& found)
+{
+    ContinueSaved(script);
+    script.Add({"where it goes on", Landed, [&found](GameHarness& g) { found = Look(*g.Game()); }});
+}
+
+// The game started again on the same folder: Continue, then where the player lands.
+Standing ContinueAndLook(GameHarness& h)
+{
+    Standing found;
+    QuestScript again(h);
+    ContinueAndNote(again, found);
+    again.Add({"close", [](CGame&) { return true; }, [](GameHarness& g) { g.Post(WM_CLOSE); }});
+    EXPECT_EQ(0, again.Run(4000));
+    EXPECT_TRUE(again.Finished()) << "stuck at: " << again.Stuck();
+    return found;
+}
+
+// The player's folder as a kill -9 just before each disk step would leave it.
+std::vector<std::map<std::string, std::string>> g_stopped;
+std::string g_watchedFolder;
+
+void TakeFolderBeforeStep(const char*, const char*)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(g_watchedFolder))
+    {
+        std::ifstream in(e.path(), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        files[e.path().filename().string()] = bytes.str();
+    }
+    g_stopped.push_back(std::move(files));
+}
+
+// Watches the player's folder through the way out that `act` starts.
+std::function<void(GameHarness&)> Watched(std::function<void(GameHarness&)> act)
+{
+    return [act](GameHarness& g) {
+        g_stopped.clear();
+        g_watchedFolder = WayOutFolder(g).string();
+        crt::FileFaults faults;
+        faults.beforeStep = &TakeFolderBeforeStep;
+        crt::SetFileFaults(faults);
+        act(g);
+    };
+}
+
+// What a start finds in a stopped folder: the newest quest save that loads, as
+// continuing reads them.
+CQuestSave NewestSave(const std::map<std::string, std::string>& files, const std::string& scratch)
+{
+    CQuestSave found;
+    found.level = 0;
+    for (const char* name : {"Quest.sav", "QuestAS1.sav", "QuestAS2.sav"})
+    {
+        const auto it = files.find(name);
+        if (it == files.end())
+            continue;
+        std::ofstream(scratch, std::ios::binary | std::ios::trunc) << it->second;
+        CQuestSave record;
+        if (record.Load(scratch.c_str()))
+            return record;
+    }
+    return found;
+}
+
+// A quest saved in the shop before `level + 1`, its star spent: Done goes to the map.
+void SaveInShop(GameHarness& h, int level)
+{
+    SaveQuestInShop(h, kWayOutPlayer, level, kShopAsPlayed, [](CQuestSave& record) { record.stars = 0; });
+}
+
+struct WonBefore
+{
+    int score = 0;
+    int stars = 0;
+};
+
+}  // namespace
+
+// The bonus level after a won level, left in play by each way out: Continue offers that
+// bonus level again, with the won level's score and star; a stop at any disk step of a
+// close leaves the quest no further back than the shop before the level.
+TEST(WayOut, ABonusLevelLeftInPlayIsOfferedAgainWithTheWonLevelKept)
+{
+    for (const WayOut way : {WayOut::Close, WayOut::SaveAndQuit, WayOut::PauseMainMenu})
+    {
+        SCOPED_TRACE(NameOf(way));
+        GameHarness h;
+        h.DrawEvery(16);
+        SaveInShop(h, 4);
+        WonBefore won;
+        {
+            QuestScript script(h);
+            WinLevel(script, 5);
+            script.Add({"statistics", [](CGame& g) { return g.flow.SubState() == kSubStateStatistics && g.PhaseIs(StatisticsPhase::Done); },
+                        [](GameHarness& g) { QuestScript::ClickWidget(g, "Statistics", 20); }});
+            script.Add({"the bonus level in play", [](CGame& g) { return g.flow.SubState() == kSubStateChallenge && g.PhaseIs(ChallengePhase::Play); },
+                        Watched([&won](GameHarness& g) {
+                            won.score = g.Game()->Board()->Score();
+                            won.stars = g.Game()->Shop()->FreeStars();
+                        })});
+            LeaveBy(script, way);
+            EXPECT_EQ(0, script.Run(8000));
+            crt::SetFileFaults({});
+            ASSERT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+        }
+        ASSERT_EQ(1, won.stars) << "level 5's star";
+        EXPECT_FALSE(g_stopped.empty()) << "the way out writes the won level";
+        for (size_t i = 0; i < g_stopped.size(); ++i)
+        {
+            const CQuestSave found = NewestSave(g_stopped[i], h.UserFolder() + "/stopped.sav");
+            EXPECT_GE(found.LevelToPlay(), 5) << "stopped before step " << i;
+        }
+        const Standing back = ContinueAndLook(h);
+        EXPECT_EQ(kSubStateChallenge, back.subState) << "the bonus level is offered again";
+        EXPECT_EQ(5, back.level);
+        EXPECT_EQ(won.score, back.score);
+        EXPECT_EQ(won.stars, back.stars);
+    }
+}
+
+// A close while the trophy screen after a won level shows its awards: the trophies on it
+// are the player's (the seconds-left one is checked at no later time), and the quest goes
+// on from the shop after the level.
+TEST(WayOut, ACloseOnTheTrophyScreenAfterALevelKeepsItsTrophies)
+{
+    GameHarness h;
+    h.DrawEvery(16);
+    SaveInShop(h, 1);
+    {
+        QuestScript script(h);
+        script.closeTrophies = false;
+        // Won with four seconds on the clock: the seconds-left trophy at its second level.
+        WinLevel(script, 2, [](GameHarness& g) { g.Game()->PlayScreen().SetClock(4.2f, 5.0f); });
+        script.Add({"the trophy screen", [](CGame& g) { return QuestScript::FormShown(g, "Trophies") && !g.Trophies()->pending.empty(); },
+                    Watched([](GameHarness& g) { g.Post(WM_CLOSE); })});
+        EXPECT_EQ(0, script.Run(8000));
+        crt::SetFileFaults({});
+        ASSERT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+    }
+    EXPECT_FALSE(g_stopped.empty()) << "the close writes the trophies and the won level";
+    for (size_t i = 0; i < g_stopped.size(); ++i)
+    {
+        EXPECT_GE(NewestSave(g_stopped[i], h.UserFolder() + "/stopped.sav").LevelToPlay(), 2) << "stopped before step " << i;
+        const auto kept = g_stopped[i].find("Trophies.dat");
+        if (kept == g_stopped[i].end())
+            continue;
+        const std::string scratch = h.UserFolder() + "/stopped.dat";
+        std::ofstream(scratch, std::ios::binary | std::ios::trunc) << kept->second;
+        CTrophies stopped;
+        EXPECT_TRUE(stopped.Load(scratch.c_str())) << "stopped before step " << i;
+    }
+    CTrophies trophies;
+    ASSERT_TRUE(trophies.Load((WayOutFolder(h) / "Trophies.dat").string().c_str()));
+    EXPECT_EQ(2, trophies.levels[CTrophies::kTrophySecondsLeft]);
+    const Standing back = ContinueAndLook(h);
+    EXPECT_EQ(kSubStateShop, back.subState);
+    EXPECT_EQ(2, back.level);
+}
+
+// A close on the last level's level-complete: the quest ends with its score counted with
+// the time bonus, as the results would have counted it.
+TEST(WayOut, ACloseOnTheLastLevelsLevelCompleteEntersTheScoreWithItsTimeBonus)
+{
+    GameHarness h;
+    h.DrawEvery(16);
+    SaveQuestInShop(h, kWayOutPlayer, 40, kShopAsPlayed, [](CQuestSave& record) {
+        record.stars = 0;
+        record.counters.second.SetInt(900000, kCounterScore);
+    });
+    GUID questId{};
+    int32_t scoreAtWin = 0;
+    std::string tablePath;
+    {
+        QuestScript script(h);
+        WinLevel(script, 41);
+        script.Add({"level complete", [](CGame& g) { return g.flow.SubState() == kSubStateLevelComplete; },
+                    [&](GameHarness& g) {
+                        std::memcpy(&questId, g.Game()->quest.questId, sizeof(questId));
+                        scoreAtWin = g.Game()->Board()->Score();
+                        tablePath = g.Game()->Hiscores().path;
+                        std::replace(tablePath.begin(), tablePath.end(), '\\', '/');
+                        g.Post(WM_CLOSE);
+                    }});
+        EXPECT_EQ(0, script.Run(8000));
+        ASSERT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+    }
+    CHiscoresTable table;
+    ASSERT_TRUE(table.Load(tablePath.c_str())) << tablePath;
+    int32_t entered = -1;
+    for (int i = 0; i < table.count; ++i)
+        if (GuidEquals(table.ids[size_t(i)], questId))
+            entered = table.GetScore(i);
+    EXPECT_GT(entered, scoreAtWin) << "the time bonus of the seconds left is in the Hall of Fame";
+    EXPECT_FALSE(fs::exists(WayOutFolder(h) / "Quest.sav")) << "the quest is finished";
+}
+
+// A level whose file asks for other than the usual gems (level 6: 25, not 30), left in
+// play after its refresh: Continue shows the gem bar as the player left it.
+TEST(WayOut, ALevelLeftInPlayComesBackWithItsGemBarAsLeft)
+{
+    GameHarness h;
+    h.DrawEvery(16);
+    SaveInShop(h, 5);
+    Standing left;
+    {
+        QuestScript script(h);
+        IntoLevel(script, 6, [](GameHarness& g) {
+            // Five gems collected; the rest still to find.
+            CPlayField& board = *g.Game()->Board();
+            CPlayFieldTestState(board).SetGemsToCollect(board.GemsToCollect() - 5);
+            for (int i = 0; i < 5; ++i)
+                board.GemsBuffer()->AddGem(i);
+        });
+        // The quiet seconds of the level bring its record up to date.
+        script.Wait("the record refreshed", [](CGame& g) {
+            return g.QuestSave()->status == CQuestSave::kStatusUnsaved && g.QuestSave()->level == 6 &&
+                   g.QuestSave()->resumePoint == CQuestSave::kResumeInLevel;
+        });
+        script.Add({"left", [](CGame&) { return true; }, [&left](GameHarness& g) {
+                        left = Look(*g.Game());
+                        g.Post(WM_CLOSE);
+                    }});
+        EXPECT_EQ(0, script.Run(6000));
+        ASSERT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+    }
+    ASSERT_EQ(25, left.gemTotal);
+    ASSERT_EQ(5, left.gemsShown);
+    const Standing back = ContinueAndLook(h);
+    EXPECT_EQ(kSubStateNormalPlay, back.subState);
+    EXPECT_EQ(6, back.level);
+    EXPECT_EQ(left.gemTotal, back.gemTotal);
+    EXPECT_EQ(left.gemsShown, back.gemsShown);
+}
+
+namespace {
+
+// Steps from the shop a continued quest lands in: Done, and the map with its flag landed.
+void ShopToMap(QuestScript& script)
+{
+    script.Add({"shop done", [](CGame&) { return true; }, [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", 31); }});
+    script.Add({"map", [](CGame& g) { return g.flow.SubState() == kSubStateMap && g.PhaseIs(MapPhase::FlagArrived) && QuestScript::FormShown(g, "Map"); },
+                [](GameHarness&) {}});
+}
+
+void CloseNow(QuestScript& script)
+{
+    script.Add({"close", [](CGame&) { return true; }, [](GameHarness& g) { g.Post(WM_CLOSE); }});
+}
+
+// The score as the player left: noted by a leg that played.
+int g_leftScore = -1;
+
+bool ChallengeRulesShown(CGame& g) { return g.flow.SubState() == kSubStateChallenge && g.PhaseIs(ChallengePhase::RulesShown); }
+
+// One screen left one way: from where the continued quest lands (or the main menu) to
+// that screen and out; then where the next start finds the player.
+struct Leg
+{
+    const char* screen;
+    bool continues;
+    std::function<void(QuestScript&)> toScreenAndOut;
+    int subState;  // where the next Continue lands
+    int level;
+};
+
+}  // namespace
+
+// One player's quest, left on every screen in turn (the main menu, the shop, the map,
+// the trophy hall, the map's Save & Exit, a level in play by the pause menu's Main Menu,
+// a bonus level at its rules and lost), each time started again on the same folder:
+// each start finds the player where they stood, with the score they had.
+TEST(WayOut, EveryScreenLeftComesBackWhereThePlayerStood)
+{
+    GameHarness h;
+    h.DrawEvery(16);
+    // The bonus level continued into, as the player sees it.
+    h.SaveFrameWhen([](CGame& g) { return g.PhaseIs(ChallengePhase::Play) && g.flow.StateTimer() > 0.1f; },
+                    "way_out_bonus_resumed.png");
+    SaveInShop(h, 4);
+    // The quest tutorial on (every tip seen; a veteran has it off): bonus levels show
+    // their rules first.
+    CPlayerSettings settings(kWayOutPlayer);
+    settings.veteran = 0;
+    settings.questTutorial = 1;
+    for (int32_t& seen : settings.tipsSeen)
+        seen = 1;
+    settings.Save(WayOutFolder(h).string());
+
+    const Leg legs[] = {
+        {"main menu", false, CloseNow, kSubStateShop, 4},
+        {"shop", true, CloseNow, kSubStateShop, 4},
+        {"map", true, [](QuestScript& s) { ShopToMap(s); CloseNow(s); }, kSubStateShop, 4},
+        {"trophy hall", true,
+         [](QuestScript& s) {
+             ShopToMap(s);
+             // As the map's Trophies button opens it.
+             s.Add({"hall", [](CGame&) { return true; }, [](GameHarness& g) { g.Game()->ShowTrophies(1); }});
+             s.Add({"hall shown", [](CGame& g) { return QuestScript::FormShown(g, "Trophies"); }, [](GameHarness& g) { g.Post(WM_CLOSE); }});
+         },
+         kSubStateShop, 4},
+        {"map's Save & Exit", true,
+         [](QuestScript& s) {
+             ShopToMap(s);
+             s.Add({"save & exit", [](CGame&) { return true; }, [](GameHarness& g) { QuestScript::ClickWidget(g, "Map", 151); }});
+             s.Add({"main menu", AtMainMenu, [](GameHarness& g) { g.Post(WM_CLOSE); }});
+         },
+         kSubStateShop, 4},
+        {"level in play", true,
+         [](QuestScript& s) {
+             ShopToMap(s);
+             s.Add({"play", [](CGame&) { return true; }, [](GameHarness& g) { QuestScript::ClickWidget(g, "Map", 150); }});
+             s.Wait("the record refreshed", [](CGame& g) {
+                 return InLevel(g, 5) && g.QuestSave()->status == CQuestSave::kStatusUnsaved &&
+                        g.QuestSave()->resumePoint == CQuestSave::kResumeInLevel;
+             });
+             LeaveBy(s, WayOut::PauseMainMenu);
+         },
+         kSubStateNormalPlay, 5},
+        {"bonus level at its rules", true,
+         [](QuestScript& s) {
+             s.Add({"no gems left", [](CGame& g) { return g.Board()->IsIdle(true); },
+                    [](GameHarness& g) { CPlayFieldTestState(*g.Game()->Board()).SetGemsToCollect(0); }});
+             s.Play("won by a move", [](CGame& g) { return g.flow.SubState() == kSubStateLevelComplete; });
+             s.Add({"statistics", [](CGame& g) { return g.flow.SubState() == kSubStateStatistics && g.PhaseIs(StatisticsPhase::Done); },
+                    [](GameHarness& g) { QuestScript::ClickWidget(g, "Statistics", 20); }});
+             s.Add({"rules", ChallengeRulesShown, [](GameHarness& g) {
+                        g_leftScore = g.Game()->Board()->Score();
+                        g.Post(WM_CLOSE);
+                    }});
+         },
+         kSubStateChallenge, 5},
+        {"bonus level lost", true,
+         [](QuestScript& s) {
+             s.Add({"rules read", ChallengeRulesShown, [](GameHarness& g) { QuestScript::ClickWidget(g, "MsgBox", 200); }});
+             s.Add({"in play", [](CGame& g) { return g.PhaseIs(ChallengePhase::Play); },
+                    [](GameHarness& g) { g.Game()->PlayScreen().SetClock(0.3f, 1.0f); }});
+             s.Add({"lost", [](CGame& g) { return g.PhaseIs(ChallengePhase::Lost); }, [](GameHarness& g) { g.Post(WM_CLOSE); }});
+         },
+         kSubStateShop, 5},
+    };
+    // Each start continues where the leg before left the player, and looks there first.
+    const Leg* before = nullptr;
+    int score = -1;
+    for (const Leg& leg : legs)
+    {
+        SCOPED_TRACE(std::string("left on: ") + leg.screen);
+        const int left = g_leftScore >= 0 ? g_leftScore : score;
+        g_leftScore = -1;
+        Standing found;
+        QuestScript script(h);
+        script.closeTrophies = false;
+        if (leg.continues)
+            ContinueAndNote(script, found);
+        leg.toScreenAndOut(script);
+        EXPECT_EQ(0, script.Run(8000));
+        ASSERT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+        if (leg.continues && before)
+        {
+            SCOPED_TRACE(std::string("started again after: ") + before->screen);
+            EXPECT_EQ(before->subState, found.subState);
+            EXPECT_EQ(before->level, found.level);
+            if (left >= 0)
+            {
+                EXPECT_EQ(left, found.score) << "the score the player left with";
+            }
+        }
+        before = &leg;
+        score = found.score;
+    }
+    const Standing back = ContinueAndLook(h);
+    EXPECT_EQ(before->subState, back.subState) << "the bonus level played to its end is not offered again";
+    EXPECT_EQ(before->level, back.level);
+    EXPECT_EQ(score, back.score);
+    CQuestSave second;
+    ASSERT_TRUE(second.Load((WayOutFolder(h) / "QuestAS2.sav").string().c_str()));
+    EXPECT_EQ(4, second.level) << "the second autosave keeps the shop before the level won, however often it was left";
+}
