@@ -100,7 +100,7 @@ int CGame::OnLButtonDown(int, int, WPARAM)
     }
     challengeScreen.Click(x, y, taken);
 
-    if (board && IsDelayedTutorialKind(board->TutorialStep()) && board->TutorialTimer() < kTutorialBlockTime)
+    if (board && IsDelayedTutorialKind(board->TutorialStep()) && board->TutorialTimer() < folders.TutorialDelay())
         skipPicking = true;
 
     if (flow.In(kStatePlaying, kSubStateNormalPlay) && board && !board->InputLocked() && !skipPicking)
