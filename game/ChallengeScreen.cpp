@@ -288,6 +288,10 @@ void CChallengeScreen::Update(float dt)
         return;
     case ChallengePhase::Release:
         return Release();
+    case ChallengePhase::ShowTrophies:
+        if (game.flow.StateTimer() >= 0.5f)
+            game.ShowTrophies(1);
+        return;
     default:
         return;
     }

@@ -283,6 +283,17 @@ TEST_F(ChallengeFlow, EnoughStarsWinAGoldenStarOnceAndTheAwardLeadsToTheMap)
     EXPECT_EQ(kSubStateAfterLevel, game->flow.SubState());
 }
 
+// The trophies step of the challenge screen opens the trophies half a second on.
+TEST_F(ChallengeFlow, TheTrophiesStepOpensTheTrophiesAfterAMoment)
+{
+    OpenAndStart();
+    game->flow.NextPhase(ChallengePhase::ShowTrophies);
+    Run(0.4f);
+    EXPECT_EQ(ChallengePhase::ShowTrophies, game->flow.Phase().As<ChallengePhase>());
+    Run(0.15f);
+    EXPECT_EQ(ChallengePhase::TrophiesShown, game->flow.Phase().As<ChallengePhase>());
+}
+
 // The player's totems and their plinth stand beside the board through the bonus
 // level, as they stood through the level's statistics, and go with its screen.
 TEST_F(ChallengeFlow, TheTotemsStayThroughTheBonusLevelAndGoWithItsScreen)
