@@ -549,7 +549,7 @@ void CChallengeScreen::Click(float x, float y, bool taken)
     if (game.quest.levelKind == LevelKind::Reaction)
     {
         // A press anywhere but the pause button is a "Stop!" as well.
-        if (!taken && game.quest.questMode == kGameModeQuest && field.ReactionChallenge())
+        if (!taken && field.ReactionChallenge())
             field.ReactionChallenge()->OnStop(0.0f, 0.0f);
         return;
     }

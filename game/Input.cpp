@@ -222,8 +222,8 @@ int CGame::OnKeyDown(WPARAM key)
         return 0;
     }
     // Space is the reaction challenge's "Stop!".
-    if (key == VK_SPACE && flow.In(kStatePlaying, kSubStateChallenge) && quest.questMode == kGameModeQuest &&
-        quest.levelKind == LevelKind::Reaction && challengeScreen.StopReaction(0.0f, 0.0f))
+    if (key == VK_SPACE && flow.In(kStatePlaying, kSubStateChallenge) && quest.levelKind == LevelKind::Reaction &&
+        challengeScreen.StopReaction(0.0f, 0.0f))
         return 0;
     if (flow.In(kStatePlaying, kSubStateAfterLevel) && levelEndScreen.IsWaitingAfterLevel())
     {

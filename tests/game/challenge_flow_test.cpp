@@ -469,6 +469,21 @@ TEST_F(ChallengeFlow, TheStopReachesTheReactionChallengeOnlyWhileTheBoardRuns)
     EXPECT_EQ(CReactionChallenge::kJudging, r.state);
 }
 
+// Space and a press on the board are the challenge's "Stop!" whatever the save's mode word.
+TEST_F(ChallengeFlow, SpaceAndAPressStopTheReactionChallengeInEveryMode)
+{
+    game->ChallengeScreen().OpenReaction(3, 1);
+    game->flow.SetState(kStatePlaying);
+    game->quest.questMode = 1;
+    CReactionChallenge& r = *game->Board()->ReactionChallenge();
+    r.state = CReactionChallenge::kTurning;
+    game->OnKeyDown(VK_SPACE);
+    EXPECT_EQ(CReactionChallenge::kJudging, r.state);
+    r.state = CReactionChallenge::kTurning;
+    game->ChallengeScreen().Click(0.0f, 0.0f, false);
+    EXPECT_EQ(CReactionChallenge::kJudging, r.state);
+}
+
 TEST_F(ChallengeFlow, SpaceInTheReactionChallengesLevelReturnsToItsScreen)
 {
     OpenLevelsChallenge(15);
