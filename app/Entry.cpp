@@ -556,11 +556,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCmd)
     g_fpsClock = g_lastTick;
     g_looping = 1;
     MSG msg{};
-    const bool ended = RunMessageLoop(msg);
+    // A failed frame ends the process at once; its timer period goes with it.
+    if (!RunMessageLoop(msg))
+        return AbortWithGame(4);
     timeEndPeriod(caps.wPeriodMin);
     g_looping = 0;
-    if (!ended)
-        return AbortWithGame(4);
     ShutDown();
     return static_cast<int>(msg.wParam);
 }

@@ -54,6 +54,7 @@ public:
         kGravity,     // board units per second squared, falls of tokens
         kBounceRatio, // refill bounce
         kSwapTime,    // one whole swap move, seconds
+        kTutorialDelay = 6, // a delayed tip holds picking and dragging this long, seconds
         kTuningCount = 9
     };
 
@@ -84,6 +85,7 @@ public:
     float Gravity() const { return tuning[kGravity]; }
     float BounceRatio() const { return tuning[kBounceRatio]; }
     float SwapTime() const { return tuning[kSwapTime]; }
+    float TutorialDelay() const { return tuning[kTutorialDelay]; }
 };
 
 // The colour depth in the video settings that lets the renderer choose.

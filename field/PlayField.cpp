@@ -183,6 +183,7 @@ void CPlayField::Reset(int32_t kind)
             const float rate = sandFillRate ? *sandFillRate : 0.0f;
             heap->drainRate = rate;
             heap->drainOn = rate > 0.0f ? 1 : 0;
+            sandbox->sandPath = l.sandPath;
             sandbox->SetArea(l.sandboxX, l.sandboxY, l.sandboxZ, l.sandboxWidth, l.sandboxHeight);
             sandbox->SetState(0, 0.0f);
             sandFlightEnabled = pourIntoSandGlass = 1;

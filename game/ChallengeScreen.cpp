@@ -293,6 +293,10 @@ void CChallengeScreen::Update(float dt)
         return;
     case ChallengePhase::Release:
         return Release();
+    case ChallengePhase::ShowTrophies:
+        if (game.flow.StateTimer() >= 0.5f)
+            game.ShowTrophies(1);
+        return;
     default:
         return;
     }
@@ -550,7 +554,7 @@ void CChallengeScreen::Click(float x, float y, bool taken)
     if (game.quest.levelKind == LevelKind::Reaction)
     {
         // A press anywhere but the pause button is a "Stop!" as well.
-        if (!taken && game.quest.questMode == kGameModeQuest && field.ReactionChallenge())
+        if (!taken && field.ReactionChallenge())
             field.ReactionChallenge()->OnStop(0.0f, 0.0f);
         return;
     }

@@ -80,9 +80,6 @@ enum
 // What the interface's key handling answers when the new-profile dialog made a profile.
 constexpr int kProfileCreated = 3;
 
-// A delayed tutorial tip holds the player's drag this long, in seconds.
-constexpr float kTutorialBlockTime = 1.5f;
-
 // The fourteen shared effect pictures and the ten screen pictures, in member order.
 enum
 {

@@ -794,8 +794,8 @@ void CGame::MakeTrophies()
     trophyScreen.effects = particles[kAwardParticles];
     trophyScreen.sounds = soundBank;
     trophyScreen.spellTexture = effectTextures[kTexStarParticle];
-    trophyScreen.flashTexture = effectTextures[kTexFlare];
-    trophyScreen.sparkleTexture = effectTextures[kTexSpark];
+    trophyScreen.flashTexture = effectTextures[kTexRing];
+    trophyScreen.sparkleTexture = effectTextures[kTexHalo1];
 }
 
 void CGame::SelectPlayer()

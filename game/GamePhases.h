@@ -157,6 +157,7 @@ enum class ChallengePhase : int32_t
     SettleFrame1 = 12,
     SettleFrame2 = 13,
     Release = 14,
+    ShowTrophies = 20,      // opens the trophies screen after a moment
     TrophiesShown = 21,     // waits for the trophies screen to close
 };
 

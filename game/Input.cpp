@@ -100,7 +100,7 @@ int CGame::OnLButtonDown(int, int, WPARAM)
     }
     challengeScreen.Click(x, y, taken);
 
-    if (board && IsDelayedTutorialKind(board->TutorialStep()) && board->TutorialTimer() < kTutorialBlockTime)
+    if (board && IsDelayedTutorialKind(board->TutorialStep()) && board->TutorialTimer() < folders.TutorialDelay())
         skipPicking = true;
 
     if (flow.In(kStatePlaying, kSubStateNormalPlay) && board && !board->InputLocked() && !skipPicking)
@@ -222,8 +222,8 @@ int CGame::OnKeyDown(WPARAM key)
         return 0;
     }
     // Space is the reaction challenge's "Stop!".
-    if (key == VK_SPACE && flow.In(kStatePlaying, kSubStateChallenge) && quest.questMode == kGameModeQuest &&
-        quest.levelKind == LevelKind::Reaction && challengeScreen.StopReaction(0.0f, 0.0f))
+    if (key == VK_SPACE && flow.In(kStatePlaying, kSubStateChallenge) && quest.levelKind == LevelKind::Reaction &&
+        challengeScreen.StopReaction(0.0f, 0.0f))
         return 0;
     if (flow.In(kStatePlaying, kSubStateAfterLevel) && levelEndScreen.IsWaitingAfterLevel())
     {

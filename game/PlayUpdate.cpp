@@ -48,7 +48,7 @@ int CGame::Update(float dt)
         return 0;
     CPlayField& field = *board;
     // Read before the board's update: the tutorial's pause holds the drag and runs its own clock.
-    const bool tutorialBlocks = IsDelayedTutorialKind(field.TutorialStep()) && field.TutorialTimer() < kTutorialBlockTime;
+    const bool tutorialBlocks = IsDelayedTutorialKind(field.TutorialStep()) && field.TutorialTimer() < folders.TutorialDelay();
     if (!tutorialBlocks)
         SwapHeldTokenUnderPointer();
     field.Update(dt, pointer.mouseX, pointer.mouseY);

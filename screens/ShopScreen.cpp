@@ -123,9 +123,9 @@ void CShop::TintItem(int item, uint32_t colour)
 
 void CShop::DimRuleWidgets(int item, bool dim)
 {
-    // Tinted list A holds the time upgrade's dial, list C the gem count's digits; the
-    // sand glass's rays and dial (list B) stay as they are.
-    const int tinted = item == kShopItemTime ? 0 : item == kShopItemGemCount ? 2 : -1;
+    // Tinted list A holds the time upgrade's dial, list B the sand glass's rays and
+    // dial, list C the gem count's digits.
+    const int tinted = item == kShopItemTime ? 0 : item == kShopItemSandGlass ? 1 : item == kShopItemGemCount ? 2 : -1;
     if (ui && tinted >= 0)
         ui->TintShopList(tinted, dim ? settings.disabledAlpha : 1.0f);
 }
@@ -317,6 +317,7 @@ void CShop::Refresh(int show, float rate, int level)
     SetItemLevel(kShopItemTime, items.levels[kShopItemTime], 1);
     DimRuleWidgets(kShopItemTime, items.limits[kShopItemTime] < 1);
     BuildSandGlass(rate);
+    DimRuleWidgets(kShopItemSandGlass, items.limits[kShopItemSandGlass] < 1);
     SetItemLevel(kShopItemGemCount, items.levels[kShopItemGemCount], 1);
     DimRuleWidgets(kShopItemGemCount, items.limits[kShopItemGemCount] < 1);
     // The bonus pictures drop into place as the screen fades in.

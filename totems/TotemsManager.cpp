@@ -713,7 +713,7 @@ bool CTotemsManager::TakeRequest()
     return true;
 }
 
-void CTotemsManager::ArriveOrLand(const CRefPtr<CTotem>& totem)
+bool CTotemsManager::ArriveOrLand(const CRefPtr<CTotem>& totem)
 {
     if (m_selectedColour != -1 && m_currentTotems[m_selectedColour] == totem)
     {
@@ -726,7 +726,7 @@ void CTotemsManager::ArriveOrLand(const CRefPtr<CTotem>& totem)
         if (m_soundBank)
             m_soundBank->PlayPanned(m_soundBank->TotemEye, totem->m_position.x, 0, 0);
         m_ready = 1;
-        return;
+        return false;
     }
     // Back at its flight position: a fresh panel totem takes its place.
     for (int32_t k = 0; k < kTotemColourCount; ++k)
@@ -745,20 +745,21 @@ void CTotemsManager::ArriveOrLand(const CRefPtr<CTotem>& totem)
         }
         totem->FadeOut(kQuickFade);
         m_currentTotems[k] = panel;
-        return;
+        return true;
     }
+    return false;
 }
 
-void CTotemsManager::EndActivePhase(const CTotem& totem)
+bool CTotemsManager::EndActivePhase(const CTotem& totem)
 {
-    // A spent totem flies back; with nothing selected there is nothing to send.
-    if (totem.m_state == TotemState::Spent && m_selectedColour != -1)
-    {
-        Return(m_selectedColour);
-        m_selectedColour = -1;
-        m_repeatCount = 0;
-    }
     m_ready = 1;
+    // A spent totem flies back; with nothing selected there is nothing to send.
+    if (totem.m_state != TotemState::Spent || m_selectedColour == -1)
+        return false;
+    Return(m_selectedColour);
+    m_selectedColour = -1;
+    m_repeatCount = 0;
+    return true;
 }
 
 int32_t CTotemsManager::Update(float dt)
@@ -787,13 +788,11 @@ int32_t CTotemsManager::Update(float dt)
             m_liveTotems.erase(m_liveTotems.begin() + std::ptrdiff_t(i));
             continue;
         case TotemEvent::MoveDone:
-            ArriveOrLand(totem);
-            resort = true;
+            resort = ArriveOrLand(totem) || resort;
             break;
         case TotemEvent::EndedActive:
         case TotemEvent::EndedActiveFull:
-            EndActivePhase(*totem);
-            resort = true;
+            resort = EndActivePhase(*totem) || resort;
             break;
         case TotemEvent::FadedIn:
             totem->m_state = TotemState::Idle;

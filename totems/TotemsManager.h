@@ -224,8 +224,10 @@ private:
     bool TakeRequest();
     void Select(int32_t colour, int32_t zOrder, float duration);
     void Return(int32_t colour);
-    void ArriveOrLand(const CRefPtr<CTotem>& totem);
-    void EndActivePhase(const CTotem& totem);
+    // Both say whether a totem was made or sent on a flight: only then does the
+    // sprite list need sorting again.
+    bool ArriveOrLand(const CRefPtr<CTotem>& totem);
+    bool EndActivePhase(const CTotem& totem);
     // The totem's effects handed over or taken away.
     void Disarm(CTotem& totem);
     void PlayColourSound(int32_t colour);

@@ -321,9 +321,11 @@ void CWhiteTotem::SetAlpha(float alpha, bool alsoTarget)
 
 void CWhiteTotem::SetZOrder(int32_t z)
 {
+    // The strips move by the body's step, keeping their place under it.
+    const int32_t d = m_shapes.empty() ? 0 : z - m_shapes.front()->zOrder;
     CTotem::SetZOrder(z);
     for (const CRefPtr<CSpriteShape>& strip : m_streamStrips)
-        strip->zOrder = z - 2;
+        strip->zOrder += d;
 }
 
 void CWhiteTotem::Activate(int32_t charge)

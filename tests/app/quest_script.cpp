@@ -184,7 +184,7 @@ bool QuestScript::MoveTick(CGame& game)
             return false;
         }
     // Other tips close with the next pick, once they have been up a moment.
-    if (CGame::IsDelayedTutorialKind(board->TutorialStep()) && board->TutorialTimer() < kTutorialBlockTime)
+    if (CGame::IsDelayedTutorialKind(board->TutorialStep()) && board->TutorialTimer() < game.Folders().TutorialDelay())
         return false;
     if (!board->IsIdle(true))
     {

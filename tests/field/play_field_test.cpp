@@ -89,7 +89,9 @@ TEST_F(PlayFieldTest, ResetsTakeTheLayoutOnlyInTheirOwnKinds)
     // A cell of 45 puts its centres off the pixel grid: the origin moves half a unit.
     layout.cellWidth = 45.0f;
     layout.cellHeight = 44.0f;
+    layout.sandPath.ResetLinear(Vec3{0, 0, 0}, Vec3{-3, 4, 0}, 0.5f);
     field->Reset(CPlayField::kPlayNormal);
+    EXPECT_FLOAT_EQ(0.5f, field->Sandbox()->sandPath.total) << "the sand leaves the glass by the layout's path";
     EXPECT_FLOAT_EQ(-144.0f, field->Origin()[0]);
     EXPECT_FLOAT_EQ(367.5f, field->Origin()[1]);
     EXPECT_FLOAT_EQ(-144.5f, field->BaseOrigin()[0]);

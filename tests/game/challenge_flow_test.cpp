@@ -283,6 +283,17 @@ TEST_F(ChallengeFlow, EnoughStarsWinAGoldenStarOnceAndTheAwardLeadsToTheMap)
     EXPECT_EQ(kSubStateAfterLevel, game->flow.SubState());
 }
 
+// The trophies step of the challenge screen opens the trophies half a second on.
+TEST_F(ChallengeFlow, TheTrophiesStepOpensTheTrophiesAfterAMoment)
+{
+    OpenAndStart();
+    game->flow.NextPhase(ChallengePhase::ShowTrophies);
+    Run(0.4f);
+    EXPECT_EQ(ChallengePhase::ShowTrophies, game->flow.Phase().As<ChallengePhase>());
+    Run(0.15f);
+    EXPECT_EQ(ChallengePhase::TrophiesShown, game->flow.Phase().As<ChallengePhase>());
+}
+
 // The player's totems and their plinth stand beside the board through the bonus
 // level, as they stood through the level's statistics, and go with its screen.
 TEST_F(ChallengeFlow, TheTotemsStayThroughTheBonusLevelAndGoWithItsScreen)
@@ -455,6 +466,21 @@ TEST_F(ChallengeFlow, TheStopReachesTheReactionChallengeOnlyWhileTheBoardRuns)
     EXPECT_EQ(CReactionChallenge::kTurning, r.state);
     CPlayFieldTestState(*game->Board()).SetInputLocked(0);
     EXPECT_EQ(1, game->ChallengeScreen().StopReaction(0.0f, 0.0f));
+    EXPECT_EQ(CReactionChallenge::kJudging, r.state);
+}
+
+// Space and a press on the board are the challenge's "Stop!" whatever the save's mode word.
+TEST_F(ChallengeFlow, SpaceAndAPressStopTheReactionChallengeInEveryMode)
+{
+    game->ChallengeScreen().OpenReaction(3, 1);
+    game->flow.SetState(kStatePlaying);
+    game->quest.questMode = 1;
+    CReactionChallenge& r = *game->Board()->ReactionChallenge();
+    r.state = CReactionChallenge::kTurning;
+    game->OnKeyDown(VK_SPACE);
+    EXPECT_EQ(CReactionChallenge::kJudging, r.state);
+    r.state = CReactionChallenge::kTurning;
+    game->ChallengeScreen().Click(0.0f, 0.0f, false);
     EXPECT_EQ(CReactionChallenge::kJudging, r.state);
 }
 

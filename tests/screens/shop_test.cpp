@@ -771,23 +771,24 @@ protected:
     CShop shop;
 };
 
-// The time dial (item 6) and the gem count's digits (item 8) show at half strength
-// while their item cannot be bought; the reveal at the end of the fade-in gives the
-// gem count its colours back when its level opens it. The sand glass's rays and dial
-// keep theirs throughout.
-TEST_F(ShopScreen, TheTimeAndGemCountWidgetsShowDimmedUntilTheirItemOpens)
+// The time dial (item 6), the sand glass's rays and dial (item 7) and the gem count's
+// digits (item 8) show at half strength while their item cannot be bought; the reveal
+// at the end of the fade-in gives the gem count its colours back when its level opens it.
+TEST_F(ShopScreen, TheTimeSandGlassAndGemCountWidgetsShowDimmedUntilTheirItemOpens)
 {
     ASSERT_FALSE(Alphas(0).empty());
+    ASSERT_FALSE(Alphas(1).empty());
     ASSERT_FALSE(Alphas(2).empty());
-    const std::vector<uint32_t> rays = Made(1, 1.0f);
     EXPECT_NE(Made(2, 1.0f), Made(2, 0.5f)) << "the digits have something to dim";
+    EXPECT_NE(Made(1, 1.0f), Made(1, 0.5f)) << "the rays have something to dim";
     TestState(shop).Items().UnlockForLevel(1);
     ASSERT_LT(TestState(shop).Items().limits[kShopItemTime], 1);
+    ASSERT_LT(TestState(shop).Items().limits[kShopItemSandGlass], 1);
     ASSERT_LT(TestState(shop).Items().limits[kShopItemGemCount], 1);
     shop.Refresh(1, 2.0f, 2);
     EXPECT_EQ(Made(0, 0.5f), Alphas(0)) << "time dial";
+    EXPECT_EQ(Made(1, 0.5f), Alphas(1)) << "rays and dial";
     EXPECT_EQ(Made(2, 0.5f), Alphas(2)) << "gem-count digits";
-    EXPECT_EQ(rays, Alphas(1)) << "rays and dial";
 
     // Level 2 opens the gem count, not the time.
     shop.Update(0.6f, -999.0f, -999.0f);
@@ -801,7 +802,7 @@ TEST_F(ShopScreen, TheTimeAndGemCountWidgetsShowDimmedUntilTheirItemOpens)
     shop.Refresh(1, 0.0f, 3);
     EXPECT_EQ(Made(0, 1.0f), Alphas(0)) << "an open item shows as the form made it";
     EXPECT_EQ(Made(2, 1.0f), Alphas(2));
-    EXPECT_EQ(rays, Alphas(1));
+    EXPECT_EQ(Made(1, TestState(shop).Items().limits[kShopItemSandGlass] < 1 ? 0.5f : 1.0f), Alphas(1));
 }
 
 // The empty-source label over the star source shows exactly while no free star is
