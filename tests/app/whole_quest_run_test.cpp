@@ -86,6 +86,16 @@ bool MainMenuShown(CGame& g)
     return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "MainMenu");
 }
 
+// The share of the pixels of a frame's top sixth that are white.
+double WhiteAtTop(const GameHarness::Frame& frame)
+{
+    const size_t count = size_t(frame.width) * size_t(frame.height / 6);
+    size_t white = 0;
+    for (size_t i = 0; i < count && i < frame.pixels.size(); ++i)
+        white += (frame.pixels[i] & 0xF8F8F8u) == 0xF8F8F8u ? 1 : 0;
+    return count ? double(white) / double(count) : 0.0;
+}
+
 // The screens between two levels answered as a player answers them: the main menu's
 // quest, the saved quest continued, the story paged through, the statistics, the map
 // after the level, the shop left as it is and the map's way into the next level.
@@ -193,6 +203,10 @@ public:
     void ReactionChallenge();
     void AttentionChallenge();
     void StageScene(int level, int stage);
+    // The first frame that shows `scene` whole, once the map before `level` has gone,
+    // saves to `path` (asked for at that map: every frame is drawn while the capture
+    // waits).
+    void SceneFirstFrame(int level, int32_t scene, const std::string& path);
     void DoorOpens();
     void LastLevelAndQuestEnd();
 
@@ -581,6 +595,19 @@ void WholeQuest::StageScene(int level, int stage)
     script.Wait("scene looked at", [](CGame&) { return true; }, Shot("scene_stage" + name));
 }
 
+void WholeQuest::SceneFirstFrame(int level, int32_t scene, const std::string& path)
+{
+    Go("map before " + std::to_string(level), [level](CGame& g) { return MapShown(g) && g.LevelNumber() == level - 1; });
+    Move([scene, path](GameHarness& g) {
+        g.SaveFrameWhen(
+            [scene](CGame& game) {
+                const CRefPtr<CKMForm> map = game.Ui()->Form(FormId::Map);
+                return game.Backgrounds()->currentScene == scene && (!map || !map->visible || map->alpha <= 0.0f);
+            },
+            path);
+    });
+}
+
 // The bonus level after the door's tenth level ends on the door's scene, where the
 // tenth gem lights and the door opens: the leaf sinks and the doorway stays open.
 void WholeQuest::DoorOpens()
@@ -698,6 +725,7 @@ TEST(WholeQuest, OnePlayersQuestFromTheFirstProfileToTheHighScores)
     quest.AccuracyChallenge();
     quest.StageScene(6, 2);
     quest.SkipTo(11);
+    quest.SceneFirstFrame(11, CBackgroundManager::kSceneValley, script.Shot("whole_valley_first_frame.png"));
     quest.MemoryChallenge();
     quest.StageScene(12, 3);
     quest.SkipTo(15);
@@ -714,6 +742,11 @@ TEST(WholeQuest, OnePlayersQuestFromTheFirstProfileToTheHighScores)
     script.Add({"quit", [](CGame&) { return true; }, [](GameHarness& g) { g.Post(WM_CLOSE); }});
     EXPECT_EQ(0, script.Run(60000));
     EXPECT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+    // The valley after the museum and the jungle: its first frame shows clouds in the
+    // sky, not a white band (the clouds drawn with no texture bound).
+    const auto valley = h.frames.find(script.Shot("whole_valley_first_frame.png"));
+    ASSERT_NE(h.frames.end(), valley);
+    EXPECT_LT(whole_quest::WhiteAtTop(valley->second), 0.5);
     const Seen& seen = quest.seen;
     EXPECT_EQ("Quill", seen.firstPlayer);
     EXPECT_EQ("Ivy Rook", seen.secondPlayer);

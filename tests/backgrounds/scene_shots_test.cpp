@@ -66,6 +66,13 @@ protected:
     }
     OffscreenFrame Shot(const std::string& name)
     {
+        OffscreenFrame frame = Draw();
+        frame.SavePng(name + ".png");
+        return frame;
+    }
+    // One frame of the scene and the front list, read back and presented.
+    OffscreenFrame Draw()
+    {
         screen->BeginRendererFrame();
         EXPECT_EQ(manager->Render(), 0);
         front->DrawOpaque();
@@ -74,7 +81,6 @@ protected:
         OffscreenFrame frame;
         EXPECT_TRUE(screen->ReadBack(frame));
         screen->Present();
-        frame.SavePng(name + ".png");
         return frame;
     }
     static int Differing(const OffscreenFrame& a, const OffscreenFrame& b)
@@ -135,6 +141,49 @@ TEST_F(SceneShotsTest, LevelScenesLightTheirLastGemAndTheirFinale)
             ASSERT_TRUE(map.IsValid());
             EXPECT_NEAR(map->alpha, 1.0f, 1e-4f);
         }
+    }
+}
+
+// The valley's first frame after the museum and the jungle were shown has its clouds.
+// The scene left goes with its textures while one is still bound, and a new texture
+// may take its place in memory; the clouds' first draw must read the clouds' picture,
+// not none (a white band across the sky). Where a texture lands changes from run to
+// run, so the round goes several times; each first frame is held to the frame after
+// it, drawn at the same moment.
+TEST_F(SceneShotsTest, ValleysFirstFrameAfterOtherScenesHasItsClouds)
+{
+    const int kRounds = 4;
+    for (int round = 0; round < kRounds; ++round)
+    {
+        for (int32_t scene : {CBackgroundManager::kSceneMuseum, CBackgroundManager::kSceneJungle})
+        {
+            manager->SetScene(scene);
+            manager->SetStage(2, 1);
+            Run(0.1f);
+            Draw();
+        }
+        manager->SetScene(CBackgroundManager::kSceneValley);
+        manager->SetStage(2, 1);
+        Run(0.1f);
+        const OffscreenFrame first = Draw();
+        const OffscreenFrame next = Draw();
+        // The sky above the mountains: the cloud plane's rows.
+        int apart = 0;
+        const int rows = first.PixelY(384.0f - 180.0f);
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < first.width; ++x)
+            {
+                const size_t i = size_t(y) * size_t(first.width) + size_t(x);
+                for (int shift = 0; shift < 24; shift += 8)
+                    if (std::abs(int((first.pixels[i] >> shift) & 255) - int((next.pixels[i] >> shift) & 255)) > 2)
+                    {
+                        ++apart;
+                        break;
+                    }
+            }
+        if (round == 0 || apart > 0)
+            first.SavePng("scene_valley_first_frame.png");
+        EXPECT_EQ(apart, 0) << "round " << round;
     }
 }
 

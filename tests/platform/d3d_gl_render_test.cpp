@@ -120,6 +120,23 @@ TEST_F(GLDeviceTest, TexelsMapOneToOneWithBilinearFiltering)
     t->Release();
 }
 
+// As in Direct3D, a stage holds its texture: one let go while bound still draws its
+// pixels (not the white of no texture), and goes once another takes the stage. The
+// game's cache of bound textures relies on it: a texture made later cannot come to the
+// address the cache still names.
+TEST_F(GLDeviceTest, ATextureLetGoWhileBoundDrawsUntilAnotherTakesItsStage)
+{
+    IDirect3DTexture8* blue = MakeTexture(2, 2, std::vector<DWORD>(4, 0xFF0000FF));
+    device->SetTexture(0, blue);
+    ASSERT_EQ(1u, blue->Release()) << "the stage holds the texture";
+    ClearAll(0xFF000000);
+    ASSERT_EQ(D3D_OK, Quad(0, 0, kSize, kSize, 0, 0xFFFFFFFF));
+    EXPECT_TRUE(NearRgb(0x0000FF, Pixel(64, 64), 0));
+    blue->AddRef();
+    device->SetTexture(0, nullptr);
+    EXPECT_EQ(0u, blue->Release()) << "the stage let it go";
+}
+
 TEST_F(GLDeviceTest, DepthTestIsOnByDefaultWithLessOrEqual)
 {
     ClearAll(0xFF000000);

@@ -50,7 +50,7 @@ public:
         for (int i = 0; i < 256; ++i)
             m_gamma.red[i] = m_gamma.green[i] = m_gamma.blue[i] = static_cast<WORD>(i * 257);
         SetUpContext();
-        // The texture a stage reads when nothing (or a released texture) is bound.
+        // The texture a stage reads when nothing is bound.
         const uint32_t white = 0xffffffffu;
         gl.glGenTextures(1, &m_link->whiteTexture);
         gl.glBindTexture(GL_TEXTURE_2D, m_link->whiteTexture);
@@ -67,6 +67,8 @@ public:
     ~GLDevice() override
     {
         m_link->beforeTextureChange = nullptr;
+        for (IDirect3DBaseTexture8*& held : m_states.textures)
+            HoldTexture(held, nullptr);
         platform::SetDeviceCursor(nullptr);
         if (m_cursor)
             SDL_FreeCursor(m_cursor);
@@ -117,6 +119,8 @@ public:
     {
         if (!p || p->BackBufferWidth == 0 || p->BackBufferHeight == 0)
             return D3DERR_INVALIDCALL;
+        for (IDirect3DBaseTexture8*& held : m_states.textures)
+            HoldTexture(held, nullptr);
         if (m_link->liveDefault > 0)
             LayerLog("Device reset with " + std::to_string(m_link->liveDefault) +
                      " default-pool resources still alive\n");
@@ -347,7 +351,7 @@ public:
     {
         if (stage >= kD3DStageCount || (texture && !dynamic_cast<GLTexture*>(texture)))
             return D3DERR_INVALIDCALL;
-        m_states.textures[stage] = texture;
+        HoldTexture(m_states.textures[stage], texture);
         return D3D_OK;
     }
 

@@ -3,6 +3,7 @@
 #include "platform/d3d8/gl/gl_texture.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/d3d8/gl/gl_hash.h"
 #include "platform/win32/api.h"
@@ -57,6 +58,14 @@ uint64_t PixelHash(const uint32_t* argb, size_t count)
 void LayerLog(const std::string& text)
 {
     platform::LogToSink(text.c_str());
+}
+
+void HoldTexture(IDirect3DBaseTexture8*& stage, IDirect3DBaseTexture8* texture)
+{
+    if (texture)
+        texture->AddRef();
+    if (IDirect3DBaseTexture8* before = std::exchange(stage, texture))
+        before->Release();
 }
 
 bool RoundTripsThroughRgba8(D3DFORMAT format)

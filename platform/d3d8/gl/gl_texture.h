@@ -37,6 +37,12 @@ struct GLLink : DeviceLink
     std::vector<GLTexture*> fileTextures;
 };
 
+// A stage's hold on its texture, as in Direct3D: the texture bound stays alive until
+// another takes the stage. One the game lets go while bound still draws, and no new
+// texture comes to an address the game's cache of bound textures still names (that one
+// would never be bound, and its draws would read white).
+void HoldTexture(IDirect3DBaseTexture8*& stage, IDirect3DBaseTexture8* texture);
+
 // The driver holds level 0 as RGBA8; every declared format but the 10-bit one comes back
 // from it bit for bit, so its CPU copy can go once it is uploaded.
 bool RoundTripsThroughRgba8(D3DFORMAT format);
