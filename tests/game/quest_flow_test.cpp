@@ -168,10 +168,12 @@ TEST_F(QuestFlow, TimeAddedIsCutToTheAllowanceAndSetsTheNextWarning)
     } cases[] = {
         {2.0f, 7.5f, 9.5f, 9.0f},     // floor of 9.5
         {10.0f, 10.0f, 20.0f, 15.0f},
-        {200.0f, 100.0f, 240.0f, 30.0f},  // the level's allowance is 240 s
+        {200.0f, 100.0f, 300.0f, 30.0f},  // kept past the level's own 240 s
+        {700.0f, 60.0f, 720.0f, 30.0f},   // the dial's full scale is 720 s
         {12.0f, 0.5f, 12.5f, 10.0f},
     };
     game->Board()->CloseInput();  // the clock stands
+    ASSERT_FLOAT_EQ(240.0f, game->LevelParams().timeA);
     for (const Case& c : cases)
     {
         PlayScreenTestState::SetTimeLeft(game->PlayScreen(), c.before);
@@ -179,6 +181,7 @@ TEST_F(QuestFlow, TimeAddedIsCutToTheAllowanceAndSetsTheNextWarning)
         game->Update(kStep);
         EXPECT_FLOAT_EQ(c.after, game->PlayScreen().RemainingTime()) << c.before << " + " << c.added;
         EXPECT_FLOAT_EQ(c.warning, game->PlayScreen().NextWarning()) << c.before << " + " << c.added;
+        EXPECT_FLOAT_EQ(c.after / 720.0f, CInterfaceTestState(*game->Ui()).GaugeTarget()) << "the dial";
     }
 }
 
