@@ -256,9 +256,9 @@ void CTrophyScreen::StartAwardFlight(const CKMWindow& icon, float pompa)
     {
         CSpellsSpringParametres block(Vec3{x + w, y, z - 5.0f}, Vec3{0.0f, 0.0f, 0.0f}, 100.0f, 50.0f, 32.0f,
                                       16.0f, 0xFFFFFF80u);
-        block.SetEmission(1.0f, 0.25f, 10000000.0f, 512.0f);
-        block.timed = 0;
-        block.count = 80;
+        // Tumbling stars at 80 a second for as long as the award flies.
+        block.SetEmission(1.0f, 0.25f, 10000000.0f, 80.0f);
+        block.SetTumbling();
         effects->AddSpellsSystem(awardEffect, block, 200, spellTexture);
     }
     if (sounds)

@@ -9,6 +9,9 @@
 #include <filesystem>
 
 #include "board/LevelParams.h"
+#include "effects/ParticleEnvironment.h"
+#include "effects/ParticleSystemsManager.h"
+#include "effects/SpellsParticleSystem.h"
 #include "engine/StringTable.h"
 #include "game/TrophyScreen.h"
 #include "render/SpriteList.h"
@@ -116,6 +119,46 @@ TEST_F(TrophyScreen, ApplyingDuringTheAfterglowEndsItAndALaterAwardPlaysWhole)
     EXPECT_FALSE(screen.awardShape);
     trophies.QueueAward(5, 1);
     EXPECT_NEAR(1.5f, RunUntilAwarded(1, 5.0f), 0.11f);
+}
+
+// The award trails tumbling stars from its start to its landing: late in the flight
+// new stars still leave the award where it is, turning either way.
+TEST_F(TrophyScreen, TheTrailFollowsTheAwardItsWholeFlight)
+{
+    CRefPtr<CParticleSystemsManager> effects(new CParticleSystemsManager(rec.device, rec.vertexBuffer, rec.indexBuffer));
+    effects->environment->boxMin = Vec3{-2000.0f, -2000.0f, -2000.0f};
+    effects->environment->boxMax = Vec3{2000.0f, 2000.0f, 2000.0f};
+    screen.effects = effects;
+    trophies.pompaTime = 1.5f;
+    trophies.QueueAward(2, 1);
+    const float dt = 0.02f;
+    for (float end : {0.3f, 0.9f, 1.45f})
+    {
+        while (screen.timer < end)
+        {
+            screen.Update(dt, -999.0f, -999.0f);
+            effects->Update(dt);
+        }
+        ASSERT_EQ(TrophyAwardPhase::Flying, screen.phase);
+        ASSERT_TRUE(screen.awardShape && screen.awardEffect);
+        const CRefPtr<CSpellsParticleSystem> trail = screen.awardEffect.DynamicCast<CSpellsParticleSystem>();
+        ASSERT_TRUE(trail);
+        // Stars born in the last tenth of a second fly at most 15 units from the award.
+        const Vec3 at = screen.awardShape->position;
+        int near = 0, clockwise = 0, anticlockwise = 0;
+        for (const CSpell& spell : trail->particles)
+        {
+            if (!spell.alive)
+                continue;
+            const float dx = spell.position.x - at.x, dy = spell.position.y - at.y;
+            near += dx * dx + dy * dy < 20.0f * 20.0f ? 1 : 0;
+            clockwise += spell.angularSpeed < -200.0f ? 1 : 0;
+            anticlockwise += spell.angularSpeed > 200.0f ? 1 : 0;
+        }
+        EXPECT_GE(near, 4) << "stars at the award " << end << " s into its flight";
+        EXPECT_GE(clockwise, 4) << end << " s";
+        EXPECT_GE(anticlockwise, 4) << end << " s";
+    }
 }
 
 TEST_F(TrophyScreen, NothingMovesWhileTheFormDoesNotTakeInput)
