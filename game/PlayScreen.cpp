@@ -270,11 +270,13 @@ void CPlayScreen::LoseLife(bool timeUp, bool final)
     {
         if (sounds)
             sounds->Play(sounds->LifeLostBack, 0, 0);
+        // "Life lost" only when there is a life to lose.
         char second[128] = "";
-        GetStringById(kStringLifeLost, second, sizeof(second));
+        if (game.quest.lives > 0)
+            GetStringById(kStringLifeLost, second, sizeof(second));
         if (effect)
         {
-            effect->note = std::string(first) + "\n" + second;
+            effect->note = second[0] ? std::string(first) + "\n" + second : std::string(first);
             effect->Start(0, 0.0f, 0.0f, 0.0f);
         }
         game.ShuffleBoard(shuffleTime);

@@ -3,6 +3,7 @@
 // state, the tutorial's picks and swaps, and the trophy screen's award sequence.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <cstdlib>
@@ -312,6 +313,27 @@ TEST_F(QuestFlow, TimeUpLosesALifeAndTheSequenceEndsInGameOverWithoutAnAutosave)
     Run(0.5f);
     EXPECT_FALSE(game->PlayScreen().LossRunning());
     EXPECT_EQ(kSubStateGameOver, game->flow.SubState());
+}
+
+// The note of a time-up or of a board without moves says "Life lost" only when a life
+// was there to lose.
+TEST_F(QuestFlow, TheLossNoteSaysALifeIsLostOnlyWhenOneWas)
+{
+    LoadStringTable(ORB_GAME_DIR "/Data/Txt/Strings.txt", ORB_GAME_DIR "/Data/TextID.dat");
+    const struct
+    {
+        bool timeUp;
+        int lives;
+        const char* note;
+    } cases[] = {{true, 2, "TIME IS UP!\nLife lost"}, {true, 0, "TIME IS UP!"},
+                 {false, 1, "NO MOVES!\nLife lost"}, {false, 0, "NO MOVES!"}};
+    for (const auto& c : cases)
+    {
+        game->quest.lives = c.lives;
+        game->PlayScreen().LoseLife(c.timeUp, false);
+        EXPECT_EQ(c.note, game->LossEffect()->note) << c.lives << " lives";
+        EXPECT_EQ(std::max(c.lives - 1, 0), game->quest.lives);
+    }
 }
 
 TEST_F(QuestFlow, TimeUpReloadsTheFirstAutosaveIntoTheLifeLostPanel)
