@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <string>
+#include <utility>
 
 #include "board/LevelParams.h"
 #include "effects/ParticleEnvironment.h"
@@ -16,7 +18,9 @@
 #include "game/TrophyScreen.h"
 #include "render/SpriteList.h"
 #include "render/SpriteShape.h"
+#include "render/Font.h"
 #include "screens/Interface.h"
+#include "ui/KMStatic.h"
 #include "hud/QuestLayout.h"
 #include "tests/screens/interface_fixture.h"
 #include "tests/support/generated_picture.h"
@@ -239,6 +243,27 @@ TEST_F(TrophyScreen, IconsFollowTheShownLevelsAndTheDescriptionOnlyEarnedOnes)
     EXPECT_TRUE(rows[0]->visible);
     screen.Update(0.0f, unearned->worldPosition.x, unearned->worldPosition.y);
     EXPECT_FALSE(rows[0]->visible);
+}
+
+// Under an earned trophy stands the name its description gives the level shown, the
+// name the tooltip shows; under one not earned, the shelf's own name.
+TEST_F(TrophyScreen, TheNameUnderATrophyIsTheTitleOfItsLevel)
+{
+    ASSERT_TRUE(trophies.LoadDescriptions(ORB_GAME_DIR "/Data/Txt/Trophies.txt"));
+    const auto name = [this](int trophy) {
+        const WidgetList& names = ui->Group(FormId::Trophies, CTrophies::kTrophyCount + trophy).widgets;
+        CKMStatic* label = names.empty() ? nullptr : dynamic_cast<CKMStatic*>(names[0].Get());
+        return label && label->MainText() ? label->MainText()->text : std::string("?");
+    };
+    EXPECT_EQ("The Eye", name(5));
+    for (const auto& [level, title] : {std::pair<int, std::string>{1, "Keen Eye"}, {3, "Seer's Eye"}, {0, "The Eye"}})
+    {
+        trophies.levels[5] = trophies.displayedLevels[5] = level;
+        screen.RefreshIcons();
+        EXPECT_EQ(title, name(5)) << "level " << level;
+        if (level > 0)
+            EXPECT_EQ(title, trophies.GetDescription(5, level).substr(0, title.size())) << "the tooltip's title";
+    }
 }
 
 }  // namespace
