@@ -11,6 +11,7 @@
 #include "bonuses/BonusManager.h"
 #include "effects/Sandbox.h"
 #include "hud/GemsBuffer.h"
+#include "hud/PopupMessages.h"
 #include "hud/QuestLayout.h"
 #include "hud/TokenSelector.h"
 
@@ -22,8 +23,6 @@ namespace
 
 constexpr float kNoMoveTestInterval = 0.25f;
 constexpr float kFrenzyGroupKick = 1.5f;
-// Pop-ups show a little in front of the board.
-constexpr float kPopupLift = 10.0f;
 
 } // namespace
 
@@ -161,7 +160,7 @@ void CPlayField::ScoreFinishedGroups()
 
         const std::vector<CCellPos>& groupCells = g->params.group.cells;
         const Vec3 at = groupCells.empty() ? Vec3{origin[0], origin[1], 0.0f} : CellsCentre(groupCells, true);
-        const float z = origin[2] - kPopupLift;
+        const float z = CPopupMessages::Settings().z;
         int32_t multiplier = 0;
         std::vector<Vec3> sources;
         std::vector<int> levels;

@@ -54,11 +54,6 @@ float WarningFor(float time)
     return std::floor(time);
 }
 
-float AllowanceOf(const CLevelParams& params)
-{
-    return params.timeA > 0.0f ? params.timeA : 1.0f;
-}
-
 }  // namespace
 
 float CPlayScreen::TimePanelX() const
@@ -67,6 +62,12 @@ float CPlayScreen::TimePanelX() const
         return 0.0f;
     const WidgetList& panel = game.Ui()->List(FormId::Quest, 0);
     return panel.empty() || !panel[0] ? 0.0f : panel[0]->worldPosition.x;
+}
+
+float CPlayScreen::Allowance() const
+{
+    const float scale = game.LevelParams().timeB;
+    return scale > 0.0f ? scale : 1.0f;
 }
 
 void CPlayScreen::SetClock(float remainingTime, float nextWarning)
@@ -82,7 +83,7 @@ void CPlayScreen::TakeTime(float seconds)
 
 void CPlayScreen::SetRemainingTime(float seconds)
 {
-    const float allowance = AllowanceOf(game.LevelParams());
+    const float allowance = Allowance();
     clock.remainingTime = std::max(0.0f, std::min(seconds, allowance));
     if (game.Ui())
         game.Ui()->SetGaugeTarget(clock.remainingTime / allowance);
@@ -266,11 +267,13 @@ void CPlayScreen::LoseLife(bool timeUp, bool final)
     {
         if (sounds)
             sounds->Play(sounds->LifeLostBack, 0, 0);
+        // "Life lost" only when there is a life to lose.
         char second[128] = "";
-        GetStringById(kStringLifeLost, second, sizeof(second));
+        if (game.quest.lives > 0)
+            GetStringById(kStringLifeLost, second, sizeof(second));
         if (effect)
         {
-            effect->note = std::string(first) + "\n" + second;
+            effect->note = second[0] ? std::string(first) + "\n" + second : std::string(first);
             effect->Start(0, 0.0f, 0.0f, 0.0f);
         }
         game.ShuffleBoard(shuffleTime);
@@ -278,7 +281,7 @@ void CPlayScreen::LoseLife(bool timeUp, bool final)
         game.quest.lives = std::max(game.quest.lives - 1, 0);
         if (game.Ui() && board)
             game.Ui()->SetCounters(board->Score(), game.quest.lives,
-                                   clock.remainingTime / AllowanceOf(game.LevelParams()));
+                                   clock.remainingTime / Allowance());
     }
     else
     {

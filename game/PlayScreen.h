@@ -77,6 +77,9 @@ public:
     // The level's clock: the time left and the time at which the next warning pulses.
     float RemainingTime() const { return clock.remainingTime; }
     float NextWarning() const { return clock.nextWarning; }
+    // The dial's full scale, the most time a level's clock can hold: a level starts at
+    // a fraction of it and keeps the time won on the board up to it.
+    float Allowance() const;
     // A level start (the level's time), a resumed quest (the record's) or a bonus
     // level (its own time) sets both.
     void SetClock(float remainingTime, float nextWarning);

@@ -172,9 +172,8 @@ void CGame::ShowLevelTitle()
         board->Totems().SetPanelPicturesVisible(1, 2.0f);
     }
     ui->SetQuestMode(quest.questMode);
-    const float allowance = levelParams.timeA > 0.0f ? levelParams.timeA : 1.0f;
     ui->SetCounters(board ? board->Score() : 0, quest.lives,
-                    playScreen.RemainingTime() / allowance);
+                    playScreen.RemainingTime() / playScreen.Allowance());
     if (levelParams.flagA)
         ui->ShowFirstIcons(quest.lives);
     ui->FadeInForm(ui->Form(FormId::Quest), 2.0f);

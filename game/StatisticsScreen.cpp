@@ -242,7 +242,7 @@ void CStatisticsScreen::CountTimeBonus(float t)
     const float s = t / 2.5f;
     const int levelTotal = game.Board()->Counters().third.GetInt(kCounterScore);
     const int questTotal = game.Board()->Score();
-    const float allowance = game.LevelParams().timeA > 0.0f ? game.LevelParams().timeA : 1.0f;
+    const float allowance = game.PlayScreen().Allowance();
     if (s < 1.0f)
     {
         const float levelScore = summary.levelScoreBefore + s * (levelTotal - summary.levelScoreBefore);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "audio/SoundBank.h"
@@ -15,6 +16,7 @@
 #include "engine/MathConstants.h"
 #include "engine/Random.h"
 #include "game/GamePanels.h"
+#include "render/Font.h"
 #include "render/SpriteBatch.h"
 #include "render/SpriteList.h"
 #include "render/SpriteShape.h"
@@ -30,6 +32,9 @@ const WidgetList& TrophyGroup(const CInterface& ui, int trophy)
 {
     return ui.Group(FormId::Trophies, trophy).widgets;
 }
+
+// The groups after the trophies' hold each trophy's name.
+const int kShelfNameGroups = CTrophies::kTrophyCount;
 
 }  // namespace
 
@@ -61,8 +66,26 @@ void CTrophyScreen::RefreshIcons()
         for (size_t i = 0; i + 1 < group.size(); ++i)
             group[i]->SetVisible(group[i] == icon ? 1 : 0);
         group.back()->SetVisible(icon ? 0 : 1);
+        NameShelf(t, shown);
     }
     ShowDescription(0, -1, 0.0f, 0.0f);
+}
+
+void CTrophyScreen::NameShelf(int trophy, int32_t level)
+{
+    const WidgetList& names = ui->Group(FormId::Trophies, kShelfNameGroups + trophy).widgets;
+    CKMStatic* label = names.empty() ? nullptr : dynamic_cast<CKMStatic*>(names[0].Get());
+    if (!label)
+        return;
+    std::string& shelf = shelfNames[size_t(trophy)];
+    if (shelf.empty() && label->MainText())
+        shelf = label->MainText()->text;
+    // A description's first line is the level's title, as its tooltip shows it.
+    const std::string& description = record->GetDescription(trophy, level);
+    std::string title = description.substr(0, description.find('\n'));
+    while (!title.empty() && (title.back() == '\r' || title.back() == ' '))
+        title.pop_back();
+    label->SetString((title.empty() ? shelf : title).c_str());
 }
 
 void CTrophyScreen::ShowDescription(int32_t trophy, int32_t level, float x, float y)
@@ -256,9 +279,9 @@ void CTrophyScreen::StartAwardFlight(const CKMWindow& icon, float pompa)
     {
         CSpellsSpringParametres block(Vec3{x + w, y, z - 5.0f}, Vec3{0.0f, 0.0f, 0.0f}, 100.0f, 50.0f, 32.0f,
                                       16.0f, 0xFFFFFF80u);
-        block.SetEmission(1.0f, 0.25f, 10000000.0f, 512.0f);
-        block.timed = 0;
-        block.count = 80;
+        // Tumbling stars at 80 a second for as long as the award flies.
+        block.SetEmission(1.0f, 0.25f, 10000000.0f, 80.0f);
+        block.SetTumbling();
         effects->AddSpellsSystem(awardEffect, block, 200, spellTexture);
     }
     if (sounds)

@@ -5,7 +5,9 @@
 // lands. The game object owns it next to the record it shows.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string>
 
 #include "engine/RefPtr.h"
 #include "saves/Trophies.h"
@@ -70,4 +72,8 @@ private:
     void FlyAward(const TrophyAward& award, const CKMWindow& icon, float pompa);
     void FlashLandedAward(float x, float y, float z, float r);
     void ShowDescriptionUnder(float mouseX, float mouseY);
+    // The name under a trophy: the title of the level shown, the shelf's own before.
+    void NameShelf(int trophy, int32_t level);
+
+    std::array<std::string, kTrophyCount> shelfNames;  // as the form names them
 };

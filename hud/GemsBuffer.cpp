@@ -24,6 +24,8 @@ namespace {
 const int kHalfWidth = 208;
 const int kSecondHalfStart = 199;
 const int kSecondHalfColumn = 48;
+// The counter's shadow lies this far right of and below the counter.
+const float kShadowShift = 2.0f;
 
 uint32_t ConvertPixel(uint32_t argb, D3DFORMAT format)
 {
@@ -79,6 +81,8 @@ CGemsBuffer::~CGemsBuffer()
     }
     if (textSet && counterText)
         textSet->Remove(counterText);
+    if (textSet && counterShadow)
+        textSet->Remove(counterShadow);
     // Only a bar that made its strip texture takes it out of the device's list.
     if (device && stripTexture)
     {
@@ -236,6 +240,24 @@ bool CGemsBuffer::CopyToTexture()
     return true;
 }
 
+void CGemsBuffer::MakeCounterShadow()
+{
+    // Added before the counter, so drawn under it.
+    counterShadow = CRefPtr<CText>(new CText(font));
+    counterShadow->position =
+        Vec3{origin.x + textOffset[0] + kShadowShift, origin.y + textOffset[1] - kShadowShift, origin.z + 500.0f};
+    counterShadow->visible = shown;
+    counterShadow->colour = textShadowColor;
+    counterShadow->SetFontScale(font->GetBaseSize() * textCharSize, font->GetBaseSize() * textCharSize, 0);
+    counterShadow->alignment = kAlignCentre;
+    counterShadow->SetReferenceSize(1.0f, 1.0f);
+    char buffer[32];
+    std::snprintf(buffer, sizeof(buffer), "%d/%d", int(collected.size()), totalCells);
+    counterShadow->SetString(buffer);
+    if (textSet)
+        textSet->Add(counterShadow);
+}
+
 bool CGemsBuffer::CreateVisuals(void* /*unused*/)
 {
     if (!CreateGemsTexture())
@@ -276,6 +298,7 @@ bool CGemsBuffer::CreateVisuals(void* /*unused*/)
 
     if (font)
     {
+        MakeCounterShadow();
         counterText = CRefPtr<CText>(new CText(font));
         counterText->position = Vec3{origin.x + textOffset[0], origin.y + textOffset[1], origin.z + 500.0f};
         counterText->visible = shown;
@@ -345,6 +368,8 @@ bool CGemsBuffer::Refresh()
         char buffer[32];
         std::snprintf(buffer, sizeof(buffer), "%d/%d", int(collected.size()), totalCells);
         counterText->SetString(buffer);
+        if (counterShadow)
+            counterShadow->SetString(buffer);
     }
     if (!copied)
     {
@@ -445,6 +470,8 @@ void CGemsBuffer::SetShapesVisible(int on)
         apply(shape);
     if (counterText)
         counterText->visible = on ? 1 : 0;
+    if (counterShadow)
+        counterShadow->visible = on ? 1 : 0;
 }
 
 void CGemsBuffer::ApplyAlpha()
@@ -457,6 +484,11 @@ void CGemsBuffer::ApplyAlpha()
     {
         counterText->alphaFactor = alpha;
         counterText->PlaceCharacters();
+    }
+    if (counterShadow)
+    {
+        counterShadow->alphaFactor = alpha;
+        counterShadow->PlaceCharacters();
     }
 }
 
@@ -520,6 +552,8 @@ void CGemsBuffer::Layout(float x, float y, float z)
     }
     if (counterText)
         counterText->position = Vec3{x + textOffset[0], y + textOffset[1], zz};
+    if (counterShadow)
+        counterShadow->position = Vec3{x + textOffset[0] + kShadowShift, y + textOffset[1] - kShadowShift, zz};
 }
 
 Vec3& CGemsBuffer::GetCellAnchor(Vec3& out, int index, int flying) const

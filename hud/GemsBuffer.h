@@ -137,6 +137,7 @@ public:
     std::vector<CRefPtr<CSpriteShape>> frameShapes; // overlay l/r, strip l/r
     std::vector<CRefPtr<CSpriteShape>> barShapes;   // filling l/r
     CRefPtr<CText> counterText;
+    CRefPtr<CText> counterShadow; // dark under the glowing counter, so it reads on a pale sky
 
     float flareRate = 1.0f;
     float bigLifeTime = 1.5f;
@@ -156,6 +157,7 @@ public:
     float smallAccumulator = 0.0f;
 
 private:
+    void MakeCounterShadow();
     void ApplyAlpha();
     void PlaceFilling();
     void PaintGem(int32_t colour);

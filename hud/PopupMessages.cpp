@@ -63,7 +63,7 @@ float CPopupMessage::Swell(float t, float factor)
     return 0.25f + 0.75f * std::sin(kPi * t / 2.0f) + (factor - 1.0f) * (1.0f - std::cos(kTwoPi * t));
 }
 
-void CPopupMessage::MakeText(const char* string, const Vec3& offset, uint32_t colour, int alignment)
+CRefPtr<CText> CPopupMessage::MakeText(const char* string, const Vec3& offset, uint32_t colour, int alignment)
 {
     CRefPtr<CText> text(new CText(font));
     text->layer = textLayer;
@@ -75,21 +75,26 @@ void CPopupMessage::MakeText(const char* string, const Vec3& offset, uint32_t co
     text->SetString(string);
     text->position = Vec3{position.x + offset.x, position.y + offset.y, position.z + offset.z};
     text->alphaFactor = 0.0f; // shown from the first update on
-    if (textSet)
-        textSet->Add(text);
     texts.push_back(text);
     textOffsets.push_back(offset);
     textSizes.push_back(size);
     textSizes.push_back(size);
+    return text;
 }
 
 void CPopupMessage::AddText(const char* string, const Vec3& offset, uint32_t colour, int alignment, int shadow,
                             const float* shadowShift, uint32_t shadowColour)
 {
-    MakeText(string, offset, colour, alignment);
+    const CRefPtr<CText> text = MakeText(string, offset, colour, alignment);
+    CRefPtr<CText> under;
     if (shadow == 1)
-        MakeText(string, Vec3{offset.x + shadowShift[0], offset.y + shadowShift[1], offset.z}, shadowColour,
-                 alignment);
+        under = MakeText(string, Vec3{offset.x + shadowShift[0], offset.y + shadowShift[1], offset.z}, shadowColour,
+                         alignment);
+    // The set draws in its order: the shadow goes in first, so that it lies under the text.
+    if (textSet && under)
+        textSet->Add(under);
+    if (textSet)
+        textSet->Add(text);
 }
 
 void CPopupMessage::BuildScore(int points, int sizeStep, float x, float y, float z, int zOrder, int layer)

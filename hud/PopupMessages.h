@@ -143,7 +143,7 @@ private:
     float FontSize() const;
     void AddText(const char* text, const Vec3& offset, uint32_t colour, int alignment, int shadow,
                  const float* shadowShift, uint32_t shadowColour);
-    void MakeText(const char* text, const Vec3& offset, uint32_t colour, int alignment);
+    CRefPtr<CText> MakeText(const char* text, const Vec3& offset, uint32_t colour, int alignment);
 };
 
 class CPopupMessages

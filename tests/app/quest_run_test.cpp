@@ -27,6 +27,7 @@
 #include "challenges/MemoryChallenge.h"
 #include "challenges/ReactionChallenge.h"
 #include "effects/Sandbox.h"
+#include "effects/SpellsParticleSystem.h"
 #include "engine/DataFolders.h"
 #include "field/PlayField.h"
 #include "game/Game.h"
@@ -1459,9 +1460,9 @@ TEST(QuestRun, ThePanelsPopsSparkleBurstAndExtraLifeShowOverTheirForms)
     }
 }
 
-// An award in the Hall of Trophies flies onto its place trailing sparks and lands with
-// a spinning sparkle, both over the hall: each effect's draws come after the hall's
-// wall and change pixels.
+// An award in the Hall of Trophies flies onto its place trailing sparks all the way
+// and lands with a spinning sparkle, both over the hall: each effect's draws come
+// after the hall's wall and change pixels, the trail's until the award lands.
 TEST(QuestRun, TheTrophyAwardsTrailAndSparkleShowOverTheHall)
 {
     GameHarness h;
@@ -1472,6 +1473,7 @@ TEST(QuestRun, TheTrophyAwardsTrailAndSparkleShowOverTheHall)
     ContinueIntoLevel(script, 2, "award");
     script.closeTrophies = false;
     CRefPtr<CTexture> trail, sparkle;
+    int starsAtTheEnd = 0;
     script.Add({"an award in the hall", [](CGame& g) { return Playing(g, 2) && g.Board()->IsIdle(true); },
                 [&trail, &sparkle](GameHarness& g) {
                     trail = g.Game()->TrophyScreen().spellTexture;
@@ -1483,6 +1485,22 @@ TEST(QuestRun, TheTrophyAwardsTrailAndSparkleShowOverTheHall)
                     const CTrophyScreen& screen = g.TrophyScreen();
                     return screen.awardShape && screen.phase == TrophyAwardPhase::Flying && screen.timer >= 0.75f;
                 }, [](GameHarness&) {}, "award_trail.png", 1});
+    script.Add({"about to land", [](CGame& g) {
+                    const CTrophyScreen& screen = g.TrophyScreen();
+                    return screen.awardShape && screen.phase == TrophyAwardPhase::Flying &&
+                           screen.timer >= g.Trophies()->pompaTime - 0.15f;
+                }, [&starsAtTheEnd](GameHarness& g) {
+                    // Stars born in the last tenth of a second, still by the award.
+                    const CTrophyScreen& screen = g.Game()->TrophyScreen();
+                    const CRefPtr<CSpellsParticleSystem> spells = screen.awardEffect.DynamicCast<CSpellsParticleSystem>();
+                    const Vec3 at = screen.awardShape->position;
+                    for (size_t i = 0; spells && i < spells->particles.size(); ++i)
+                    {
+                        const CSpell& spell = spells->particles[i];
+                        const float dx = spell.position.x - at.x, dy = spell.position.y - at.y;
+                        starsAtTheEnd += spell.alive && dx * dx + dy * dy < 20.0f * 20.0f ? 1 : 0;
+                    }
+                }, "award_trail_end.png", 1});
     script.Add({"landed", [](CGame& g) { return g.TrophyScreen().phase == TrophyAwardPhase::Landed && g.TrophyScreen().timer >= 0.1f; },
                 [](GameHarness&) {}, "award_sparkle.png", 1});
     script.Add({"quit", [](CGame&) { return true; }, [](GameHarness& g) { g.Post(WM_CLOSE); }, "", 4});
@@ -1505,6 +1523,8 @@ TEST(QuestRun, TheTrophyAwardsTrailAndSparkleShowOverTheHall)
         return changed;
     };
     EXPECT_GE(shownOverTheHall("award_trail.png", trail), 100u) << "the trail";
+    EXPECT_GE(shownOverTheHall("award_trail_end.png", trail), 100u) << "the trail at the end of the flight";
+    EXPECT_GE(starsAtTheEnd, 3) << "new stars leave the award as it lands";
     EXPECT_GE(shownOverTheHall("award_sparkle.png", sparkle), 100u) << "the sparkle";
 }
 

@@ -9,6 +9,7 @@
 #include "bonuses/Bonus.h"
 #include "effects/Sandbox.h"
 #include "platform/audio/recording.h"
+#include "hud/PopupMessages.h"
 #include "hud/TokenSelector.h"
 #include "tests/field/play_field_test_state.h"
 
@@ -84,8 +85,14 @@ TEST_F(UpdateTest, ScoreBonusesMultiplyTheirGroupsScore)
         bonus->state = kBonusPlaced;
         field->Cells()[7][size_t(c)]->SetHeld(bonus);
     }
+    CPopupMessages::Settings().z = -20.0f;
     // 3 tokens, chain 1, two held bonuses: (2 + 2) * 50, times 3 + 5.
     EXPECT_EQ(1600, ScoreOfFirstGroups());
+    // The multiplied points and their pop-up stand at the pop-ups' own depth.
+    const std::vector<CRefPtr<CPopupMessage>>& popups = field->Popups().messages;
+    ASSERT_EQ(2u, popups.size());
+    for (const CRefPtr<CPopupMessage>& popup : popups)
+        EXPECT_EQ(-20.0f, popup->position.z) << "kind " << popup->kind;
 }
 
 TEST_F(UpdateTest, OneComboSoundAndOneScoredEventPerFrame)

@@ -3,6 +3,7 @@
 // state, the tutorial's picks and swaps, and the trophy screen's award sequence.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <cstdlib>
@@ -168,10 +169,12 @@ TEST_F(QuestFlow, TimeAddedIsCutToTheAllowanceAndSetsTheNextWarning)
     } cases[] = {
         {2.0f, 7.5f, 9.5f, 9.0f},     // floor of 9.5
         {10.0f, 10.0f, 20.0f, 15.0f},
-        {200.0f, 100.0f, 240.0f, 30.0f},  // the level's allowance is 240 s
+        {200.0f, 100.0f, 300.0f, 30.0f},  // kept past the level's own 240 s
+        {700.0f, 60.0f, 720.0f, 30.0f},   // the dial's full scale is 720 s
         {12.0f, 0.5f, 12.5f, 10.0f},
     };
     game->Board()->CloseInput();  // the clock stands
+    ASSERT_FLOAT_EQ(240.0f, game->LevelParams().timeA);
     for (const Case& c : cases)
     {
         PlayScreenTestState::SetTimeLeft(game->PlayScreen(), c.before);
@@ -179,6 +182,7 @@ TEST_F(QuestFlow, TimeAddedIsCutToTheAllowanceAndSetsTheNextWarning)
         game->Update(kStep);
         EXPECT_FLOAT_EQ(c.after, game->PlayScreen().RemainingTime()) << c.before << " + " << c.added;
         EXPECT_FLOAT_EQ(c.warning, game->PlayScreen().NextWarning()) << c.before << " + " << c.added;
+        EXPECT_FLOAT_EQ(c.after / 720.0f, CInterfaceTestState(*game->Ui()).GaugeTarget()) << "the dial";
     }
 }
 
@@ -309,6 +313,27 @@ TEST_F(QuestFlow, TimeUpLosesALifeAndTheSequenceEndsInGameOverWithoutAnAutosave)
     Run(0.5f);
     EXPECT_FALSE(game->PlayScreen().LossRunning());
     EXPECT_EQ(kSubStateGameOver, game->flow.SubState());
+}
+
+// The note of a time-up or of a board without moves says "Life lost" only when a life
+// was there to lose.
+TEST_F(QuestFlow, TheLossNoteSaysALifeIsLostOnlyWhenOneWas)
+{
+    LoadStringTable(ORB_GAME_DIR "/Data/Txt/Strings.txt", ORB_GAME_DIR "/Data/TextID.dat");
+    const struct
+    {
+        bool timeUp;
+        int lives;
+        const char* note;
+    } cases[] = {{true, 2, "TIME IS UP!\nLife lost"}, {true, 0, "TIME IS UP!"},
+                 {false, 1, "NO MOVES!\nLife lost"}, {false, 0, "NO MOVES!"}};
+    for (const auto& c : cases)
+    {
+        game->quest.lives = c.lives;
+        game->PlayScreen().LoseLife(c.timeUp, false);
+        EXPECT_EQ(c.note, game->LossEffect()->note) << c.lives << " lives";
+        EXPECT_EQ(std::max(c.lives - 1, 0), game->quest.lives);
+    }
 }
 
 TEST_F(QuestFlow, TimeUpReloadsTheFirstAutosaveIntoTheLifeLostPanel)

@@ -7,13 +7,20 @@
 
 #include <cmath>
 #include <filesystem>
+#include <string>
+#include <utility>
 
 #include "board/LevelParams.h"
+#include "effects/ParticleEnvironment.h"
+#include "effects/ParticleSystemsManager.h"
+#include "effects/SpellsParticleSystem.h"
 #include "engine/StringTable.h"
 #include "game/TrophyScreen.h"
 #include "render/SpriteList.h"
 #include "render/SpriteShape.h"
+#include "render/Font.h"
 #include "screens/Interface.h"
+#include "ui/KMStatic.h"
 #include "hud/QuestLayout.h"
 #include "tests/screens/interface_fixture.h"
 #include "tests/support/generated_picture.h"
@@ -118,6 +125,46 @@ TEST_F(TrophyScreen, ApplyingDuringTheAfterglowEndsItAndALaterAwardPlaysWhole)
     EXPECT_NEAR(1.5f, RunUntilAwarded(1, 5.0f), 0.11f);
 }
 
+// The award trails tumbling stars from its start to its landing: late in the flight
+// new stars still leave the award where it is, turning either way.
+TEST_F(TrophyScreen, TheTrailFollowsTheAwardItsWholeFlight)
+{
+    CRefPtr<CParticleSystemsManager> effects(new CParticleSystemsManager(rec.device, rec.vertexBuffer, rec.indexBuffer));
+    effects->environment->boxMin = Vec3{-2000.0f, -2000.0f, -2000.0f};
+    effects->environment->boxMax = Vec3{2000.0f, 2000.0f, 2000.0f};
+    screen.effects = effects;
+    trophies.pompaTime = 1.5f;
+    trophies.QueueAward(2, 1);
+    const float dt = 0.02f;
+    for (float end : {0.3f, 0.9f, 1.45f})
+    {
+        while (screen.timer < end)
+        {
+            screen.Update(dt, -999.0f, -999.0f);
+            effects->Update(dt);
+        }
+        ASSERT_EQ(TrophyAwardPhase::Flying, screen.phase);
+        ASSERT_TRUE(screen.awardShape && screen.awardEffect);
+        const CRefPtr<CSpellsParticleSystem> trail = screen.awardEffect.DynamicCast<CSpellsParticleSystem>();
+        ASSERT_TRUE(trail);
+        // Stars born in the last tenth of a second fly at most 15 units from the award.
+        const Vec3 at = screen.awardShape->position;
+        int near = 0, clockwise = 0, anticlockwise = 0;
+        for (const CSpell& spell : trail->particles)
+        {
+            if (!spell.alive)
+                continue;
+            const float dx = spell.position.x - at.x, dy = spell.position.y - at.y;
+            near += dx * dx + dy * dy < 20.0f * 20.0f ? 1 : 0;
+            clockwise += spell.angularSpeed < -200.0f ? 1 : 0;
+            anticlockwise += spell.angularSpeed > 200.0f ? 1 : 0;
+        }
+        EXPECT_GE(near, 4) << "stars at the award " << end << " s into its flight";
+        EXPECT_GE(clockwise, 4) << end << " s";
+        EXPECT_GE(anticlockwise, 4) << end << " s";
+    }
+}
+
 TEST_F(TrophyScreen, NothingMovesWhileTheFormDoesNotTakeInput)
 {
     trophies.QueueAward(1, 1);
@@ -196,6 +243,27 @@ TEST_F(TrophyScreen, IconsFollowTheShownLevelsAndTheDescriptionOnlyEarnedOnes)
     EXPECT_TRUE(rows[0]->visible);
     screen.Update(0.0f, unearned->worldPosition.x, unearned->worldPosition.y);
     EXPECT_FALSE(rows[0]->visible);
+}
+
+// Under an earned trophy stands the name its description gives the level shown, the
+// name the tooltip shows; under one not earned, the shelf's own name.
+TEST_F(TrophyScreen, TheNameUnderATrophyIsTheTitleOfItsLevel)
+{
+    ASSERT_TRUE(trophies.LoadDescriptions(ORB_GAME_DIR "/Data/Txt/Trophies.txt"));
+    const auto name = [this](int trophy) {
+        const WidgetList& names = ui->Group(FormId::Trophies, CTrophies::kTrophyCount + trophy).widgets;
+        CKMStatic* label = names.empty() ? nullptr : dynamic_cast<CKMStatic*>(names[0].Get());
+        return label && label->MainText() ? label->MainText()->text : std::string("?");
+    };
+    EXPECT_EQ("The Eye", name(5));
+    for (const auto& [level, title] : {std::pair<int, std::string>{1, "Keen Eye"}, {3, "Seer's Eye"}, {0, "The Eye"}})
+    {
+        trophies.levels[5] = trophies.displayedLevels[5] = level;
+        screen.RefreshIcons();
+        EXPECT_EQ(title, name(5)) << "level " << level;
+        if (level > 0)
+            EXPECT_EQ(title, trophies.GetDescription(5, level).substr(0, title.size())) << "the tooltip's title";
+    }
 }
 
 }  // namespace

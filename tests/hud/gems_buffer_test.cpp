@@ -261,6 +261,7 @@ TEST_F(GemsBufferTest, NoTextureMeansNoVisualsAndAWarningOnRefresh)
     EXPECT_FALSE(b.CreateVisuals());
     EXPECT_TRUE(b.frameShapes.empty());
     EXPECT_FALSE(b.counterText);
+    EXPECT_FALSE(b.counterShadow);
     EXPECT_NE(Log().find("Unable to create GemsTexture!\n"), std::string::npos);
     EXPECT_FALSE(b.Refresh());
     EXPECT_NE(Log().find("Warning! Unable to refresh Gems buffer texture\n"), std::string::npos);
@@ -278,7 +279,12 @@ TEST_F(GemsBufferTest, OnlyABarWithATextureTakesItOffTheDevice)
     EXPECT_GE(device->FindTexture("GemsSurfaceTexture"), 0);
     const size_t shapes = list->visibleList.size() + list->hiddenList.size();
     EXPECT_EQ(shapes, 6u);
-    EXPECT_EQ(texts->texts.size(), 1u);
+    // The counter and its shadow, the shadow first so that it lies under the counter.
+    ASSERT_EQ(texts->texts.size(), 2u);
+    EXPECT_EQ(texts->texts[0], bar->counterShadow);
+    EXPECT_EQ(texts->texts[1], bar->counterText);
+    EXPECT_EQ(bar->textShadowColor, bar->counterShadow->colour);
+    EXPECT_EQ(bar->counterText->text, bar->counterShadow->text);
     bar.Reset();
     EXPECT_EQ(device->FindTexture("GemsSurfaceTexture"), -1);
     EXPECT_TRUE(list->visibleList.empty());

@@ -275,6 +275,10 @@ TEST_F(PopupTest, ShadowsFollowTheirText)
     p->Update(0.5f);
     EXPECT_FLOAT_EQ(p->texts[1]->position.x - p->texts[0]->position.x, 3.0f);
     EXPECT_FLOAT_EQ(p->texts[1]->position.y - p->texts[0]->position.y, -4.0f);
+    // The set draws in its order: the shadow under its text, not over it.
+    ASSERT_EQ(texts->texts.size(), 2u);
+    EXPECT_TRUE(texts->texts[0] == p->texts[1]);
+    EXPECT_TRUE(texts->texts[1] == p->texts[0]);
 }
 
 TEST_F(PopupTest, ListDropsFinishedPopupsAndKeepsTheOrder)

@@ -172,7 +172,9 @@ void ButtonFace(Image& img, int x0, int y0, int w, int h, const Rgba& top, const
 }
 
 // A round button face (icon buttons, checkboxes).
-void RoundFace(Image& img, float cx, float cy, float radius, const Rgba& top, const Rgba& bottom, float rim)
+// A disabled face's rim is grey: its gold would still look like a button to press.
+void RoundFace(Image& img, float cx, float cy, float radius, const Rgba& top, const Rgba& bottom, float rim,
+               bool dull = false)
 {
     const int x0 = int(cx - radius) - 2, y0 = int(cy - radius) - 2, size = int(radius * 2) + 5;
     img.Shade(x0, y0, size, size, [&](float x, float y) {
@@ -180,6 +182,8 @@ void RoundFace(Image& img, float cx, float cy, float radius, const Rgba& top, co
         const float d = std::sqrt(dx * dx + dy * dy) - radius;
         if (d > 0)
             return Rgba{0, 0, 0, 0};
+        if (-d < 3.5f && dull)
+            return WithAlpha(Mix(GoldRim(-d, 3.5f), C(120, 120, 128), 0.85f), Cover(d));
         if (-d < 3.5f)
             return WithAlpha(Mix(GoldRim(-d, 3.5f), kGoldLight, 0.3f * rim), Cover(d));
         const float t = (dy + radius) / (2 * radius);
@@ -190,9 +194,9 @@ void RoundFace(Image& img, float cx, float cy, float radius, const Rgba& top, co
 }
 
 // A symbol in light gold: 0 plus, 1 minus, 2 up, 3 down, 4 left, 5 right, 6 close.
-void Symbol(Image& img, float cx, float cy, float s, int kind, float bright)
+void Symbol(Image& img, float cx, float cy, float s, int kind, float bright, bool dull = false)
 {
-    const Rgba ink = Mix(C(255, 240, 190), C(255, 255, 255), bright);
+    const Rgba ink = dull ? C(168, 168, 176) : Mix(C(255, 240, 190), C(255, 255, 255), bright);
     const int x0 = int(cx - s) - 1, y0 = int(cy - s) - 1, size = int(2 * s) + 3;
     img.Shade(x0, y0, size, size, [&](float x, float y) {
         float dx = x0 + x - cx, dy = y0 + y - cy;
@@ -344,8 +348,8 @@ void Buttons(const std::filesystem::path& gfx)
         for (int s = 0; s < 4; ++s)
         {
             const float cx = s * 64 + 32.0f, cy = 320 + k * 64 + 32.0f;
-            RoundFace(img, cx, cy + (s == 2 ? 1.0f : 0.0f), 26, tops[s], bottoms[s], s == 1 ? 1.0f : 0.0f);
-            Symbol(img, cx, cy + (s == 2 ? 1.0f : 0.0f), 17, k, s == 1 ? 1.0f : 0.0f);
+            RoundFace(img, cx, cy + (s == 2 ? 1.0f : 0.0f), 26, tops[s], bottoms[s], s == 1 ? 1.0f : 0.0f, s == 3);
+            Symbol(img, cx, cy + (s == 2 ? 1.0f : 0.0f), 17, k, s == 1 ? 1.0f : 0.0f, s == 3);
         }
     for (int s = 0; s < 4; ++s)
     {
