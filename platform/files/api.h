@@ -28,6 +28,18 @@ struct ProfileValue
 };
 BOOL WritePrivateProfileValues(const ProfileValue* values, size_t count, LPCSTR file);
 
+// What reading a profile file finds: nothing there, a file it reads, one too large for
+// a settings file (over 1 MiB, refused whole), or something it cannot read (a folder in
+// the file's place, a file it may not open).
+enum class ProfileFileState
+{
+    Missing,
+    Readable,
+    TooLarge,
+    Unreadable,
+};
+ProfileFileState GetProfileFileState(LPCSTR file);
+
 // Copies a file whole (atomically at the destination).
 BOOL CopyFileA(LPCSTR existing, LPCSTR target, BOOL failIfExists);
 BOOL CreateDirectoryA(LPCSTR path, LPVOID security);

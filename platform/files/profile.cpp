@@ -290,6 +290,25 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR out
     return CopyOut(value, out, size);
 }
 
+ProfileFileState GetProfileFileState(LPCSTR file)
+{
+    if (!file)
+        return ProfileFileState::Missing;
+    std::string data;
+    switch (ReadProfile(platform::NativePath(file), data))
+    {
+    case ProfileRead::Read:
+        return ProfileFileState::Readable;
+    case ProfileRead::Missing:
+        return ProfileFileState::Missing;
+    case ProfileRead::TooLarge:
+        return ProfileFileState::TooLarge;
+    case ProfileRead::Unreadable:
+        break;
+    }
+    return ProfileFileState::Unreadable;
+}
+
 UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT def, LPCSTR file)
 {
     char buf[256];
