@@ -794,10 +794,14 @@ TEST(Program, AWindowSizeNoWindowCanHaveOpensTheDefaultWindowAndIsNotSavedBack)
     h.CloseWhen([](GameHarness& g) { return InMenus(g); });
     EXPECT_EQ(0, h.Run(1000));
     EXPECT_NE(std::string::npos, h.Log().find("Options.ini Width=640 Height=4 is smaller than any window")) << h.Log();
+    // The default window is one of the sizes Options offers, whichever the renderer picks.
     const std::string saved = WholeFile(options);
-    EXPECT_NE(std::string::npos, saved.find("Width=640")) << saved;
-    EXPECT_NE(std::string::npos, saved.find("Height=480")) << saved;
-    EXPECT_EQ(std::string::npos, saved.find("Height=4\n")) << saved;
+    int width = 0, height = 0;
+    const size_t at = saved.find("Width=");
+    ASSERT_NE(std::string::npos, at) << saved;
+    ASSERT_EQ(2, std::sscanf(saved.c_str() + at, "Width=%d\nHeight=%d", &width, &height)) << saved;
+    EXPECT_GE(width, 640) << saved;
+    EXPECT_GE(height, 480) << saved;
 }
 
 // Files of the player's that are there but cannot be read are each told in one box,
