@@ -329,7 +329,10 @@ bool CGame::Init(HWND window, HINSTANCE instance)
 {
     display.window = window;
     display.instance = instance;
-    return startup.LoadRest() && FinishInit();
+    if (!startup.LoadRest())
+        return false;
+    // Stopped by a close: the message loop closes the half-made game at once.
+    return startup.Stopped() || FinishInit();
 }
 
 // The rest of Init waits for the end of the splash: the menu music, the gamma and the
