@@ -176,6 +176,9 @@ def main():
                 name = "%s %s" % ("all" if len(chosen) > 1 else chosen[0], extreme)
                 folder = os.path.join(scratch, "game")
                 make_game(folder, game, set(chosen), EXTREMES[extreme])
+                # Files written this very second are read from disk at every key (their times
+                # may still move); a player's tuning files are older than that.
+                time.sleep(3)
                 ok = run_case(name, folder, os.path.join(scratch, "work"), args) and ok
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
