@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "backgrounds/SparseCover.h"
 #include "engine/RefPtr.h"
 #include "render/SpriteShape.h"
 
@@ -206,6 +207,8 @@ private:
     std::vector<CScreenRect> decorationCores; // what the still and swinging decorations hide
     std::vector<uint8_t> elementsAlpha; // of the elements' picture, while pieces are found
     int elementsWidth = 0, elementsHeight = 0;
+    // Its texels that show and those that are opaque, counted over rectangles, likewise.
+    scene::AlphaCounts elementsShows, elementsOpaque;
     std::vector<std::vector<CPiece>> decorationPieces;
     std::vector<CVertex> drawnVertices; // scratch: the sky's quads and the leaves as drawn
 };

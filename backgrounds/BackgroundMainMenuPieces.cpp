@@ -115,6 +115,8 @@ void CBackgroundMainMenu::FindPieces()
     decorationCores.clear();
     if (!elementsAlpha.empty())
     {
+        elementsShows = scene::AlphaCounts(elementsAlpha, elementsWidth, elementsHeight, 0);
+        elementsOpaque = scene::AlphaCounts(elementsAlpha, elementsWidth, elementsHeight, 254);
         FindDecorationMarks();
         for (int i : {kSpriteLantern, kSpriteFace, kSpriteMap})
             FindDecorationCore(i);
@@ -124,6 +126,8 @@ void CBackgroundMainMenu::FindPieces()
         foliageShown.clear();
     FindSkyPieces();
     std::vector<uint8_t>().swap(elementsAlpha);
+    elementsShows = scene::AlphaCounts();
+    elementsOpaque = scene::AlphaCounts();
     FindFrontPieces();
 }
 
@@ -142,13 +146,13 @@ void CBackgroundMainMenu::FindFrontPieces()
     const float x0 = std::min(0.0f, r), y0 = std::min(0.0f, b), cw = std::fabs(r) / kFrontColumns,
                 ch = std::fabs(b) / kFrontRows;
     size_t shown = 0;
+    const scene::AlphaCounts visible(alpha, int(w), int(h), 0);
     frontCells.assign(size_t(kFrontColumns) * kFrontRows, 0);
     for (int j = 0; j < kFrontRows; ++j)
         for (int i = 0; i < kFrontColumns; ++i)
         {
-            const bool shows = scene::AlphaSpanOver(alpha, int(w), int(h), x0 + float(i) * cw, y0 + float(j) * ch,
-                                                    x0 + float(i + 1) * cw, y0 + float(j + 1) * ch, kMaskPad)
-                                   .highest > 0;
+            const bool shows = visible.Any(x0 + float(i) * cw, y0 + float(j) * ch, x0 + float(i + 1) * cw,
+                                           y0 + float(j + 1) * ch, kMaskPad);
             frontCells[size_t(j) * kFrontColumns + size_t(i)] = shows;
             shown += shows;
         }
@@ -177,9 +181,7 @@ void CBackgroundMainMenu::FindFoliageCells()
             const float x0 = (s.foliageTForm[0] + float(i) * du) * W, x1 = x0 + du * W;
             const float y0 = (s.foliageTForm[1] + float(j) * dv) * H, y1 = y0 + dv * H;
             foliageShown[size_t(j) * size_t(across) + size_t(i)] =
-                scene::AlphaSpanOver(elementsAlpha, elementsWidth, elementsHeight, std::min(x0, x1), std::min(y0, y1),
-                                     std::max(x0, x1), std::max(y0, y1), pad)
-                    .highest > 0;
+                elementsShows.Any(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1), pad);
         }
 }
 
@@ -286,9 +288,7 @@ void CBackgroundMainMenu::FindDecorationCore(int i)
             const float x0 = l + (r - l) * float(k) / kSpriteCells, x1 = l + (r - l) * float(k + 1) / kSpriteCells;
             const float y0 = tp + (b - tp) * float(j) / kSpriteCells, y1 = tp + (b - tp) * float(j + 1) / kSpriteCells;
             marks[size_t(j) * kSpriteCells + size_t(k)] =
-                scene::AlphaSpanOver(elementsAlpha, elementsWidth, elementsHeight, std::min(x0, x1), std::min(y0, y1),
-                                     std::max(x0, x1), std::max(y0, y1), pad)
-                    .lowest == 255;
+                elementsOpaque.All(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1), pad);
         }
     // A swinging one's lower edge moves by up to one and a half times its displacement.
     const float swayX = i == kSpriteMap ? 1.5f * std::fabs(s.mapDisp[0]) : 0.0f;
@@ -333,9 +333,7 @@ void CBackgroundMainMenu::FindDecorationMarks()
                 const float x0 = l + (r - l) * float(k) / kSpriteCells, x1 = l + (r - l) * float(k + 1) / kSpriteCells;
                 const float y0 = tp + (b - tp) * float(j) / kSpriteCells, y1 = tp + (b - tp) * float(j + 1) / kSpriteCells;
                 marks[size_t(j) * kSpriteCells + size_t(k)] =
-                    scene::AlphaSpanOver(elementsAlpha, elementsWidth, elementsHeight, std::min(x0, x1),
-                                         std::min(y0, y1), std::max(x0, x1), std::max(y0, y1), kMaskPad)
-                        .highest > 0;
+                    elementsShows.Any(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1), kMaskPad);
             }
     }
 }
@@ -355,11 +353,14 @@ void CBackgroundMainMenu::FindSkyPieces()
         return;
     const float mu = 1.0f - s.skyMaskTSize[0], mv = s.skyMaskTSize[1];
     const int mw = int(maskWidth), mh = int(maskHeight);
-    // Fractions of the sky quad, across and down, to the mask's texels.
-    auto span = [&](float s0, float t0, float s1, float t1) {
+    const scene::AlphaCounts maskShows(mask, mw, mh, kSkyAlphaRef), maskOpaque(mask, mw, mh, 254);
+    // Whether the mask's texels under fractions of the sky quad, across and down, let
+    // anything through, or are all opaque.
+    auto reads = [&](const scene::AlphaCounts& counts, bool all, float s0, float t0, float s1, float t1) {
         const float x0 = (mu + s0 * (1.0f - mu)) * float(mw), x1 = (mu + s1 * (1.0f - mu)) * float(mw);
-        return scene::AlphaSpanOver(mask, mw, mh, std::min(x0, x1), std::min(t0, t1) * mv * float(mh), std::max(x0, x1),
-                                    std::max(t0, t1) * mv * float(mh), kMaskPad);
+        const float ya = std::min(t0, t1) * mv * float(mh), yb = std::max(t0, t1) * mv * float(mh);
+        return all ? counts.All(std::min(x0, x1), ya, std::max(x0, x1), yb, kMaskPad)
+                   : counts.Any(std::min(x0, x1), ya, std::max(x0, x1), yb, kMaskPad);
     };
     std::vector<uint8_t> marks(size_t(kSkyColumns) * kSkyRows);
     for (int j = 0; j < kSkyRows; ++j)
@@ -368,7 +369,7 @@ void CBackgroundMainMenu::FindSkyPieces()
             const float s0 = float(i) / kSkyColumns, t0 = float(j) / kSkyRows;
             const float s1 = float(i + 1) / kSkyColumns, t1 = float(j + 1) / kSkyRows;
             marks[size_t(j) * kSkyColumns + size_t(i)] =
-                span(s0, t0, s1, t1).highest > kSkyAlphaRef &&
+                reads(maskShows, false, s0, t0, s1, t1) &&
                 !UnderOpaqueFoliage(left + s0 * w, top - t0 * h, left + s1 * w, top - t1 * h);
         }
     skyMarks = marks;
@@ -384,7 +385,7 @@ void CBackgroundMainMenu::FindSkyPieces()
             // A pixel's width inside the sky's edges, whatever the rasteriser does there.
             if (x0 < left + 1.0f || x1 > left + w - 1.0f || y0 > top - 1.0f || y1 < top - h + 1.0f)
                 continue;
-            if (span((x0 - left) / w, (top - y0) / h, (x1 - left) / w, (top - y1) / h).lowest == 255)
+            if (reads(maskOpaque, true, (x0 - left) / w, (top - y0) / h, (x1 - left) / w, (top - y1) / h))
                 marks[size_t(j) * kBackColumns + size_t(i)] = 0;
         }
     for (int j = 0; j < kBackRows; ++j)
@@ -458,9 +459,7 @@ bool CBackgroundMainMenu::UnderOpaqueFoliage(float x0, float y0, float x1, float
     const int pad = int(std::ceil(std::max(std::fabs(s.foliageTNoise[0]) * W, std::fabs(s.foliageTNoise[1]) * H))) +
                     kMaskPad + 1;
     const float ax = texelX(x0), bx = texelX(x1), ay = texelY(y0), by = texelY(y1);
-    return scene::AlphaSpanOver(elementsAlpha, elementsWidth, elementsHeight, std::min(ax, bx), std::min(ay, by),
-                                std::max(ax, bx), std::max(ay, by), pad)
-               .lowest == 255;
+    return elementsOpaque.All(std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by), pad);
 }
 
 // The parts of a frame of the elements' picture (left, top, right, bottom as fractions)
@@ -474,7 +473,9 @@ std::vector<CPiece> CBackgroundMainMenu::PicturePieces(const float frame[4], flo
     if (alpha.empty() || !(width > 0.0f))
         return pieces;
     const float l = frame[0] * float(pw), t = frame[1] * float(ph), r = frame[2] * float(pw), b = frame[3] * float(ph);
-    if (r == l || b == t)
+    // A frame beyond the picture's own size shows it repeated: cutting it would not pay,
+    // and would read the picture once a repeat.
+    if (r == l || b == t || std::fabs(r - l) > float(pw) || std::fabs(b - t) > float(ph))
         return pieces;
     const scene::TexelRect part{int(std::floor(std::min(l, r))), int(std::floor(std::min(t, b))),
                                 int(std::ceil(std::max(l, r))), int(std::ceil(std::max(t, b)))};

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace scene {
 
@@ -270,6 +271,94 @@ AlphaSpan AlphaSpanOver(const std::vector<uint8_t>& alpha, int width, int height
             span.highest = std::max(span.highest, a);
         }
     return span;
+}
+
+AlphaCounts::AlphaCounts(const std::vector<uint8_t>& alpha, int width, int height, uint8_t above)
+{
+    if (width <= 0 || height <= 0 || alpha.size() < size_t(width) * size_t(height))
+        return;
+    m_width = width;
+    m_height = height;
+    const size_t stride = size_t(width) + 1;
+    m_sums.assign(stride * (size_t(height) + 1), 0);
+    for (int y = 0; y < height; ++y)
+    {
+        uint32_t row = 0;
+        for (int x = 0; x < width; ++x)
+        {
+            row += alpha[size_t(y) * size_t(width) + size_t(x)] > above ? 1u : 0u;
+            m_sums[(size_t(y) + 1) * stride + size_t(x) + 1] = m_sums[size_t(y) * stride + size_t(x) + 1] + row;
+        }
+    }
+}
+
+long long AlphaCounts::Sum(int x0, int y0, int x1, int y1) const
+{
+    const size_t stride = size_t(m_width) + 1;
+    auto at = [&](int x, int y) { return (long long)m_sums[size_t(y) * stride + size_t(x)]; };
+    return at(x1, y1) - at(x0, y1) - at(x1, y0) + at(x0, y0);
+}
+
+namespace {
+
+// Texels [from, to) of a picture `size` texels long that repeats: at most two runs
+// inside it, [a0, a1) and [b0, b1) (empty when b0 == b1).
+struct WrappedRun
+{
+    int a0, a1, b0, b1;
+};
+
+WrappedRun WrapRun(long long from, long long to, int size)
+{
+    const int start = int((from % size + size) % size);
+    const int length = int(std::min<long long>(to - from, size));
+    if (start + length <= size)
+        return WrappedRun{start, start + length, 0, 0};
+    return WrappedRun{start, size, 0, start + length - size};
+}
+
+// A float texel coordinate taken to a whole texel, far values held where the arithmetic
+// stays exact (a picture repeats, so only the span and the start modulo the size count).
+long long WholeTexel(double v)
+{
+    return (long long)std::clamp(v, -1e15, 1e15);
+}
+
+} // namespace
+
+bool AlphaCounts::Count(float x0, float y0, float x1, float y1, int pad, long long& above, long long& all) const
+{
+    if (m_sums.empty() || !(x0 < x1) || !(y0 < y1))
+        return false;
+    // The same texels as AlphaSpanOver: whole repeats add nothing new.
+    const long long left = WholeTexel(std::floor(double(x0))) - pad;
+    const long long right = std::min(WholeTexel(std::ceil(double(x1))) + pad, left + m_width);
+    const long long top = WholeTexel(std::floor(double(y0))) - pad;
+    const long long bottom = std::min(WholeTexel(std::ceil(double(y1))) + pad, top + m_height);
+    above = all = 0;
+    if (right <= left || bottom <= top)
+        return true;
+    const WrappedRun xs = WrapRun(left, right, m_width), ys = WrapRun(top, bottom, m_height);
+    for (const auto& cols : {std::pair<int, int>{xs.a0, xs.a1}, std::pair<int, int>{xs.b0, xs.b1}})
+        for (const auto& rows : {std::pair<int, int>{ys.a0, ys.a1}, std::pair<int, int>{ys.b0, ys.b1}})
+            if (cols.first < cols.second && rows.first < rows.second)
+            {
+                above += Sum(cols.first, rows.first, cols.second, rows.second);
+                all += (long long)(cols.second - cols.first) * (rows.second - rows.first);
+            }
+    return true;
+}
+
+bool AlphaCounts::Any(float x0, float y0, float x1, float y1, int pad) const
+{
+    long long above = 0, all = 0;
+    return !Count(x0, y0, x1, y1, pad, above, all) || above > 0;
+}
+
+bool AlphaCounts::All(float x0, float y0, float x1, float y1, int pad) const
+{
+    long long above = 0, all = 0;
+    return Count(x0, y0, x1, y1, pad, above, all) && above == all;
 }
 
 std::vector<TexelRect> MergeCells(const std::vector<uint8_t>& marks, int columns, int rows)

@@ -73,6 +73,30 @@ struct AlphaSpan
 AlphaSpan AlphaSpanOver(const std::vector<uint8_t>& alpha, int width, int height, float x0, float y0, float x1,
                         float y1, int pad);
 
+// How many texels of a picture have alpha above a threshold, summed over rectangles, so
+// that whether any or every texel a sample reads inside a rectangle is above it costs a
+// few look-ups, however large the rectangle: a grid of many parts, each reading much of
+// the picture, no longer reads it once a part.
+class AlphaCounts
+{
+public:
+    AlphaCounts() = default;
+    AlphaCounts(const std::vector<uint8_t>& alpha, int width, int height, uint8_t above);
+    // Over the texels AlphaSpanOver reads for the same arguments: whether any has alpha
+    // above the threshold, and whether all have. Unknown (no picture, an empty or
+    // reversed rectangle): any, and not all.
+    bool Any(float x0, float y0, float x1, float y1, int pad) const;
+    bool All(float x0, float y0, float x1, float y1, int pad) const;
+
+private:
+    // The texels above the threshold and all the texels the rectangle reads; false when unknown.
+    bool Count(float x0, float y0, float x1, float y1, int pad, long long& above, long long& all) const;
+    long long Sum(int x0, int y0, int x1, int y1) const;
+
+    int m_width = 0, m_height = 0;
+    std::vector<uint32_t> m_sums; // (width + 1) x (height + 1): texels above, up-left of each corner
+};
+
 // The marked cells of a `columns` x `rows` grid (row by row) as rectangles of cells,
 // disjoint and in row order: runs along each row, a run extending the one above it when
 // both span the same columns.

@@ -1,6 +1,7 @@
 #include "engine/DataFolders.h"
 
 #include "engine/IniReader.h"
+#include "engine/Log.h"
 #include "engine/SaveErrors.h"
 #include "platform/crt.h"
 
@@ -17,6 +18,8 @@ int g_osFlag = 0;
 std::string g_userFolder;
 std::string g_commonFolder;
 VideoSettings g_video = {};
+// What became of an options file the game could not read, until the game tells it.
+std::string g_optionsNotice;
 
 // special folder + "\Kestrelmoor\TheOrblightOfQuillacor_RU_DZR\", each level created.
 std::string MakeGameFolder(const char* base)
@@ -26,6 +29,43 @@ std::string MakeGameFolder(const char* base)
     path += std::string("\\") + kProduct;
     crt::_mkdir(path.c_str());
     return path + "\\";
+}
+
+// The path spelt as the system names it: the game's own "\" separators become "/".
+std::string Shown(std::string path)
+{
+    for (char& c : path)
+        if (c == '\\')
+            c = '/';
+    return path;
+}
+
+// A name beside `path` that nothing has: path + suffix, then with a number.
+std::string FreeNameBeside(const std::string& path, const char* suffix)
+{
+    std::string name = path + suffix;
+    for (int n = 2; GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES && n < 1000; ++n)
+        name = path + suffix + std::to_string(n);
+    return name;
+}
+
+// An options file too large to be one, or one that cannot be read, would refuse every
+// save of the options and be refused again at every start: it is moved aside (the
+// player's file is kept, never deleted) so that a fresh copy takes its place.
+void SetAsideUnreadableOptions(const std::string& path)
+{
+    const ProfileFileState state = GetProfileFileState(path.c_str());
+    if (state != ProfileFileState::TooLarge && state != ProfileFileState::Unreadable)
+        return;
+    const bool tooLarge = state == ProfileFileState::TooLarge;
+    const std::string aside = FreeNameBeside(path, tooLarge ? ".too-large" : ".unreadable");
+    const std::string what = tooLarge ? "The options file is too large to be read" : "The options file cannot be read";
+    if (GetFileAttributesA(aside.c_str()) == INVALID_FILE_ATTRIBUTES && crt::rename(path.c_str(), aside.c_str()) == 0)
+        g_optionsNotice = what + ". It was set aside as\n" + Shown(aside) +
+                          "\nand the game starts with its first options, which are saved anew.";
+    else
+        g_optionsNotice = what + " and could not be set aside, so it is left as it is:\n" + Shown(path) +
+                          "\nThe game goes on with its first options.";
 }
 
 } // namespace
@@ -66,6 +106,7 @@ int BuildUserFolders(HWND window)
     // A first start gets a copy of the shipped options file (only its being there is
     // asked: a binary open reads nothing).
     const std::string userOptions = g_userFolder + kOptionsFile;
+    SetAsideUnreadableOptions(userOptions);
     if (FILE* f = crt::fopen(userOptions.c_str(), "rb"))
         std::fclose(f);
     else
@@ -87,6 +128,13 @@ std::string GetUserDataFolder()
 std::string GetCommonDataFolder()
 {
     return g_commonFolder;
+}
+
+std::string TakeOptionsFileNotice()
+{
+    std::string notice;
+    notice.swap(g_optionsNotice);
+    return notice;
 }
 
 CDataFolders::CDataFolders()
@@ -149,6 +197,18 @@ void LoadVideoOptions()
     g_video.width = read("Width", "640", 0, kLargestScreenSide);
     g_video.height = read("Height", "480", 0, kLargestScreenSide);
     g_video.videoSync = read("VideoSync", "1", 0, 1);
+    // A size below the smallest window (a damaged file's Height=4) shows nothing of use:
+    // the renderer picks its default window instead, and that is what is saved back.
+    const bool unset = g_video.width == 0 || g_video.height == 0;
+    if (!unset && (g_video.width < kSmallestWindowWidth || g_video.height < kSmallestWindowHeight))
+    {
+        char line[160];
+        std::snprintf(line, sizeof line, "Options.ini Width=%d Height=%d is smaller than any window: the default window instead\n",
+                      int(g_video.width), int(g_video.height));
+        LogText(line);
+        g_video.width = 0;
+        g_video.height = 0;
+    }
 }
 
 void SaveVideoOptions()

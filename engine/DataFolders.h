@@ -15,9 +15,15 @@ int CheckWindowsVersion();
 int IsWin2000OrLater();
 
 // Builds and creates the two per-user folders and copies the shipped options
-// file into the user's configuration folder on a first start. 1 on success; 0
-// (folders empty, flag cleared) when a special folder cannot be had.
+// file into the user's configuration folder on a first start. A user's options file
+// too large to be read, or unreadable, is first moved aside to a name of its own
+// ("Options.ini.too-large", "Options.ini.unreadable", numbered when taken), so a fresh
+// copy takes its place. 1 on success; 0 (folders empty, flag cleared) when a special
+// folder cannot be had.
 int BuildUserFolders(HWND window);
+// What became of an options file set aside (or that could not be), in the player's
+// words, once; empty when nothing happened.
+std::string TakeOptionsFileNotice();
 // CheckWindowsVersion, then BuildUserFolders when the flag is set.
 void InitUserFolders(HWND window);
 
@@ -116,9 +122,12 @@ std::string GetOptionsFilePath();
 // [Settings] Adapter, ColorMode, FullScreen, Width, Height, VideoSync, each pinned to
 // what a display can take: Adapter 0 to kMostAdapters, ColorMode -1 (the renderer
 // chooses) to 32, FullScreen and VideoSync 0 or 1, Width and Height 0 (the renderer
-// chooses) to kLargestScreenSide.
+// chooses) to kLargestScreenSide; a size below the smallest window, kSmallestWindowWidth
+// x kSmallestWindowHeight, is logged and left to the renderer (0 x 0).
 constexpr int32_t kMostAdapters = 63;
 constexpr int32_t kLargestScreenSide = 16384;
+constexpr int32_t kSmallestWindowWidth = 640;
+constexpr int32_t kSmallestWindowHeight = 480;
 void LoadVideoOptions();
 // Writes nothing when Adapter or ColorMode is negative.
 void SaveVideoOptions();

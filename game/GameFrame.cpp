@@ -45,6 +45,9 @@ int CGame::Frame(float elapsed, int render, int minimised)
 {
     if (startup.SplashRunning())
         return startup.RunSplash(elapsed);
+    // A loading stopped by a close left nothing to run: the close comes next.
+    if (startup.Stopped())
+        return kFrameGoOn;
 
     // A zero step (minimised, or two ticks in one millisecond) only draws.
     if (elapsed == 0.0f)

@@ -19,6 +19,7 @@
 #include "effects/ParticleEnvironment.h"
 #include "effects/ParticleSystemsManager.h"
 #include "effects/Sandbox.h"
+#include "engine/DataFolders.h"
 #include "engine/Log.h"
 #include "engine/StringIds.h"
 #include "engine/StringTable.h"
@@ -44,6 +45,17 @@
 #include "hud/TokenSelector.h"
 
 namespace {
+
+// A file or folder at the path, readable or not.
+bool TableFileIsThere(const std::string& path)
+{
+    crt::_finddata_t entry{};
+    const intptr_t search = crt::_findfirst(path.c_str(), &entry);
+    if (search == -1)
+        return false;
+    crt::_findclose(search);
+    return true;
+}
 
 // How a picture of the start-up table is loaded.
 enum Loader
@@ -326,7 +338,10 @@ bool CGame::Init(HWND window, HINSTANCE instance)
 {
     display.window = window;
     display.instance = instance;
-    return startup.LoadRest() && FinishInit();
+    if (!startup.LoadRest())
+        return false;
+    // Stopped by a close: the message loop closes the half-made game at once.
+    return startup.Stopped() || FinishInit();
 }
 
 // The rest of Init waits for the end of the splash: the menu music, the gamma and the
@@ -400,6 +415,9 @@ void CGame::ReadOptions()
     graphicsOptions.Load(userOptions.c_str());
     soundOptions.Load(userOptions.c_str());
     gameOptions.Load(userOptions.c_str());
+    const std::string setAside = TakeOptionsFileNotice();
+    if (!setAside.empty())
+        TellPlayer(setAside);
 }
 
 void CGame::MakeEffectManagers()
@@ -463,13 +481,26 @@ void CGame::LoadResultTables()
     hiscores.topScore = 1500000;
     char tableName[32];
     std::snprintf(tableName, sizeof(tableName), "Game%d.tbl", 0);
-    hiscores.Load((folders.sharedGameData + tableName).c_str());
+    // A table that is there but cannot be read is told; a missing one is a first start.
+    const std::string hiscoresPath = folders.sharedGameData + tableName;
+    if (!hiscores.Load(hiscoresPath.c_str()) && TableFileIsThere(hiscoresPath))
+        TellPlayer("The high scores could not be read. Those lost are back to the first ones.");
     bestScores = CRefPtr<CBestResults>(new CBestResults(kLastLevel));
-    if (!bestScores->Load((folders.sharedGameData + "Sc.bst").c_str()))
+    const std::string scoresPath = folders.sharedGameData + "Sc.bst";
+    if (!bestScores->Load(scoresPath.c_str()))
+    {
         bestScores->SetScoreDefaults();
+        if (TableFileIsThere(scoresPath))
+            TellPlayer("The best scores of the levels could not be read. They start again from the first ones.");
+    }
     bestTimes = CRefPtr<CBestResults>(new CBestResults(kLastLevel));
-    if (!bestTimes->Load((folders.sharedGameData + "Ti.bst").c_str()))
+    const std::string timesPath = folders.sharedGameData + "Ti.bst";
+    if (!bestTimes->Load(timesPath.c_str()))
+    {
         bestTimes->SetLinearDefaults(15, 1215);
+        if (TableFileIsThere(timesPath))
+            TellPlayer("The best times of the levels could not be read. They start again from the first ones.");
+    }
 }
 
 bool CGame::MakeInterface()

@@ -69,13 +69,17 @@ void CGame::LoadPlayerRecords()
     const std::string path = PlayerFolder() + "\\Trophies.dat";
     if (!trophies->Load(path.c_str()) && FileIsThere(path))
         TellPlayer("This player's trophies could not be read. Those lost start again from none.");
-    const std::string settings = PlayerFolder() + "\\Settings.ini";
-    if (!FileIsThere(settings))
-        return;
-    if (FILE* f = crt::fopen(settings.c_str(), "rb"))
-        std::fclose(f);
-    else
+    switch (CheckPlayerSettingsFile(PlayerFolder()))
+    {
+    case SettingsFileRead::Unreadable:
         TellPlayer("This player's settings could not be read. The game goes on with the first settings.");
+        break;
+    case SettingsFileRead::InPart:
+        TellPlayer("This player's settings could be read only in part. Those lost are back to the first settings.");
+        break;
+    case SettingsFileRead::Whole:
+        break;
+    }
 }
 
 void CGame::TellPlayer(const std::string& text)

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "engine/Log.h"
+#include "platform/win32.h"
 #include "game/Game.h"
 #include "hud/QuestLayout.h"
 #include "render/Device.h"
@@ -188,7 +189,7 @@ bool CStartup::LoadDuringSplash()
 
 void CStartup::FinishSoundConversion()
 {
-    while (!LoadingDone() && loading.step == LoadingStep::SoundConversion)
+    while (!LoadingDone() && loading.step == LoadingStep::SoundConversion && !CloseAsked())
         RunLoadingStep();
 }
 
@@ -196,10 +197,20 @@ bool CStartup::LoadRest()
 {
     if (loading.progress >= 0.0f && !loading.failed)
         ShowLoading(loading.progress);
-    while (RunLoadingStep())
+    // A close asked for meanwhile (the close box, a SIGTERM) is seen between the steps
+    // and their pieces: the loading stops there, and the message loop closes the game.
+    while (!CloseAsked() && RunLoadingStep())
     {
     }
+    if (!LoadingDone())
+        loading.stopped = 1;
     return !loading.failed;
+}
+
+bool CStartup::CloseAsked()
+{
+    MSG msg{};
+    return PeekMessage(&msg, nullptr, WM_CLOSE, WM_CLOSE, PM_NOREMOVE) != FALSE;
 }
 
 void CStartup::ShowLoading(float progress)

@@ -68,6 +68,8 @@ struct CLoading
     int32_t duringSplash = 0;
     LoadingStep step = LoadingStep::Options;  // the next to run
     int32_t failed = 0;
+    // Stopped short by a close asked for while it ran: the game only closes.
+    int32_t stopped = 0;
     // The last progress the loading reached; below 0 before the first.
     float progress = -1.0f;
 };
@@ -91,8 +93,12 @@ public:
     int RunSplash(float elapsed);
 
     // Init: what the splash's holds have loaded is on the loading screen at once, and
-    // the rest loads; false when a step failed.
+    // the rest loads; false when a step failed. A close asked for meanwhile stops it
+    // between steps (Stopped), with nothing failed.
     bool LoadRest();
+    bool Stopped() const { return loading.stopped != 0; }
+    // Whether a close waits in the window's messages, left there for the message loop.
+    static bool CloseAsked();
     // When the splash ends in the middle of the first run's sound conversion, the
     // conversion runs to its end first.
     void FinishSoundConversion();

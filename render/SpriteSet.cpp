@@ -8,26 +8,50 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
 const DWORD kValueSize = 255;
 
+// A name as the profile functions compare it: ASCII letters in upper case.
+std::string UpperAscii(std::string name)
+{
+    for (char& c : name)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 32);
+    return name;
+}
+
+// The set's keys, read as GetPrivateProfileStringA reads them, from one read of its
+// section: a set of a thousand sprites asks for six thousand keys.
 struct KeyReader
 {
-    const char* file;
-    const char* section;
-    const char* prefix;
-    char value[kValueSize + 1];
+    KeyReader(const char* file, const char* section, const char* prefix) : prefix(prefix)
+    {
+        std::vector<std::pair<std::string, std::string>> pairs;
+        ReadProfileSection(file, section, pairs);
+        for (auto& pair : pairs)
+            values.emplace(UpperAscii(pair.first), std::move(pair.second)); // the first of a key wins
+    }
 
     const char* Read(const char* pattern, int index, const char* def)
     {
         char key[300];
         std::snprintf(key, sizeof key, pattern, prefix, index);
-        value[0] = 0;
-        GetPrivateProfileStringA(section, key, def, value, kValueSize, file);
-        return value;
+        const auto found = values.find(UpperAscii(key));
+        // At most kValueSize - 1 characters, as the profile call copies into kValueSize bytes.
+        const std::string text = found != values.end() ? found->second : std::string(def ? def : "");
+        value = text.substr(0, kValueSize - 1);
+        return value.c_str();
     }
+
+    const char* prefix;
+    std::map<std::string, std::string> values;
+    std::string value;
 };
 
 // Floored components packed as alpha << 24 | red << 16 | green << 8 | blue,
@@ -65,7 +89,7 @@ const int32_t kMostSprites = 1024;
 
 void CSpriteSet::Load(const char* file, const char* section, const char* prefix, int count)
 {
-    KeyReader keys{file, section, prefix, {}};
+    KeyReader keys(file, section, prefix);
     if (count == 0)
         count = ClampTuningInt(std::strtoll(keys.Read("%sSpritesCount", 0, "0"), nullptr, 10), 0, kMostSprites, file,
                                "SpritesCount");

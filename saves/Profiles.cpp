@@ -73,6 +73,36 @@ bool CPlayerSettings::Save(std::string folder) const
     return WritePrivateProfileValues(values.data(), values.size(), SettingsPath(folder).c_str()) != FALSE;
 }
 
+SettingsFileRead CheckPlayerSettingsFile(const std::string& folder)
+{
+    const std::string path = SettingsPath(folder);
+    crt::_finddata_t entry{};
+    const intptr_t search = crt::_findfirst(path.c_str(), &entry);
+    if (search == -1)
+        return SettingsFileRead::Whole;
+    crt::_findclose(search);
+    if (entry.attrib & crt::_A_SUBDIR)
+        return SettingsFileRead::Unreadable;
+    if (entry.size == 0)
+        return SettingsFileRead::Whole;
+    // Every key the game writes holds a number; one that is missing, or reads as no
+    // number, was lost.
+    int read = 0, keys = 0;
+    auto check = [&](const char* section, const char* key) {
+        char value[8] = {};
+        ReadIniString(path.c_str(), section, key, "", value, sizeof value);
+        read += std::isdigit(static_cast<unsigned char>(value[0])) ? 1 : 0;
+        ++keys;
+    };
+    for (const char* key : {"Veteran", "SingleTutorial", "QuestTutorial"})
+        check("Main", key);
+    for (const char* key : kTipKeys)
+        check("QuestTut", key);
+    if (read == keys)
+        return SettingsFileRead::Whole;
+    return read == 0 ? SettingsFileRead::Unreadable : SettingsFileRead::InPart;
+}
+
 void CPlayerSettings::ResetQuestTutorials()
 {
     for (int32_t& seen : tipsSeen)

@@ -29,6 +29,19 @@ public:
     int32_t tipsSeen[kTutorialTipCount];  // by TipSeenSlot
 };
 
+// How a player's "Settings.ini" in `folder` reads: whole (or not there yet, or empty as
+// older versions left a new player's), in part (some of the keys the game writes lost to
+// damage: a file cut short), or not at all (garbled past every key, too large to be a
+// settings file, unreadable, or a folder in its place). The game goes on with the first
+// settings for whatever it could not read.
+enum class SettingsFileRead
+{
+    Whole,
+    InPart,
+    Unreadable,
+};
+SettingsFileRead CheckPlayerSettingsFile(const std::string& folder);
+
 class CProfileList
 {
 public:

@@ -4,6 +4,10 @@
 
 #include "platform/win32/types.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 // [section] and key=value lines (CR LF or LF). Section and key names match
 // ignoring case and surrounding blanks; the first match wins. The value is
 // trimmed and loses one pair of surrounding quotes. A missing file, section or
@@ -11,6 +15,12 @@
 // size - 1 bytes are copied, zero-terminated; the count is returned.
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR out, DWORD size, LPCSTR file);
 UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT def, LPCSTR file);
+
+// Ours: every key=value line of a section (of every section of that name, in file
+// order), key and value as GetPrivateProfileStringA gives them (trimmed, the value
+// unquoted); false, with nothing, when the file is missing or cannot be read. One read
+// for a reader that asks a section for hundreds of keys.
+bool ReadProfileSection(LPCSTR file, LPCSTR section, std::vector<std::pair<std::string, std::string>>& pairs);
 
 // Replaces an existing key in place, appends a new key after its section's last
 // key, creates a missing section or file and keeps every other line byte for
@@ -27,6 +37,18 @@ struct ProfileValue
     LPCSTR value;
 };
 BOOL WritePrivateProfileValues(const ProfileValue* values, size_t count, LPCSTR file);
+
+// What reading a profile file finds: nothing there, a file it reads, one too large for
+// a settings file (over 1 MiB, refused whole), or something it cannot read (a folder in
+// the file's place, a file it may not open).
+enum class ProfileFileState
+{
+    Missing,
+    Readable,
+    TooLarge,
+    Unreadable,
+};
+ProfileFileState GetProfileFileState(LPCSTR file);
 
 // Copies a file whole (atomically at the destination).
 BOOL CopyFileA(LPCSTR existing, LPCSTR target, BOOL failIfExists);

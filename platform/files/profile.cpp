@@ -163,6 +163,54 @@ bool FindValue(const std::string& data, const std::string& section, const std::s
     return false;
 }
 
+// A section and key name as the index holds them: ASCII letters in upper case, as
+// SameAscii compares them, joined by a byte no name holds.
+std::string IndexKey(std::string_view section, std::string_view key)
+{
+    std::string joined;
+    joined.reserve(section.size() + key.size() + 1);
+    auto add = [&joined](std::string_view name) {
+        for (char c : name)
+            joined += c >= 'a' && c <= 'z' ? char(c - 32) : c;
+    };
+    add(section);
+    joined += '\n';
+    add(key);
+    return joined;
+}
+
+// Every value of the file by its section and key, the first of each pair as FindValue
+// finds it: a file read key by key then costs a look-up a key, not a pass over the file.
+std::map<std::string, std::string> IndexValues(const std::string& data)
+{
+    std::map<std::string, std::string> index;
+    const std::string_view all(data);
+    bool inSection = false;
+    std::string_view section;
+    size_t start = 0;
+    while (start < all.size())
+    {
+        size_t nl = all.find('\n', start);
+        if (nl == std::string_view::npos)
+            nl = all.size();
+        std::string_view line = TrimView(all.substr(start, nl - start));
+        start = nl + 1;
+        if (!line.empty() && line[0] == '[')
+        {
+            size_t close = line.find(']');
+            section = TrimView(line.substr(1, close == std::string_view::npos ? line.npos : close - 1));
+            inSection = true;
+            continue;
+        }
+        size_t eq = line.find('=');
+        if (!inSection || eq == std::string_view::npos)
+            continue;
+        index.emplace(IndexKey(section, TrimView(line.substr(0, eq))),
+                      Unquote(std::string(TrimView(line.substr(eq + 1)))));
+    }
+    return index;
+}
+
 // Settings files are a few hundred bytes; one past this size is refused whole (its keys
 // read as their defaults and the file is left as it is), so that a runaway file cannot
 // stall the start reading it.
@@ -187,6 +235,7 @@ struct CachedProfile
     struct timespec changed = {};
     ProfileRead read = ProfileRead::Missing;
     std::string data;
+    std::map<std::string, std::string> index; // of data, once the entry is kept
 
     bool Describes(const struct stat& st) const
     {
@@ -226,22 +275,9 @@ void LogRefusedProfile(const std::string& native, off_t size)
     platform::LogToSink(line.c_str());
 }
 
-// The file's text, read from disk only when it changed since the last read.
-ProfileRead ReadProfile(const std::string& native, std::string& data)
+// The file as it is on disk now (its text when it can be read).
+CachedProfile ReadEntry(const std::string& native, const struct stat& st)
 {
-    struct stat st;
-    if (::stat(native.c_str(), &st) != 0)
-        return ProfileRead::Missing;
-    std::lock_guard<std::mutex> lock(g_profileMutex);
-    auto& cache = Cache();
-    auto found = cache.find(native);
-    if (found != cache.end() && found->second.Describes(st))
-    {
-        data = found->second.data;
-        return found->second.read;
-    }
-    if (cache.size() >= kMaxCachedProfiles)
-        cache.clear();
     CachedProfile entry;
     entry.device = st.st_dev;
     entry.inode = st.st_ino;
@@ -259,14 +295,73 @@ ProfileRead ReadProfile(const std::string& native, std::string& data)
         entry.read = platform::ReadWholeFile(native, entry.data) ? ProfileRead::Read : ProfileRead::Unreadable;
     if (entry.read != ProfileRead::Read)
         entry.data.clear();
-    data = entry.data;
-    const ProfileRead read = entry.read;
+    return entry;
+}
+
+// The cache's entry for the file, read from disk only when it changed since the last
+// read; null when the file is too fresh to be kept (then `fresh` holds it, read now).
+// The caller holds the mutex.
+const CachedProfile* FindProfile(const std::string& native, const struct stat& st, CachedProfile& fresh)
+{
+    auto& cache = Cache();
+    auto found = cache.find(native);
+    if (found != cache.end() && found->second.Describes(st))
+        return &found->second;
+    if (cache.size() >= kMaxCachedProfiles)
+        cache.clear();
+    fresh = ReadEntry(native, st);
     // A refusal is kept whatever the file's age: its size alone decided it.
-    if (read == ProfileRead::TooLarge || HasSettled(st))
-        cache[native] = std::move(entry);
-    else
+    if (fresh.read != ProfileRead::TooLarge && !HasSettled(st))
+    {
         cache.erase(native);
-    return read;
+        return nullptr;
+    }
+    fresh.index = IndexValues(fresh.data);
+    CachedProfile& kept = cache[native];
+    kept = std::move(fresh);
+    return &kept;
+}
+
+// The file's text, read from disk only when it changed since the last read.
+ProfileRead ReadProfile(const std::string& native, std::string& data)
+{
+    struct stat st;
+    if (::stat(native.c_str(), &st) != 0)
+        return ProfileRead::Missing;
+    std::lock_guard<std::mutex> lock(g_profileMutex);
+    CachedProfile fresh;
+    const CachedProfile* entry = FindProfile(native, st, fresh);
+    data = entry ? entry->data : fresh.data;
+    return entry ? entry->read : fresh.read;
+}
+
+// One key's value (found or not), as ReadProfile and FindValue would give it, without
+// copying the file's text: a kept file answers from its index.
+ProfileRead ReadProfileValue(const std::string& native, const std::string& section, const std::string& key,
+                             std::string& value, bool& found)
+{
+    found = false;
+    struct stat st;
+    if (::stat(native.c_str(), &st) != 0)
+        return ProfileRead::Missing;
+    std::lock_guard<std::mutex> lock(g_profileMutex);
+    CachedProfile fresh;
+    const CachedProfile* entry = FindProfile(native, st, fresh);
+    if (!entry)
+    {
+        found = fresh.read == ProfileRead::Read && FindValue(fresh.data, section, key, value);
+        return fresh.read;
+    }
+    if (entry->read == ProfileRead::Read)
+    {
+        const auto at = entry->index.find(IndexKey(section, key));
+        if (at != entry->index.end())
+        {
+            value = at->second;
+            found = true;
+        }
+    }
+    return entry->read;
 }
 
 void ForgetProfile(const std::string& native)
@@ -282,12 +377,61 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR out
     std::string fallback = def ? def : "";
     if (!section || !key || !file)
         return CopyOut(fallback, out, size);
-    std::string data, value;
-    if (ReadProfile(platform::NativePath(file), data) != ProfileRead::Read)
-        return CopyOut(fallback, out, size);
-    if (!FindValue(data, Trim(section), Trim(key), value))
+    std::string value;
+    bool found = false;
+    if (ReadProfileValue(platform::NativePath(file), Trim(section), Trim(key), value, found) != ProfileRead::Read ||
+        !found)
         return CopyOut(fallback, out, size);
     return CopyOut(value, out, size);
+}
+
+ProfileFileState GetProfileFileState(LPCSTR file)
+{
+    if (!file)
+        return ProfileFileState::Missing;
+    std::string data;
+    switch (ReadProfile(platform::NativePath(file), data))
+    {
+    case ProfileRead::Read:
+        return ProfileFileState::Readable;
+    case ProfileRead::Missing:
+        return ProfileFileState::Missing;
+    case ProfileRead::TooLarge:
+        return ProfileFileState::TooLarge;
+    case ProfileRead::Unreadable:
+        break;
+    }
+    return ProfileFileState::Unreadable;
+}
+
+bool ReadProfileSection(LPCSTR file, LPCSTR section, std::vector<std::pair<std::string, std::string>>& pairs)
+{
+    pairs.clear();
+    std::string data;
+    if (!file || !section || ReadProfile(platform::NativePath(file), data) != ProfileRead::Read)
+        return false;
+    const std::string wanted = Trim(section);
+    const std::string_view all(data);
+    bool inSection = false;
+    size_t start = 0;
+    while (start < all.size())
+    {
+        size_t nl = all.find('\n', start);
+        if (nl == std::string_view::npos)
+            nl = all.size();
+        std::string_view line = TrimView(all.substr(start, nl - start));
+        start = nl + 1;
+        if (!line.empty() && line[0] == '[')
+        {
+            size_t close = line.find(']');
+            inSection = SameAscii(TrimView(line.substr(1, close == std::string_view::npos ? line.npos : close - 1)), wanted);
+            continue;
+        }
+        size_t eq = line.find('=');
+        if (inSection && eq != std::string_view::npos)
+            pairs.emplace_back(std::string(TrimView(line.substr(0, eq))), Unquote(std::string(TrimView(line.substr(eq + 1)))));
+    }
+    return true;
 }
 
 UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT def, LPCSTR file)

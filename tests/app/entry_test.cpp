@@ -825,6 +825,75 @@ TEST(Program, MeasuresTheTimeToTheFirstStartupFrame)
 
 namespace {
 
+std::string WholeFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A damaged options file asking for a window 4 pixels high: the game opens its default
+// window, says why in the log, and saves that window's size, not the 4.
+TEST(Program, AWindowSizeNoWindowCanHaveOpensTheDefaultWindowAndIsNotSavedBack)
+{
+    GameHarness h(MirrorGameFolder("mirror_tiny_window", {"fsdata/splash2.jpg"}));
+    h.SetStep(50);
+    const fs::path options = fs::path(h.GameUserFolder()) / "Data" / "Config" / "Options.ini";
+    fs::create_directories(options.parent_path());
+    std::ofstream(options) << "[Settings]\nAdapter=0\nWidth=640\nHeight=4\nColorMode=32\nFullScreen=0\n";
+    h.CloseWhen([](GameHarness& g) { return InMenus(g); });
+    EXPECT_EQ(0, h.Run(1000));
+    EXPECT_NE(std::string::npos, h.Log().find("Options.ini Width=640 Height=4 is smaller than any window")) << h.Log();
+    // The default window is one of the sizes Options offers, whichever the renderer picks.
+    const std::string saved = WholeFile(options);
+    int width = 0, height = 0;
+    const size_t at = saved.find("Width=");
+    ASSERT_NE(std::string::npos, at) << saved;
+    ASSERT_EQ(2, std::sscanf(saved.c_str() + at, "Width=%d\nHeight=%d", &width, &height)) << saved;
+    EXPECT_GE(width, 640) << saved;
+    EXPECT_GE(height, 480) << saved;
+}
+
+// Files of the player's that are there but cannot be read are each told in one box,
+// saying what the game does instead: the high-score and best-result tables, and an
+// options file too large to be one, which is set aside so that the options are saved
+// again (the next start has nothing to tell).
+TEST(Program, UnreadableTablesAndAnOversizedOptionsFileAreEachToldOnce)
+{
+    GameHarness h(MirrorGameFolder("mirror_unreadable_files", {"fsdata/splash2.jpg"}));
+    h.SetStep(50);
+    const fs::path user(h.GameUserFolder());
+    fs::create_directories(user / "Data" / "Config");
+    fs::create_directories(user / "Data" / "GameData" / "Ti.bst");  // a folder in its place
+    std::ofstream(user / "Data" / "GameData" / "Game0.tbl", std::ios::binary) << "garbled";
+    std::ofstream(user / "Data" / "GameData" / "Sc.bst", std::ios::binary) << std::string("\x05\0\0\0Ad", 6);
+    const std::string huge = "[Game]\nFastExpTerm=0\n" + std::string(1536 * 1024, ' ');
+    std::ofstream(user / "Data" / "Config" / "Options.ini", std::ios::binary) << huge;
+    fs::create_directories(user / "Players" / "Ada");
+    h.CloseWhen([](GameHarness& g) { return InMenus(g); });
+    EXPECT_EQ(0, h.Run(1000));
+    const std::string log = h.Log();
+    for (const char* told : {"Error!: The high scores could not be read. Those lost are back to the first ones.",
+                             "Error!: The best scores of the levels could not be read.",
+                             "Error!: The best times of the levels could not be read.",
+                             "Error!: The options file is too large to be read. It was set aside as"})
+    {
+        EXPECT_NE(std::string::npos, log.find(told)) << told << "\n" << log;
+        EXPECT_EQ(log.find(told), log.rfind(told)) << "one box: " << told;
+    }
+    EXPECT_EQ(std::string::npos, log.find("could not be saved")) << log;
+    EXPECT_TRUE(WholeFile(user / "Data" / "Config" / "Options.ini.too-large") == huge) << "the player's file is kept";
+    EXPECT_NE(std::string::npos, WholeFile(user / "Data" / "Config" / "Options.ini").find("Width=")) << "saved anew";
+
+    EXPECT_EQ(0, h.Run(1000));
+    EXPECT_EQ(std::string::npos, h.Log().find("options file")) << h.Log();
+}
+
+}  // namespace
+
+namespace {
+
 // Last in the file: it leaves the video driver unusable for the rest of the process.
 TEST(ProgramWithoutGraphics, ShowsTheLibraryMessageWithTheBuiltInTitleAndEndsWith100)
 {

@@ -1716,6 +1716,21 @@ TEST(QuestRun, ExtremeTuningValuesStillStartTheGame)
     }
 }
 
+// The foliage's grid at its finest and its ripple at its widest, together: each of the
+// grid's parts once read the whole elements picture, and the start ran for hours.
+TEST(QuestRun, FoliageGridAndRippleAtTheirClampsTogetherStillStartTheGame)
+{
+    GameHarness h(GameWithExtremeTuning("foliage", "99999999999", {"FoliageCells", "FoliageTNoise"}));
+    h.SetStep(20);
+    QuestScript script(h);
+    script.Add({"new profile", [](CGame& g) { return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "NewProfile"); },
+                [](GameHarness& g) { g.Post(WM_CLOSE); }});
+    EXPECT_EQ(0, script.Run(6000));
+    EXPECT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+    EXPECT_NE(std::string::npos, h.Log().find("Tuning value out of range: Background.cfg FoliageCells=")) << h.Log();
+    fs::remove_all(fs::path(::testing::TempDir()) / "extreme_tuning_foliage");
+}
+
 namespace {
 
 // A new player's first quest: the name, the intro's pages, level 1 played to its end,

@@ -2,6 +2,7 @@
 // sample can read over a span, and a picture's part cut to the tiles that can show.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "backgrounds/SparseCover.h"
@@ -57,6 +58,47 @@ TEST(SparseCoverCells, AlphaSpanReachesThePadAndWrapsAroundThePicture)
     const scene::AlphaSpan unknown = scene::AlphaSpanOver({}, 4, 2, 0.0f, 0.0f, 1.0f, 1.0f, 0);
     EXPECT_EQ(unknown.lowest, 0);
     EXPECT_EQ(unknown.highest, 255);
+}
+
+// The counted alpha answers as reading every texel would, for spans inside the picture,
+// across its edges, wider than it and far beyond it.
+TEST(SparseCoverCells, AlphaCountsAnswerAsTheSpanOfEveryTexel)
+{
+    const int w = 13, h = 7;
+    std::vector<uint8_t> alpha(size_t(w) * h);
+    unsigned seed = 7;
+    for (uint8_t& a : alpha)
+    {
+        seed = seed * 1103515245u + 12345u;
+        const unsigned pick = (seed >> 16) % 4;
+        a = pick == 0 ? 0 : pick == 1 ? 1 : pick == 2 ? 255 : 128;
+    }
+    const scene::AlphaCounts shows(alpha, w, h, 0), above1(alpha, w, h, 1), opaque(alpha, w, h, 254);
+    const float starts[] = {-30.5f, -1.0f, 0.0f, 2.25f, 12.5f, 1000.0f};
+    const float lengths[] = {0.1f, 1.0f, 3.7f, 13.0f, 40.0f};
+    for (float x0 : starts)
+        for (float dx : lengths)
+            for (float y0 : starts)
+                for (float dy : lengths)
+                    for (int pad : {0, 1, 3})
+                    {
+                        const float x1 = x0 + dx, y1 = y0 + dy;
+                        const scene::AlphaSpan span = scene::AlphaSpanOver(alpha, w, h, x0, y0, x1, y1, pad);
+                        const std::string at = std::to_string(x0) + "," + std::to_string(y0) + " +" +
+                                               std::to_string(dx) + "," + std::to_string(dy) + " pad " +
+                                               std::to_string(pad);
+                        EXPECT_EQ(shows.Any(x0, y0, x1, y1, pad), span.highest > 0) << at;
+                        EXPECT_EQ(above1.Any(x0, y0, x1, y1, pad), span.highest > 1) << at;
+                        EXPECT_EQ(opaque.All(x0, y0, x1, y1, pad), span.lowest == 255) << at;
+                    }
+    // Unknown: a picture that cannot be read, or a reversed span, may show anything.
+    EXPECT_TRUE(scene::AlphaCounts({}, w, h, 0).Any(0.0f, 0.0f, 1.0f, 1.0f, 0));
+    EXPECT_FALSE(scene::AlphaCounts({}, w, h, 254).All(0.0f, 0.0f, 1.0f, 1.0f, 0));
+    EXPECT_TRUE(shows.Any(2.0f, 0.0f, 1.0f, 1.0f, 0));
+    EXPECT_FALSE(opaque.All(2.0f, 0.0f, 1.0f, 1.0f, 0));
+    // Spans far past any int still answer, reading the whole picture.
+    const bool anyShows = scene::AlphaSpanOver(alpha, w, h, 0.0f, 0.0f, float(w), float(h), 0).highest > 0;
+    EXPECT_EQ(shows.Any(-1e30f, -1e30f, 1e30f, 1e30f, 1000000), anyShows);
 }
 
 TEST(SparseCoverCells, PartIsCutToTheTilesItsVisibleTexelsReach)

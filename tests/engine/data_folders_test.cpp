@@ -186,3 +186,83 @@ TEST_F(DataFoldersTest, ExtremeDisplaySettingsArePinnedAndLogged)
 }
 
 } // namespace
+
+namespace {
+
+// A window size no window can have (a damaged file's Height=4) is logged and left to the
+// renderer, which picks its default window; sizes a window can have stand.
+TEST_F(DataFoldersTest, ASizeBelowTheSmallestWindowFallsBackToTheDefault)
+{
+    InitUserFolders(nullptr);
+    const struct
+    {
+        const char* width;
+        const char* height;
+        int32_t wantWidth, wantHeight;
+        bool logged;
+    } cases[] = {
+        {"640", "4", 0, 0, true},  {"4", "480", 0, 0, true},    {"639", "479", 0, 0, true},
+        {"640", "480", 640, 480, false}, {"1024", "768", 1024, 768, false}, {"0", "4", 0, 4, false},
+    };
+    for (const auto& c : cases)
+    {
+        dir.Write(std::string(kGameFolder) + "Data/Config/Options.ini",
+                  std::string("[Settings]\nWidth=") + c.width + "\nHeight=" + c.height + "\n");
+        SetLogFile("Objects.log");
+        ResetLog();
+        LoadVideoOptions();
+        const std::string log = UserFile("Objects.log");
+        SetLogFile("");
+        VideoSettings v;
+        GetVideoSettings(&v);
+        EXPECT_EQ(v.width, c.wantWidth) << c.width << " x " << c.height;
+        EXPECT_EQ(v.height, c.wantHeight) << c.width << " x " << c.height;
+        EXPECT_EQ(log.find(std::string("Options.ini Width=") + c.width + " Height=" + c.height +
+                           " is smaller than any window") != std::string::npos,
+                  c.logged)
+            << log;
+    }
+}
+
+// An options file too large to be read (or a folder in its place) is moved aside, kept
+// byte for byte, and a fresh copy of the shipped one takes its place, so the player's
+// options can be saved again; the player is told once, and a name already taken is
+// never written over.
+TEST_F(DataFoldersTest, AnUnreadableOptionsFileIsSetAsideAndAFreshOneWritten)
+{
+    InitUserFolders(nullptr);
+    EXPECT_EQ(TakeOptionsFileNotice(), "");
+    const std::string options = std::string(kGameFolder) + "Data/Config/Options.ini";
+    const std::string huge = "[Settings]\nWidth=800\n" + std::string(2 << 20, ';');
+    dir.Write(options, huge);
+    dir.Write(options + ".too-large", "an older one");
+    InitUserFolders(nullptr);
+    EXPECT_EQ(UserFile("Data/Config/Options.ini"), kShipped);
+    EXPECT_EQ(UserFile("Data/Config/Options.ini.too-large"), "an older one");
+    EXPECT_TRUE(UserFile("Data/Config/Options.ini.too-large2") == huge) << "the player's file is kept";
+    const std::string notice = TakeOptionsFileNotice();
+    EXPECT_NE(notice.find("The options file is too large to be read. It was set aside as"), std::string::npos)
+        << notice;
+    EXPECT_NE(notice.find("Data/Config/Options.ini.too-large2"), std::string::npos) << notice;
+    EXPECT_EQ(notice.find('\\'), std::string::npos) << notice;
+    EXPECT_EQ(TakeOptionsFileNotice(), "") << "told once";
+
+    // The options are saved again, in the fresh file.
+    VideoSettings v = {};
+    v.width = 1024;
+    v.height = 768;
+    SetVideoSettings(v);
+    SaveVideoOptions();
+    EXPECT_NE(UserFile("Data/Config/Options.ini").find("Width=1024"), std::string::npos);
+    InitUserFolders(nullptr);
+    EXPECT_EQ(TakeOptionsFileNotice(), "") << "nothing more to tell at the next start";
+
+    std::filesystem::remove(dir / options);
+    std::filesystem::create_directories(dir / options);
+    InitUserFolders(nullptr);
+    EXPECT_TRUE(std::filesystem::is_directory(dir / (options + ".unreadable")));
+    EXPECT_EQ(UserFile("Data/Config/Options.ini"), kShipped);
+    EXPECT_NE(TakeOptionsFileNotice().find("The options file cannot be read. It was set aside as"), std::string::npos);
+}
+
+} // namespace

@@ -28,11 +28,9 @@ const char kIni[] = "; top comment\r\n"
                     "[MAIN]\r\n"
                     "Late=in a repeated section\r\n";
 
-TEST(ProfileStrings, Reads)
+// The readings of kIni in `file`.
+void ExpectReadsOfTheSample(const std::string& file)
 {
-    TestDir dir;
-    dir.Write("t.ini", kIni);
-    const std::string file = dir / "t.ini";
     struct Case
     {
         const char* section;
@@ -62,6 +60,24 @@ TEST(ProfileStrings, Reads)
         EXPECT_STREQ(buf, c.want) << c.section << "/" << c.key;
         EXPECT_EQ(n, std::strlen(c.want)) << c.section << "/" << c.key;
     }
+}
+
+TEST(ProfileStrings, Reads)
+{
+    TestDir dir;
+    dir.Write("t.ini", kIni);
+    ExpectReadsOfTheSample(dir / "t.ini");
+}
+
+// A file kept after its first read (once its times have settled) answers from an index
+// of its values, exactly as a pass over its lines does.
+TEST(ProfileStrings, AKeptFileReadsAsAFreshOne)
+{
+    TestDir dir;
+    dir.Write("t.ini", kIni);
+    ::sleep(4); // past the seconds a file's times may still move in
+    ExpectReadsOfTheSample(dir / "t.ini");
+    ExpectReadsOfTheSample(dir / "t.ini");
 }
 
 TEST(ProfileStrings, BufferLimitAndMissingFile)

@@ -265,3 +265,51 @@ TEST_F(ProfilesTest, SettingsSaveAndLoadBack)
 }
 
 }  // namespace
+
+namespace {
+
+// How much of a player's settings file reads: all of it, some of it (a file cut short),
+// or none (garbled, too large to be a settings file, or a folder in its place). A file
+// not there yet, or empty as older versions left a new player's, holds nothing lost.
+TEST_F(ProfilesTest, SettingsFileReadsWholeInPartOrNotAtAll)
+{
+    fs::create_directory(players / "Ada");
+    CPlayerSettings ada("Ada");
+    ada.veteran = 1;
+    ASSERT_TRUE(ada.Save(root + "Ada"));
+    const fs::path file = players / "Ada" / "Settings.ini";
+    std::string whole;
+    {
+        std::ifstream in(file, std::ios::binary);
+        whole.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const struct
+    {
+        const char* name;
+        std::string text;  // "" with `folder`: a folder in the file's place
+        bool folder;
+        SettingsFileRead read;
+    } cases[] = {
+        {"as saved", whole, false, SettingsFileRead::Whole},
+        {"empty", "", false, SettingsFileRead::Whole},
+        {"halved", whole.substr(0, whole.size() / 2), false, SettingsFileRead::InPart},
+        {"a value garbled", "[Main]\nVeteran=\x9c\x01\n" + whole.substr(whole.find("SingleTutorial")), false,
+         SettingsFileRead::InPart},
+        {"garbled", std::string("\x8f\x12[M\xe1in\x03Vet\x00ran\xfe=1", 18), false, SettingsFileRead::Unreadable},
+        {"over 1 MiB", whole + std::string(1100000, ' '), false, SettingsFileRead::Unreadable},
+        {"a folder", "", true, SettingsFileRead::Unreadable},
+    };
+    for (const auto& c : cases)
+    {
+        fs::remove_all(file);
+        if (c.folder)
+            fs::create_directory(file);
+        else
+            MakeFile(file, c.text);
+        EXPECT_EQ(CheckPlayerSettingsFile(root + "Ada"), c.read) << c.name;
+    }
+    fs::remove_all(file);
+    EXPECT_EQ(CheckPlayerSettingsFile(root + "Ada"), SettingsFileRead::Whole) << "not there yet";
+}
+
+}  // namespace

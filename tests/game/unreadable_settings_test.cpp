@@ -1,0 +1,78 @@
+// A player's settings file that is there but cannot be read whole is told in one box a
+// run, saying what the game goes on with.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "game/Game.h"
+#include "saves/Profiles.h"
+#include "saves/Trophies.h"
+#include "tests/screens/screens_test_util.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(UnreadableSettings, EachDamagedSettingsFileIsToldInABox)
+{
+    setenv("PLATFORM_MSGBOX", "stderr", 1);
+    const struct
+    {
+        const char* name;
+        const char* told;  // "" for no box
+    } cases[] = {
+        {"as saved", ""},
+        {"halved", "This player's settings could be read only in part. Those lost are back to the first settings."},
+        {"garbled", "This player's settings could not be read. The game goes on with the first settings."},
+        {"over 1 MiB", "This player's settings could not be read. The game goes on with the first settings."},
+        {"a folder", "This player's settings could not be read. The game goes on with the first settings."},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string root = screens_test::TempFolder(std::string("unreadable_settings_") + c.name);
+        const fs::path folder = fs::path(root) / "Players" / "Ada";
+        fs::create_directories(folder);
+        CPlayerSettings ada("Ada");
+        ASSERT_TRUE(ada.Save(folder.string()));
+        const fs::path file = folder / "Settings.ini";
+        std::string text;
+        {
+            std::ifstream in(file, std::ios::binary);
+            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        const std::string kind = c.name;
+        if (kind == "halved")
+            std::ofstream(file, std::ios::binary) << text.substr(0, text.size() / 2);
+        else if (kind == "garbled")
+            std::ofstream(file, std::ios::binary) << std::string("\x8f\x12[M\xe1in\x03Vet\x00ran\xfe=1", 18);
+        else if (kind == "over 1 MiB")
+            std::ofstream(file, std::ios::binary) << text << std::string(1100000, '\n');
+        else if (kind == "a folder")
+        {
+            fs::remove(file);
+            fs::create_directory(file);
+        }
+        CGame game{CRefPtr<CRenderer>()};
+        game.Folders().players = root + "Players/";
+        game.AdoptForTest(CRefPtr<CPlayerSettings>(new CPlayerSettings("Ada")));
+        game.AdoptForTest(CRefPtr<CTrophies>(new CTrophies()));
+        testing::internal::CaptureStderr();
+        game.LoadPlayerRecords();
+        game.LoadPlayerRecords();
+        const std::string boxes = testing::internal::GetCapturedStderr();
+        if (*c.told)
+        {
+            EXPECT_NE(std::string::npos, boxes.find(c.told)) << c.name << ": " << boxes;
+            EXPECT_EQ(boxes.find(c.told), boxes.rfind(c.told)) << "once a run: " << boxes;
+        }
+        else
+            EXPECT_EQ(std::string::npos, boxes.find("settings could")) << c.name << ": " << boxes;
+        fs::remove_all(root);
+    }
+}
+
+}  // namespace
