@@ -221,17 +221,9 @@ void CBackgroundMuseum::WriteDustCoordinates(size_t layer)
     }
 }
 
-float CBackgroundMuseum::DustStep() const
-{
-    float fastest = 0.0f;
-    for (const CUV& v : dustVelocities)
-        fastest = std::max({fastest, std::fabs(v.u), std::fabs(v.v)});
-    return scene::DustDrift::Step(fastest, dustWidth > 0 ? int(dustWidth) : 256);
-}
-
 void CBackgroundMuseum::Update(float dt)
 {
-    ScrollDust(dustDrift.Take(dt, DustStep()));
+    ScrollDust(dt);
     // The fifth gem is in: the sixth flare grows and the map unrolls under it.
     if (ornaments.Update(dt))
         PlaySound(&CSoundBank::Museum);

@@ -75,8 +75,7 @@ public:
     int32_t dustWidth = 0, dustHeight = 0;
     std::vector<CVertex> dustPieceVertices;
     std::vector<uint16_t> dustPieceIndices;
-    // The dust moves in steps; its pieces are built again only after one.
-    scene::DustDrift dustDrift;
+    // The pieces are built again whenever the dust moved (every frame it drifts).
     bool dustPiecesStale = true;
     bool dustPiecesFit = false;
     bool dustPiecesMasked = false; // built with the mask's cells (the mask was in the device)
@@ -94,7 +93,6 @@ private:
     // more than one draw can take.
     bool BuildDustPieces();
     bool DustPiecesReady();
-    float DustStep() const;
     void AddLayerPieces(size_t layer);
 
     CRefPtr<CTexture> backgroundTexture;

@@ -384,14 +384,8 @@ void CBackgroundTreasury::SetStage(int32_t stage, int32_t quiet)
 // ---------------------------------------------------------------------------------
 void CBackgroundTreasury::Update(float dt)
 {
-    float fastest = 0.0f;
-    for (float v : settings.dustVelocity)
-        fastest = std::max(fastest, std::fabs(v));
-    // The sun rays swing slowly and step with the dust: between steps the whole scene
-    // is the same picture, which the device then puts back instead of composing it.
-    const float moved = dustDrift.Take(dt, scene::DustDrift::Step(fastest, dustWidth > 0 ? int(dustWidth) : 256));
-    UpdateDust(moved);
-    UpdateSunRays(moved);
+    UpdateDust(dt);
+    UpdateSunRays(dt);
     if (ornaments.Update(dt))
     {
         // The twelfth gem is in: the chest's flare grows and the chest wakes.

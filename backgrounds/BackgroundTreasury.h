@@ -118,8 +118,7 @@ private:
     int32_t dustWidth = 0, dustHeight = 0;
     std::vector<CVertex> drawVertices;
     std::vector<uint16_t> drawIndices;
-    // The dust and the sun rays move in steps; the pieces are built again only after one.
-    scene::DustDrift dustDrift;
+    // The pieces are built again whenever the dust moved (every frame it drifts).
     std::vector<CVertex> dustPieceVertices;
     std::vector<uint16_t> dustPieceIndices;
     bool dustPiecesStale = true;

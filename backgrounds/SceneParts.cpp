@@ -212,22 +212,6 @@ void RemoveShape(CSpriteList* list, CRefPtr<CSpriteShape>& shape)
     shape = CRefPtr<CSpriteShape>();
 }
 
-float DustDrift::Step(float fastest, int texels)
-{
-    const float quarterTexel = 0.25f / float(std::max(texels, 1));
-    return fastest > quarterTexel / kLongestDustStep ? quarterTexel / fastest : kLongestDustStep;
-}
-
-float DustDrift::Take(float dt, float step)
-{
-    waiting += std::max(dt, 0.0f);
-    if (!(step > 0.0f) || waiting < step)
-        return 0.0f;
-    const float moved = std::floor(waiting / step) * step;
-    waiting -= moved;
-    return moved;
-}
-
 float SpinOfTurnTime(float seconds)
 {
     return seconds == 0.0f ? 0.0f : 2.0f * kPi / seconds;

@@ -46,24 +46,6 @@ constexpr size_t kDustRectsPerPicture = 160;
 // too many costs more in triangles than it saves in pixels (the software rasteriser
 // sets up each triangle and shades a tiny one as blocks of 4 x 4 pixels).
 constexpr size_t kDustQuadsWorthDrawing = 10000;
-// The dust drifts so slowly (a third of a pixel a second) that it moves in steps: the
-// time of the frames in between is gathered and handed out a whole number of steps at
-// once. A step is at most a quarter second, and no layer moves more than a quarter texel
-// in one, so the steps cannot be seen; the frames between them draw the very same dust,
-// which the device then puts back with the picture under it instead of drawing it again.
-constexpr float kLongestDustStep = 0.25f;
-class DustDrift
-{
-public:
-    // The step for layers whose fastest moves `fastest` picture widths a second, of a
-    // picture `texels` wide.
-    static float Step(float fastest, int texels);
-    // The time the dust moves by this frame: none, or whole steps.
-    float Take(float dt, float step);
-
-private:
-    float waiting = 0.0f;
-};
 // The flare rays are drawn as the cells of this grid (a side) where their picture shows.
 constexpr int kFlareRaysPieceCells = 32;
 constexpr float kHalfHeight = 384.0f;

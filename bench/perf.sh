@@ -1,7 +1,8 @@
 #!/bin/sh
 # Starts the real game with a private data and runtime folder and prints one table:
 # first visible frame (the first with a pixel that is not black), main menu ready (drawn
-# and taking input), memory at the menu, CPU and frames a second at the menu, what went
+# and taking input), memory at the menu, CPU, frames a second, the slowest frame and the
+# 99th percentile of the frames' times at the menu, what went
 # to textures (a texture read from a file goes to the driver when first drawn), the draw
 # calls and the pixels drawn per frame; on x11, the same in a level of each location: the
 # museum's first level reached by synthetic clicks (xdotool) through the main menu's
@@ -151,17 +152,20 @@ trace() {
 
 # The table of screens: a row per screen measured. A new column goes into the format, the
 # heading and measure()'s row.
-row_format='%-10s %8s %8s %8s %8s %8s %8s\n'
+row_format='%-10s %8s %8s %8s %8s %8s %8s %8s %8s\n'
 rows=""
 
 # Measures the screen on show over the window: sets cpu (% of a core), fps, draws,
-# pixels (screens a frame) and mem (VmRSS in MiB as it starts) and adds the screen's row;
+# pixels (screens a frame), the slowest frame and the 99th percentile of the frames'
+# times (ms, from the end of one present to the next's swap) and mem (VmRSS in MiB as it
+# starts) and adds the screen's row;
 # with PERF_TRACE set, prints one frame's draw trace first.
 measure() {
     [ -z "$win" ] || xdotool mousemove --window "$win" 2 2 2>/dev/null || true
     trace "$1"
     mem=$(field VmRSS)
     t0=$(cpu_ticks); w0=$(now_ms); f0=$(grep -c "fps" "$work/stderr" || true)
+    g0=$(grep -c "^Frame times" "$work/stderr" || true)
     sleep "$window"
     t1=$(cpu_ticks); w1=$(now_ms)
     cpu=$(( (t1 - t0) * 1000 * 100 / hz / (w1 - w0) ))
@@ -169,9 +173,13 @@ measure() {
     fps=$(echo "$lines" | awk '{ s += $5; n++ } END { if (n) printf "%.1f", s / n }')
     draws=$(echo "$lines" | awk '{ s += $7; n++ } END { if (n) printf "%.1f", s / n }')
     pixels=$(echo "$lines" | awk '{ s += $21; n++ } END { if (n) printf "%.2f", s / n }')
+    times=$(grep "^Frame times" "$work/stderr" | tail -n +"$((g0 + 1))" | head -"$window" |
+        awk '{ for (i = 4; i <= NF; i++) print $i }' | sort -n)
+    slowest=$(echo "$times" | awk 'NF { m = $1 } END { print (m == "" ? "?" : m) }')
+    p99=$(echo "$times" | awk 'NF { t[n++] = $1 } END { if (n) { k = int(n * 0.99); if (k >= n) k = n - 1; print t[k] } else print "?" }')
     # CPU per frame in milliseconds: the share of a core over the frames drawn.
     frame_ms=$(awk -v c="$cpu" -v f="${fps:-0}" 'BEGIN { if (f > 0) printf "%.1f", c * 10 / f; else print "?" }')
-    rows="$rows$(printf "$row_format" "$1" "$frame_ms" "$cpu" "${fps:-?}" "${draws:-?}" "${pixels:-?}" "$mem")
+    rows="$rows$(printf "$row_format" "$1" "$frame_ms" "$cpu" "${fps:-?}" "$slowest" "$p99" "${draws:-?}" "${pixels:-?}" "$mem")
 "
 }
 
@@ -232,7 +240,9 @@ printf '%-34s %s\n' "route" "$route ($size)" \
     "VmRSS in a level (MiB)" "$level_rss" \
     "anonymous in a level (MiB)" "$level_anon"
 echo
-printf "$row_format" "screen" "CPU ms" "CPU %" "fps" "draws" "screens" "VmRSS"
+printf "$row_format" "screen" "CPU ms" "CPU %" "fps" "slowest" "p99 ms" "draws" "screens" "VmRSS"
 printf '%s' "$rows"
 echo "(times from the game's start; CPU ms: CPU time per frame drawn; CPU %: of a core;"
+echo " slowest, p99 ms: the slowest frame and the 99th percentile of the frames' times, in ms,"
+echo " each from the end of a present (its pacing wait done) to the next one's swap;"
 echo " screens: pixels drawn per frame; VmRSS: MiB resident as the screen's measuring starts)"

@@ -4,7 +4,9 @@
 # the cores).
 #   -DEXE=<executable> -DOUT=<ctest file> -DPER_CASE=ON|OFF -DCOST=<n>
 #   [-DLABEL=<label>] [-DSUITE_LABELS=<suite>=<label>,...]: the tests' CTest label, or
-#   other labels for the tests of some suites.
+#   other labels for the tests of some suites. [-DSLOWEST=<name>,...]: the tests that
+#   take longest, slowest first, given costs above every other's so that CTest starts
+#   them first and in this order.
 execute_process(COMMAND "${EXE}" --gtest_list_tests
   OUTPUT_VARIABLE listing RESULT_VARIABLE result ERROR_VARIABLE errors TIMEOUT 120)
 if(NOT result EQUAL 0)
@@ -31,15 +33,22 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 
+string(REPLACE "," ";" slowest "${SLOWEST}")
+list(LENGTH slowest slowest_count)
 set(script "")
 foreach(name IN LISTS names)
+  set(cost ${COST})
+  list(FIND slowest "${name}" rank)
+  if(rank GREATER_EQUAL 0)
+    math(EXPR cost "${COST} * (1 + ${slowest_count} - ${rank})")
+  endif()
   if(PER_CASE)
     set(filter "${name}")
   else()
     set(filter "${name}.*")
   endif()
   string(APPEND script "add_test([=[${name}]=] [=[${EXE}]=] [=[--gtest_filter=${filter}]=])\n")
-  string(APPEND script "set_tests_properties([=[${name}]=] PROPERTIES ENVIRONMENT [=[SDL_AUDIODRIVER=dummy;PLATFORM_MSGBOX=stderr]=] COST ${COST})\n")
+  string(APPEND script "set_tests_properties([=[${name}]=] PROPERTIES ENVIRONMENT [=[SDL_AUDIODRIVER=dummy;PLATFORM_MSGBOX=stderr]=] COST ${cost})\n")
   set(label "${LABEL}")
   string(REPLACE "," ";" rules "${SUITE_LABELS}")
   foreach(rule IN LISTS rules)

@@ -30,14 +30,18 @@ function(orb_library name)
   endif()
 endfunction()
 
-# orb_test(<name> DIR <dir> DEPS <targets>... [PER_CASE] [LABEL <label>] [SUITE_LABELS <suite>=<label>...])
+# orb_test(<name> DIR <dir> DEPS <targets>... [PER_CASE] [LABEL <label>] [SUITE_LABELS <suite>=<label>...]
+#          [SLOWEST <suite.case>...])
 #   One GoogleTest executable from every .cpp of tests/<dir>, registered with CTest:
 #   one test per suite (a process start costs more than most cases, above all under
 #   the sanitizers), or one per case with PER_CASE (long whole-program runs, started
 #   first so that they spread over the cores). LABEL gives the tests a CTest label,
-#   SUITE_LABELS the tests of the suites named a label of their own instead.
+#   SUITE_LABELS the tests of the suites named a label of their own instead. SLOWEST
+#   names the cases that take longest, slowest first: CTest starts them before the
+#   others (in a fresh build it knows no times), so that one long case started late
+#   does not keep the cores waiting at the end.
 function(orb_test name)
-  cmake_parse_arguments(A "PER_CASE" "DIR;LABEL" "DEPS;SUITE_LABELS" ${ARGN})
+  cmake_parse_arguments(A "PER_CASE" "DIR;LABEL" "DEPS;SUITE_LABELS;SLOWEST" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR}/*.cpp)
   if(NOT srcs)
     return()
@@ -65,10 +69,12 @@ function(orb_test name)
     set(cost 1000)
   endif()
   string(REPLACE ";" "," suite_labels "${A_SUITE_LABELS}")
+  string(REPLACE ";" "," slowest "${A_SLOWEST}")
   set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_tests.cmake)
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:${name}> -DOUT=${ctest_file}
       -DPER_CASE=${per_case} -DCOST=${cost} -DLABEL=${A_LABEL} "-DSUITE_LABELS=${suite_labels}"
+      "-DSLOWEST=${slowest}"
       -P ${PROJECT_SOURCE_DIR}/cmake/ListTestSuites.cmake
     BYPRODUCTS ${ctest_file} VERBATIM)
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)

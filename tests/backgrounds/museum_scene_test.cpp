@@ -1,4 +1,4 @@
-// The museum scene: its dust layers drift in steps and wrap on a fixed clock, their count is
+// The museum scene: its dust layers drift every frame and wrap on a fixed clock, their count is
 // kept to a sane range, the rays turn once in twelve seconds, and the dust is drawn
 // through its mask with the states put back.
 #include "backgrounds/BackgroundMuseum.h"
@@ -46,28 +46,30 @@ TEST_F(MuseumScene, DustLayersDriftTurnedAQuarterEachAndWrapOnAFixedClock)
     EXPECT_FLOAT_EQ(museum.dustVertices[2].v2, 0.75f);
 }
 
-// The dust moves in steps: a quarter second at most, less when a layer would otherwise
-// move more than a quarter texel in one; the frames between steps leave it where it is.
-TEST_F(MuseumScene, DustMovesInStepsSoTheFramesBetweenDrawTheSameDust)
+// The dust moves every frame, by its velocity times the frame's time and no more: two
+// frames in a row never show the same dust, nor a jump.
+TEST_F(MuseumScene, DustMovesEveryFrameByOneFramesMotion)
 {
-    EXPECT_FLOAT_EQ(scene::DustDrift::Step(0.002f, 256), 0.25f);
-    EXPECT_FLOAT_EQ(scene::DustDrift::Step(0.01f, 256), 0.25f / 256.0f / 0.01f);
-    EXPECT_FLOAT_EQ(scene::DustDrift::Step(0.0f, 256), 0.25f);
-    scene::DustDrift drift;
-    EXPECT_EQ(drift.Take(0.1f, 0.25f), 0.0f);
-    EXPECT_EQ(drift.Take(0.1f, 0.25f), 0.0f);
-    EXPECT_FLOAT_EQ(drift.Take(0.1f, 0.25f), 0.25f);
-    EXPECT_FLOAT_EQ(drift.Take(0.6f, 0.25f), 0.5f); // 0.65 waiting: two steps
-    EXPECT_EQ(drift.Take(-1.0f, 0.25f), 0.0f);
-
     Make(NoCfg());
-    const CUV start = museum.dustOffsets[0];
-    museum.Update(0.2f);
-    EXPECT_EQ(museum.dustOffsets[0].u, start.u);
-    EXPECT_EQ(museum.dustOffsets[0].v, start.v);
-    museum.Update(0.2f);
-    EXPECT_NEAR(museum.dustOffsets[0].u, start.u - 0.001f * 0.25f, 1e-6f);
-    EXPECT_NEAR(museum.dustVertices[0].u, museum.dustOffsets[0].u, 1e-6f);
+    for (const float dt : {0.0167f, 0.01f, 0.033f})
+        for (int frame = 0; frame < 30; ++frame)
+        {
+            std::vector<CUV> before = museum.dustOffsets;
+            museum.Update(dt);
+            for (size_t k = 0; k < before.size(); ++k)
+            {
+                // Through a wrap the offset jumps by one whole repeat, which the picture does not show.
+                auto moved = [](float to, float from) {
+                    const float d = to - from;
+                    return d > 0.5f ? d - 1.0f : (d < -0.5f ? d + 1.0f : d);
+                };
+                EXPECT_NEAR(moved(museum.dustOffsets[k].u, before[k].u), museum.dustVelocities[k].u * dt, 1e-6f)
+                    << "layer " << k << " frame " << frame;
+                EXPECT_NEAR(moved(museum.dustOffsets[k].v, before[k].v), museum.dustVelocities[k].v * dt, 1e-6f)
+                    << "layer " << k << " frame " << frame;
+                EXPECT_FLOAT_EQ(museum.dustVertices[4 * k].u, museum.dustOffsets[k].u);
+            }
+        }
 }
 
 TEST_F(MuseumScene, DustLayerCountIsKeptToItsRangeAndNoLayersDrawNothing)

@@ -374,9 +374,9 @@ TEST_F(SceneTimelineTest, TreasuryDustDriftsFourWaysAndOneCrackRowLiftsLikeTheTo
     EXPECT_EQ(treasury.Vertices().size(), 4u * 5 + 8);
 }
 
-// The sun rays step with the dust, a quarter of a second at a time, so that the scene is
-// one still picture between steps; the steps lose none of the swing's time.
-TEST_F(SceneTimelineTest, TreasurySunRaysStepWithTheDust)
+// The sun rays and the dust move every frame, each frame by that frame's motion alone:
+// the swing's coordinates by at most its speed times the swing times the frame's time.
+TEST_F(SceneTimelineTest, TreasurySunRaysAndDustMoveEveryFrame)
 {
     CBackgroundTreasury treasury;
     treasury.SetResources(rec.device, rec.vertexBuffer, rec.indexBuffer);
@@ -384,18 +384,24 @@ TEST_F(SceneTimelineTest, TreasurySunRaysStepWithTheDust)
     treasury.Init();
     const size_t rays = 4 * size_t(treasury.settings.dustLayers);
     ASSERT_EQ(treasury.Vertices().size(), rays + 8);
-    int steps = 0;
-    float u = treasury.Vertices()[rays].u;
+    const float dt = 0.01f, swing = 0.25f, speed = 0.5f;
+    int still = 0;
+    float u = treasury.Vertices()[rays].u, dust = treasury.Vertices()[0].u;
     for (int frame = 0; frame < 205; ++frame) // 2.05 s of 10 ms frames
     {
-        treasury.Update(0.01f);
-        const float now = treasury.Vertices()[rays].u;
-        steps += now != u;
+        treasury.Update(dt);
+        const float now = treasury.Vertices()[rays].u, dustNow = treasury.Vertices()[0].u;
+        still += now == u;
+        EXPECT_LE(std::fabs(now - u), swing * speed * dt + 1e-6f) << frame;
+        float drift = dustNow - dust;
+        drift = drift > 0.5f ? drift - 1.0f : (drift < -0.5f ? drift + 1.0f : drift);
+        EXPECT_NEAR(drift, treasury.settings.dustVelocity[0] * dt, 1e-6f) << frame;
         u = now;
+        dust = dustNow;
     }
-    EXPECT_EQ(steps, 8);
-    // Two seconds swung: the phase at 0.5 a second, the swing 0.25 across.
-    EXPECT_NEAR(u, -0.25f + 0.25f * std::cos(1.0f), 1e-4f);
+    EXPECT_EQ(still, 0);
+    // 2.05 seconds swung: the phase at 0.5 a second, the swing 0.25 across.
+    EXPECT_NEAR(u, -0.25f + 0.25f * std::cos(1.025f), 1e-4f);
 }
 
 } // namespace

@@ -158,6 +158,8 @@ public:
         ++st.presents;
         st.finishMicros += micros(begun, finished);
         st.swapMicros += micros(finished, swapped);
+        if (m_frameBegun != Clock::time_point{})
+            m_measure.NoteFrameTime(micros(m_frameBegun, swapped));
         m_measure.AtPresent();
         m_cache.ForgetDepth(); // a swap need not keep the depth buffer
         if (m_driverStates.AtPresent() && ContextRenewalOn())
@@ -174,6 +176,7 @@ public:
             st.pacingMicros += micros(paced, Clock::now());
         }
         m_measure.LogStatistics();
+        m_frameBegun = Clock::now();
         return D3D_OK;
     }
 
@@ -935,6 +938,7 @@ private:
     BOOL m_cursorShown = FALSE;
     SDL_Cursor* m_cursor = nullptr;
     FramePacer m_pacer;
+    std::chrono::steady_clock::time_point m_frameBegun{}; // the end of the last present
     std::vector<BYTE> m_backdropKey;
     std::vector<SDL_Rect> m_stillRects; // the window pixels of a still picture just drawn
     std::vector<uint32_t> m_heldIndices; // a held draw's indices, before they are kept or shared

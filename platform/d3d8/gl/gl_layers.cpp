@@ -92,16 +92,18 @@ std::string OpText(DWORD op, DWORD arg1, DWORD arg2, DWORD stage, const char* pa
 }
 
 // One layer's colour as GL_COMBINE makes it on units 0 and 1 ("cur" starts as the
-// vertex colour, as GL_PREVIOUS does on unit 0).
-std::string LayerFunction(const StateTables& s)
+// vertex colour, as GL_PREVIOUS does on unit 0). With `sharedSecond` every layer reads
+// unit 1 at the same place (a mask over the screen): it is read once and handed in.
+std::string LayerFunction(const StateTables& s, bool sharedSecond)
 {
-    std::string f = "vec4 Layer(vec4 t0, vec4 coords, vec4 d)\n{\n    vec4 cur = d;\n";
+    std::string f = sharedSecond ? "vec4 Layer(vec4 t0, vec4 coords, vec4 d, vec4 t1)\n{\n    vec4 cur = d;\n"
+                                 : "vec4 Layer(vec4 t0, vec4 coords, vec4 d)\n{\n    vec4 cur = d;\n";
     for (DWORD st = 0; st < 2; ++st)
     {
         const DWORD* t = s.stage[st];
         if (st == 1 && t[D3DTSS_COLOROP] == D3DTOP_DISABLE)
             break;
-        if (st == 1)
+        if (st == 1 && !sharedSecond)
             f += "    vec4 t1 = texture2D(picture1, coords.zw);\n";
         const std::string alpha = t[D3DTSS_ALPHAOP] == D3DTOP_DISABLE
                                       ? std::string("cur.a")
@@ -132,7 +134,7 @@ bool AlphaScalesWithPicture(const StateTables& s)
 // The pass's fragment shader: each layer's alpha test, then "over" (or "add") onto the
 // layers before; the result goes out premultiplied, with what is left of the back
 // buffer's colour as alpha (or added). Over kept pixels it goes out composed onto them.
-std::string FragmentSource(const StateTables& s, UINT layers, bool overKept)
+std::string FragmentSource(const StateTables& s, UINT layers, bool overKept, bool sharedSecond)
 {
     const DWORD* rs = s.render;
     const bool adds = rs[D3DRS_DESTBLEND] == D3DBLEND_ONE;
@@ -145,7 +147,7 @@ std::string FragmentSource(const StateTables& s, UINT layers, bool overKept)
         f += "uniform sampler2D kept;\nuniform vec4 place;\n";
     for (UINT k = 0; k < layers; ++k)
         f += "varying vec4 coords" + std::to_string(k) + ";\nvarying vec4 colour" + std::to_string(k) + ";\n";
-    f += LayerFunction(s);
+    f += LayerFunction(s, sharedSecond);
     f += "void main()\n{\n";
     // Where no layer shows, the pixel keeps what lies under it.
     const std::string none =
@@ -164,10 +166,13 @@ std::string FragmentSource(const StateTables& s, UINT layers, bool overKept)
     if (AlphaScalesWithPicture(s))
         f += "    if (" + clear + ")\n" + none;
     f += "    vec3 p = vec3(0.0);\n    float left = 1.0;\n    bool shown = false;\n    vec4 c;\n";
+    if (sharedSecond)
+        f += "    vec4 second = texture2D(picture1, coords0.zw);\n";
     for (UINT k = 0; k < layers; ++k)
     {
         const std::string n = std::to_string(k);
-        f += "    c = Layer(seen" + n + ", coords" + n + ", colour" + n + ");\n    if (c.a > " + ref + ")\n    {\n";
+        f += "    c = Layer(seen" + n + ", coords" + n + ", colour" + n + (sharedSecond ? ", second" : "") +
+             ");\n    if (c.a > " + ref + ")\n    {\n";
         f += adds ? "        p += c.rgb * c.a;\n" : "        p = c.rgb * c.a + p * (1.0 - c.a);\n        left *= 1.0 - c.a;\n";
         f += "        shown = true;\n    }\n";
     }
@@ -202,6 +207,21 @@ std::string VertexSource(UINT layers)
 // A pass is a program of its own, built and kept by the driver with its compiled code
 // (about a megabyte): it pays for layers that cover much of the viewport (a scene's dust
 // and rays), not for small ones (a totem's glow, a text's empty glyph).
+// Whether unit 1 is read (stage 1 on) at the same coordinates by every layer of the
+// split: each run's second coordinate pairs equal the first run's, vertex for vertex.
+bool SecondCoordsShared(const StateTables& s, const BYTE* base, size_t stride, const BYTE* indices, bool wide,
+                        const LayerSplit& split)
+{
+    if (s.stage[1][D3DTSS_COLOROP] == D3DTOP_DISABLE)
+        return false;
+    for (UINT k = 1; k < split.layers; ++k)
+        for (UINT n = 0; n < split.indicesPerLayer; ++n)
+            if (std::memcmp(base + IndexAt(indices, wide, n) * stride + 24,
+                            base + IndexAt(indices, wide, k * split.indicesPerLayer + n) * stride + 24, 8) != 0)
+                return false;
+    return true;
+}
+
 bool WorthAPass(const StateTables& s, D3DPRIMITIVETYPE type, const BYTE* base, size_t stride, const BYTE* indices,
                 bool wide, UINT indicesPerLayer)
 {
@@ -235,9 +255,9 @@ LayerSplit LayerComposer::Split(const StateTables& s, D3DPRIMITIVETYPE type, con
     return split;
 }
 
-GLuint LayerComposer::Program(const StateTables& s, UINT layers, bool overKept)
+GLuint LayerComposer::Program(const StateTables& s, UINT layers, bool overKept, bool sharedSecond)
 {
-    const std::string fragment = FragmentSource(s, layers, overKept);
+    const std::string fragment = FragmentSource(s, layers, overKept, sharedSecond);
     auto found = m_programs.find(fragment);
     if (found != m_programs.end())
         return found->second;
@@ -270,9 +290,11 @@ bool LayerComposer::Draw(const StateTables& s, const BYTE* base, size_t stride, 
         return false;
     // Every pass is built first, so a failure leaves nothing drawn.
     std::vector<GLuint> programs;
+    const bool sharedSecond = SecondCoordsShared(s, base, stride, indices, wide, split);
     for (UINT first = 0; first < split.layers; first += kLayersPerPass)
     {
-        const GLuint program = Program(s, std::min(kLayersPerPass, split.layers - first), under != nullptr);
+        const GLuint program =
+            Program(s, std::min(kLayersPerPass, split.layers - first), under != nullptr, sharedSecond);
         if (!program)
             return false;
         programs.push_back(program);

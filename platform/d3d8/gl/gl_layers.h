@@ -73,7 +73,7 @@ public:
     void Release();
 
 private:
-    GLuint Program(const StateTables& s, UINT layers, bool overKept);
+    GLuint Program(const StateTables& s, UINT layers, bool overKept, bool sharedSecond);
     void DrawPass(const BYTE* base, size_t stride, const BYTE* indices, bool wide, const LayerSplit& split,
                   UINT first, UINT count);
 

@@ -83,6 +83,12 @@ bool DrawMeasure::Measure(const std::function<bool()>& draw, const std::function
     return true;
 }
 
+void DrawMeasure::NoteFrameTime(uint64_t micros)
+{
+    if (StatisticsLogged() && m_frameMicros.size() < kMostFrameTimes)
+        m_frameMicros.push_back(micros);
+}
+
 void DrawMeasure::LogStatistics()
 {
     if (!StatisticsLogged())
@@ -94,6 +100,7 @@ void DrawMeasure::LogStatistics()
         std::fprintf(stderr, "Device statistics: first frame at %u ms\n", now);
         m_statsFrom = now;
         m_statsMark = st;
+        m_frameMicros.clear();
         return;
     }
     if (now - m_statsFrom < 1000)
@@ -103,7 +110,8 @@ void DrawMeasure::LogStatistics()
     std::snprintf(line, sizeof line,
                   "Device statistics: %u ms %.1f fps %.1f draws/frame textures %llu uploads %llu "
                   "uploaded %llu bytes read-backs %llu file-fills %llu pixels %.2f screens/frame "
-                  "finish %.2f swap %.2f pacing %.2f ms/frame released %llu copies-released %llu\n",
+                  "finish %.2f swap %.2f pacing %.2f ms/frame released %llu copies-released %llu "
+                  "slowest %.1f ms\n",
                   now, frames * 1000.0 / (now - m_statsFrom),
                   frames ? static_cast<double>(st.drawCalls - m_statsMark.drawCalls) / frames : 0.0,
                   static_cast<unsigned long long>(st.texturesCreated),
@@ -117,8 +125,20 @@ void DrawMeasure::LogStatistics()
                   PerFrameMs(st.swapMicros - m_statsMark.swapMicros, frames),
                   PerFrameMs(st.pacingMicros - m_statsMark.pacingMicros, frames),
                   static_cast<unsigned long long>(st.texturesReleased),
-                  static_cast<unsigned long long>(st.copiesReleased));
+                  static_cast<unsigned long long>(st.copiesReleased),
+                  m_frameMicros.empty() ? 0.0
+                                        : static_cast<double>(*std::max_element(m_frameMicros.begin(),
+                                                                                m_frameMicros.end())) / 1000.0);
     std::fputs(line, stderr);
+    std::string times = "Frame times (ms):";
+    for (uint64_t micros : m_frameMicros)
+    {
+        char one[16];
+        std::snprintf(one, sizeof one, " %.1f", static_cast<double>(micros) / 1000.0);
+        times += one;
+    }
+    std::fputs((times + "\n").c_str(), stderr);
+    m_frameMicros.clear();
     m_statsFrom = now;
     m_statsMark = st;
 }

@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -57,7 +58,12 @@ public:
         CountPixelsOfNextFrame();
     }
 
-    // With PLATFORM_STATS set, the statistics' line once a second.
+    // A frame's time: from the end of the present before (its pacing wait done) to this
+    // present's swap, what the game and the rasteriser took to make it.
+    void NoteFrameTime(uint64_t micros);
+
+    // With PLATFORM_STATS set, the statistics' line once a second (the slowest frame of
+    // the second at its end), and a line of every frame's time in that second.
     void LogStatistics();
 
     // With PLATFORM_STATS set, a line at the first frame with a pixel that is not black:
@@ -99,10 +105,12 @@ private:
     bool m_traceNext = false;
     bool m_tracing = false;
     static constexpr uint64_t kPixelFrameEvery = 8;
+    static constexpr size_t kMostFrameTimes = 1000; // a second's worth, whatever the rate
     bool m_countingPixels = false; // the frame's covered pixels go to the statistics
     bool m_visibleFrameSeen = false;
     std::vector<platform::DrawTrace> m_trace, m_lastTrace;
     std::vector<uint32_t> m_traceBefore;
+    std::vector<uint64_t> m_frameMicros; // the frames' times since the last statistics line
 };
 
 } // namespace d3d8impl

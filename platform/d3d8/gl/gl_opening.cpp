@@ -51,8 +51,8 @@ FrameOpening::Plan FrameOpening::End(std::shared_ptr<const OpeningDraws>& draws,
         if (alike >= 2 && alike > plan.putBack)
             plan.keepAfter = alike;
     }
-    // A kept opening that held until the frame before and changes now (the dust took a
-    // step) is kept again at once: its next frames are most likely this one again.
+    // A kept opening that held until the frame before and changes now (a shape on the
+    // picture moved) is kept again at once: its next frames are most likely this one again.
     if (plan.putBack == 0 && plan.keepAfter == 0 && m_keptHeld && SameRect(window, m_keptWindow) &&
         now->size() >= m_keptLength)
         plan.keepAfter = m_keptLength;

@@ -7,9 +7,10 @@
 //
 // Inside the GL backend: a frame's opening is its backdrop over the whole viewport and the
 // draws over it that neither test nor write depth (a scene's still picture, the fixed
-// shapes on it and its dust). Their pixels depend on nothing drawn before, so an opening
-// drawn exactly as in the frame before is put back from a copy kept then, and its draws
-// are not made: a scene whose dust moves only now and then pays for it only then. The
+// shapes on it and its dust). Their pixels depend on nothing drawn before, so the draws
+// an opening begins with, drawn exactly as in the frame before, are put back from a copy
+// kept then and not made: a scene's picture and the still shapes on it are put back, and
+// the dust drifting over them every frame is drawn again onto the copy. The
 // draws are held until the opening ends (a draw that is not part of it, a clear, a
 // present, a read-back or a texture changing) and made then when they differ.
 #pragma once
