@@ -63,6 +63,10 @@ std::string WindowTitle(LPCSTR title)
 
 bool StartVideo()
 {
+    // The click that brings the window to the front is a click in the game too: SDL
+    // otherwise drops a button press that comes with the window's focus, and the first
+    // click after the pointer comes back from another window is lost.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_WasInit(SDL_INIT_VIDEO))
         return true;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)

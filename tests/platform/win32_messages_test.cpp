@@ -425,6 +425,13 @@ TEST_F(Win32Messages, GeometryAndStyleWord)
     EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)), 0x90080000u);
 }
 
+// The click that brings the window back to the front is one the game gets: SDL would
+// drop a button press that comes with the window's focus.
+TEST_F(Win32Messages, TheClickThatFocusesTheWindowIsKept)
+{
+    EXPECT_TRUE(SDL_GetHintBoolean(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, SDL_FALSE));
+}
+
 TEST_F(Win32Messages, FullScreenKeepsTheBackBufferAsTheClientArea)
 {
     SDL_DisplayMode desktop{};
