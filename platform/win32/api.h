@@ -75,10 +75,19 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect);
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 LONG GetWindowLongA(HWND hwnd, int index);
 LONG SetWindowLongA(HWND hwnd, int index, LONG value);
-// The frame adds nothing: the window rectangle is the client rectangle.
+// GetWindowRect's frame adds nothing: the window rectangle is the client rectangle, so
+// the callers' outer-size arithmetic lands on the client size. AdjustWindowRect(Ex) grows
+// a client rectangle by the frame the window manager draws around the game's window
+// (title bar and borders) for a style with a caption; nothing before the window is shown,
+// without a window manager, or for a popup (full-screen) style.
 BOOL AdjustWindowRect(RECT* rect, DWORD style, BOOL menu);
 BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle);
 HWND GetDesktopWindow();
+
+// SPI_GETWORKAREA: the usable area of the desktop the game's window is on (panels and
+// docks left out), in screen pixels. FALSE without video.
+#define SPI_GETWORKAREA 0x0030u
+BOOL SystemParametersInfoA(UINT action, UINT param, void* out, UINT winIni);
 
 HICON LoadIconA(HINSTANCE instance, LPCSTR name);
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);

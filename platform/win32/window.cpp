@@ -294,6 +294,9 @@ BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags)
         }
         if (!(flags & SWP_NOMOVE))
             SDL_SetWindowPosition(w->sdl, x, y);
+        // A window that grows stays inside the desktop; a move goes where it is asked to.
+        if (!(flags & SWP_NOSIZE))
+            platform::KeepInsideDesktop(w);
     }
     if (flags & SWP_SHOWWINDOW)
         SDL_ShowWindow(w->sdl);
@@ -325,9 +328,6 @@ LONG SetWindowLongA(HWND hwnd, int index, LONG value)
     *slot = static_cast<DWORD>(value);
     return old;
 }
-
-BOOL AdjustWindowRect(RECT* rect, DWORD, BOOL) { return rect ? TRUE : FALSE; }
-BOOL AdjustWindowRectEx(RECT* rect, DWORD, BOOL, DWORD) { return rect ? TRUE : FALSE; }
 
 namespace platform {
 
@@ -398,6 +398,7 @@ bool SetBackBufferMode(HWND hwnd, int width, int height, bool fullScreen)
     w->fullScreen = fullScreen;
     w->backWidth = width;
     w->backHeight = height;
+    KeepInsideDesktop(w);
     return true;
 }
 
