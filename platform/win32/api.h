@@ -322,6 +322,10 @@ void SetSleepHandler(void (*handler)(DWORD milliseconds));
 // graphics, and the process then ends with status 0 before any static object is
 // destroyed. Watched from the start of video on an X11 display. NULL: just end.
 void SetDisplayLostHandler(void (*handler)());
+// The end when the display is gone: the handler runs once, with stop signals ignored and
+// at most kDisplayLossSaveSeconds to finish, and the process ends with status 0.
+constexpr unsigned kDisplayLossSaveSeconds = 5;
+[[noreturn]] void EndForLostDisplay();
 
 // Starts watching the X11 display SDL video runs on (nothing on other drivers).
 void WatchDisplay();

@@ -4,6 +4,8 @@
 // then ends the process at once.
 #include <SDL.h>
 
+#include <pthread.h>
+#include <signal.h>
 #include <cstring>
 #include <dlfcn.h>
 #include <unistd.h>
@@ -14,17 +16,33 @@ namespace {
 
 void (*g_displayLost)() = nullptr;
 
+void EndNow(int)
+{
+    _exit(0);
+}
+
+// From here on nothing but the save stands between the game and its end: a stop request
+// (the terminal or the session going away with the display sends SIGHUP or SIGTERM)
+// cannot cut the save short or end the process by a signal, and a save that cannot
+// finish (a library waiting on a lock its thread held when the display went, a service
+// gone with the display) is given up after a few seconds. The saves replace their files
+// whole, so a save given up keeps the files as they were.
+void GuardTheEnd()
+{
+    for (int stop : {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGPIPE})
+        signal(stop, SIG_IGN);
+    signal(SIGALRM, &EndNow);
+    sigset_t alarmOnly;
+    sigemptyset(&alarmOnly);
+    sigaddset(&alarmOnly, SIGALRM);
+    pthread_sigmask(SIG_UNBLOCK, &alarmOnly, nullptr);
+    alarm(platform::kDisplayLossSaveSeconds);
+}
+
 int OnDisplayIoError(void*)
 {
-    static bool ending = false;
-    if (!ending)
-    {
-        ending = true;
-        platform::LogToSink("The display was lost: the game ends\n");
-        if (g_displayLost)
-            g_displayLost();
-    }
-    _exit(0);
+    platform::EndForLostDisplay();
+    return 0;
 }
 
 } // namespace
@@ -34,6 +52,20 @@ namespace platform {
 void SetDisplayLostHandler(void (*handler)())
 {
     g_displayLost = handler;
+}
+
+void EndForLostDisplay()
+{
+    static bool ending = false;
+    if (!ending)
+    {
+        ending = true;
+        GuardTheEnd();
+        LogToSink("The display was lost: the game ends\n");
+        if (g_displayLost)
+            g_displayLost();
+    }
+    _exit(0);
 }
 
 void WatchDisplay()
