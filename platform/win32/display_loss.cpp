@@ -29,7 +29,8 @@ void EndNow(int)
 // whole, so a save given up keeps the files as they were.
 void GuardTheEnd()
 {
-    for (int stop : {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGPIPE})
+    const int stops[] = {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGPIPE};
+    for (int stop : stops)
         signal(stop, SIG_IGN);
     signal(SIGALRM, &EndNow);
     sigset_t alarmOnly;
