@@ -329,5 +329,9 @@ constexpr unsigned kDisplayLossSaveSeconds = 5;
 
 // Starts watching the X11 display SDL video runs on (nothing on other drivers).
 void WatchDisplay();
+// A write to a socket or pipe whose other end is gone fails (EPIPE) instead of ending the
+// process by SIGPIPE: a frame sent to an X server that has just ended then comes back as
+// the display's loss, with its save, rather than killing the game.
+void SurviveBrokenWrites();
 
 }  // namespace platform

@@ -21,6 +21,8 @@ void EndNow(int)
     _exit(0);
 }
 
+void IgnoreBrokenWrite(int) {}
+
 // From here on nothing but the save stands between the game and its end: a stop request
 // (the terminal or the session going away with the display sends SIGHUP or SIGTERM)
 // cannot cut the save short or end the process by a signal, and a save that cannot
@@ -67,6 +69,16 @@ void EndForLostDisplay()
             g_displayLost();
     }
     _exit(0);
+}
+
+void SurviveBrokenWrites()
+{
+    // A handler of our own rather than SIG_IGN: a program the game starts (the browser
+    // for a link) gets the default back with its new image.
+    struct sigaction action{};
+    action.sa_handler = &IgnoreBrokenWrite;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGPIPE, &action, nullptr);
 }
 
 void WatchDisplay()

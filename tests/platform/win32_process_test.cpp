@@ -1,9 +1,11 @@
 // Single-instance lock, GUIDs, the timer and the headless message box.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -283,4 +285,26 @@ TEST(DisplayLoss, TheEndIsQuickAndCleanWhateverTheSaveMeets)
         EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
         EXPECT_EQ(0, WEXITSTATUS(status));
     }
+}
+
+// A write whose reader is gone (an X server that has just ended) fails with EPIPE and
+// leaves the process running, so that the display's loss is seen and saved for.
+TEST(DisplayLoss, AWriteToAClosedSocketFailsInsteadOfEndingTheProcess)
+{
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        platform::SurviveBrokenWrites();
+        int ends[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0)
+            _exit(2);
+        close(ends[1]);
+        const char byte = 0;
+        const bool failed = write(ends[0], &byte, 1) < 0 && errno == EPIPE;
+        _exit(failed ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(0, WEXITSTATUS(status));
 }
