@@ -110,8 +110,8 @@ void SetModulatedStages(CDevice& d)
 } // namespace
 
 CRenderer::CRenderer()
-    : d3d(nullptr), probes(kProbeCount, -1), room{}, fullViewport{}, letterbox{}, settings{}, modeWidth(0), modeHeight(0),
-      screenWidth(0), screenHeight(0), screenFormat(D3DFMT_UNKNOWN), scaleX(0.0f), halfScaleX(0.0f),
+    : d3d(nullptr), probes(kProbeCount, -1), room{}, fullViewport{}, letterbox{}, settings{}, modeWidth(0),
+      modeHeight(0), screenWidth(0), screenHeight(0), screenFormat(D3DFMT_UNKNOWN), scaleX(0.0f), halfScaleX(0.0f),
       halfWidth(0.0f), window(nullptr), clearTarget(1), clearColour(0x004040FF), savedGamma{}
 {
     windowSizes.reserve(8);

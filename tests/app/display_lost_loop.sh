@@ -70,5 +70,7 @@ while [ "$i" -lt "$runs" ]; do
 done
 echo "$runs displays lost: $clean ended cleanly, $hung still running after 30 s, $signalled ended by a signal," \
     "$other with another status or an open log"
-sort -n "$work/times" | awk '{ t[NR] = $1 } END { if (NR) printf "from the display'"'"'s end to the game'"'"'s end (ms): min %d, median %d, max %d\n", t[1], t[int((NR + 1) / 2)], t[NR] }'
+sort -n "$work/times" | awk '{ t[NR] = $1 }
+    END { if (NR) printf "from the end of the display to the end of the game (ms): min %d, median %d, max %d\n",
+                         t[1], t[int((NR + 1) / 2)], t[NR] }'
 [ "$clean" -eq "$runs" ]
