@@ -187,6 +187,10 @@ public:
     int GetVideoMode() const;
     void ShowVideoMode(int mode);
     int GetVideoOptionsAvailable(int mode) const;
+    // The window size the Options screen's high-resolution label names for `mode`: the
+    // window's own when it is in high resolution, else the size a switch to it gives;
+    // (0, 0) when the label names no size (full screen, a single window size).
+    std::pair<UINT, UINT> HighResolutionSize(int mode) const;
     int ToggleVideoOption(int mode, int option) const;
     int SwitchVideoMode(int mode);
     void TogglePauseMenu();

@@ -43,16 +43,15 @@ const int kIdVideoLast = 236;
 // The pick sounds: ordinary tokens, then steel (colour values from 98 up).
 const int kSteelColour = 98;
 
-// The high-resolution option's label names the window it opens, the second of the
-// window sizes that fit the desktop; full screen fills the desktop, and its label is the
-// plain one. Empty when the string table has neither text.
-std::string HighResolutionLabel(const CRenderer& renderer, int mode)
+// The high-resolution option's label names the window it gives (CGame::HighResolutionSize);
+// full screen fills the desktop, and its label is the plain one. Empty when the string
+// table has neither text.
+std::string HighResolutionLabel(std::pair<UINT, UINT> size)
 {
     char plain[128] = "", sized[128] = "";
     GetStringByName("OP_HIGHRES", plain, sizeof(plain));
-    if ((mode & 1) || renderer.windowSizes.size() < 2 || GetStringByName("OP_HIGHRES_SIZE", sized, sizeof(sized)) <= 0)
+    if (size.first == 0 || GetStringByName("OP_HIGHRES_SIZE", sized, sizeof(sized)) <= 0)
         return plain;
-    const auto& size = renderer.windowSizes[1];
     return CInterface::FillText(sized, {int(size.first), int(size.second)});
 }
 
@@ -521,7 +520,7 @@ void CGame::ShowVideoMode(int mode)
         CKMStatic* caption = label ? dynamic_cast<CKMStatic*>(label.Get()) : nullptr;
         if (i == 1 && caption && renderer)
         {
-            const std::string name = HighResolutionLabel(*renderer, mode);
+            const std::string name = HighResolutionLabel(HighResolutionSize(mode));
             if (!name.empty())
                 caption->SetString(name.c_str());
         }
@@ -531,6 +530,18 @@ void CGame::ShowVideoMode(int mode)
             text->PlaceCharacters();
         }
     }
+}
+
+std::pair<UINT, UINT> CGame::HighResolutionSize(int mode) const
+{
+    if (!renderer || (mode & 1) || renderer->windowSizes.size() < 2)
+        return {0, 0};
+    // A window in high resolution goes back to its own size when the option is ticked
+    // again, whatever the list says.
+    const int current = videoModes.current;
+    if ((current & 2) && !(current & 1))
+        return {renderer->screenWidth, renderer->screenHeight};
+    return renderer->windowSizes[1];
 }
 
 int CGame::GetVideoOptionsAvailable(int mode) const

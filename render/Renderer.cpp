@@ -37,6 +37,38 @@ bool AdapterUsable(const CDisplayModeList& modes)
     return false;
 }
 
+// The room the window has on the desktop: the usable area less the window's frame, and
+// never more than the desktop mode. Without a window (tests, no display) the desktop mode
+// is all there is to go by.
+CRenderer::WindowRoom RoomOnDesktop(HWND window, const CDisplayMode& desktop)
+{
+    CRenderer::WindowRoom room{desktop.width, desktop.height, desktop.width, desktop.height};
+    if (!window)
+        return room;
+    RECT work{};
+    if (SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0) && work.right > work.left && work.bottom > work.top)
+    {
+        room.clientWidth = std::min(room.clientWidth, static_cast<UINT>(work.right - work.left));
+        room.clientHeight = std::min(room.clientHeight, static_cast<UINT>(work.bottom - work.top));
+    }
+    RECT frame{0, 0, 0, 0};
+    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongA(window, GWL_EXSTYLE)));
+    const UINT frameWidth = static_cast<UINT>(std::max(0, static_cast<int>(frame.right - frame.left)));
+    const UINT frameHeight = static_cast<UINT>(std::max(0, static_cast<int>(frame.bottom - frame.top)));
+    room.clientWidth = room.clientWidth > frameWidth ? room.clientWidth - frameWidth : 0;
+    room.clientHeight = room.clientHeight > frameHeight ? room.clientHeight - frameHeight : 0;
+    return room;
+}
+
+// Where a full-screen mode sits in the Options screen's table: bit 0 high resolution
+// (wider than 640), bit 1 more than 16-bit colour, bit 2 wider than 4:3.
+size_t ProbeSlotOf(const CDisplayMode& mode)
+{
+    return (mode.width > 640 ? 1u : 0u) | (mode.bitsPerPixel > 16 ? 2u : 0u) |
+           (mode.width * 3 > mode.height * 4 ? 4u : 0u);
+}
+
 void SetVertex(CVertex& v, float x, float y, D3DCOLOR colour, float u, float tv)
 {
     v.x = x;
@@ -78,8 +110,8 @@ void SetModulatedStages(CDevice& d)
 } // namespace
 
 CRenderer::CRenderer()
-    : d3d(nullptr), probes(kProbeCount, -1), fullViewport{}, letterbox{}, settings{}, modeWidth(0), modeHeight(0),
-      screenWidth(0), screenHeight(0), screenFormat(D3DFMT_UNKNOWN), scaleX(0.0f), halfScaleX(0.0f),
+    : d3d(nullptr), probes(kProbeCount, -1), room{}, fullViewport{}, letterbox{}, settings{}, modeWidth(0),
+      modeHeight(0), screenWidth(0), screenHeight(0), screenFormat(D3DFMT_UNKNOWN), scaleX(0.0f), halfScaleX(0.0f),
       halfWidth(0.0f), window(nullptr), clearTarget(1), clearColour(0x004040FF), savedGamma{}
 {
     windowSizes.reserve(8);
@@ -210,36 +242,67 @@ HRESULT CRenderer::CreateDeviceInMode(D3DFORMAT depthStencilFormat)
                           window, depthStencilFormat, 1, D3DMULTISAMPLE_NONE, D3DSWAPEFFECT_DISCARD, 0);
 }
 
-void CRenderer::ListWindowSizes(const CDisplayMode* desktop)
+bool CRenderer::WindowFits(UINT width, UINT height, const WindowRoom& r)
 {
-    // Windowed play offers 640 x 480 and the largest size that fits inside the desktop.
-    windowSizes.assign(std::begin(kWindowSizes), std::end(kWindowSizes));
-    if (!desktop)
-    {
-        windowSizes.resize(1);
-        settings.fullScreen = 1;
-        return;
-    }
-    for (size_t i = windowSizes.size(); i-- > 1;)
-        if (windowSizes[i].first >= desktop->width || windowSizes[i].second >= desktop->height)
-            windowSizes.erase(windowSizes.begin() + static_cast<long>(i));
-    if (windowSizes.size() == 3)
-        windowSizes.erase(windowSizes.begin() + 1);
+    return width < r.desktopWidth && height < r.desktopHeight && width <= r.clientWidth && height <= r.clientHeight;
 }
 
-void CRenderer::ProbeModes(const CDisplayModeList& modes, const CDisplayMode* desktop)
+std::vector<std::pair<UINT, UINT>> CRenderer::WindowSizesFor(const WindowRoom& r)
 {
-    probes.assign(kProbeCount, -1);
-    probes[0] = modes.FindByDepth(640, 480, 16, false);
-    probes[1] = modes.FindByDepth(1024, 768, 16, false);
-    probes[3] = modes.FindByDepth(1024, 768, 32, false);
+    // 640 x 480 always stays: it is the game's smallest picture.
+    std::vector<std::pair<UINT, UINT>> sizes(std::begin(kWindowSizes), std::end(kWindowSizes));
+    for (size_t i = sizes.size(); i-- > 1;)
+        if (!WindowFits(sizes[i].first, sizes[i].second, r))
+            sizes.erase(sizes.begin() + static_cast<long>(i));
+    if (sizes.size() == 3)
+        sizes.erase(sizes.begin() + 1);
+    return sizes;
+}
+
+std::pair<UINT, UINT> CRenderer::FittingWindowSize(UINT width, UINT height,
+                                                   const std::vector<std::pair<UINT, UINT>>& sizes,
+                                                   const WindowRoom& r)
+{
+    if (WindowFits(width, height, r) || sizes.empty())
+        return {width, height};
+    for (size_t i = sizes.size(); i-- > 1;)
+        if (WindowFits(sizes[i].first, sizes[i].second, r))
+            return sizes[i];
+    return sizes.front();
+}
+
+std::vector<int> CRenderer::FullScreenProbes(const CDisplayModeList& modes)
+{
+    const CDisplayMode* desktop = modes.desktopIndex >= 0 ? &modes.modes[modes.desktopIndex] : nullptr;
+    std::vector<int> found(kProbeCount, -1);
+    found[0] = modes.FindByDepth(640, 480, 16, false);
+    found[1] = modes.FindByDepth(1024, 768, 16, false);
+    found[3] = modes.FindByDepth(1024, 768, 32, false);
     if (desktop && desktop->height * 4 < desktop->width * 3)
     {
         float aspect = static_cast<float>(desktop->height) / static_cast<float>(desktop->width);
-        probes[4] = modes.FindNearest(aspect, 0.001f, 480, 16);
-        probes[5] = modes.FindNearest(aspect, 0.001f, 768, 16);
-        probes[7] = modes.FindNearest(aspect, 0.001f, 768, 32);
+        found[4] = modes.FindNearest(aspect, 0.001f, 480, 16);
+        found[5] = modes.FindNearest(aspect, 0.001f, 768, 16);
+        found[7] = modes.FindNearest(aspect, 0.001f, 768, 32);
     }
+    // Full screen shows the picture scaled to the desktop's own mode, so every desktop
+    // offers it, even one that lists no 640 x 480 or 1024 x 768 mode (a 1280 x 1024
+    // screen that lists only itself).
+    if (desktop && desktop->fullScreen && found[ProbeSlotOf(*desktop)] < 0)
+        found[ProbeSlotOf(*desktop)] = modes.desktopIndex;
+    return found;
+}
+
+void CRenderer::ListWindowSizes(const CDisplayMode* desktop)
+{
+    // Windowed play offers 640 x 480 and the largest size that fits inside the desktop.
+    if (!desktop)
+    {
+        windowSizes.assign(1, kWindowSizes[0]);
+        settings.fullScreen = 1;
+        return;
+    }
+    windowSizes = WindowSizesFor(room);
 }
 
 void CRenderer::PickDefaultSize(const CDisplayModeList& modes)
@@ -312,19 +375,11 @@ DWORD CRenderer::PickFormat(const CDisplayModeList& modes, const CDisplayMode* d
     DWORD format = D3DFMT_UNKNOWN;
     if (!settings.fullScreen && desktop)
     {
-        // A window larger than the desktop shrinks to the largest size that fits.
-        if (desktop->width < width || desktop->height < height)
-        {
-            std::pair<UINT, UINT> size = windowSizes.front();
-            for (size_t i = windowSizes.size(); i-- > 1;)
-                if (windowSizes[i].first <= desktop->width && windowSizes[i].second <= desktop->height)
-                {
-                    size = windowSizes[i];
-                    break;
-                }
-            width = size.first;
-            height = size.second;
-        }
+        // A window that would not stay inside the desktop shrinks to the largest size
+        // that does.
+        const std::pair<UINT, UINT> size = FittingWindowSize(width, height, windowSizes, room);
+        width = size.first;
+        height = size.second;
         return desktop->format;
     }
     const DWORD depth = static_cast<DWORD>(settings.colorMode);
@@ -350,8 +405,10 @@ DWORD CRenderer::PickFormat(const CDisplayModeList& modes, const CDisplayMode* d
 void CRenderer::ChooseMode(const CDisplayModeList& modes)
 {
     const CDisplayMode* desktop = modes.desktopIndex >= 0 ? &modes.modes[modes.desktopIndex] : nullptr;
+    if (desktop)
+        room = RoomOnDesktop(window, *desktop);
     ListWindowSizes(desktop);
-    ProbeModes(modes, desktop);
+    probes = FullScreenProbes(modes);
 
     // A saved full-screen size the display no longer offers is forgotten.
     if (settings.fullScreen && settings.width != 0 && settings.height != 0 &&

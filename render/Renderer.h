@@ -49,6 +49,30 @@ public:
     // Window sizes offered for windowed play, before the desktop trims them.
     static const std::pair<UINT, UINT> kWindowSizes[3];
 
+    // The room a window has on the desktop: the desktop mode's size, and the largest
+    // client area whose window (title bar and borders included) fits the desktop's
+    // usable area.
+    struct WindowRoom
+    {
+        UINT desktopWidth, desktopHeight;
+        UINT clientWidth, clientHeight;
+    };
+    // A window of this client size stays inside the desktop: smaller than the desktop
+    // mode and, with its frame, inside the usable area.
+    static bool WindowFits(UINT width, UINT height, const WindowRoom& room);
+    // The window sizes offered on a desktop: 640 x 480, and the largest other size that
+    // fits when there is one.
+    static std::vector<std::pair<UINT, UINT>> WindowSizesFor(const WindowRoom& room);
+    // The size a window of the asked size opens at: the asked one when it fits, else the
+    // largest of `sizes` that fits, else the first.
+    static std::pair<UINT, UINT> FittingWindowSize(UINT width, UINT height,
+                                                   const std::vector<std::pair<UINT, UINT>>& sizes,
+                                                   const WindowRoom& room);
+    // The full-screen modes the Options screen offers, as indices into `modes` (-1 where
+    // none): the 4:3 sizes, the desktop-shaped ones on a wide desktop, and the desktop's
+    // own mode in its place when no listed mode filled that place.
+    static std::vector<int> FullScreenProbes(const CDisplayModeList& modes);
+
     CRenderer();
     ~CRenderer();
     CRenderer(const CRenderer&) = delete;
@@ -106,6 +130,7 @@ public:
     CRefPtr<CDevice> device;
     std::vector<std::pair<UINT, UINT>> windowSizes;
     std::vector<int> probes;
+    WindowRoom room;
     D3DXMATRIX world;
     D3DXMATRIX view;
     D3DXMATRIX projection;
@@ -135,8 +160,6 @@ private:
     void ChooseMode(const CDisplayModeList& modes);
     // The window sizes that fit the desktop; no desktop means full screen only.
     void ListWindowSizes(const CDisplayMode* desktop);
-    // Looks up the 4:3 and, on a wide desktop, the desktop-shaped full-screen modes.
-    void ProbeModes(const CDisplayModeList& modes, const CDisplayMode* desktop);
     // First start: the size (and depth) the hardware grade suggests.
     void PickDefaultSize(const CDisplayModeList& modes);
     // Keeps the colour depth only where the full-screen mode offers it; may move the size.

@@ -23,6 +23,7 @@ int main()
     // each into the close request on every screen.
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
+    platform::SurviveBrokenWrites();
     // Mesa's software rasteriser (the only OpenGL of a desktop without a graphics driver)
     // shares each frame among as many threads as there are cores, and waking and joining
     // them every frame costs more than it gains past two at 640 x 480 (a larger window's

@@ -75,10 +75,19 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect);
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 LONG GetWindowLongA(HWND hwnd, int index);
 LONG SetWindowLongA(HWND hwnd, int index, LONG value);
-// The frame adds nothing: the window rectangle is the client rectangle.
+// GetWindowRect's frame adds nothing: the window rectangle is the client rectangle, so
+// the callers' outer-size arithmetic lands on the client size. AdjustWindowRect(Ex) grows
+// a client rectangle by the frame the window manager draws around the game's window
+// (title bar and borders) for a style with a caption; nothing before the window is shown,
+// without a window manager, or for a popup (full-screen) style.
 BOOL AdjustWindowRect(RECT* rect, DWORD style, BOOL menu);
 BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle);
 HWND GetDesktopWindow();
+
+// SPI_GETWORKAREA: the usable area of the desktop the game's window is on (panels and
+// docks left out), in screen pixels. FALSE without video.
+#define SPI_GETWORKAREA 0x0030u
+BOOL SystemParametersInfoA(UINT action, UINT param, void* out, UINT winIni);
 
 HICON LoadIconA(HINSTANCE instance, LPCSTR name);
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
@@ -313,8 +322,16 @@ void SetSleepHandler(void (*handler)(DWORD milliseconds));
 // graphics, and the process then ends with status 0 before any static object is
 // destroyed. Watched from the start of video on an X11 display. NULL: just end.
 void SetDisplayLostHandler(void (*handler)());
+// The end when the display is gone: the handler runs once, with stop signals ignored and
+// at most kDisplayLossSaveSeconds to finish, and the process ends with status 0.
+constexpr unsigned kDisplayLossSaveSeconds = 5;
+[[noreturn]] void EndForLostDisplay();
 
 // Starts watching the X11 display SDL video runs on (nothing on other drivers).
 void WatchDisplay();
+// A write to a socket or pipe whose other end is gone fails (EPIPE) instead of ending the
+// process by SIGPIPE: a frame sent to an X server that has just ended then comes back as
+// the display's loss, with its save, rather than killing the game.
+void SurviveBrokenWrites();
 
 }  // namespace platform

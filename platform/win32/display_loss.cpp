@@ -4,6 +4,8 @@
 // then ends the process at once.
 #include <SDL.h>
 
+#include <pthread.h>
+#include <signal.h>
 #include <cstring>
 #include <dlfcn.h>
 #include <unistd.h>
@@ -14,17 +16,36 @@ namespace {
 
 void (*g_displayLost)() = nullptr;
 
+void EndNow(int)
+{
+    _exit(0);
+}
+
+void IgnoreBrokenWrite(int) {}
+
+// From here on nothing but the save stands between the game and its end: a stop request
+// (the terminal or the session going away with the display sends SIGHUP or SIGTERM)
+// cannot cut the save short or end the process by a signal, and a save that cannot
+// finish (a library waiting on a lock its thread held when the display went, a service
+// gone with the display) is given up after a few seconds. The saves replace their files
+// whole, so a save given up keeps the files as they were.
+void GuardTheEnd()
+{
+    const int stops[] = {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGPIPE};
+    for (int stop : stops)
+        signal(stop, SIG_IGN);
+    signal(SIGALRM, &EndNow);
+    sigset_t alarmOnly;
+    sigemptyset(&alarmOnly);
+    sigaddset(&alarmOnly, SIGALRM);
+    pthread_sigmask(SIG_UNBLOCK, &alarmOnly, nullptr);
+    alarm(platform::kDisplayLossSaveSeconds);
+}
+
 int OnDisplayIoError(void*)
 {
-    static bool ending = false;
-    if (!ending)
-    {
-        ending = true;
-        platform::LogToSink("The display was lost: the game ends\n");
-        if (g_displayLost)
-            g_displayLost();
-    }
-    _exit(0);
+    platform::EndForLostDisplay();
+    return 0;
 }
 
 } // namespace
@@ -34,6 +55,30 @@ namespace platform {
 void SetDisplayLostHandler(void (*handler)())
 {
     g_displayLost = handler;
+}
+
+void EndForLostDisplay()
+{
+    static bool ending = false;
+    if (!ending)
+    {
+        ending = true;
+        GuardTheEnd();
+        LogToSink("The display was lost: the game ends\n");
+        if (g_displayLost)
+            g_displayLost();
+    }
+    _exit(0);
+}
+
+void SurviveBrokenWrites()
+{
+    // A handler of our own rather than SIG_IGN: a program the game starts (the browser
+    // for a link) gets the default back with its new image.
+    struct sigaction action{};
+    action.sa_handler = &IgnoreBrokenWrite;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGPIPE, &action, nullptr);
 }
 
 void WatchDisplay()

@@ -63,6 +63,10 @@ std::string WindowTitle(LPCSTR title)
 
 bool StartVideo()
 {
+    // The click that brings the window to the front is a click in the game too: SDL
+    // otherwise drops a button press that comes with the window's focus, and the first
+    // click after the pointer comes back from another window is lost.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_WasInit(SDL_INIT_VIDEO))
         return true;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
@@ -290,6 +294,9 @@ BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags)
         }
         if (!(flags & SWP_NOMOVE))
             SDL_SetWindowPosition(w->sdl, x, y);
+        // A window that grows stays inside the desktop; a move goes where it is asked to.
+        if (!(flags & SWP_NOSIZE))
+            platform::KeepInsideDesktop(w);
     }
     if (flags & SWP_SHOWWINDOW)
         SDL_ShowWindow(w->sdl);
@@ -321,9 +328,6 @@ LONG SetWindowLongA(HWND hwnd, int index, LONG value)
     *slot = static_cast<DWORD>(value);
     return old;
 }
-
-BOOL AdjustWindowRect(RECT* rect, DWORD, BOOL) { return rect ? TRUE : FALSE; }
-BOOL AdjustWindowRectEx(RECT* rect, DWORD, BOOL, DWORD) { return rect ? TRUE : FALSE; }
 
 namespace platform {
 
@@ -394,6 +398,7 @@ bool SetBackBufferMode(HWND hwnd, int width, int height, bool fullScreen)
     w->fullScreen = fullScreen;
     w->backWidth = width;
     w->backHeight = height;
+    KeepInsideDesktop(w);
     return true;
 }
 

@@ -31,6 +31,11 @@ HWND__* KnownWindow(HWND hwnd);
 // the newest live window.
 HWND__* WindowForSdlId(Uint32 id);
 
+// Moves a window whose frame would pass the right or bottom edge of its desktop's usable
+// area back inside it (never past the area's top left); a window in full screen, hidden or
+// already inside stays where it is.
+void KeepInsideDesktop(HWND__* w);
+
 // Drops queued messages of a window being destroyed; forgets everything (DestroyAllWindows).
 void PurgeMessagesFor(HWND hwnd);
 void ResetMessageQueue();

@@ -425,6 +425,40 @@ TEST_F(Win32Messages, GeometryAndStyleWord)
     EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)), 0x90080000u);
 }
 
+// The click that brings the window back to the front is one the game gets: SDL would
+// drop a button press that comes with the window's focus.
+TEST_F(Win32Messages, TheClickThatFocusesTheWindowIsKept)
+{
+    EXPECT_TRUE(SDL_GetHintBoolean(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, SDL_FALSE));
+}
+
+// A window that grows near the desktop's corner moves back inside the usable area, frame
+// included.
+TEST_F(Win32Messages, AWindowThatGrowsStaysInsideTheDesktop)
+{
+    RECT work{};
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+    ASSERT_GE(work.right - work.left, 800);
+    ASSERT_GE(work.bottom - work.top, 600);
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    // Near the corner: where a window manager puts it exactly is its own business.
+    const int x = static_cast<int>(work.right) - 680, y = static_cast<int>(work.bottom) - 530;
+    ASSERT_TRUE(SetWindowPos(hwnd, HWND_NOTOPMOST, x, y, 0, 0, SWP_NOSIZE));
+    RECT placed{};
+    ASSERT_TRUE(GetWindowRect(hwnd, &placed));
+    ASSERT_GT(placed.left + 800, work.right);
+
+    ASSERT_TRUE(SetWindowPos(hwnd, HWND_NOTOPMOST, 0, 0, 800, 600, SWP_NOMOVE));
+    ASSERT_TRUE(GetWindowRect(hwnd, &placed));
+    RECT frame{0, 0, 0, 0};
+    ASSERT_TRUE(AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)), FALSE, 0));
+    EXPECT_EQ(800, placed.right - placed.left);
+    EXPECT_LE(placed.right + frame.right, work.right);
+    EXPECT_LE(placed.bottom + frame.bottom, work.bottom);
+    EXPECT_GE(placed.left + frame.left, work.left);
+    EXPECT_GE(placed.top + frame.top, work.top);
+}
+
 TEST_F(Win32Messages, FullScreenKeepsTheBackBufferAsTheClientArea)
 {
     SDL_DisplayMode desktop{};

@@ -1,9 +1,11 @@
 // Single-instance lock, GUIDs, the timer and the headless message box.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -224,3 +226,85 @@ TEST(Win32MessageBox, HeadlessBoxGoesToStderrAndTheLog)
 }
 
 }  // namespace
+
+namespace {
+
+// A save at the display's loss that never finishes, or that the session's SIGHUP and
+// SIGTERM meet half-way, as the display-lost handler of a child process.
+void StuckSave()
+{
+    for (;;)
+        pause();
+}
+
+void SaveMetBySignals()
+{
+    kill(getpid(), SIGHUP);
+    kill(getpid(), SIGTERM);
+    kill(getpid(), SIGPIPE);
+}
+
+// Runs the end for a lost display in a child with `save` as its handler; the child's
+// wait status, or -1 when it has not ended within `seconds`.
+int EndChildForLostDisplay(void (*save)(), int seconds)
+{
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        platform::SetDisplayLostHandler(save);
+        platform::EndForLostDisplay();
+    }
+    int status = 0;
+    for (int i = 0; i < seconds * 10; ++i)
+    {
+        if (waitpid(child, &status, WNOHANG) == child)
+            return status;
+        usleep(100 * 1000);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return -1;
+}
+
+}  // namespace
+
+// However the save at a lost display goes, the process ends, with status 0 and not by a
+// signal, within a few seconds.
+TEST(DisplayLoss, TheEndIsQuickAndCleanWhateverTheSaveMeets)
+{
+    const struct
+    {
+        const char* name;
+        void (*save)();
+    } cases[] = {{"a save that never finishes", &StuckSave}, {"stop signals during the save", &SaveMetBySignals}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const int status = EndChildForLostDisplay(c.save, 6 * static_cast<int>(platform::kDisplayLossSaveSeconds));
+        ASSERT_NE(-1, status) << "still running";
+        EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(0, WEXITSTATUS(status));
+    }
+}
+
+// A write whose reader is gone (an X server that has just ended) fails with EPIPE and
+// leaves the process running, so that the display's loss is seen and saved for.
+TEST(DisplayLoss, AWriteToAClosedSocketFailsInsteadOfEndingTheProcess)
+{
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        platform::SurviveBrokenWrites();
+        int ends[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0)
+            _exit(2);
+        close(ends[1]);
+        const char byte = 0;
+        const bool failed = write(ends[0], &byte, 1) < 0 && errno == EPIPE;
+        _exit(failed ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(0, WEXITSTATUS(status));
+}

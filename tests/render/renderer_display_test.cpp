@@ -128,7 +128,8 @@ void WideDesktopLevel5(platform::D3DRecorder& r)
 const ModeCase kModeCases[] = {
     {"windowed, no size: the larger window that fits the desktop", nullptr, In(0, 0, 0), 0, 800, 600, 32, 22, 3},
     {"windowed, saved size kept, grade still taken", nullptr, In(0, 640, 480), 0, 640, 480, 32, 22, 3},
-    {"windowed, desktop-sized window allowed", nullptr, In(0, 1024, 768), 0, 1024, 768, 32, 22, 3},
+    {"windowed, a desktop-sized window would leave the desktop: the larger one that fits", nullptr,
+     In(0, 1024, 768), 0, 800, 600, 32, 22, 3},
     {"windowed, larger than the desktop: largest window size that fits", nullptr, In(0, 1280, 1024), 0, 800, 600,
      32, 22, 3},
     {"windowed, low grade: the smallest window", [](platform::D3DRecorder& r) { r.adapters[0].caps.DevCaps = 0; },
@@ -201,6 +202,78 @@ TEST_F(RendererTest, WindowSizesFollowTheDesktop)
         VideoSettings s = Settings(0, 640, 480);
         ASSERT_EQ(D3D_OK, Create(s));
         EXPECT_EQ(c.sizes, renderer->windowSizes) << c.desktopWidth;
+    }
+}
+
+// The room is the desktop mode and the client area the usable area leaves once the window
+// manager's frame is added (a 20-pixel title bar and 1-pixel borders below).
+TEST(RendererWindowRoom, WindowsStayInsideTheUsableDesktop)
+{
+    using Size = std::pair<UINT, UINT>;
+    struct Case
+    {
+        const char* name;
+        CRenderer::WindowRoom room;
+        std::vector<Size> sizes;
+        Size saved, opened;
+    };
+    const Case cases[] = {
+        {"1024 x 768, no window manager", {1024, 768, 1024, 768}, {{640, 480}, {800, 600}}, {1024, 768}, {800, 600}},
+        {"1024 x 768 with a title bar", {1024, 768, 1022, 747}, {{640, 480}, {800, 600}}, {1024, 768}, {800, 600}},
+        {"1280 x 800 with a panel and a title bar", {1280, 800, 1278, 749}, {{640, 480}, {800, 600}}, {1024, 768},
+         {800, 600}},
+        {"1280 x 1024 with a title bar", {1280, 1024, 1278, 1003}, {{640, 480}, {1024, 768}}, {1024, 768},
+         {1024, 768}},
+        {"1920 x 1080: a smaller saved size stays", {1920, 1080, 1918, 1029}, {{640, 480}, {1024, 768}},
+         {800, 600}, {800, 600}},
+        {"800 x 600 with a title bar", {800, 600, 798, 579}, {{640, 480}}, {800, 600}, {640, 480}},
+        {"640 x 480: nothing fits, the smallest stays", {640, 480, 638, 459}, {{640, 480}}, {640, 480}, {640, 480}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::vector<Size> sizes = CRenderer::WindowSizesFor(c.room);
+        EXPECT_EQ(c.sizes, sizes);
+        EXPECT_EQ(c.opened, CRenderer::FittingWindowSize(c.saved.first, c.saved.second, sizes, c.room));
+        for (size_t i = 1; i < sizes.size(); ++i)
+            EXPECT_TRUE(CRenderer::WindowFits(sizes[i].first, sizes[i].second, c.room)) << sizes[i].first;
+    }
+}
+
+// A desktop that lists only its own mode still offers full screen: the desktop's mode,
+// in the Options screen's place for its size, colour depth and shape.
+TEST_F(RendererTest, FullScreenIsOfferedOnEveryDesktop)
+{
+    struct Case
+    {
+        UINT width, height;
+        D3DFORMAT format;
+        int slot;
+    };
+    const Case cases[] = {
+        {1280, 1024, D3DFMT_X8R8G8B8, 3}, {1600, 1200, D3DFMT_X8R8G8B8, 3}, {1152, 864, D3DFMT_X8R8G8B8, 3},
+        {1920, 1080, D3DFMT_X8R8G8B8, 7}, {1280, 1024, D3DFMT_R5G6B5, 1},   {800, 600, D3DFMT_X8R8G8B8, 3},
+        {640, 480, D3DFMT_X8R8G8B8, 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " format " +
+                     std::to_string(int(c.format)));
+        platform::RecAdapter a = platform::D3DRecorder::DefaultAdapter();
+        a.modes = {D3DDISPLAYMODE{c.width, c.height, 60, c.format}};
+        a.desktop = a.modes[0];
+        a.windowedFormats = a.fullScreenFormats = {c.format};
+        recorder->adapters = {a};
+        VideoSettings s = Settings(0, 640, 480);
+        ASSERT_EQ(D3D_OK, Create(s));
+        const CDisplayModeList& modes = *renderer->device->adapters[0];
+        ASSERT_EQ(0, modes.desktopIndex);
+        EXPECT_EQ(0, renderer->probes[size_t(c.slot)]);
+        EXPECT_EQ(renderer->probes, CRenderer::FullScreenProbes(modes));
+        EXPECT_EQ(1, renderer->SetVideoMode(1, 640, 480, c.format));
+        EXPECT_FALSE(renderer->device->present.Windowed);
+        EXPECT_EQ(c.width, renderer->screenWidth);
+        renderer.Reset();
     }
 }
 
