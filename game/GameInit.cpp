@@ -19,6 +19,7 @@
 #include "effects/ParticleEnvironment.h"
 #include "effects/ParticleSystemsManager.h"
 #include "effects/Sandbox.h"
+#include "engine/PathCheck.h"
 #include "engine/DataFolders.h"
 #include "engine/Log.h"
 #include "engine/StringIds.h"
@@ -45,17 +46,6 @@
 #include "hud/TokenSelector.h"
 
 namespace {
-
-// A file or folder at the path, readable or not.
-bool TableFileIsThere(const std::string& path)
-{
-    crt::_finddata_t entry{};
-    const intptr_t search = crt::_findfirst(path.c_str(), &entry);
-    if (search == -1)
-        return false;
-    crt::_findclose(search);
-    return true;
-}
 
 // How a picture of the start-up table is loaded.
 enum Loader
@@ -483,14 +473,14 @@ void CGame::LoadResultTables()
     std::snprintf(tableName, sizeof(tableName), "Game%d.tbl", 0);
     // A table that is there but cannot be read is told; a missing one is a first start.
     const std::string hiscoresPath = folders.sharedGameData + tableName;
-    if (!hiscores.Load(hiscoresPath.c_str()) && TableFileIsThere(hiscoresPath))
+    if (!hiscores.Load(hiscoresPath.c_str()) && PathIsThere(hiscoresPath))
         TellPlayer("The high scores could not be read. Those lost are back to the first ones.");
     bestScores = CRefPtr<CBestResults>(new CBestResults(kLastLevel));
     const std::string scoresPath = folders.sharedGameData + "Sc.bst";
     if (!bestScores->Load(scoresPath.c_str()))
     {
         bestScores->SetScoreDefaults();
-        if (TableFileIsThere(scoresPath))
+        if (PathIsThere(scoresPath))
             TellPlayer("The best scores of the levels could not be read. They start again from the first ones.");
     }
     bestTimes = CRefPtr<CBestResults>(new CBestResults(kLastLevel));
@@ -498,7 +488,7 @@ void CGame::LoadResultTables()
     if (!bestTimes->Load(timesPath.c_str()))
     {
         bestTimes->SetLinearDefaults(15, 1215);
-        if (TableFileIsThere(timesPath))
+        if (PathIsThere(timesPath))
             TellPlayer("The best times of the levels could not be read. They start again from the first ones.");
     }
 }

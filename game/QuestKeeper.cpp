@@ -5,13 +5,13 @@
 #include "game/QuestKeeper.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "board/LevelParams.h"
 #include "bonuses/Bonus.h"
 #include "effects/Sandbox.h"
+#include "engine/PathCheck.h"
 #include "engine/Log.h"
 #include "engine/SaveErrors.h"
 #include "field/PlayField.h"
@@ -28,17 +28,6 @@ namespace {
 // The schedule's kinds of bonus level: memory, accuracy, attention, reaction.
 const int kFirstBonusKind = 1;
 const int kLastBonusKind = 4;
-
-// A file that is there, whether or not it can be read.
-bool QuestFileIsThere(const std::string& path)
-{
-    if (FILE* f = crt::fopen(path.c_str(), "rb"))
-    {
-        std::fclose(f);
-        return true;
-    }
-    return errno != ENOENT;
-}
 
 // Where a quest record goes on from, in the player's words.
 std::string ResumeText(const CQuestSave& saved)
@@ -172,7 +161,7 @@ bool CQuestKeeper::LoadNewestQuestSave()
                 game.TellPlayer("The saved quest could not be read. It goes on from " + ResumeText(loaded) + ".");
             return true;
         }
-        if (unread.empty() && QuestFileIsThere(path))
+        if (unread.empty() && PathIsThere(path))
             unread = path;
     }
     if (!unread.empty())

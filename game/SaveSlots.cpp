@@ -5,12 +5,12 @@
 #include "game/Game.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "field/PlayField.h"
 #include "effects/Sandbox.h"
+#include "engine/PathCheck.h"
 #include "engine/Log.h"
 #include "engine/SaveErrors.h"
 #include "saves/HighScores.h"
@@ -26,17 +26,6 @@
 #include "screens/Shop.h"
 
 namespace {
-
-// A file that is there, whether or not it can be read.
-bool FileIsThere(const std::string& path)
-{
-    if (FILE* f = crt::fopen(path.c_str(), "rb"))
-    {
-        std::fclose(f);
-        return true;
-    }
-    return errno != ENOENT;
-}
 
 }  // namespace
 
@@ -67,7 +56,7 @@ void CGame::LoadPlayerRecords()
     if (!player || !trophies)
         return;
     const std::string path = PlayerFolder() + "\\Trophies.dat";
-    if (!trophies->Load(path.c_str()) && FileIsThere(path))
+    if (!trophies->Load(path.c_str()) && PathIsThere(path))
         TellPlayer("This player's trophies could not be read. Those lost start again from none.");
     switch (CheckPlayerSettingsFile(PlayerFolder()))
     {

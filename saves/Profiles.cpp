@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/PathCheck.h"
 #include "engine/IniReader.h"
 #include "platform/crt.h"
 #include "platform/win32.h"
@@ -15,17 +16,6 @@ const char* const kTipKeys[kTutorialTipCount] = {"Base",  "Gem",  "Wrong", "Time
                                                           "Bonus", "Totem", "Lock", "Steel", "Shop"};
 
 std::string SettingsPath(const std::string& folder) { return folder + "\\Settings.ini"; }
-
-// True when the file is there, readable or not.
-bool FileIsThere(const std::string& path)
-{
-    crt::_finddata_t entry{};
-    const intptr_t search = crt::_findfirst(path.c_str(), &entry);
-    if (search == -1)
-        return false;
-    crt::_findclose(search);
-    return true;
-}
 
 std::string Upper(std::string s)
 {
@@ -46,7 +36,7 @@ CPlayerSettings::CPlayerSettings(std::string name)
 bool CPlayerSettings::Load(std::string folder)
 {
     const std::string path = SettingsPath(folder);
-    const bool isNew = !FileIsThere(path);
+    const bool isNew = !PathIsThere(path);
     const char* const file = path.c_str();
     veteran = ReadIniSwitch(file, "Main", "Veteran", "0", SwitchRule::kFirstCharIsOne);
     singleTutorial = ReadIniSwitch(file, "Main", "SingleTutorial", "1", SwitchRule::kFirstCharNotZero);

@@ -131,12 +131,14 @@ DWORD CopyOut(const std::string& value, LPSTR out, DWORD size)
     return DWORD(n);
 }
 
-// One pass over the file without copying lines: tuning files are read key by
-// key, so this runs hundreds of times at start-up.
-bool FindValue(const std::string& data, const std::string& section, const std::string& key, std::string& value)
+// Walks the key lines of an ini text that stand under a section, in order, without
+// copying lines: each goes to visit(section, key, value), trimmed, until visit
+// returns false.
+template <class Visit>
+void ForEachEntry(std::string_view all, Visit visit)
 {
-    const std::string_view all(data);
     bool inSection = false;
+    std::string_view section;
     size_t start = 0;
     while (start < all.size())
     {
@@ -148,19 +150,31 @@ bool FindValue(const std::string& data, const std::string& section, const std::s
         if (!line.empty() && line[0] == '[')
         {
             size_t close = line.find(']');
-            std::string_view name = TrimView(line.substr(1, close == std::string_view::npos ? line.npos : close - 1));
-            inSection = SameAscii(name, section);
+            section = TrimView(line.substr(1, close == std::string_view::npos ? line.npos : close - 1));
+            inSection = true;
             continue;
         }
-        if (!inSection)
-            continue;
         size_t eq = line.find('=');
-        if (eq == std::string_view::npos || !SameAscii(TrimView(line.substr(0, eq)), key))
+        if (!inSection || eq == std::string_view::npos)
             continue;
-        value = Unquote(std::string(TrimView(line.substr(eq + 1))));
-        return true;
+        if (!visit(section, TrimView(line.substr(0, eq)), TrimView(line.substr(eq + 1))))
+            return;
     }
-    return false;
+}
+
+// One pass over the file without copying lines: tuning files are read key by
+// key, so this runs hundreds of times at start-up.
+bool FindValue(const std::string& data, const std::string& section, const std::string& key, std::string& value)
+{
+    bool found = false;
+    ForEachEntry(data, [&](std::string_view name, std::string_view entryKey, std::string_view entryValue) {
+        if (!SameAscii(name, section) || !SameAscii(entryKey, key))
+            return true;
+        value = Unquote(std::string(entryValue));
+        found = true;
+        return false;
+    });
+    return found;
 }
 
 // A section and key name as the index holds them: ASCII letters in upper case, as
@@ -184,30 +198,10 @@ std::string IndexKey(std::string_view section, std::string_view key)
 std::map<std::string, std::string> IndexValues(const std::string& data)
 {
     std::map<std::string, std::string> index;
-    const std::string_view all(data);
-    bool inSection = false;
-    std::string_view section;
-    size_t start = 0;
-    while (start < all.size())
-    {
-        size_t nl = all.find('\n', start);
-        if (nl == std::string_view::npos)
-            nl = all.size();
-        std::string_view line = TrimView(all.substr(start, nl - start));
-        start = nl + 1;
-        if (!line.empty() && line[0] == '[')
-        {
-            size_t close = line.find(']');
-            section = TrimView(line.substr(1, close == std::string_view::npos ? line.npos : close - 1));
-            inSection = true;
-            continue;
-        }
-        size_t eq = line.find('=');
-        if (!inSection || eq == std::string_view::npos)
-            continue;
-        index.emplace(IndexKey(section, TrimView(line.substr(0, eq))),
-                      Unquote(std::string(TrimView(line.substr(eq + 1)))));
-    }
+    ForEachEntry(data, [&index](std::string_view section, std::string_view key, std::string_view value) {
+        index.emplace(IndexKey(section, key), Unquote(std::string(value)));
+        return true;
+    });
     return index;
 }
 
@@ -411,26 +405,11 @@ bool ReadProfileSection(LPCSTR file, LPCSTR section, std::vector<std::pair<std::
     if (!file || !section || ReadProfile(platform::NativePath(file), data) != ProfileRead::Read)
         return false;
     const std::string wanted = Trim(section);
-    const std::string_view all(data);
-    bool inSection = false;
-    size_t start = 0;
-    while (start < all.size())
-    {
-        size_t nl = all.find('\n', start);
-        if (nl == std::string_view::npos)
-            nl = all.size();
-        std::string_view line = TrimView(all.substr(start, nl - start));
-        start = nl + 1;
-        if (!line.empty() && line[0] == '[')
-        {
-            size_t close = line.find(']');
-            inSection = SameAscii(TrimView(line.substr(1, close == std::string_view::npos ? line.npos : close - 1)), wanted);
-            continue;
-        }
-        size_t eq = line.find('=');
-        if (inSection && eq != std::string_view::npos)
-            pairs.emplace_back(std::string(TrimView(line.substr(0, eq))), Unquote(std::string(TrimView(line.substr(eq + 1)))));
-    }
+    ForEachEntry(data, [&](std::string_view name, std::string_view key, std::string_view value) {
+        if (SameAscii(name, wanted))
+            pairs.emplace_back(std::string(key), Unquote(std::string(value)));
+        return true;
+    });
     return true;
 }
 

@@ -262,7 +262,9 @@ TEST_F(TrophyScreen, TheNameUnderATrophyIsTheTitleOfItsLevel)
         screen.RefreshIcons();
         EXPECT_EQ(title, name(5)) << "level " << level;
         if (level > 0)
+        {
             EXPECT_EQ(title, trophies.GetDescription(5, level).substr(0, title.size())) << "the tooltip's title";
+        }
     }
 }
 
