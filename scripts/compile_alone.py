@@ -11,7 +11,9 @@ Exit status 1 with each failing file and its first errors."""
 import concurrent.futures
 import json
 import os
+import re
 import shlex
+import shutil
 import subprocess
 import sys
 
@@ -54,6 +56,38 @@ def entries(database, root):
     return headers, sources
 
 
+def header_output(entry):
+    """The precompiled header a unit writes."""
+    args = arguments(entry)
+    return os.path.join(entry["directory"], args[args.index("-o") + 1])
+
+
+def header_groups(headers):
+    """The precompiled-header units grouped by their command with the target's own
+    folder left out: the test executables' headers (and a few libraries') are one and
+    the same header compiled the same way, so one of each group is compiled and copied
+    over the others'."""
+    groups = {}
+    for path, entry in headers:
+        own = re.search(r"/CMakeFiles/[^/]+\.dir/", path)
+        command = shlex.join(arguments(entry)).replace(own.group(0), "/CMakeFiles/-.dir/") \
+            if own else path
+        groups.setdefault((entry["directory"], command), []).append((path, entry))
+    return list(groups.values())
+
+
+def build_headers(pool, headers, root):
+    """Compiles the first header of each group and copies it over the others'; returns
+    the failures as run_all does."""
+    groups = header_groups(headers)
+    failed = run_all(pool, arguments, [group[0] for group in groups], root)
+    if not failed:
+        for first, *others in groups:
+            for _, entry in others:
+                shutil.copyfile(header_output(first[1]), header_output(entry))
+    return failed
+
+
 def run(command, item):
     path, entry = item
     done = subprocess.run(command(entry), cwd=entry["directory"], capture_output=True, text=True)
@@ -91,7 +125,7 @@ def main():
         print(f"compile_alone: the compile database of {build} names no source file", file=sys.stderr)
         return 2
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
-        failed = run_all(pool, arguments, headers, root)
+        failed = build_headers(pool, headers, root)
         if failed:
             report(failed, "(a precompiled header) does not compile")
             return 1
