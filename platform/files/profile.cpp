@@ -316,8 +316,10 @@ const CachedProfile* FindProfile(const std::string& native, const struct stat& s
     return &kept;
 }
 
-// The file's text, read from disk only when it changed since the last read.
-ProfileRead ReadProfile(const std::string& native, std::string& data)
+// Hands use() the file as the cache keeps it, or as read just now when it is not kept
+// (a null index then), under the cache's lock; a missing file reaches no use().
+template <class Use>
+ProfileRead WithProfile(const std::string& native, Use use)
 {
     struct stat st;
     if (::stat(native.c_str(), &st) != 0)
@@ -325,8 +327,14 @@ ProfileRead ReadProfile(const std::string& native, std::string& data)
     std::lock_guard<std::mutex> lock(g_profileMutex);
     CachedProfile fresh;
     const CachedProfile* entry = FindProfile(native, st, fresh);
-    data = entry ? entry->data : fresh.data;
+    use(entry ? *entry : fresh, entry ? &entry->index : nullptr);
     return entry ? entry->read : fresh.read;
+}
+
+// The file's text, read from disk only when it changed since the last read.
+ProfileRead ReadProfile(const std::string& native, std::string& data)
+{
+    return WithProfile(native, [&data](const CachedProfile& profile, const auto*) { data = profile.data; });
 }
 
 // One key's value (found or not), as ReadProfile and FindValue would give it, without
@@ -335,27 +343,21 @@ ProfileRead ReadProfileValue(const std::string& native, const std::string& secti
                              std::string& value, bool& found)
 {
     found = false;
-    struct stat st;
-    if (::stat(native.c_str(), &st) != 0)
-        return ProfileRead::Missing;
-    std::lock_guard<std::mutex> lock(g_profileMutex);
-    CachedProfile fresh;
-    const CachedProfile* entry = FindProfile(native, st, fresh);
-    if (!entry)
-    {
-        found = fresh.read == ProfileRead::Read && FindValue(fresh.data, section, key, value);
-        return fresh.read;
-    }
-    if (entry->read == ProfileRead::Read)
-    {
-        const auto at = entry->index.find(IndexKey(section, key));
-        if (at != entry->index.end())
+    return WithProfile(native, [&](const CachedProfile& profile, const auto* index) {
+        if (profile.read != ProfileRead::Read)
+            return;
+        if (!index)
+        {
+            found = FindValue(profile.data, section, key, value);
+            return;
+        }
+        const auto at = index->find(IndexKey(section, key));
+        if (at != index->end())
         {
             value = at->second;
             found = true;
         }
-    }
-    return entry->read;
+    });
 }
 
 void ForgetProfile(const std::string& native)
