@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <string>
 
 #include "game_harness.h"
 #include "quest_script.h"

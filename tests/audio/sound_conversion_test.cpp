@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "audio/SoundConversion.h"
 #include "audio_test_util.h"

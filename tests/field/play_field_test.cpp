@@ -7,6 +7,7 @@
 #include "board/Terminator.h"
 #include "effects/Sandbox.h"
 #include "engine/Log.h"
+#include "engine/MotionPath.h"
 #include "platform/crt.h"
 #include "hud/QuestLayout.h"
 #include "tests/field/play_field_test_state.h"
