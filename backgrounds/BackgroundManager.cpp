@@ -223,6 +223,9 @@ int32_t CBackgroundManager::Render()
     // The valley draws its clouds under its own projection and makes its own passes.
     if (currentScene == kSceneValley)
         return valley.Render();
+    // What the scene draws into textures goes before the frame's first draw.
+    if (currentScene == kSceneTreasury)
+        treasury.PrepareDust();
     // The opaque picture and layer 0 first, the scene's own geometry, then layer 1.
     if (spriteList.IsValid())
     {

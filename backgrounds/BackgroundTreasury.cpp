@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "audio/SoundBank.h"
 #include "backgrounds/MaskedDraw.h"
@@ -285,6 +286,9 @@ bool CBackgroundTreasury::UnloadTextures()
             device->RemoveTextureAt(at);
         textures[i].Reset();
     }
+    auto& list = device->textures;
+    list.erase(std::remove(list.begin(), list.end(), dustTile), list.end());
+    dustTile.Reset();
     ornaments.SetPicture(CRefPtr<CTexture>());
     return true;
 }
@@ -429,9 +433,16 @@ int32_t CBackgroundTreasury::Render()
     static_assert(sizeof(TreasuryVertex) == sizeof(CVertex), "the scene's vertices are the device's");
     const CVertex* whole = reinterpret_cast<const CVertex*>(vertices.data());
     const size_t raysFirst = vertices.size() - 8;
+    // The dust's tile drawn this frame serves this frame only.
+    const bool viaTile = std::exchange(tileDrawn, false);
     // A picture gone from the device reads as white: the pieces no longer hold.
     const bool dustHeld = textures[1].IsValid() && textures[1]->texture;
-    if (dustInPieces && dustHeld && DustPiecesReady())
+    if (viaTile)
+    {
+        drawVertices.clear();
+        drawIndices.clear();
+    }
+    else if (dustInPieces && dustHeld && DustPiecesReady())
     {
         drawVertices.assign(dustPieceVertices.begin(), dustPieceVertices.end());
         drawIndices.assign(dustPieceIndices.begin(), dustPieceIndices.end());
@@ -457,6 +468,9 @@ int32_t CBackgroundTreasury::Render()
     vertexBuffer->Unlock();
     indexBuffer->Unlock();
     DrawGeometry(dustVertices, dustIndices);
+    // After the rays: the device composes them straight over the kept picture under them.
+    if (viaTile)
+        DrawDustFromTile();
     return 0;
 }
 

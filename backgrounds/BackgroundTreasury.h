@@ -73,6 +73,9 @@ public:
     void Stop();
     void Update(float dt);
     void SetStage(int32_t stage, int32_t quiet);
+    // Before the frame's first draw: one repeat of the dust drawn into a texture of its
+    // own, where the device can (see TreasuryDustTile.cpp).
+    void PrepareDust();
     int32_t Render();
 
     int32_t ChestStateNow() const { return chestState; }
@@ -83,6 +86,9 @@ public:
     const std::vector<TreasuryVertex>& Vertices() const { return vertices; }
 
     TreasurySettings settings;
+    // The dust drawn through one repeat of it (on; off, or where the device cannot, in
+    // the pieces its motes take over the screen).
+    bool dustThroughTile = true;
 
 private:
     void ReadChestSettings(const char* path);
@@ -100,6 +106,12 @@ private:
     void MoveGlowWorms(float dt);
     void ResetChest();
     void DrawGeometry(UINT dustVertices, UINT dustIndices);
+    // The dust drawn through its tile (TreasuryDustTile.cpp).
+    bool DrawDustTile(const D3DVIEWPORT8& viewport, const D3DMATRIX& projection);
+    bool MakeTarget(CRefPtr<CTexture>& target, const char* name, UINT width, UINT height);
+    void DrawRun(const CVertex* first, size_t vertexCount, const uint16_t* indices, size_t indexCount);
+    void DrawScreenQuad(const float (&uv)[4][2]);
+    void DrawDustFromTile();
     void FindDustPieces();
     // The dust layers' pieces and the sun rays' sheets, as drawn this frame; false when
     // the pieces are too many and the layers are drawn whole.
@@ -124,6 +136,11 @@ private:
     bool dustPiecesStale = true;
     bool dustPiecesFit = false;
     float sunRayPhase;
+    // The texture one repeat of the dust is drawn into, whether this frame's is drawn, and
+    // the viewport it was drawn for.
+    CRefPtr<CTexture> dustTile;
+    bool tileDrawn = false;
+    D3DVIEWPORT8 dustViewport{};
 
     CRefPtr<CSpriteShape> background, topPiece, chest, chestShadow;
     int32_t chestState;

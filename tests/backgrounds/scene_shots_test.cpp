@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "backgrounds/BackgroundManager.h"
 #include "render/SpriteList.h"
@@ -25,11 +27,13 @@ const std::string kGame = std::string(ORB_GAME_DIR) + "/";
 class SceneShotsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { SetUpAt(1024, 768); }
+    // The scenes on a back buffer of width x height.
+    void SetUpAt(int width, int height)
     {
         if (!std::getenv("SDL_VIDEODRIVER"))
             GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen";
-        screen.reset(new OffscreenDevice());
+        screen.reset(new OffscreenDevice(width, height));
         if (!screen->Ready())
             GTEST_SKIP() << "no OpenGL device";
         CDevice& d = *screen->device;
@@ -53,6 +57,11 @@ protected:
         list.Reset();
         front.Reset();
         screen.reset();
+    }
+    void SetUpAgainAt(int width, int height)
+    {
+        TearDown();
+        SetUpAt(width, height);
     }
 
     // Runs the scene for `seconds` in 20 ms frames, as the game's frame does.
@@ -334,6 +343,57 @@ double TracedScreens(IDirect3DDevice8* device, double screenPixels)
     for (const platform::DrawTrace& t : trace)
         covered += t.covered;
     return covered / screenPixels;
+}
+
+// The largest difference of a colour channel between two frames, and the pixel where
+// it is (the first such).
+struct LargestDifference
+{
+    int value = 0;
+    int x = 0, y = 0;
+};
+
+LargestDifference Largest(const OffscreenFrame& a, const OffscreenFrame& b)
+{
+    LargestDifference out;
+    for (size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i)
+        for (int shift = 0; shift < 24; shift += 8)
+        {
+            const int d = std::abs(int((a.pixels[i] >> shift) & 255) - int((b.pixels[i] >> shift) & 255));
+            if (d > out.value)
+                out = {d, int(i % size_t(a.width)), int(i / size_t(a.width))};
+        }
+    return out;
+}
+
+// The treasury's dust added from one repeat of it drawn into a texture shows what the
+// dust's pieces show, within two steps of rounding, at each window size the game offers,
+// and its frame draws less.
+TEST_F(SceneShotsTest, TreasuryDustThroughItsTileShowsWhatItsPiecesShow)
+{
+    for (const int width : {1024, 800, 640})
+    {
+        SCOPED_TRACE(width);
+        if (width != 1024)
+            SetUpAgainAt(width, width * 3 / 4);
+        ASSERT_TRUE(manager.IsValid());
+        CBackgroundTreasury& treasury = manager->Treasury();
+        manager->SetScene(CBackgroundManager::kSceneTreasury);
+        Run(2.3f);
+        auto shot = [&](bool tile, const std::string& name) {
+            treasury.dustThroughTile = tile;
+            platform::TraceNextFrame(screen->device->device);
+            Draw(); // the trace begins at the frame after
+            const OffscreenFrame frame = Shot(name + "_" + std::to_string(width));
+            return std::make_pair(frame, TracedScreens(screen->device->device, double(frame.width) * frame.height));
+        };
+        const auto pieces = shot(false, "scene_treasury_dust_pieces");
+        const auto tile = shot(true, "scene_treasury_dust_tile");
+        const LargestDifference d = Largest(pieces.first, tile.first);
+        EXPECT_LE(d.value, 2) << "at (" << d.x << ", " << d.y << ")";
+        EXPECT_NE(pieces.first.pixels, tile.first.pixels); // the tile drew the dust, not the pieces
+        EXPECT_LT(tile.second, pieces.second);
+    }
 }
 
 // The main menu's picture fed in pieces shows what its whole quads show (within a step

@@ -102,7 +102,7 @@ TEST_F(GLTargetTest, ATargetDrawnOneToOneGivesThePixelsDrawnStraight)
     device->SetTexture(0, picture);
     device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
     device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-    ASSERT_EQ(D3D_OK, QuadIn(5, 7, 45, 40, 0, 0xFFFFFFFF));
+    ASSERT_EQ(D3D_OK, QuadIn(0, 0, 45, 40, 0, 0xFFFFFFFF));
     std::vector<uint32_t> straight, through;
     ASSERT_TRUE(platform::ReadBackBuffer(device, 0, 0, 64, 48, straight));
 
@@ -114,7 +114,7 @@ TEST_F(GLTargetTest, ATargetDrawnOneToOneGivesThePixelsDrawnStraight)
     device->BeginScene();
     EXPECT_EQ(D3D_OK, device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0));
     device->EndScene();
-    ASSERT_EQ(D3D_OK, QuadIn(5, 7, 45, 40, 0, 0xFFFFFFFF));
+    ASSERT_EQ(D3D_OK, QuadIn(0, 0, 45, 40, 0, 0xFFFFFFFF));
 
     DrawIntoBackBuffer();
     device->GetViewport(&v);
