@@ -11,6 +11,7 @@
 // Result codes
 // ---------------------------------------------------------------------------------
 constexpr HRESULT D3D_OK = 0;
+constexpr HRESULT D3DERR_NOTFOUND = static_cast<HRESULT>(0x88760866u);
 constexpr HRESULT D3DERR_DEVICELOST = static_cast<HRESULT>(0x88760868u);
 constexpr HRESULT D3DERR_DEVICENOTRESET = static_cast<HRESULT>(0x88760869u);
 constexpr HRESULT D3DERR_NOTAVAILABLE = static_cast<HRESULT>(0x8876086au);
@@ -421,6 +422,7 @@ struct D3DGAMMARAMP
 // Release frees it.
 // ---------------------------------------------------------------------------------
 class IDirect3DDevice8;
+class IDirect3DSurface8;
 
 class IDirect3DUnknown8
 {
@@ -450,6 +452,9 @@ public:
     virtual HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) = 0;
     virtual HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) = 0;
     virtual HRESULT UnlockRect(UINT level) = 0;
+    // A level as a surface (a render-target texture's level 0 is what SetRenderTarget
+    // takes). The surface holds the texture alive.
+    virtual HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface8** surface) = 0;
 };
 
 class IDirect3DSurface8 : public IDirect3DUnknown8
@@ -507,6 +512,15 @@ public:
     virtual HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                   IDirect3DTexture8** texture) = 0;
     virtual HRESULT CreateImageSurface(UINT width, UINT height, D3DFORMAT format, IDirect3DSurface8** surface) = 0;
+    // Draws go to `renderTarget` from now on: the back buffer's surface (GetRenderTarget
+    // before the first switch) or level 0 of a D3DUSAGE_RENDERTARGET texture; NULL keeps
+    // the one set. `depthStencil` NULL: the draws neither test nor write depth; the
+    // back buffer's own depth surface goes only with the back buffer. The viewport
+    // becomes the whole target.
+    virtual HRESULT SetRenderTarget(IDirect3DSurface8* renderTarget, IDirect3DSurface8* depthStencil) = 0;
+    virtual HRESULT GetRenderTarget(IDirect3DSurface8** renderTarget) = 0;
+    // The automatic depth surface (D3DERR_NOTFOUND when the device has none).
+    virtual HRESULT GetDepthStencilSurface(IDirect3DSurface8** depthStencil) = 0;
     virtual HRESULT SetCursorProperties(UINT hotX, UINT hotY, IDirect3DSurface8* image) = 0;
     virtual BOOL ShowCursor(BOOL show) = 0;
     virtual void SetCursorPosition(int x, int y, DWORD flags) = 0;

@@ -29,6 +29,8 @@ CDevice::~CDevice()
     LogText("Device destruction.\n");
     if (device)
     {
+        SetRenderTarget(CRefPtr<CTexture>());
+        ReleaseBackBufferSurfaces();
         for (DWORD stage = 0; stage < kD3DStageCount; ++stage)
             device->SetTexture(stage, nullptr);
         device->SetStreamSource(0, nullptr, 32);
@@ -140,6 +142,10 @@ HRESULT CDevice::Create(UINT width, UINT height, D3DFORMAT format, bool fullScre
 
 void CDevice::ReleaseDefaultPoolResources()
 {
+    // The device resets to its back buffer; the surfaces of it held go first.
+    SetRenderTarget(CRefPtr<CTexture>());
+    renderTarget.Reset();
+    ReleaseBackBufferSurfaces();
     ClearBoundObjects();
     for (auto& vb : vertexBuffers)
         if (vb->pool == D3DPOOL_DEFAULT)
@@ -298,6 +304,56 @@ HRESULT CDevice::SetIndices(CRefPtr<CIndexBuffer> buffer, UINT baseVertexIndex)
     return hr;
 }
 
+HRESULT CDevice::SetRenderTarget(CRefPtr<CTexture> target)
+{
+    if (!device || (target.IsValid() && !target->texture))
+        return D3DERR_INVALIDCALL;
+    if (!target.IsValid())
+    {
+        if (!renderTarget.IsValid())
+            return D3D_OK;
+        HRESULT hr = device->SetRenderTarget(backBufferSurface, depthSurface);
+        if (FAILED(hr))
+            return hr;
+        renderTarget->Rewritten();
+        renderTarget.Reset();
+        return D3D_OK;
+    }
+    if (!backBufferSurface)
+    {
+        HRESULT hr = device->GetRenderTarget(&backBufferSurface);
+        if (FAILED(hr))
+        {
+            backBufferSurface = nullptr;
+            return hr;
+        }
+        if (FAILED(device->GetDepthStencilSurface(&depthSurface)))
+            depthSurface = nullptr;
+    }
+    IDirect3DSurface8* level = nullptr;
+    HRESULT hr = target->texture->GetSurfaceLevel(0, &level);
+    if (FAILED(hr))
+        return hr;
+    hr = device->SetRenderTarget(level, nullptr);
+    level->Release();
+    if (FAILED(hr))
+        return hr;
+    if (renderTarget.IsValid())
+        renderTarget->Rewritten();
+    renderTarget = target;
+    target->Rewritten();
+    return D3D_OK;
+}
+
+void CDevice::ReleaseBackBufferSurfaces()
+{
+    if (backBufferSurface)
+        backBufferSurface->Release();
+    if (depthSurface)
+        depthSurface->Release();
+    backBufferSurface = depthSurface = nullptr;
+}
+
 // ---------------------------------------------------------------------------------
 // Factories
 // ---------------------------------------------------------------------------------
@@ -343,6 +399,15 @@ CRefPtr<CTexture> CDevice::CreateTexture(const std::string& name, UINT width, UI
 {
     CRefPtr<CTexture> t = MakeRef<CTexture>();
     if (FAILED(t->CreateBlank(device, name, width, height, levels, usage, pool, format)))
+        return CRefPtr<CTexture>();
+    textures.push_back(t);
+    return t;
+}
+
+CRefPtr<CTexture> CDevice::CreateRenderTexture(const std::string& name, UINT width, UINT height)
+{
+    CRefPtr<CTexture> t = MakeRef<CTexture>();
+    if (FAILED(t->CreateRenderTarget(device, name, width, height)))
         return CRefPtr<CTexture>();
     textures.push_back(t);
     return t;

@@ -104,6 +104,13 @@ public:
                                   D3DPOOL pool, D3DFORMAT format);
     CRefPtr<CTexture> CreateTexture(const std::string& name, UINT width, UINT height, UINT levels, DWORD usage,
                                     D3DPOOL pool, D3DFORMAT format);
+    // A texture to draw into: one level, A8R8G8B8, in the default pool (made again after a
+    // reset, its pixels lost); an empty handle when the device cannot make one.
+    CRefPtr<CTexture> CreateRenderTexture(const std::string& name, UINT width, UINT height);
+    // Draws go into `target` from now on (no depth test or write there), or back to the
+    // back buffer and its depth buffer for an empty handle. The viewport becomes the
+    // whole target, as Direct3D sets it. The texture counts as rewritten.
+    HRESULT SetRenderTarget(CRefPtr<CTexture> target);
     // The first candidate format the adapter accepts for textures, D3DFMT_UNKNOWN when none.
     D3DFORMAT ChooseTextureFormat(std::vector<D3DFORMAT> candidates);
     CRefPtr<CTexture> LoadTextureChooseFormat(const std::string& file, const std::string& name,
@@ -155,9 +162,16 @@ public:
     DWORD renderState[kD3DRenderStateCount];
     // Set while a reset has failed and must be tried again.
     bool resetPending;
+    // The texture draws go into; empty: the back buffer.
+    CRefPtr<CTexture> renderTarget;
 
 private:
     void ClearBoundObjects();
+    void ReleaseBackBufferSurfaces();
+
+    // The back buffer's surfaces, held while draws go into a texture to go back to them.
+    IDirect3DSurface8* backBufferSurface = nullptr;
+    IDirect3DSurface8* depthSurface = nullptr;
 };
 
 // The value of a render state as the Direct3D device holds it now (asked of the device,

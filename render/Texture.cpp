@@ -116,6 +116,25 @@ HRESULT CTexture::CreateBlank(IDirect3DDevice8* device, const std::string& newNa
     return D3D_OK;
 }
 
+HRESULT CTexture::CreateRenderTarget(IDirect3DDevice8* device, const std::string& newName, UINT width, UINT height)
+{
+    ReleaseTexture();
+    levels = 1;
+    fileName.clear();
+    HRESULT hr = device ? device->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                                                D3DPOOL_DEFAULT, &texture)
+                        : D3DERR_INVALIDCALL;
+    if (FAILED(hr))
+    {
+        texture = nullptr;
+        name.clear();
+        return hr;
+    }
+    name = newName;
+    texture->GetLevelDesc(0, &desc);
+    return D3D_OK;
+}
+
 std::string CTexture::AlphaFileName(const std::string& colourFile)
 {
     if (colourFile.size() <= 4)
@@ -336,6 +355,8 @@ HRESULT CTexture::Recreate(IDirect3DDevice8* device)
         return LoadWithAlpha(device, keptFile, keptName, kept.Usage, kept.Pool, kept.Format);
     if (!keptFile.empty())
         return LoadFromFile(device, keptFile, keptName, levels, kept.Usage, kept.Pool, kept.Format);
+    if (kept.Usage & D3DUSAGE_RENDERTARGET)
+        return CreateRenderTarget(device, keptName, kept.Width, kept.Height);
     return CreateBlank(device, keptName, kept.Width, kept.Height, levels, kept.Usage, kept.Pool, kept.Format);
 }
 

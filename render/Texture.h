@@ -51,6 +51,9 @@ public:
                          DWORD usage, D3DPOOL pool, D3DFORMAT format);
     HRESULT CreateBlank(IDirect3DDevice8* device, const std::string& name, UINT width, UINT height, UINT levels,
                         DWORD usage, D3DPOOL pool, D3DFORMAT format);
+    // A texture to draw into: its size as asked (not rounded up), one level, A8R8G8B8,
+    // default pool.
+    HRESULT CreateRenderTarget(IDirect3DDevice8* device, const std::string& name, UINT width, UINT height);
     // Colour from colourFile, alpha from the green (grey) channel of its "_alpha." file.
     HRESULT LoadWithAlpha(IDirect3DDevice8* device, const std::string& colourFile, const std::string& name,
                           DWORD usage, D3DPOOL pool, D3DFORMAT format);

@@ -260,6 +260,83 @@ HRESULT MemTexture::UnlockRect(UINT level)
     return D3D_OK;
 }
 
+HRESULT MemTexture::GetSurfaceLevel(UINT level, IDirect3DSurface8** surface)
+{
+    if (level >= m_levels.size() || !surface)
+        return D3DERR_INVALIDCALL;
+    *surface = new TargetSurface(this, level);
+    return D3D_OK;
+}
+
+// ---------------------------------------------------------------------------------
+TargetSurface::TargetSurface(Kind k, UINT width, UINT height, D3DFORMAT format)
+    : kind(k), texture(nullptr), level(0), m_width(width), m_height(height), m_format(format)
+{
+}
+
+TargetSurface::TargetSurface(MemTexture* t, UINT l)
+    : kind(Kind::TextureLevel), texture(t), level(l), m_width(t->GetLevel(l).width),
+      m_height(t->GetLevel(l).height), m_format(t->Format())
+{
+    texture->AddRef();
+}
+
+TargetSurface::~TargetSurface()
+{
+    if (texture)
+        texture->Release();
+}
+
+HRESULT TargetSurface::GetDesc(D3DSURFACE_DESC* desc)
+{
+    if (texture)
+        return texture->GetLevelDesc(level, desc);
+    if (!desc)
+        return D3DERR_INVALIDCALL;
+    desc->Format = m_format;
+    desc->Type = D3DRTYPE_SURFACE;
+    desc->Usage = kind == Kind::Depth ? D3DUSAGE_DEPTHSTENCIL : D3DUSAGE_RENDERTARGET;
+    desc->Pool = D3DPOOL_DEFAULT;
+    desc->Size = m_width * m_height * (kind == Kind::Depth ? 2 : D3DBytesPerPixel(m_format));
+    desc->MultiSampleType = D3DMULTISAMPLE_NONE;
+    desc->Width = m_width;
+    desc->Height = m_height;
+    return D3D_OK;
+}
+
+HRESULT TargetSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
+{
+    return texture ? texture->LockRect(level, locked, rect, flags) : D3DERR_INVALIDCALL;
+}
+
+HRESULT TargetSurface::UnlockRect()
+{
+    return texture ? texture->UnlockRect(level) : D3DERR_INVALIDCALL;
+}
+
+HRESULT ChooseDrawTarget(IDirect3DSurface8* target, IDirect3DSurface8* depth, const DrawTarget& current,
+                         UINT backWidth, UINT backHeight, DrawTarget& out)
+{
+    out = current;
+    if (target)
+    {
+        auto* t = dynamic_cast<TargetSurface*>(target);
+        if (!t || t->kind == TargetSurface::Kind::Depth)
+            return D3DERR_INVALIDCALL;
+        if (t->kind == TargetSurface::Kind::TextureLevel &&
+            (t->level != 0 || !(t->texture->Usage() & D3DUSAGE_RENDERTARGET)))
+            return D3DERR_INVALIDCALL;
+        out.texture = t->texture;
+        out.width = t->texture ? t->texture->GetLevel(0).width : backWidth;
+        out.height = t->texture ? t->texture->GetLevel(0).height : backHeight;
+    }
+    auto* d = dynamic_cast<TargetSurface*>(depth);
+    if (depth && (!d || d->kind != TargetSurface::Kind::Depth || out.texture))
+        return D3DERR_INVALIDCALL;
+    out.depth = depth != nullptr;
+    return D3D_OK;
+}
+
 // ---------------------------------------------------------------------------------
 MemSurface::MemSurface(UINT w, UINT h, D3DFORMAT f) : width(w), height(h), format(f)
 {

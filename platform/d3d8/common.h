@@ -92,6 +92,7 @@ public:
     HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
     HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
     HRESULT UnlockRect(UINT level) override;
+    HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface8** surface) override;
 
     struct Level
     {
@@ -107,6 +108,7 @@ public:
     const Level& GetLevel(UINT level) const { return m_levels[level]; }
     D3DFORMAT Format() const { return m_format; }
     D3DPOOL Pool() const { return m_pool; }
+    DWORD Usage() const { return m_usage; }
     // True when the driver makes the levels past 0 from level 0 and ignores what is
     // written into them: a loader then fills level 0 only.
     virtual bool MakesOwnMips() const { return false; }
@@ -151,6 +153,55 @@ public:
     std::vector<BYTE> bits;
     bool locked = false;
 };
+
+// A surface that is a place to draw: the back buffer, its depth buffer, or a level of a
+// texture (which it holds alive). Locks go to the texture's level; the back buffer and
+// the depth buffer cannot be locked.
+class TargetSurface : public RefCounted<IDirect3DSurface8>
+{
+public:
+    enum class Kind
+    {
+        BackBuffer,
+        Depth,
+        TextureLevel,
+    };
+
+    TargetSurface(Kind kind, UINT width, UINT height, D3DFORMAT format);
+    TargetSurface(MemTexture* texture, UINT level);
+    ~TargetSurface() override;
+
+    HRESULT GetDesc(D3DSURFACE_DESC* desc) override;
+    HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
+    HRESULT UnlockRect() override;
+
+    const Kind kind;
+    MemTexture* const texture; // TextureLevel only
+    const UINT level;
+
+private:
+    UINT m_width;
+    UINT m_height;
+    D3DFORMAT m_format;
+};
+
+// Where a device draws: the back buffer (texture null) or level 0 of a render-target
+// texture, with or without the back buffer's depth buffer.
+struct DrawTarget
+{
+    MemTexture* texture = nullptr;
+    bool depth = true;
+    UINT width = 0;
+    UINT height = 0;
+};
+
+// SetRenderTarget's arguments checked the same way on both backends: `out` is the target
+// they name (a NULL target keeps `current`). D3DERR_INVALIDCALL for a surface that is
+// no place to draw (an image surface, a level past 0, a texture made without
+// D3DUSAGE_RENDERTARGET), for a depth surface that is not the back buffer's or one given
+// with a texture target.
+HRESULT ChooseDrawTarget(IDirect3DSurface8* target, IDirect3DSurface8* depth, const DrawTarget& current,
+                         UINT backWidth, UINT backHeight, DrawTarget& out);
 
 // System-memory buffer behind a vertex or an index buffer. A lock beyond the capacity
 // fails and leaves the caller's pointer untouched.

@@ -46,6 +46,8 @@ public:
     {
         m_measure.SetScreen(params.BackBufferWidth, params.BackBufferHeight);
         m_states.SetDefaults(params.BackBufferWidth, params.BackBufferHeight);
+        m_target = BackBufferTarget();
+        m_cache.SetTarget(false, !m_target.depth);
         m_link->states = &m_states;
         for (int i = 0; i < 256; ++i)
             m_gamma.red[i] = m_gamma.green[i] = m_gamma.blue[i] = static_cast<WORD>(i * 257);
@@ -69,6 +71,8 @@ public:
         m_link->beforeTextureChange = nullptr;
         for (IDirect3DBaseTexture8*& held : m_states.textures)
             HoldTexture(held, nullptr);
+        if (m_target.texture)
+            m_target.texture->Release();
         platform::SetDeviceCursor(nullptr);
         if (m_cursor)
             SDL_FreeCursor(m_cursor);
@@ -100,7 +104,9 @@ public:
         LayerLog("Renewing the GL context: " + std::to_string(m_driverStates.Known()) + " state combinations\n");
         if (RenewContext(m_sdlWindow, m_context))
         {
+            ++m_link->context;
             SetUpContext();
+            BindTarget();
             ++m_link->stats.contextRenewals;
             m_link->picturesFreed = true; // the old context's shaders leave holes in the heap
         }
@@ -121,12 +127,18 @@ public:
             return D3DERR_INVALIDCALL;
         for (IDirect3DBaseTexture8*& held : m_states.textures)
             HoldTexture(held, nullptr);
+        if (m_target.texture) // the device lets go of the texture it drew into
+        {
+            Retarget(BackBufferTarget());
+            BindTarget();
+        }
         if (m_link->liveDefault > 0)
             LayerLog("Device reset with " + std::to_string(m_link->liveDefault) +
                      " default-pool resources still alive\n");
         platform::SetBackBufferMode(m_window, static_cast<int>(p->BackBufferWidth),
                                     static_cast<int>(p->BackBufferHeight), !p->Windowed);
         m_params = *p;
+        Retarget(BackBufferTarget());
         m_states.SetDefaults(p->BackBufferWidth, p->BackBufferHeight);
         m_measure.SetScreen(p->BackBufferWidth, p->BackBufferHeight);
         m_cache.ForgetDepth();
@@ -229,6 +241,8 @@ public:
         {
             BeforePixels();
             // Black bars beside the scaled back buffer.
+            if (m_target.texture)
+                gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
             int w = 0, h = 0;
             SDL_GL_GetDrawableSize(m_sdlWindow, &w, &h);
             gl.glDisable(GL_SCISSOR_TEST);
@@ -237,6 +251,7 @@ public:
             gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
             gl.glClearColor(0, 0, 0, 1);
             gl.glClear(GL_COLOR_BUFFER_BIT);
+            BindTarget();
         }
         return D3D_OK;
     }
@@ -249,9 +264,17 @@ public:
         return D3D_OK;
     }
 
+    // A rectangle of the target drawn into (x, y from the top, w, h) in the pixels of
+    // GL's framebuffer: a texture target's rows run top-down there, as the device
+    // turns its pictures over.
+    SDL_Rect ToWindow(int x, int y, int w, int h) const
+    {
+        return m_target.texture ? SDL_Rect{x, y, w, h} : BackBufferToWindow(x, y, w, h);
+    }
+
     // The back-buffer rectangle (x, y from the top, w, h) in GL window pixels, origin
     // bottom-left.
-    SDL_Rect ToWindow(int x, int y, int w, int h) const
+    SDL_Rect BackBufferToWindow(int x, int y, int w, int h) const
     {
         int backW = static_cast<int>(m_params.BackBufferWidth), backH = static_cast<int>(m_params.BackBufferHeight);
         if (m_params.Windowed)
@@ -276,6 +299,8 @@ public:
             mask |= GL_STENCIL_BUFFER_BIT;
         if (!mask)
             return D3D_OK;
+        if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !m_target.depth)
+            return D3DERR_INVALIDCALL;
         BeforePixels();
         // Direct3D's Clear ignores the write masks and stays inside the viewport.
         gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -302,6 +327,8 @@ public:
         for (DWORD i = 0; i < count; ++i)
             clearRect(rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2);
         gl.glDisable(GL_SCISSOR_TEST);
+        if (auto* target = TargetTexture())
+            target->Rendered();
         if (flags & D3DCLEAR_ZBUFFER)
             m_cache.NoteDepthClear(count == 0 && v.X == 0 && v.Y == 0 && v.Width == m_params.BackBufferWidth &&
                                v.Height == m_params.BackBufferHeight,
@@ -311,8 +338,8 @@ public:
 
     HRESULT SetViewport(const D3DVIEWPORT8* v) override
     {
-        if (!v || v->Width == 0 || v->Height == 0 || v->X + v->Width > m_params.BackBufferWidth ||
-            v->Y + v->Height > m_params.BackBufferHeight)
+        if (!v || v->Width == 0 || v->Height == 0 || v->X + v->Width > m_target.width ||
+            v->Y + v->Height > m_target.height)
             return D3DERR_INVALIDCALL;
         m_states.viewport = *v;
         return D3D_OK;
@@ -499,9 +526,12 @@ public:
         PinLevels(a, facts);
         m_cache.ApplyStates(facts);
         const size_t stride = static_cast<size_t>(a.stride);
-        const LayerSplit split = m_keeping ? m_layers.Split(m_states, a.type, a.base, stride, a.indices, a.wide,
-                                                            a.indexCount)
-                                           : LayerSplit{1, a.indexCount};
+        // Nothing drawn into a texture is composed, kept or put back.
+        GLTexture* const target = TargetTexture();
+        const bool keeping = m_keeping && !target;
+        const LayerSplit split = keeping ? m_layers.Split(m_states, a.type, a.base, stride, a.indices, a.wide,
+                                                          a.indexCount)
+                                         : LayerSplit{1, a.indexCount};
         bool composed = false;
         auto draw = [&] {
             composed = split.layers > 1 && m_layers.Draw(m_states, a.base, stride, a.indices, a.wide, split);
@@ -509,7 +539,7 @@ public:
                 m_driverStates.Note(DriverStateOf(m_states, m_cache.applied, DriverRoute::Composed, split.layers));
             m_cache.applied.copied = false;
             if (!composed)
-                PutBackOrIssue(a, m_keeping && split.layers == 1);
+                PutBackOrIssue(a, keeping && split.layers == 1);
             return true;
         };
         // A layered draw shades the first layer's pixels once a pass.
@@ -519,6 +549,8 @@ public:
         };
         m_measure.Measure(draw, covered,
                           [&](platform::DrawTrace& t) { Describe(t, a.primitiveCount, composed ? split.layers : 1); });
+        if (target)
+            target->Rendered();
     }
 
     // What the vertices and textures prove about the draw, and the tests and blend it
@@ -575,7 +607,7 @@ public:
     // viewport begins one; true when the draw is held.
     bool HoldForOpening(const DrawArrays& a)
     {
-        if (!m_keeping || m_cache.applied.depthTest || m_cache.applied.depthWrite)
+        if (!m_keeping || m_target.texture || m_cache.applied.depthTest || m_cache.applied.depthWrite)
             return false;
         if (!m_opening.Open())
         {
@@ -828,11 +860,92 @@ public:
     {
         if (!out || width == 0 || height == 0 || width > 8192 || height > 8192 || D3DBytesPerPixel(format) == 0)
             return D3DERR_INVALIDCALL;
+        // A render target: one level, in the default pool, drawn through a framebuffer
+        // object.
+        if ((usage & D3DUSAGE_RENDERTARGET) && (pool != D3DPOOL_DEFAULT || levels != 1))
+            return D3DERR_INVALIDCALL;
+        if ((usage & D3DUSAGE_RENDERTARGET) && (format != D3DFMT_A8R8G8B8 || !gl.framebuffers))
+            return D3DERR_NOTAVAILABLE;
         // A system-memory texture is never drawn: it stays a CPU copy the driver never sees.
         if (pool == D3DPOOL_SYSTEMMEM)
             *out = new MemTexture(m_link, width, height, levels, usage, format, pool);
         else
             *out = new GLTexture(m_link, width, height, levels, usage, format, pool);
+        return D3D_OK;
+    }
+
+    DrawTarget BackBufferTarget() const
+    {
+        return DrawTarget{nullptr, m_params.EnableAutoDepthStencil != FALSE, m_params.BackBufferWidth,
+                          m_params.BackBufferHeight};
+    }
+
+    GLTexture* TargetTexture() const { return static_cast<GLTexture*>(m_target.texture); }
+
+    // Gives GL the framebuffer drawn into now; false when a texture's cannot be drawn
+    // into.
+    bool BindTarget()
+    {
+        gl.glFrontFace(m_target.texture ? GL_CW : GL_CCW); // its pictures are turned over
+        if (GLTexture* target = TargetTexture())
+            return target->BindForDrawing();
+        if (gl.framebuffers)
+            gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return true;
+    }
+
+    // The device holds the texture it draws into; the viewport becomes the whole target.
+    void Retarget(const DrawTarget& next)
+    {
+        if (next.texture)
+            next.texture->AddRef();
+        if (m_target.texture)
+            m_target.texture->Release();
+        m_target = next;
+        m_states.viewport = D3DVIEWPORT8{0, 0, next.width, next.height, 0.0f, 1.0f};
+        m_cache.SetTarget(next.texture != nullptr, !next.depth);
+    }
+
+    // The held draws of the frame's opening are made first (on the target they were
+    // meant for). A target the driver cannot draw into leaves the one set before.
+    HRESULT SetRenderTarget(IDirect3DSurface8* target, IDirect3DSurface8* depth) override
+    {
+        DrawTarget next;
+        HRESULT hr = ChooseDrawTarget(target, depth, m_target, m_params.BackBufferWidth, m_params.BackBufferHeight,
+                                      next);
+        if (FAILED(hr))
+            return hr;
+        if (next.texture && !dynamic_cast<GLTexture*>(next.texture))
+            return D3DERR_INVALIDCALL;
+        BeforePixels();
+        const DrawTarget before = m_target;
+        Retarget(next);
+        if (BindTarget())
+            return D3D_OK;
+        Retarget(before);
+        BindTarget();
+        return D3DERR_NOTAVAILABLE;
+    }
+
+    HRESULT GetRenderTarget(IDirect3DSurface8** out) override
+    {
+        if (!out)
+            return D3DERR_INVALIDCALL;
+        if (m_target.texture)
+            return m_target.texture->GetSurfaceLevel(0, out);
+        *out = new TargetSurface(TargetSurface::Kind::BackBuffer, m_params.BackBufferWidth, m_params.BackBufferHeight,
+                                 m_params.BackBufferFormat);
+        return D3D_OK;
+    }
+
+    HRESULT GetDepthStencilSurface(IDirect3DSurface8** out) override
+    {
+        if (!out)
+            return D3DERR_INVALIDCALL;
+        if (!m_params.EnableAutoDepthStencil)
+            return D3DERR_NOTFOUND;
+        *out = new TargetSurface(TargetSurface::Kind::Depth, m_params.BackBufferWidth, m_params.BackBufferHeight,
+                                 D3DFMT_D16);
         return D3D_OK;
     }
 
@@ -903,10 +1016,13 @@ public:
         if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > backW || y + h > backH)
             return false;
         BeforePixels();
-        SDL_Rect r = ToWindow(x, y, w, h);
+        SDL_Rect r = BackBufferToWindow(x, y, w, h);
         std::vector<uint32_t> rows(static_cast<size_t>(r.w) * r.h);
         gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        if (m_target.texture)
+            gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
         gl.glReadPixels(r.x, r.y, r.w, r.h, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
+        BindTarget();
         out.assign(static_cast<size_t>(w) * h, 0);
         // GL rows run bottom-up; a scaled full-screen picture is sampled at the nearest pixel.
         for (int j = 0; j < h; ++j)
@@ -931,6 +1047,7 @@ private:
     BackdropKeeper m_backdrop;
     DriverStateUse m_driverStates;
     FrameOpening m_opening;
+    DrawTarget m_target; // where draws go: the back buffer or a texture the device holds
     D3DGAMMARAMP m_gamma;
     bool m_inScene = false;
     bool m_keeping = FrameKeepingOn(); // followed at each draw

@@ -74,8 +74,8 @@ void StateCache::NoteDepthClear(bool whole, float z)
 void StateCache::DecideStates(const DrawFacts& facts)
 {
     const DWORD* rs = m_states.render;
-    const bool write = rs[D3DRS_ZENABLE] && rs[D3DRS_ZWRITEENABLE];
-    applied.depthTest = rs[D3DRS_ZENABLE] && (write || !DepthTestCannotFail(facts));
+    const bool write = !m_depthless && rs[D3DRS_ZENABLE] && rs[D3DRS_ZWRITEENABLE];
+    applied.depthTest = !m_depthless && rs[D3DRS_ZENABLE] && (write || !DepthTestCannotFail(facts));
     applied.depthWrite = write;
     applied.alphaTest =
         rs[D3DRS_ALPHATESTENABLE] && !AlphaTestCannotFail(facts) && !AlphaTestChangesNothing(facts);
@@ -106,8 +106,10 @@ void StateCache::ApplyViewport()
     m_placeApplied = true;
     gl.glViewport(r.x, r.y, r.w, r.h);
     gl.glDepthRange(v.MinZ, v.MaxZ);
-    // Half-pixel shift (Direct3D pixel centres are integers) and depth 0..w -> -w..w.
-    const GLfloat fix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0, 1.0f / v.Width, -1.0f / v.Height, -1, 1};
+    // Half-pixel shift (Direct3D pixel centres are integers) and depth 0..w -> -w..w; a
+    // texture target's rows turned over (its top row is the driver's first).
+    const GLfloat down = m_textureTarget ? -1.0f : 1.0f;
+    const GLfloat fix[16] = {1, 0, 0, 0, 0, down, 0, 0, 0, 0, 2, 0, 1.0f / v.Width, -down / v.Height, -1, 1};
     gl.glMatrixMode(GL_PROJECTION);
     gl.glLoadMatrixf(fix);
     gl.glMultMatrixf(&m_states.projection.m[0][0]);

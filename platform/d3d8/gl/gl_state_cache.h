@@ -58,6 +58,16 @@ public:
     // GL's viewport was set behind the cache's back.
     void ForgetPlace() { m_placeApplied = false; }
 
+    // Draws go into a texture (its rows run top-down in the driver, as Direct3D reads
+    // them: the picture is turned over on the way) or to the window, with or without a
+    // depth buffer to test and write.
+    void SetTarget(bool texture, bool depthless)
+    {
+        m_textureTarget = texture;
+        m_depthless = depthless;
+        ForgetPlace();
+    }
+
     // A clear of the whole depth buffer sets what it holds; one of a part of it may
     // only lower the floor.
     void NoteDepthClear(bool whole, float z);
@@ -143,6 +153,8 @@ private:
         D3DMATRIX projection, view, world;
     } m_place{};
     bool m_placeApplied = false;
+    bool m_textureTarget = false;
+    bool m_depthless = false;
     // The lowest depth any pixel of the depth buffer may hold: set by a clear of the
     // whole buffer, lowered by the draws that write depth; -1 while not known.
     float m_depthFloor = -1.0f;

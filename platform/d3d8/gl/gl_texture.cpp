@@ -86,6 +86,8 @@ GLTexture::~GLTexture()
     StopReadingFile();
     if (m_gl->beforeTextureChange)
         m_gl->beforeTextureChange();
+    if (m_gl->glAlive && m_framebuffer && m_framebufferContext == m_gl->context)
+        gl.glDeleteFramebuffers(1, &m_framebuffer);
     if (m_gl->glAlive && name)
         gl.glDeleteTextures(1, &name);
     m_gl->picturesFreed = true;
@@ -132,6 +134,38 @@ void GLTexture::TakeVersion(const uint32_t* argb, size_t count)
     m_pixelHash = hash;
     if (!same)
         version = ++s_versions;
+}
+
+bool GLTexture::BindForDrawing()
+{
+    if (!gl.framebuffers || !m_gl->glAlive)
+        return false;
+    EnsureUploaded();
+    if (m_framebuffer && m_framebufferContext == m_gl->context)
+    {
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+        return true;
+    }
+    gl.glGenFramebuffers(1, &m_framebuffer);
+    m_framebufferContext = m_gl->context;
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
+    if (gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+        return true;
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.glDeleteFramebuffers(1, &m_framebuffer);
+    m_framebuffer = 0;
+    return false;
+}
+
+void GLTexture::Rendered()
+{
+    version = ++s_versions;
+    opaque = false;
+    MarkUsed();
+    for (UINT i = 0; i < m_levels.size(); ++i)
+        if (!m_levels[i].locked)
+            DropLevel(i);
 }
 
 void GLTexture::UploadSmallerLevels(const uint32_t* argb, UINT width, UINT height)

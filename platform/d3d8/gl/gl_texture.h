@@ -32,6 +32,8 @@ struct GLLink : DeviceLink
     // read it are made first.
     std::function<void()> beforeTextureChange;
     GLuint whiteTexture = 0;
+    // Counts the device's contexts: a framebuffer object belongs to the one it was made in.
+    uint64_t context = 1;
     platform::DeviceStatistics stats;
     // The textures that can read their picture file again (see GLTexture::ReleaseIfIdle).
     std::vector<GLTexture*> fileTextures;
@@ -101,6 +103,14 @@ public:
     // reads its file again at its next use, as at its first. True when it let go.
     bool ReleaseIfIdle(uint64_t idlePresents);
 
+    // A render target: binds its framebuffer object (made at the first use in a context,
+    // the texture going up blank first) for drawing; false when the driver cannot draw
+    // into it.
+    bool BindForDrawing();
+    // A render target was drawn into or cleared: a new picture to whatever the device
+    // kept, and no CPU copy of the old one stays.
+    void Rendered();
+
     GLuint name = 0;
     // Tells one picture in the driver from every other of any texture: a new one at each
     // upload, but the same again when a released texture reads back the very pixels it
@@ -135,6 +145,8 @@ private:
     uint64_t m_pixelHash = 0; // of the file's pixels as last uploaded (while m_source is set)
     bool m_uploaded = false;
     bool m_keepCopy = false;
+    GLuint m_framebuffer = 0;       // a render target's, made in context m_framebufferContext
+    uint64_t m_framebufferContext = 0;
     // A texture filled once more after loading (a colour and alpha merge) drops its copy
     // again; one the game keeps writing keeps it.
     static constexpr int kRestoresBeforeKeeping = 3;

@@ -110,6 +110,7 @@ public:
         : m_rec(std::move(rec)), m_caps(caps), m_params(params), m_link(std::make_shared<DeviceLink>())
     {
         m_states.SetDefaults(params.BackBufferWidth, params.BackBufferHeight);
+        m_target = BackBufferTarget();
         m_link->states = &m_states;
         std::weak_ptr<D3DRecorder> weak = m_rec;
         m_link->onDestroy = [weak](IDirect3DUnknown8* object) {
@@ -142,6 +143,8 @@ public:
 
     ~RecDevice() override
     {
+        if (m_target.texture)
+            m_target.texture->Release();
         m_link->states = nullptr;
         --m_rec->liveDevices;
     }
@@ -175,9 +178,11 @@ public:
             return hr;
         if (m_rec->cooperativeLevel == D3DERR_DEVICELOST)
             return D3DERR_DEVICELOST;
+        Retarget(BackBufferTarget()); // the device lets go of the texture it drew into
         if (m_rec->strictReset && m_link->liveDefault > 0)
             return D3DERR_INVALIDCALL;
         m_params = *p;
+        Retarget(BackBufferTarget());
         m_states.SetDefaults(p->BackBufferWidth, p->BackBufferHeight);
         m_rec->cooperativeLevel = D3D_OK;
         return D3D_OK;
@@ -364,7 +369,13 @@ public:
         HRESULT hr = Record(Call("CreateTexture", width, height, levels, Hex(usage), format, pool), "CreateTexture");
         if (FAILED(hr))
             return hr;
-        if (!out || width == 0 || height == 0 || D3DBytesPerPixel(format) == 0)
+        // A render target's failures can be scripted apart from the other textures'.
+        if (usage & D3DUSAGE_RENDERTARGET)
+            hr = m_rec->Scripted("CreateTexture.RenderTarget");
+        if (FAILED(hr))
+            return hr;
+        if (!out || width == 0 || height == 0 || D3DBytesPerPixel(format) == 0 ||
+            ((usage & D3DUSAGE_RENDERTARGET) && pool != D3DPOOL_DEFAULT))
             return D3DERR_INVALIDCALL;
         *out = new MemTexture(m_link, width, height, levels, usage, format, pool);
         Created(pool);
@@ -379,6 +390,82 @@ public:
         if (!out || width == 0 || height == 0 || D3DBytesPerPixel(format) == 0)
             return D3DERR_INVALIDCALL;
         *out = new MemSurface(width, height, format);
+        return D3D_OK;
+    }
+
+    static const char* SurfaceName(IDirect3DSurface8* surface)
+    {
+        auto* t = dynamic_cast<TargetSurface*>(surface);
+        if (!surface)
+            return "none";
+        if (!t)
+            return "image";
+        switch (t->kind)
+        {
+        case TargetSurface::Kind::BackBuffer:
+            return "backbuffer";
+        case TargetSurface::Kind::Depth:
+            return "depth";
+        case TargetSurface::Kind::TextureLevel:
+            break;
+        }
+        return "texture";
+    }
+
+    DrawTarget BackBufferTarget() const
+    {
+        return DrawTarget{nullptr, m_params.EnableAutoDepthStencil != FALSE, m_params.BackBufferWidth,
+                          m_params.BackBufferHeight};
+    }
+
+    // The device holds the texture it draws into; the viewport becomes the whole target.
+    void Retarget(const DrawTarget& next)
+    {
+        if (next.texture)
+            next.texture->AddRef();
+        if (m_target.texture)
+            m_target.texture->Release();
+        m_target = next;
+        m_states.viewport = D3DVIEWPORT8{0, 0, next.width, next.height, 0.0f, 1.0f};
+    }
+
+    HRESULT SetRenderTarget(IDirect3DSurface8* target, IDirect3DSurface8* depth) override
+    {
+        HRESULT hr = Record(Call("SetRenderTarget", SurfaceName(target), SurfaceName(depth)), "SetRenderTarget");
+        if (FAILED(hr))
+            return hr;
+        DrawTarget next;
+        hr = ChooseDrawTarget(target, depth, m_target, m_params.BackBufferWidth, m_params.BackBufferHeight, next);
+        if (SUCCEEDED(hr))
+            Retarget(next);
+        return hr;
+    }
+
+    HRESULT GetRenderTarget(IDirect3DSurface8** out) override
+    {
+        HRESULT hr = Record(Call("GetRenderTarget"), "GetRenderTarget");
+        if (FAILED(hr))
+            return hr;
+        if (!out)
+            return D3DERR_INVALIDCALL;
+        if (m_target.texture)
+            return m_target.texture->GetSurfaceLevel(0, out);
+        *out = new TargetSurface(TargetSurface::Kind::BackBuffer, m_params.BackBufferWidth, m_params.BackBufferHeight,
+                                 m_params.BackBufferFormat);
+        return D3D_OK;
+    }
+
+    HRESULT GetDepthStencilSurface(IDirect3DSurface8** out) override
+    {
+        HRESULT hr = Record(Call("GetDepthStencilSurface"), "GetDepthStencilSurface");
+        if (FAILED(hr))
+            return hr;
+        if (!out)
+            return D3DERR_INVALIDCALL;
+        if (!m_params.EnableAutoDepthStencil)
+            return D3DERR_NOTFOUND;
+        *out = new TargetSurface(TargetSurface::Kind::Depth, m_params.BackBufferWidth, m_params.BackBufferHeight,
+                                 D3DFMT_D16);
         return D3D_OK;
     }
 
@@ -423,6 +510,7 @@ private:
     D3DPRESENT_PARAMETERS m_params;
     std::shared_ptr<DeviceLink> m_link;
     StateTables m_states;
+    DrawTarget m_target;
     D3DGAMMARAMP m_gamma;
     bool m_inScene = false;
     BOOL m_cursorShown = FALSE;
