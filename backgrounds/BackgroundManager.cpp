@@ -223,6 +223,7 @@ int32_t CBackgroundManager::Render()
     // The valley draws its clouds under its own projection and makes its own passes.
     if (currentScene == kSceneValley)
         return valley.Render();
+    PrepareScene();
     // The opaque picture and layer 0 first, the scene's own geometry, then layer 1.
     if (spriteList.IsValid())
     {
@@ -233,6 +234,12 @@ int32_t CBackgroundManager::Render()
     if (spriteList.IsValid())
         spriteList->DrawBlended(1);
     return result;
+}
+
+void CBackgroundManager::PrepareScene()
+{
+    if (currentScene == kSceneMuseum)
+        museum.PrepareDust();
 }
 
 int32_t CBackgroundManager::RenderScene()
