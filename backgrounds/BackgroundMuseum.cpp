@@ -313,7 +313,9 @@ void CBackgroundMuseum::PrepareDust()
         const CUV offset = dustOffsets[k], across = dustCornerUV[3 * k], down = dustCornerUV[3 * k + 2];
         layers.push_back({offset.u, offset.v, across.u, across.v, down.u, down.v});
     }
-    dustTile.Render(*device, vertexBuffer, indexBuffer, dustTexture, layers, dustSizeFactor);
+    const scene::DustPieces pieces = {&dustRects, dustWidth, dustHeight, dustMaxQuads};
+    dustTile.Render(*device, vertexBuffer, indexBuffer, dustTexture, layers, dustSizeFactor,
+                    dustInPieces ? &pieces : nullptr);
 }
 
 int32_t CBackgroundMuseum::Render()

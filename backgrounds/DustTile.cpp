@@ -203,6 +203,28 @@ void AppendTileLayerQuad(const RepeatingLayer& layer, int tileWidth, int tileHei
     AppendQuadIndices(first, indices);
 }
 
+void AppendTileLayerPieces(const RepeatingLayer& layer, const DustPieces& pieces, int tileWidth, int tileHeight,
+                           int width, int height, float z, std::vector<CVertex>& vertices,
+                           std::vector<uint16_t>& indices)
+{
+    // The tile as a screen of its own: the layer stretched to repeat once over it, its
+    // pieces laid out as on the screen and then moved to where the tile's pixels read
+    // the screen's samples.
+    const float across = float(tileWidth) / float(width), down = float(tileHeight) / float(height);
+    const RepeatingLayer onTile = {layer.offsetU,         layer.offsetV,         layer.acrossU * across,
+                                   layer.acrossV * across, layer.downU * down, layer.downV * down};
+    const size_t first = vertices.size();
+    if (pieces.rects)
+        AppendLayerPieces(onTile, *pieces.rects, pieces.width, pieces.height, nullptr, z, 0, 1.0f, vertices, indices);
+    const float moveX = -kOffsetX - ShiftX(width) * kScreenWidth / float(tileWidth);
+    const float moveY = -kOffsetY + ShiftY(height) * kScreenHeight / float(tileHeight);
+    for (size_t i = first; i < vertices.size(); ++i)
+    {
+        vertices[i].x += moveX;
+        vertices[i].y += moveY;
+    }
+}
+
 void AppendTiledScreen(const CoverGrid* cells, int tileWidth, int tileHeight, int width, int height,
                        float maskBottom, float z, std::vector<CVertex>& vertices, std::vector<uint16_t>& indices)
 {
@@ -239,7 +261,7 @@ void DustTile::SetMask(const CoverGrid& cells, float maskBottom)
 
 bool DustTile::Render(CDevice& device, const CRefPtr<CVertexBuffer>& vertexBuffer,
                       const CRefPtr<CIndexBuffer>& indexBuffer, const CRefPtr<CTexture>& dust,
-                      const std::vector<RepeatingLayer>& layers, float repeats)
+                      const std::vector<RepeatingLayer>& layers, float repeats, const DustPieces* pieces)
 {
     m_ready = false;
     D3DVIEWPORT8 screen{};
@@ -247,15 +269,10 @@ bool DustTile::Render(CDevice& device, const CRefPtr<CVertexBuffer>& vertexBuffe
     if (!device.device || layers.empty() || FAILED(device.device->GetViewport(&screen)) ||
         !DustTileSize(repeats, int(screen.Width), int(screen.Height), tileWidth, tileHeight))
         return false;
-    m_vertices.clear();
-    m_indices.clear();
     for (const RepeatingLayer& layer : layers)
-    {
         if (!LayerRepeatsOnTile(layer, tileWidth, tileHeight, int(screen.Width), int(screen.Height)))
             return false;
-        AppendTileLayerQuad(layer, tileWidth, tileHeight, int(screen.Width), int(screen.Height), 0.0f, m_vertices,
-                            m_indices);
-    }
+    BuildLayers(layers, pieces, tileWidth, tileHeight, int(screen.Width), int(screen.Height));
     if (!MakeTexture(device, tileWidth, tileHeight) || FAILED(device.SetRenderTarget(m_texture)))
         return false;
     device.Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
@@ -266,6 +283,24 @@ bool DustTile::Render(CDevice& device, const CRefPtr<CVertexBuffer>& vertexBuffe
     m_height = int(screen.Height);
     m_ready = SUCCEEDED(drawn) && SUCCEEDED(back);
     return m_ready;
+}
+
+void DustTile::BuildLayers(const std::vector<RepeatingLayer>& layers, const DustPieces* pieces, int tileWidth,
+                           int tileHeight, int width, int height)
+{
+    m_vertices.clear();
+    m_indices.clear();
+    if (pieces)
+    {
+        for (const RepeatingLayer& layer : layers)
+            AppendTileLayerPieces(layer, *pieces, tileWidth, tileHeight, width, height, 0.0f, m_vertices, m_indices);
+        if (m_vertices.size() / 4 <= pieces->mostQuads)
+            return;
+        m_vertices.clear();
+        m_indices.clear();
+    }
+    for (const RepeatingLayer& layer : layers)
+        AppendTileLayerQuad(layer, tileWidth, tileHeight, width, height, 0.0f, m_vertices, m_indices);
 }
 
 bool DustTile::MakeTexture(CDevice& device, int width, int height)

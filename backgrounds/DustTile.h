@@ -35,6 +35,21 @@ bool LayerRepeatsOnTile(const RepeatingLayer& layer, int tileWidth, int tileHeig
 void AppendTileLayerQuad(const RepeatingLayer& layer, int tileWidth, int tileHeight, int width, int height, float z,
                          std::vector<CVertex>& vertices, std::vector<uint16_t>& indices);
 
+// The rectangles of the dust picture (`width` x `height` texels) that hold its motes,
+// and the most quads worth drawing them as.
+struct DustPieces
+{
+    const std::vector<TexelRect>* rects;
+    int width, height;
+    size_t mostQuads;
+};
+
+// The same as the quads of AppendTileLayerQuad, as the pieces of the layer's picture
+// that fall on the tile.
+void AppendTileLayerPieces(const RepeatingLayer& layer, const DustPieces& pieces, int tileWidth, int tileHeight,
+                           int width, int height, float z, std::vector<CVertex>& vertices,
+                           std::vector<uint16_t>& indices);
+
 // The screen as quads over the cells of `cells` that show (the whole screen without a
 // grid): the mask's coordinates first, over [0, 1] x [0, maskBottom], the tile's second,
 // each screen pixel reading the centre of the tile pixel that stands for it.
@@ -56,8 +71,11 @@ public:
     // False, and nothing drawn, when the tile cannot serve: a repeat is not whole pixels
     // on the viewport, a layer does not repeat with it, no render target can be made or a
     // call fails.
+    // With `pieces`, only the pieces of the picture that hold motes are drawn (while
+    // they are not too many).
     bool Render(CDevice& device, const CRefPtr<CVertexBuffer>& vertexBuffer, const CRefPtr<CIndexBuffer>& indexBuffer,
-                const CRefPtr<CTexture>& dust, const std::vector<RepeatingLayer>& layers, float repeats);
+                const CRefPtr<CTexture>& dust, const std::vector<RepeatingLayer>& layers, float repeats,
+                const DustPieces* pieces = nullptr);
     // Whether this frame's dust is in the tile, not yet laid over the screen.
     bool Ready() const { return m_ready; }
     // Lays the tile over the screen through the mask (without a mask, the whole tile),
@@ -70,6 +88,8 @@ public:
 
 private:
     bool MakeTexture(CDevice& device, int width, int height);
+    void BuildLayers(const std::vector<RepeatingLayer>& layers, const DustPieces* pieces, int tileWidth,
+                     int tileHeight, int width, int height);
     HRESULT DrawLayers(CDevice& device, const CRefPtr<CVertexBuffer>& vertexBuffer,
                        const CRefPtr<CIndexBuffer>& indexBuffer, const CRefPtr<CTexture>& dust);
     void BuildScreen(bool masked, float z);

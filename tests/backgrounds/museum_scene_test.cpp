@@ -172,7 +172,8 @@ TEST_F(MuseumScene, DustIsComposedIntoATileBeforeTheFrameAndLaidOverTheScreenInO
     EXPECT_EQ(tile->desc.Height, 160u);
     auto draws = rec.Draws();
     ASSERT_EQ(draws.size(), 1u);
-    EXPECT_EQ(draws[0].vertexCount, 16u);
+    // The picture is one mote filling it: each layer's piece in the four repeats that meet the tile.
+    EXPECT_EQ(draws[0].vertexCount, 4u * 4u * 4u);
     EXPECT_EQ(draws[0].State(D3DRS_SRCBLEND), D3DBLEND_ONE);
     EXPECT_EQ(draws[0].State(D3DRS_DESTBLEND), D3DBLEND_INVSRCALPHA);
     D3DVIEWPORT8 viewport{};
