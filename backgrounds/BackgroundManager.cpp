@@ -223,9 +223,7 @@ int32_t CBackgroundManager::Render()
     // The valley draws its clouds under its own projection and makes its own passes.
     if (currentScene == kSceneValley)
         return valley.Render();
-    // What the scene draws into textures goes before the frame's first draw.
-    if (currentScene == kSceneTreasury)
-        treasury.PrepareDust();
+    PrepareScene();
     // The opaque picture and layer 0 first, the scene's own geometry, then layer 1.
     if (spriteList.IsValid())
     {
@@ -236,6 +234,15 @@ int32_t CBackgroundManager::Render()
     if (spriteList.IsValid())
         spriteList->DrawBlended(1);
     return result;
+}
+
+void CBackgroundManager::PrepareScene()
+{
+    // What a scene draws into textures goes before the frame's first draw.
+    if (currentScene == kSceneMuseum)
+        museum.PrepareDust();
+    else if (currentScene == kSceneTreasury)
+        treasury.PrepareDust();
 }
 
 int32_t CBackgroundManager::RenderScene()

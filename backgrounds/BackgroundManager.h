@@ -72,6 +72,8 @@ private:
     void StopScene(int32_t id);
     // The stage the current scene shows after it was asked for `stage`.
     int32_t SetSceneStage(int32_t stage, int32_t quiet);
+    // What the scene draws into its own targets, before the frame's first draw.
+    void PrepareScene();
     int32_t RenderScene();
 
     std::string folder;

@@ -173,6 +173,8 @@ bool CBackgroundMuseum::UnloadTextures()
 {
     ornaments.SetPicture(CRefPtr<CTexture>());
     dustInPieces = false;
+    if (device.IsValid())
+        dustTile.Release(*device);
     return scene::DropTextures(device.Get(), Textures());
 }
 
@@ -237,6 +239,7 @@ void CBackgroundMuseum::SetStage(int32_t newStage, int32_t newQuiet)
 void CBackgroundMuseum::FindDustPieces()
 {
     dustInPieces = false;
+    dustTile.SetMask(scene::CoverGrid(), kMaskBottom); // the whole screen until the mask is read
     std::vector<BYTE> alpha;
     UINT width = 0, height = 0;
     if (!dustTexture.IsValid() || !dustTexture->ReadAlpha(alpha, width, height))
@@ -254,6 +257,7 @@ void CBackgroundMuseum::FindDustPieces()
         dustShows = scene::CoverGrid(mask, int(maskWidth), int(maskHeight), kMaskBottom, kMaskColumns, kMaskRows, 2);
     else
         dustShows = scene::CoverGrid();
+    dustTile.SetMask(dustShows, kMaskBottom);
     dustInPieces = true;
     dustPiecesStale = true;
 }
@@ -293,13 +297,35 @@ void CBackgroundMuseum::AddLayerPieces(size_t layer)
                              dustPieceIndices);
 }
 
+// A picture gone from the device reads as white: neither the pieces nor the tile hold.
+bool CBackgroundMuseum::DustHeld() const
+{
+    return dustTexture.IsValid() && dustTexture->texture;
+}
+
+void CBackgroundMuseum::PrepareDust()
+{
+    if (!device.IsValid() || !dustThroughTile || !DustHeld())
+        return;
+    std::vector<scene::RepeatingLayer> layers;
+    for (size_t k = 0; k < dustOffsets.size() && 3 * k + 2 < dustCornerUV.size(); ++k)
+    {
+        const CUV offset = dustOffsets[k], across = dustCornerUV[3 * k], down = dustCornerUV[3 * k + 2];
+        layers.push_back({offset.u, offset.v, across.u, across.v, down.u, down.v});
+    }
+    const scene::DustPieces pieces = {&dustRects, dustWidth, dustHeight, dustMaxQuads};
+    dustTile.Render(*device, vertexBuffer, indexBuffer, dustTexture, layers, dustSizeFactor,
+                    dustInPieces ? &pieces : nullptr);
+}
+
 int32_t CBackgroundMuseum::Render()
 {
     if (!device.IsValid())
         return 0;
+    if (dustTile.Ready())
+        return int32_t(dustTile.Draw(*device, vertexBuffer, indexBuffer, dustMaskTexture, kDustZ, 1));
     scene::MaskedDraw draw{dustTexture, dustMaskTexture, D3DBLEND_INVSRCALPHA, 1};
-    // A picture gone from the device reads as white: the pieces no longer hold.
-    const bool dustHeld = dustTexture.IsValid() && dustTexture->texture;
+    const bool dustHeld = DustHeld();
     if (dustInPieces && dustHeld && DustPiecesReady())
         return int32_t(scene::DrawMaskedQuads(*device, vertexBuffer, indexBuffer, dustPieceVertices, dustPieceIndices, draw));
     return int32_t(scene::DrawMaskedQuads(*device, vertexBuffer, indexBuffer, dustVertices, dustIndices, draw));

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "backgrounds/DustTile.h"
 #include "backgrounds/SceneParts.h"
 #include "backgrounds/SparseCover.h"
 #include "engine/RefPtr.h"
@@ -42,6 +43,10 @@ public:
     void Stop();
     void Update(float dt);
     void SetStage(int32_t newStage, int32_t newQuiet);
+    // Before the frame's first draw: composes this frame's dust into its tile, which
+    // Render then lays over the screen (where the tile cannot serve, Render draws the
+    // layers as before).
+    void PrepareDust();
     // Draws the dust layers: 0, or the negative result of a buffer that would not lock.
     int32_t Render();
 
@@ -79,6 +84,10 @@ public:
     bool dustPiecesStale = true;
     bool dustPiecesFit = false;
     bool dustPiecesMasked = false; // built with the mask's cells (the mask was in the device)
+    // One repeat of every layer composed each frame and laid over the screen in one pass;
+    // off, the layers are drawn as their pieces.
+    bool dustThroughTile = true;
+    scene::DustTile dustTile{"MuseumDustTile"};
 
     CRefPtr<CSpriteShape> backgroundShape;
     CRefPtr<CSpriteShape> flareRaysShape;
@@ -92,6 +101,7 @@ private:
     // The pieces of every layer at the layers' current offsets; false when there are
     // more than one draw can take.
     bool BuildDustPieces();
+    bool DustHeld() const;
     bool DustPiecesReady();
     void AddLayerPieces(size_t layer);
 

@@ -49,6 +49,10 @@ public:
     // Whether any marked cell meets the rectangle [x0, x1] x [y0, y1] (screen fractions).
     bool Shows(float x0, float y0, float x1, float y1) const;
     bool Empty() const { return m_cells.empty(); }
+    // The cells row by row, 1 where the mask can show.
+    const std::vector<uint8_t>& Cells() const { return m_cells; }
+    int Columns() const { return m_columns; }
+    int Rows() const { return m_rows; }
 
 private:
     void Mark(float x0, float y0, float x1, float y1);

@@ -198,6 +198,9 @@ enum D3DTEXTUREOP : DWORD
 constexpr DWORD D3DTA_DIFFUSE = 0;
 constexpr DWORD D3DTA_CURRENT = 1;
 constexpr DWORD D3DTA_TEXTURE = 2;
+constexpr DWORD D3DTA_SELECTMASK = 0x0f;
+// Modifier: the argument's alpha in all of its colour channels.
+constexpr DWORD D3DTA_ALPHAREPLICATE = 0x20;
 
 enum D3DTEXTUREFILTERTYPE : DWORD
 {

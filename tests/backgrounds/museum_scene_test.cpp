@@ -151,4 +151,107 @@ TEST_F(MuseumScene, DustIsDrawnThroughItsMaskAndDepthWritingComesBackOn)
     EXPECT_EQ(rec.vertexBuffer->locks, 0);
 }
 
+// Each frame, before anything is drawn, the dust's layers are composed into a tile of one
+// repeat (160 pixels a side on 640 x 480): one draw into the tile, premultiplied "over",
+// then the back buffer and its viewport again. The scene then lays the tile over the
+// screen in one draw: the mask premultiplied on stage 0, the tile on stage 1 read texel
+// for pixel, "over" with premultiplied colour; the states come back as the layers leave
+// them.
+TEST_F(MuseumScene, DustIsComposedIntoATileBeforeTheFrameAndLaidOverTheScreenInOneDraw)
+{
+    Pictures({"MuseumDust.tga", "MuseumDust_alpha.tga", "MuseumDustMask.tga"});
+    Make(NoCfg());
+    museum.LoadTextures(folder);
+    rec.device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA); // as the frame begins
+    rec.ClearCalls();
+    museum.PrepareDust();
+    EXPECT_EQ(rec.Calls("SetRenderTarget"), 2);
+    const CRefPtr<CTexture> tile = rec.device->GetTextureByName("MuseumDustTile");
+    ASSERT_TRUE(tile.IsValid());
+    EXPECT_EQ(tile->desc.Width, 160u);
+    EXPECT_EQ(tile->desc.Height, 160u);
+    auto draws = rec.Draws();
+    ASSERT_EQ(draws.size(), 1u);
+    // The picture is one mote filling it: each layer's piece in the four repeats that meet the tile.
+    EXPECT_EQ(draws[0].vertexCount, 4u * 4u * 4u);
+    EXPECT_EQ(draws[0].State(D3DRS_SRCBLEND), D3DBLEND_ONE);
+    EXPECT_EQ(draws[0].State(D3DRS_DESTBLEND), D3DBLEND_INVSRCALPHA);
+    D3DVIEWPORT8 viewport{};
+    rec.device->device->GetViewport(&viewport);
+    EXPECT_EQ(viewport.Width, 640u);
+    EXPECT_EQ(viewport.Height, 480u);
+    EXPECT_EQ(rec.device->renderState[D3DRS_SRCBLEND], DWORD(D3DBLEND_SRCALPHA));
+
+    rec.device->SetTextureStageState(1, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+    rec.ClearCalls();
+    ASSERT_EQ(museum.Render(), 0);
+    draws = rec.Draws();
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].vertexCount, 4u); // the mask shows everywhere
+    EXPECT_EQ(draws[0].State(D3DRS_SRCBLEND), D3DBLEND_ONE);
+    EXPECT_EQ(draws[0].State(D3DRS_DESTBLEND), D3DBLEND_INVSRCALPHA);
+    EXPECT_FLOAT_EQ(draws[0].vertices[0].z, 998.0f);
+    EXPECT_EQ(rec.device->boundTexture[1], tile->texture);
+    EXPECT_EQ(rec.device->renderState[D3DRS_ZWRITEENABLE], 1u);
+    EXPECT_EQ(rec.device->stageState[1][D3DTSS_COLOROP], DWORD(D3DTOP_DISABLE));
+    EXPECT_EQ(rec.device->stageState[1][D3DTSS_MAGFILTER], DWORD(D3DTEXF_LINEAR));
+    EXPECT_EQ(rec.device->stageState[0][D3DTSS_COLORARG2], DWORD(D3DTA_DIFFUSE));
+
+    // The tile serves one frame: the next one not composed draws the layers.
+    rec.ClearCalls();
+    ASSERT_EQ(museum.Render(), 0);
+    draws = rec.Draws();
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].State(D3DRS_SRCBLEND), D3DBLEND_SRCALPHA);
+
+    // Leaving the scene lets the tile go.
+    museum.UnloadTextures();
+    EXPECT_EQ(rec.device->FindTexture("MuseumDustTile"), -1);
+}
+
+// Where the tile cannot serve, nothing goes to a target and the layers are drawn as
+// before: a repeat that is not whole pixels, no target to be had, the tile switched off.
+TEST_F(MuseumScene, DustWithoutATileIsDrawnAsItsLayers)
+{
+    struct Case
+    {
+        const char* what;
+        UINT viewportWidth;
+        const char* failing;
+        bool throughTile;
+    } cases[] = {
+        {"a repeat of 159.5 pixels", 638, nullptr, true},
+        {"no render target", 640, "CreateTexture", true},
+        {"no switching to it", 640, "SetRenderTarget", true},
+        {"switched off", 640, nullptr, false},
+    };
+    Pictures({"MuseumDust.tga", "MuseumDust_alpha.tga", "MuseumDustMask.tga"});
+    for (const Case& c : cases)
+    {
+        CBackgroundMuseum scene;
+        scene.SetResources(rec.device, rec.vertexBuffer, rec.indexBuffer);
+        scene.LoadSettings(NoCfg().c_str());
+        scene.Init();
+        scene.LoadTextures(folder);
+        scene.dustThroughTile = c.throughTile;
+        const D3DVIEWPORT8 viewport{0, 0, c.viewportWidth, 480, 0.0f, 1.0f};
+        rec.device->SetViewport(&viewport);
+        if (c.failing)
+            rec.recorder->Fail(c.failing, D3DERR_NOTAVAILABLE);
+        rec.ClearCalls();
+        scene.PrepareDust();
+        ASSERT_EQ(scene.Render(), 0) << c.what;
+        if (c.failing)
+            rec.recorder->StopFailing(c.failing);
+        const auto draws = rec.Draws();
+        ASSERT_EQ(draws.size(), 1u) << c.what;
+        EXPECT_EQ(draws[0].State(D3DRS_SRCBLEND), D3DBLEND_SRCALPHA) << c.what;
+        EXPECT_EQ(rec.device->renderTarget.IsValid(), false) << c.what;
+        D3DVIEWPORT8 after{};
+        rec.device->device->GetViewport(&after);
+        EXPECT_EQ(after.Width, c.viewportWidth) << c.what;
+        scene.UnloadTextures();
+    }
+}
+
 } // namespace

@@ -33,9 +33,16 @@ protected:
     {
         if (!std::getenv("SDL_VIDEODRIVER"))
             GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen";
+        if (!Make(width, height))
+            GTEST_SKIP() << "no OpenGL device";
+    }
+    // The scenes on a back buffer of that size; false without an OpenGL device.
+    bool Make(int width, int height)
+    {
+        TearDown();
         screen.reset(new OffscreenDevice(width, height));
         if (!screen->Ready())
-            GTEST_SKIP() << "no OpenGL device";
+            return false;
         CDevice& d = *screen->device;
         const std::string gfx = kGame + "Data/Gfx/";
         list = CRefPtr<CSpriteList>(new CSpriteList(screen->device, screen->vertexBuffer, screen->indexBuffer));
@@ -50,6 +57,7 @@ protected:
         manager->LoadSettings((kGame + "Data/Config/Background.cfg").c_str());
         manager->Init(gfx);
         manager->enabled = 1;
+        return true;
     }
     void TearDown() override
     {
@@ -206,6 +214,7 @@ TEST_F(SceneShotsTest, MuseumDustInPiecesShowsWhatTheWholeLayersShow)
     manager->SetScene(CBackgroundManager::kSceneMuseum);
     Run(2.3f);
     ASSERT_TRUE(museum.dustInPieces);
+    museum.dustThroughTile = false;
     museum.dustMaxQuads = 65536 / 6; // as many as one draw takes
     platform::TraceNextFrame(screen->device->device);
     Shot("scene_museum_dust_pieces_lead");
@@ -241,6 +250,58 @@ TEST_F(SceneShotsTest, MuseumDustInPiecesShowsWhatTheWholeLayersShow)
             EXPECT_LE(double(t.changed), t.covered);
         }
     EXPECT_TRUE(found);
+}
+
+// The museum's dust composed into a tile of one repeat and laid over the screen through
+// its mask shows what its layers drawn one by one show, at each window size: within two
+// steps where motes do not meet (one layer), close where those of several layers do
+// ("over" of layers each seen through the mask is not quite the mask over their "over").
+// Its draw is one quad over the screen after the picture; the tile is drawn first.
+TEST_F(SceneShotsTest, MuseumDustThroughItsTileShowsWhatItsLayersShow)
+{
+    const CUV offsets[4] = {{0.1f, 0.2f}, {0.35f, 0.7f}, {0.6f, 0.15f}, {0.85f, 0.5f}};
+    for (const auto& size : {std::make_pair(640, 480), std::make_pair(800, 600), std::make_pair(1024, 768)})
+    {
+        const std::string name = std::to_string(size.first) + "x" + std::to_string(size.second);
+        ASSERT_TRUE(Make(size.first, size.second)) << name;
+        // The game's renderer filters the second stage (the mask) too.
+        screen->device->SetTextureStageState(1, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+        screen->device->SetTextureStageState(1, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+        CBackgroundMuseum& museum = manager->Museum();
+        manager->SetScene(CBackgroundManager::kSceneMuseum);
+        museum.dustMaxQuads = 65536 / 6;
+        for (size_t layers : {size_t(1), size_t(4)})
+        {
+            museum.dustOffsets.assign(offsets, offsets + layers);
+            museum.Update(0.0f);
+            museum.dustPiecesStale = true;
+            museum.dustThroughTile = true;
+            platform::TraceNextFrame(screen->device->device);
+            Draw();
+            const OffscreenFrame tiled = Shot("scene_museum_dust_tile_" + name);
+            std::vector<platform::DrawTrace> trace;
+            ASSERT_TRUE(platform::LastFrameTrace(screen->device->device, trace));
+            museum.dustThroughTile = false;
+            const OffscreenFrame layered = Shot("scene_museum_dust_layers_" + name);
+            int worst = 0, loose = 0;
+            for (size_t i = 0; i < tiled.pixels.size() && i < layered.pixels.size(); ++i)
+                for (int shift = 0; shift < 24; shift += 8)
+                {
+                    const int d = std::abs(int((tiled.pixels[i] >> shift) & 255) - int((layered.pixels[i] >> shift) & 255));
+                    loose += d > 2;
+                    worst = std::max(worst, d);
+                }
+            // Where motes of several layers meet: a few channels in ten thousand, none far off.
+            EXPECT_LE(worst, layers == 1 ? 2 : 24) << name << ", " << layers << " layers";
+            EXPECT_LT(loose, int(tiled.pixels.size() * 3 / 2000)) << name << ", " << layers << " layers";
+            ASSERT_GE(trace.size(), 3u) << name;
+            EXPECT_NE(trace[0].pictures.find("256x256"), std::string::npos) << name; // the dust into the tile
+            EXPECT_NE(trace[1].pictures.find("Museum.jpg"), std::string::npos) << name;
+            const std::string tile = std::to_string(size.first / 4) + "x" + std::to_string(size.second / 3);
+            EXPECT_EQ(trace[2].pictures, "MuseumDustMask.tga + " + tile) << name;
+            EXPECT_EQ(trace[2].triangles, 2u) << name;
+        }
+    }
 }
 
 // The dust picture's pieces hold every texel its filter can read from a mote: each

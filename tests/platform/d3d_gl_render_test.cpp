@@ -281,6 +281,25 @@ TEST_F(GLDeviceTest, SecondStageModulatesTheFirst)
     b->Release();
 }
 
+// A colour argument with the alpha-replicate modifier reads its alpha in every channel
+// (a picture times its own alpha), and the next draw without it reads colour again.
+TEST_F(GLDeviceTest, AnArgumentReadsItsAlphaInEveryColourChannelOnlyWhenAsked)
+{
+    IDirect3DTexture8* t = MakeTexture(1, 1, {0x80FF8040});
+    device->SetTexture(0, t);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_TEXTURE | D3DTA_ALPHAREPLICATE);
+    ClearAll(0xFF000000);
+    ASSERT_EQ(D3D_OK, Quad(0, 0, kSize, kSize, 0, 0xFFFFFFFF));
+    EXPECT_TRUE(NearRgb(0x804020, Pixel(64, 64), 1)) << std::hex << Pixel(64, 64);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    ASSERT_EQ(D3D_OK, Quad(0, 0, kSize, kSize, 0, 0xFFFFFFFF));
+    EXPECT_TRUE(NearRgb(0xFF8040, Pixel(64, 64), 0)) << std::hex << Pixel(64, 64);
+    device->SetTexture(0, nullptr);
+    t->Release();
+}
+
 TEST_F(GLDeviceTest, BadDrawsAreRefused)
 {
     ClearAll(0xFF000000);

@@ -49,7 +49,7 @@ GLenum BlendFactor(DWORD b)
 
 GLint TextureArg(DWORD a)
 {
-    switch (a & 0xf)
+    switch (a & D3DTA_SELECTMASK)
     {
     case D3DTA_TEXTURE:
         return GL_TEXTURE;
@@ -393,7 +393,7 @@ bool StateCache::StagesGiveAlphaOne(bool vertexOne) const
         const auto* t = dynamic_cast<const GLTexture*>(m_states.textures[s]);
         const bool textureOne = !t || t->opaque;
         auto one = [&](DWORD arg) {
-            switch (arg & 0xf)
+            switch (arg & D3DTA_SELECTMASK)
             {
             case D3DTA_TEXTURE:
                 return textureOne;
@@ -420,18 +420,28 @@ void StateCache::SetCombine(DWORD op, DWORD arg1, DWORD arg2, GLenum combine, GL
     {
     case D3DTOP_SELECTARG1:
         gl.glTexEnvi(GL_TEXTURE_ENV, combine, GL_REPLACE);
-        gl.glTexEnvi(GL_TEXTURE_ENV, source0, TextureArg(arg1));
+        SetSource(combine, source0, arg1);
         break;
     case D3DTOP_SELECTARG2:
         gl.glTexEnvi(GL_TEXTURE_ENV, combine, GL_REPLACE);
-        gl.glTexEnvi(GL_TEXTURE_ENV, source0, TextureArg(arg2));
+        SetSource(combine, source0, arg2);
         break;
     default:
         gl.glTexEnvi(GL_TEXTURE_ENV, combine, GL_MODULATE);
-        gl.glTexEnvi(GL_TEXTURE_ENV, source0, TextureArg(arg1));
-        gl.glTexEnvi(GL_TEXTURE_ENV, source1, TextureArg(arg2));
+        SetSource(combine, source0, arg1);
+        SetSource(combine, source1, arg2);
         break;
     }
+}
+
+void StateCache::SetSource(GLenum combine, GLenum source, DWORD arg)
+{
+    gl.glTexEnvi(GL_TEXTURE_ENV, source, TextureArg(arg));
+    // A colour argument may read its alpha instead (alpha arguments always do).
+    if (combine != GL_COMBINE_RGB)
+        return;
+    const GLenum operand = source == GL_SOURCE0_RGB ? GL_OPERAND0_RGB : GL_OPERAND1_RGB;
+    gl.glTexEnvi(GL_TEXTURE_ENV, operand, (arg & D3DTA_ALPHAREPLICATE) ? GL_SRC_ALPHA : GL_SRC_COLOR);
 }
 
 std::string StateCache::AppliedText(bool layered) const

@@ -140,6 +140,7 @@ private:
     bool StagesGiveAlphaOne(bool vertexOne) const;
 
     static void SetCombine(DWORD op, DWORD arg1, DWORD arg2, GLenum combine, GLenum source0, GLenum source1);
+    static void SetSource(GLenum combine, GLenum source, DWORD arg);
 
     const StateTables& m_states;
     const GLLink& m_link;

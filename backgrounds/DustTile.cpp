@@ -1,0 +1,401 @@
+// One repeat of the dust composed into a small picture, and that picture laid over the
+// screen through the mask.
+#include "backgrounds/DustTile.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <initializer_list>
+#include <utility>
+
+#include "render/Device.h"
+#include "render/IndexBuffer.h"
+#include "render/SharedBuffers.h"
+#include "render/Texture.h"
+
+namespace scene {
+
+namespace {
+
+constexpr float kScreenWidth = 2.0f * kHalfWidth, kScreenHeight = 2.0f * kHalfHeight;
+// A tile past this size would cost more than it saves.
+constexpr int kLargestTile = 2048;
+constexpr float kWholeSlack = 1e-3f;
+
+// The shift of the scene's shapes (half a unit left and up) in pixels of the viewport.
+float ShiftX(int width) { return -kOffsetX * float(width) / kScreenWidth; }
+float ShiftY(int height) { return kOffsetY * float(height) / kScreenHeight; }
+
+bool NearWhole(float v) { return std::fabs(v - std::round(v)) <= kWholeSlack; }
+
+bool WholePixels(float v, int& out)
+{
+    if (!(v >= 1.0f && v <= float(kLargestTile)) || !NearWhole(v))
+        return false;
+    out = int(std::lround(v));
+    return true;
+}
+
+void AppendQuadIndices(size_t first, std::vector<uint16_t>& indices)
+{
+    const uint16_t base = uint16_t(first);
+    const uint16_t quad[6] = {base, uint16_t(base + 1), uint16_t(base + 2), base, uint16_t(base + 2),
+                              uint16_t(base + 3)};
+    indices.insert(indices.end(), quad, quad + 6);
+}
+
+// The corners of a quad in the order the scenes draw them: top left, top right, bottom
+// right, bottom left.
+const int kCorners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+
+// The render states a pass changes, as the device held them, put back after it.
+class SavedRenderStates
+{
+public:
+    SavedRenderStates(CDevice& device, std::initializer_list<D3DRENDERSTATETYPE> states) : m_device(device)
+    {
+        for (D3DRENDERSTATETYPE s : states)
+            m_saved.push_back({s, CurrentRenderState(device, s)});
+    }
+    ~SavedRenderStates()
+    {
+        for (const auto& saved : m_saved)
+            m_device.SetRenderState(saved.first, saved.second);
+    }
+
+private:
+    CDevice& m_device;
+    std::vector<std::pair<D3DRENDERSTATETYPE, DWORD>> m_saved;
+};
+
+// Locks room for the quads in the shared buffers and copies them there, the indices
+// counted from the first locked vertex; `firstVertex` and `firstIndex` say where.
+HRESULT CopyQuads(const CRefPtr<CVertexBuffer>& vertexBuffer, const CRefPtr<CIndexBuffer>& indexBuffer,
+                  const std::vector<CVertex>& vertices, const std::vector<uint16_t>& indices, DWORD& firstVertex,
+                  DWORD& firstIndex)
+{
+    if (!vertexBuffer.IsValid() || !indexBuffer.IsValid())
+        return D3DERR_INVALIDCALL;
+    CVertex* lockedVertices = nullptr;
+    uint16_t* lockedIndices = nullptr;
+    const HRESULT hr = LockRun(*vertexBuffer, *indexBuffer, DWORD(vertices.size()), DWORD(indices.size()),
+                               &lockedVertices, &lockedIndices);
+    if (FAILED(hr))
+        return hr;
+    firstVertex = vertexBuffer->lockStart;
+    firstIndex = indexBuffer->lockStart;
+    std::copy(vertices.begin(), vertices.end(), lockedVertices);
+    for (size_t i = 0; i < indices.size(); ++i)
+        lockedIndices[i] = uint16_t(indices[i] + firstVertex);
+    indexBuffer->Unlock();
+    vertexBuffer->Unlock();
+    return D3D_OK;
+}
+
+void DrawCopied(CDevice& device, const CRefPtr<CVertexBuffer>& vertexBuffer,
+                const CRefPtr<CIndexBuffer>& indexBuffer, DWORD firstVertex, DWORD firstIndex, size_t vertexCount,
+                size_t indexCount)
+{
+    device.SetVertexShader(kVertexFormat);
+    device.SetStreamSource(vertexBuffer);
+    device.SetIndices(indexBuffer, 0);
+    device.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, firstVertex, UINT(vertexCount), firstIndex,
+                                UINT(indexCount / 3));
+}
+
+// Stage 0 gives the picture's colour times its own alpha, and its alpha.
+void SetPremultipliedStage(CDevice& d)
+{
+    d.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    d.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    d.SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_TEXTURE | D3DTA_ALPHAREPLICATE);
+    d.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    d.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    d.SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    d.SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP);
+    d.SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP);
+    d.SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
+}
+
+// Stage 0 the mask premultiplied (colour times alpha, and alpha), stage 1 the tile times
+// that, read texel for pixel.
+void SetTileOverMaskStages(CDevice& d)
+{
+    SetPremultipliedStage(d);
+    d.SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    d.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    d.SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+    d.SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    d.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    d.SetTextureStageState(1, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
+    d.SetTextureStageState(1, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP);
+    d.SetTextureStageState(1, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP);
+    d.SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
+    d.SetTextureStageState(1, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+    d.SetTextureStageState(1, D3DTSS_MINFILTER, D3DTEXF_POINT);
+}
+
+// Blended "over" with the colour already premultiplied; no tests, no depth written.
+void SetPremultipliedOver(CDevice& d)
+{
+    d.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    d.SetRenderState(D3DRS_ZWRITEENABLE, 0);
+    d.SetRenderState(D3DRS_ALPHATESTENABLE, 0);
+    d.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    d.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    d.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+}
+
+// The screen's rectangles (fractions across and down) where the cells show.
+std::vector<std::array<float, 4>> ShownRects(const CoverGrid* cells)
+{
+    if (!cells || cells->Empty() || cells->Columns() <= 0 || cells->Rows() <= 0)
+        return {{0.0f, 0.0f, 1.0f, 1.0f}};
+    std::vector<std::array<float, 4>> rects;
+    const float columns = float(cells->Columns()), rows = float(cells->Rows());
+    for (const TexelRect& r : MergeCells(cells->Cells(), cells->Columns(), cells->Rows()))
+        rects.push_back({float(r.x0) / columns, float(r.y0) / rows, float(r.x1) / columns, float(r.y1) / rows});
+    return rects;
+}
+
+} // namespace
+
+bool DustTileSize(float repeats, int width, int height, int& tileWidth, int& tileHeight)
+{
+    if (!(repeats > 0.0f) || width <= 0 || height <= 0)
+        return false;
+    const float period = kScreenWidth / repeats; // units of the screen, across and down
+    return WholePixels(period * float(width) / kScreenWidth, tileWidth) &&
+           WholePixels(period * float(height) / kScreenHeight, tileHeight) && tileWidth <= width &&
+           tileHeight <= height;
+}
+
+bool LayerRepeatsOnTile(const RepeatingLayer& layer, int tileWidth, int tileHeight, int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return false;
+    const float across = float(tileWidth) / float(width), down = float(tileHeight) / float(height);
+    return NearWhole(layer.acrossU * across) && NearWhole(layer.acrossV * across) &&
+           NearWhole(layer.downU * down) && NearWhole(layer.downV * down);
+}
+
+void AppendTileLayerQuad(const RepeatingLayer& layer, int tileWidth, int tileHeight, int width, int height, float z,
+                         std::vector<CVertex>& vertices, std::vector<uint16_t>& indices)
+{
+    // Tile pixel (X, Y) stands for screen pixel (X, Y): the screen's layer reads its
+    // centre at the fractions ((X + shift) / width, (Y + shift) / height) of its quad.
+    // The tile's quad reaches a pixel past each edge, so that every centre lies inside.
+    const float xs[2] = {-1.0f, float(tileWidth) + 1.0f}, ys[2] = {-1.0f, float(tileHeight) + 1.0f};
+    const float shiftX = ShiftX(width), shiftY = ShiftY(height);
+    const size_t first = vertices.size();
+    for (const auto& corner : kCorners)
+    {
+        const float x = xs[corner[0]], y = ys[corner[1]];
+        const float fx = (x + shiftX) / float(width), fy = (y + shiftY) / float(height);
+        CVertex v{};
+        v.x = x * kScreenWidth / float(tileWidth) - kHalfWidth;
+        v.y = kHalfHeight - y * kScreenHeight / float(tileHeight);
+        v.z = z;
+        v.u = layer.offsetU + layer.acrossU * fx + layer.downU * fy;
+        v.v = layer.offsetV + layer.acrossV * fx + layer.downV * fy;
+        vertices.push_back(v);
+    }
+    AppendQuadIndices(first, indices);
+}
+
+void AppendTileLayerPieces(const RepeatingLayer& layer, const DustPieces& pieces, int tileWidth, int tileHeight,
+                           int width, int height, float z, std::vector<CVertex>& vertices,
+                           std::vector<uint16_t>& indices)
+{
+    // The tile as a screen of its own: the layer stretched to repeat once over it, its
+    // pieces laid out as on the screen and then moved to where the tile's pixels read
+    // the screen's samples.
+    const float across = float(tileWidth) / float(width), down = float(tileHeight) / float(height);
+    const RepeatingLayer onTile = {layer.offsetU,         layer.offsetV,         layer.acrossU * across,
+                                   layer.acrossV * across, layer.downU * down, layer.downV * down};
+    const size_t first = vertices.size();
+    if (pieces.rects)
+        AppendLayerPieces(onTile, *pieces.rects, pieces.width, pieces.height, nullptr, z, 0, 1.0f, vertices, indices);
+    const float moveX = -kOffsetX - ShiftX(width) * kScreenWidth / float(tileWidth);
+    const float moveY = -kOffsetY + ShiftY(height) * kScreenHeight / float(tileHeight);
+    for (size_t i = first; i < vertices.size(); ++i)
+    {
+        vertices[i].x += moveX;
+        vertices[i].y += moveY;
+    }
+}
+
+void AppendTiledScreen(const CoverGrid* cells, int tileWidth, int tileHeight, int width, int height,
+                       float maskBottom, float z, std::vector<CVertex>& vertices, std::vector<uint16_t>& indices)
+{
+    const float shiftX = ShiftX(width), shiftY = ShiftY(height);
+    for (const auto& r : ShownRects(cells))
+    {
+        const size_t first = vertices.size();
+        for (const auto& corner : kCorners)
+        {
+            const float fx = r[corner[0] ? 2 : 0], fy = r[corner[1] ? 3 : 1];
+            // The vertex in the viewport's pixels, and the tile texel whose centre the
+            // screen pixel centres read.
+            const float x = fx * float(width) - shiftX, y = fy * float(height) - shiftY;
+            CVertex v{};
+            v.x = -kHalfWidth + kOffsetX + fx * kScreenWidth;
+            v.y = kHalfHeight + kOffsetY - fy * kScreenHeight;
+            v.z = z;
+            v.u = fx;
+            v.v = fy * maskBottom;
+            v.u2 = (x + 0.5f) / float(tileWidth);
+            v.v2 = (y + 0.5f) / float(tileHeight);
+            vertices.push_back(v);
+        }
+        AppendQuadIndices(first, indices);
+    }
+}
+
+void DustTile::SetMask(const CoverGrid& cells, float maskBottom)
+{
+    m_cells = cells;
+    m_maskBottom = maskBottom;
+    m_screenStale = true;
+}
+
+bool DustTile::Render(CDevice& device, const CRefPtr<CVertexBuffer>& vertexBuffer,
+                      const CRefPtr<CIndexBuffer>& indexBuffer, const CRefPtr<CTexture>& dust,
+                      const std::vector<RepeatingLayer>& layers, float repeats, const DustPieces* pieces)
+{
+    m_ready = false;
+    D3DVIEWPORT8 screen{};
+    int tileWidth = 0, tileHeight = 0;
+    if (!device.device || layers.empty() || FAILED(device.device->GetViewport(&screen)) ||
+        !DustTileSize(repeats, int(screen.Width), int(screen.Height), tileWidth, tileHeight))
+        return false;
+    for (const RepeatingLayer& layer : layers)
+        if (!LayerRepeatsOnTile(layer, tileWidth, tileHeight, int(screen.Width), int(screen.Height)))
+            return false;
+    BuildLayers(layers, pieces, tileWidth, tileHeight, int(screen.Width), int(screen.Height));
+    if (!MakeTexture(device, tileWidth, tileHeight) || FAILED(device.SetRenderTarget(m_texture)))
+        return false;
+    device.Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+    const HRESULT drawn = DrawLayers(device, vertexBuffer, indexBuffer, dust);
+    const HRESULT back = device.SetRenderTarget(CRefPtr<CTexture>());
+    device.SetViewport(&screen);
+    m_width = int(screen.Width);
+    m_height = int(screen.Height);
+    m_ready = SUCCEEDED(drawn) && SUCCEEDED(back);
+    return m_ready;
+}
+
+void DustTile::BuildLayers(const std::vector<RepeatingLayer>& layers, const DustPieces* pieces, int tileWidth,
+                           int tileHeight, int width, int height)
+{
+    m_vertices.clear();
+    m_indices.clear();
+    if (pieces)
+    {
+        for (const RepeatingLayer& layer : layers)
+            AppendTileLayerPieces(layer, *pieces, tileWidth, tileHeight, width, height, 0.0f, m_vertices, m_indices);
+        if (m_vertices.size() / 4 <= pieces->mostQuads)
+            return;
+        m_vertices.clear();
+        m_indices.clear();
+    }
+    for (const RepeatingLayer& layer : layers)
+        AppendTileLayerQuad(layer, tileWidth, tileHeight, width, height, 0.0f, m_vertices, m_indices);
+}
+
+bool DustTile::MakeTexture(CDevice& device, int width, int height)
+{
+    if (m_texture.IsValid() && m_texture->texture && m_tileWidth == width && m_tileHeight == height)
+        return true;
+    Release(device);
+    m_texture = device.CreateRenderTexture(m_name, UINT(width), UINT(height));
+    if (!m_texture.IsValid())
+        return false;
+    m_tileWidth = width;
+    m_tileHeight = height;
+    m_screenStale = true;
+    return true;
+}
+
+HRESULT DustTile::DrawLayers(CDevice& device, const CRefPtr<CVertexBuffer>& vertexBuffer,
+                             const CRefPtr<CIndexBuffer>& indexBuffer, const CRefPtr<CTexture>& dust)
+{
+    DWORD firstVertex = 0, firstIndex = 0;
+    const HRESULT hr = CopyQuads(vertexBuffer, indexBuffer, m_vertices, m_indices, firstVertex, firstIndex);
+    if (FAILED(hr))
+        return hr;
+    const SavedRenderStates saved(device, {D3DRS_CULLMODE, D3DRS_ZWRITEENABLE, D3DRS_ALPHATESTENABLE,
+                                           D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND, D3DRS_DESTBLEND});
+    // Each layer "over" the ones before, its colour times its cover: the tile holds the
+    // layers' colour premultiplied and how much of what lies under them they hide.
+    SetPremultipliedStage(device);
+    device.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    device.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+    SetPremultipliedOver(device);
+    device.SetTexture(0, dust);
+    DrawCopied(device, vertexBuffer, indexBuffer, firstVertex, firstIndex, m_vertices.size(), m_indices.size());
+    SetTextureTimesDiffuse(device);
+    return D3D_OK;
+}
+
+void DustTile::BuildScreen(bool masked, float z)
+{
+    const int key[4] = {m_width, m_height, m_tileWidth, m_tileHeight};
+    if (!m_screenStale && masked == m_screenMasked && std::equal(key, key + 4, m_screenKey))
+        return;
+    m_screenVertices.clear();
+    m_screenIndices.clear();
+    AppendTiledScreen(masked ? &m_cells : nullptr, m_tileWidth, m_tileHeight, m_width, m_height, m_maskBottom, z,
+                      m_screenVertices, m_screenIndices);
+    std::copy(key, key + 4, m_screenKey);
+    m_screenMasked = masked;
+    m_screenStale = false;
+}
+
+HRESULT DustTile::Draw(CDevice& device, const CRefPtr<CVertexBuffer>& vertexBuffer,
+                       const CRefPtr<CIndexBuffer>& indexBuffer, const CRefPtr<CTexture>& mask, float z,
+                       DWORD zWriteAfter)
+{
+    m_ready = false;
+    // A mask gone from the device reads as white: then it hides nothing.
+    BuildScreen(mask.IsValid() && mask->texture, z);
+    if (m_screenVertices.empty())
+        return D3D_OK;
+    DWORD firstVertex = 0, firstIndex = 0;
+    const HRESULT hr = CopyQuads(vertexBuffer, indexBuffer, m_screenVertices, m_screenIndices, firstVertex, firstIndex);
+    if (FAILED(hr))
+        return hr;
+    const DWORD magnify = device.stageState[1][D3DTSS_MAGFILTER], minify = device.stageState[1][D3DTSS_MINFILTER];
+    {
+        const SavedRenderStates saved(device, {D3DRS_CULLMODE, D3DRS_ALPHATESTENABLE, D3DRS_ALPHABLENDENABLE,
+                                               D3DRS_SRCBLEND, D3DRS_DESTBLEND});
+        // Dust under the mask as the layers drawn one by one through it give it where
+        // their motes do not meet: colour times the mask's colour and alpha, cover times
+        // the mask's alpha.
+        SetTileOverMaskStages(device);
+        SetPremultipliedOver(device);
+        device.SetTexture(0, mask);
+        device.SetTexture(1, m_texture);
+        DrawCopied(device, vertexBuffer, indexBuffer, firstVertex, firstIndex, m_screenVertices.size(),
+                   m_screenIndices.size());
+    }
+    if (magnify != kStateUnknown && minify != kStateUnknown)
+    {
+        device.SetTextureStageState(1, D3DTSS_MAGFILTER, magnify);
+        device.SetTextureStageState(1, D3DTSS_MINFILTER, minify);
+    }
+    device.SetRenderState(D3DRS_ZWRITEENABLE, zWriteAfter);
+    SetTextureTimesDiffuse(device);
+    return D3D_OK;
+}
+
+void DustTile::Release(CDevice& device)
+{
+    if (m_texture.IsValid())
+        DropTexture(device, m_name.c_str(), m_texture);
+    m_texture = CRefPtr<CTexture>();
+    m_ready = false;
+    m_tileWidth = m_tileHeight = 0;
+}
+
+} // namespace scene

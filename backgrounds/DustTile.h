@@ -1,0 +1,114 @@
+// Dust that repeats over the screen with one period, drawn as one repeat a frame: before
+// the frame's first draw its layers are composed into a small picture of one repeat (the
+// tile), and the scene lays the tile over the screen through the dust's mask in one pass,
+// a few quads in place of the thousands of small ones its motes take. The scene owns
+// its tile.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "backgrounds/SceneParts.h"
+#include "backgrounds/SparseCover.h"
+#include "engine/RefPtr.h"
+#include "render/VertexBuffer.h"
+
+class CDevice;
+class CIndexBuffer;
+class CTexture;
+
+namespace scene {
+
+// One repeat in pixels of dust repeating `repeats` times across the 1024 units of the
+// screen (and as often in 1024 units down) on a `width` x `height` viewport: false when
+// it is not a whole number of pixels either way.
+bool DustTileSize(float repeats, int width, int height, int& tileWidth, int& tileHeight);
+
+// Whether a layer shows whole repeats of its picture over a tile of that many pixels of
+// a `width` x `height` screen: its coordinates then differ by whole numbers a tile apart.
+bool LayerRepeatsOnTile(const RepeatingLayer& layer, int tileWidth, int tileHeight, int width, int height);
+
+// The quad that draws a layer into the tile (the screen's projection stretched over the
+// tile): each tile pixel reads the layer where the screen pixels it stands for read it.
+void AppendTileLayerQuad(const RepeatingLayer& layer, int tileWidth, int tileHeight, int width, int height, float z,
+                         std::vector<CVertex>& vertices, std::vector<uint16_t>& indices);
+
+// The rectangles of the dust picture (`width` x `height` texels) that hold its motes,
+// and the most quads worth drawing them as.
+struct DustPieces
+{
+    const std::vector<TexelRect>* rects;
+    int width, height;
+    size_t mostQuads;
+};
+
+// The same as the quads of AppendTileLayerQuad, as the pieces of the layer's picture
+// that fall on the tile.
+void AppendTileLayerPieces(const RepeatingLayer& layer, const DustPieces& pieces, int tileWidth, int tileHeight,
+                           int width, int height, float z, std::vector<CVertex>& vertices,
+                           std::vector<uint16_t>& indices);
+
+// The screen as quads over the cells of `cells` that show (the whole screen without a
+// grid): the mask's coordinates first, over [0, 1] x [0, maskBottom], the tile's second,
+// each screen pixel reading the centre of the tile pixel that stands for it.
+void AppendTiledScreen(const CoverGrid* cells, int tileWidth, int tileHeight, int width, int height,
+                       float maskBottom, float z, std::vector<CVertex>& vertices, std::vector<uint16_t>& indices);
+
+class DustTile
+{
+public:
+    // `name` is the tile's texture in the device's list.
+    explicit DustTile(std::string name) : m_name(std::move(name)) {}
+
+    // Where the mask lets the dust through (screen cells) and where the screen lies on it.
+    void SetMask(const CoverGrid& cells, float maskBottom);
+
+    // Composes the layers of `dust` into the tile, each "over" the ones before as they
+    // blend onto the screen, its colour premultiplied by its cover. Call it before the
+    // frame's first draw: drawing into the tile ends what the device holds of the frame.
+    // False, and nothing drawn, when the tile cannot serve: a repeat is not whole pixels
+    // on the viewport, a layer does not repeat with it, no render target can be made or a
+    // call fails.
+    // With `pieces`, only the pieces of the picture that hold motes are drawn (while
+    // they are not too many).
+    bool Render(CDevice& device, const CRefPtr<CVertexBuffer>& vertexBuffer, const CRefPtr<CIndexBuffer>& indexBuffer,
+                const CRefPtr<CTexture>& dust, const std::vector<RepeatingLayer>& layers, float repeats,
+                const DustPieces* pieces = nullptr);
+    // Whether this frame's dust is in the tile, not yet laid over the screen.
+    bool Ready() const { return m_ready; }
+    // Lays the tile over the screen through the mask (without a mask, the whole tile),
+    // blended "over" what lies there; depth writing is then `zWriteAfter` and the stages
+    // are texture times diffuse. 0, or the negative result of a buffer that would not lock.
+    HRESULT Draw(CDevice& device, const CRefPtr<CVertexBuffer>& vertexBuffer, const CRefPtr<CIndexBuffer>& indexBuffer,
+                 const CRefPtr<CTexture>& mask, float z, DWORD zWriteAfter);
+    // Drops the tile's texture from the device's list (the scene is left).
+    void Release(CDevice& device);
+
+private:
+    bool MakeTexture(CDevice& device, int width, int height);
+    void BuildLayers(const std::vector<RepeatingLayer>& layers, const DustPieces* pieces, int tileWidth,
+                     int tileHeight, int width, int height);
+    HRESULT DrawLayers(CDevice& device, const CRefPtr<CVertexBuffer>& vertexBuffer,
+                       const CRefPtr<CIndexBuffer>& indexBuffer, const CRefPtr<CTexture>& dust);
+    void BuildScreen(bool masked, float z);
+
+    std::string m_name;
+    CRefPtr<CTexture> m_texture;
+    int m_tileWidth = 0, m_tileHeight = 0;
+    int m_width = 0, m_height = 0; // the viewport the tile was composed for
+    bool m_ready = false;
+    CoverGrid m_cells;
+    float m_maskBottom = 1.0f;
+    std::vector<CVertex> m_vertices;
+    std::vector<uint16_t> m_indices;
+    // The screen's quads, built again when the viewport, the tile or the mask changes.
+    std::vector<CVertex> m_screenVertices;
+    std::vector<uint16_t> m_screenIndices;
+    bool m_screenStale = true;
+    bool m_screenMasked = false;
+    int m_screenKey[4] = {};
+};
+
+} // namespace scene

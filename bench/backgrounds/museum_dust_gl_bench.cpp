@@ -1,0 +1,68 @@
+// What a frame of the museum's background costs the software rasteriser on the OpenGL
+// backend (process CPU time, its threads included, per frame of a 640 x 480 or 800 x 600
+// back buffer): the painting, the dust and the flare rays, with the dust drawn as its
+// layers' pieces (0) or composed into its tile and laid over the screen (1). Run by hand:
+//   SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=2 build/bench/bench_backgrounds --benchmark_filter=MuseumDust
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "backgrounds/BackgroundManager.h"
+#include "platform/d3d8/backend.h"
+#include "render/SpriteList.h"
+#include "tests/support/offscreen_device.h"
+
+namespace {
+
+void MuseumDustFrame(benchmark::State& state)
+{
+    if (!std::getenv("SDL_VIDEODRIVER"))
+    {
+        state.SkipWithError("needs SDL_VIDEODRIVER=offscreen");
+        return;
+    }
+    platform::SetPresentPacing(false);
+    const int width = int(state.range(1)), height = width * 3 / 4;
+    auto screen = std::make_unique<test_support::OffscreenDevice>(width, height);
+    if (!screen->Ready())
+    {
+        state.SkipWithError("no OpenGL device");
+        return;
+    }
+    const std::string game = std::string(ORB_GAME_DIR) + "/";
+    CRefPtr<CSpriteList> list(new CSpriteList(screen->device, screen->vertexBuffer, screen->indexBuffer));
+    CRefPtr<CBackgroundManager> manager(new CBackgroundManager());
+    manager->SetResources(screen->device, screen->vertexBuffer, screen->indexBuffer);
+    manager->SetSharedResources(list, {}, {}, {}, {}, {}, {}, {}, {}, {});
+    manager->LoadSettings((game + "Data/Config/Background.cfg").c_str());
+    manager->Init(game + "Data/Gfx/");
+    manager->enabled = 1;
+    manager->SetScene(CBackgroundManager::kSceneMuseum);
+    manager->Museum().dustThroughTile = state.range(0) != 0;
+    // The game's renderer filters both stages.
+    for (DWORD stage = 0; stage < 2; ++stage)
+    {
+        screen->device->SetTextureStageState(stage, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+        screen->device->SetTextureStageState(stage, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+    }
+    for (auto _ : state)
+    {
+        manager->Update(1.0f / 60.0f);
+        screen->BeginRendererFrame();
+        benchmark::DoNotOptimize(manager->Render());
+        screen->EndScene();
+        screen->Present();
+    }
+    manager.Reset();
+    list.Reset();
+    screen.reset();
+}
+BENCHMARK(MuseumDustFrame)
+    ->ArgNames({"tile", "width"})
+    ->ArgsProduct({{0, 1}, {640, 800}})
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
