@@ -756,6 +756,52 @@ TEST_F(GLDeviceTest, ABackdropDrawnAgainUnchangedIsCopiedWithTheSamePixels)
     picture->Release();
 }
 
+// What a draw left on a stage that is off (a picture bound, an addressing mode: the
+// draws before a scene's backdrop change with what is on screen) is not read: the
+// backdrop is still put back from its kept copy, with the pixels it has with keeping off.
+TEST_F(GLDeviceTest, WhatIsLeftOnAStageThatIsOffDoesNotStopABackdropBeingPutBack)
+{
+    IDirect3DTexture8* picture = ScatteredStillPicture(2654435761u, 8);
+    IDirect3DTexture8* leftOver[2] = {MakeTexture(1, 1, {0xFF102030}), MakeTexture(1, 1, {0xFF405060})};
+    const struct
+    {
+        const char* name;
+        bool otherPicture, otherAddressing;
+    } cases[] = {{"a picture", true, false}, {"an addressing mode", false, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        int n = 0;
+        auto frame = [&](std::vector<uint32_t>& pixels) {
+            ++n;
+            platform::TraceNextFrame(device);
+            device->Present(nullptr, nullptr, nullptr, nullptr);
+            device->SetTexture(1, leftOver[c.otherPicture ? n % 2 : 0]);
+            device->SetTextureStageState(1, D3DTSS_ADDRESSU,
+                                         c.otherAddressing && n % 2 ? D3DTADDRESS_CLAMP : D3DTADDRESS_WRAP);
+            EXPECT_EQ(D3D_OK, Quad(0, 0, kSize, kSize, 0, 0xFFFFFFFF, 0.1f, 0.2f, 0.9f, 0.7f));
+            EndOpening();
+            const std::vector<platform::DrawTrace> trace = ReadBackAndPresent(pixels);
+            return !trace.empty() && Copied(trace[0]);
+        };
+        ClearAll(0xFF000000);
+        std::vector<uint32_t> first, again;
+        WithoutKeeping([&] { EXPECT_FALSE(frame(first)); });
+        EXPECT_FALSE(frame(again));
+        EXPECT_FALSE(frame(again));
+        for (int i = 0; i < 2; ++i)
+        {
+            EXPECT_TRUE(frame(again));
+            EXPECT_EQ(first, again);
+        }
+    }
+    device->SetTexture(1, nullptr);
+    device->SetTexture(0, nullptr);
+    for (IDirect3DTexture8* t : leftOver)
+        t->Release();
+    picture->Release();
+}
+
 // A copy is read back from the window a band of rows at a time: a viewport whose height
 // is no whole number of bands, lying off the window's edges, is put back with the pixels
 // it has with keeping off, and the window around it keeps its own.

@@ -420,13 +420,7 @@ public:
         add(&m_states.projection, sizeof m_states.projection);
         add(&v, sizeof v);
         add(&window, sizeof window);
-        for (DWORD s = 0; s < 2; ++s)
-        {
-            add(m_states.stage[s], sizeof m_states.stage[s]);
-            const auto* t = dynamic_cast<const GLTexture*>(m_states.textures[s]);
-            const uint64_t picture = t ? t->version : 0u; // versions are unique over all textures
-            add(&picture, sizeof picture);
-        }
+        AddStagesRead(key);
         return indexCount == 6 && HoldsViewport(m_states, base, stride, indices, wide, window) ? StillDraw::Whole
                                                                                                : StillDraw::Pieces;
     }
@@ -619,22 +613,37 @@ public:
             d.stateKey.insert(d.stateKey.end(), static_cast<const BYTE*>(data), static_cast<const BYTE*>(data) + size);
         };
         add(m_states.render, sizeof m_states.render);
-        add(m_states.stage, sizeof m_states.stage);
         add(&m_states.world, sizeof m_states.world);
         add(&m_states.view, sizeof m_states.view);
         add(&m_states.projection, sizeof m_states.projection);
         add(&m_states.viewport, sizeof m_states.viewport);
         add(&m_states.streamStride, sizeof m_states.streamStride);
-        // A texture left bound to a stage that is off is not read.
-        bool read = true;
+        AddStagesRead(d.stateKey);
+        return d;
+    }
+
+    // Adds to `key` what the draw's texture stages give its pixels: each stage's states
+    // and its texture's upload, up to the first stage that is off. A picture or a state
+    // left on a stage that is off (by the draw before, which changes with what is on
+    // screen) is not read: a still picture must not look changed for it.
+    void AddStagesRead(std::vector<BYTE>& key) const
+    {
+        auto add = [&key](const void* data, size_t size) {
+            key.insert(key.end(), static_cast<const BYTE*>(data), static_cast<const BYTE*>(data) + size);
+        };
         for (DWORD s = 0; s < 2; ++s)
         {
-            read = read && m_states.stage[s][D3DTSS_COLOROP] != D3DTOP_DISABLE;
-            const auto* t = read ? dynamic_cast<const GLTexture*>(m_states.textures[s]) : nullptr;
+            const DWORD* st = m_states.stage[s];
+            if (st[D3DTSS_COLOROP] == D3DTOP_DISABLE)
+            {
+                add(&s, sizeof s);
+                return;
+            }
+            add(st, sizeof m_states.stage[s]);
+            const auto* t = dynamic_cast<const GLTexture*>(m_states.textures[s]);
             const uint64_t picture = t ? t->version : 0u; // versions are unique over all textures
             add(&picture, sizeof picture);
         }
-        return d;
     }
 
     // The opening's draws are made, those it begins with put back from the kept copy
