@@ -1122,3 +1122,90 @@ TEST_F(GLDeviceTest, LayersAfterAKeptOpeningAreComposedOverItWithTheSamePixels)
     picture->Release();
     rays->Release();
 }
+
+// Still shapes blended "over" layers that change every frame (a scene's frame and the
+// board's back over its drifting dust) are kept on their own and put back over the moving
+// layers in one pass, within 2 of drawing them in turn: where they overlap, where their
+// alpha test turns fragments away, where an edge runs through pixel centres, and over
+// added layers whose sums clamp. Shapes that change are drawn as asked, and kept again
+// once they hold.
+TEST_F(GLDeviceTest, StillShapesOverMovingLayersArePutBackWithThePixelsTheyDraw)
+{
+    IDirect3DTexture8* picture = ScatteredStillPicture(2654435761u, 8);
+    IDirect3DTexture8* shape = MakeTexture(4, 4, {0x00FF0000, 0x30FF8000, 0x41FFFF00, 0x80C0FF40,   //
+                                                  0xFF2040FF, 0xC000FF80, 0x3F8080FF, 0x90FFFFFF,   //
+                                                  0x10FFFFFF, 0xE0FF40C0, 0x60A0A0A0, 0xFF000000,   //
+                                                  0x45403020, 0x00000000, 0xB0204060, 0x7010F0F0});
+    // A quad over pixels [x0, x1) x [y0, y1), which need not be whole.
+    auto shapeQuad = [&](float x0, float y0, float x1, float y1, DWORD colour) {
+        const float half = kSize / 2.0f, l = x0 - 0.5f - half, r = x1 - 0.5f - half;
+        const float t = half - y0 + 0.5f, b = half - y1 + 0.5f;
+        const GLTestVertex v[4] = {{l, t, 0, colour, 0, 0, 0, 0}, {r, t, 0, colour, 1, 0, 1, 0},
+                                   {r, b, 0, colour, 1, 1, 1, 1}, {l, b, 0, colour, 0, 1, 0, 1}};
+        const WORD indices[6] = {0, 1, 2, 0, 2, 3};
+        Fill(v, sizeof v, indices, sizeof indices);
+        device->BeginScene();
+        EXPECT_EQ(D3D_OK, device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 2));
+        device->EndScene();
+    };
+    // The backdrop, a glow added over it that moves `step` pixels, then two shapes over
+    // both; what the trace says of the kept shapes ("" when they were drawn as asked).
+    auto frame = [&](int step, DWORD tint, std::vector<uint32_t>& pixels) {
+        BeginOpeningFrame(picture, 0x80FFFF00);
+        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+        shapeQuad(10.0f + step, 10, 90.0f + step, 100, 0xE0C0A0FF);
+        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        device->SetRenderState(D3DRS_ALPHATESTENABLE, 1);
+        device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+        device->SetRenderState(D3DRS_ALPHAREF, 0x40);
+        device->SetTexture(0, shape);
+        shapeQuad(20.5f, 30.25f, 100.0f, 90.5f, tint);
+        shapeQuad(50.0f, 60.5f, 110.5f, 120.0f, 0xFFFFFFFF);
+        device->SetTexture(0, nullptr);
+        device->SetRenderState(D3DRS_ALPHATESTENABLE, 0);
+        std::string kept;
+        for (const platform::DrawTrace& t : FinishOpeningFrame(pixels))
+        {
+            const size_t last = t.pictures.find("opening's last ");
+            if (last != std::string::npos)
+                kept += (kept.empty() ? "" : ", ") + t.pictures.substr(last + 15) + " " + t.applied;
+        }
+        return kept;
+    };
+    const DWORD tint = 0xFFFFFFFF, otherTint = 0xC080FF80;
+    ClearAll(0xFF000000);
+    std::vector<uint32_t> drawn[6], kept;
+    WithoutKeeping([&] {
+        for (int step = 0; step < 6; ++step)
+            EXPECT_EQ("", frame(step, step < 4 ? tint : otherTint, drawn[step]));
+    });
+    auto off = [&](const std::vector<uint32_t>& expected) {
+        int wrong = 0;
+        for (size_t i = 0; i < expected.size(); ++i)
+            wrong += !NearRgb(expected[i], kept[i], 2);
+        return wrong;
+    };
+    const struct
+    {
+        DWORD tint;
+        const char* shapes;
+    } frames[] = {
+        {tint, ""}, // first seen
+        {tint, "2 draws drawn into the kept tail, 2 draws kept tail put back"}, // the same twice: kept
+        {tint, "2 draws kept tail put back"},
+        {tint, "2 draws kept tail put back"},
+        // One shape changed: the one after it is kept on its own, then both again.
+        {otherTint, "1 draws drawn into the kept tail, 1 draws kept tail put back"},
+        {otherTint, "2 draws drawn into the kept tail, 2 draws kept tail put back"},
+    };
+    for (int step = 0; step < 6; ++step)
+    {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(frames[step].shapes, frame(step, frames[step].tint, kept));
+        EXPECT_EQ(0, off(drawn[step]));
+    }
+    EXPECT_NE(drawn[3], drawn[4]);
+    device->SetTexture(0, nullptr);
+    picture->Release();
+    shape->Release();
+}

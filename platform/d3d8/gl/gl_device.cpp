@@ -1,9 +1,9 @@
 // The OpenGL backend's device: the Direct3D 8 subset drawn with the fixed-function
 // compatibility pipeline in the game window's SDL GL context. The device holds the state
 // tables and routes each draw (Route): held for the frame's opening (gl_opening.h),
-// composed with its layers (gl_layers.h), put back from a kept copy (gl_backdrop.h) or
-// issued as asked; the state cache (gl_state_cache.h) applies the tables, the measuring
-// wrapper (gl_measure.h) counts and traces every route.
+// composed with its layers (gl_layers.h), put back from a kept copy (gl_backdrop.h,
+// gl_tail.h) or issued as asked; the state cache (gl_state_cache.h) applies the tables,
+// the measuring wrapper (gl_measure.h) counts and traces every route.
 #include <malloc.h>
 
 #include <algorithm>
@@ -28,6 +28,7 @@
 #include "platform/d3d8/gl/gl_renewal.h"
 #include "platform/d3d8/gl/gl_state_cache.h"
 #include "platform/d3d8/gl/gl_switches.h"
+#include "platform/d3d8/gl/gl_tail.h"
 #include "platform/d3d8/gl/gl_texture.h"
 #include "platform/win32/api.h"
 #include "platform/win32/sdl_window.h"
@@ -75,6 +76,7 @@ public:
         gl.glDeleteTextures(1, &m_link->whiteTexture);
         m_layers.Release();
         m_backdrop.Release();
+        m_tail.Release();
         m_link->glAlive = false;
         m_link->states = nullptr;
         SDL_GL_MakeCurrent(m_sdlWindow, nullptr);
@@ -95,6 +97,7 @@ public:
     void Renew()
     {
         m_backdrop.Release();
+        m_tail.Release();
         m_layers.Release();
         m_opening.Forget();
         LayerLog("Renewing the GL context: " + std::to_string(m_driverStates.Known()) + " state combinations\n");
@@ -131,6 +134,7 @@ public:
         m_measure.SetScreen(p->BackBufferWidth, p->BackBufferHeight);
         m_cache.ForgetDepth();
         m_backdrop.Forget();
+        m_tail.Forget();
         m_opening.Forget();
         m_cache.ForgetPlace();
         ApplySwapInterval();
@@ -191,7 +195,8 @@ public:
     // A kept copy gives the driver's memory back inside the heap, as a texture does.
     void ReleaseIdleCopies()
     {
-        const unsigned released = m_backdrop.ReleaseIdle(CopyIdlePresents());
+        const unsigned released =
+            m_backdrop.ReleaseIdle(CopyIdlePresents()) + m_tail.ReleaseIdle(CopyIdlePresents());
         m_link->stats.copiesReleased += released;
         m_link->picturesFreed = m_link->picturesFreed || released > 0;
     }
@@ -563,6 +568,7 @@ public:
         m_keeping = FrameKeepingOn();
         m_opening.Forget();
         m_backdrop.Release();
+        m_tail.Release();
     }
 
     // A draw over no depth joins the frame's opening, and a backdrop over the whole
@@ -648,7 +654,7 @@ public:
 
     // The opening's draws are made, those it begins with put back from the kept copy
     // when they are the ones kept, and its pixels kept when they began the frame before
-    // too.
+    // too; the still shapes it ends with go back from the tail's copy (EndWithTail).
     void EndOpening()
     {
         if (!m_opening.Open())
@@ -656,19 +662,97 @@ public:
         std::shared_ptr<const OpeningDraws> draws;
         SDL_Rect window{};
         const FrameOpening::Plan plan = m_opening.End(draws, window);
+        const size_t made = draws->size() - plan.tail;
         size_t next = 0;
-        if (plan.putBack > 0 && plan.putBack < draws->size() &&
+        if (plan.putBack > 0 && plan.putBack < made &&
             MakeHeldDrawOverKept((*draws)[plan.putBack], plan.putBack, window))
             next = plan.putBack + 1;
         else if (plan.putBack > 0 && PutBackOpening(*draws, plan.putBack, window))
             next = plan.putBack;
-        for (; next <= draws->size(); ++next)
+        for (; next <= made; ++next)
         {
             if (next == plan.keepAfter && next > 0)
                 m_opening.Kept(m_backdrop.KeepOpening(window), next);
-            if (next < draws->size())
+            if (next < made)
                 MakeHeldDraw((*draws)[next]);
         }
+        if (plan.tail > 0)
+            EndWithTail(*draws, plan, window);
+    }
+
+    // The still shapes that end the opening over the draws that change (a scene's frame
+    // over its moving dust): put back from the tail's kept copy in one pass, drawn into it
+    // first when they are new there; made as asked when that cannot be done.
+    void EndWithTail(const OpeningDraws& draws, const FrameOpening::Plan& plan, const SDL_Rect& window)
+    {
+        const size_t first = draws.size() - plan.tail;
+        bool kept = true;
+        if (plan.keepTail)
+        {
+            kept = KeepTail(draws, first, window);
+            m_opening.TailKept(kept);
+        }
+        if (kept && PutBackTail(draws, first, window))
+            return;
+        m_opening.TailKept(false);
+        for (size_t n = first; n < draws.size(); ++n)
+            MakeHeldDraw(draws[n]);
+    }
+
+    // Draws the opening's draws from `first` on into the tail's copy, with the window
+    // pixels they cover; false (nothing kept) when that cannot be done.
+    bool KeepTail(const OpeningDraws& draws, size_t first, const SDL_Rect& window)
+    {
+        std::vector<SDL_Rect> boxes;
+        for (size_t n = first; n < draws.size(); ++n)
+        {
+            const DrawArrays a = HeldArrays(draws[n]);
+            if (!AddTriangleBoxes(draws[n].states, a.type, a.base, static_cast<size_t>(a.stride), a.indices, a.wide,
+                                  a.indexCount, window, boxes))
+                return false;
+        }
+        double shaded = 0.0;
+        return m_measure.Measure(
+            [&] {
+                if (!m_tail.Begin(window))
+                    return false;
+                const StateTables now = m_states;
+                for (size_t n = first; n < draws.size(); ++n)
+                {
+                    m_states = draws[n].states;
+                    const DrawArrays a = HeldArrays(draws[n]);
+                    DrawFacts facts = Facts(a);
+                    PinLevels(a, facts);
+                    m_cache.ApplyStates(facts);
+                    m_tail.BeforeDraw();
+                    Issue(a);
+                    if (m_measure.Wanted())
+                        shaded += Covered(a, a.indexCount);
+                }
+                m_states = now;
+                m_tail.End(DisjointRects(boxes, window));
+                m_cache.ForgetPlace();
+                return true;
+            },
+            [&] { return shaded; },
+            [&](platform::DrawTrace& t) { DescribeTail(t, draws, first, "drawn into the kept tail"); });
+    }
+
+    bool PutBackTail(const OpeningDraws& draws, size_t first, const SDL_Rect& window)
+    {
+        const bool made = m_measure.Measure(
+            [&] { return m_tail.PutBack(window); }, [&] { return m_tail.Covered(); },
+            [&](platform::DrawTrace& t) { DescribeTail(t, draws, first, "kept tail put back"); });
+        m_cache.ForgetPlace();
+        return made;
+    }
+
+    static void DescribeTail(platform::DrawTrace& t, const OpeningDraws& draws, size_t first, const char* applied)
+    {
+        for (size_t n = first; n < draws.size(); ++n)
+            t.triangles += draws[n].primitiveCount;
+        t.pictures = "the opening's last " + std::to_string(draws.size() - first) + " draws";
+        t.applied = applied;
     }
 
     void MakeHeldDraw(const OpeningDraw& d)
@@ -938,6 +1022,7 @@ private:
     DrawMeasure m_measure;
     LayerComposer m_layers;
     BackdropKeeper m_backdrop;
+    TailKeeper m_tail; // the still shapes that end a frame's opening
     DriverStateUse m_driverStates;
     FrameOpening m_opening;
     D3DGAMMARAMP m_gamma;
