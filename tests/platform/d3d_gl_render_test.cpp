@@ -1174,9 +1174,9 @@ TEST_F(GLDeviceTest, StillShapesOverMovingLayersArePutBackWithThePixelsTheyDraw)
     };
     const DWORD tint = 0xFFFFFFFF, otherTint = 0xC080FF80;
     ClearAll(0xFF000000);
-    std::vector<uint32_t> drawn[6], kept;
+    std::vector<uint32_t> drawn[8], kept;
     WithoutKeeping([&] {
-        for (int step = 0; step < 6; ++step)
+        for (int step = 0; step < 8; ++step)
             EXPECT_EQ("", frame(step, step < 4 ? tint : otherTint, drawn[step]));
     });
     auto off = [&](const std::vector<uint32_t>& expected) {
@@ -1205,6 +1205,22 @@ TEST_F(GLDeviceTest, StillShapesOverMovingLayersArePutBackWithThePixelsTheyDraw)
         EXPECT_EQ(0, off(drawn[step]));
     }
     EXPECT_NE(drawn[3], drawn[4]);
+
+    // The kept copy goes when not put back for the wait: the shapes are drawn as asked
+    // when they come back, then kept again.
+    platform::SetIdlePresents(3);
+    for (int i = 0; i < 4; ++i)
+    {
+        ClearAll(0xFF000000);
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+    }
+    const char* const afterTheWait[] = {"", "2 draws drawn into the kept tail, 2 draws kept tail put back"};
+    for (int step = 6; step < 8; ++step)
+    {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(afterTheWait[step - 6], frame(step, otherTint, kept));
+        EXPECT_EQ(0, off(drawn[step]));
+    }
     device->SetTexture(0, nullptr);
     picture->Release();
     shape->Release();
