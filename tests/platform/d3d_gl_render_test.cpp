@@ -1127,8 +1127,10 @@ TEST_F(GLDeviceTest, LayersAfterAKeptOpeningAreComposedOverItWithTheSamePixels)
 // board's back over its drifting dust) are kept on their own and put back over the moving
 // layers in one pass, within 2 of drawing them in turn: where they overlap, where their
 // alpha test turns fragments away, where an edge runs through pixel centres, and over
-// added layers whose sums clamp. Shapes that change are drawn as asked, and kept again
-// once they hold.
+// added layers whose sums clamp. So are they when a moving draw that tests and writes
+// depth comes between (a location's lit ornaments end the frame's opening). Shapes that
+// change are drawn as asked, and kept again once they hold; so are shapes whose kept copy
+// went while their screen was away.
 TEST_F(GLDeviceTest, StillShapesOverMovingLayersArePutBackWithThePixelsTheyDraw)
 {
     IDirect3DTexture8* picture = ScatteredStillPicture(2654435761u, 8);
@@ -1148,78 +1150,92 @@ TEST_F(GLDeviceTest, StillShapesOverMovingLayersArePutBackWithThePixelsTheyDraw)
         EXPECT_EQ(D3D_OK, device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 2));
         device->EndScene();
     };
-    // The backdrop, a glow added over it that moves `step` pixels, then two shapes over
-    // both; what the trace says of the kept shapes ("" when they were drawn as asked).
-    auto frame = [&](int step, DWORD tint, std::vector<uint32_t>& pixels) {
-        BeginOpeningFrame(picture, 0x80FFFF00);
-        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
-        shapeQuad(10.0f + step, 10, 90.0f + step, 100, 0xE0C0A0FF);
-        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-        device->SetRenderState(D3DRS_ALPHATESTENABLE, 1);
-        device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
-        device->SetRenderState(D3DRS_ALPHAREF, 0x40);
-        device->SetTexture(0, shape);
-        shapeQuad(20.5f, 30.25f, 100.0f, 90.5f, tint);
-        shapeQuad(50.0f, 60.5f, 110.5f, 120.0f, 0xFFFFFFFF);
-        device->SetTexture(0, nullptr);
-        device->SetRenderState(D3DRS_ALPHATESTENABLE, 0);
-        std::string kept;
-        for (const platform::DrawTrace& t : FinishOpeningFrame(pixels))
-        {
-            const size_t last = t.pictures.find("opening's last ");
-            if (last != std::string::npos)
-                kept += (kept.empty() ? "" : ", ") + t.pictures.substr(last + 15) + " " + t.applied;
-        }
-        return kept;
-    };
-    const DWORD tint = 0xFFFFFFFF, otherTint = 0xC080FF80;
-    ClearAll(0xFF000000);
-    std::vector<uint32_t> drawn[8], kept;
-    WithoutKeeping([&] {
-        for (int step = 0; step < 8; ++step)
-            EXPECT_EQ("", frame(step, step < 4 ? tint : otherTint, drawn[step]));
-    });
-    auto off = [&](const std::vector<uint32_t>& expected) {
-        int wrong = 0;
-        for (size_t i = 0; i < expected.size(); ++i)
-            wrong += !NearRgb(expected[i], kept[i], 2);
-        return wrong;
-    };
     const struct
     {
-        DWORD tint;
-        const char* shapes;
-    } frames[] = {
-        {tint, ""}, // first seen
-        {tint, "2 draws drawn into the kept tail, 2 draws kept tail put back"}, // the same twice: kept
-        {tint, "2 draws kept tail put back"},
-        {tint, "2 draws kept tail put back"},
-        // One shape changed: the one after it is kept on its own, then both again.
-        {otherTint, "1 draws drawn into the kept tail, 1 draws kept tail put back"},
-        {otherTint, "2 draws drawn into the kept tail, 2 draws kept tail put back"},
-    };
-    for (int step = 0; step < 6; ++step)
+        bool depthBetween; // a moving quad that tests and writes depth before the shapes
+        std::string kept;  // how the trace names the kept shapes
+    } cases[] = {{false, "the opening's last "}, {true, "a run of still shapes "}};
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE(step);
-        EXPECT_EQ(frames[step].shapes, frame(step, frames[step].tint, kept));
-        EXPECT_EQ(0, off(drawn[step]));
-    }
-    EXPECT_NE(drawn[3], drawn[4]);
-
-    // The kept copy goes when not put back for the wait: the shapes are drawn as asked
-    // when they come back, then kept again.
-    platform::SetIdlePresents(3);
-    for (int i = 0; i < 4; ++i)
-    {
+        SCOPED_TRACE(c.kept);
+        // The backdrop, a glow added over it that moves `step` pixels, then two shapes
+        // over both; what the trace says of the kept shapes ("" when drawn as asked).
+        auto frame = [&](int step, DWORD tint, std::vector<uint32_t>& pixels) {
+            BeginOpeningFrame(picture, 0x80FFFF00);
+            device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+            shapeQuad(10.0f + step, 10, 90.0f + step, 100, 0xE0C0A0FF);
+            if (c.depthBetween)
+            {
+                device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+                device->SetRenderState(D3DRS_ZENABLE, 1);
+                EXPECT_EQ(D3D_OK, Quad(100 + step, 4, 112 + step, 40, 0.5f, 0xFF4080C0));
+                device->SetRenderState(D3DRS_ZENABLE, 0);
+                device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+            }
+            device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+            device->SetRenderState(D3DRS_ALPHATESTENABLE, 1);
+            device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+            device->SetRenderState(D3DRS_ALPHAREF, 0x40);
+            device->SetTexture(0, shape);
+            shapeQuad(20.5f, 30.25f, 100.0f, 90.5f, tint);
+            shapeQuad(50.0f, 60.5f, 110.5f, 120.0f, 0xFFFFFFFF);
+            device->SetTexture(0, nullptr);
+            device->SetRenderState(D3DRS_ALPHATESTENABLE, 0);
+            std::string kept;
+            for (const platform::DrawTrace& t : FinishOpeningFrame(pixels))
+                if (t.applied.find("kept tail") != std::string::npos)
+                    kept += (kept.empty() ? "" : ", ") + t.pictures + ": " + t.applied;
+            return kept;
+        };
+        const DWORD tint = 0xFFFFFFFF, otherTint = 0xC080FF80;
         ClearAll(0xFF000000);
-        device->Present(nullptr, nullptr, nullptr, nullptr);
-    }
-    const char* const afterTheWait[] = {"", "2 draws drawn into the kept tail, 2 draws kept tail put back"};
-    for (int step = 6; step < 8; ++step)
-    {
-        SCOPED_TRACE(step);
-        EXPECT_EQ(afterTheWait[step - 6], frame(step, otherTint, kept));
-        EXPECT_EQ(0, off(drawn[step]));
+        std::vector<uint32_t> drawn[8], kept;
+        WithoutKeeping([&] {
+            for (int step = 0; step < 8; ++step)
+                EXPECT_EQ("", frame(step, step < 4 ? tint : otherTint, drawn[step]));
+        });
+        auto off = [&](const std::vector<uint32_t>& expected) {
+            int wrong = 0;
+            for (size_t i = 0; i < expected.size(); ++i)
+                wrong += !NearRgb(expected[i], kept[i], 2);
+            return wrong;
+        };
+        const std::string put = c.kept + "2 draws: kept tail put back";
+        const std::string both = c.kept + "2 draws: drawn into the kept tail, " + put;
+        // In the opening, one shape changed leaves the one after it the same: kept on
+        // its own. A run of shapes changed is drawn as asked.
+        const std::string oneChanged =
+            c.depthBetween ? ""
+                           : c.kept + "1 draws: drawn into the kept tail, " + c.kept + "1 draws: kept tail put back";
+        const struct
+        {
+            DWORD tint;
+            std::string shapes;
+        } frames[] = {{tint, ""}, {tint, both}, {tint, put}, {tint, put}, {otherTint, oneChanged}, {otherTint, both}};
+        for (int step = 0; step < 6; ++step)
+        {
+            SCOPED_TRACE(step);
+            EXPECT_EQ(frames[step].shapes, frame(step, frames[step].tint, kept));
+            EXPECT_EQ(0, off(drawn[step]));
+        }
+        EXPECT_NE(drawn[3], drawn[4]);
+
+        // The kept copy goes when not put back for the wait: the shapes are drawn as asked
+        // when they come back, then kept again.
+        platform::SetIdlePresents(3);
+        for (int i = 0; i < 4; ++i)
+        {
+            ClearAll(0xFF000000);
+            device->Present(nullptr, nullptr, nullptr, nullptr);
+        }
+        const std::string afterTheWait[] = {"", both};
+        for (int step = 6; step < 8; ++step)
+        {
+            SCOPED_TRACE(step);
+            EXPECT_EQ(afterTheWait[step - 6], frame(step, otherTint, kept));
+            EXPECT_EQ(0, off(drawn[step]));
+        }
+        platform::SetIdlePresents(0);
     }
     device->SetTexture(0, nullptr);
     picture->Release();

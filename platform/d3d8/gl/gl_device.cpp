@@ -77,6 +77,7 @@ public:
         m_layers.Release();
         m_backdrop.Release();
         m_tail.Release();
+        m_runTail.Release();
         m_link->glAlive = false;
         m_link->states = nullptr;
         SDL_GL_MakeCurrent(m_sdlWindow, nullptr);
@@ -98,8 +99,10 @@ public:
     {
         m_backdrop.Release();
         m_tail.Release();
+        m_runTail.Release();
         m_layers.Release();
         m_opening.Forget();
+        m_run.Forget();
         LayerLog("Renewing the GL context: " + std::to_string(m_driverStates.Known()) + " state combinations\n");
         if (RenewContext(m_sdlWindow, m_context))
         {
@@ -135,7 +138,9 @@ public:
         m_cache.ForgetDepth();
         m_backdrop.Forget();
         m_tail.Forget();
+        m_runTail.Forget();
         m_opening.Forget();
+        m_run.Forget();
         m_cache.ForgetPlace();
         ApplySwapInterval();
         return D3D_OK;
@@ -152,6 +157,9 @@ public:
             return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(to - from).count());
         };
         BeforePixels();
+        if (m_frameDraws > 0) // a present of nothing drawn is no frame for the runs
+            m_run.AtPresent();
+        m_frameDraws = 0;
         const auto begun = Clock::now();
         gl.glFinish();
         const auto finished = Clock::now();
@@ -195,8 +203,8 @@ public:
     // A kept copy gives the driver's memory back inside the heap, as a texture does.
     void ReleaseIdleCopies()
     {
-        const unsigned released =
-            m_backdrop.ReleaseIdle(CopyIdlePresents()) + m_tail.ReleaseIdle(CopyIdlePresents());
+        const uint64_t idle = CopyIdlePresents();
+        const unsigned released = m_backdrop.ReleaseIdle(idle) + m_tail.ReleaseIdle(idle) + m_runTail.ReleaseIdle(idle);
         m_link->stats.copiesReleased += released;
         m_link->picturesFreed = m_link->picturesFreed || released > 0;
     }
@@ -460,6 +468,7 @@ public:
         ++m_link->stats.drawCalls;
         FollowKeepingSwitch();
         Route(arrays, facts);
+        ++m_frameDraws;
         return D3D_OK;
     }
 
@@ -483,13 +492,20 @@ public:
     // picture drawn the same way in the frame before). With keeping off, always issued.
     void Route(const DrawArrays& a, DrawFacts facts)
     {
+        if (m_run.Open() && !JoinsRun(a))
+        {
+            EndRun();
+            m_cache.DecideStates(facts); // the held draws were decided in turn
+        }
         if (HoldForOpening(a))
             return;
         if (m_opening.Open())
         {
             BeforePixels();
-            m_cache.DecideStates(facts); // the held draws were decided in turn
+            m_cache.DecideStates(facts);
         }
+        if (HoldForRun(a))
+            return;
         DrawNow(a, facts);
     }
 
@@ -556,7 +572,11 @@ public:
     // The one guard of the frame's opening: every call that reads or changes pixels (a
     // draw that is not held, a clear, a present, a read-back, a texture changing or
     // going, a full-screen frame's bars) comes here first, and the held draws are made.
-    void BeforePixels() { EndOpening(); }
+    void BeforePixels()
+    {
+        EndOpening();
+        EndRun();
+    }
 
     // Keeping switched off lets go of the opening and of every kept copy; switched on, it
     // starts afresh.
@@ -567,8 +587,10 @@ public:
         BeforePixels();
         m_keeping = FrameKeepingOn();
         m_opening.Forget();
+        m_run.Forget();
         m_backdrop.Release();
         m_tail.Release();
+        m_runTail.Release();
     }
 
     // A draw over no depth joins the frame's opening, and a backdrop over the whole
@@ -589,6 +611,51 @@ public:
             return false;
         m_opening.Add(Held(a));
         return true;
+    }
+
+    // Whether the draw may join the open run of still shapes (or begin one): blended
+    // "over" with no depth, over the run's viewport.
+    bool JoinsRun(const DrawArrays& a) const
+    {
+        return m_keeping && !m_cache.applied.depthTest && !m_cache.applied.depthWrite &&
+               FrameOpening::Overlays(m_states, a.primitiveCount) &&
+               (!m_run.Open() || m_run.Joins(m_states.viewport)) && TailKeeper::Possible();
+    }
+
+    // A still shape outside the opening joins the open run of them, or begins one; true
+    // when the draw is held.
+    bool HoldForRun(const DrawArrays& a)
+    {
+        if (!JoinsRun(a))
+            return false;
+        const D3DVIEWPORT8& v = m_states.viewport;
+        m_run.Add(Held(a), m_frameDraws,
+                  ToWindow(static_cast<int>(v.X), static_cast<int>(v.Y), static_cast<int>(v.Width),
+                           static_cast<int>(v.Height)));
+        return true;
+    }
+
+    // The run's draws put back from the run's kept copy when they are the ones kept, kept
+    // first when the frame before had them at the same place; else made as asked.
+    void EndRun()
+    {
+        if (!m_run.Open())
+            return;
+        std::shared_ptr<const OpeningDraws> draws;
+        SDL_Rect window{};
+        const ShapeRun::Plan plan = m_run.End(draws, window);
+        bool kept = plan.putBack;
+        if (plan.keep)
+        {
+            kept = KeepTail(m_runTail, *draws, 0, window, "a run of still shapes");
+            m_run.Kept(kept);
+        }
+        if (kept && PutBackTail(m_runTail, *draws, 0, window, "a run of still shapes"))
+            return;
+        if (kept)
+            m_run.Kept(false);
+        for (const OpeningDraw& d : *draws)
+            MakeHeldDraw(d);
     }
 
     // A held draw: the states now, the vertices its indices name, and its indices from
@@ -689,19 +756,22 @@ public:
         bool kept = true;
         if (plan.keepTail)
         {
-            kept = KeepTail(draws, first, window);
+            kept = KeepTail(m_tail, draws, first, window, kOpeningTail);
             m_opening.TailKept(kept);
         }
-        if (kept && PutBackTail(draws, first, window))
+        if (kept && PutBackTail(m_tail, draws, first, window, kOpeningTail))
             return;
         m_opening.TailKept(false);
         for (size_t n = first; n < draws.size(); ++n)
             MakeHeldDraw(draws[n]);
     }
 
-    // Draws the opening's draws from `first` on into the tail's copy, with the window
-    // pixels they cover; false (nothing kept) when that cannot be done.
-    bool KeepTail(const OpeningDraws& draws, size_t first, const SDL_Rect& window)
+    static constexpr const char* kOpeningTail = "the opening's last";
+
+    // Draws `draws` from `first` on into the keeper's copy, with the window pixels they
+    // cover; false (nothing kept) when that cannot be done. `what` names them in a trace.
+    bool KeepTail(TailKeeper& keeper, const OpeningDraws& draws, size_t first, const SDL_Rect& window,
+                  const char* what)
     {
         std::vector<SDL_Rect> boxes;
         for (size_t n = first; n < draws.size(); ++n)
@@ -714,7 +784,7 @@ public:
         double shaded = 0.0;
         return m_measure.Measure(
             [&] {
-                if (!m_tail.Begin(window))
+                if (!keeper.Begin(window, DisjointRects(boxes, window)))
                     return false;
                 const StateTables now = m_states;
                 for (size_t n = first; n < draws.size(); ++n)
@@ -724,34 +794,36 @@ public:
                     DrawFacts facts = Facts(a);
                     PinLevels(a, facts);
                     m_cache.ApplyStates(facts);
-                    m_tail.BeforeDraw();
+                    keeper.BeforeDraw();
                     Issue(a);
                     if (m_measure.Wanted())
                         shaded += Covered(a, a.indexCount);
                 }
                 m_states = now;
-                m_tail.End(DisjointRects(boxes, window));
+                keeper.End();
                 m_cache.ForgetPlace();
                 return true;
             },
             [&] { return shaded; },
-            [&](platform::DrawTrace& t) { DescribeTail(t, draws, first, "drawn into the kept tail"); });
+            [&](platform::DrawTrace& t) { DescribeTail(t, draws, first, what, "drawn into the kept tail"); });
     }
 
-    bool PutBackTail(const OpeningDraws& draws, size_t first, const SDL_Rect& window)
+    bool PutBackTail(TailKeeper& keeper, const OpeningDraws& draws, size_t first, const SDL_Rect& window,
+                     const char* what)
     {
         const bool made = m_measure.Measure(
-            [&] { return m_tail.PutBack(window); }, [&] { return m_tail.Covered(); },
-            [&](platform::DrawTrace& t) { DescribeTail(t, draws, first, "kept tail put back"); });
+            [&] { return keeper.PutBack(window); }, [&] { return keeper.Covered(); },
+            [&](platform::DrawTrace& t) { DescribeTail(t, draws, first, what, "kept tail put back"); });
         m_cache.ForgetPlace();
         return made;
     }
 
-    static void DescribeTail(platform::DrawTrace& t, const OpeningDraws& draws, size_t first, const char* applied)
+    static void DescribeTail(platform::DrawTrace& t, const OpeningDraws& draws, size_t first, const char* what,
+                             const char* applied)
     {
         for (size_t n = first; n < draws.size(); ++n)
             t.triangles += draws[n].primitiveCount;
-        t.pictures = "the opening's last " + std::to_string(draws.size() - first) + " draws";
+        t.pictures = std::string(what) + " " + std::to_string(draws.size() - first) + " draws";
         t.applied = applied;
     }
 
@@ -1023,6 +1095,9 @@ private:
     LayerComposer m_layers;
     BackdropKeeper m_backdrop;
     TailKeeper m_tail; // the still shapes that end a frame's opening
+    ShapeRun m_run;
+    TailKeeper m_runTail; // the kept run of still shapes
+    size_t m_frameDraws = 0; // the draws asked for since the last present
     DriverStateUse m_driverStates;
     FrameOpening m_opening;
     D3DGAMMARAMP m_gamma;

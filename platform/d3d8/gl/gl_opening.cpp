@@ -46,13 +46,13 @@ size_t FrameOpening::CommonTail(const OpeningDraws& a, const OpeningDraws& b, si
     return n;
 }
 
-bool FrameOpening::Overlays(const OpeningDraw& draw)
+bool FrameOpening::Overlays(const StateTables& states, UINT primitiveCount)
 {
     constexpr UINT kMostTriangles = 64;
-    const DWORD* rs = draw.states.render;
+    const DWORD* rs = states.render;
     return rs[D3DRS_ALPHABLENDENABLE] && rs[D3DRS_SRCBLEND] == D3DBLEND_SRCALPHA &&
            rs[D3DRS_DESTBLEND] == D3DBLEND_INVSRCALPHA && (rs[D3DRS_COLORWRITEENABLE] & 0xf) == 0xf &&
-           draw.primitiveCount <= kMostTriangles;
+           primitiveCount <= kMostTriangles;
 }
 
 void FrameOpening::PlanTail(const OpeningDraws& now, const SDL_Rect& window, Plan& plan) const
@@ -130,6 +130,68 @@ void FrameOpening::Forget()
     m_keptLength = 0;
     m_keptHeld = false;
     m_tail.reset();
+}
+
+bool ShapeRun::Seen::Same(size_t a, const SDL_Rect& w, const OpeningDraws& d) const
+{
+    if (!draws || at != a || !SameRect(window, w) || draws->size() != d.size())
+        return false;
+    for (size_t n = 0; n < d.size(); ++n)
+        if (!d[n].SameAs((*draws)[n]))
+            return false;
+    return true;
+}
+
+bool ShapeRun::Joins(const D3DVIEWPORT8& viewport) const
+{
+    return std::memcmp(&viewport, &m_viewport, sizeof viewport) == 0;
+}
+
+void ShapeRun::Add(OpeningDraw draw, size_t at, const SDL_Rect& window)
+{
+    if (m_draws.empty())
+    {
+        m_at = at;
+        m_window = window;
+        m_viewport = draw.states.viewport;
+    }
+    m_draws.push_back(std::move(draw));
+}
+
+ShapeRun::Plan ShapeRun::End(std::shared_ptr<const OpeningDraws>& draws, SDL_Rect& window)
+{
+    auto now = std::make_shared<const OpeningDraws>(std::move(m_draws));
+    m_draws.clear();
+    window = m_window;
+    Plan plan;
+    plan.putBack = m_kept.Same(m_at, m_window, *now);
+    for (const Seen& seen : m_before)
+        plan.keep = plan.keep || (!plan.putBack && seen.Same(m_at, m_window, *now));
+    m_ended = Seen{m_at, m_window, now};
+    if (m_now.size() < kRunsRemembered)
+        m_now.push_back(m_ended);
+    draws = std::move(now);
+    return plan;
+}
+
+void ShapeRun::Kept(bool kept)
+{
+    m_kept = kept ? m_ended : Seen{};
+}
+
+void ShapeRun::AtPresent()
+{
+    m_before.swap(m_now);
+    m_now.clear();
+    m_ended = Seen{};
+}
+
+void ShapeRun::Forget()
+{
+    m_draws.clear();
+    m_now.clear();
+    m_before.clear();
+    m_kept = m_ended = Seen{};
 }
 
 } // namespace d3d8impl

@@ -92,7 +92,8 @@ public:
 
     // Whether a draw may be part of a kept tail: blended "over" (source alpha, inverse
     // source alpha) with every colour channel written, the few triangles of a shape.
-    static bool Overlays(const OpeningDraw& draw);
+    static bool Overlays(const OpeningDraw& draw) { return Overlays(draw.states, draw.primitiveCount); }
+    static bool Overlays(const StateTables& states, UINT primitiveCount);
 
     // The kept pixels went (a reset, or the copy was freed): nothing is put back.
     void Forget();
@@ -119,6 +120,60 @@ private:
     std::shared_ptr<const OpeningDraws> m_tail;
     size_t m_tailLength = 0, m_planned = 0; // the tail kept, the one the last plan named
     SDL_Rect m_tailWindow{};
+};
+
+// Still shapes blended "over" one after another outside a frame's opening (after draws
+// that test depth in the middle of a scene: a location's lit ornaments before its frame
+// and the board's back). A run is held while such draws follow one another, and kept
+// (gl_tail.h) when the frame before had the same run starting at the same draw of the
+// frame. Keeps: the open run's draws, the runs of this frame and the frame before (a
+// few), the kept run's draws. Lets go: of the frame before's runs at a present, of the
+// kept run when another is kept or putting it back fails, of all at a reset and when
+// keeping is switched off.
+class ShapeRun
+{
+public:
+    bool Open() const { return !m_draws.empty(); }
+
+    // Whether a draw with this viewport may join the open run.
+    bool Joins(const D3DVIEWPORT8& viewport) const;
+
+    // The first draw begins a run at the frame's draw `at`, over `window` (window pixels).
+    void Add(OpeningDraw draw, size_t at, const SDL_Rect& window);
+
+    // What becomes of a run at its end: put back from the kept copy, or kept first.
+    struct Plan
+    {
+        bool putBack = false;
+        bool keep = false;
+    };
+    Plan End(std::shared_ptr<const OpeningDraws>& draws, SDL_Rect& window);
+
+    // After a plan: true when the run just ended was kept, false when keeping it or
+    // putting it back failed.
+    void Kept(bool kept);
+
+    // At a present: this frame's runs become the frame before's.
+    void AtPresent();
+
+    void Forget();
+
+private:
+    struct Seen
+    {
+        size_t at = 0;
+        SDL_Rect window{};
+        std::shared_ptr<const OpeningDraws> draws;
+        bool Same(size_t a, const SDL_Rect& w, const OpeningDraws& d) const;
+    };
+    static constexpr size_t kRunsRemembered = 4;
+
+    OpeningDraws m_draws;
+    size_t m_at = 0;
+    SDL_Rect m_window{};
+    D3DVIEWPORT8 m_viewport{};
+    std::vector<Seen> m_now, m_before;
+    Seen m_kept, m_ended;
 };
 
 } // namespace d3d8impl

@@ -130,12 +130,15 @@ bool TailKeeper::Possible()
     return gl.framebuffers && gl.shaders && gl.glBlendFuncSeparate;
 }
 
-bool TailKeeper::Begin(const SDL_Rect& window)
+bool TailKeeper::Begin(const SDL_Rect& window, std::vector<SDL_Rect> rects)
 {
-    if (!Possible() || window.w <= 0 || window.h <= 0)
-        return false;
     m_rects.clear();
-    if (!m_framebuffer || window.w != m_window.w || window.h != m_window.h)
+    if (!Possible() || rects.empty())
+        return false;
+    SDL_Rect bounds = rects.front();
+    for (const SDL_Rect& r : rects)
+        SDL_UnionRect(&bounds, &r, &bounds);
+    if (!m_framebuffer || bounds.w != m_bounds.w || bounds.h != m_bounds.h)
     {
         Free();
         gl.glGenTextures(1, &m_texture);
@@ -143,7 +146,7 @@ bool TailKeeper::Begin(const SDL_Rect& window)
         gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
         gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, window.w, window.h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, bounds.w, bounds.h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
         gl.glBindTexture(GL_TEXTURE_2D, 0);
         gl.glGenFramebuffers(1, &m_framebuffer);
         gl.glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
@@ -157,6 +160,8 @@ bool TailKeeper::Begin(const SDL_Rect& window)
         }
     }
     m_window = window;
+    m_bounds = bounds;
+    m_pending = std::move(rects);
     m_usedAt = m_presents;
     gl.glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
     gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -167,26 +172,30 @@ bool TailKeeper::Begin(const SDL_Rect& window)
 
 void TailKeeper::BeforeDraw() const
 {
-    gl.glViewport(0, 0, m_window.w, m_window.h);
+    gl.glViewport(m_window.x - m_bounds.x, m_window.y - m_bounds.y, m_window.w, m_window.h);
     gl.glEnable(GL_BLEND);
     // Colour: "over" as asked. Alpha: what the shapes so far hide, 1 - (1 - a)(1 - kept).
     gl.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 }
 
-void TailKeeper::End(std::vector<SDL_Rect> rects)
+void TailKeeper::End()
 {
     gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    m_rects = std::move(rects);
+    m_rects = std::move(m_pending);
+    m_pending.clear();
     m_corners.clear();
-    // Each corner: x, y in the viewport's -1..1, then u, v in the copy's 0..1.
+    // Each corner: x, y in the window's viewport -1..1, then u, v in the copy's 0..1.
     auto at = [](int pixel, int from, int size) { return static_cast<GLfloat>(pixel - from) / size; };
     for (const SDL_Rect& r : m_rects)
     {
-        const GLfloat u0 = at(r.x, m_window.x, m_window.w), u1 = at(r.x + r.w, m_window.x, m_window.w);
-        const GLfloat v0 = at(r.y, m_window.y, m_window.h), v1 = at(r.y + r.h, m_window.y, m_window.h);
-        const GLfloat corners[6][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v0}, {u1, v1}, {u0, v1}};
-        for (const auto& c : corners)
-            m_corners.insert(m_corners.end(), {2.0f * c[0] - 1.0f, 2.0f * c[1] - 1.0f, c[0], c[1]});
+        const int xs[2] = {r.x, r.x + r.w}, ys[2] = {r.y, r.y + r.h};
+        for (const auto& c : {std::pair<int, int>{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}})
+        {
+            const int x = xs[c.first], y = ys[c.second];
+            m_corners.insert(m_corners.end(), {2.0f * at(x, m_window.x, m_window.w) - 1.0f,
+                                               2.0f * at(y, m_window.y, m_window.h) - 1.0f,
+                                               at(x, m_bounds.x, m_bounds.w), at(y, m_bounds.y, m_bounds.h)});
+        }
     }
 }
 
@@ -258,6 +267,7 @@ unsigned TailKeeper::ReleaseIdle(uint64_t idlePresents)
 void TailKeeper::Free()
 {
     m_rects.clear();
+    m_bounds = SDL_Rect{};
     if (m_framebuffer)
         gl.glDeleteFramebuffers(1, &m_framebuffer);
     if (m_texture)

@@ -1,4 +1,4 @@
-// Keeps: one copy (a texture and a framebuffer, the viewport's size) of the still shapes
+// Keeps: one copy (a texture and a framebuffer, the size of what they cover) of the still shapes
 // that end a frame's opening, the window pixels they cover, and the pass that puts them
 // back. Lets go: of the copy when it is neither kept nor put back for a while
 // (ReleaseIdle, at a present), when another tail is kept over another window, at a reset
@@ -30,17 +30,18 @@ public:
     // Whether the driver can keep a tail (framebuffers, shaders, separate blends).
     static bool Possible();
 
-    // Begins a tail over `window` (the viewport in window pixels): the copy cleared and
-    // made the target. False (the window still the target) when no copy can be made.
-    bool Begin(const SDL_Rect& window);
+    // Begins a tail over `window` (the viewport in window pixels) covering `rects` (window
+    // pixels inside it, apart from one another): the copy, as large as their bounds,
+    // cleared and made the target. False (the window still the target) when there is
+    // nothing to cover or no copy can be made.
+    bool Begin(const SDL_Rect& window, std::vector<SDL_Rect> rects);
 
     // Each of the tail's draws, once its own states are applied: its blend, as it builds
     // the copy, and its viewport inside the copy.
     void BeforeDraw() const;
 
-    // The tail's draws are in: the window is the target again. `rects` are the window
-    // pixels the tail covers, apart from one another.
-    void End(std::vector<SDL_Rect> rects);
+    // The tail's draws are in: the window is the target again.
+    void End();
 
     // The window pixels the kept tail covers.
     double Covered() const;
@@ -63,8 +64,10 @@ private:
     void Free();
 
     GLuint m_texture = 0, m_framebuffer = 0;
-    SDL_Rect m_window{};          // where the copy lies in the window
+    SDL_Rect m_window{};           // the viewport the tail was drawn in
+    SDL_Rect m_bounds{};           // where the copy lies in the window
     std::vector<SDL_Rect> m_rects; // the window pixels put back (none: nothing kept)
+    std::vector<SDL_Rect> m_pending; // those of the tail being drawn
     std::vector<GLfloat> m_corners; // the rectangles' triangles for the pass
     uint64_t m_presents = 0, m_usedAt = 0;
     GLuint m_program = 0;
