@@ -1,8 +1,9 @@
-// Keeps: one copy (a texture and a framebuffer, the size of what they cover) of the still shapes
-// that end a frame's opening, the window pixels they cover, and the pass that puts them
-// back. Lets go: of the copy when it is neither kept nor put back for a while
-// (ReleaseIdle, at a present), when another tail is kept over another window, at a reset
-// and when keeping is switched off; of the pass when the device goes.
+// Keeps: one copy (a texture and a framebuffer, the size of what they cover) of still
+// shapes (the ones that end a frame's opening, or a run of them after it: the device has
+// a keeper for each), the window pixels they cover, and the pass that puts them back.
+// Lets go: of the copy when it is neither kept nor put back for a while (ReleaseIdle, at
+// a present), when other shapes are kept, at a reset and when keeping is switched off;
+// of the pass when the device goes.
 //
 // Inside the GL backend: the still shapes a scene draws over its moving layers every
 // frame (a frame and the board's back over drifting dust), blended "over" one another,
