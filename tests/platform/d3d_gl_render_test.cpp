@@ -775,6 +775,52 @@ TEST_F(GLDeviceTest, ABackdropDrawnAgainUnchangedIsCopiedWithTheSamePixels)
     picture->Release();
 }
 
+// What a draw left on a stage that is off (a picture bound, an addressing mode: the
+// draws before a scene's backdrop change with what is on screen) is not read: the
+// backdrop is still put back from its kept copy, with the pixels it has with keeping off.
+TEST_F(GLDeviceTest, WhatIsLeftOnAStageThatIsOffDoesNotStopABackdropBeingPutBack)
+{
+    IDirect3DTexture8* picture = ScatteredStillPicture(2654435761u, 8);
+    IDirect3DTexture8* leftOver[2] = {MakeTexture(1, 1, {0xFF102030}), MakeTexture(1, 1, {0xFF405060})};
+    const struct
+    {
+        const char* name;
+        bool otherPicture, otherAddressing;
+    } cases[] = {{"a picture", true, false}, {"an addressing mode", false, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        int n = 0;
+        auto frame = [&](std::vector<uint32_t>& pixels) {
+            ++n;
+            platform::TraceNextFrame(device);
+            device->Present(nullptr, nullptr, nullptr, nullptr);
+            device->SetTexture(1, leftOver[c.otherPicture ? n % 2 : 0]);
+            device->SetTextureStageState(1, D3DTSS_ADDRESSU,
+                                         c.otherAddressing && n % 2 ? D3DTADDRESS_CLAMP : D3DTADDRESS_WRAP);
+            EXPECT_EQ(D3D_OK, Quad(0, 0, kSize, kSize, 0, 0xFFFFFFFF, 0.1f, 0.2f, 0.9f, 0.7f));
+            EndOpening();
+            const std::vector<platform::DrawTrace> trace = ReadBackAndPresent(pixels);
+            return !trace.empty() && Copied(trace[0]);
+        };
+        ClearAll(0xFF000000);
+        std::vector<uint32_t> first, again;
+        WithoutKeeping([&] { EXPECT_FALSE(frame(first)); });
+        EXPECT_FALSE(frame(again));
+        EXPECT_FALSE(frame(again));
+        for (int i = 0; i < 2; ++i)
+        {
+            EXPECT_TRUE(frame(again));
+            EXPECT_EQ(first, again);
+        }
+    }
+    device->SetTexture(1, nullptr);
+    device->SetTexture(0, nullptr);
+    for (IDirect3DTexture8* t : leftOver)
+        t->Release();
+    picture->Release();
+}
+
 // A copy is read back from the window a band of rows at a time: a viewport whose height
 // is no whole number of bands, lying off the window's edges, is put back with the pixels
 // it has with keeping off, and the window around it keeps its own.
@@ -1094,4 +1140,123 @@ TEST_F(GLDeviceTest, LayersAfterAKeptOpeningAreComposedOverItWithTheSamePixels)
     device->SetTexture(0, nullptr);
     picture->Release();
     rays->Release();
+}
+
+// Still shapes blended "over" layers that change every frame (a scene's frame and the
+// board's back over its drifting dust) are kept on their own and put back over the moving
+// layers in one pass, within 2 of drawing them in turn: where they overlap, where their
+// alpha test turns fragments away, where an edge runs through pixel centres, and over
+// added layers whose sums clamp. So are they when a moving draw that tests and writes
+// depth comes between (a location's lit ornaments end the frame's opening). Shapes that
+// change are drawn as asked, and kept again once they hold; so are shapes whose kept copy
+// went while their screen was away.
+TEST_F(GLDeviceTest, StillShapesOverMovingLayersArePutBackWithThePixelsTheyDraw)
+{
+    IDirect3DTexture8* picture = ScatteredStillPicture(2654435761u, 8);
+    IDirect3DTexture8* shape = MakeTexture(4, 4, {0x00FF0000, 0x30FF8000, 0x41FFFF00, 0x80C0FF40,   //
+                                                  0xFF2040FF, 0xC000FF80, 0x3F8080FF, 0x90FFFFFF,   //
+                                                  0x10FFFFFF, 0xE0FF40C0, 0x60A0A0A0, 0xFF000000,   //
+                                                  0x45403020, 0x00000000, 0xB0204060, 0x7010F0F0});
+    // A quad over pixels [x0, x1) x [y0, y1), which need not be whole.
+    auto shapeQuad = [&](float x0, float y0, float x1, float y1, DWORD colour) {
+        const float half = kSize / 2.0f, l = x0 - 0.5f - half, r = x1 - 0.5f - half;
+        const float t = half - y0 + 0.5f, b = half - y1 + 0.5f;
+        const GLTestVertex v[4] = {{l, t, 0, colour, 0, 0, 0, 0}, {r, t, 0, colour, 1, 0, 1, 0},
+                                   {r, b, 0, colour, 1, 1, 1, 1}, {l, b, 0, colour, 0, 1, 0, 1}};
+        const WORD indices[6] = {0, 1, 2, 0, 2, 3};
+        Fill(v, sizeof v, indices, sizeof indices);
+        device->BeginScene();
+        EXPECT_EQ(D3D_OK, device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 2));
+        device->EndScene();
+    };
+    const struct
+    {
+        bool depthBetween; // a moving quad that tests and writes depth before the shapes
+        std::string kept;  // how the trace names the kept shapes
+    } cases[] = {{false, "the opening's last "}, {true, "a run of still shapes "}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.kept);
+        // The backdrop, a glow added over it that moves `step` pixels, then two shapes
+        // over both; what the trace says of the kept shapes ("" when drawn as asked).
+        auto frame = [&](int step, DWORD tint, std::vector<uint32_t>& pixels) {
+            BeginOpeningFrame(picture, 0x80FFFF00);
+            device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+            shapeQuad(10.0f + step, 10, 90.0f + step, 100, 0xE0C0A0FF);
+            if (c.depthBetween)
+            {
+                device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+                device->SetRenderState(D3DRS_ZENABLE, 1);
+                EXPECT_EQ(D3D_OK, Quad(100 + step, 4, 112 + step, 40, 0.5f, 0xFF4080C0));
+                device->SetRenderState(D3DRS_ZENABLE, 0);
+                device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+            }
+            device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+            device->SetRenderState(D3DRS_ALPHATESTENABLE, 1);
+            device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+            device->SetRenderState(D3DRS_ALPHAREF, 0x40);
+            device->SetTexture(0, shape);
+            shapeQuad(20.5f, 30.25f, 100.0f, 90.5f, tint);
+            shapeQuad(50.0f, 60.5f, 110.5f, 120.0f, 0xFFFFFFFF);
+            device->SetTexture(0, nullptr);
+            device->SetRenderState(D3DRS_ALPHATESTENABLE, 0);
+            std::string kept;
+            for (const platform::DrawTrace& t : FinishOpeningFrame(pixels))
+                if (t.applied.find("kept tail") != std::string::npos)
+                    kept += (kept.empty() ? "" : ", ") + t.pictures + ": " + t.applied;
+            return kept;
+        };
+        const DWORD tint = 0xFFFFFFFF, otherTint = 0xC080FF80;
+        ClearAll(0xFF000000);
+        std::vector<uint32_t> drawn[8], kept;
+        WithoutKeeping([&] {
+            for (int step = 0; step < 8; ++step)
+                EXPECT_EQ("", frame(step, step < 4 ? tint : otherTint, drawn[step]));
+        });
+        auto off = [&](const std::vector<uint32_t>& expected) {
+            int wrong = 0;
+            for (size_t i = 0; i < expected.size(); ++i)
+                wrong += !NearRgb(expected[i], kept[i], 2);
+            return wrong;
+        };
+        const std::string put = c.kept + "2 draws: kept tail put back";
+        const std::string both = c.kept + "2 draws: drawn into the kept tail, " + put;
+        // In the opening, one shape changed leaves the one after it the same: kept on
+        // its own. A run of shapes changed is drawn as asked.
+        const std::string oneChanged =
+            c.depthBetween ? ""
+                           : c.kept + "1 draws: drawn into the kept tail, " + c.kept + "1 draws: kept tail put back";
+        const struct
+        {
+            DWORD tint;
+            std::string shapes;
+        } frames[] = {{tint, ""}, {tint, both}, {tint, put}, {tint, put}, {otherTint, oneChanged}, {otherTint, both}};
+        for (int step = 0; step < 6; ++step)
+        {
+            SCOPED_TRACE(step);
+            EXPECT_EQ(frames[step].shapes, frame(step, frames[step].tint, kept));
+            EXPECT_EQ(0, off(drawn[step]));
+        }
+        EXPECT_NE(drawn[3], drawn[4]);
+
+        // The kept copy goes when not put back for the wait: the shapes are drawn as asked
+        // when they come back, then kept again.
+        platform::SetIdlePresents(3);
+        for (int i = 0; i < 4; ++i)
+        {
+            ClearAll(0xFF000000);
+            device->Present(nullptr, nullptr, nullptr, nullptr);
+        }
+        const std::string afterTheWait[] = {"", both};
+        for (int step = 6; step < 8; ++step)
+        {
+            SCOPED_TRACE(step);
+            EXPECT_EQ(afterTheWait[step - 6], frame(step, otherTint, kept));
+            EXPECT_EQ(0, off(drawn[step]));
+        }
+        platform::SetIdlePresents(0);
+    }
+    device->SetTexture(0, nullptr);
+    picture->Release();
+    shape->Release();
 }

@@ -1,9 +1,9 @@
 // The OpenGL backend's device: the Direct3D 8 subset drawn with the fixed-function
 // compatibility pipeline in the game window's SDL GL context. The device holds the state
 // tables and routes each draw (Route): held for the frame's opening (gl_opening.h),
-// composed with its layers (gl_layers.h), put back from a kept copy (gl_backdrop.h) or
-// issued as asked; the state cache (gl_state_cache.h) applies the tables, the measuring
-// wrapper (gl_measure.h) counts and traces every route.
+// composed with its layers (gl_layers.h), put back from a kept copy (gl_backdrop.h,
+// gl_tail.h) or issued as asked; the state cache (gl_state_cache.h) applies the tables,
+// the measuring wrapper (gl_measure.h) counts and traces every route.
 #include <malloc.h>
 
 #include <algorithm>
@@ -28,6 +28,7 @@
 #include "platform/d3d8/gl/gl_renewal.h"
 #include "platform/d3d8/gl/gl_state_cache.h"
 #include "platform/d3d8/gl/gl_switches.h"
+#include "platform/d3d8/gl/gl_tail.h"
 #include "platform/d3d8/gl/gl_texture.h"
 #include "platform/win32/api.h"
 #include "platform/win32/sdl_window.h"
@@ -79,6 +80,8 @@ public:
         gl.glDeleteTextures(1, &m_link->whiteTexture);
         m_layers.Release();
         m_backdrop.Release();
+        m_tail.Release();
+        m_runTail.Release();
         m_link->glAlive = false;
         m_link->states = nullptr;
         SDL_GL_MakeCurrent(m_sdlWindow, nullptr);
@@ -99,8 +102,11 @@ public:
     void Renew()
     {
         m_backdrop.Release();
+        m_tail.Release();
+        m_runTail.Release();
         m_layers.Release();
         m_opening.Forget();
+        m_run.Forget();
         LayerLog("Renewing the GL context: " + std::to_string(m_driverStates.Known()) + " state combinations\n");
         if (RenewContext(m_sdlWindow, m_context))
         {
@@ -143,7 +149,10 @@ public:
         m_measure.SetScreen(p->BackBufferWidth, p->BackBufferHeight);
         m_cache.ForgetDepth();
         m_backdrop.Forget();
+        m_tail.Forget();
+        m_runTail.Forget();
         m_opening.Forget();
+        m_run.Forget();
         m_cache.ForgetPlace();
         ApplySwapInterval();
         return D3D_OK;
@@ -160,6 +169,9 @@ public:
             return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(to - from).count());
         };
         BeforePixels();
+        if (m_frameDraws > 0) // a present of nothing drawn is no frame for the runs
+            m_run.AtPresent();
+        m_frameDraws = 0;
         const auto begun = Clock::now();
         gl.glFinish();
         const auto finished = Clock::now();
@@ -203,7 +215,8 @@ public:
     // A kept copy gives the driver's memory back inside the heap, as a texture does.
     void ReleaseIdleCopies()
     {
-        const unsigned released = m_backdrop.ReleaseIdle(CopyIdlePresents());
+        const uint64_t idle = CopyIdlePresents();
+        const unsigned released = m_backdrop.ReleaseIdle(idle) + m_tail.ReleaseIdle(idle) + m_runTail.ReleaseIdle(idle);
         m_link->stats.copiesReleased += released;
         m_link->picturesFreed = m_link->picturesFreed || released > 0;
     }
@@ -447,13 +460,7 @@ public:
         add(&m_states.projection, sizeof m_states.projection);
         add(&v, sizeof v);
         add(&window, sizeof window);
-        for (DWORD s = 0; s < 2; ++s)
-        {
-            add(m_states.stage[s], sizeof m_states.stage[s]);
-            const auto* t = dynamic_cast<const GLTexture*>(m_states.textures[s]);
-            const uint64_t picture = t ? t->version : 0u; // versions are unique over all textures
-            add(&picture, sizeof picture);
-        }
+        AddStagesRead(key);
         return indexCount == 6 && HoldsViewport(m_states, base, stride, indices, wide, window) ? StillDraw::Whole
                                                                                                : StillDraw::Pieces;
     }
@@ -488,6 +495,7 @@ public:
         ++m_link->stats.drawCalls;
         FollowKeepingSwitch();
         Route(arrays, facts);
+        ++m_frameDraws;
         return D3D_OK;
     }
 
@@ -511,13 +519,20 @@ public:
     // picture drawn the same way in the frame before). With keeping off, always issued.
     void Route(const DrawArrays& a, DrawFacts facts)
     {
+        if (m_run.Open() && !JoinsRun(a))
+        {
+            EndRun();
+            m_cache.DecideStates(facts); // the held draws were decided in turn
+        }
         if (HoldForOpening(a))
             return;
         if (m_opening.Open())
         {
             BeforePixels();
-            m_cache.DecideStates(facts); // the held draws were decided in turn
+            m_cache.DecideStates(facts);
         }
+        if (HoldForRun(a))
+            return;
         DrawNow(a, facts);
     }
 
@@ -589,7 +604,11 @@ public:
     // The one guard of the frame's opening: every call that reads or changes pixels (a
     // draw that is not held, a clear, a present, a read-back, a texture changing or
     // going, a full-screen frame's bars) comes here first, and the held draws are made.
-    void BeforePixels() { EndOpening(); }
+    void BeforePixels()
+    {
+        EndOpening();
+        EndRun();
+    }
 
     // Keeping switched off lets go of the opening and of every kept copy; switched on, it
     // starts afresh.
@@ -600,7 +619,10 @@ public:
         BeforePixels();
         m_keeping = FrameKeepingOn();
         m_opening.Forget();
+        m_run.Forget();
         m_backdrop.Release();
+        m_tail.Release();
+        m_runTail.Release();
     }
 
     // A draw over no depth joins the frame's opening, and a backdrop over the whole
@@ -621,6 +643,51 @@ public:
             return false;
         m_opening.Add(Held(a));
         return true;
+    }
+
+    // Whether the draw may join the open run of still shapes (or begin one): blended
+    // "over" with no depth, over the run's viewport.
+    bool JoinsRun(const DrawArrays& a) const
+    {
+        return m_keeping && !m_cache.applied.depthTest && !m_cache.applied.depthWrite &&
+               FrameOpening::Overlays(m_states, a.primitiveCount) &&
+               (!m_run.Open() || m_run.Joins(m_states.viewport)) && TailKeeper::Possible();
+    }
+
+    // A still shape outside the opening joins the open run of them, or begins one; true
+    // when the draw is held.
+    bool HoldForRun(const DrawArrays& a)
+    {
+        if (!JoinsRun(a))
+            return false;
+        const D3DVIEWPORT8& v = m_states.viewport;
+        m_run.Add(Held(a), m_frameDraws,
+                  ToWindow(static_cast<int>(v.X), static_cast<int>(v.Y), static_cast<int>(v.Width),
+                           static_cast<int>(v.Height)));
+        return true;
+    }
+
+    // The run's draws put back from the run's kept copy when they are the ones kept, kept
+    // first when the frame before had them at the same place; else made as asked.
+    void EndRun()
+    {
+        if (!m_run.Open())
+            return;
+        std::shared_ptr<const OpeningDraws> draws;
+        SDL_Rect window{};
+        const ShapeRun::Plan plan = m_run.End(draws, window);
+        bool kept = plan.putBack;
+        if (plan.keep)
+        {
+            kept = KeepTail(m_runTail, *draws, 0, window, "a run of still shapes");
+            m_run.Kept(kept);
+        }
+        if (kept && PutBackTail(m_runTail, *draws, 0, window, "a run of still shapes"))
+            return;
+        if (kept)
+            m_run.Kept(false);
+        for (const OpeningDraw& d : *draws)
+            MakeHeldDraw(d);
     }
 
     // A held draw: the states now, the vertices its indices name, and its indices from
@@ -651,27 +718,42 @@ public:
             d.stateKey.insert(d.stateKey.end(), static_cast<const BYTE*>(data), static_cast<const BYTE*>(data) + size);
         };
         add(m_states.render, sizeof m_states.render);
-        add(m_states.stage, sizeof m_states.stage);
         add(&m_states.world, sizeof m_states.world);
         add(&m_states.view, sizeof m_states.view);
         add(&m_states.projection, sizeof m_states.projection);
         add(&m_states.viewport, sizeof m_states.viewport);
         add(&m_states.streamStride, sizeof m_states.streamStride);
-        // A texture left bound to a stage that is off is not read.
-        bool read = true;
+        AddStagesRead(d.stateKey);
+        return d;
+    }
+
+    // Adds to `key` what the draw's texture stages give its pixels: each stage's states
+    // and its texture's upload, up to the first stage that is off. A picture or a state
+    // left on a stage that is off (by the draw before, which changes with what is on
+    // screen) is not read: a still picture must not look changed for it.
+    void AddStagesRead(std::vector<BYTE>& key) const
+    {
+        auto add = [&key](const void* data, size_t size) {
+            key.insert(key.end(), static_cast<const BYTE*>(data), static_cast<const BYTE*>(data) + size);
+        };
         for (DWORD s = 0; s < 2; ++s)
         {
-            read = read && m_states.stage[s][D3DTSS_COLOROP] != D3DTOP_DISABLE;
-            const auto* t = read ? dynamic_cast<const GLTexture*>(m_states.textures[s]) : nullptr;
+            const DWORD* st = m_states.stage[s];
+            if (st[D3DTSS_COLOROP] == D3DTOP_DISABLE)
+            {
+                add(&s, sizeof s);
+                return;
+            }
+            add(st, sizeof m_states.stage[s]);
+            const auto* t = dynamic_cast<const GLTexture*>(m_states.textures[s]);
             const uint64_t picture = t ? t->version : 0u; // versions are unique over all textures
             add(&picture, sizeof picture);
         }
-        return d;
     }
 
     // The opening's draws are made, those it begins with put back from the kept copy
     // when they are the ones kept, and its pixels kept when they began the frame before
-    // too.
+    // too; the still shapes it ends with go back from the tail's copy (EndWithTail).
     void EndOpening()
     {
         if (!m_opening.Open())
@@ -679,19 +761,102 @@ public:
         std::shared_ptr<const OpeningDraws> draws;
         SDL_Rect window{};
         const FrameOpening::Plan plan = m_opening.End(draws, window);
+        const size_t made = draws->size() - plan.tail;
         size_t next = 0;
-        if (plan.putBack > 0 && plan.putBack < draws->size() &&
+        if (plan.putBack > 0 && plan.putBack < made &&
             MakeHeldDrawOverKept((*draws)[plan.putBack], plan.putBack, window))
             next = plan.putBack + 1;
         else if (plan.putBack > 0 && PutBackOpening(*draws, plan.putBack, window))
             next = plan.putBack;
-        for (; next <= draws->size(); ++next)
+        for (; next <= made; ++next)
         {
             if (next == plan.keepAfter && next > 0)
                 m_opening.Kept(m_backdrop.KeepOpening(window), next);
-            if (next < draws->size())
+            if (next < made)
                 MakeHeldDraw((*draws)[next]);
         }
+        if (plan.tail > 0)
+            EndWithTail(*draws, plan, window);
+    }
+
+    // The still shapes that end the opening over the draws that change (a scene's frame
+    // over its moving dust): put back from the tail's kept copy in one pass, drawn into it
+    // first when they are new there; made as asked when that cannot be done.
+    void EndWithTail(const OpeningDraws& draws, const FrameOpening::Plan& plan, const SDL_Rect& window)
+    {
+        const size_t first = draws.size() - plan.tail;
+        bool kept = true;
+        if (plan.keepTail)
+        {
+            kept = KeepTail(m_tail, draws, first, window, kOpeningTail);
+            m_opening.TailKept(kept);
+        }
+        if (kept && PutBackTail(m_tail, draws, first, window, kOpeningTail))
+            return;
+        m_opening.TailKept(false);
+        for (size_t n = first; n < draws.size(); ++n)
+            MakeHeldDraw(draws[n]);
+    }
+
+    static constexpr const char* kOpeningTail = "the opening's last";
+
+    // Draws `draws` from `first` on into the keeper's copy, with the window pixels they
+    // cover; false (nothing kept) when that cannot be done. `what` names them in a trace.
+    bool KeepTail(TailKeeper& keeper, const OpeningDraws& draws, size_t first, const SDL_Rect& window,
+                  const char* what)
+    {
+        std::vector<SDL_Rect> boxes;
+        for (size_t n = first; n < draws.size(); ++n)
+        {
+            const DrawArrays a = HeldArrays(draws[n]);
+            if (!AddTriangleBoxes(draws[n].states, a.type, a.base, static_cast<size_t>(a.stride), a.indices, a.wide,
+                                  a.indexCount, window, boxes))
+                return false;
+        }
+        double shaded = 0.0;
+        return m_measure.Measure(
+            [&] {
+                if (!keeper.Begin(window, DisjointRects(boxes, window)))
+                    return false;
+                const StateTables now = m_states;
+                for (size_t n = first; n < draws.size(); ++n)
+                {
+                    m_states = draws[n].states;
+                    const DrawArrays a = HeldArrays(draws[n]);
+                    DrawFacts facts = Facts(a);
+                    PinLevels(a, facts);
+                    m_cache.ApplyStates(facts);
+                    keeper.BeforeDraw();
+                    Issue(a);
+                    if (m_measure.Wanted())
+                        shaded += Covered(a, a.indexCount);
+                }
+                m_states = now;
+                keeper.End();
+                m_cache.ForgetPlace();
+                return true;
+            },
+            [&] { return shaded; },
+            [&](platform::DrawTrace& t) { DescribeTail(t, draws, first, what, "drawn into the kept tail"); });
+    }
+
+    bool PutBackTail(TailKeeper& keeper, const OpeningDraws& draws, size_t first, const SDL_Rect& window,
+                     const char* what)
+    {
+        const bool made = m_measure.Measure(
+            [&] { return keeper.PutBack(window); }, [&] { return keeper.Covered(); },
+            [&](platform::DrawTrace& t) { DescribeTail(t, draws, first, what, "kept tail put back"); });
+        m_cache.ForgetPlace();
+        return made;
+    }
+
+    static void DescribeTail(platform::DrawTrace& t, const OpeningDraws& draws, size_t first, const char* what,
+                             const char* applied)
+    {
+        for (size_t n = first; n < draws.size(); ++n)
+            t.triangles += draws[n].primitiveCount;
+        t.pictures = std::string(what) + " " + std::to_string(draws.size() - first) + " draws";
+        t.applied = applied;
     }
 
     void MakeHeldDraw(const OpeningDraw& d)
@@ -1045,6 +1210,10 @@ private:
     DrawMeasure m_measure;
     LayerComposer m_layers;
     BackdropKeeper m_backdrop;
+    TailKeeper m_tail; // the still shapes that end a frame's opening
+    ShapeRun m_run;
+    TailKeeper m_runTail; // the kept run of still shapes
+    size_t m_frameDraws = 0; // the draws asked for since the last present
     DriverStateUse m_driverStates;
     FrameOpening m_opening;
     DrawTarget m_target; // where draws go: the back buffer or a texture the device holds

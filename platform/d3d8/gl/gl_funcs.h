@@ -90,7 +90,8 @@ namespace d3d8impl {
 
 // Entry points used when the driver has them, and skipped when not.
 #define ORB_GL_OPTIONAL_FUNCS(X)                                                          \
-    X(glReleaseShaderCompiler, std::remove_pointer_t<PFNGLRELEASESHADERCOMPILERPROC>)
+    X(glReleaseShaderCompiler, std::remove_pointer_t<PFNGLRELEASESHADERCOMPILERPROC>)     \
+    X(glBlendFuncSeparate, std::remove_pointer_t<PFNGLBLENDFUNCSEPARATEPROC>)
 
 struct GLFuncs
 {

@@ -1,0 +1,205 @@
+// What still shapes blended over a layer that moves every frame cost the OpenGL backend
+// with frame keeping on, in process CPU time per 640 x 480 frame: a backdrop, a glow
+// added over part of it that moves each frame, then a board's back, a frame round it
+// and a chest blended "over" both (alpha test and blend, as a scene draws them), then a
+// small depth-written quad (the foreground). "still" shapes are the same every frame
+// (kept, and put back over the glow in one pass); "changing" ones differ in one vertex
+// colour every frame (drawn as asked). Run by hand:
+//   SDL_VIDEODRIVER=offscreen build/bench/bench_render --benchmark_filter=StillShapes
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/d3d8.h"
+#include "platform/d3d8/backend.h"
+#include "platform/d3dx8.h"
+#include "platform/win32.h"
+#include "platform/win32/sdl_window.h"
+#include "tests/support/gl_test_device.h"
+#include "tests/support/test_window.h"
+
+namespace {
+
+struct ShapeVertex
+{
+    float x, y, z;
+    DWORD colour;
+    float u, v, u2, v2;
+};
+
+constexpr UINT kSceneWidth = 640;
+constexpr UINT kSceneHeight = 480;
+
+class ShapesScene
+{
+public:
+    ShapesScene()
+    {
+        HMODULE library = test_support::LoadOffscreenGraphics();
+        if (!library)
+            return;
+        window = test_support::CreateTestWindow(kSceneWidth, kSceneHeight);
+        d3d = test_support::CreateDirect3D(library);
+        if (!window || !d3d ||
+            FAILED(test_support::CreateWindowedDevice(d3d, window, kSceneWidth, kSceneHeight, &device)))
+            return;
+        D3DXMATRIX ortho;
+        D3DXMatrixOrthoLH(&ortho, static_cast<float>(kSceneWidth), static_cast<float>(kSceneHeight), -1000, 1000);
+        device->SetTransform(D3DTS_PROJECTION, &ortho);
+        device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+        device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+        device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+        device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+        device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+        device->CreateVertexBuffer(64 * sizeof(ShapeVertex), D3DUSAGE_WRITEONLY, 0x242, D3DPOOL_MANAGED, &vb);
+        device->CreateIndexBuffer(96 * 2, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib);
+        device->SetStreamSource(0, vb, sizeof(ShapeVertex));
+        device->SetIndices(ib, 0);
+        device->SetVertexShader(0x242);
+        backdrop = Picture(false);
+        shapes = Picture(true);
+        ready = vb && ib && backdrop && shapes;
+    }
+
+    ~ShapesScene()
+    {
+        for (IDirect3DTexture8* t : {backdrop, shapes})
+            if (t)
+                t->Release();
+        if (ib)
+            ib->Release();
+        if (vb)
+            vb->Release();
+        if (device)
+            device->Release();
+        if (d3d)
+            d3d->Release();
+        platform::DestroyAllWindows();
+    }
+
+    // One frame; `n` moves the glow and, with `changing`, tints the board's back.
+    void Frame(int n, bool changing)
+    {
+        IDirect3DDevice8& dev = *device;
+        dev.BeginScene();
+        dev.SetRenderState(D3DRS_ZENABLE, 0);
+        dev.SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+        dev.SetRenderState(D3DRS_ALPHATESTENABLE, 0);
+        dev.SetTexture(0, backdrop);
+        Quads({{0, 0, 640, 480}}, 0xFFFFFFFF);
+        dev.SetTexture(0, nullptr);
+        dev.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+        dev.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        dev.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+        const float at = static_cast<float>(n % 16);
+        Quads({{40 + at, 60, 560 + at, 420}}, 0x60FFE0A0);
+        dev.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        dev.SetRenderState(D3DRS_ALPHATESTENABLE, 1);
+        dev.SetRenderState(D3DRS_ALPHAREF, 0);
+        dev.SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+        dev.SetTexture(0, shapes);
+        Quads({{140, 50, 540, 430}}, changing && n % 2 ? 0xFEFFFFFF : 0xFFFFFFFF); // the board's back
+        Quads({{124, 34, 556, 50}, {124, 430, 556, 446}, {124, 50, 140, 430}, {540, 50, 556, 430}}, 0xFFFFFFFF);
+        Quads({{0, 300, 160, 480}}, 0xFFFFFFFF); // a chest
+        dev.SetTexture(0, nullptr);
+        dev.SetRenderState(D3DRS_ALPHATESTENABLE, 0);
+        dev.SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+        dev.SetRenderState(D3DRS_ZENABLE, 1);
+        Quads({{300, 20, 340, 40}}, 0xFF00FF00);
+        dev.EndScene();
+        dev.Present(nullptr, nullptr, nullptr, nullptr);
+    }
+
+    bool ready = false;
+
+private:
+    struct Box
+    {
+        float x0, y0, x1, y1;
+    };
+
+    // Upright quads (pixels from the top-left), the picture once across each.
+    void Quads(const std::vector<Box>& boxes, DWORD colour)
+    {
+        std::vector<ShapeVertex> v;
+        std::vector<WORD> indices;
+        const float halfW = kSceneWidth / 2.0f, halfH = kSceneHeight / 2.0f;
+        for (const Box& b : boxes)
+        {
+            const float l = b.x0 - 0.5f - halfW, r = b.x1 - 0.5f - halfW, t = halfH - b.y0 + 0.5f,
+                        d = halfH - b.y1 + 0.5f;
+            const WORD first = static_cast<WORD>(v.size());
+            v.insert(v.end(), {{l, t, 0.5f, colour, 0, 0, 0, 0},
+                               {r, t, 0.5f, colour, 1, 0, 1, 0},
+                               {r, d, 0.5f, colour, 1, 1, 1, 1},
+                               {l, d, 0.5f, colour, 0, 1, 0, 1}});
+            for (const WORD k : {0, 1, 2, 0, 2, 3})
+                indices.push_back(static_cast<WORD>(first + k));
+        }
+        BYTE* p = nullptr;
+        vb->Lock(0, static_cast<UINT>(v.size() * sizeof(ShapeVertex)), &p, D3DLOCK_DISCARD);
+        std::memcpy(p, v.data(), v.size() * sizeof(ShapeVertex));
+        vb->Unlock();
+        ib->Lock(0, static_cast<UINT>(indices.size() * 2), &p, D3DLOCK_DISCARD);
+        std::memcpy(p, indices.data(), indices.size() * 2);
+        ib->Unlock();
+        device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(v.size()), 0,
+                                     static_cast<UINT>(indices.size() / 3));
+    }
+
+    // A 256 x 256 picture: opaque, or half see-through with clear holes.
+    IDirect3DTexture8* Picture(bool seeThrough)
+    {
+        IDirect3DTexture8* t = nullptr;
+        if (FAILED(device->CreateTexture(256, 256, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t)))
+            return nullptr;
+        D3DLOCKED_RECT r;
+        t->LockRect(0, &r, nullptr, 0);
+        for (UINT y = 0; y < 256; ++y)
+        {
+            auto* row = reinterpret_cast<DWORD*>(static_cast<BYTE*>(r.pBits) + y * r.Pitch);
+            for (UINT x = 0; x < 256; ++x)
+            {
+                const DWORD alpha = !seeThrough ? 0xFFu : (x ^ y) % 37 == 0 ? 0u : 0x40u + (x + y) % 0xC0u;
+                row[x] = alpha << 24 | ((x * 0x10101u + y * 0x30307u) & 0xFFFFFFu);
+            }
+        }
+        t->UnlockRect(0);
+        return t;
+    }
+
+    HWND window = nullptr;
+    IDirect3D8* d3d = nullptr;
+    IDirect3DDevice8* device = nullptr;
+    IDirect3DVertexBuffer8* vb = nullptr;
+    IDirect3DIndexBuffer8* ib = nullptr;
+    IDirect3DTexture8* backdrop = nullptr;
+    IDirect3DTexture8* shapes = nullptr;
+};
+
+void BM_StillShapesOverAMovingLayer(benchmark::State& state)
+{
+    ShapesScene scene;
+    if (!scene.ready)
+    {
+        state.SkipWithError("no OpenGL video driver");
+        return;
+    }
+    const bool changing = state.range(0) != 0;
+    int n = 0;
+    for (int i = 0; i < 4; ++i) // the still draws kept
+        scene.Frame(n++, changing);
+    for (auto _ : state)
+        scene.Frame(n++, changing);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_StillShapesOverAMovingLayer)
+    ->ArgNames({"changing"})
+    ->Arg(0)
+    ->Arg(1)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace

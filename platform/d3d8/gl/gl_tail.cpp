@@ -1,0 +1,287 @@
+// The kept tail of a frame's opening: drawn once into a copy that starts clear, put back
+// over the window each frame in one blended pass.
+#include "platform/d3d8/gl/gl_tail.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "platform/d3d8/gl/gl_geometry.h"
+#include "platform/d3d8/gl/gl_program.h"
+
+namespace d3d8impl {
+namespace {
+
+// The rectangles come in window coordinates already (the viewport is the copy's window),
+// each corner with the copy's texel coordinates there: texel (x, y) is window pixel
+// (window.x + x, window.y + y), one texel a pixel. A plain copy of texels blended as
+// premultiplied colour is a case the rasteriser draws on a fast path of its own.
+const char* const kTailVertex = "#version 120\nvoid main()\n{\n"
+                                "    gl_Position = vec4(gl_Vertex.xy, 0.0, 1.0);\n"
+                                "    gl_TexCoord[0] = gl_MultiTexCoord0;\n"
+                                "}\n";
+const char* const kTailFragment = "#version 120\nuniform sampler2D tail;\n"
+                                  "void main()\n{\n"
+                                  "    gl_FragColor = texture2D(tail, gl_TexCoord[0].xy);\n"
+                                  "}\n";
+
+SDL_Rect Clipped(const SDL_Rect& box, const SDL_Rect& window)
+{
+    const int x0 = std::max(box.x, window.x), y0 = std::max(box.y, window.y);
+    const int x1 = std::min(box.x + box.w, window.x + window.w), y1 = std::min(box.y + box.h, window.y + window.h);
+    return SDL_Rect{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+// The spans [x0, x1) of the boxes that hold the whole band of rows [y0, y1), joined where
+// they overlap or touch.
+std::vector<std::pair<int, int>> BandSpans(const std::vector<SDL_Rect>& boxes, int y0, int y1)
+{
+    std::vector<std::pair<int, int>> spans;
+    for (const SDL_Rect& b : boxes)
+        if (b.y <= y0 && b.y + b.h >= y1)
+            spans.emplace_back(b.x, b.x + b.w);
+    std::sort(spans.begin(), spans.end());
+    std::vector<std::pair<int, int>> joined;
+    for (const auto& span : spans)
+    {
+        if (!joined.empty() && span.first <= joined.back().second)
+            joined.back().second = std::max(joined.back().second, span.second);
+        else
+            joined.push_back(span);
+    }
+    return joined;
+}
+
+} // namespace
+
+std::vector<SDL_Rect> DisjointRects(const std::vector<SDL_Rect>& boxes, const SDL_Rect& window)
+{
+    std::vector<SDL_Rect> inside;
+    std::vector<int> rows;
+    for (const SDL_Rect& box : boxes)
+    {
+        const SDL_Rect c = Clipped(box, window);
+        if (c.w <= 0 || c.h <= 0)
+            continue;
+        inside.push_back(c);
+        rows.push_back(c.y);
+        rows.push_back(c.y + c.h);
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::vector<SDL_Rect> out, open; // open: the last band's rectangles, grown while spans repeat
+    std::vector<std::pair<int, int>> last;
+    for (size_t k = 0; k + 1 < rows.size(); ++k)
+    {
+        std::vector<std::pair<int, int>> spans = BandSpans(inside, rows[k], rows[k + 1]);
+        if (spans == last && !open.empty())
+        {
+            for (SDL_Rect& r : open)
+                r.h = rows[k + 1] - r.y;
+            continue;
+        }
+        out.insert(out.end(), open.begin(), open.end());
+        open.clear();
+        for (const auto& span : spans)
+            open.push_back(SDL_Rect{span.first, rows[k], span.second - span.first, rows[k + 1] - rows[k]});
+        last = std::move(spans);
+    }
+    out.insert(out.end(), open.begin(), open.end());
+    return out;
+}
+
+bool AddTriangleBoxes(const StateTables& s, D3DPRIMITIVETYPE type, const BYTE* base, size_t stride,
+                      const BYTE* indices, bool wide, UINT indexCount, const SDL_Rect& window,
+                      std::vector<SDL_Rect>& boxes)
+{
+    const D3DVIEWPORT8& v = s.viewport;
+    const D3DMATRIX m = Multiply(Multiply(s.world, s.view), s.projection);
+    const bool strip = type == D3DPT_TRIANGLESTRIP;
+    const UINT triangles = indexCount < 3 ? 0 : strip ? indexCount - 2 : indexCount / 3;
+    for (UINT t = 0; t < triangles; ++t)
+    {
+        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+        for (UINT k = 0; k < 3; ++k)
+        {
+            const ClipCorner c = CornerOf(base, stride, indices, wide, strip ? t + k : 3 * t + k, m);
+            if (!(c.w > 0.0))
+                return false;
+            // As the viewport maps it: the half-pixel shift, then the viewport.
+            const double x = window.x + (c.x / c.w + 1.0 / v.Width + 1.0) * 0.5 * window.w;
+            const double y = window.y + (c.y / c.w - 1.0 / v.Height + 1.0) * 0.5 * window.h;
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y);
+        }
+        // Far outside the window: only what lies inside it counts.
+        auto pixel = [](double at) { return static_cast<int>(std::floor(std::clamp(at, -1e6, 1e6))); };
+        const int left = pixel(x0) - 1, bottom = pixel(y0) - 1;
+        boxes.push_back(SDL_Rect{left, bottom, pixel(x1) + 2 - left, pixel(y1) + 2 - bottom});
+    }
+    return true;
+}
+
+bool TailKeeper::Possible()
+{
+    return gl.framebuffers && gl.shaders && gl.glBlendFuncSeparate;
+}
+
+bool TailKeeper::Begin(const SDL_Rect& window, std::vector<SDL_Rect> rects)
+{
+    m_rects.clear();
+    if (!Possible() || rects.empty())
+        return false;
+    SDL_Rect bounds = rects.front();
+    for (const SDL_Rect& r : rects)
+        SDL_UnionRect(&bounds, &r, &bounds);
+    if (!m_framebuffer || bounds.w != m_bounds.w || bounds.h != m_bounds.h)
+    {
+        Free();
+        gl.glGenTextures(1, &m_texture);
+        gl.glBindTexture(GL_TEXTURE_2D, m_texture);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, bounds.w, bounds.h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        gl.glBindTexture(GL_TEXTURE_2D, 0);
+        gl.glGenFramebuffers(1, &m_framebuffer);
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_texture, 0);
+        const bool complete = gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (!complete)
+        {
+            Free();
+            return false;
+        }
+    }
+    m_window = window;
+    m_bounds = bounds;
+    m_pending = std::move(rects);
+    m_usedAt = m_presents;
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl.glClearColor(0, 0, 0, 0);
+    gl.glClear(GL_COLOR_BUFFER_BIT);
+    return true;
+}
+
+void TailKeeper::BeforeDraw() const
+{
+    gl.glViewport(m_window.x - m_bounds.x, m_window.y - m_bounds.y, m_window.w, m_window.h);
+    gl.glEnable(GL_BLEND);
+    // Colour: "over" as asked. Alpha: what the shapes so far hide, 1 - (1 - a)(1 - kept).
+    gl.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void TailKeeper::End()
+{
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    m_rects = std::move(m_pending);
+    m_pending.clear();
+    m_corners.clear();
+    // Each corner: x, y in the window's viewport -1..1, then u, v in the copy's 0..1.
+    auto at = [](int pixel, int from, int size) { return static_cast<GLfloat>(pixel - from) / size; };
+    for (const SDL_Rect& r : m_rects)
+    {
+        const int xs[2] = {r.x, r.x + r.w}, ys[2] = {r.y, r.y + r.h};
+        for (const auto& c : {std::pair<int, int>{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}})
+        {
+            const int x = xs[c.first], y = ys[c.second];
+            m_corners.insert(m_corners.end(), {2.0f * at(x, m_window.x, m_window.w) - 1.0f,
+                                               2.0f * at(y, m_window.y, m_window.h) - 1.0f,
+                                               at(x, m_bounds.x, m_bounds.w), at(y, m_bounds.y, m_bounds.h)});
+        }
+    }
+}
+
+double TailKeeper::Covered() const
+{
+    double pixels = 0.0;
+    for (const SDL_Rect& r : m_rects)
+        pixels += static_cast<double>(r.w) * r.h;
+    return pixels;
+}
+
+bool TailKeeper::PutBack(const SDL_Rect& window)
+{
+    if (m_rects.empty() || !m_framebuffer || !SameRect(window, m_window) || !Program())
+        return false;
+    m_usedAt = m_presents;
+    gl.glViewport(window.x, window.y, window.w, window.h);
+    gl.glDisable(GL_DEPTH_TEST);
+    gl.glDisable(GL_ALPHA_TEST);
+    gl.glDisable(GL_CULL_FACE);
+    gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl.glEnable(GL_BLEND);
+    gl.glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    gl.glUseProgram(m_program);
+    gl.glActiveTexture(GL_TEXTURE0);
+    gl.glBindTexture(GL_TEXTURE_2D, m_texture);
+    // The fixed-function arrays may still point into another draw's vertices.
+    constexpr GLsizei kStride = 4 * sizeof(GLfloat);
+    gl.glDisableClientState(GL_COLOR_ARRAY);
+    gl.glClientActiveTexture(GL_TEXTURE1);
+    gl.glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    gl.glClientActiveTexture(GL_TEXTURE0);
+    gl.glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    gl.glTexCoordPointer(2, GL_FLOAT, kStride, m_corners.data() + 2);
+    gl.glEnableClientState(GL_VERTEX_ARRAY);
+    gl.glVertexPointer(2, GL_FLOAT, kStride, m_corners.data());
+    gl.glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(m_corners.size() / 4));
+    gl.glUseProgram(0);
+    gl.glBindTexture(GL_TEXTURE_2D, 0);
+    return true;
+}
+
+// The pass, built when first needed.
+bool TailKeeper::Program()
+{
+    if (!m_program && !m_broken)
+    {
+        m_program = LinkProgram(kTailVertex, kTailFragment);
+        m_broken = m_program == 0;
+        if (m_program)
+        {
+            gl.glUseProgram(m_program);
+            gl.glUniform1i(gl.glGetUniformLocation(m_program, "tail"), 0);
+            gl.glUseProgram(0);
+        }
+    }
+    return m_program != 0;
+}
+
+unsigned TailKeeper::ReleaseIdle(uint64_t idlePresents)
+{
+    ++m_presents;
+    if (!m_framebuffer || m_presents - m_usedAt <= idlePresents)
+        return 0;
+    Free();
+    return 1;
+}
+
+void TailKeeper::Free()
+{
+    m_rects.clear();
+    m_bounds = SDL_Rect{};
+    if (m_framebuffer)
+        gl.glDeleteFramebuffers(1, &m_framebuffer);
+    if (m_texture)
+        gl.glDeleteTextures(1, &m_texture);
+    m_framebuffer = m_texture = 0;
+}
+
+void TailKeeper::Release()
+{
+    Free();
+    if (m_program)
+        gl.glDeleteProgram(m_program);
+    m_program = 0;
+    m_broken = false;
+}
+
+} // namespace d3d8impl
