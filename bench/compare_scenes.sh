@@ -11,21 +11,23 @@
 # same data, and what differs is the drawing alone.
 # Every test case runs in a process of its own, so that both builds start each case
 # with the random generator in the same state (the dust's offsets, the sparkles): the
-# same moments show the same motes when both draw them alike. $SCENES_FILTER (a
-# gtest filter, default SceneShotsTest.*) picks the cases; the environment reaches them
+# same moments show the same motes when both draw them alike. A commit's tree gets
+# bench/scene_frames_shots.cpp among its scene tests: the scenes drawn every frame in
+# three window sizes. $SCENES_FILTER (a gtest filter, default
+# SceneShotsTest.*:SceneFramesShots.*) picks the cases; the environment reaches them
 # (PLATFORM_FRAME_KEEPING=0: every draw as asked). A picture only one side takes is
 # reported missing on the other.
 # A pixel counts as changed when one of its channels differs by more than the
-# tolerance (0..255, default 2). Prints each picture's changed pixels and largest
-# channel difference, then a summary; the difference pictures (each pixel's largest
-# channel difference, times 16) are written beside the shots. Exit status 1 when a
-# picture is missing or differs.
+# tolerance (0..255, default 2). Prints each picture's changed pixels, the pixels that
+# differ at all and the largest channel difference, then a summary; the difference
+# pictures (each pixel's largest channel difference, times 16) are written beside the
+# shots. Exit status 1 when a picture is missing or differs.
 set -eu
-[ $# -ge 2 ] || { sed -n '2,22p' "$0"; exit 2; }
+[ $# -ge 2 ] || { sed -n '2,24p' "$0"; exit 2; }
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=${SCENES_WORK:-/tmp/compare_scenes}
 jobs=${SCENES_JOBS:-2}
-filter=${SCENES_FILTER:-SceneShotsTest.*}
+filter=${SCENES_FILTER:-SceneShotsTest.*:SceneFramesShots.*}
 tolerance=${3:-2}
 mkdir -p "$work"
 
@@ -45,6 +47,9 @@ build_of() {
     }
     tree=$work/src-$(echo "$commit" | cut -c1-10)
     [ -d "$tree" ] || git -C "$root" worktree add --detach "$tree" "$commit" >&2
+    # The scenes drawn every frame join the tree's own scene tests.
+    frames=$tree/tests/backgrounds/scene_frames_shots_test.cpp
+    cmp -s "$root/bench/scene_frames_shots.cpp" "$frames" || cp "$root/bench/scene_frames_shots.cpp" "$frames"
     folder=build
     data=
     if [ -n "${SCENES_DATA:-}" ]; then
@@ -94,7 +99,7 @@ diffs=$shots_after/diff-from-$(label "$before")
 mkdir -p "$diffs"
 threshold=$(awk -v t="$tolerance" 'BEGIN { printf "%.4f%%", (t + 0.5) * 100 / 255 }')
 same=0; differ=0; missing=0
-printf '%-44s %10s %8s\n' picture "changed" largest
+printf '%-44s %10s %10s %8s\n' picture "over tol." "any" largest
 for shot in "$shots_before"/*.png; do
     [ -e "$shot" ] || continue
     name=$(basename "$shot")
@@ -109,9 +114,10 @@ for shot in "$shots_before"/*.png; do
     peak=$diffs/$name
     convert "$shot" "$other" -alpha off -compose difference -composite -separate -evaluate-sequence max "$peak"
     changed=$(convert "$peak" -threshold "$threshold" -format '%[fx:round(mean*w*h)]' info:)
+    any=$(convert "$peak" -threshold 0 -format '%[fx:round(mean*w*h)]' info:)
     largest=$(convert "$peak" -format '%[fx:round(maxima*255)]' info:)
     convert "$peak" -evaluate multiply 16 "$peak"
-    printf '%-44s %10s %8s\n' "$name" "$changed" "$largest"
+    printf '%-44s %10s %10s %8s\n' "$name" "$changed" "$any" "$largest"
     if [ "$changed" -eq 0 ]; then same=$((same + 1)); else differ=$((differ + 1)); fi
 done
 for shot in "$shots_after"/*.png; do
