@@ -234,4 +234,36 @@ TEST_F(GLTargetTest, APictureFromATargetDrawnAgainIsNeverPutBackFromAKeptCopy)
     device->SetTexture(0, nullptr);
 }
 
+// Shapes blended "over" into a target, frame after frame, are drawn there at once: the
+// device holds and keeps such shapes only on the back buffer, so the draws after them in
+// the target land in the target too.
+TEST_F(GLTargetTest, ShapesBlendedOverIntoATargetAreDrawnThereAtOnce)
+{
+    MakeTarget(16, 16);
+    device->SetRenderState(D3DRS_ZENABLE, 0);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, 0);
+    device->SetTexture(0, nullptr);
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        ClearAll(0xFF000000);
+        DrawIntoTarget();
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+        ASSERT_EQ(D3D_OK, QuadIn(0, 0, 16, 16, 0, 0xFF000000));
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+        device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        ASSERT_EQ(D3D_OK, QuadIn(0, 0, 8, 16, 0, 0xFFFF0000));
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+        ASSERT_EQ(D3D_OK, QuadIn(8, 0, 16, 16, 0, 0xFF0000FF));
+        DrawIntoBackBuffer();
+        device->SetTexture(0, target);
+        ASSERT_EQ(D3D_OK, QuadIn(0, 0, kSize, kSize, 0, 0xFFFFFFFF));
+        device->SetTexture(0, nullptr);
+        std::vector<uint32_t> pixels;
+        ReadBackAndPresent(pixels);
+        EXPECT_EQ(0xFFFF0000u, pixels[size_t(kSize) * 40 + 10]) << "frame " << frame;
+        EXPECT_EQ(0xFF0000FFu, pixels[size_t(kSize) * 40 + 90]) << "frame " << frame;
+    }
+}
+
 } // namespace

@@ -646,10 +646,11 @@ public:
     }
 
     // Whether the draw may join the open run of still shapes (or begin one): blended
-    // "over" with no depth, over the run's viewport.
+    // "over" with no depth, over the run's viewport, on the back buffer (what goes into
+    // a texture is drawn at once).
     bool JoinsRun(const DrawArrays& a) const
     {
-        return m_keeping && !m_cache.applied.depthTest && !m_cache.applied.depthWrite &&
+        return m_keeping && !m_target.texture && !m_cache.applied.depthTest && !m_cache.applied.depthWrite &&
                FrameOpening::Overlays(m_states, a.primitiveCount) &&
                (!m_run.Open() || m_run.Joins(m_states.viewport)) && TailKeeper::Possible();
     }
