@@ -215,6 +215,9 @@ void CBackgroundTreasury::DrawDustFromTile()
     d.SetRenderState(D3DRS_ZWRITEENABLE, 0);
     SetMaskedStages(d);
     d.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2); // the mask's alpha alone
+    // The mask read clamped across, as the rays and the dust's pieces read it (the device
+    // shades the rays and this in one pass when they read their mask alike).
+    d.SetTextureStageState(1, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
     d.SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
     d.SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
     d.SetRenderState(D3DRS_ALPHAREF, 1);

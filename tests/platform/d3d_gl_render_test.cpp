@@ -1142,6 +1142,139 @@ TEST_F(GLDeviceTest, LayersAfterAKeptOpeningAreComposedOverItWithTheSamePixels)
     rays->Release();
 }
 
+// A screen-wide layer drawn right after the layers composed over a kept opening, on the
+// same mask at the same coordinates with the same blend (a scene's dust through its tile
+// after its sun rays), joins their pass with the pixels of drawing it in turn: its own
+// picture point-sampled and wrapped, its own stage operations, the shared alpha test. One
+// on another mask, or not over the whole screen, is drawn on its own as before.
+TEST_F(GLDeviceTest, ALayerOnTheSameMaskJoinsTheLayersComposedOverAKeptOpening)
+{
+    IDirect3DTexture8* picture = ScatteredStillPicture(2246822519u, 7);
+    IDirect3DTexture8* rays = MakeTexture(4, 1, {0x00FFFFFF, 0x80FF2000, 0xFF2080FF, 0x4060FF60});
+    IDirect3DTexture8* mask = MakeTexture(4, 2, {0xFFFFFFFF, 0x80FF8040, 0x00000000, 0xC040C0FF, 0x01FFFFFF,
+                                                 0xFF80FF80, 0x40FFFFFF, 0xFF2040FF});
+    IDirect3DTexture8* maskCopy = MakeTexture(4, 2, {0xFFFFFFFF, 0x80FF8040, 0x00000000, 0xC040C0FF, 0x01FFFFFF,
+                                                     0xFF80FF80, 0x40FFFFFF, 0xFF2040FF});
+    IDirect3DTexture8* otherMask = MakeTexture(1, 1, {0xFFFFFFFF});
+    std::vector<DWORD> motes(16, 0);
+    motes[1] = 0xFFFF8000;
+    motes[6] = 0xFF40FF40;
+    motes[11] = 0xFFFFFFFF;
+    motes[12] = 0xFF102030;
+    IDirect3DTexture8* dust = MakeTexture(4, 4, motes);
+    struct Case
+    {
+        const char* name;
+        IDirect3DTexture8* dustMask;
+        float dustRight; // the dust quad's right edge, as a share of the screen
+        bool joins;
+    };
+    const Case cases[] = {{"the same mask over the screen", mask, 1.0f, true},
+                          {"another mask of the same texels", maskCopy, 1.0f, false},
+                          {"another mask", otherMask, 1.0f, false},
+                          {"part of the screen", mask, 0.5f, false}};
+    const float half = kSize / 2.0f, l = -half - 0.5f, r = half - 0.5f, t = half + 0.5f, b = -half + 0.5f;
+    // Two ray layers over the screen and the dust quad after them, moved by `shift`.
+    auto layers = [&](const Case& c, float shift) {
+        GLTestVertex v[12];
+        WORD indices[18];
+        const WORD quad[6] = {0, 1, 2, 0, 2, 3};
+        for (int k = 0; k < 3; ++k)
+        {
+            const float u0 = k < 2 ? shift + 0.3f * k : shift - 0.7f, u1 = k < 2 ? u0 + 1.7f : u0 + 2.5f;
+            const float right = k < 2 ? r : l + (r - l) * c.dustRight, mr = k < 2 ? 1.0f : c.dustRight;
+            const float v0 = k < 2 ? 0.5f : 0.2f, v1 = k < 2 ? 0.5f : 2.1f;
+            const GLTestVertex q[4] = {{l, t, 0, 0xFFFFFFFF, u0, v0, 0, 0},
+                                       {right, t, 0, 0xFFFFFFFF, u1, v0, mr, 0},
+                                       {right, b, 0, 0xFFFFFFFF, u1, v1, mr, 0.75f},
+                                       {l, b, 0, 0xFFFFFFFF, u0, v1, 0, 0.75f}};
+            std::memcpy(&v[4 * k], q, sizeof q);
+            for (int i = 0; i < 6; ++i)
+                indices[6 * k + i] = WORD(quad[i] + 4 * k);
+        }
+        Fill(v, sizeof v, indices, sizeof indices);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+        device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+        device->SetRenderState(D3DRS_ALPHATESTENABLE, 1);
+        device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+        device->SetRenderState(D3DRS_ALPHAREF, 1);
+        const DWORD second[][2] = {{D3DTSS_COLOROP, D3DTOP_MODULATE},  {D3DTSS_COLORARG1, D3DTA_TEXTURE},
+                                   {D3DTSS_COLORARG2, D3DTA_CURRENT},  {D3DTSS_ALPHAOP, D3DTOP_MODULATE},
+                                   {D3DTSS_ALPHAARG1, D3DTA_TEXTURE},  {D3DTSS_ALPHAARG2, D3DTA_CURRENT},
+                                   {D3DTSS_MAGFILTER, D3DTEXF_LINEAR}, {D3DTSS_MINFILTER, D3DTEXF_LINEAR},
+                                   {D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP}};
+        for (const auto& st : second)
+            device->SetTextureStageState(1, D3DTEXTURESTAGESTATETYPE(st[0]), st[1]);
+        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+        device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+        device->SetTexture(0, rays);
+        device->SetTexture(1, mask);
+        device->BeginScene();
+        EXPECT_EQ(D3D_OK, device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 8, 0, 4));
+        // The dust: its texels wrapped and point-sampled, its alpha the vertex's.
+        device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+        device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP);
+        device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+        device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
+        device->SetTexture(0, dust);
+        device->SetTexture(1, c.dustMask);
+        EXPECT_EQ(D3D_OK, device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 8, 4, 12, 2));
+        device->EndScene();
+        // Back to the opening's own: one stage, linear, no alpha test.
+        device->SetTexture(1, nullptr);
+        device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+        device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+        device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+        device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+        device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+        device->SetRenderState(D3DRS_ALPHATESTENABLE, 0);
+    };
+    // The trace's first draw when it is the layers composed over the kept pixels.
+    auto frame = [&](const Case& c, float shift, std::vector<uint32_t>& pixels) {
+        BeginOpeningFrame(picture, 0x80FFFF00);
+        layers(c, shift);
+        const std::vector<platform::DrawTrace> trace = FinishOpeningFrame(pixels);
+        return !trace.empty() && trace[0].applied == "composed over the kept pixels" ? trace[0].pictures
+                                                                                      : std::string();
+    };
+    // Within `tolerance` per channel at every pixel.
+    auto near = [](const std::vector<uint32_t>& expected, const std::vector<uint32_t>& actual, int tolerance) {
+        int off = 0;
+        for (size_t i = 0; i < expected.size() && i < actual.size(); ++i)
+            off += !NearRgb(expected[i], actual[i], tolerance);
+        return expected.size() == actual.size() && off == 0;
+    };
+    std::vector<uint32_t> keptPixels[std::size(cases)];
+    for (size_t n = 0; n < std::size(cases); ++n)
+    {
+        const Case& c = cases[n];
+        SCOPED_TRACE(c.name);
+        ClearAll(0xFF000000);
+        std::vector<uint32_t> blended;
+        WithoutKeeping([&] {
+            for (float shift : {0.0f, 0.1f, 0.2f})
+                frame(c, shift, blended);
+        });
+        std::vector<uint32_t>& composed = keptPixels[n];
+        frame(c, 0.0f, composed);
+        frame(c, 0.1f, composed); // the backdrop and haze kept
+        const std::string first = frame(c, 0.2f, composed);
+        ASSERT_FALSE(first.empty());
+        EXPECT_EQ(c.joins, first.find("the next draw joined") != std::string::npos) << first;
+        // The stages' products round once a stage when drawn in turn, not in a pass.
+        EXPECT_TRUE(near(blended, composed, 2));
+        EXPECT_NE(blended, std::vector<uint32_t>(blended.size(), blended[0]));
+    }
+    // Joined, the pixels of the two passes it replaces (the same texels on another mask).
+    EXPECT_TRUE(near(keptPixels[1], keptPixels[0], 1));
+    device->SetTexture(0, nullptr);
+    for (IDirect3DTexture8* texture : {picture, rays, mask, maskCopy, otherMask, dust})
+        texture->Release();
+}
+
 // Still shapes blended "over" layers that change every frame (a scene's frame and the
 // board's back over its drifting dust) are kept on their own and put back over the moving
 // layers in one pass, within 2 of drawing them in turn: where they overlap, where their

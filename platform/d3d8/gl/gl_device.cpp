@@ -763,10 +763,10 @@ public:
         SDL_Rect window{};
         const FrameOpening::Plan plan = m_opening.End(draws, window);
         const size_t made = draws->size() - plan.tail;
-        size_t next = 0;
+        size_t next = 0, over = 0;
         if (plan.putBack > 0 && plan.putBack < made &&
-            MakeHeldDrawOverKept((*draws)[plan.putBack], plan.putBack, window))
-            next = plan.putBack + 1;
+            (over = MakeHeldDrawOverKept(*draws, plan.putBack, made, window)) > 0)
+            next = plan.putBack + over;
         else if (plan.putBack > 0 && PutBackOpening(*draws, plan.putBack, window))
             next = plan.putBack;
         for (; next <= made; ++next)
@@ -884,13 +884,15 @@ public:
 
     // The draw after the kept part of an opening, when it is layers over the whole
     // viewport (a scene's sun rays), is composed straight over the kept pixels: one pass
-    // instead of putting them back and blending the layers onto them. False (nothing
-    // drawn) when it is not such a draw.
-    bool MakeHeldDrawOverKept(const OpeningDraw& d, size_t kept, const SDL_Rect& window)
+    // instead of putting them back and blending the layers onto them; the draw after it
+    // joins the pass when it is one more such layer (a scene's dust through its tile).
+    // The draws made (none when it is not such a draw).
+    size_t MakeHeldDrawOverKept(const OpeningDraws& draws, size_t kept, size_t count, const SDL_Rect& window)
     {
         KeptUnder under;
         if (!m_backdrop.OpeningUnder(window, under))
-            return false;
+            return 0;
+        const OpeningDraw& d = draws[kept];
         const StateTables now = m_states;
         m_states = d.states;
         const DrawArrays a = HeldArrays(d);
@@ -899,13 +901,25 @@ public:
         bool made = split.layers > 1 && split.layers <= kLayersPerPass && split.indicesPerLayer == 6 &&
                     (m_states.render[D3DRS_COLORWRITEENABLE] & 0xf) == 0xf &&
                     HoldsViewport(m_states, a.base, stride, a.indices, a.wide, window);
+        const OpeningDraw* after = made && kept + 1 < count ? &draws[kept + 1] : nullptr;
+        const DrawArrays b = after ? HeldArrays(*after) : a;
+        const JoinedLayer joined{after ? &after->states : nullptr, b.base, static_cast<size_t>(b.stride), b.indices,
+                                 b.wide};
+        const bool joins = after && b.type == a.type &&
+                           m_layers.Joins(m_states, a.base, stride, a.indices, a.wide, split, joined, b.indexCount) &&
+                           dynamic_cast<GLTexture*>(after->states.textures[0]);
         if (made)
             made = m_measure.Measure(
                 [&] {
                     DrawFacts facts = Facts(a);
                     PinLevels(a, facts);
                     m_cache.ApplyStates(facts);
-                    const bool drawn = m_layers.Draw(m_states, a.base, stride, a.indices, a.wide, split, &under);
+                    if (joins)
+                        BindJoined(*after, b);
+                    const bool drawn = m_layers.Draw(m_states, a.base, stride, a.indices, a.wide, split, &under,
+                                                     joins ? &joined : nullptr);
+                    if (joins)
+                        UnbindJoined();
                     m_driverStates.Note(
                         DriverStateOf(m_states, m_cache.applied, DriverRoute::ComposedOverKept, split.layers));
                     m_cache.applied.copied = false;
@@ -913,12 +927,37 @@ public:
                 },
                 [&] { return Covered(a, split.indicesPerLayer); },
                 [&](platform::DrawTrace& t) {
-                    Describe(t, a.primitiveCount, split.layers);
+                    Describe(t, a.primitiveCount + (joins ? b.primitiveCount : 0), split.layers + (joins ? 1 : 0));
                     t.pictures += " over the opening's first " + std::to_string(kept) + " draws kept";
+                    if (joins)
+                        t.pictures += ", the next draw joined";
                     t.applied = "composed over the kept pixels";
                 });
         m_states = now;
-        return made;
+        return made ? (joins ? 2 : 1) : 0;
+    }
+
+    // A joined layer's picture on its unit, sampled as its own first stage asks (the
+    // level it pins found with its own states).
+    void BindJoined(const OpeningDraw& d, const DrawArrays& b)
+    {
+        const StateTables now = m_states;
+        m_states = d.states;
+        const int pinned = m_cache.PinnedLevel(0, b.type, b.base, static_cast<size_t>(b.stride), b.indices, b.wide,
+                                               b.indexCount);
+        m_states = now;
+        auto* t = dynamic_cast<GLTexture*>(d.states.textures[0]);
+        gl.glActiveTexture(GL_TEXTURE0 + kJoinedUnit);
+        gl.glBindTexture(GL_TEXTURE_2D, t->name);
+        t->Apply(d.states.stage[0], pinned);
+        gl.glActiveTexture(GL_TEXTURE0);
+    }
+
+    static void UnbindJoined()
+    {
+        gl.glActiveTexture(GL_TEXTURE0 + kJoinedUnit);
+        gl.glBindTexture(GL_TEXTURE_2D, 0);
+        gl.glActiveTexture(GL_TEXTURE0);
     }
 
     bool PutBackOpening(const OpeningDraws& draws, size_t count, const SDL_Rect& window)

@@ -94,10 +94,11 @@ std::string OpText(DWORD op, DWORD arg1, DWORD arg2, DWORD stage, const char* pa
 // One layer's colour as GL_COMBINE makes it on units 0 and 1 ("cur" starts as the
 // vertex colour, as GL_PREVIOUS does on unit 0). With `sharedSecond` every layer reads
 // unit 1 at the same place (a mask over the screen): it is read once and handed in.
-std::string LayerFunction(const StateTables& s, bool sharedSecond)
+std::string LayerFunction(const StateTables& s, bool sharedSecond, const char* name = "Layer")
 {
-    std::string f = sharedSecond ? "vec4 Layer(vec4 t0, vec4 coords, vec4 d, vec4 t1)\n{\n    vec4 cur = d;\n"
-                                 : "vec4 Layer(vec4 t0, vec4 coords, vec4 d)\n{\n    vec4 cur = d;\n";
+    std::string f = std::string("vec4 ") + name +
+                    (sharedSecond ? "(vec4 t0, vec4 coords, vec4 d, vec4 t1)\n{\n    vec4 cur = d;\n"
+                                  : "(vec4 t0, vec4 coords, vec4 d)\n{\n    vec4 cur = d;\n");
     for (DWORD st = 0; st < 2; ++st)
     {
         const DWORD* t = s.stage[st];
@@ -134,7 +135,9 @@ bool AlphaScalesWithPicture(const StateTables& s)
 // The pass's fragment shader: each layer's alpha test, then "over" (or "add") onto the
 // layers before; the result goes out premultiplied, with what is left of the back
 // buffer's colour as alpha (or added). Over kept pixels it goes out composed onto them.
-std::string FragmentSource(const StateTables& s, UINT layers, bool overKept, bool sharedSecond)
+// A joined layer (its stages `joined`, its picture on its own unit) comes last.
+std::string FragmentSource(const StateTables& s, UINT layers, bool overKept, bool sharedSecond,
+                           const StateTables* joined)
 {
     const DWORD* rs = s.render;
     const bool adds = rs[D3DRS_DESTBLEND] == D3DBLEND_ONE;
@@ -145,9 +148,12 @@ std::string FragmentSource(const StateTables& s, UINT layers, bool overKept, boo
     std::string f = "#version 120\nuniform sampler2D picture0;\nuniform sampler2D picture1;\n";
     if (overKept)
         f += "uniform sampler2D kept;\nuniform vec4 place;\n";
-    for (UINT k = 0; k < layers; ++k)
+    const UINT all = layers + (joined ? 1 : 0);
+    for (UINT k = 0; k < all; ++k)
         f += "varying vec4 coords" + std::to_string(k) + ";\nvarying vec4 colour" + std::to_string(k) + ";\n";
     f += LayerFunction(s, sharedSecond);
+    if (joined)
+        f += "uniform sampler2D joinedPicture;\n" + LayerFunction(*joined, true, "Joined");
     f += "void main()\n{\n";
     // Where no layer shows, the pixel keeps what lies under it.
     const std::string none =
@@ -161,18 +167,24 @@ std::string FragmentSource(const StateTables& s, UINT layers, bool overKept, boo
         f += "    vec4 seen" + n + " = texture2D(picture0, coords" + n + ".xy);\n";
         clear += (k ? " && seen" : "seen") + n + ".a == 0.0";
     }
+    const std::string last = std::to_string(layers);
+    if (joined)
+    {
+        f += "    vec4 seen" + last + " = texture2D(joinedPicture, coords" + last + ".xy);\n";
+        clear += " && seen" + last + ".a == 0.0";
+    }
     // Most of a sparse picture is clear: those pixels end before the rest is read (the
     // rasteriser skips a block whose pixels have all ended).
-    if (AlphaScalesWithPicture(s))
+    if (AlphaScalesWithPicture(s) && (!joined || AlphaScalesWithPicture(*joined)))
         f += "    if (" + clear + ")\n" + none;
     f += "    vec3 p = vec3(0.0);\n    float left = 1.0;\n    bool shown = false;\n    vec4 c;\n";
     if (sharedSecond)
         f += "    vec4 second = texture2D(picture1, coords0.zw);\n";
-    for (UINT k = 0; k < layers; ++k)
+    for (UINT k = 0; k < all; ++k)
     {
         const std::string n = std::to_string(k);
-        f += "    c = Layer(seen" + n + ", coords" + n + ", colour" + n + (sharedSecond ? ", second" : "") +
-             ");\n    if (c.a > " + ref + ")\n    {\n";
+        f += std::string(k < layers ? "    c = Layer(seen" : "    c = Joined(seen") + n + ", coords" + n + ", colour" +
+             n + (sharedSecond ? ", second" : "") + ");\n    if (c.a > " + ref + ")\n    {\n";
         f += adds ? "        p += c.rgb * c.a;\n" : "        p = c.rgb * c.a + p * (1.0 - c.a);\n        left *= 1.0 - c.a;\n";
         f += "        shown = true;\n    }\n";
     }
@@ -255,19 +267,48 @@ LayerSplit LayerComposer::Split(const StateTables& s, D3DPRIMITIVETYPE type, con
     return split;
 }
 
-GLuint LayerComposer::Program(const StateTables& s, UINT layers, bool overKept, bool sharedSecond)
+bool LayerComposer::Joins(const StateTables& s, const BYTE* base, size_t stride, const BYTE* indices, bool wide,
+                          const LayerSplit& split, const JoinedLayer& next, UINT nextIndexCount) const
 {
-    const std::string fragment = FragmentSource(s, layers, overKept, sharedSecond);
+    const StateTables& n = *next.states;
+    const bool sameDraw = nextIndexCount == split.indicesPerLayer && split.layers < kLayersPerPass &&
+                          n.fvf == s.fvf && next.stride == stride && n.textures[1] == s.textures[1] &&
+                          std::memcmp(n.render, s.render, sizeof s.render) == 0 &&
+                          std::memcmp(n.stage[1], s.stage[1], sizeof s.stage[1]) == 0 &&
+                          n.stage[0][D3DTSS_TEXCOORDINDEX] == s.stage[0][D3DTSS_TEXCOORDINDEX] &&
+                          std::memcmp(&n.world, &s.world, sizeof s.world) == 0 &&
+                          std::memcmp(&n.view, &s.view, sizeof s.view) == 0 &&
+                          std::memcmp(&n.projection, &s.projection, sizeof s.projection) == 0 &&
+                          std::memcmp(&n.viewport, &s.viewport, sizeof s.viewport) == 0 && ComposableStates(n) &&
+                          SecondCoordsShared(s, base, stride, indices, wide, split);
+    if (!sameDraw)
+        return false;
+    // Vertex for vertex: the position and the second coordinate pair.
+    for (UINT k = 0; k < nextIndexCount; ++k)
+    {
+        const BYTE* mine = base + IndexAt(indices, wide, k) * stride;
+        const BYTE* theirs = next.base + IndexAt(next.indices, next.wide, k) * stride;
+        if (std::memcmp(mine, theirs, kPositionBytes) != 0 || std::memcmp(mine + 24, theirs + 24, 8) != 0)
+            return false;
+    }
+    return true;
+}
+
+GLuint LayerComposer::Program(const StateTables& s, UINT layers, bool overKept, bool sharedSecond,
+                              const StateTables* joined)
+{
+    const std::string fragment = FragmentSource(s, layers, overKept, sharedSecond, joined);
     auto found = m_programs.find(fragment);
     if (found != m_programs.end())
         return found->second;
     std::vector<std::pair<GLuint, std::string>> attributes;
-    for (UINT k = 0; k < layers; ++k)
+    const UINT all = layers + (joined ? 1 : 0);
+    for (UINT k = 0; k < all; ++k)
     {
         attributes.emplace_back(kFirstLayerAttribute + 2 * k, "inCoords" + std::to_string(k));
         attributes.emplace_back(kFirstLayerAttribute + 2 * k + 1, "inColour" + std::to_string(k));
     }
-    const GLuint program = LinkProgram(VertexSource(layers), fragment, attributes);
+    const GLuint program = LinkProgram(VertexSource(all), fragment, attributes);
     if (!program)
     {
         m_broken = true;
@@ -278,23 +319,27 @@ GLuint LayerComposer::Program(const StateTables& s, UINT layers, bool overKept, 
     gl.glUniform1i(gl.glGetUniformLocation(program, "picture1"), 1);
     if (overKept)
         gl.glUniform1i(gl.glGetUniformLocation(program, "kept"), kKeptUnit);
+    if (joined)
+        gl.glUniform1i(gl.glGetUniformLocation(program, "joinedPicture"), kJoinedUnit);
     gl.glUseProgram(0);
     m_programs.emplace(fragment, program);
     return program;
 }
 
 bool LayerComposer::Draw(const StateTables& s, const BYTE* base, size_t stride, const BYTE* indices, bool wide,
-                         const LayerSplit& split, const KeptUnder* under)
+                         const LayerSplit& split, const KeptUnder* under, const JoinedLayer* joined)
 {
     if (under && split.layers > kLayersPerPass)
         return false;
     // Every pass is built first, so a failure leaves nothing drawn.
     std::vector<GLuint> programs;
     const bool sharedSecond = SecondCoordsShared(s, base, stride, indices, wide, split);
+    if (joined && (!sharedSecond || split.layers >= kLayersPerPass))
+        return false;
     for (UINT first = 0; first < split.layers; first += kLayersPerPass)
     {
-        const GLuint program =
-            Program(s, std::min(kLayersPerPass, split.layers - first), under != nullptr, sharedSecond);
+        const GLuint program = Program(s, std::min(kLayersPerPass, split.layers - first), under != nullptr,
+                                       sharedSecond, joined ? joined->states : nullptr);
         if (!program)
             return false;
         programs.push_back(program);
@@ -319,7 +364,7 @@ bool LayerComposer::Draw(const StateTables& s, const BYTE* base, size_t stride, 
     {
         const UINT first = static_cast<UINT>(pass) * kLayersPerPass;
         gl.glUseProgram(programs[pass]);
-        DrawPass(base, stride, indices, wide, split, first, std::min(kLayersPerPass, split.layers - first));
+        DrawPass(base, stride, indices, wide, split, first, std::min(kLayersPerPass, split.layers - first), joined);
     }
     gl.glUseProgram(0);
     if (under)
@@ -333,9 +378,10 @@ bool LayerComposer::Draw(const StateTables& s, const BYTE* base, size_t stride, 
 
 // Merges layers first..first+count-1 into one vertex per index of a run and draws them.
 void LayerComposer::DrawPass(const BYTE* base, size_t stride, const BYTE* indices, bool wide,
-                             const LayerSplit& split, UINT first, UINT count)
+                             const LayerSplit& split, UINT first, UINT count, const JoinedLayer* joined)
 {
-    const size_t merged = kPositionBytes + kLayerBytes * count;
+    const UINT all = count + (joined ? 1 : 0);
+    const size_t merged = kPositionBytes + kLayerBytes * all;
     m_vertices.resize(merged * split.indicesPerLayer);
     for (UINT n = 0; n < split.indicesPerLayer; ++n)
     {
@@ -347,6 +393,13 @@ void LayerComposer::DrawPass(const BYTE* base, size_t stride, const BYTE* indice
             BYTE* layer = out + kPositionBytes + kLayerBytes * k;
             std::memcpy(layer, vertex + 16, 16); // both coordinate pairs
             std::memcpy(layer + 16, vertex + 12, 4); // the colour
+        }
+        if (joined)
+        {
+            const BYTE* vertex = joined->base + IndexAt(joined->indices, joined->wide, n) * joined->stride;
+            BYTE* layer = out + kPositionBytes + kLayerBytes * count;
+            std::memcpy(layer, vertex + 16, 16);
+            std::memcpy(layer + 16, vertex + 12, 4);
         }
     }
     const GLsizei mergedStride = static_cast<GLsizei>(merged);
@@ -360,7 +413,7 @@ void LayerComposer::DrawPass(const BYTE* base, size_t stride, const BYTE* indice
     gl.glClientActiveTexture(GL_TEXTURE0);
     gl.glEnableClientState(GL_VERTEX_ARRAY);
     gl.glVertexPointer(3, GL_FLOAT, mergedStride, m_vertices.data());
-    for (UINT k = 0; k < count; ++k)
+    for (UINT k = 0; k < all; ++k)
     {
         const BYTE* layer = m_vertices.data() + kPositionBytes + kLayerBytes * k;
         const GLuint slot = kFirstLayerAttribute + 2 * k;
@@ -370,7 +423,7 @@ void LayerComposer::DrawPass(const BYTE* base, size_t stride, const BYTE* indice
         gl.glVertexAttribPointer(slot + 1, 4, GL_UNSIGNED_BYTE, GL_TRUE, mergedStride, layer + 16);
     }
     gl.glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(split.indicesPerLayer));
-    for (UINT k = 0; k < 2 * count; ++k)
+    for (UINT k = 0; k < 2 * all; ++k)
         gl.glDisableVertexAttribArray(kFirstLayerAttribute + k);
 }
 

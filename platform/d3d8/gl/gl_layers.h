@@ -37,6 +37,22 @@ struct KeptUnder
     GLfloat place[4] = {};
 };
 
+// The draw after a layered one composed into its pass as one more layer: its vertices
+// lie on the first layer's, vertex for vertex, with the same second coordinates (a mask
+// read once for both); its own stage-0 picture is bound on unit kJoinedUnit, sampled as
+// that stage asks. Its stages are its own, its render states the layers'.
+struct JoinedLayer
+{
+    const StateTables* states = nullptr;
+    const BYTE* base = nullptr;
+    size_t stride = 0;
+    const BYTE* indices = nullptr;
+    bool wide = false;
+};
+
+// The texture unit of a joined layer's picture (the stages use 0 and 1, kept pixels 2).
+constexpr GLint kJoinedUnit = 3;
+
 // How a draw's indices fall into layers: `layers` runs of `indicesPerLayer` indices each,
 // the n-th vertex of every run at the position of the n-th of the first.
 struct LayerSplit
@@ -66,16 +82,23 @@ public:
     // alpha test are done by the pass. False (nothing drawn) when the pass cannot be built.
     // With `under`, the one pass (kLayersPerPass layers at most) writes the kept pixels
     // with the layers composed over them, blending nothing.
+    // With `joined` as well, that one more layer is composed last.
     bool Draw(const StateTables& s, const BYTE* base, size_t stride, const BYTE* indices, bool wide,
-              const LayerSplit& split, const KeptUnder* under = nullptr);
+              const LayerSplit& split, const KeptUnder* under = nullptr, const JoinedLayer* joined = nullptr);
+
+    // Whether `next` can join the pass of the layers split so over kept pixels: the same
+    // triangles as one layer, the same second texture and coordinates and every render
+    // state the same, room for one more layer in the pass, and a shared mask.
+    bool Joins(const StateTables& s, const BYTE* base, size_t stride, const BYTE* indices, bool wide,
+               const LayerSplit& split, const JoinedLayer& next, UINT nextIndexCount) const;
 
     // Frees the passes built (while the context is current).
     void Release();
 
 private:
-    GLuint Program(const StateTables& s, UINT layers, bool overKept, bool sharedSecond);
+    GLuint Program(const StateTables& s, UINT layers, bool overKept, bool sharedSecond, const StateTables* joined);
     void DrawPass(const BYTE* base, size_t stride, const BYTE* indices, bool wide, const LayerSplit& split,
-                  UINT first, UINT count);
+                  UINT first, UINT count, const JoinedLayer* joined);
 
     std::map<std::string, GLuint> m_programs; // by fragment source
     std::vector<BYTE> m_vertices;              // one pass's merged vertices
