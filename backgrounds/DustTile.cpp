@@ -147,6 +147,19 @@ void SetTileOverMaskStages(CDevice& d)
     d.SetTextureStageState(1, D3DTSS_MINFILTER, D3DTEXF_POINT);
 }
 
+// Added dust the way the scene's light is added: stage 0 the mask as it is, stage 1 the
+// tile times its colour, weighed by the mask's alpha; the same sum as premultiplied, in
+// the states the device composes with the light drawn before it in one pass.
+void SetAddedThroughMask(CDevice& d)
+{
+    d.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    d.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    d.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    d.SetRenderState(D3DRS_ALPHAREF, 1);
+    d.SetRenderState(D3DRS_ALPHATESTENABLE, 1);
+    d.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+}
+
 // Stage 0 gives its texture's alpha in every colour channel.
 void SetAlphaAsColourStage(CDevice& d)
 {
@@ -399,13 +412,15 @@ HRESULT DustTile::Draw(CDevice& device, const CRefPtr<CVertexBuffer>& vertexBuff
         return hr;
     {
         const KeptStates kept(device, {D3DRS_CULLMODE, D3DRS_ALPHATESTENABLE, D3DRS_ALPHABLENDENABLE,
-                                       D3DRS_SRCBLEND, D3DRS_DESTBLEND});
+                                       D3DRS_SRCBLEND, D3DRS_DESTBLEND, D3DRS_ALPHAREF});
         // Dust under the mask as the layers drawn one by one through it give it where
         // their motes do not meet: colour times the mask's colour and alpha, cover times
         // the mask's alpha (added dust: the layers' light summed, through the same mask,
         // added to what lies there).
         SetTileOverMaskStages(device);
         SetPremultipliedBlend(device, m_blend);
+        if (m_blend == DustBlend::kAdded)
+            SetAddedThroughMask(device);
         device.SetTexture(0, mask);
         device.SetTexture(1, m_texture);
         DrawCopied(device, vertexBuffer, indexBuffer, firstVertex, firstIndex, m_screenVertices.size(),

@@ -26,7 +26,8 @@ protected:
 // Before the frame: one draw into a tile of one repeat (160 pixels a side on 640 x 480),
 // each layer's light added, then the back buffer and its viewport again with the states
 // as they were. The frame draws the rays, then adds the tile through the mask in one
-// quad over the screen; the sampling and depth writing come back as they were.
+// quad over the screen, on the rays' own; the sampling and depth writing come back as
+// they were.
 TEST_F(TreasuryScene, DustIsAddedUpInATileBeforeTheFrameAndAddedThroughTheMaskAfterTheRays)
 {
     CBackgroundTreasury treasury;
@@ -58,10 +59,16 @@ TEST_F(TreasuryScene, DustIsAddedUpInATileBeforeTheFrameAndAddedThroughTheMaskAf
     ASSERT_EQ(draws.size(), 2u);
     EXPECT_EQ(draws[0].vertexCount, 8u); // the two sheets of rays, no dust
     EXPECT_EQ(draws[1].vertexCount, 4u); // the tile over the whole screen
-    EXPECT_EQ(draws[1].State(D3DRS_SRCBLEND), D3DBLEND_ONE);
+    // Added as the rays are, on their quad: the device may compose both in one pass.
+    EXPECT_EQ(draws[1].State(D3DRS_SRCBLEND), D3DBLEND_SRCALPHA);
     EXPECT_EQ(draws[1].State(D3DRS_DESTBLEND), D3DBLEND_ONE);
     EXPECT_EQ(draws[1].State(D3DRS_ZWRITEENABLE), 0);
-    EXPECT_FLOAT_EQ(draws[1].vertices[0].z, 989.0f);
+    for (size_t c = 0; c < 4; ++c)
+    {
+        EXPECT_EQ(draws[1].vertices[c].x, draws[0].vertices[c].x) << c;
+        EXPECT_EQ(draws[1].vertices[c].y, draws[0].vertices[c].y) << c;
+        EXPECT_EQ(draws[1].vertices[c].z, draws[0].vertices[c].z) << c;
+    }
     EXPECT_EQ(rec.device->boundTexture[1], tile->texture);
     EXPECT_EQ(rec.device->renderState[D3DRS_ZWRITEENABLE], 1u);
     EXPECT_EQ(rec.device->stageState[1][D3DTSS_MAGFILTER], DWORD(D3DTEXF_LINEAR));
