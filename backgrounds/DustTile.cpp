@@ -147,14 +147,18 @@ void SetTileOverMaskStages(CDevice& d)
     d.SetTextureStageState(1, D3DTSS_MINFILTER, D3DTEXF_POINT);
 }
 
-// Added dust the way the scene's light is added: stage 0 the mask as it is, stage 1 the
-// tile times its colour, weighed by the mask's alpha; the same sum as premultiplied, in
-// the states the device composes with the light drawn before it in one pass.
+// Added dust the way the scene's light is added: stage 0 the tile, read texel for pixel,
+// with the vertices' whole alpha, stage 1 times the mask as the light reads it; the
+// colour weighed by the mask's alpha. The device composes it with the light drawn
+// before it, on the same quad through the same mask, in one pass.
 void SetAddedThroughMask(CDevice& d)
 {
-    d.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-    d.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-    d.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    SetMaskedStages(d);
+    d.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    d.SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP);
+    d.SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP);
+    d.SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+    d.SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
     d.SetRenderState(D3DRS_ALPHAREF, 1);
     d.SetRenderState(D3DRS_ALPHATESTENABLE, 1);
     d.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
@@ -392,6 +396,15 @@ void DustTile::BuildScreen(bool masked, float z)
     m_screenIndices.clear();
     AppendTiledScreen(masked ? &m_cells : nullptr, m_tileWidth, m_tileHeight, m_width, m_height, m_maskBottom, z,
                       m_screenVertices, m_screenIndices);
+    // Added dust reads the tile on the first stage and the mask on the second, each
+    // through its own coordinates, with the vertices' whole alpha.
+    if (m_blend == DustBlend::kAdded)
+        for (CVertex& v : m_screenVertices)
+        {
+            std::swap(v.u, v.u2);
+            std::swap(v.v, v.v2);
+            v.colour = 0xFFFFFFFFu;
+        }
     std::copy(key, key + 4, m_screenKey);
     m_screenMasked = masked;
     m_screenStale = false;
@@ -417,12 +430,14 @@ HRESULT DustTile::Draw(CDevice& device, const CRefPtr<CVertexBuffer>& vertexBuff
         // their motes do not meet: colour times the mask's colour and alpha, cover times
         // the mask's alpha (added dust: the layers' light summed, through the same mask,
         // added to what lies there).
-        SetTileOverMaskStages(device);
+        const bool added = m_blend == DustBlend::kAdded;
+        if (!added)
+            SetTileOverMaskStages(device);
         SetPremultipliedBlend(device, m_blend);
-        if (m_blend == DustBlend::kAdded)
+        if (added)
             SetAddedThroughMask(device);
-        device.SetTexture(0, mask);
-        device.SetTexture(1, m_texture);
+        device.SetTexture(0, added ? m_texture : mask);
+        device.SetTexture(1, added ? mask : m_texture);
         DrawCopied(device, vertexBuffer, indexBuffer, firstVertex, firstIndex, m_screenVertices.size(),
                    m_screenIndices.size());
     }

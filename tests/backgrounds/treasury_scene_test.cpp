@@ -59,7 +59,8 @@ TEST_F(TreasuryScene, DustIsAddedUpInATileBeforeTheFrameAndAddedThroughTheMaskAf
     ASSERT_EQ(draws.size(), 2u);
     EXPECT_EQ(draws[0].vertexCount, 8u); // the two sheets of rays, no dust
     EXPECT_EQ(draws[1].vertexCount, 4u); // the tile over the whole screen
-    // Added as the rays are, on their quad: the device may compose both in one pass.
+    // Added as the rays are, on their quad and through the mask where they read it: the
+    // device may compose both in one pass.
     EXPECT_EQ(draws[1].State(D3DRS_SRCBLEND), D3DBLEND_SRCALPHA);
     EXPECT_EQ(draws[1].State(D3DRS_DESTBLEND), D3DBLEND_ONE);
     EXPECT_EQ(draws[1].State(D3DRS_ZWRITEENABLE), 0);
@@ -68,8 +69,10 @@ TEST_F(TreasuryScene, DustIsAddedUpInATileBeforeTheFrameAndAddedThroughTheMaskAf
         EXPECT_EQ(draws[1].vertices[c].x, draws[0].vertices[c].x) << c;
         EXPECT_EQ(draws[1].vertices[c].y, draws[0].vertices[c].y) << c;
         EXPECT_EQ(draws[1].vertices[c].z, draws[0].vertices[c].z) << c;
+        EXPECT_EQ(draws[1].vertices[c].u2, draws[0].vertices[c].u2) << c;
+        EXPECT_EQ(draws[1].vertices[c].v2, draws[0].vertices[c].v2) << c;
     }
-    EXPECT_EQ(rec.device->boundTexture[1], tile->texture);
+    EXPECT_EQ(rec.device->boundTexture[0], tile->texture);
     EXPECT_EQ(rec.device->renderState[D3DRS_ZWRITEENABLE], 1u);
     EXPECT_EQ(rec.device->stageState[1][D3DTSS_MAGFILTER], DWORD(D3DTEXF_LINEAR));
     EXPECT_EQ(rec.device->stageState[1][D3DTSS_COLOROP], DWORD(D3DTOP_DISABLE));
