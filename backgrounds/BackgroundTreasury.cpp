@@ -56,6 +56,7 @@ CBackgroundTreasury::CBackgroundTreasury()
     chestRayShapes.reserve(32);
     pieces.reserve(64);
     glowWormShapes.reserve(20);
+    dustTile.SetMask(scene::CoverGrid(), kTreasuryMaskBottom); // the mask lets dust through all over
     LoadSettings("");
 }
 
@@ -286,9 +287,7 @@ bool CBackgroundTreasury::UnloadTextures()
             device->RemoveTextureAt(at);
         textures[i].Reset();
     }
-    auto& list = device->textures;
-    list.erase(std::remove(list.begin(), list.end(), dustTile), list.end());
-    dustTile.Reset();
+    dustTile.Release(*device);
     ornaments.SetPicture(CRefPtr<CTexture>());
     return true;
 }
@@ -426,6 +425,29 @@ bool CBackgroundTreasury::BuildDustPieces()
     return true;
 }
 
+// A picture gone from the device reads as white: neither the pieces nor the tile hold.
+bool CBackgroundTreasury::DustHeld() const
+{
+    return textures[1].IsValid() && textures[1]->texture;
+}
+
+void CBackgroundTreasury::PrepareDust()
+{
+    // Dust blended "over" (DustAdd 0) is drawn as its pieces.
+    if (!device.IsValid() || !dustThroughTile || !settings.dustAdd || !DustHeld())
+        return;
+    dustLayers.clear();
+    for (size_t k = 0; k < dustOffset.size() / 2 && 6 * k + 5 < dustCorners.size(); ++k)
+    {
+        const float* c = &dustCorners[6 * k];
+        dustLayers.push_back({dustOffset[2 * k], dustOffset[2 * k + 1], c[0], c[1], c[4], c[5]});
+    }
+    dustTile.SetWhite(settings.whiteDust != 0);
+    const scene::DustPieces dustPieces = {&dustRects, dustWidth, dustHeight, scene::kDustQuadsWorthDrawing};
+    dustTile.Render(*device, vertexBuffer, indexBuffer, textures[1], dustLayers, settings.dustSizeFactor,
+                    dustInPieces ? &dustPieces : nullptr);
+}
+
 int32_t CBackgroundTreasury::Render()
 {
     if (!device.IsValid() || !vertexBuffer.IsValid() || !indexBuffer.IsValid() || vertices.size() < 8)
@@ -434,15 +456,13 @@ int32_t CBackgroundTreasury::Render()
     const CVertex* whole = reinterpret_cast<const CVertex*>(vertices.data());
     const size_t raysFirst = vertices.size() - 8;
     // The dust's tile drawn this frame serves this frame only.
-    const bool viaTile = std::exchange(tileDrawn, false);
-    // A picture gone from the device reads as white: the pieces no longer hold.
-    const bool dustHeld = textures[1].IsValid() && textures[1]->texture;
+    const bool viaTile = dustTile.Ready();
     if (viaTile)
     {
         drawVertices.clear();
         drawIndices.clear();
     }
-    else if (dustInPieces && dustHeld && DustPiecesReady())
+    else if (dustInPieces && DustHeld() && DustPiecesReady())
     {
         drawVertices.assign(dustPieceVertices.begin(), dustPieceVertices.end());
         drawIndices.assign(dustPieceIndices.begin(), dustPieceIndices.end());
@@ -470,7 +490,8 @@ int32_t CBackgroundTreasury::Render()
     DrawGeometry(dustVertices, dustIndices);
     // After the rays: the device composes them straight over the kept picture under them.
     if (viaTile)
-        DrawDustFromTile();
+        return int32_t(dustTile.Draw(*device, vertexBuffer, indexBuffer, textures[2], kTreasuryOffsetZ - 10.0f,
+                                     CurrentRenderState(*device, D3DRS_ZWRITEENABLE)));
     return 0;
 }
 

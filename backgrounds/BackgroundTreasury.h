@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "backgrounds/DustTile.h"
 #include "backgrounds/SceneParts.h"
 #include "engine/RefPtr.h"
 
@@ -73,8 +74,8 @@ public:
     void Stop();
     void Update(float dt);
     void SetStage(int32_t stage, int32_t quiet);
-    // Before the frame's first draw: one repeat of the dust drawn into a texture of its
-    // own, where the device can (see TreasuryDustTile.cpp).
+    // Before the frame's first draw: one repeat of the dust added up in a tile of its
+    // own, where the device can; the frame then adds the tile through the mask.
     void PrepareDust();
     int32_t Render();
 
@@ -106,12 +107,7 @@ private:
     void MoveGlowWorms(float dt);
     void ResetChest();
     void DrawGeometry(UINT dustVertices, UINT dustIndices);
-    // The dust drawn through its tile (TreasuryDustTile.cpp).
-    bool DrawDustTile(const D3DVIEWPORT8& viewport, const D3DMATRIX& projection);
-    bool MakeTarget(CRefPtr<CTexture>& target, const char* name, UINT width, UINT height);
-    void DrawRun(const CVertex* first, size_t vertexCount, const uint16_t* indices, size_t indexCount);
-    void DrawScreenQuad(const float (&uv)[4][2]);
-    void DrawDustFromTile();
+    bool DustHeld() const;
     void FindDustPieces();
     // The dust layers' pieces and the sun rays' sheets, as drawn this frame; false when
     // the pieces are too many and the layers are drawn whole.
@@ -136,11 +132,9 @@ private:
     bool dustPiecesStale = true;
     bool dustPiecesFit = false;
     float sunRayPhase;
-    // The texture one repeat of the dust is drawn into, whether this frame's is drawn, and
-    // the viewport it was drawn for.
-    CRefPtr<CTexture> dustTile;
-    bool tileDrawn = false;
-    D3DVIEWPORT8 dustViewport{};
+    // One repeat of the dust's layers added up, this frame's while it is ready.
+    scene::DustTile dustTile{"TreasuryDustTile", scene::DustBlend::kAdded};
+    std::vector<scene::RepeatingLayer> dustLayers;
 
     CRefPtr<CSpriteShape> background, topPiece, chest, chestShadow;
     int32_t chestState;

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "backgrounds/MaskedDraw.h"
 #include "render/Device.h"
 #include "render/IndexBuffer.h"
 #include "render/SharedBuffers.h"
@@ -48,24 +49,40 @@ void AppendQuadIndices(size_t first, std::vector<uint16_t>& indices)
 // right, bottom left.
 const int kCorners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
 
-// The render states a pass changes, as the device held them, put back after it.
-class SavedRenderStates
+// The states a pass changes put back after it: the render states as the device holds
+// them, the two stages' addressing and filters as the cache knows them (one it does not
+// know is left as the pass set it), so that the draws after it sample as they did.
+class KeptStates
 {
 public:
-    SavedRenderStates(CDevice& device, std::initializer_list<D3DRENDERSTATETYPE> states) : m_device(device)
+    KeptStates(CDevice& device, std::initializer_list<D3DRENDERSTATETYPE> states) : m_device(device)
     {
         for (D3DRENDERSTATETYPE s : states)
-            m_saved.push_back({s, CurrentRenderState(device, s)});
+            if (m_renderCount < m_render.size())
+                m_render[m_renderCount++] = {s, CurrentRenderState(device, s)};
+        for (DWORD stage = 0; stage < 2; ++stage)
+            for (size_t i = 0; i < kSampling.size(); ++i)
+                m_sampling[stage][i] = device.stageState[stage][kSampling[i]];
     }
-    ~SavedRenderStates()
+    ~KeptStates()
     {
-        for (const auto& saved : m_saved)
-            m_device.SetRenderState(saved.first, saved.second);
+        for (size_t i = 0; i < m_renderCount; ++i)
+            m_device.SetRenderState(m_render[i].first, m_render[i].second);
+        for (DWORD stage = 0; stage < 2; ++stage)
+            for (size_t i = 0; i < kSampling.size(); ++i)
+                if (m_sampling[stage][i] != kStateUnknown)
+                    m_device.SetTextureStageState(stage, kSampling[i], m_sampling[stage][i]);
     }
+    KeptStates(const KeptStates&) = delete;
+    KeptStates& operator=(const KeptStates&) = delete;
 
 private:
+    static constexpr std::array<D3DTEXTURESTAGESTATETYPE, 4> kSampling = {D3DTSS_ADDRESSU, D3DTSS_ADDRESSV,
+                                                                          D3DTSS_MAGFILTER, D3DTSS_MINFILTER};
     CDevice& m_device;
-    std::vector<std::pair<D3DRENDERSTATETYPE, DWORD>> m_saved;
+    std::array<std::pair<D3DRENDERSTATETYPE, DWORD>, 8> m_render{};
+    size_t m_renderCount = 0;
+    DWORD m_sampling[2][kSampling.size()] = {};
 };
 
 // Locks room for the quads in the shared buffers and copies them there, the indices
@@ -122,12 +139,7 @@ void SetPremultipliedStage(CDevice& d)
 void SetTileOverMaskStages(CDevice& d)
 {
     SetPremultipliedStage(d);
-    d.SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    d.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    d.SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
-    d.SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    d.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    d.SetTextureStageState(1, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
+    SetTimesSecondTexture(d);
     d.SetTextureStageState(1, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP);
     d.SetTextureStageState(1, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP);
     d.SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
@@ -135,15 +147,49 @@ void SetTileOverMaskStages(CDevice& d)
     d.SetTextureStageState(1, D3DTSS_MINFILTER, D3DTEXF_POINT);
 }
 
-// Blended "over" with the colour already premultiplied; no tests, no depth written.
-void SetPremultipliedOver(CDevice& d)
+// Added dust the way the scene's light is added: stage 0 the tile, read texel for pixel,
+// with the vertices' whole alpha, stage 1 times the mask as the light reads it; the
+// colour weighed by the mask's alpha. The device composes it with the light drawn
+// before it, on the same quad through the same mask, in one pass.
+void SetAddedThroughMask(CDevice& d)
+{
+    SetMaskedStages(d);
+    d.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    d.SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP);
+    d.SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP);
+    d.SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+    d.SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
+    d.SetRenderState(D3DRS_ALPHAREF, 1);
+    d.SetRenderState(D3DRS_ALPHATESTENABLE, 1);
+    d.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+}
+
+// Stage 0 gives its texture's alpha in every colour channel.
+void SetAlphaAsColourStage(CDevice& d)
+{
+    d.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE | D3DTA_ALPHAREPLICATE);
+    d.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+}
+
+// Stage 0 for the dust's layers: the picture premultiplied, or, for white motes, its
+// alpha alone in every channel (white times its cover).
+void SetLayerStage(CDevice& d, bool white)
+{
+    SetPremultipliedStage(d);
+    if (white)
+        SetAlphaAsColourStage(d);
+}
+
+// Blended with the colour already premultiplied, "over" what lies there or added to it;
+// no tests, no depth written.
+void SetPremultipliedBlend(CDevice& d, DustBlend blend)
 {
     d.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     d.SetRenderState(D3DRS_ZWRITEENABLE, 0);
     d.SetRenderState(D3DRS_ALPHATESTENABLE, 0);
     d.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
     d.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
-    d.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    d.SetRenderState(D3DRS_DESTBLEND, blend == DustBlend::kAdded ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA);
 }
 
 // The screen's rectangles (fractions across and down) where the cells show.
@@ -324,15 +370,18 @@ HRESULT DustTile::DrawLayers(CDevice& device, const CRefPtr<CVertexBuffer>& vert
     const HRESULT hr = CopyQuads(vertexBuffer, indexBuffer, m_vertices, m_indices, firstVertex, firstIndex);
     if (FAILED(hr))
         return hr;
-    const SavedRenderStates saved(device, {D3DRS_CULLMODE, D3DRS_ZWRITEENABLE, D3DRS_ALPHATESTENABLE,
-                                           D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND, D3DRS_DESTBLEND});
-    // Each layer "over" the ones before, its colour times its cover: the tile holds the
-    // layers' colour premultiplied and how much of what lies under them they hide.
-    SetPremultipliedStage(device);
+    const KeptStates kept(device, {D3DRS_CULLMODE, D3DRS_ZWRITEENABLE, D3DRS_ALPHATESTENABLE,
+                                   D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND, D3DRS_DESTBLEND});
+    // Each layer "over" the ones before (or added to them), its colour times its cover:
+    // the tile holds the layers' colour premultiplied and how much of what lies under
+    // them they hide.
+    SetLayerStage(device, m_white);
     device.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
     device.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-    SetPremultipliedOver(device);
+    SetPremultipliedBlend(device, m_blend);
     device.SetTexture(0, dust);
+    // Nothing on the second stage: neither the mask nor the tile itself is read.
+    device.SetTexture(1, CRefPtr<CTexture>());
     DrawCopied(device, vertexBuffer, indexBuffer, firstVertex, firstIndex, m_vertices.size(), m_indices.size());
     SetTextureTimesDiffuse(device);
     return D3D_OK;
@@ -347,6 +396,15 @@ void DustTile::BuildScreen(bool masked, float z)
     m_screenIndices.clear();
     AppendTiledScreen(masked ? &m_cells : nullptr, m_tileWidth, m_tileHeight, m_width, m_height, m_maskBottom, z,
                       m_screenVertices, m_screenIndices);
+    // Added dust reads the tile on the first stage and the mask on the second, each
+    // through its own coordinates, with the vertices' whole alpha.
+    if (m_blend == DustBlend::kAdded)
+        for (CVertex& v : m_screenVertices)
+        {
+            std::swap(v.u, v.u2);
+            std::swap(v.v, v.v2);
+            v.colour = 0xFFFFFFFFu;
+        }
     std::copy(key, key + 4, m_screenKey);
     m_screenMasked = masked;
     m_screenStale = false;
@@ -365,24 +423,23 @@ HRESULT DustTile::Draw(CDevice& device, const CRefPtr<CVertexBuffer>& vertexBuff
     const HRESULT hr = CopyQuads(vertexBuffer, indexBuffer, m_screenVertices, m_screenIndices, firstVertex, firstIndex);
     if (FAILED(hr))
         return hr;
-    const DWORD magnify = device.stageState[1][D3DTSS_MAGFILTER], minify = device.stageState[1][D3DTSS_MINFILTER];
     {
-        const SavedRenderStates saved(device, {D3DRS_CULLMODE, D3DRS_ALPHATESTENABLE, D3DRS_ALPHABLENDENABLE,
-                                               D3DRS_SRCBLEND, D3DRS_DESTBLEND});
+        const KeptStates kept(device, {D3DRS_CULLMODE, D3DRS_ALPHATESTENABLE, D3DRS_ALPHABLENDENABLE,
+                                       D3DRS_SRCBLEND, D3DRS_DESTBLEND, D3DRS_ALPHAREF});
         // Dust under the mask as the layers drawn one by one through it give it where
         // their motes do not meet: colour times the mask's colour and alpha, cover times
-        // the mask's alpha.
-        SetTileOverMaskStages(device);
-        SetPremultipliedOver(device);
-        device.SetTexture(0, mask);
-        device.SetTexture(1, m_texture);
+        // the mask's alpha (added dust: the layers' light summed, through the same mask,
+        // added to what lies there).
+        const bool added = m_blend == DustBlend::kAdded;
+        if (!added)
+            SetTileOverMaskStages(device);
+        SetPremultipliedBlend(device, m_blend);
+        if (added)
+            SetAddedThroughMask(device);
+        device.SetTexture(0, added ? m_texture : mask);
+        device.SetTexture(1, added ? mask : m_texture);
         DrawCopied(device, vertexBuffer, indexBuffer, firstVertex, firstIndex, m_screenVertices.size(),
                    m_screenIndices.size());
-    }
-    if (magnify != kStateUnknown && minify != kStateUnknown)
-    {
-        device.SetTextureStageState(1, D3DTSS_MAGFILTER, magnify);
-        device.SetTextureStageState(1, D3DTSS_MINFILTER, minify);
     }
     device.SetRenderState(D3DRS_ZWRITEENABLE, zWriteAfter);
     SetTextureTimesDiffuse(device);

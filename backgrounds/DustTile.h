@@ -2,7 +2,8 @@
 // the frame's first draw its layers are composed into a small picture of one repeat (the
 // tile), and the scene lays the tile over the screen through the dust's mask in one pass,
 // a few quads in place of the thousands of small ones its motes take. The scene owns
-// its tile.
+// its tile. The layers either hide what lies under them ("over", the museum's dust) or
+// add their light to it (the treasury's).
 #pragma once
 
 #include <cstdint>
@@ -56,17 +57,30 @@ void AppendTileLayerPieces(const RepeatingLayer& layer, const DustPieces& pieces
 void AppendTiledScreen(const CoverGrid* cells, int tileWidth, int tileHeight, int width, int height,
                        float maskBottom, float z, std::vector<CVertex>& vertices, std::vector<uint16_t>& indices);
 
+// How the dust's layers meet each other and the screen: each "over" what lies under it,
+// its colour weighed by its cover, or its colour times its cover added to it.
+enum class DustBlend
+{
+    kOver,
+    kAdded,
+};
+
 class DustTile
 {
 public:
     // `name` is the tile's texture in the device's list.
-    explicit DustTile(std::string name) : m_name(std::move(name)) {}
+    explicit DustTile(std::string name, DustBlend blend = DustBlend::kOver) : m_name(std::move(name)), m_blend(blend)
+    {
+    }
+
+    // Motes drawn white, their picture giving their cover alone (off: its colour too).
+    void SetWhite(bool white) { m_white = white; }
 
     // Where the mask lets the dust through (screen cells) and where the screen lies on it.
     void SetMask(const CoverGrid& cells, float maskBottom);
 
-    // Composes the layers of `dust` into the tile, each "over" the ones before as they
-    // blend onto the screen, its colour premultiplied by its cover. Call it before the
+    // Composes the layers of `dust` into the tile, each blended onto the ones before as
+    // they blend onto the screen, its colour premultiplied by its cover. Call it before the
     // frame's first draw: drawing into the tile ends what the device holds of the frame.
     // False, and nothing drawn, when the tile cannot serve: a repeat is not whole pixels
     // on the viewport, a layer does not repeat with it, no render target can be made or a
@@ -79,8 +93,9 @@ public:
     // Whether this frame's dust is in the tile, not yet laid over the screen.
     bool Ready() const { return m_ready; }
     // Lays the tile over the screen through the mask (without a mask, the whole tile),
-    // blended "over" what lies there; depth writing is then `zWriteAfter` and the stages
-    // are texture times diffuse. 0, or the negative result of a buffer that would not lock.
+    // blended "over" what lies there or added to it; depth writing is then `zWriteAfter`,
+    // the other render states and the stages' sampling are put back, and the stages are
+    // texture times diffuse. 0, or the negative result of a buffer that would not lock.
     HRESULT Draw(CDevice& device, const CRefPtr<CVertexBuffer>& vertexBuffer, const CRefPtr<CIndexBuffer>& indexBuffer,
                  const CRefPtr<CTexture>& mask, float z, DWORD zWriteAfter);
     // Drops the tile's texture from the device's list (the scene is left).
@@ -95,6 +110,8 @@ private:
     void BuildScreen(bool masked, float z);
 
     std::string m_name;
+    DustBlend m_blend;
+    bool m_white = false;
     CRefPtr<CTexture> m_texture;
     int m_tileWidth = 0, m_tileHeight = 0;
     int m_width = 0, m_height = 0; // the viewport the tile was composed for

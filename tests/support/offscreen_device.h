@@ -110,8 +110,8 @@ public:
     }
 
     // BeginScene and the rest of the fixed set-up the renderer's frame makes: alpha
-    // test reference, texture times diffuse in stage 0 with linear filtering, straight
-    // alpha blending, and the shared buffers bound.
+    // test reference, texture times diffuse in stage 0, both stages filtered linearly,
+    // straight alpha blending, and the shared buffers bound.
     void BeginRendererFrame(D3DCOLOR background = 0xFF000000u)
     {
         BeginScene(background);
@@ -124,9 +124,12 @@ public:
         dev.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
         dev.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
         dev.SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-        dev.SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-        dev.SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-        dev.SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_POINT);
+        for (DWORD stage = 0; stage < 2; ++stage)
+        {
+            dev.SetTextureStageState(stage, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+            dev.SetTextureStageState(stage, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+            dev.SetTextureStageState(stage, D3DTSS_MIPFILTER, D3DTEXF_POINT);
+        }
         dev.SetRenderState(D3DRS_ALPHATESTENABLE, 0);
         dev.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
         dev.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);

@@ -1,0 +1,139 @@
+// The treasury's dust added through its tile: one repeat of its layers added up before
+// the frame, added over the screen through the mask after the sun rays, and the pieces
+// wherever the tile cannot serve.
+#include "backgrounds/BackgroundTreasury.h"
+#include "render/Texture.h"
+#include "tests/backgrounds/scene_fixture.h"
+
+namespace {
+
+using scene_test::SceneTest;
+
+class TreasuryScene : public SceneTest
+{
+protected:
+    void Make(CBackgroundTreasury& scene, const std::string& cfg)
+    {
+        Pictures({"Treasury.jpg", "TreasuryDust.tga", "TreasuryDust_alpha.tga", "TreasuryMask.tga",
+                  "TreasuryElements.tga", "TreasuryRays.jpg"});
+        scene.SetResources(rec.device, rec.vertexBuffer, rec.indexBuffer);
+        scene.LoadSettings(cfg.c_str());
+        scene.Init();
+        scene.LoadTextures(folder);
+    }
+};
+
+// Before the frame: one draw into a tile of one repeat (160 pixels a side on 640 x 480),
+// each layer's light added, then the back buffer and its viewport again with the states
+// as they were. The frame draws the rays, then adds the tile through the mask in one
+// quad over the screen, on the rays' own; the sampling and depth writing come back as
+// they were.
+TEST_F(TreasuryScene, DustIsAddedUpInATileBeforeTheFrameAndAddedThroughTheMaskAfterTheRays)
+{
+    CBackgroundTreasury treasury;
+    Make(treasury, NoCfg());
+    rec.device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA); // as the frame begins
+    rec.device->SetRenderState(D3DRS_ZWRITEENABLE, 1);
+    rec.ClearCalls();
+    treasury.PrepareDust();
+    EXPECT_EQ(rec.Calls("SetRenderTarget"), 2);
+    const CRefPtr<CTexture> tile = rec.device->GetTextureByName("TreasuryDustTile");
+    ASSERT_TRUE(tile.IsValid());
+    EXPECT_EQ(tile->desc.Width, 160u);
+    EXPECT_EQ(tile->desc.Height, 160u);
+    auto draws = rec.Draws();
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].State(D3DRS_SRCBLEND), D3DBLEND_ONE);
+    EXPECT_EQ(draws[0].State(D3DRS_DESTBLEND), D3DBLEND_ONE);
+    D3DVIEWPORT8 viewport{};
+    rec.device->device->GetViewport(&viewport);
+    EXPECT_EQ(viewport.Width, 640u);
+    EXPECT_EQ(viewport.Height, 480u);
+    EXPECT_EQ(rec.device->renderState[D3DRS_SRCBLEND], DWORD(D3DBLEND_SRCALPHA));
+    EXPECT_FALSE(rec.device->renderTarget.IsValid());
+
+    rec.device->SetTextureStageState(1, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+    rec.ClearCalls();
+    ASSERT_EQ(treasury.Render(), 0);
+    draws = rec.Draws();
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_EQ(draws[0].vertexCount, 8u); // the two sheets of rays, no dust
+    EXPECT_EQ(draws[1].vertexCount, 4u); // the tile over the whole screen
+    // Added as the rays are, on their quad and through the mask where they read it: the
+    // device may compose both in one pass.
+    EXPECT_EQ(draws[1].State(D3DRS_SRCBLEND), D3DBLEND_SRCALPHA);
+    EXPECT_EQ(draws[1].State(D3DRS_DESTBLEND), D3DBLEND_ONE);
+    EXPECT_EQ(draws[1].State(D3DRS_ZWRITEENABLE), 0);
+    for (size_t c = 0; c < 4; ++c)
+    {
+        EXPECT_EQ(draws[1].vertices[c].x, draws[0].vertices[c].x) << c;
+        EXPECT_EQ(draws[1].vertices[c].y, draws[0].vertices[c].y) << c;
+        EXPECT_EQ(draws[1].vertices[c].z, draws[0].vertices[c].z) << c;
+        EXPECT_EQ(draws[1].vertices[c].u2, draws[0].vertices[c].u2) << c;
+        EXPECT_EQ(draws[1].vertices[c].v2, draws[0].vertices[c].v2) << c;
+    }
+    EXPECT_EQ(rec.device->boundTexture[0], tile->texture);
+    EXPECT_EQ(rec.device->renderState[D3DRS_ZWRITEENABLE], 1u);
+    EXPECT_EQ(rec.device->stageState[1][D3DTSS_MAGFILTER], DWORD(D3DTEXF_LINEAR));
+    EXPECT_EQ(rec.device->stageState[1][D3DTSS_COLOROP], DWORD(D3DTOP_DISABLE));
+
+    // The tile serves one frame: the next one not prepared adds the dust's pieces.
+    rec.ClearCalls();
+    ASSERT_EQ(treasury.Render(), 0);
+    draws = rec.Draws();
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_EQ(draws[0].State(D3DRS_SRCBLEND), D3DBLEND_SRCALPHA);
+    EXPECT_EQ(draws[0].State(D3DRS_DESTBLEND), D3DBLEND_ONE);
+
+    // Leaving the scene lets the tile go.
+    treasury.UnloadTextures();
+    EXPECT_EQ(rec.device->FindTexture("TreasuryDustTile"), -1);
+}
+
+// Where the tile cannot serve, nothing goes to a target and the dust is drawn as its
+// pieces, added or blended as the file says.
+TEST_F(TreasuryScene, DustWithoutATileIsDrawnAsItsPieces)
+{
+    struct Case
+    {
+        const char* what;
+        const char* cfg;
+        UINT viewportWidth;
+        const char* failing;
+        bool throughTile;
+        DWORD destBlend;
+    } cases[] = {
+        {"a repeat of 159.5 pixels", "", 638, nullptr, true, D3DBLEND_ONE},
+        {"no render target", "", 640, "CreateTexture", true, D3DBLEND_ONE},
+        {"no switching to it", "", 640, "SetRenderTarget", true, D3DBLEND_ONE},
+        {"switched off", "", 640, nullptr, false, D3DBLEND_ONE},
+        {"dust blended, not added", "[Treasury]\nDustAdd=0\n", 640, nullptr, true, D3DBLEND_INVSRCALPHA},
+    };
+    for (const Case& c : cases)
+    {
+        CBackgroundTreasury scene;
+        Make(scene, Cfg(c.cfg));
+        scene.dustThroughTile = c.throughTile;
+        const D3DVIEWPORT8 viewport{0, 0, c.viewportWidth, 480, 0.0f, 1.0f};
+        rec.device->SetViewport(&viewport);
+        if (c.failing)
+            rec.recorder->Fail(c.failing, D3DERR_NOTAVAILABLE);
+        rec.ClearCalls();
+        scene.PrepareDust();
+        ASSERT_EQ(scene.Render(), 0) << c.what;
+        if (c.failing)
+            rec.recorder->StopFailing(c.failing);
+        const auto draws = rec.Draws();
+        ASSERT_EQ(draws.size(), 2u) << c.what;
+        EXPECT_EQ(draws[0].State(D3DRS_SRCBLEND), D3DBLEND_SRCALPHA) << c.what;
+        EXPECT_EQ(draws[0].State(D3DRS_DESTBLEND), long(c.destBlend)) << c.what;
+        EXPECT_GT(draws[0].vertexCount, 8u) << c.what;
+        EXPECT_FALSE(rec.device->renderTarget.IsValid()) << c.what;
+        D3DVIEWPORT8 after{};
+        rec.device->device->GetViewport(&after);
+        EXPECT_EQ(after.Width, c.viewportWidth) << c.what;
+        scene.UnloadTextures();
+    }
+}
+
+} // namespace
