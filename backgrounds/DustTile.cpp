@@ -159,6 +159,8 @@ void SetAddedThroughMask(CDevice& d)
     d.SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP);
     d.SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
     d.SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
+    // The mask clamped across, as the light reads it: read alike, the two join one pass.
+    d.SetTextureStageState(1, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
     d.SetRenderState(D3DRS_ALPHAREF, 1);
     d.SetRenderState(D3DRS_ALPHATESTENABLE, 1);
     d.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);

@@ -409,7 +409,8 @@ double TracedScreens(IDirect3DDevice8* device, double screenPixels)
 
 // How one frame differs from another, channel by channel: the largest difference and
 // the pixel where it is (the first such), and how many channels are lighter or darker
-// in the second by more than two steps of rounding.
+// in the second by more than two steps of rounding, the outermost `edge` columns left out
+// of the counts.
 struct FrameDifference
 {
     int value = 0;
@@ -417,15 +418,17 @@ struct FrameDifference
     int lighter = 0, darker = 0;
 };
 
-FrameDifference CompareFrames(const OffscreenFrame& a, const OffscreenFrame& b)
+FrameDifference CompareFrames(const OffscreenFrame& a, const OffscreenFrame& b, int edge = 0)
 {
     FrameDifference out;
     for (size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i)
         for (int shift = 0; shift < 24; shift += 8)
         {
             const int d = int((b.pixels[i] >> shift) & 255) - int((a.pixels[i] >> shift) & 255);
-            out.lighter += d > 2;
-            out.darker += d < -2;
+            const int x = int(i % size_t(a.width));
+            const bool counted = x >= edge && x < a.width - edge;
+            out.lighter += counted && d > 2;
+            out.darker += counted && d < -2;
             if (std::abs(d) > out.value)
             {
                 out.value = std::abs(d);
@@ -441,7 +444,9 @@ FrameDifference CompareFrames(const OffscreenFrame& a, const OffscreenFrame& b)
 // and its frame draws less. Where motes of several layers add up past white, the tile
 // holds white and the mask then dims that, where the pieces add each layer's light
 // dimmed by the mask: there, and only there, the tile shows a little less light (a few
-// channels in ten thousand, none far off), never more.
+// channels in ten thousand, none far off), never more. The tile's pass reads the mask
+// clamped across, as the sun rays do (the pieces wrap it), so the outermost column on
+// each side may differ by the filter's reach over the edge.
 TEST_F(SceneShotsTest, TreasuryDustThroughItsTileShowsWhatItsPiecesShow)
 {
     for (const int width : {1024, 800, 640})
@@ -468,7 +473,7 @@ TEST_F(SceneShotsTest, TreasuryDustThroughItsTileShowsWhatItsPiecesShow)
         };
         const auto pieces = shot(false, "scene_treasury_dust_pieces");
         const auto tile = shot(true, "scene_treasury_dust_tile");
-        const FrameDifference d = CompareFrames(pieces.first, tile.first);
+        const FrameDifference d = CompareFrames(pieces.first, tile.first, 1);
         EXPECT_LE(d.value, 24) << "at (" << d.x << ", " << d.y << ")";
         EXPECT_EQ(d.lighter, 0);
         EXPECT_LT(d.darker, int(pieces.first.pixels.size() * 3 / 10000));
