@@ -527,4 +527,26 @@ void LabelTexture(IDirect3DTexture8* texture, const char* file)
     t->SetLabel(name);
 }
 
+HRESULT CurrentTargetSurface(const DrawTarget& current, const D3DPRESENT_PARAMETERS& params,
+                             IDirect3DSurface8** out)
+{
+    if (!out)
+        return D3DERR_INVALIDCALL;
+    if (current.texture)
+        return current.texture->GetSurfaceLevel(0, out);
+    *out = new TargetSurface(TargetSurface::Kind::BackBuffer, params.BackBufferWidth, params.BackBufferHeight,
+                             params.BackBufferFormat);
+    return D3D_OK;
+}
+
+HRESULT AutoDepthSurface(const D3DPRESENT_PARAMETERS& params, IDirect3DSurface8** out)
+{
+    if (!out)
+        return D3DERR_INVALIDCALL;
+    if (!params.EnableAutoDepthStencil)
+        return D3DERR_NOTFOUND;
+    *out = new TargetSurface(TargetSurface::Kind::Depth, params.BackBufferWidth, params.BackBufferHeight, D3DFMT_D16);
+    return D3D_OK;
+}
+
 } // namespace d3d8impl

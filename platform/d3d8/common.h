@@ -203,6 +203,13 @@ struct DrawTarget
 HRESULT ChooseDrawTarget(IDirect3DSurface8* target, IDirect3DSurface8* depth, const DrawTarget& current,
                          UINT backWidth, UINT backHeight, DrawTarget& out);
 
+// GetRenderTarget and GetDepthStencilSurface the same way on both backends: the surface
+// draws go to now (a texture's level 0, or the back buffer's), and the automatic depth
+// surface (D3DERR_NOTFOUND when the device has none).
+HRESULT CurrentTargetSurface(const DrawTarget& current, const D3DPRESENT_PARAMETERS& params,
+                             IDirect3DSurface8** out);
+HRESULT AutoDepthSurface(const D3DPRESENT_PARAMETERS& params, IDirect3DSurface8** out);
+
 // System-memory buffer behind a vertex or an index buffer. A lock beyond the capacity
 // fails and leaves the caller's pointer untouched.
 struct MemBufferData

@@ -1132,27 +1132,9 @@ public:
         return D3DERR_NOTAVAILABLE;
     }
 
-    HRESULT GetRenderTarget(IDirect3DSurface8** out) override
-    {
-        if (!out)
-            return D3DERR_INVALIDCALL;
-        if (m_target.texture)
-            return m_target.texture->GetSurfaceLevel(0, out);
-        *out = new TargetSurface(TargetSurface::Kind::BackBuffer, m_params.BackBufferWidth, m_params.BackBufferHeight,
-                                 m_params.BackBufferFormat);
-        return D3D_OK;
-    }
+    HRESULT GetRenderTarget(IDirect3DSurface8** out) override { return CurrentTargetSurface(m_target, m_params, out); }
 
-    HRESULT GetDepthStencilSurface(IDirect3DSurface8** out) override
-    {
-        if (!out)
-            return D3DERR_INVALIDCALL;
-        if (!m_params.EnableAutoDepthStencil)
-            return D3DERR_NOTFOUND;
-        *out = new TargetSurface(TargetSurface::Kind::Depth, m_params.BackBufferWidth, m_params.BackBufferHeight,
-                                 D3DFMT_D16);
-        return D3D_OK;
-    }
+    HRESULT GetDepthStencilSurface(IDirect3DSurface8** out) override { return AutoDepthSurface(m_params, out); }
 
     HRESULT CreateImageSurface(UINT width, UINT height, D3DFORMAT format, IDirect3DSurface8** out) override
     {

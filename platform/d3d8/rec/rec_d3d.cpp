@@ -443,30 +443,14 @@ public:
 
     HRESULT GetRenderTarget(IDirect3DSurface8** out) override
     {
-        HRESULT hr = Record(Call("GetRenderTarget"), "GetRenderTarget");
-        if (FAILED(hr))
-            return hr;
-        if (!out)
-            return D3DERR_INVALIDCALL;
-        if (m_target.texture)
-            return m_target.texture->GetSurfaceLevel(0, out);
-        *out = new TargetSurface(TargetSurface::Kind::BackBuffer, m_params.BackBufferWidth, m_params.BackBufferHeight,
-                                 m_params.BackBufferFormat);
-        return D3D_OK;
+        const HRESULT hr = Record(Call("GetRenderTarget"), "GetRenderTarget");
+        return FAILED(hr) ? hr : CurrentTargetSurface(m_target, m_params, out);
     }
 
     HRESULT GetDepthStencilSurface(IDirect3DSurface8** out) override
     {
-        HRESULT hr = Record(Call("GetDepthStencilSurface"), "GetDepthStencilSurface");
-        if (FAILED(hr))
-            return hr;
-        if (!out)
-            return D3DERR_INVALIDCALL;
-        if (!m_params.EnableAutoDepthStencil)
-            return D3DERR_NOTFOUND;
-        *out = new TargetSurface(TargetSurface::Kind::Depth, m_params.BackBufferWidth, m_params.BackBufferHeight,
-                                 D3DFMT_D16);
-        return D3D_OK;
+        const HRESULT hr = Record(Call("GetDepthStencilSurface"), "GetDepthStencilSurface");
+        return FAILED(hr) ? hr : AutoDepthSurface(m_params, out);
     }
 
     HRESULT SetCursorProperties(UINT x, UINT y, IDirect3DSurface8* image) override
