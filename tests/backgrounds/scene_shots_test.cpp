@@ -397,6 +397,13 @@ TEST_F(SceneShotsTest, ChestBurstsAtTheLastStage)
     Shot("scene_treasury_after");
 }
 
+// Whether the device keeps frames' pixels in this run (PLATFORM_FRAME_KEEPING=0 turns it off).
+bool FrameKeepingAsked()
+{
+    const char* keeping = std::getenv("PLATFORM_FRAME_KEEPING");
+    return !keeping || std::string(keeping) != "0";
+}
+
 double TracedScreens(IDirect3DDevice8* device, double screenPixels)
 {
     std::vector<platform::DrawTrace> trace;
@@ -478,7 +485,10 @@ TEST_F(SceneShotsTest, TreasuryDustThroughItsTileShowsWhatItsPiecesShow)
         EXPECT_EQ(d.lighter, 0);
         EXPECT_LT(d.darker, int(pieces.first.pixels.size() * 3 / 10000));
         EXPECT_NE(pieces.first.pixels, tile.first.pixels); // the tile drew the dust, not the pieces
-        EXPECT_LT(tile.second, pieces.second);
+        // The tile draws less where the device composes it into the rays' pass; with the
+        // keeping off (every draw as asked) it is one screen-wide pass more.
+        if (FrameKeepingAsked())
+            EXPECT_LT(tile.second, pieces.second);
     }
 }
 
