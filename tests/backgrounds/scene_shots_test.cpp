@@ -488,7 +488,9 @@ TEST_F(SceneShotsTest, TreasuryDustThroughItsTileShowsWhatItsPiecesShow)
         // The tile draws less where the device composes it into the rays' pass; with the
         // keeping off (every draw as asked) it is one screen-wide pass more.
         if (FrameKeepingAsked())
+        {
             EXPECT_LT(tile.second, pieces.second);
+        }
     }
 }
 
