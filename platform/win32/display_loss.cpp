@@ -1,7 +1,7 @@
-// The display going away under the running game. Xlib's own handler of a broken
-// connection calls exit(), which would run the game's static destructors in the middle
-// of an Xlib call with the graphics gone; ours hands the game its chance to save and
-// then ends the process at once.
+// The display going away under the running game. Xlib's own handlers of a broken
+// connection and of a refused request call exit(), which would run the game's static
+// destructors in the middle of an Xlib call with the graphics gone; ours hand the game
+// its chance to save and then end the process at once.
 #include <SDL.h>
 
 #include <pthread.h>
@@ -44,6 +44,19 @@ void GuardTheEnd()
 
 int OnDisplayIoError(void*)
 {
+    platform::EndForLostDisplay();
+    return 0;
+}
+
+// A request the X server refused. SDL and the GL driver catch the refusals they expect
+// with handlers of their own around those calls; what reaches this one is a request on
+// the game's window after another client destroyed it (a desktop's "destroy", a script).
+// Xlib's own handler prints it and calls exit() at once, before any save; with the
+// window gone nothing can be shown again, so the game saves and ends as when the
+// display goes.
+int OnDisplayRequestError(void*, void*)
+{
+    platform::LogToSink("The X server refused a request on the game's window (taken away?)\n");
     platform::EndForLostDisplay();
     return 0;
 }
@@ -94,6 +107,12 @@ void WatchDisplay()
     using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
     if (auto set = reinterpret_cast<SetIoErrorHandler>(dlsym(x11, "XSetIOErrorHandler")))
         set(&OnDisplayIoError);
+    // This replaces SDL's own net, which puts back a video mode it changed before it calls
+    // Xlib's handler: the game's full screen keeps the desktop's mode.
+    using ErrorHandler = int (*)(void*, void*);
+    using SetErrorHandler = ErrorHandler (*)(ErrorHandler);
+    if (auto set = reinterpret_cast<SetErrorHandler>(dlsym(x11, "XSetErrorHandler")))
+        set(&OnDisplayRequestError);
     dlclose(x11);
 }
 

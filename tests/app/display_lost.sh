@@ -1,8 +1,10 @@
 #!/bin/sh
 # Starts the real game on a private X server and, once the main menu is up, ends the X
-# server under it: the game must end without a crash or a sanitizer report, write no file
-# into its working folder, and leave the player's files as a close through SIGTERM leaves
-# them. Skipped (77) where Xvfb is not installed.
+# server under it, then in a second run has another client destroy the game's window
+# (xdotool; left out where it is not installed): each time the game must end with status
+# 0 without a crash or a sanitizer report, write no file into its working folder, and
+# leave the player's files as a close through SIGTERM leaves them. Skipped (77) where
+# Xvfb is not installed.
 #   display_lost.sh <game folder>
 set -u
 command -v Xvfb >/dev/null 2>&1 || { echo "Xvfb is not installed"; exit 77; }
@@ -16,7 +18,8 @@ mkdir -p "$work/game"
 for entry in "$game"/*; do ln -s "$entry" "$work/game/"; done
 ls -A "$work/game" >"$work/before"
 
-# One run: $1 names it, $2 ends it ("display" or "close"); returns the game's exit code.
+# One run: $1 names it, $2 ends it ("display", "window" or "close"); returns the game's
+# exit code.
 run() {
     mkdir -p "$work/$1/data" "$work/$1/run"
     chmod 700 "$work/$1/run"
@@ -34,11 +37,13 @@ run() {
     pid=$!
     await_log "Texture  Loading  Destruction." "$work/$1/data"
     sleep 1
-    if [ "$2" = display ]; then
-        kill -TERM "$xpid"
-    else
-        kill -TERM "$pid"
-    fi
+    case $2 in
+    display) kill -TERM "$xpid" ;;
+    window) DISPLAY="$display" xdotool search --pid "$pid" | while read -r window; do
+        DISPLAY="$display" xdotool windowclose "$window"
+    done ;;
+    *) kill -TERM "$pid" ;;
+    esac
     wait "$pid"
     code=$?
     pid=""
@@ -50,27 +55,39 @@ run() {
 }
 
 run closed close || { echo "a close through SIGTERM failed"; exit 1; }
-run lost display
-code=$?
-cat "$work/lost/stderr"
-fail=0
-[ "$code" -lt 128 ] || { echo "the game died of signal $((code - 128))"; fail=1; }
-if grep -q "Sanitizer\|runtime error" "$work/lost/stderr"; then
-    echo "a sanitizer report"
-    fail=1
-fi
-ls -A "$work/game" >"$work/after"
-if ! cmp -s "$work/before" "$work/after"; then
-    echo "stray files in the working folder:"
-    diff "$work/before" "$work/after"
-    fail=1
-fi
 (cd "$work/closed/data" && find . -type f ! -name Objects.log | sort) >"$work/closed.files"
-(cd "$work/lost/data" && find . -type f ! -name Objects.log | sort) >"$work/lost.files"
-if ! cmp -s "$work/closed.files" "$work/lost.files"; then
-    echo "the player's files differ from those of a close:"
-    diff "$work/closed.files" "$work/lost.files"
-    fail=1
+fail=0
+
+# Checks the run named $1, which ended with status $2.
+check() {
+    cat "$work/$1/stderr"
+    [ "$2" -lt 128 ] || { echo "$1: the game died of signal $(($2 - 128))"; fail=1; }
+    [ "$2" -ge 128 ] || [ "$2" -eq 0 ] || { echo "$1: the game ended with status $2"; fail=1; }
+    if grep -q "Sanitizer\|runtime error" "$work/$1/stderr"; then
+        echo "$1: a sanitizer report"
+        fail=1
+    fi
+    ls -A "$work/game" >"$work/after"
+    if ! cmp -s "$work/before" "$work/after"; then
+        echo "$1: stray files in the working folder:"
+        diff "$work/before" "$work/after"
+        fail=1
+    fi
+    (cd "$work/$1/data" && find . -type f ! -name Objects.log | sort) >"$work/$1.files"
+    if ! cmp -s "$work/closed.files" "$work/$1.files"; then
+        echo "$1: the player's files differ from those of a close:"
+        diff "$work/closed.files" "$work/$1.files"
+        fail=1
+    fi
+    tail -n 2 "$work/$1"/data/*/*/Objects.log
+}
+
+run lost display
+check lost $?
+if command -v xdotool >/dev/null 2>&1; then
+    run taken window
+    check taken $?
+else
+    echo "xdotool is not installed: the window destroyed by another client is left out"
 fi
-tail -n 2 "$work"/lost/data/*/*/Objects.log
 exit "$fail"
