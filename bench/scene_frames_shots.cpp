@@ -12,7 +12,10 @@
 #include <string>
 
 #include "backgrounds/BackgroundManager.h"
+#include "engine/RefPtr.h"
+#include "render/Device.h"
 #include "render/SpriteList.h"
+#include "render/Texture.h"
 #if __has_include("tests/support/offscreen_device.h")
 #include "tests/support/offscreen_device.h"
 #else

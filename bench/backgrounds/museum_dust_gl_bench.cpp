@@ -10,6 +10,7 @@
 #include <string>
 
 #include "backgrounds/BackgroundManager.h"
+#include "engine/RefPtr.h"
 #include "platform/d3d8/backend.h"
 #include "render/SpriteList.h"
 #include "tests/support/offscreen_device.h"
