@@ -202,6 +202,23 @@ protected:
         platform::SetFrameKeeping(true);
     }
 
+    // `frame` draws a still opening and answers whether it was put back from a kept copy.
+    // Drawn with keeping off, then twice while its copy is taken, it is put back the next
+    // two frames with the pixels it had with keeping off; returns the last frame's.
+    std::vector<uint32_t> ExpectPutBackAfterTwoFrames(const std::function<bool(std::vector<uint32_t>&)>& frame)
+    {
+        std::vector<uint32_t> first, again;
+        WithoutKeeping([&] { EXPECT_FALSE(frame(first)); });
+        EXPECT_FALSE(frame(again));
+        EXPECT_FALSE(frame(again));
+        for (int i = 0; i < 2; ++i)
+        {
+            EXPECT_TRUE(frame(again));
+            EXPECT_EQ(first, again);
+        }
+        return again;
+    }
+
     // A traced frame that opens with `picture` over the whole back buffer and a haze of
     // colour `haze` blended over part of it, neither using depth (the frame's opening).
     void BeginOpeningFrame(IDirect3DTexture8* picture, DWORD haze)

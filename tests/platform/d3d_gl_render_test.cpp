@@ -804,15 +804,7 @@ TEST_F(GLDeviceTest, WhatIsLeftOnAStageThatIsOffDoesNotStopABackdropBeingPutBack
             return !trace.empty() && Copied(trace[0]);
         };
         ClearAll(0xFF000000);
-        std::vector<uint32_t> first, again;
-        WithoutKeeping([&] { EXPECT_FALSE(frame(first)); });
-        EXPECT_FALSE(frame(again));
-        EXPECT_FALSE(frame(again));
-        for (int i = 0; i < 2; ++i)
-        {
-            EXPECT_TRUE(frame(again));
-            EXPECT_EQ(first, again);
-        }
+        ExpectPutBackAfterTwoFrames(frame);
     }
     device->SetTexture(1, nullptr);
     device->SetTexture(0, nullptr);
@@ -842,16 +834,7 @@ TEST_F(GLDeviceTest, AViewportOfAnyHeightIsPutBackWithTheSamePixels)
             return !trace.empty() && Copied(trace[0]);
         };
         ClearAll(0xFF302010);
-        std::vector<uint32_t> first, again;
-        WithoutKeeping([&] { EXPECT_FALSE(frame(first)); });
-        EXPECT_FALSE(frame(again));
-        EXPECT_FALSE(frame(again));
-        for (int i = 0; i < 2; ++i)
-        {
-            EXPECT_TRUE(frame(again));
-            EXPECT_EQ(first, again);
-        }
-        EXPECT_EQ(0xFF302010u, again[0]);
+        EXPECT_EQ(0xFF302010u, ExpectPutBackAfterTwoFrames(frame)[0]);
     }
     device->SetTexture(0, nullptr);
     picture->Release();
