@@ -1,10 +1,12 @@
-// What a frame of the museum's background costs the software rasteriser on the OpenGL
+// What a frame of a dusty scene's background costs the software rasteriser on the OpenGL
 // backend (process CPU time, its threads included, per frame of a 640 x 480 or 800 x 600
-// back buffer): the painting, the dust and the flare rays, with the dust drawn as its
-// layers' pieces (0) or composed into its tile and laid over the screen (1). Run by hand:
-//   SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=2 build/bench/bench_backgrounds --benchmark_filter=MuseumDust
+// back buffer): the museum's painting, dust and flare rays, or the treasury's picture,
+// dust and sun rays, with the dust drawn as its layers' pieces (tile 0) or composed into
+// its tile and laid over the screen (tile 1). Run by hand:
+//   SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=2 build/bench/bench_backgrounds --benchmark_filter=DustFrame
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -17,7 +19,7 @@
 
 namespace {
 
-void MuseumDustFrame(benchmark::State& state)
+void DustFrame(benchmark::State& state, int32_t scene)
 {
     if (!std::getenv("SDL_VIDEODRIVER"))
     {
@@ -40,8 +42,9 @@ void MuseumDustFrame(benchmark::State& state)
     manager->LoadSettings((game + "Data/Config/Background.cfg").c_str());
     manager->Init(game + "Data/Gfx/");
     manager->enabled = 1;
-    manager->SetScene(CBackgroundManager::kSceneMuseum);
+    manager->SetScene(scene);
     manager->Museum().dustThroughTile = state.range(0) != 0;
+    manager->Treasury().dustThroughTile = state.range(0) != 0;
     // The game's renderer filters both stages.
     for (DWORD stage = 0; stage < 2; ++stage)
     {
@@ -60,7 +63,22 @@ void MuseumDustFrame(benchmark::State& state)
     list.Reset();
     screen.reset();
 }
+void MuseumDustFrame(benchmark::State& state)
+{
+    DustFrame(state, CBackgroundManager::kSceneMuseum);
+}
+
+void TreasuryDustFrame(benchmark::State& state)
+{
+    DustFrame(state, CBackgroundManager::kSceneTreasury);
+}
+
 BENCHMARK(MuseumDustFrame)
+    ->ArgNames({"tile", "width"})
+    ->ArgsProduct({{0, 1}, {640, 800}})
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(TreasuryDustFrame)
     ->ArgNames({"tile", "width"})
     ->ArgsProduct({{0, 1}, {640, 800}})
     ->MeasureProcessCPUTime()
