@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -61,14 +64,42 @@ CellBox LargestMarkedRect(const std::vector<uint8_t>& marks, int width, int heig
     return best;
 }
 
+// A picture's alpha as read for the shapes' opaque parts. Reading it is a read-back
+// from the device that stalls the frame (a 512 x 1024 picture takes over 10 ms), so the
+// last two pictures read are kept for the next shape or frame that asks about the same
+// pixels (the menu's eye and lips share one picture).
+struct AlphaPlane
+{
+    uint64_t generation = 0; // the pixels read (generations are never reused)
+    std::vector<BYTE> alpha;
+    UINT width = 0, height = 0;
+};
+
+const AlphaPlane* ReadAlphaPlane(const CTexture& texture)
+{
+    static AlphaPlane planes[2]; // the newest first
+    if (planes[0].generation == texture.Generation() && !planes[0].alpha.empty())
+        return &planes[0];
+    std::swap(planes[0], planes[1]);
+    if (planes[0].generation == texture.Generation() && !planes[0].alpha.empty())
+        return &planes[0];
+    AlphaPlane& room = planes[0];
+    room.generation = 0;
+    if (!texture.ReadAlpha(room.alpha, room.width, room.height) || room.width == 0 || room.height == 0)
+        return nullptr;
+    room.generation = texture.Generation();
+    return &room;
+}
+
 // The largest part of a frame (u, v corners of a rectangle) whose samples read only
 // opaque texels, `pad` texels around each included; false when there is none.
 bool FindOpaquePart(const CTexture& texture, const CUV* frame, int pad, CPiece& part)
 {
-    std::vector<BYTE> alpha;
-    UINT w = 0, h = 0;
-    if (!texture.ReadAlpha(alpha, w, h) || w == 0 || h == 0)
+    const AlphaPlane* plane = ReadAlphaPlane(texture);
+    if (!plane)
         return false;
+    const std::vector<BYTE>& alpha = plane->alpha;
+    const UINT w = plane->width, h = plane->height;
     const float l = frame[0].u * float(w), t = frame[0].v * float(h), r = frame[2].u * float(w),
                 b = frame[2].v * float(h);
     const int x0 = int(std::ceil(std::min(l, r))), x1 = int(std::floor(std::max(l, r)));
@@ -107,8 +138,22 @@ bool SameCorners(const CUV* a, const CUV* b)
     return true;
 }
 
+// The opaque part of a frame (its corners `uv`) of a shape's picture: all of it for a
+// picture without alpha; none for a frame that is no upright rectangle of the picture.
+CSpriteShape::OpaquePart FindFramePart(const CTexture& texture, const CUV* uv)
+{
+    CSpriteShape::OpaquePart known{texture.Generation(), {uv[0], uv[1], uv[2], uv[3]}, false,
+                                   CPiece{0.0f, 0.0f, 1.0f, 1.0f}};
+    const bool rectangle = uv[0].u == uv[3].u && uv[1].u == uv[2].u && uv[0].v == uv[1].v && uv[2].v == uv[3].v;
+    if (FormatWithoutAlpha(texture.desc.Format))
+        known.found = true;
+    else if (rectangle)
+        known.found = FindOpaquePart(texture, uv, texture.levels > 1 ? 8 : 1, known.part);
+    return known;
+}
+
 // The part of its quad a shape's current frame shows opaque, found again only when the
-// texture's pixels or the frame's corners changed: all of it for a picture without alpha.
+// texture's pixels changed or the frame is none of the last few shown.
 bool OpaquePartOf(const CSpriteShape& s, CPiece& part)
 {
     const CTexture& texture = *s.texture;
@@ -116,19 +161,21 @@ bool OpaquePartOf(const CSpriteShape& s, CPiece& part)
     if (s.FrameCount() == 0)
         return false;
     const CUV* uv = &s.frames[size_t(frame) * 4];
-    CSpriteShape::OpaquePart& known = s.opaque;
-    if (known.generation != texture.Generation() || !SameCorners(known.frameCorners, uv))
+    std::vector<CSpriteShape::OpaquePart>& known = s.opaqueParts;
+    known.erase(std::remove_if(known.begin(), known.end(),
+                               [&](const CSpriteShape::OpaquePart& k) { return k.generation != texture.Generation(); }),
+                known.end());
+    auto seen = std::find_if(known.begin(), known.end(),
+                             [&](const CSpriteShape::OpaquePart& k) { return SameCorners(k.frameCorners, uv); });
+    if (seen == known.end())
     {
-        known = CSpriteShape::OpaquePart{texture.Generation(), {uv[0], uv[1], uv[2], uv[3]}, false,
-                                         CPiece{0.0f, 0.0f, 1.0f, 1.0f}};
-        const bool rectangle = uv[0].u == uv[3].u && uv[1].u == uv[2].u && uv[0].v == uv[1].v && uv[2].v == uv[3].v;
-        if (FormatWithoutAlpha(texture.desc.Format))
-            known.found = true;
-        else if (rectangle)
-            known.found = FindOpaquePart(texture, uv, texture.levels > 1 ? 8 : 1, known.part);
+        if (known.size() >= CSpriteShape::kOpaquePartsKept)
+            known.erase(known.begin());
+        known.push_back(FindFramePart(texture, uv));
+        seen = known.end() - 1;
     }
-    part = known.part;
-    return known.found;
+    part = seen->part;
+    return seen->found;
 }
 
 // The rectangle a shape paints over entirely, when it does: an upright quad drawn whole

@@ -10,6 +10,7 @@
 #include "render/Texture.h"
 #include "render/VertexBuffer.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -158,9 +159,11 @@ public:
     // for an upright quad whose pieces keep exact corners (a leaning one is cut in
     // cells, below); empty: the cells, or the whole quad.
     std::vector<CPiece> pieces;
-    // Where the current frame's picture is opaque (found once from its alpha, by the
-    // list that asks for it): a part of the quad, for the pixels (the texture's
-    // generation) and the frame's corners it was found from; empty when none.
+    // Where a frame's picture is opaque (found once from its alpha, by the list that
+    // asks for it): a part of the quad, for the pixels (the texture's generation) and the
+    // frame's corners it was found from; empty when none. The last few frames shown are
+    // remembered, so a shape that flips between frames (an eye that blinks) reads its
+    // picture's alpha back once, not at every flip.
     struct OpaquePart
     {
         uint64_t generation = 0;
@@ -168,7 +171,8 @@ public:
         bool found = false;
         CPiece part{0.0f, 0.0f, 0.0f, 0.0f};
     };
-    mutable OpaquePart opaque;
+    static constexpr size_t kOpaquePartsKept = 8;
+    mutable std::vector<OpaquePart> opaqueParts; // newest last
     // The cells, row by row from the top-left corner, of a grid of `pieceColumns`
     // across the quad where its picture can show; empty, the whole quad is drawn. The
     // cells map the picture as the whole quad does only when its corners make a

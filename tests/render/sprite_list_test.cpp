@@ -353,4 +353,53 @@ TEST_F(SpriteListTest, TheCoveredRectangleFollowsATextureWrittenAgainInPlace)
     EXPECT_EQ(0u, covered());
 }
 
+// A shape that flips between frames (the menu's blinking eye) has its picture's alpha
+// read once, not at every flip: each read is a read-back from the device that stalls the
+// frame. Pixels changed behind the list's back (no Rewritten) show it: the covered
+// rectangles still come from the first read.
+TEST_F(SpriteListTest, FramesShownBeforeAreNotReadAgainAtAFlip)
+{
+    CRefPtr<CTexture> picture = rec.device->CreateTexture("Eye", 16, 16, 1, 0, D3DPOOL_MANAGED, D3DFMT_A8R8G8B8);
+    ASSERT_TRUE(picture && picture->texture);
+    auto fill = [&](uint32_t argb) {
+        D3DLOCKED_RECT locked;
+        ASSERT_EQ(D3D_OK, picture->texture->LockRect(0, &locked, nullptr, 0));
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                static_cast<uint32_t*>(locked.pBits)[size_t(y) * size_t(locked.Pitch) / 4 + size_t(x)] = argb;
+        picture->texture->UnlockRect(0);
+    };
+    CRefPtr<CSpriteShape> shape = Shape(1, 5, picture, 1);
+    shape->frames.resize(8); // a second frame: the right half
+    shape->SetFrameUV(1, 0.5f, 0.0f, 1.0f, 1.0f);
+    list->Add(shape);
+    auto coveredAt = [&](int32_t frame) {
+        shape->currentFrame = frame;
+        std::vector<CScreenRect> rects;
+        list->OpaqueRects(1, rects);
+        return rects.size();
+    };
+    fill(0xFF808080u);
+    picture->Rewritten();
+    EXPECT_EQ(1u, coveredAt(0));
+    EXPECT_EQ(1u, coveredAt(1));
+
+    fill(0x00808080u); // unannounced: the list keeps what it found
+    for (int32_t frame : {0, 1, 0, 1})
+        EXPECT_EQ(1u, coveredAt(frame)) << "frame " << frame;
+    // Another shape on the same picture, through a frame not seen yet: the pixels read
+    // for the first shape serve it too.
+    CRefPtr<CSpriteShape> lips = Shape(2, 6, picture, 1);
+    lips->SetFrameUV(0, 0.0f, 0.0f, 0.5f, 1.0f);
+    list->Add(lips);
+    std::vector<CScreenRect> rects;
+    list->OpaqueRects(1, rects);
+    EXPECT_EQ(2u, rects.size());
+    list->Remove(lips);
+
+    picture->Rewritten(); // announced: both frames are looked at anew
+    EXPECT_EQ(0u, coveredAt(0));
+    EXPECT_EQ(0u, coveredAt(1));
+}
+
 } // namespace
