@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 using test_support::RecordedDraw;
@@ -54,6 +56,25 @@ protected:
             out.push_back(numbers);
         }
         return out;
+    }
+
+    // Writes `argb` into the first `columns` columns of a 16 x 16 picture.
+    static void Fill(const CRefPtr<CTexture>& picture, uint32_t argb, int columns = 16)
+    {
+        D3DLOCKED_RECT locked;
+        ASSERT_EQ(D3D_OK, picture->texture->LockRect(0, &locked, nullptr, 0));
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < columns; ++x)
+                static_cast<uint32_t*>(locked.pBits)[size_t(y) * size_t(locked.Pitch) / 4 + size_t(x)] = argb;
+        picture->texture->UnlockRect(0);
+    }
+
+    // How many rectangles the list's blended pass of layer 1 paints over entirely.
+    size_t Covered() const
+    {
+        std::vector<CScreenRect> rects;
+        list->OpaqueRects(1, rects);
+        return rects.size();
     }
 
     RecordingDevice rec;
@@ -310,20 +331,6 @@ TEST_F(SpriteListTest, TheCoveredRectangleFollowsATextureWrittenAgainInPlace)
 {
     CRefPtr<CTexture> picture = rec.device->CreateTexture("Strip", 16, 16, 1, 0, D3DPOOL_MANAGED, D3DFMT_A8R8G8B8);
     ASSERT_TRUE(picture && picture->texture);
-    auto fill = [&](uint32_t argb) {
-        D3DLOCKED_RECT locked;
-        ASSERT_EQ(D3D_OK, picture->texture->LockRect(0, &locked, nullptr, 0));
-        for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 16; ++x)
-                static_cast<uint32_t*>(locked.pBits)[size_t(y) * size_t(locked.Pitch) / 4 + size_t(x)] = argb;
-        picture->texture->UnlockRect(0);
-        picture->Rewritten();
-    };
-    auto covered = [&] {
-        std::vector<CScreenRect> rects;
-        list->OpaqueRects(1, rects);
-        return rects.size();
-    };
     CRefPtr<CSpriteShape> shape = Shape(1, 5, picture, 1);
     list->Add(shape);
 
@@ -334,23 +341,19 @@ TEST_F(SpriteListTest, TheCoveredRectangleFollowsATextureWrittenAgainInPlace)
     } steps[] = {{0xFF808080u, 1}, {0x00808080u, 0}, {0xFF808080u, 1}};
     for (const auto& step : steps)
     {
-        fill(step.argb);
-        EXPECT_EQ(step.rects, covered()) << std::hex << "pixels 0x" << step.argb;
+        Fill(picture, step.argb);
+        picture->Rewritten();
+        EXPECT_EQ(step.rects, Covered()) << std::hex << "pixels 0x" << step.argb;
     }
 
     // The same pixels seen through another frame: the left half cleared, a frame over it
     // covers nothing while one over the right half still does.
-    D3DLOCKED_RECT locked;
-    ASSERT_EQ(D3D_OK, picture->texture->LockRect(0, &locked, nullptr, 0));
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 8; ++x)
-            static_cast<uint32_t*>(locked.pBits)[size_t(y) * size_t(locked.Pitch) / 4 + size_t(x)] = 0;
-    picture->texture->UnlockRect(0);
+    Fill(picture, 0, 8);
     picture->Rewritten();
     shape->SetFrameUV(0, 0.5f, 0.0f, 1.0f, 1.0f);
-    EXPECT_EQ(1u, covered());
+    EXPECT_EQ(1u, Covered());
     shape->SetFrameUV(0, 0.0f, 0.0f, 0.5f, 1.0f);
-    EXPECT_EQ(0u, covered());
+    EXPECT_EQ(0u, Covered());
 }
 
 // A shape that flips between frames (the menu's blinking eye) has its picture's alpha
@@ -361,30 +364,20 @@ TEST_F(SpriteListTest, FramesShownBeforeAreNotReadAgainAtAFlip)
 {
     CRefPtr<CTexture> picture = rec.device->CreateTexture("Eye", 16, 16, 1, 0, D3DPOOL_MANAGED, D3DFMT_A8R8G8B8);
     ASSERT_TRUE(picture && picture->texture);
-    auto fill = [&](uint32_t argb) {
-        D3DLOCKED_RECT locked;
-        ASSERT_EQ(D3D_OK, picture->texture->LockRect(0, &locked, nullptr, 0));
-        for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 16; ++x)
-                static_cast<uint32_t*>(locked.pBits)[size_t(y) * size_t(locked.Pitch) / 4 + size_t(x)] = argb;
-        picture->texture->UnlockRect(0);
-    };
     CRefPtr<CSpriteShape> shape = Shape(1, 5, picture, 1);
     shape->frames.resize(8); // a second frame: the right half
     shape->SetFrameUV(1, 0.5f, 0.0f, 1.0f, 1.0f);
     list->Add(shape);
     auto coveredAt = [&](int32_t frame) {
         shape->currentFrame = frame;
-        std::vector<CScreenRect> rects;
-        list->OpaqueRects(1, rects);
-        return rects.size();
+        return Covered();
     };
-    fill(0xFF808080u);
+    Fill(picture, 0xFF808080u);
     picture->Rewritten();
     EXPECT_EQ(1u, coveredAt(0));
     EXPECT_EQ(1u, coveredAt(1));
 
-    fill(0x00808080u); // unannounced: the list keeps what it found
+    Fill(picture, 0x00808080u); // unannounced: the list keeps what it found
     for (int32_t frame : {0, 1, 0, 1})
         EXPECT_EQ(1u, coveredAt(frame)) << "frame " << frame;
     // Another shape on the same picture, through a frame not seen yet: the pixels read
@@ -392,9 +385,7 @@ TEST_F(SpriteListTest, FramesShownBeforeAreNotReadAgainAtAFlip)
     CRefPtr<CSpriteShape> lips = Shape(2, 6, picture, 1);
     lips->SetFrameUV(0, 0.0f, 0.0f, 0.5f, 1.0f);
     list->Add(lips);
-    std::vector<CScreenRect> rects;
-    list->OpaqueRects(1, rects);
-    EXPECT_EQ(2u, rects.size());
+    EXPECT_EQ(2u, Covered());
     list->Remove(lips);
 
     picture->Rewritten(); // announced: both frames are looked at anew
