@@ -143,6 +143,8 @@ void SetIdlePresents(uint64_t presents);
 // one pass). Off, every draw is issued as asked: the reference for the pictures, and for
 // what the keeping costs or saves. On by default; PLATFORM_FRAME_KEEPING=0 starts it off.
 void SetFrameKeeping(bool on);
+// Whether the device keeps frames' pixels now (the switch above, or the environment's).
+bool FrameKeeping();
 
 // GL backend only: reads back-buffer pixels (origin top-left, y down) as 0xAARRGGBB
 // before Present. False on another backend or outside the back buffer.

@@ -399,13 +399,6 @@ TEST_F(SceneShotsTest, ChestBurstsAtTheLastStage)
     Shot("scene_treasury_after");
 }
 
-// Whether the device keeps frames' pixels in this run (PLATFORM_FRAME_KEEPING=0 turns it off).
-bool FrameKeepingAsked()
-{
-    const char* keeping = std::getenv("PLATFORM_FRAME_KEEPING");
-    return !keeping || std::string(keeping) != "0";
-}
-
 double TracedScreens(IDirect3DDevice8* device, double screenPixels)
 {
     std::vector<platform::DrawTrace> trace;
@@ -489,7 +482,7 @@ TEST_F(SceneShotsTest, TreasuryDustThroughItsTileShowsWhatItsPiecesShow)
         EXPECT_NE(pieces.first.pixels, tile.first.pixels); // the tile drew the dust, not the pieces
         // The tile draws less where the device composes it into the rays' pass; with the
         // keeping off (every draw as asked) it is one screen-wide pass more.
-        if (FrameKeepingAsked())
+        if (platform::FrameKeeping())
         {
             EXPECT_LT(tile.second, pieces.second);
         }

@@ -89,4 +89,9 @@ void SetFrameKeeping(bool on)
     d3d8impl::FrameKeepingSwitch() = on;
 }
 
+bool FrameKeeping()
+{
+    return d3d8impl::FrameKeepingSwitch();
+}
+
 } // namespace platform
