@@ -63,25 +63,15 @@ void DustFrame(benchmark::State& state, int32_t scene)
     list.Reset();
     screen.reset();
 }
-void MuseumDustFrame(benchmark::State& state)
+
+// Both scenes measured alike: DustFrame/museum/... and DustFrame/treasury/...
+void DustFrameArgs(benchmark::internal::Benchmark* b)
 {
-    DustFrame(state, CBackgroundManager::kSceneMuseum);
+    b->ArgNames({"tile", "width"})->ArgsProduct({{0, 1}, {640, 800}})->MeasureProcessCPUTime()->Unit(
+        benchmark::kMillisecond);
 }
 
-void TreasuryDustFrame(benchmark::State& state)
-{
-    DustFrame(state, CBackgroundManager::kSceneTreasury);
-}
-
-BENCHMARK(MuseumDustFrame)
-    ->ArgNames({"tile", "width"})
-    ->ArgsProduct({{0, 1}, {640, 800}})
-    ->MeasureProcessCPUTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(TreasuryDustFrame)
-    ->ArgNames({"tile", "width"})
-    ->ArgsProduct({{0, 1}, {640, 800}})
-    ->MeasureProcessCPUTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DustFrame, museum, CBackgroundManager::kSceneMuseum)->Apply(DustFrameArgs);
+BENCHMARK_CAPTURE(DustFrame, treasury, CBackgroundManager::kSceneTreasury)->Apply(DustFrameArgs);
 
 } // namespace
