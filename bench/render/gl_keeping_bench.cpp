@@ -4,8 +4,9 @@
 // and a chest blended "over" both (alpha test and blend, as a scene draws them), then a
 // small depth-written quad (the foreground). "still" shapes are the same every frame
 // (kept, and put back over the glow in one pass); "changing" ones differ in one vertex
-// colour every frame (drawn as asked). Run by hand:
-//   SDL_VIDEODRIVER=offscreen build/bench/bench_render --benchmark_filter=StillShapes
+// colour every frame (drawn as asked). Beside it, what each screen-wide layer that moves
+// every frame costs over a kept backdrop (ScreenWideSheets, 0 to 4 sheets). Run by hand:
+//   SDL_VIDEODRIVER=offscreen build/bench/bench_render --benchmark_filter='StillShapes|ScreenWide'
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -112,9 +113,73 @@ public:
         dev.Present(nullptr, nullptr, nullptr, nullptr);
     }
 
+    // One frame of the backdrop with `count` screen-wide sheets of the see-through
+    // picture added over it, each drifting its own way, as one layered draw (a scene's
+    // sun rays and dust): with two sheets or more, composed over the kept backdrop in one
+    // pass that reads every sheet at every pixel.
+    void SheetsFrame(int count, int n)
+    {
+        IDirect3DDevice8& dev = *device;
+        dev.BeginScene();
+        dev.SetRenderState(D3DRS_ZENABLE, 0);
+        dev.SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+        dev.SetRenderState(D3DRS_ALPHATESTENABLE, 0);
+        dev.SetTexture(0, backdrop);
+        Quads({{0, 0, 640, 480}}, 0xFFFFFFFF);
+        if (count > 0)
+        {
+            dev.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+            dev.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+            dev.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+            dev.SetRenderState(D3DRS_ALPHATESTENABLE, 1);
+            dev.SetRenderState(D3DRS_ALPHAREF, 0);
+            dev.SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+            dev.SetTexture(0, shapes);
+            Sheets(count, static_cast<float>(n % 256) / 256.0f);
+        }
+        dev.SetTexture(0, nullptr);
+        dev.EndScene();
+        dev.Present(nullptr, nullptr, nullptr, nullptr);
+    }
+
     bool ready = false;
 
 private:
+    // `count` quads over the whole screen, one draw: the picture read twice across and
+    // one and a half times down, sheet k's moved by (k + 1) * `drift` across.
+    void Sheets(int count, float drift)
+    {
+        std::vector<ShapeVertex> v;
+        std::vector<WORD> indices;
+        const float l = -0.5f - kSceneWidth / 2.0f, r = l + kSceneWidth, t = kSceneHeight / 2.0f + 0.5f,
+                    d = t - kSceneHeight;
+        for (int k = 0; k < count; ++k)
+        {
+            const float u = drift * static_cast<float>(k + 1);
+            const WORD first = static_cast<WORD>(v.size());
+            v.insert(v.end(), {{l, t, 0.5f, 0x60FFFFFF, u, 0, 0, 0},
+                               {r, t, 0.5f, 0x60FFFFFF, u + 2, 0, 0, 0},
+                               {r, d, 0.5f, 0x60FFFFFF, u + 2, 1.5f, 0, 0},
+                               {l, d, 0.5f, 0x60FFFFFF, u, 1.5f, 0, 0}});
+            for (const WORD i : {0, 1, 2, 0, 2, 3})
+                indices.push_back(static_cast<WORD>(first + i));
+        }
+        Draw(v, indices);
+    }
+
+    void Draw(const std::vector<ShapeVertex>& v, const std::vector<WORD>& indices)
+    {
+        BYTE* p = nullptr;
+        vb->Lock(0, static_cast<UINT>(v.size() * sizeof(ShapeVertex)), &p, D3DLOCK_DISCARD);
+        std::memcpy(p, v.data(), v.size() * sizeof(ShapeVertex));
+        vb->Unlock();
+        ib->Lock(0, static_cast<UINT>(indices.size() * 2), &p, D3DLOCK_DISCARD);
+        std::memcpy(p, indices.data(), indices.size() * 2);
+        ib->Unlock();
+        device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(v.size()), 0,
+                                     static_cast<UINT>(indices.size() / 3));
+    }
+
     struct Box
     {
         float x0, y0, x1, y1;
@@ -138,15 +203,7 @@ private:
             for (const WORD k : {0, 1, 2, 0, 2, 3})
                 indices.push_back(static_cast<WORD>(first + k));
         }
-        BYTE* p = nullptr;
-        vb->Lock(0, static_cast<UINT>(v.size() * sizeof(ShapeVertex)), &p, D3DLOCK_DISCARD);
-        std::memcpy(p, v.data(), v.size() * sizeof(ShapeVertex));
-        vb->Unlock();
-        ib->Lock(0, static_cast<UINT>(indices.size() * 2), &p, D3DLOCK_DISCARD);
-        std::memcpy(p, indices.data(), indices.size() * 2);
-        ib->Unlock();
-        device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(v.size()), 0,
-                                     static_cast<UINT>(indices.size() / 3));
+        Draw(v, indices);
     }
 
     // A 256 x 256 picture: opaque, or half see-through with clear holes.
@@ -199,6 +256,31 @@ BENCHMARK(BM_StillShapesOverAMovingLayer)
     ->ArgNames({"changing"})
     ->Arg(0)
     ->Arg(1)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+
+// What each screen-wide read costs: the frame with 0 to 4 moving sheets over the kept
+// backdrop (none: the whole frame is kept; one sheet is blended onto the backdrop put
+// back; more are composed over it).
+void BM_ScreenWideSheets(benchmark::State& state)
+{
+    ShapesScene scene;
+    if (!scene.ready)
+    {
+        state.SkipWithError("no OpenGL video driver");
+        return;
+    }
+    const int count = static_cast<int>(state.range(0));
+    int n = 0;
+    for (int i = 0; i < 4; ++i) // the backdrop kept
+        scene.SheetsFrame(count, n++);
+    for (auto _ : state)
+        scene.SheetsFrame(count, n++);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ScreenWideSheets)
+    ->ArgNames({"sheets"})
+    ->DenseRange(0, 4)
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 
