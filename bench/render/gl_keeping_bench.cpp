@@ -84,12 +84,7 @@ public:
     void Frame(int n, bool changing)
     {
         IDirect3DDevice8& dev = *device;
-        dev.BeginScene();
-        dev.SetRenderState(D3DRS_ZENABLE, 0);
-        dev.SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
-        dev.SetRenderState(D3DRS_ALPHATESTENABLE, 0);
-        dev.SetTexture(0, backdrop);
-        Quads({{0, 0, 640, 480}}, 0xFFFFFFFF);
+        BeginWithBackdrop();
         dev.SetTexture(0, nullptr);
         dev.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
         dev.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
@@ -120,12 +115,7 @@ public:
     void SheetsFrame(int count, int n)
     {
         IDirect3DDevice8& dev = *device;
-        dev.BeginScene();
-        dev.SetRenderState(D3DRS_ZENABLE, 0);
-        dev.SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
-        dev.SetRenderState(D3DRS_ALPHATESTENABLE, 0);
-        dev.SetTexture(0, backdrop);
-        Quads({{0, 0, 640, 480}}, 0xFFFFFFFF);
+        BeginWithBackdrop();
         if (count > 0)
         {
             dev.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
@@ -145,6 +135,17 @@ public:
     bool ready = false;
 
 private:
+    // The frame begun, the opaque backdrop over the whole screen, no depth test.
+    void BeginWithBackdrop()
+    {
+        device->BeginScene();
+        device->SetRenderState(D3DRS_ZENABLE, 0);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+        device->SetRenderState(D3DRS_ALPHATESTENABLE, 0);
+        device->SetTexture(0, backdrop);
+        Quads({{0, 0, 640, 480}}, 0xFFFFFFFF);
+    }
+
     // `count` quads over the whole screen, one draw: the picture read twice across and
     // one and a half times down, sheet k's moved by (k + 1) * `drift` across.
     void Sheets(int count, float drift)
