@@ -173,8 +173,9 @@ std::string FragmentSource(const StateTables& s, UINT layers, bool overKept, boo
         f += "    vec4 seen" + last + " = texture2D(joinedPicture, coords" + last + ".xy);\n";
         clear += " && seen" + last + ".a == 0.0";
     }
-    // Most of a sparse picture is clear: those pixels end before the rest is read (the
-    // rasteriser skips a block whose pixels have all ended).
+    // Most of a sparse picture is clear: those pixels end there. A rasteriser that
+    // branches per block can skip the rest for a block whose pixels have all ended;
+    // llvmpipe (Mesa 22.3) still runs it (the museum's dust costs the same without this).
     if (AlphaScalesWithPicture(s) && (!joined || AlphaScalesWithPicture(*joined)))
         f += "    if (" + clear + ")\n" + none;
     f += "    vec3 p = vec3(0.0);\n    float left = 1.0;\n    bool shown = false;\n    vec4 c;\n";
