@@ -237,7 +237,10 @@ private:
     IDirect3DTexture8* shapes = nullptr;
 };
 
-void BM_StillShapesOverAMovingLayer(benchmark::State& state)
+// Frames of a fresh scene measured, after four that let the device keep what is still;
+// `frame(scene, n)` draws the n-th.
+template <typename DrawFrame>
+void MeasureFrames(benchmark::State& state, DrawFrame frame)
 {
     ShapesScene scene;
     if (!scene.ready)
@@ -245,13 +248,18 @@ void BM_StillShapesOverAMovingLayer(benchmark::State& state)
         state.SkipWithError("no OpenGL video driver");
         return;
     }
-    const bool changing = state.range(0) != 0;
     int n = 0;
-    for (int i = 0; i < 4; ++i) // the still draws kept
-        scene.Frame(n++, changing);
+    for (int i = 0; i < 4; ++i)
+        frame(scene, n++);
     for (auto _ : state)
-        scene.Frame(n++, changing);
+        frame(scene, n++);
     state.SetItemsProcessed(state.iterations());
+}
+
+void BM_StillShapesOverAMovingLayer(benchmark::State& state)
+{
+    const bool changing = state.range(0) != 0;
+    MeasureFrames(state, [changing](ShapesScene& scene, int n) { scene.Frame(n, changing); });
 }
 BENCHMARK(BM_StillShapesOverAMovingLayer)
     ->ArgNames({"changing"})
@@ -265,19 +273,8 @@ BENCHMARK(BM_StillShapesOverAMovingLayer)
 // back; more are composed over it).
 void BM_ScreenWideSheets(benchmark::State& state)
 {
-    ShapesScene scene;
-    if (!scene.ready)
-    {
-        state.SkipWithError("no OpenGL video driver");
-        return;
-    }
     const int count = static_cast<int>(state.range(0));
-    int n = 0;
-    for (int i = 0; i < 4; ++i) // the backdrop kept
-        scene.SheetsFrame(count, n++);
-    for (auto _ : state)
-        scene.SheetsFrame(count, n++);
-    state.SetItemsProcessed(state.iterations());
+    MeasureFrames(state, [count](ShapesScene& scene, int n) { scene.SheetsFrame(count, n); });
 }
 BENCHMARK(BM_ScreenWideSheets)
     ->ArgNames({"sheets"})
