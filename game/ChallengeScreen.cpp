@@ -156,10 +156,10 @@ int CChallengeScreen::OpenForLevel()
 
 void CChallengeScreen::SetClock(float seconds)
 {
-    run.time = seconds;
+    // The challenge's time runs on the level's clock and shows on its dial, as a share
+    // of the dial's full turn: a bonus level's time fills a sliver of it.
     Play().SetClock(seconds, kWarningTime);
-    if (game.Ui())
-        Ui().SetGaugeTarget(1.0f);
+    Play().SetRemainingTime(seconds);
 }
 
 void CChallengeScreen::Enter(LevelKind kind)
@@ -345,9 +345,8 @@ void CChallengeScreen::RunClock(float dt)
     CPlayField& field = *game.Board();
     if (field.InputLocked() || game.quest.levelKind == LevelKind::Attention)
         return;
-    Play().TakeTime(dt);
+    Play().SetRemainingTime(Play().RemainingTime() - dt);
     const float left = Play().RemainingTime(), warning = Play().NextWarning();
-    Ui().SetGaugeTarget(run.time > 0.0f ? left / run.time : 0.0f);
     if (left <= warning)
     {
         // Warnings at 10 and 5 seconds, then every second.
@@ -486,8 +485,7 @@ void CChallengeScreen::Prompt(int32_t which)
     {
         ShowMessage(Text(kStringMiss) + ". " + Text(kStringPenalty), kStyleMiss,
                     kMissShareOfWait * field.ReactionChallenge()->afterMissWait);
-        Play().TakeTime(field.ReactionChallenge()->penalty);
-        Ui().SetGaugeTarget(run.time > 0.0f ? Play().RemainingTime() / run.time : 0.0f);
+        Play().SetRemainingTime(Play().RemainingTime() - field.ReactionChallenge()->penalty);
     }
 }
 

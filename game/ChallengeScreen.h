@@ -1,8 +1,8 @@
 // CChallengeScreen: the bonus level between two levels, from its opener through the
 // rules, the running challenge and its verdict back to the map. The game object owns
 // it and hands it the frames, the board's challenge events and the clicks of its
-// sub-state; the screen keeps which challenge runs and its whole time, and moves the
-// game's flow, level clock and level kind through the steps of its sequence.
+// sub-state; the screen keeps which challenge runs, and moves the game's flow, level
+// clock and level kind through the steps of its sequence.
 #pragma once
 
 #include <cstdint>
@@ -21,8 +21,6 @@ struct CChallengeRun
 {
     int32_t number = 0;
     int32_t tier = 0;
-    // The running challenge's whole time, for the gauge.
-    float time = 0.0f;
 };
 
 class CChallengeScreen
@@ -54,10 +52,9 @@ public:
     // A level left from the challenge screen puts its challenge to rest.
     void CloseOnReset();
 
-    // The challenge of the schedule in play, its tier and its whole time.
+    // The challenge of the schedule in play and its tier.
     int32_t Number() const { return run.number; }
     int32_t Tier() const { return run.tier; }
-    float Time() const { return run.time; }
 
 private:
     CGame& game;

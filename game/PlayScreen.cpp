@@ -76,11 +76,6 @@ void CPlayScreen::SetClock(float remainingTime, float nextWarning)
     clock.nextWarning = nextWarning;
 }
 
-void CPlayScreen::TakeTime(float seconds)
-{
-    clock.remainingTime = std::max(0.0f, clock.remainingTime - seconds);
-}
-
 void CPlayScreen::SetRemainingTime(float seconds)
 {
     const float allowance = Allowance();

@@ -83,12 +83,11 @@ public:
     // A level start (the level's time), a resumed quest (the record's) or a bonus
     // level (its own time) sets both.
     void SetClock(float remainingTime, float nextWarning);
-    // The time left, kept within the level's allowance, and the gauge following it.
+    // The time left, kept within 0 and the level's allowance, and the dial following it
+    // at that one scale: a level's or a bonus level's clock running down, a miss's penalty.
     void SetRemainingTime(float seconds);
     // A clock bonus: the time added, and the warnings from the new time on.
     void AddTime(float seconds);
-    // The bonus level's clock running down, or a miss's penalty: never below 0.
-    void TakeTime(float seconds);
 
     // A life lost to the clock or to a board without moves; a final loss spares the
     // life and only shuffles.

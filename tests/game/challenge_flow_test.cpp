@@ -25,6 +25,7 @@
 #include "screens/Shop.h"
 #include "tests/field/play_field_test_state.h"
 #include "tests/game/game_with_board.h"
+#include "tests/screens/interface_test_state.h"
 #include "tests/screens/screens_test_util.h"
 #include "totems/Totem.h"
 #include "totems/TotemsManager.h"
@@ -166,6 +167,34 @@ TEST_F(ChallengeFlow, TheAccuracyOpenerSetsTheClockTheKindAndTheStarRow)
     EXPECT_FLOAT_EQ(-300.0f + 2.0f, a.counterY);
     EXPECT_EQ(19, a.targetCount);
     EXPECT_FLOAT_EQ(game->Board()->Origin()[2] - 1.0f, a.fieldZ);
+}
+
+// A bonus level runs its time on the level's dial, whose full turn is the level clock's
+// 720 s: from its first frame the dial shows the challenge's own time as that share of
+// a turn, and it runs down from there as a level's clock does.
+TEST_F(ChallengeFlow, ABonusLevelsTimeShowsOnTheLevelsDialAtItsFullScale)
+{
+    struct Case
+    {
+        int level;
+        float time;
+    } cases[] = {{5, 40.0f}, {11, 150.0f}, {15, 90.0f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.level);
+        SetUp();
+        const CInterfaceTestState dial(*game->Ui());
+        game->Ui()->PoseTimeGauge(0.0f, 1);  // the time bonus has drained it
+        game->LevelParams().Set(0, c.level);
+        game->PlayCommand(kIdStatisticsContinue);
+        game->Update(kChallengeStep);
+        EXPECT_FLOAT_EQ(c.time / 720.0f, dial.GaugeTarget()) << "the first frame";
+        ASSERT_TRUE(RunUntil([this] { return game->PhaseIs(ChallengePhase::Play); }));
+        EXPECT_FLOAT_EQ(c.time, game->PlayScreen().RemainingTime());
+        Run(2.0f);
+        EXPECT_NEAR(c.time - 2.0f, game->PlayScreen().RemainingTime(), 1e-3f);
+        EXPECT_NEAR((c.time - 2.0f) / 720.0f, dial.GaugeTarget(), 1e-5f) << "two seconds on";
+    }
 }
 
 TEST_F(ChallengeFlow, TheRulesShowOnlyWithTheTutorialAndTheirButtonStartsPlay)
@@ -320,7 +349,6 @@ TEST_F(ChallengeFlow, TheTotemsStayThroughTheBonusLevelAndGoWithItsScreen)
 TEST_F(ChallengeFlow, AReactionMissTakesItsPenaltyOffTheClockButNotBelowNothing)
 {
     OpenLevelsChallenge(15);
-    EXPECT_FLOAT_EQ(90.0f, game->ChallengeScreen().Time());
     EXPECT_EQ(12, game->Board()->ReactionChallenge()->target);
     // What the pop-up says: "Penalty -5 sec."
     EXPECT_FLOAT_EQ(5.0f, game->Board()->ReactionChallenge()->penalty);
@@ -330,6 +358,7 @@ TEST_F(ChallengeFlow, AReactionMissTakesItsPenaltyOffTheClockButNotBelowNothing)
     miss.arg = 2;
     game->HandleBoardEvent(miss);
     EXPECT_FLOAT_EQ(85.0f, game->PlayScreen().RemainingTime());
+    EXPECT_FLOAT_EQ(85.0f / 720.0f, CInterfaceTestState(*game->Ui()).GaugeTarget()) << "the dial";
     PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 3.0f);
     game->HandleBoardEvent(miss);
     EXPECT_FLOAT_EQ(0.0f, game->PlayScreen().RemainingTime());
@@ -361,7 +390,6 @@ TEST_F(ChallengeFlow, TheMemoryChallengesThreeRoundsFoundByClicksWinAGoldenStar)
     OpenLevelsChallenge(11);
     ASSERT_TRUE(game->Board()->MemoryChallenge());
     CMemoryChallenge& m = *game->Board()->MemoryChallenge();
-    EXPECT_FLOAT_EQ(150.0f, game->ChallengeScreen().Time());
     const int32_t columns[3] = {4, 6, 6}, rows[3] = {3, 3, 6}, collected[3] = {12, 30, 58};
     for (int round = 0; round < 3; ++round)
     {
