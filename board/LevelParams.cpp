@@ -171,6 +171,12 @@ int GetChallengeForLevel(int level, int32_t& number, int32_t& tier) {
     return 0;
 }
 
+bool HasBonusLevel(int level) {
+    int32_t number = 0, tier = 0;
+    const int kind = GetChallengeForLevel(level, number, tier);
+    return kind >= 1 && kind <= 4;
+}
+
 int GetTotemLevelGoal(int n) {
     return 5 * n;
 }

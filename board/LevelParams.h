@@ -80,6 +80,8 @@ bool SplitLevelIndex(int level, int32_t& stage, int32_t& index);
 // Kind of challenge mini-game after a level (0 none); number and tier are
 // written only when there is one.
 int GetChallengeForLevel(int level, int32_t& number, int32_t& tier);
+// A bonus level (one of the four challenges) follows the level.
+bool HasBonusLevel(int level);
 int GetTotemLevelGoal(int n);
 int GetQuestMinimumForLevel(int level);
 double GetLevelDecay(int n);

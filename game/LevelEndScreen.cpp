@@ -261,7 +261,7 @@ bool CLevelEndScreen::ResumeBonusLevel()
     // quest's score over an empty board.
     const CRefPtr<CInterface>& ui = game.Ui();
     const CRefPtr<CPlayField>& board = game.Board();
-    if (!ui || !board)
+    if (!ui || !board || !HasBonusLevel(game.LevelParams().level))
         return false;
     game.flow.Enter(kStatePlaying, kSubStateAfterLevel, AfterLevelPhase::HideTitle);
     board->ClearItems();

@@ -157,6 +157,10 @@ bool CQuestKeeper::LoadNewestQuestSave()
         const std::string path = QuestSlotPath(game.PlayerFolder(), file);
         if (loaded.Load(path.c_str()))
         {
+            // Saved before a bonus level at a level that has none (only a damaged or
+            // foreign file holds that): the quest goes on from the shop after the level.
+            if (loaded.resumePoint == CQuestSave::kResumeStatistics && !HasBonusLevel(loaded.level))
+                loaded.resumePoint = CQuestSave::kResumeShop;
             if (!unread.empty())
                 game.TellPlayer("The saved quest could not be read. It goes on from " + ResumeText(loaded) + ".");
             return true;

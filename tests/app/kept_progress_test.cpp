@@ -215,3 +215,79 @@ TEST(KeptProgress, ADamagedQuestSaveContinuesFromTheFirstAutosaveAndSaysSo)
               h.Log().find("Error!: The saved quest could not be read. It goes on from the shop before level 4."))
         << h.Log();
 }
+
+// A quest saved before a bonus level, at a level that has none (only a damaged or
+// foreign file holds one): Continue goes on at the shop after that level with all the
+// record holds, the play panel gone, and the shop takes clicks as a shop does.
+TEST(KeptProgress, AQuestSavedBeforeABonusLevelThatItsLevelLacksContinuesAtTheShop)
+{
+    GameHarness h;
+    h.DrawEvery(4);
+    SaveQuestInShop(h, kPlayer, 7, kShopAsPlayed, [](CQuestSave& record) {
+        record.resumePoint = CQuestSave::kResumeStatistics;
+        record.lives = 1;
+        record.stars = 2;
+        record.starCount = 3;
+        record.counters.second.SetInt(654321, kCounterScore);
+    });
+    struct Look
+    {
+        int subState = 0, level = 0, score = 0, lives = 0, stars = 0, starCount = 0;
+        bool panelShown = true;
+    };
+    const auto look = [](CGame& game) {
+        Look at;
+        at.subState = game.flow.SubState();
+        at.level = game.LevelNumber();
+        at.score = game.Board()->Score();
+        at.lives = game.quest.lives;
+        at.stars = game.Shop()->FreeStars();
+        at.starCount = game.questStats.starCount;
+        const CRefPtr<CKMForm> panel = FormNamed(game.Ui().Get(), "Quest");
+        at.panelShown = panel && panel->visible && panel->alpha > 0.0f;
+        return at;
+    };
+    const auto shopShown = [](CGame& g) { return g.Shop()->FullyShown() && QuestScript::FormShown(g, "Shop"); };
+    Look landed, clicked;
+    int nextLevel = 0, nextScore = 0;
+    int clickedAt = 0;
+    QuestScript script(h);
+    script.Add({"main menu", MainMenu, [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", 1); }});
+    script.Add({"continue", [](CGame& g) { return QuestScript::FormShown(g, "StartQuest"); },
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "StartQuest", 211); }});
+    script.Add({"the shop", shopShown,
+                [&](GameHarness& g) {
+                    landed = look(*g.Game());
+                    clickedAt = g.Tick();
+                    QuestScript::ClickGame(g, 0.0f, -340.0f);  // under the shop's items
+                },
+                "resume_six_without_bonus_level_shop.png", 1});
+    script.Add({"a moment after the click", [&](CGame&) { return h.Tick() >= clickedAt + 150; },
+                [&](GameHarness& g) { clicked = look(*g.Game()); }, "resume_six_without_bonus_level_clicked.png", 1});
+    script.Add({"done", [&](CGame&) { return h.Tick() >= clickedAt + 160; },
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", 31); }});
+    script.Add({"golden stars left", [](CGame& g) { return QuestScript::FormShown(g, "MsgBox"); },
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "MsgBox", 202); }});
+    script.Add({"map", [](CGame& g) { return g.flow.SubState() == kSubStateMap && g.PhaseIs(MapPhase::FlagArrived) && QuestScript::FormShown(g, "Map"); },
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "Map", 150); }});
+    script.Add({"the next level", [](CGame& g) { return g.flow.In(kStatePlaying, kSubStateNormalPlay) && g.Board()->InputOpen(); },
+                [&](GameHarness& g) {
+                    nextLevel = g.Game()->LevelNumber();
+                    nextScore = g.Game()->Board()->Score();
+                    g.Post(WM_CLOSE);
+                }});
+    EXPECT_EQ(0, script.Run(6000));
+    ASSERT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+    EXPECT_EQ(kSubStateShop, landed.subState) << "not the steps after a level";
+    EXPECT_EQ(7, landed.level);
+    EXPECT_EQ(654321, landed.score);
+    EXPECT_EQ(1, landed.lives);
+    EXPECT_EQ(2, landed.stars);
+    EXPECT_EQ(3, landed.starCount);
+    EXPECT_FALSE(landed.panelShown) << "the play panel over the shop";
+    EXPECT_EQ(kSubStateShop, clicked.subState) << "a click left the shop";
+    EXPECT_FALSE(clicked.panelShown) << "the play panel over the shop";
+    EXPECT_EQ(2, clicked.stars);
+    EXPECT_EQ(8, nextLevel);
+    EXPECT_EQ(654321, nextScore);
+}

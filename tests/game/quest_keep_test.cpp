@@ -346,6 +346,36 @@ TEST_F(QuestKeep, ContinuingTakesTheNewestSaveThatLoads)
     }
 }
 
+// A quest saved before the bonus level after its level goes on there; a record that
+// says so of a level with no bonus level (a damaged or foreign file) goes on from the
+// shop after the level, and a box that names where the quest goes on says the shop.
+TEST_F(QuestKeep, AQuestSavedBeforeABonusLevelItsLevelLacksGoesOnFromTheShop)
+{
+    const struct
+    {
+        int level;
+        int resumePoint;
+    } cases[] = {{5, CQuestSave::kResumeStatistics}, {7, CQuestSave::kResumeShop}, {41, CQuestSave::kResumeShop}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.level);
+        SaveAtShop(c.level, {"QuestAS1.sav"}, CQuestSave::kResumeStatistics);
+        std::ofstream(path("Quest.sav"), std::ios::binary) << "cut short";
+        game = std::make_unique<CGame>(CRefPtr<CRenderer>());
+        game->Folders().players = root + "Players/";
+        game->AdoptForTest(CRefPtr<CPlayerSettings>(new CPlayerSettings("Ada")));
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(game->Keeper().LoadNewestQuestSave());
+        const std::string boxes = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(c.level, game->QuestSave()->level);
+        EXPECT_EQ(c.resumePoint, game->QuestSave()->resumePoint);
+        const std::string where = c.resumePoint == CQuestSave::kResumeShop
+                                      ? "the shop before level " + std::to_string(c.level + 1)
+                                      : "the bonus level after level " + std::to_string(c.level);
+        EXPECT_NE(std::string::npos, boxes.find("It goes on from " + where + ".")) << boxes;
+    }
+}
+
 // A damaged or unreadable file of the player's is told once a run; a missing one (a new
 // player) is not.
 TEST_F(QuestKeep, AnUnreadableProfileIsToldOnce)
