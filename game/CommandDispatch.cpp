@@ -302,6 +302,10 @@ void CGame::GoToMap()
 
 void CGame::OpenOptions(FormId from, float speed)
 {
+    // The desktop may have changed since the start (a panel, a game started in full
+    // screen that measured it without a window frame): the sizes offered fit it now.
+    if (renderer)
+        renderer->MeasureDesktop();
     videoModes.current = videoModes.pending = GetVideoMode();
     ui->SetOptionScrollers(soundOptions.soundVolume, soundOptions.musicVolume);
     ShowVideoMode(videoModes.pending);
@@ -311,7 +315,10 @@ void CGame::OpenOptions(FormId from, float speed)
 
 void CGame::CloseOptions(FormId to, float speed)
 {
-    if (videoModes.pending != videoModes.current && SwitchVideoMode(videoModes.pending))
+    // What is in force is saved: the mode asked for, or the window that full screen the
+    // display did not give fell back to.
+    if (videoModes.pending != videoModes.current && (SwitchVideoMode(videoModes.pending) ||
+                                                     GetVideoMode() != videoModes.current))
         SaveDisplaySettings();
     CRefPtr<CKMWindow> sound = ui->Widget(FormId::Options, 1), musicScroller = ui->Widget(FormId::Options, 2);
     soundOptions.soundVolume = ScrollerValue(sound, soundOptions.soundVolume);

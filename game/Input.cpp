@@ -635,6 +635,8 @@ int CGame::SwitchVideoMode(int mode)
             display.fullScreen = 1;
             return 1;
         }
+        // Refused full screen may have fallen back to a window.
+        display.fullScreen = renderer->IsFullScreen() ? 1 : 0;
         char text[128];
         std::snprintf(text, sizeof(text), "Unable to switch fullscreen Videomode%u %u %d\n", width, height,
                       static_cast<int>(format));

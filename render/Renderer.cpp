@@ -51,8 +51,9 @@ CRenderer::WindowRoom RoomOnDesktop(HWND window, const CDisplayMode& desktop)
         room.clientWidth = std::min(room.clientWidth, static_cast<UINT>(work.right - work.left));
         room.clientHeight = std::min(room.clientHeight, static_cast<UINT>(work.bottom - work.top));
     }
+    // The frame of a window, also while the game is in full screen, where it has none.
     RECT frame{0, 0, 0, 0};
-    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)), FALSE,
+    AdjustWindowRectEx(&frame, static_cast<DWORD>(kWindowedStyle), FALSE,
                        static_cast<DWORD>(GetWindowLongA(window, GWL_EXSTYLE)));
     const UINT frameWidth = static_cast<UINT>(std::max(0, static_cast<int>(frame.right - frame.left)));
     const UINT frameHeight = static_cast<UINT>(std::max(0, static_cast<int>(frame.bottom - frame.top)));
@@ -310,7 +311,7 @@ void CRenderer::PickDefaultSize(const CDisplayModeList& modes)
     const int level = settings.hardwareLevel;
     if (!settings.fullScreen && !windowSizes.empty())
     {
-        const auto& size = (level > 1 && windowSizes.size() >= 2) ? windowSizes[1] : windowSizes[0];
+        const std::pair<UINT, UINT> size = DefaultWindowSize();
         settings.width = static_cast<int32_t>(size.first);
         settings.height = static_cast<int32_t>(size.second);
         return;
@@ -480,58 +481,123 @@ int CRenderer::SetVideoMode(int fullScreen, UINT width, UINT height, D3DFORMAT f
         device->adapter >= static_cast<int>(device->adapters.size()))
         return 0;
     const CDisplayModeList& modes = *device->adapters[device->adapter];
-    if (fullScreen)
+    const bool wasWindow = device->present.Windowed != FALSE;
+    const std::pair<UINT, UINT> window{screenWidth, screenHeight};
+    if (fullScreen ? !AskFullScreen(modes, width, height, format) : !AskWindow(modes, width, height))
+        return 0;
+    if (FAILED(ResetDevice()) && fullScreen && modes.desktopIndex >= 0)
     {
-        if (device->IsModeListed(width, height, format, true))
-        {
-            modeWidth = width;
-            modeHeight = height;
-        }
-        else
-        {
-            int index = modes.FindFullScreen(width, height, format, true);
-            if (index < 0)
-                return 0;
-            modeWidth = modes.modes[index].width;
-            modeHeight = modes.modes[index].height;
-        }
-        device->present.Windowed = FALSE;
-        screenWidth = modeWidth;
-        screenHeight = modeHeight;
-        device->fullWidth = modeWidth;
-        device->fullHeight = modeHeight;
-        screenFormat = format;
-        device->fullFormat = format;
-        device->modeIndex = modes.Find(width, height, format, false);
-        settings.format = static_cast<int32_t>(format);
+        // Full screen the display did not give (no window manager to make the window
+        // cover the screen): back to the window it was, or the one a first start opens.
+        LogText("Full screen is not available here, playing in a window.\n");
+        MeasureDesktop();
+        UseWindowSize(wasWindow ? window : DefaultWindowSize());
+        ResetDevice();
+        FitWindowToDesktop();
+        UpdateScale();
+        return 0;
+    }
+    if (!fullScreen)
+        FitWindowToDesktop();
+    UpdateScale();
+    return 1;
+}
+
+bool CRenderer::AskFullScreen(const CDisplayModeList& modes, UINT width, UINT height, D3DFORMAT format)
+{
+    if (device->IsModeListed(width, height, format, true))
+    {
+        modeWidth = width;
+        modeHeight = height;
     }
     else
     {
-        if (modes.desktopIndex < 0 || windowSizes.empty())
-            return 0;
-        device->present.Windowed = TRUE;
-        std::pair<UINT, UINT> size = windowSizes.front();
-        auto exact = std::find(windowSizes.begin(), windowSizes.end(), std::make_pair(width, height));
-        if (exact != windowSizes.end())
-            size = *exact;
-        else
-            for (size_t i = windowSizes.size(); i-- > 0;)
-                if (windowSizes[i].first <= width && windowSizes[i].second <= height)
-                {
-                    size = windowSizes[i];
-                    break;
-                }
-        device->present.BackBufferWidth = size.first;
-        device->present.BackBufferHeight = size.second;
-        screenWidth = modeWidth = size.first;
-        screenHeight = modeHeight = size.second;
+        int index = modes.FindFullScreen(width, height, format, true);
+        if (index < 0)
+            return false;
+        modeWidth = modes.modes[index].width;
+        modeHeight = modes.modes[index].height;
     }
+    device->present.Windowed = FALSE;
+    screenWidth = modeWidth;
+    screenHeight = modeHeight;
+    device->fullWidth = modeWidth;
+    device->fullHeight = modeHeight;
+    screenFormat = format;
+    device->fullFormat = format;
+    device->modeIndex = modes.Find(width, height, format, false);
+    settings.format = static_cast<int32_t>(format);
+    return true;
+}
+
+bool CRenderer::AskWindow(const CDisplayModeList& modes, UINT width, UINT height)
+{
+    if (modes.desktopIndex < 0 || windowSizes.empty())
+        return false;
+    std::pair<UINT, UINT> size = windowSizes.front();
+    auto exact = std::find(windowSizes.begin(), windowSizes.end(), std::make_pair(width, height));
+    if (exact != windowSizes.end())
+        size = *exact;
+    else
+        for (size_t i = windowSizes.size(); i-- > 0;)
+            if (windowSizes[i].first <= width && windowSizes[i].second <= height)
+            {
+                size = windowSizes[i];
+                break;
+            }
+    UseWindowSize(size);
+    return true;
+}
+
+void CRenderer::UseWindowSize(std::pair<UINT, UINT> size)
+{
+    device->present.Windowed = TRUE;
+    device->present.BackBufferWidth = size.first;
+    device->present.BackBufferHeight = size.second;
+    screenWidth = modeWidth = size.first;
+    screenHeight = modeHeight = size.second;
+}
+
+std::pair<UINT, UINT> CRenderer::DefaultWindowSize() const
+{
+    if (windowSizes.empty())
+        return kWindowSizes[0];
+    return (settings.hardwareLevel > 1 && windowSizes.size() >= 2) ? windowSizes[1] : windowSizes[0];
+}
+
+void CRenderer::FitWindowToDesktop()
+{
+    // Now that the window shows, its frame is known: a game that started in full screen
+    // measured the desktop without one.
+    MeasureDesktop();
+    if (!device->present.Windowed || windowSizes.empty())
+        return;
+    const std::pair<UINT, UINT> size = FittingWindowSize(screenWidth, screenHeight, windowSizes, room);
+    if (size == std::make_pair(screenWidth, screenHeight))
+        return;
+    UseWindowSize(size);
     ResetDevice();
+}
+
+void CRenderer::UpdateScale()
+{
     scaleX = kLogicalWidth / static_cast<float>(screenWidth);
     halfScaleX = scaleX * 0.5f;
     halfWidth = static_cast<float>(screenWidth / 2);
-    return 1;
 }
+
+void CRenderer::MeasureDesktop()
+{
+    if (!device.IsValid() || device->adapter < 0 || device->adapter >= static_cast<int>(device->adapters.size()))
+        return;
+    const CDisplayModeList& modes = *device->adapters[device->adapter];
+    if (modes.desktopIndex < 0)
+        return;
+    room = RoomOnDesktop(window, modes.modes[modes.desktopIndex]);
+    windowSizes = WindowSizesFor(room);
+}
+
+bool CRenderer::IsFullScreen() const { return device.IsValid() && !device->present.Windowed; }
 
 void CRenderer::GetDisplayMode(int desktop, UINT* width, UINT* height, D3DFORMAT* format)
 {

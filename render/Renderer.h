@@ -92,8 +92,16 @@ public:
     HRESULT ResetDevice();
     // Shows the back buffer; a failed present resets the device.
     HRESULT Present();
-    // 1 when the mode was switched, 0 when it was refused.
+    // 1 when the mode was switched, 0 when it was refused. Full screen that the display
+    // does not give falls back to a window (the one before, or the first start's), with a
+    // log line; a window that no longer fits the desktop, its frame now known, shrinks to
+    // the largest size that does.
     int SetVideoMode(int fullScreen, UINT width, UINT height, D3DFORMAT format);
+    // Measures the desktop's room for a window again (usable area, the window's frame) and
+    // the window sizes offered in it, as the Options screen opens.
+    void MeasureDesktop();
+    // The device is in full screen.
+    bool IsFullScreen() const;
     // desktop 0: the adapter's desktop mode; 1: the full-screen mode asked for.
     void GetDisplayMode(int desktop, UINT* width, UINT* height, D3DFORMAT* format);
 
@@ -168,6 +176,15 @@ private:
     DWORD PickFormat(const CDisplayModeList& modes, const CDisplayMode* desktop, DWORD& width, DWORD& height) const;
     // Sizes the window to the chosen mode and creates the device in it.
     HRESULT CreateDeviceInMode(D3DFORMAT depthStencilFormat);
+    // The mode switch's steps: the full-screen mode or window size asked (false: none to
+    // give), the window size put in the present parameters, the window a first start
+    // opens, the window shrunk to the desktop, and the scale from the screen width.
+    bool AskFullScreen(const CDisplayModeList& modes, UINT width, UINT height, D3DFORMAT format);
+    bool AskWindow(const CDisplayModeList& modes, UINT width, UINT height);
+    void UseWindowSize(std::pair<UINT, UINT> size);
+    std::pair<UINT, UINT> DefaultWindowSize() const;
+    void FitWindowToDesktop();
+    void UpdateScale();
     void SetScreen(UINT width, UINT height, D3DFORMAT format);
     void ComputeViewports();
     void ClearBars();

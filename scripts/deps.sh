@@ -3,7 +3,7 @@
 set -eu
 pkgs=(build-essential cmake ninja-build pkg-config python3
       libsdl2-dev libsdl2-mixer-dev libstb-dev libvorbis-dev libogg-dev
-      libgl1-mesa-dri libgl1-mesa-dev libegl-dev libfreetype-dev fonts-dejavu-core
+      libgl1-mesa-dri libgl1-mesa-dev libegl-dev libx11-dev libfreetype-dev fonts-dejavu-core
       xvfb xauth xdotool libgtest-dev libgmock-dev libbenchmark-dev
       clang libclang-rt-14-dev lld)
 missing=()

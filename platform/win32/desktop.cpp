@@ -9,11 +9,6 @@
 
 namespace {
 
-struct WindowFrame
-{
-    int top = 0, left = 0, bottom = 0, right = 0;
-};
-
 int DisplayOf(HWND__* w)
 {
     const int index = (w && w->sdl) ? SDL_GetWindowDisplayIndex(w->sdl) : 0;
@@ -28,20 +23,26 @@ WindowFrame BordersOf(SDL_Window* sdl)
     return f;
 }
 
-// The frame around a shown window; none while hidden or in full screen, without a window
-// manager, or where the video driver cannot tell.
+bool NoFrame(const WindowFrame& f) { return f.top == 0 && f.left == 0 && f.bottom == 0 && f.right == 0; }
+
+// The frame around a shown window; none while hidden, without a window manager, or where
+// the video driver cannot tell. In full screen, the frame it had when last a window.
 WindowFrame FrameOf(HWND__* w)
 {
-    if (!w || !w->sdl || w->fullScreen || !(SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_SHOWN))
+    if (!w || !w->sdl || !(SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_SHOWN))
         return WindowFrame{};
+    if (w->fullScreen)
+        return w->lastFrame;
     WindowFrame f = BordersOf(w->sdl);
-    if (f.top == 0 && f.left == 0 && f.bottom == 0 && f.right == 0)
+    if (NoFrame(f))
     {
         // The window manager tells the frame in an event that follows the window's
         // showing; the events taken here wait in SDL's queue for the message loop.
         SDL_PumpEvents();
         f = BordersOf(w->sdl);
     }
+    if (!NoFrame(f))
+        w->lastFrame = f;
     return f;
 }
 

@@ -24,8 +24,14 @@ BackBufferSize GetBackBufferSize(HWND hwnd);
 // Mode switch by the device (creation and Reset). Windowed: the window's client area
 // becomes the back buffer. Full screen: the window covers the desktop
 // (SDL_WINDOW_FULLSCREEN_DESKTOP) and the back buffer is shown scaled and centred.
-// Returns false when SDL refuses the switch.
+// A shown window is waited for (a second at most) until the display server shows it so.
+// Returns false when SDL refuses the switch, or when full screen did not cover the screen
+// (without a window manager): the window is then back as it was. A window that does not
+// get its size is logged and kept; the picture is scaled to it.
 bool SetBackBufferMode(HWND hwnd, int width, int height, bool fullScreen);
+// Whether a window whose client area the display server has at `place` is in the mode
+// asked: in full screen it covers the whole `screen`; in a window it has the asked size.
+bool ModeTaken(const SDL_Rect& place, int width, int height, bool fullScreen, const SDL_Rect& screen);
 bool IsFullScreenMode(HWND hwnd);
 
 // Where the back buffer lands in the window's drawable, in drawable pixels with the

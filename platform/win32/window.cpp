@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "platform/win32/sdl_window.h"
+#include "platform/win32/server_place.h"
 #include "platform/win32/window_internal.h"
 #include "platform/files/cp1251.h"
+#include "platform/files/log_sink.h"
 
 namespace {
 
@@ -73,6 +75,80 @@ bool StartVideo()
         return true;
     std::string message = std::string("Unable to start video: ") + SDL_GetError() + "\n";
     platform::LogToSink(message.c_str());
+    return false;
+}
+
+// How long a mode switch may take to show on the display server: SDL asks the window
+// manager, which answers in a few milliseconds, or never where none runs.
+constexpr Uint32 kModeWaitMs = 1000;
+constexpr Uint32 kModePollMs = 10;
+
+SDL_Rect ScreenOf(SDL_Window* sdl)
+{
+    SDL_Rect screen{0, 0, 0, 0};
+    const int display = SDL_GetWindowDisplayIndex(sdl);
+    SDL_GetDisplayBounds(display < 0 ? 0 : display, &screen);
+    return screen;
+}
+
+std::string PlaceText(const SDL_Rect& place)
+{
+    return std::to_string(place.w) + " x " + std::to_string(place.h) + " at " + std::to_string(place.x) + ", " +
+           std::to_string(place.y);
+}
+
+// Waits, taking the events meanwhile (they wait in SDL's queue for the message loop),
+// until the display server shows the window in the mode asked, or the wait runs out.
+// A hidden window is taken at SDL's word: it shows once it is shown.
+bool AwaitMode(HWND__* w, int width, int height, bool fullScreen)
+{
+    if (!(SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_SHOWN))
+        return true;
+    const Uint32 start = SDL_GetTicks();
+    for (;;)
+    {
+        SDL_PumpEvents();
+        if (platform::ModeTaken(platform::ServerPlaceOf(w->sdl), width, height, fullScreen, ScreenOf(w->sdl)))
+            return true;
+        if (SDL_GetTicks() - start >= kModeWaitMs)
+            return false;
+        SDL_Delay(kModePollMs);
+    }
+}
+
+bool TryFullScreen(HWND__* w)
+{
+    return SDL_SetWindowFullscreen(w->sdl, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0 && AwaitMode(w, 0, 0, true);
+}
+
+// Full screen, when the window really covers the screen. SDL reports success once it has
+// asked the window manager; without one nobody acts on the asking and the window keeps
+// its size, but the server itself moves and sizes a window as asked: a window of the
+// screen's size at its corner covers it. When neither way covers the screen, the window
+// goes back as it was and the switch is refused.
+bool EnterFullScreen(HWND__* w)
+{
+    if (TryFullScreen(w))
+        return true;
+    const SDL_Rect screen = ScreenOf(w->sdl);
+    const std::string stayed = PlaceText(platform::ServerPlaceOf(w->sdl));
+    int x = 0, y = 0;
+    SDL_SetWindowFullscreen(w->sdl, 0);
+    SDL_GetWindowPosition(w->sdl, &x, &y);
+    SDL_SetWindowPosition(w->sdl, screen.x, screen.y);
+    SDL_SetWindowSize(w->sdl, screen.w, screen.h);
+    if (AwaitMode(w, screen.w, screen.h, false) && TryFullScreen(w))
+        return true;
+    platform::LogToSink(("Full screen did not cover the screen (" + PlaceText(screen) + "): the window stayed " +
+                         stayed + "\n")
+                            .c_str());
+    SDL_SetWindowFullscreen(w->sdl, 0);
+    SDL_SetWindowPosition(w->sdl, x, y);
+    if (!w->fullScreen)
+    {
+        SDL_SetWindowSize(w->sdl, w->backWidth, w->backHeight);
+        AwaitMode(w, w->backWidth, w->backHeight, false);
+    }
     return false;
 }
 
@@ -379,6 +455,14 @@ bool IsFullScreenMode(HWND hwnd)
     return w && w->fullScreen;
 }
 
+bool ModeTaken(const SDL_Rect& place, int width, int height, bool fullScreen, const SDL_Rect& screen)
+{
+    if (fullScreen)
+        return place.x <= screen.x && place.y <= screen.y && place.x + place.w >= screen.x + screen.w &&
+               place.y + place.h >= screen.y + screen.h;
+    return place.w == width && place.h == height;
+}
+
 bool SetBackBufferMode(HWND hwnd, int width, int height, bool fullScreen)
 {
     HWND__* w = KnownWindow(hwnd);
@@ -386,7 +470,7 @@ bool SetBackBufferMode(HWND hwnd, int width, int height, bool fullScreen)
         return false;
     if (fullScreen)
     {
-        if (SDL_SetWindowFullscreen(w->sdl, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+        if (!EnterFullScreen(w))
             return false;
     }
     else
@@ -399,6 +483,11 @@ bool SetBackBufferMode(HWND hwnd, int width, int height, bool fullScreen)
     w->backWidth = width;
     w->backHeight = height;
     KeepInsideDesktop(w);
+    // A window that did not get its size still shows the whole picture, scaled to it.
+    if (!fullScreen && !AwaitMode(w, width, height, false))
+        LogToSink(("The window is " + PlaceText(ServerPlaceOf(w->sdl)) + ", not " + std::to_string(width) + " x " +
+                   std::to_string(height) + " as asked\n")
+                      .c_str());
     return true;
 }
 

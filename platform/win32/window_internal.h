@@ -7,6 +7,12 @@
 
 #include "platform/win32/api.h"
 
+// The frame a window manager draws around a window, in pixels on each side.
+struct WindowFrame
+{
+    int top = 0, left = 0, bottom = 0, right = 0;
+};
+
 struct HWND__
 {
     SDL_Window* sdl = nullptr;
@@ -19,6 +25,9 @@ struct HWND__
     int backHeight = 0;
     bool fullScreen = false;
     bool destroyed = false;
+    // The frame last seen around the window while it was a window: in full screen, where
+    // it has none, the room a window would have is measured with it.
+    WindowFrame lastFrame;
 };
 
 namespace platform {

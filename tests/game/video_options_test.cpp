@@ -80,6 +80,28 @@ TEST_F(VideoOptions, FullScreenIsOfferedAndReachedOnADesktopOfOneMode)
     EXPECT_TRUE(game->Renderer()->device->present.Windowed);
 }
 
+// Full screen the display does not give falls back to a window: the option reads
+// unticked, from a window and from another full-screen mode alike.
+TEST_F(VideoOptions, FullScreenTheDisplayDoesNotGiveLeavesTheOptionUnticked)
+{
+    const D3DDISPLAYMODE desktop{1280, 1024, 60, kDeep};
+    Start(desktop, {desktop}, 800, 600);
+    const int full = game->ToggleVideoOption(game->videoModes.current, 0);
+    ASSERT_EQ(1, full & 1);
+    recorder->Fail("Reset", D3DERR_NOTAVAILABLE, 1);
+    EXPECT_EQ(0, game->SwitchVideoMode(full));
+    EXPECT_EQ(0, game->display.fullScreen);
+    EXPECT_EQ(game->videoModes.current, game->GetVideoMode()) << "still the window it was";
+
+    ASSERT_EQ(1, game->SwitchVideoMode(full));
+    ASSERT_EQ(1, game->display.fullScreen);
+    recorder->Fail("Reset", D3DERR_NOTAVAILABLE, 1);
+    EXPECT_EQ(0, game->SwitchVideoMode(full));
+    EXPECT_EQ(0, game->display.fullScreen);
+    EXPECT_EQ(0, game->GetVideoMode() & 1);
+    EXPECT_TRUE(game->Renderer()->device->present.Windowed);
+}
+
 TEST_F(VideoOptions, HighResolutionLabelNamesTheWindowTheChoiceGives)
 {
     using Size = std::pair<UINT, UINT>;

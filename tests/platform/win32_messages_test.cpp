@@ -547,4 +547,35 @@ TEST(Win32Window, FullScreenScalingIsUndoneForThePointer)
     }
 }
 
+// Full screen counts only when the display server shows the window over the whole
+// screen: SDL reports success once it has asked, and without a window manager the window
+// keeps its size. A window counts when its client area has the size asked.
+TEST(Win32Window, AModeIsTakenOnlyWhenTheServerShowsIt)
+{
+    const SDL_Rect screen{0, 0, 1024, 768}, second{1024, 0, 1280, 1024};
+    struct Case
+    {
+        SDL_Rect place;
+        int width, height;
+        bool fullScreen;
+        SDL_Rect screen;
+        bool taken;
+    } cases[] = {
+        {{0, 0, 1024, 768}, 0, 0, true, screen, true},
+        {{0, 0, 800, 600}, 0, 0, true, screen, false},      // no window manager acted
+        {{1, 20, 1024, 768}, 0, 0, true, screen, false},    // under a title bar
+        {{0, 0, 1024, 767}, 0, 0, true, screen, false},
+        {{-2, -2, 1028, 772}, 0, 0, true, screen, true},    // a little past the edges
+        {{1024, 0, 1280, 1024}, 0, 0, true, second, true},  // the second screen
+        {{0, 0, 1280, 1024}, 0, 0, true, second, false},
+        {{5, 30, 800, 600}, 800, 600, false, screen, true}, // a window, anywhere
+        {{0, 0, 800, 577}, 800, 600, false, screen, false},
+        {{0, 0, 1024, 768}, 800, 600, false, screen, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.taken, platform::ModeTaken(c.place, c.width, c.height, c.fullScreen, c.screen))
+            << c.place.w << "x" << c.place.h << " at " << c.place.x << "," << c.place.y
+            << (c.fullScreen ? " full screen" : " window");
+}
+
 }  // namespace

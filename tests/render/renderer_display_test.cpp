@@ -485,6 +485,40 @@ TEST_F(RendererTest, SwitchesThatCannotBeMade)
     EXPECT_EQ(D3DERR_INVALIDCALL, never.Present());
 }
 
+// Full screen the display does not give (SDL asked a window manager that is not there)
+// is refused: the game goes on in the window it had, or, from another full-screen mode,
+// in the window a first start opens, and says so in the log.
+TEST_F(RendererTest, FullScreenTheDisplayDoesNotGiveFallsBackToAWindow)
+{
+    struct Case
+    {
+        const char* name;
+        VideoSettings start;
+        UINT width, height;
+    };
+    const Case cases[] = {
+        {"from a window: that window", Settings(0, 800, 600), 800, 600},
+        {"from full screen: the first start's window", Settings(1, 1024, 768, 32), 800, 600},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MakeRenderer(c.start);
+        ResetLog();
+        recorder->Fail("Reset", D3DERR_NOTAVAILABLE, 1);
+        EXPECT_EQ(0, renderer->SetVideoMode(1, 640, 480, D3DFMT_X8R8G8B8));
+        EXPECT_FALSE(renderer->IsFullScreen());
+        EXPECT_FALSE(renderer->device->resetPending);
+        EXPECT_EQ(c.width, renderer->screenWidth);
+        EXPECT_EQ(c.height, renderer->screenHeight);
+        EXPECT_EQ(c.width, renderer->fullViewport.Width);
+        EXPECT_FLOAT_EQ(1024.0f / static_cast<float>(c.width), renderer->scaleX);
+        const std::string window = std::to_string(c.width) + ", " + std::to_string(c.height) + ", 22, 1";
+        EXPECT_EQ(1, recorder->Count("Reset", window)) << window;
+        EXPECT_NE(std::string::npos, Log().find("Full screen is not available here, playing in a window.\n"));
+    }
+}
+
 // ---------------------------------------------------------------------------------
 // Device loss
 // ---------------------------------------------------------------------------------

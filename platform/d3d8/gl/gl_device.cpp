@@ -141,8 +141,11 @@ public:
         if (m_link->liveDefault > 0)
             LayerLog("Device reset with " + std::to_string(m_link->liveDefault) +
                      " default-pool resources still alive\n");
-        platform::SetBackBufferMode(m_window, static_cast<int>(p->BackBufferWidth),
-                                    static_cast<int>(p->BackBufferHeight), !p->Windowed);
+        // A mode the window did not take (full screen without a window manager) is refused;
+        // the window is back in the mode it had.
+        if (!platform::SetBackBufferMode(m_window, static_cast<int>(p->BackBufferWidth),
+                                         static_cast<int>(p->BackBufferHeight), !p->Windowed))
+            return D3DERR_NOTAVAILABLE;
         m_params = *p;
         Retarget(BackBufferTarget());
         m_states.SetDefaults(p->BackBufferWidth, p->BackBufferHeight);

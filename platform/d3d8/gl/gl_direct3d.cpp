@@ -156,8 +156,11 @@ public:
         SDL_Window* sdlWindow = platform::SdlWindowOf(target);
         if (!sdlWindow)
             return D3DERR_NOTAVAILABLE;
-        platform::SetBackBufferMode(target, static_cast<int>(params->BackBufferWidth),
-                                    static_cast<int>(params->BackBufferHeight), !params->Windowed);
+        // Full screen that does not cover the screen is refused, as a display without the
+        // mode would refuse it.
+        if (!platform::SetBackBufferMode(target, static_cast<int>(params->BackBufferWidth),
+                                         static_cast<int>(params->BackBufferHeight), !params->Windowed))
+            return D3DERR_NOTAVAILABLE;
         SDL_GLContext context = SDL_GL_CreateContext(sdlWindow);
         if (!context)
         {
