@@ -180,7 +180,10 @@ public:
     void BlinkQuestIndicator1(float step);
     void BlinkQuestIndicator2(float step);
     int SubmitHighScore(int score);
+    // The level-end trophies checked against the quest's values, queued into the game's
+    // trophies, or into `store` (a copy checked ahead of the statistics).
     int CheckTrophies();
+    int CheckTrophies(CTrophies& store);
     int CheckPlayTrophies(int flag);
     void FinishQuest();
     int PickOrSwapAt(float x, float y);
