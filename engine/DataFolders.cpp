@@ -2,6 +2,7 @@
 
 #include "engine/IniReader.h"
 #include "engine/Log.h"
+#include "engine/PathCheck.h"
 #include "engine/SaveErrors.h"
 #include "platform/crt.h"
 
@@ -31,24 +32,6 @@ std::string MakeGameFolder(const char* base)
     return path + "\\";
 }
 
-// The path spelt as the system names it: the game's own "\" separators become "/".
-std::string Shown(std::string path)
-{
-    for (char& c : path)
-        if (c == '\\')
-            c = '/';
-    return path;
-}
-
-// A name beside `path` that nothing has: path + suffix, then with a number.
-std::string FreeNameBeside(const std::string& path, const char* suffix)
-{
-    std::string name = path + suffix;
-    for (int n = 2; GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES && n < 1000; ++n)
-        name = path + suffix + std::to_string(n);
-    return name;
-}
-
 // An options file too large to be one, or one that cannot be read, would refuse every
 // save of the options and be refused again at every start: it is moved aside (the
 // player's file is kept, never deleted) so that a fresh copy takes its place.
@@ -58,13 +41,13 @@ void SetAsideUnreadableOptions(const std::string& path)
     if (state != ProfileFileState::TooLarge && state != ProfileFileState::Unreadable)
         return;
     const bool tooLarge = state == ProfileFileState::TooLarge;
-    const std::string aside = FreeNameBeside(path, tooLarge ? ".too-large" : ".unreadable");
     const std::string what = tooLarge ? "The options file is too large to be read" : "The options file cannot be read";
-    if (GetFileAttributesA(aside.c_str()) == INVALID_FILE_ATTRIBUTES && crt::rename(path.c_str(), aside.c_str()) == 0)
-        g_optionsNotice = what + ". It was set aside as\n" + Shown(aside) +
+    const std::string aside = MoveAside(path, tooLarge ? ".too-large" : ".unreadable");
+    if (!aside.empty())
+        g_optionsNotice = what + ". It was set aside as\n" + ShownPath(aside) +
                           "\nand the game starts with its first options, which are saved anew.";
     else
-        g_optionsNotice = what + " and could not be set aside, so it is left as it is:\n" + Shown(path) +
+        g_optionsNotice = what + " and could not be set aside, so it is left as it is:\n" + ShownPath(path) +
                           "\nThe game goes on with its first options.";
 }
 

@@ -180,7 +180,10 @@ public:
     void BlinkQuestIndicator1(float step);
     void BlinkQuestIndicator2(float step);
     int SubmitHighScore(int score);
+    // The level-end trophies checked against the quest's values, queued into the game's
+    // trophies, or into `store` (a copy checked ahead of the statistics).
     int CheckTrophies();
+    int CheckTrophies(CTrophies& store);
     int CheckPlayTrophies(int flag);
     void FinishQuest();
     int PickOrSwapAt(float x, float y);
@@ -234,8 +237,12 @@ public:
     void ResetLevelFromRecord();
     bool SaveDisplaySettings();
     // The player's trophies; a "Trophies.dat" or "Settings.ini" that is there but cannot
-    // be read is told to the player.
+    // be read is told to the player, and a "Settings.ini" that no save could replace is
+    // set aside for a fresh one.
     void LoadPlayerRecords();
+    // True when the player's "Settings.ini" could not be read at all: then it is set
+    // aside (or could not be) and the player told so.
+    bool SetAsidePlayerSettings();
     // A message box with news about the player's files, once a run for each text.
     void TellPlayer(const std::string& text);
     // Each writes one file of the player's and reports a failure (log and message

@@ -444,7 +444,12 @@ int CGame::SubmitHighScore(int score)
 
 int CGame::CheckTrophies()
 {
-    if (!trophies || !board)
+    return trophies ? CheckTrophies(*trophies) : 0;
+}
+
+int CGame::CheckTrophies(CTrophies& store)
+{
+    if (!board)
         return 0;
     const CCounterBlock& quest = board->Counters().second;
     // Each trophy's value, in the trophies' order; the difficulty's is checked when a quest ends.
@@ -459,7 +464,7 @@ int CGame::CheckTrophies()
                                                      statisticsScreen.SecondsLeft()};
     int queued = 0;
     for (uint32_t t = CTrophies::kTrophyCompletedRun; t <= CTrophies::kTrophySecondsLeft; ++t)
-        if (trophies->CheckAward(t, values[t]))
+        if (store.CheckAward(t, values[t]))
             queued = 1;
     return queued;
 }

@@ -77,6 +77,9 @@ void CLevelEndScreen::UpdateLevelComplete(float dt)
         game.StatisticsScreen().SumUp();
         ui->FadeInForm(ui->Form(FormId::Statistics), 2.0f);
         flow.NextPhase(LevelCompletePhase::EnterStatistics);
+        // The level's points are final with its time bonus: what it won is on disk
+        // before the screens after it play.
+        game.Keeper().LevelWon();
     }
     else if (flow.PhaseIs(LevelCompletePhase::EnterStatistics) && flow.StateTimer() >= 0.5f)
     {

@@ -17,6 +17,7 @@
 #include "field/PlayField.h"
 #include "game/Game.h"
 #include "platform/crt.h"
+#include "saves/HighScores.h"
 #include "saves/Profiles.h"
 #include "saves/QuestSlots.h"
 #include "saves/Trophies.h"
@@ -74,6 +75,7 @@ void CQuestKeeper::Release()
     record.Reset();
     levelStartRecord.Reset();
     beforeChallenge.Reset();
+    awardsAhead.clear();
 }
 
 CQuestSave& CQuestKeeper::MakeRecord()
@@ -91,6 +93,7 @@ void CQuestKeeper::QuestBegins()
     levelStartRecord = CRefPtr<CQuestSave>(new CQuestSave(*record));
     beforeChallenge.Reset();
     autosavesMovedFor = 0;
+    awardsAhead.clear();
 }
 
 void CQuestKeeper::DiscardSavedQuest()
@@ -109,6 +112,7 @@ void CQuestKeeper::LevelBegins()
     // The level about to be played moves the autosaves on when it is won.
     autosavesMovedFor = 0;
     beforeChallenge.Reset();
+    awardsAhead.clear();
     if (record)
         record->status = CQuestSave::kStatusNone;
 }
@@ -122,6 +126,7 @@ void CQuestKeeper::ContinueChosen()
         autosavesMovedFor = record->resumePoint == CQuestSave::kResumeStatistics ? record->level : 0;
     }
     beforeChallenge.Reset();
+    awardsAhead.clear();
 }
 
 void CQuestKeeper::ResumedPlay()
@@ -133,6 +138,7 @@ void CQuestKeeper::ResumedPlay()
 void CQuestKeeper::BackToMenus()
 {
     beforeChallenge.Reset();
+    awardsAhead.clear();
     if (record)
         record->status = CQuestSave::kStatusNone;
 }
@@ -171,6 +177,80 @@ bool CQuestKeeper::LoadNewestQuestSave()
     if (!unread.empty())
         game.TellPlayer("The saved quest could not be read. A new quest begins.");
     return false;
+}
+
+void CQuestKeeper::LevelWon()
+{
+    // Nothing else is written between the level's end and the shop's save: a crash there
+    // would lose the level, its points, its star, its trophies and its bonus level.
+    if (game.quest.questMode != kGameModeQuest)
+        return;
+    awardsAhead = LevelAwardsAhead();
+    if (game.LevelNumber() >= kLastLevel)
+        return WriteQuestEndAhead();
+    SaveTrophiesEarned();
+    WriteWonLevel();
+}
+
+std::vector<TrophyAward> CQuestKeeper::LevelAwardsAhead() const
+{
+    const CRefPtr<CTrophies>& trophies = game.Trophies();
+    const CRefPtr<CPlayField>& board = game.Board();
+    if (!trophies)
+        return {};
+    CTrophies earned = *trophies;
+    game.CheckTrophies(earned);
+    if (game.LevelNumber() >= kLastLevel && board && game.quest.endRecord == QuestEndRecord::Open)
+    {
+        const int32_t level = earned.GetAwardLevel(CTrophies::kTrophyDifficulty, board->HardMode());
+        if (level > 0)
+            earned.QueueAward(CTrophies::kTrophyDifficulty, level);
+    }
+    return earned.pending;
+}
+
+void CQuestKeeper::WriteQuestEndAhead()
+{
+    // The quest's end as its closing screens will write it again: the trophies (the
+    // difficulty trophy with them), the veteran mark, the score in the high-score table,
+    // then the quest's files retired, in the order the end keeps. What could not be
+    // written keeps the quest to continue from the shop before the level.
+    const int failuresBefore = SaveFailureCount();
+    SaveTrophiesEarned();
+    MarkVeteran();
+    EnterScoreAhead();
+    if (SaveFailureCount() != failuresBefore)
+    {
+        LogText("The quest's end is not all saved: the quest is kept to continue\n");
+        return;
+    }
+    DeleteQuestSaves(true, true);
+}
+
+void CQuestKeeper::MarkVeteran()
+{
+    if (const CRefPtr<CPlayerSettings>& player = game.Player())
+    {
+        player->veteran = 1;
+        player->questTutorial = 0;
+        SaveSettings();
+    }
+}
+
+void CQuestKeeper::EnterScoreAhead()
+{
+    // Into a copy of the table: the game's own table takes the score at the quest's end
+    // (the same quest run moves its one entry), and the level's high-score trophy is
+    // checked against the table without it.
+    const CRefPtr<CPlayField>& board = game.Board();
+    if (!board)
+        return;
+    CHiscoresTable table = game.Hiscores();
+    GUID id{};
+    std::memcpy(&id, game.quest.questId, sizeof(id));
+    const CRefPtr<CPlayerSettings>& player = game.Player();
+    if (table.Insert(board->Score(), player ? player->name.c_str() : "", id) < table.count)
+        CheckSaved(table.Save(), table.path);
 }
 
 void CQuestKeeper::ChallengeOpens()
@@ -241,12 +321,7 @@ void CQuestKeeper::QuestFinished()
     const int failuresBefore = SaveFailureCount();
     if (trophies)
         SaveTrophiesEarned();
-    if (const CRefPtr<CPlayerSettings>& player = game.Player())
-    {
-        player->veteran = 1;
-        player->questTutorial = 0;
-        SaveSettings();
-    }
+    MarkVeteran();
     quest.hiscoreMade = board ? game.SubmitHighScore(board->Score()) : 0;
     // What could not be written (a full disk) keeps the quest to continue; the trophy
     // screen's close and the window's close try again.
@@ -345,11 +420,17 @@ bool CQuestKeeper::BonusLevelStillToPlay() const
 
 void CQuestKeeper::RecordWonLevel()
 {
+    // The way out ends the level: the shop's save does not come.
+    game.ShopScreen().DisarmAutosave();
+    WriteWonLevel();
+}
+
+void CQuestKeeper::WriteWonLevel()
+{
     // Whatever screen after the level it was, the quest goes on from the shop after it,
     // or from its bonus level when that is still to play (then with what the player
     // had before the bonus level began).
     const bool bonusToPlay = BonusLevelStillToPlay();
-    game.ShopScreen().DisarmAutosave();
     MoveAutosavesOnce();
     if (bonusToPlay && beforeChallenge && game.flow.SubState() == kSubStateChallenge)
         *record = *beforeChallenge;
@@ -408,18 +489,29 @@ bool CQuestKeeper::SaveSettings()
 
 bool CQuestKeeper::SaveTrophies()
 {
-    if (!game.Player() || !game.Trophies())
-        return false;
-    const std::string path = game.PlayerFolder() + "\\Trophies.dat";
-    return CheckSaved(game.Trophies()->Save(path.c_str()), path);
+    return WriteTrophies(false);
 }
 
 bool CQuestKeeper::SaveTrophiesEarned()
 {
+    return WriteTrophies(true);
+}
+
+bool CQuestKeeper::WriteTrophies(bool withPending)
+{
     if (!game.Player() || !game.Trophies())
         return false;
     CTrophies earned = *game.Trophies();
-    earned.ApplyPending();
+    if (withPending)
+        earned.ApplyPending();
+    for (const TrophyAward& award : awardsAhead)
+    {
+        if (award.trophy < 0 || award.trophy >= CTrophies::kTrophyCount)
+            continue;
+        const size_t t = size_t(award.trophy);
+        const int32_t level = std::min(award.level, CTrophies::MaxLevel(award.trophy));
+        earned.levels[t] = std::max(earned.levels[t], level);
+    }
     const std::string path = game.PlayerFolder() + "\\Trophies.dat";
     return CheckSaved(earned.Save(path.c_str()), path);
 }

@@ -5,14 +5,18 @@
 // player has won (a quest begun, a level won, a bonus level opened and played out, the
 // shop reached and left, a trophy awarded, the quest finished), and every way out (the
 // close box, a stop signal, the display lost, Save & Quit, the pause menu's Main Menu,
-// the quest's end) calls Leave, which keeps whatever was won.
+// the quest's end) calls Leave, which keeps whatever was won. A won level is written
+// the moment its points are final too, so that a crash on the screens after it (where
+// no way out runs) keeps it as a close would.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/RefPtr.h"
 #include "saves/QuestSave.h"
+#include "saves/Trophies.h"
 
 class CGame;
 
@@ -51,6 +55,13 @@ public:
     // The newest quest save that loads, as continuing reads them; a damaged or
     // unreadable one is told to the player.
     bool LoadNewestQuestSave();
+
+    // A level won, its results summed up (the time bonus counted in, so its points and
+    // its star are final): written at once as a way out there would write it (the quest
+    // at the shop after the level, or before its bonus level; its trophies; after the
+    // last level the quest's end), while the screens after it go on as before: the
+    // statistics still award the trophies, the shop still saves on its first frame.
+    void LevelWon();
 
     // A bonus level opens after the won level: what the player had before it is kept,
     // so that a way out before its end offers it again.
@@ -106,10 +117,22 @@ private:
     CRefPtr<CQuestSave> beforeChallenge;
     // The level whose won shop has already moved the autosaves on: they move once a level.
     int32_t autosavesMovedFor = 0;
+    // Awards the won level's early write gave the trophies file before the screens gave
+    // them to the player (the quest's difficulty trophy before its end): every later
+    // write of the trophies keeps them, so that none is written back down.
+    std::vector<TrophyAward> awardsAhead;
 
     CQuestSave& MakeRecord();
     void SaveQuestOnLeaving();
     void RecordWonLevel();
+    void WriteWonLevel();
+    // The awards the won level earns (the last level's difficulty trophy too), checked
+    // on a copy of the trophies: the statistics still queue and show them.
+    std::vector<TrophyAward> LevelAwardsAhead() const;
+    void WriteQuestEndAhead();
+    void MarkVeteran();
+    void EnterScoreAhead();
+    bool WriteTrophies(bool withPending);
     // The won level summed up with its time bonus and its trophies checked, when the
     // way out came before the statistics did it.
     void FinishWonLevel();

@@ -58,6 +58,8 @@ void CGame::LoadPlayerRecords()
     const std::string path = PlayerFolder() + "\\Trophies.dat";
     if (!trophies->Load(path.c_str()) && PathIsThere(path))
         TellPlayer("This player's trophies could not be read. Those lost start again from none.");
+    if (SetAsidePlayerSettings())
+        return;
     switch (CheckPlayerSettingsFile(PlayerFolder()))
     {
     case SettingsFileRead::Unreadable:
@@ -69,6 +71,29 @@ void CGame::LoadPlayerRecords()
     case SettingsFileRead::Whole:
         break;
     }
+}
+
+bool CGame::SetAsidePlayerSettings()
+{
+    // Settings that cannot be read at all would refuse every save, the quest's veteran
+    // mark among them: the file goes aside and the player's first settings (all a read
+    // of it gave) are written anew.
+    std::string aside;
+    switch (SetAsideUnreadableSettings(PlayerFolder(), aside))
+    {
+    case SettingsSetAside::Moved:
+        keeper.SaveSettings();
+        TellPlayer("This player's settings could not be read. They were set aside as\n" + ShownPath(aside) +
+                   "\nand the game goes on with the first settings, which are saved anew.");
+        return true;
+    case SettingsSetAside::Stuck:
+        TellPlayer("This player's settings could not be read and could not be set aside, so they are left as they "
+                   "are:\n" + ShownPath(PlayerFolder() + "\\Settings.ini") + "\nThe game goes on with the first settings.");
+        return true;
+    case SettingsSetAside::NotNeeded:
+        break;
+    }
+    return false;
 }
 
 void CGame::TellPlayer(const std::string& text)

@@ -93,6 +93,17 @@ SettingsFileRead CheckPlayerSettingsFile(const std::string& folder)
     return read == 0 ? SettingsFileRead::Unreadable : SettingsFileRead::InPart;
 }
 
+SettingsSetAside SetAsideUnreadableSettings(const std::string& folder, std::string& aside)
+{
+    // A file that reads, however garbled, is rewritten by the next save.
+    const std::string path = SettingsPath(folder);
+    const ProfileFileState state = GetProfileFileState(path.c_str());
+    if (state != ProfileFileState::TooLarge && state != ProfileFileState::Unreadable)
+        return SettingsSetAside::NotNeeded;
+    aside = MoveAside(path, ".unreadable");
+    return aside.empty() ? SettingsSetAside::Stuck : SettingsSetAside::Moved;
+}
+
 void CPlayerSettings::ResetQuestTutorials()
 {
     for (int32_t& seen : tipsSeen)

@@ -42,6 +42,19 @@ enum class SettingsFileRead
 };
 SettingsFileRead CheckPlayerSettingsFile(const std::string& folder);
 
+// A "Settings.ini" that cannot be read at all (a folder in its place, a file too large to
+// be a settings file, one that may not be opened) would refuse every save of the player's
+// settings, the veteran mark among them. It is moved aside, never over anything and
+// never deleted, to "Settings.ini.unreadable" (numbered when taken; `aside` names it), so
+// that a fresh one can be written; or it could not be moved and stays where it is.
+enum class SettingsSetAside
+{
+    NotNeeded,
+    Moved,
+    Stuck,
+};
+SettingsSetAside SetAsideUnreadableSettings(const std::string& folder, std::string& aside);
+
 class CProfileList
 {
 public:

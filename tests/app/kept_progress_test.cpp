@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <cstdint>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "game_harness.h"
@@ -61,6 +63,29 @@ void QuestSavedBefore(GameHarness& h, int level, bool veteran)
     for (int32_t& seen : settings.tipsSeen)
         seen = 1;
     settings.Save(PlayerFolder(h).string());
+}
+
+// The game started again: the quest button offers no quest to continue, and asks
+// whether to try Hard (the veteran mark was kept).
+void ExpectFinishedOnNextStart(GameHarness& h)
+{
+    bool offered = true, hardAsked = false;
+    QuestScript again(h);
+    again.Add({"main menu", MainMenu, [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", 1); }});
+    again.Add({"what the quest button opens",
+               [](CGame& g) {
+                   return QuestScript::FormShown(g, "StartQuest") || QuestScript::FormShown(g, "MsgBox") ||
+                          g.flow.State() == kStateLevelIntro;
+               },
+               [&](GameHarness& g) {
+                   offered = QuestScript::FormShown(*g.Game(), "StartQuest");
+                   hardAsked = QuestScript::FormShown(*g.Game(), "MsgBox") && g.Game()->Ui()->MessageCode() == kMessageTryHard;
+                   g.Post(WM_CLOSE);
+               }});
+    EXPECT_EQ(0, again.Run(3000));
+    ASSERT_TRUE(again.Finished()) << "stuck at: " << again.Stuck();
+    EXPECT_FALSE(offered) << "a finished quest is offered to continue";
+    EXPECT_TRUE(hardAsked) << "the veteran mark is kept: Hard is offered";
 }
 
 }  // namespace
@@ -157,23 +182,7 @@ TEST(KeptProgress, ACloseOnTheQuestsClosingScreensLeavesTheQuestFinished)
             ASSERT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
         }
 
-        bool offered = true, hardAsked = false;
-        QuestScript again(h);
-        again.Add({"main menu", MainMenu, [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", 1); }});
-        again.Add({"what the quest button opens",
-                   [](CGame& g) {
-                       return QuestScript::FormShown(g, "StartQuest") || QuestScript::FormShown(g, "MsgBox") ||
-                              g.flow.State() == kStateLevelIntro;
-                   },
-                   [&](GameHarness& g) {
-                       offered = QuestScript::FormShown(*g.Game(), "StartQuest");
-                       hardAsked = QuestScript::FormShown(*g.Game(), "MsgBox") && g.Game()->Ui()->MessageCode() == kMessageTryHard;
-                       g.Post(WM_CLOSE);
-                   }});
-        EXPECT_EQ(0, again.Run(3000));
-        ASSERT_TRUE(again.Finished()) << "stuck at: " << again.Stuck();
-        EXPECT_FALSE(offered) << "a finished quest is offered to continue";
-        EXPECT_TRUE(hardAsked) << "the veteran mark is kept: Hard is offered";
+        ExpectFinishedOnNextStart(h);
 
         for (const char* file : {"Quest.sav", "QuestAS1.sav", "QuestAS2.sav"})
             EXPECT_FALSE(fs::exists(PlayerFolder(h) / file)) << file;
@@ -290,4 +299,97 @@ TEST(KeptProgress, AQuestSavedBeforeABonusLevelThatItsLevelLacksContinuesAtTheSh
     EXPECT_EQ(2, clicked.stars);
     EXPECT_EQ(8, nextLevel);
     EXPECT_EQ(654321, nextScore);
+}
+
+namespace {
+
+// What the player's "Settings.ini" is, in place of a settings file.
+enum class SettingsInPlace
+{
+    Folder,
+    Garbage,
+};
+
+// Two megabytes of bytes with no line a settings file would hold.
+std::string Garbage()
+{
+    std::string bytes(2 * 1024 * 1024, '\0');
+    uint32_t seed = 12345;
+    for (char& c : bytes)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        c = static_cast<char>(0x80 | (seed >> 24));
+    }
+    return bytes;
+}
+
+}  // namespace
+
+// A "Settings.ini" no save can replace (a folder in its place, two megabytes of garbage):
+// it is set aside untouched, a fresh one is written and the player told what happened,
+// and the quest's end is all saved: the veteran mark kept, the quest's files gone.
+TEST(KeptProgress, AQuestFinishedWithUnreadableSettingsIsFinished)
+{
+    for (const SettingsInPlace inPlace : {SettingsInPlace::Folder, SettingsInPlace::Garbage})
+    {
+        const bool folder = inPlace == SettingsInPlace::Folder;
+        SCOPED_TRACE(folder ? "a folder" : "garbage");
+        GameHarness h;
+        h.DrawEvery(16);
+        QuestSavedBefore(h, 41, false);
+        const fs::path settings = PlayerFolder(h) / "Settings.ini";
+        fs::remove(settings);
+        const std::string garbage = Garbage();
+        if (folder)
+        {
+            fs::create_directory(settings);
+            std::ofstream(settings / "kept.txt") << "the player's own";
+        }
+        else
+            std::ofstream(settings, std::ios::binary) << garbage;
+        {
+            QuestScript script(h);
+            // The first settings show every tip again: this player reads none of them.
+            script.Add({"tips read", MainMenu, [](GameHarness& g) {
+                            CPlayerSettings& player = *g.Game()->Player();
+                            player.questTutorial = 0;
+                            for (int32_t& seen : player.tipsSeen)
+                                seen = 1;
+                        }});
+            ContinueAndWinLevel(script, 41);
+            script.Add({"statistics", [](CGame& g) { return g.flow.SubState() == kSubStateStatistics && g.PhaseIs(StatisticsPhase::Done); },
+                        [](GameHarness& g) { QuestScript::ClickWidget(g, "Statistics", 20); }});
+            script.Add({"after the level", [](CGame& g) { return g.flow.SubState() == kSubStateAfterLevel && g.PhaseIs(AfterLevelPhase::WaitForPlayer); },
+                        [](GameHarness& g) { QuestScript::ClickGame(g, 0.0f, 0.0f); }});
+            script.Add({"the win screen", [](CGame& g) { return g.flow.State() == kStateQuestEnd && g.PhaseIs(QuestEndPhase::WinShown); },
+                        [](GameHarness& g) { g.Post(WM_CLOSE); }});
+            EXPECT_EQ(0, script.Run(8000));
+            ASSERT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+        }
+        const std::string log = h.Log();
+        EXPECT_NE(std::string::npos, log.find("This player's settings could not be read. They were set aside as\n")) << log;
+        EXPECT_EQ(std::string::npos, log.find("could not be saved")) << log;
+
+        for (const char* file : {"Quest.sav", "QuestAS1.sav", "QuestAS2.sav"})
+            EXPECT_FALSE(fs::exists(PlayerFolder(h) / file)) << file;
+        CPlayerSettings saved(kPlayer);
+        saved.Load(PlayerFolder(h).string());
+        EXPECT_EQ(1, saved.veteran);
+        const fs::path aside = PlayerFolder(h) / "Settings.ini.unreadable";
+        if (folder)
+        {
+            std::ifstream kept(aside / "kept.txt");
+            std::string line;
+            std::getline(kept, line);
+            EXPECT_EQ("the player's own", line) << "the folder set aside, untouched";
+        }
+        else
+        {
+            std::ifstream kept(aside, std::ios::binary);
+            std::ostringstream bytes;
+            bytes << kept.rdbuf();
+            EXPECT_TRUE(bytes.str() == garbage) << "the file set aside, untouched";
+        }
+        ExpectFinishedOnNextStart(h);
+    }
 }

@@ -2,7 +2,9 @@
 // Save & Quit, the pause menu's Main Menu), then started again on the same folder, puts
 // the player where they were with what they had. A stop (kill -9) at any disk step of
 // the way out is stood in for by the folder as it is just before that step: the newest
-// save that loads there is never behind where the player stood before the moment.
+// save that loads there is never behind where the player stood before the moment. A
+// crash, where no way out runs, is stood in for by a copy of the folder taken on a
+// screen: a won level is kept from the moment its points are final.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -158,21 +160,38 @@ Standing ContinueAndLook(GameHarness& h)
     return found;
 }
 
-// The player's folder as a kill -9 just before each disk step would leave it.
-std::vector<std::map<std::string, std::string>> g_stopped;
-std::string g_watchedFolder;
+// A folder's files by name, as they stand.
+using Files = std::map<std::string, std::string>;
 
-void TakeFolderBeforeStep(const char*, const char*)
+Files TakeFolder(const fs::path& folder)
 {
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::directory_iterator(g_watchedFolder))
+    Files files;
+    for (const auto& e : fs::directory_iterator(folder))
     {
         std::ifstream in(e.path(), std::ios::binary);
         std::ostringstream bytes;
         bytes << in.rdbuf();
         files[e.path().filename().string()] = bytes.str();
     }
-    g_stopped.push_back(std::move(files));
+    return files;
+}
+
+// The folder as it was taken: a start on it is a start after a crash at that moment.
+void PutFolderBack(const fs::path& folder, const Files& files)
+{
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    for (const auto& [name, bytes] : files)
+        std::ofstream(folder / name, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The player's folder as a kill -9 just before each disk step would leave it.
+std::vector<Files> g_stopped;
+std::string g_watchedFolder;
+
+void TakeFolderBeforeStep(const char*, const char*)
+{
+    g_stopped.push_back(TakeFolder(g_watchedFolder));
 }
 
 // Watches the player's folder through the way out that `act` starts.
@@ -190,7 +209,7 @@ std::function<void(GameHarness&)> Watched(std::function<void(GameHarness&)> act)
 
 // What a start finds in a stopped folder: the newest quest save that loads, as
 // continuing reads them.
-CQuestSave NewestSave(const std::map<std::string, std::string>& files, const std::string& scratch)
+CQuestSave NewestSave(const Files& files, const std::string& scratch)
 {
     CQuestSave found;
     found.level = 0;
@@ -519,4 +538,198 @@ TEST(WayOut, EveryScreenLeftComesBackWhereThePlayerStood)
     CQuestSave second;
     ASSERT_TRUE(second.Load((WayOutFolder(h) / "QuestAS2.sav").string().c_str()));
     EXPECT_EQ(4, second.level) << "the second autosave keeps the shop before the level won, however often it was left";
+}
+
+namespace {
+
+// The folder taken on a screen after the won level, as a crash there leaves it.
+struct CrashPoint
+{
+    std::string screen;
+    Files player;
+    std::string table;  // the high-score table's bytes
+};
+
+// The moment the folder is taken, on the screen named.
+std::function<void(GameHarness&)> TakeAt(std::vector<CrashPoint>& taken, std::string screen)
+{
+    return [&taken, screen](GameHarness& g) {
+        std::string tablePath = g.Game()->Hiscores().path;
+        std::replace(tablePath.begin(), tablePath.end(), '\\', '/');
+        std::ifstream in(tablePath, std::ios::binary);
+        std::ostringstream table;
+        table << in.rdbuf();
+        taken.push_back({screen, TakeFolder(WayOutFolder(g)), table.str()});
+    };
+}
+
+// The trophies as a crash point holds them (none earned when there is no file).
+CTrophies TrophiesIn(const Files& files, const std::string& scratch)
+{
+    CTrophies trophies;
+    const auto kept = files.find("Trophies.dat");
+    if (kept != files.end())
+    {
+        std::ofstream(scratch, std::ios::binary | std::ios::trunc) << kept->second;
+        EXPECT_TRUE(trophies.Load(scratch.c_str()));
+    }
+    return trophies;
+}
+
+bool OnStatistics(CGame& g) { return g.flow.In(kStatePlaying, kSubStateStatistics); }
+
+bool OnTrophyScreen(CGame& g) { return QuestScript::FormShown(g, "Trophies") && !g.Trophies()->pending.empty(); }
+
+// The statistics wait for their click, the trophy screen over them closed.
+bool StatisticsDone(CGame& g)
+{
+    return g.flow.SubState() == kSubStateStatistics && g.PhaseIs(StatisticsPhase::Done) &&
+           !QuestScript::FormShown(g, "Trophies") && QuestScript::FormShown(g, "Statistics");
+}
+
+}  // namespace
+
+// A crash on any screen after a won level that has a bonus level (its statistics, the
+// trophy screen, the bonus level's rules and its play), where no way out writes anything:
+// Continue offers the bonus level with the won level's score, star and trophies. A stop at
+// any disk step of the level's own write leaves the quest no further back than the shop
+// before the level.
+TEST(WayOut, AWonLevelSurvivesACrashOnEveryScreenAfterIt)
+{
+    GameHarness h;
+    h.DrawEvery(16);
+    SaveInShop(h, 4);
+    // Bonus levels show their rules to a player with the quest tutorial on.
+    CPlayerSettings settings(kWayOutPlayer);
+    settings.veteran = 0;
+    settings.questTutorial = 1;
+    for (int32_t& seen : settings.tipsSeen)
+        seen = 1;
+    settings.Save(WayOutFolder(h).string());
+    std::vector<CrashPoint> taken;
+    WonBefore won;
+    {
+        QuestScript script(h);
+        script.closeTrophies = true;
+        // Won with four seconds on the clock: the seconds-left trophy at its second level.
+        WinLevel(script, 5, [](GameHarness& g) { g.Game()->PlayScreen().SetClock(4.2f, 5.0f); });
+        script.Add({"level complete", [](CGame& g) { return g.flow.SubState() == kSubStateLevelComplete; },
+                    Watched([](GameHarness&) {})});
+        script.Add({"statistics", OnStatistics, [&](GameHarness& g) {
+                        crt::SetFileFaults({});
+                        won.score = g.Game()->Board()->Score();
+                        won.stars = g.Game()->Shop()->FreeStars();
+                        TakeAt(taken, "the statistics")(g);
+                    }});
+        script.Add({"trophy screen", OnTrophyScreen, TakeAt(taken, "the trophy screen")});
+        script.Add({"statistics done", StatisticsDone, [](GameHarness& g) { QuestScript::ClickWidget(g, "Statistics", 20); }});
+        script.Add({"rules", ChallengeRulesShown, [&taken](GameHarness& g) {
+                        TakeAt(taken, "the bonus level's rules")(g);
+                        QuestScript::ClickWidget(g, "MsgBox", 200);
+                    }});
+        script.Add({"bonus level in play", [](CGame& g) { return g.PhaseIs(ChallengePhase::Play) && g.flow.StateTimer() > 1.0f; },
+                    [&taken](GameHarness& g) {
+                        TakeAt(taken, "the bonus level's play")(g);
+                        g.Post(WM_CLOSE);
+                    }});
+        EXPECT_EQ(0, script.Run(8000));
+        crt::SetFileFaults({});
+        ASSERT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+    }
+    ASSERT_EQ(1, won.stars) << "level 5's star";
+    EXPECT_FALSE(g_stopped.empty()) << "the won level is written before its statistics";
+    for (size_t i = 0; i < g_stopped.size(); ++i)
+        EXPECT_GE(NewestSave(g_stopped[i], h.UserFolder() + "/stopped.sav").LevelToPlay(), 5) << "stopped before step " << i;
+    ASSERT_EQ(4u, taken.size());
+    for (const CrashPoint& crash : taken)
+    {
+        SCOPED_TRACE("crashed on " + crash.screen);
+        EXPECT_EQ(2, TrophiesIn(crash.player, h.UserFolder() + "/crashed.dat").levels[CTrophies::kTrophySecondsLeft]);
+        PutFolderBack(WayOutFolder(h), crash.player);
+        const Standing back = ContinueAndLook(h);
+        EXPECT_EQ(kSubStateChallenge, back.subState) << "the bonus level is offered";
+        EXPECT_EQ(5, back.level);
+        EXPECT_EQ(won.score, back.score);
+        EXPECT_EQ(won.stars, back.stars);
+    }
+}
+
+// A crash on the screens after the last level (its statistics, the trophy screen, the
+// screen that waits for the click to the quest's end): the quest is finished, as a close
+// there leaves it: nothing to continue, Hard offered, the score in the high-score table
+// with its time bonus, the level's and the difficulty trophies kept.
+TEST(WayOut, TheLastLevelWonSurvivesACrashAsAFinishedQuest)
+{
+    GameHarness h;
+    h.DrawEvery(16);
+    SaveQuestInShop(h, kWayOutPlayer, 40, kShopAsPlayed, [](CQuestSave& record) {
+        record.stars = 0;
+        record.counters.second.SetInt(900000, kCounterScore);
+    });
+    CPlayerSettings settings(kWayOutPlayer);
+    settings.veteran = 0;
+    settings.questTutorial = 0;
+    for (int32_t& seen : settings.tipsSeen)
+        seen = 1;
+    settings.Save(WayOutFolder(h).string());
+    std::vector<CrashPoint> taken;
+    GUID questId{};
+    int32_t score = 0;
+    std::string tablePath;
+    {
+        QuestScript script(h);
+        WinLevel(script, 41, [](GameHarness& g) { g.Game()->PlayScreen().SetClock(4.2f, 5.0f); });
+        script.Add({"statistics", OnStatistics, [&](GameHarness& g) {
+                        std::memcpy(&questId, g.Game()->quest.questId, sizeof(questId));
+                        score = g.Game()->Board()->Score();
+                        tablePath = g.Game()->Hiscores().path;
+                        std::replace(tablePath.begin(), tablePath.end(), '\\', '/');
+                        TakeAt(taken, "the statistics")(g);
+                    }});
+        script.Add({"trophy screen", OnTrophyScreen, TakeAt(taken, "the trophy screen")});
+        script.Add({"statistics done", StatisticsDone, [](GameHarness& g) { QuestScript::ClickWidget(g, "Statistics", 20); }});
+        script.Add({"after the level", [](CGame& g) { return g.flow.SubState() == kSubStateAfterLevel && g.PhaseIs(AfterLevelPhase::WaitForPlayer); },
+                    [&taken](GameHarness& g) {
+                        TakeAt(taken, "the screen after the level")(g);
+                        g.Post(WM_CLOSE);
+                    }});
+        EXPECT_EQ(0, script.Run(8000));
+        ASSERT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+    }
+    ASSERT_EQ(3u, taken.size());
+    for (const CrashPoint& crash : taken)
+    {
+        SCOPED_TRACE("crashed on " + crash.screen);
+        for (const char* file : {"Quest.sav", "QuestAS1.sav", "QuestAS2.sav"})
+            EXPECT_EQ(0u, crash.player.count(file)) << file;
+        const CTrophies trophies = TrophiesIn(crash.player, h.UserFolder() + "/crashed.dat");
+        EXPECT_EQ(1, trophies.levels[CTrophies::kTrophyDifficulty]);
+        EXPECT_EQ(2, trophies.levels[CTrophies::kTrophySecondsLeft]);
+        std::ofstream(tablePath, std::ios::binary | std::ios::trunc) << crash.table;
+        CHiscoresTable table;
+        ASSERT_TRUE(table.Load(tablePath.c_str())) << tablePath;
+        bool entered = false;
+        for (int i = 0; i < table.count; ++i)
+            entered |= GuidEquals(table.ids[size_t(i)], questId) && table.GetScore(i) == score;
+        EXPECT_TRUE(entered) << "the quest's score with its time bonus is in the Hall of Fame";
+
+        PutFolderBack(WayOutFolder(h), crash.player);
+        bool offered = true, hardAsked = false;
+        QuestScript again(h);
+        again.Add({"main menu", AtMainMenu, [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", 1); }});
+        again.Add({"what the quest button opens",
+                   [](CGame& g) {
+                       return QuestScript::FormShown(g, "StartQuest") || QuestScript::FormShown(g, "MsgBox") ||
+                              g.flow.State() == kStateLevelIntro;
+                   },
+                   [&](GameHarness& g) {
+                       offered = QuestScript::FormShown(*g.Game(), "StartQuest");
+                       hardAsked = QuestScript::FormShown(*g.Game(), "MsgBox") && g.Game()->Ui()->MessageCode() == kMessageTryHard;
+                       g.Post(WM_CLOSE);
+                   }});
+        EXPECT_EQ(0, again.Run(3000));
+        ASSERT_TRUE(again.Finished()) << "stuck at: " << again.Stuck();
+        EXPECT_FALSE(offered) << "a finished quest is offered to continue";
+        EXPECT_TRUE(hardAsked) << "the veteran mark is kept: Hard is offered";
+    }
 }

@@ -1,5 +1,6 @@
 // A player's settings file that is there but cannot be read whole is told in one box a
-// run, saying what the game goes on with.
+// run, saying what the game goes on with; one that no save could replace (too large, a
+// folder) is set aside untouched and a fresh one written.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -28,8 +29,9 @@ TEST(UnreadableSettings, EachDamagedSettingsFileIsToldInABox)
         {"as saved", ""},
         {"halved", "This player's settings could be read only in part. Those lost are back to the first settings."},
         {"garbled", "This player's settings could not be read. The game goes on with the first settings."},
-        {"over 1 MiB", "This player's settings could not be read. The game goes on with the first settings."},
-        {"a folder", "This player's settings could not be read. The game goes on with the first settings."},
+        {"over 1 MiB", "This player's settings could not be read. They were set aside as\n"},
+        {"a folder", "This player's settings could not be read. They were set aside as\n"},
+        {"a folder, one set aside before", "This player's settings could not be read. They were set aside as\n"},
     };
     for (const auto& c : cases)
     {
@@ -51,11 +53,14 @@ TEST(UnreadableSettings, EachDamagedSettingsFileIsToldInABox)
             std::ofstream(file, std::ios::binary) << std::string("\x8f\x12[M\xe1in\x03Vet\x00ran\xfe=1", 18);
         else if (kind == "over 1 MiB")
             std::ofstream(file, std::ios::binary) << text << std::string(1100000, '\n');
-        else if (kind == "a folder")
+        else if (kind.rfind("a folder", 0) == 0)
         {
             fs::remove(file);
             fs::create_directory(file);
         }
+        const bool before = kind == "a folder, one set aside before";
+        if (before)
+            std::ofstream(folder / "Settings.ini.unreadable") << "older";
         CGame game{CRefPtr<CRenderer>()};
         game.Folders().players = root + "Players/";
         game.AdoptForTest(CRefPtr<CPlayerSettings>(new CPlayerSettings("Ada")));
@@ -71,6 +76,23 @@ TEST(UnreadableSettings, EachDamagedSettingsFileIsToldInABox)
         }
         else
             EXPECT_EQ(std::string::npos, boxes.find("settings could")) << c.name << ": " << boxes;
+        const fs::path aside = folder / (before ? "Settings.ini.unreadable2" : "Settings.ini.unreadable");
+        if (before)
+        {
+            std::ifstream older(folder / "Settings.ini.unreadable");
+            std::string line;
+            std::getline(older, line);
+            EXPECT_EQ("older", line) << "what was set aside before stays";
+        }
+        if (kind != "as saved" && kind != "halved" && kind != "garbled")
+        {
+            EXPECT_EQ(kind != "over 1 MiB", fs::is_directory(aside)) << c.name;
+            if (kind == "over 1 MiB")
+                EXPECT_EQ(text.size() + 1100000, fs::file_size(aside)) << "set aside untouched";
+            EXPECT_EQ(SettingsFileRead::Whole, CheckPlayerSettingsFile(folder.string())) << c.name << ": written anew";
+        }
+        else
+            EXPECT_FALSE(fs::exists(aside)) << c.name << ": a file that reads is rewritten by the next save";
         fs::remove_all(root);
     }
 }
