@@ -320,7 +320,12 @@ int32_t ReadIniZOrder(const char* file, const char* section, const char* key, co
 int32_t ReadIniSwitch(const char* file, const char* section, const char* key, const char* def, SwitchRule rule)
 {
     IniText t(file, section, key, def);
-    const long long number = std::strtoll(t.text, nullptr, 10);
+    // A number read as every reader reads one: a word with no number takes the default's.
+    const char* at = t.text;
+    const std::string word = NextWord(at);
+    int64_t number = 0;
+    if (!word.empty() && !ReadWord(word.c_str(), number))
+        number = DefaultAt<int64_t>(def, 0);
     int32_t on = 0;
     switch (rule)
     {

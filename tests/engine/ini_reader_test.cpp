@@ -274,6 +274,16 @@ TEST_F(IniRangedRead, EveryReaderTakesTheDefaultForAWordThatIsNoNumber)
             }
             EXPECT_EQ(lines, std::count(log.begin(), log.end(), '\n')) << log;
         }
+
+    // A switch read as a number: no number is the default's, in its one log line.
+    dir.Write("w.cfg", "[S]\nK=nan\n");
+    SetLogFile("Objects.log");
+    ResetLog();
+    EXPECT_EQ(1, ReadIniSwitch((dir / "w.cfg").c_str(), "S", "K", "1", SwitchRule::kNumberIsOne));
+    EXPECT_EQ(0, ReadIniSwitch((dir / "w.cfg").c_str(), "S", "K", "0", SwitchRule::kNumberNotZero));
+    const std::string log = dir.Read("Objects.log");
+    SetLogFile("");
+    EXPECT_EQ(" Tuning value out of range: w.cfg K=nan, using 1\n Tuning value out of range: w.cfg K=nan, using 0\n", log);
 }
 
 } // namespace
