@@ -30,15 +30,18 @@ struct Reader
     {
         char buffer[256];
         Text(key, def, buffer);
-        return ClampTuningInt(std::strtoll(buffer, nullptr, 10), -kTuningLimit, kTuningLimit, file, key);
+        int64_t value = 0;
+        ParseTuningInts(&value, 1, buffer, def, file, key);
+        return ClampTuningInt(value, -kTuningLimit, kTuningLimit, file, key);
     }
 
     float Float(const char* key, const char* def, float lo = -float(kTuningLimit), float hi = float(kTuningLimit)) const
     {
         char buffer[256];
         Text(key, def, buffer);
-        return ClampTuningFloat(static_cast<float>(std::atof(buffer)), static_cast<float>(std::atof(def)), lo, hi, file,
-                                key);
+        float value = 0.0f;
+        ParseTuningFloats(&value, 1, buffer, def, file, key);
+        return ClampTuningFloat(value, 0.0f, lo, hi, file, key); // the parse leaves no NaN
     }
 
     // Seconds the game waits for or runs.
@@ -55,7 +58,7 @@ struct Reader
     {
         char buffer[256];
         Text(key, def, buffer);
-        std::sscanf(buffer, "%f %f", &out[0], &out[1]);
+        ParseTuningFloats(out, 2, buffer, def, file, key);
         ClampTuningFloats(out, 2, -float(kTuningLimit), float(kTuningLimit), file, key);
     }
 
@@ -63,7 +66,7 @@ struct Reader
     {
         char buffer[256];
         Text(key, def, buffer);
-        std::sscanf(buffer, "%f %f %f", &out[0], &out[1], &out[2]);
+        ParseTuningFloats(out, 3, buffer, def, file, key);
         ClampTuningFloats(out, 3, -float(kTuningLimit), float(kTuningLimit), file, key);
     }
 
@@ -80,8 +83,8 @@ struct Reader
     {
         char buffer[256];
         Text(key, def, buffer);
-        long long c[4] = {0, 0, 0, 0};
-        std::sscanf(buffer, "%lld %lld %lld %lld", &c[0], &c[1], &c[2], &c[3]);
+        int64_t c[4] = {0, 0, 0, 0};
+        ParseTuningInts(c, 4, buffer, def, file, key);
         uint32_t packed = 0;
         for (int i : {3, 0, 1, 2})
             packed = (packed << 8) | uint32_t(ClampTuningInt(c[i], 0, 255, file, key));
@@ -168,7 +171,7 @@ void LoadTnt(const char* file)
         char buffer[256];
         std::snprintf(key, sizeof(key), "WireRing%d", i);
         tnt.Text(key, "63 25 62 102", buffer);
-        std::sscanf(buffer, "%f %f %f %f", &p[0], &p[1], &p[2], &p[3]);
+        ParseTuningFloats(p, 4, buffer, "63 25 62 102", file, key);
         ClampTuningFloats(p, 4, -kLayoutLimit, kLayoutLimit, file, key);
         std::snprintf(key, sizeof(key), "WireRingWidth%d", i);
         const float width = tnt.Float(key, "20");

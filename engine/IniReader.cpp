@@ -4,6 +4,7 @@
 #include "platform/win32.h"
 
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -43,13 +44,121 @@ float* ReadFloatsInRange(float* out, int count, const char* file, const char* se
 {
     IniText t(file, section, key, def);
     float v[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    std::sscanf(t.text, "%f %f %f %f", &v[0], &v[1], &v[2], &v[3]);
+    ParseTuningFloats(v, count, t.text, def, file, key);
     for (int i = 0; i < count; ++i)
         out[i] = v[i];
     return ClampTuningFloats(out, count, lo, hi, file, key);
 }
 
+const char* BaseName(const char* file)
+{
+    const char* base = file ? file : "";
+    for (const char* p = base; *p; ++p)
+        if (*p == '\\' || *p == '/')
+            base = p + 1;
+    return base;
+}
+
+void LogCorrected(const char* what, const char* file, const char* key, const char* read, const char* used)
+{
+    char line[512];
+    std::snprintf(line, sizeof line, "Tuning value %s: %s %s=%s, using %s\n", what, BaseName(file), key ? key : "",
+                  read, used);
+    LogText(line);
+}
+
+void LogClamped(const char* file, const char* key, const char* read, const char* used)
+{
+    LogCorrected("out of range", file, key, read, used);
+}
+
+// The next blank-separated word of a value; empty at its end.
+std::string NextWord(const char*& at)
+{
+    while (*at && std::isspace(static_cast<unsigned char>(*at)))
+        ++at;
+    const char* start = at;
+    while (*at && !std::isspace(static_cast<unsigned char>(*at)))
+        ++at;
+    return std::string(start, at);
+}
+
+// A word read from its start, as atof reads it; false for NaN and for a word that
+// begins with no number. Beyond a float's range it reads as an infinity.
+bool ReadWord(const char* word, float& value)
+{
+    char* end = nullptr;
+    const float v = std::strtof(word, &end);
+    if (end == word || v != v)
+        return false;
+    value = v;
+    return true;
+}
+
+// As atoi reads it, widened so that an overflow stays visible.
+bool ReadWord(const char* word, int64_t& value)
+{
+    char* end = nullptr;
+    const long long v = std::strtoll(word, &end, 10);
+    if (end == word)
+        return false;
+    value = int64_t(v);
+    return true;
+}
+
+std::string Shown(float v)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%g", double(v));
+    return text;
+}
+
+std::string Shown(int64_t v)
+{
+    return std::to_string(v);
+}
+
+// The default text's number at `place`; 0 where it has none.
+template <class Number>
+Number DefaultAt(const char* def, int place)
+{
+    const char* at = def ? def : "";
+    std::string word;
+    for (int i = 0; i <= place; ++i)
+        word = NextWord(at);
+    Number value{};
+    return ReadWord(word.c_str(), value) ? value : Number{};
+}
+
+template <class Number>
+int ParseNumbers(Number* out, int count, const char* text, const char* def, const char* file, const char* key)
+{
+    const char* at = text ? text : "";
+    int held = 0;
+    for (; held < count; ++held)
+    {
+        const std::string word = NextWord(at);
+        if (word.empty())
+            break;
+        if (ReadWord(word.c_str(), out[held]))
+            continue;
+        out[held] = DefaultAt<Number>(def, held);
+        LogCorrected("not a number", file, key, word.c_str(), Shown(out[held]).c_str());
+    }
+    return held;
+}
+
 } // namespace
+
+int ParseTuningFloats(float* out, int count, const char* text, const char* def, const char* file, const char* key)
+{
+    return ParseNumbers(out, count, text, def, file, key);
+}
+
+int ParseTuningInts(int64_t* out, int count, const char* text, const char* def, const char* file, const char* key)
+{
+    return ParseNumbers(out, count, text, def, file, key);
+}
 
 int32_t ReadIniInt(const char* file, const char* section, const char* key, const char* def)
 {
@@ -70,7 +179,7 @@ uint32_t ReadIniColor(const char* file, const char* section, const char* key, co
 {
     IniText t(file, section, key, def);
     float c[4] = {0, 0, 0, 0};
-    std::sscanf(t.text, "%f %f %f %f", &c[0], &c[1], &c[2], &c[3]);
+    ParseTuningFloats(c, 4, t.text, def, file, key);
     // A channel beyond 0..255 would spill into its neighbours: pinned, and logged.
     auto channel = [&](float v) { return uint32_t(ClampTuningInt(FloorToInt(v), 0, 255, file, key)); };
     const uint32_t r = channel(c[0]);
@@ -98,10 +207,10 @@ float* ReadIniFloat4(float* out, const char* file, const char* section, const ch
 int32_t* ReadIniInt2(int32_t* out, const char* file, const char* section, const char* key, const char* def)
 {
     IniText t(file, section, key, def);
-    int a = 0, b = 0;
-    std::sscanf(t.text, "%d %d", &a, &b);
-    out[0] = ClampTuningInt(a, -kTuningLimit, kTuningLimit, file, key);
-    out[1] = ClampTuningInt(b, -kTuningLimit, kTuningLimit, file, key);
+    int64_t v[2] = {0, 0};
+    ParseTuningInts(v, 2, t.text, def, file, key);
+    out[0] = ClampTuningInt(v[0], -kTuningLimit, kTuningLimit, file, key);
+    out[1] = ClampTuningInt(v[1], -kTuningLimit, kTuningLimit, file, key);
     return out;
 }
 
@@ -119,33 +228,6 @@ std::string& ReadIniStdString(std::string& out, const char* file, const char* se
     out = buf.data();
     return out;
 }
-
-namespace {
-
-const char* BaseName(const char* file)
-{
-    const char* base = file ? file : "";
-    for (const char* p = base; *p; ++p)
-        if (*p == '\\' || *p == '/')
-            base = p + 1;
-    return base;
-}
-
-void LogClamped(const char* file, const char* key, const char* read, const char* used)
-{
-    char line[512];
-    std::snprintf(line, sizeof line, "Tuning value out of range: %s %s=%s, using %s\n", BaseName(file),
-                  key ? key : "", read, used);
-    LogText(line);
-}
-
-// atoi's reading of the text, widened so that an overflow stays visible.
-int64_t ParseWideInt(const char* text)
-{
-    return int64_t(std::strtoll(text, nullptr, 10));
-}
-
-} // namespace
 
 int32_t ClampTuningInt(int64_t value, int32_t lo, int32_t hi, const char* file, const char* key)
 {
@@ -179,14 +261,18 @@ int32_t ReadIniIntInRange(const char* file, const char* section, const char* key
                           int32_t hi)
 {
     IniText t(file, section, key, def);
-    return ClampTuningInt(ParseWideInt(t.text), lo, hi, file, key);
+    int64_t value = 0;
+    ParseTuningInts(&value, 1, t.text, def, file, key);
+    return ClampTuningInt(value, lo, hi, file, key);
 }
 
 float ReadIniFloatInRange(const char* file, const char* section, const char* key, const char* def, float lo,
                           float hi)
 {
     IniText t(file, section, key, def);
-    return ClampTuningFloat(float(std::atof(t.text)), float(std::atof(def ? def : "")), lo, hi, file, key);
+    float value = 0.0f;
+    ParseTuningFloats(&value, 1, t.text, def, file, key);
+    return ClampTuningFloat(value, 0.0f, lo, hi, file, key); // the parse leaves no NaN
 }
 
 float* ClampTuningFloats(float* values, int count, float lo, float hi, const char* file, const char* key)
@@ -234,7 +320,12 @@ int32_t ReadIniZOrder(const char* file, const char* section, const char* key, co
 int32_t ReadIniSwitch(const char* file, const char* section, const char* key, const char* def, SwitchRule rule)
 {
     IniText t(file, section, key, def);
-    const long long number = std::strtoll(t.text, nullptr, 10);
+    // A number read as every reader reads one: a word with no number takes the default's.
+    const char* at = t.text;
+    const std::string word = NextWord(at);
+    int64_t number = 0;
+    if (!word.empty() && !ReadWord(word.c_str(), number))
+        number = DefaultAt<int64_t>(def, 0);
     int32_t on = 0;
     switch (rule)
     {

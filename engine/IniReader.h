@@ -8,9 +8,18 @@
 #include <cstdint>
 #include <string>
 
-// Every number these read is kept within +-kTuningLimit (NaN and infinities of a
-// scalar take its default, of a vector component 0), logged as below: no tuning
-// value reaches the game as an overflow or a value no picture or clock can use.
+// The numbers of one value, as every reader of a tuning value takes them: blank-separated
+// words, each read from its start as atof or atoi read it ("12px" is 12). A word that is
+// NaN or begins with no number takes the default text's number at its place (0 where
+// that has none) and writes one log line naming the file, key, word and value used.
+// Returns how many words the text holds, at most count; out's places after them are left
+// as they were.
+int ParseTuningFloats(float* out, int count, const char* text, const char* def, const char* file, const char* key);
+int ParseTuningInts(int64_t* out, int count, const char* text, const char* def, const char* file, const char* key);
+
+// Every number these read is kept within +-kTuningLimit (an infinity is pinned to the
+// nearer end), logged as below: no tuning value reaches the game as an overflow or a
+// value no picture or clock can use.
 constexpr int32_t kTuningLimit = 1000000;
 int32_t ReadIniInt(const char* file, const char* section, const char* key, const char* def);
 float ReadIniFloat(const char* file, const char* section, const char* key, const char* def);
@@ -32,10 +41,10 @@ std::string& ReadIniStdString(std::string& out, const char* file, const char* se
                               const char* def, uint32_t size = 256);
 
 // Tuning values the game can only use within a range. A value outside [lo, hi]
-// is pinned to the nearer end and NaN falls back to the default text's value
-// (itself pinned); either writes one line to the log naming file, key, the value
-// read and the value used. The ranged reads parse integers without overflow, so
-// "2147483648" reads as a value above the range, not as a wrapped one.
+// is pinned to the nearer end and NaN falls back to `fallback` (itself pinned);
+// either writes one line to the log naming file, key, the value read and the value
+// used. The ranged reads parse integers without overflow, so "2147483648" reads as a
+// value above the range, not as a wrapped one.
 int32_t ClampTuningInt(int64_t value, int32_t lo, int32_t hi, const char* file, const char* key);
 float ClampTuningFloat(float value, float fallback, float lo, float hi, const char* file, const char* key);
 int32_t ReadIniIntInRange(const char* file, const char* section, const char* key, const char* def, int32_t lo,

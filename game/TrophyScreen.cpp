@@ -17,11 +17,13 @@
 #include "engine/Random.h"
 #include "game/GamePanels.h"
 #include "render/Font.h"
+#include "render/Renderer.h"
 #include "render/SpriteBatch.h"
 #include "render/SpriteList.h"
 #include "render/SpriteShape.h"
 #include "screens/Interface.h"
 #include "ui/KMStatic.h"
+#include "ui/KMWindow.h"
 
 namespace {
 
@@ -88,6 +90,83 @@ void CTrophyScreen::NameShelf(int trophy, int32_t level)
     label->SetString((title.empty() ? shelf : title).c_str());
 }
 
+namespace {
+
+// A rectangle of the centred screen, y up.
+struct ScreenBox
+{
+    float left, right, bottom, top;
+    void Take(const ScreenBox& o)
+    {
+        left = std::min(left, o.left);
+        right = std::max(right, o.right);
+        bottom = std::min(bottom, o.bottom);
+        top = std::max(top, o.top);
+    }
+};
+
+// What the shown description widgets cover: their rectangles and the texts in them.
+ScreenBox DescriptionCover(const WidgetList& rows)
+{
+    ScreenBox box{0.0f, 0.0f, 0.0f, 0.0f};
+    bool first = true;
+    const auto take = [&](const ScreenBox& b) {
+        if (first)
+            box = b;
+        else
+            box.Take(b);
+        first = false;
+    };
+    for (const CRefPtr<CKMWindow>& row : rows)
+    {
+        if (!row->visible)
+            continue;
+        const Vec3& c = row->worldPosition;
+        take({c.x - row->size.w / 2, c.x + row->size.w / 2, c.y - row->size.h / 2, c.y + row->size.h / 2});
+        for (const CRefPtr<CText>& text : row->texts)
+            if (text && text->visible)
+            {
+                const float left = text->position.x + text->leftExtent;
+                take({left, left + text->width, text->position.y + text->height, text->position.y});
+            }
+    }
+    return box;
+}
+
+// How far the box moves to stand inside the screen: not at all while it does, left or
+// up by what sticks out at the right or the bottom (right or down at the other edges).
+KMVec2 ShiftInside(const ScreenBox& box)
+{
+    const float halfW = kLogicalWidth / 2, halfH = kLogicalHeight / 2;
+    float dx = 0.0f, dy = 0.0f;
+    if (box.right > halfW)
+        dx = std::floor(halfW - box.right);
+    if (box.left + dx < -halfW)
+        dx = std::ceil(-halfW - box.left);
+    if (box.bottom < -halfH)
+        dy = std::ceil(-halfH - box.bottom);
+    if (box.top + dy > halfH)
+        dy = std::floor(halfH - box.top);
+    return {dx, dy};
+}
+
+} // namespace
+
+void CTrophyScreen::PlaceDescription(float x, float y)
+{
+    const WidgetList& rows = ui->List(FormId::Trophies, 0);
+    CRefPtr<CKMForm> form = ui->Form(FormId::Trophies);
+    const std::vector<std::vector<float>>& points = ui->Block(FormId::Trophies).points;
+    const std::vector<float> none;
+    const std::vector<float>& offsets = points.empty() ? none : points[0];
+    for (size_t i = 0; i < rows.size() && i * 2 + 1 < offsets.size(); ++i)
+    {
+        if (form)
+            form->SetChildPosition(rows[i], x + offsets[i * 2], y + offsets[i * 2 + 1], rows[i]->localPosition.z);
+        rows[i]->SetVisible(1);
+    }
+}
+
 void CTrophyScreen::ShowDescription(int32_t trophy, int32_t level, float x, float y)
 {
     if (!ui || !record)
@@ -99,19 +178,16 @@ void CTrophyScreen::ShowDescription(int32_t trophy, int32_t level, float x, floa
             row->SetVisible(0);
         return;
     }
-    CRefPtr<CKMForm> form = ui->Form(FormId::Trophies);
-    const std::vector<std::vector<float>>& points = ui->Block(FormId::Trophies).points;
-    const std::vector<float> none;
-    const std::vector<float>& offsets = points.empty() ? none : points[0];
     const float fx = std::floor(x), fy = std::floor(y);
-    for (size_t i = 0; i < rows.size() && i * 2 + 1 < offsets.size(); ++i)
-    {
-        if (form)
-            form->SetChildPosition(rows[i], fx + offsets[i * 2], fy + offsets[i * 2 + 1], rows[i]->localPosition.z);
-        rows[i]->SetVisible(1);
-    }
+    PlaceDescription(fx, fy);
     if (!rows.empty())
         SetWidgetText(rows[0], record->GetDescription(trophy, level).c_str());
+    // Beside the mouse as long as the whole plate and its text stay on the screen: a
+    // trophy near the right or bottom edge has them moved in just far enough.
+    const KMVec2 shift = ShiftInside(DescriptionCover(rows));
+    CRefPtr<CKMForm> form = ui->Form(FormId::Trophies);
+    if ((shift.x != 0.0f || shift.y != 0.0f) && form && form->scale.x > 0.0f && form->scale.y > 0.0f)
+        PlaceDescription(fx + shift.x / form->scale.x, fy + shift.y / form->scale.y);
 }
 
 namespace {

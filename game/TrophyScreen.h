@@ -72,6 +72,8 @@ private:
     void FlyAward(const TrophyAward& award, const CKMWindow& icon, float pompa);
     void FlashLandedAward(float x, float y, float z, float r);
     void ShowDescriptionUnder(float mouseX, float mouseY);
+    // The description's widgets at their places beside the point, shown.
+    void PlaceDescription(float x, float y);
     // The name under a trophy: the title of the level shown, the shelf's own before.
     void NameShelf(int trophy, int32_t level);
 

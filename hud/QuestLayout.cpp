@@ -18,18 +18,16 @@ namespace {
 // Reads up to n blank-separated numbers of a key into out; numbers the text lacks
 // leave their fields as they were. Each number is kept on the screen's scale (within
 // kLayoutLimit, from lo when given: 0 for sizes); one out of it is pinned and logged,
-// one that is not a number keeps the field's value. Returns how many were read.
+// one that is not a number takes the default text's (logged too). Returns how many
+// were read.
 int ReadFloats(float* out, int n, const char* file, const char* section, const char* key, const char* def,
                float lo = -kLayoutLimit)
 {
     std::string text;
     ReadIniStdString(text, file, section, key, def, 255);
-    float v[8];
-    const int read = std::sscanf(text.c_str(), "%f %f %f %f %f %f %f %f", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
-                                 &v[6], &v[7]);
-    int count = 0;
-    for (int i = 0; i < n && i < read; ++i, ++count)
-        out[i] = ClampTuningFloat(v[i], out[i], lo, kLayoutLimit, file, key);
+    const int count = ParseTuningFloats(out, n, text.c_str(), def, file, key);
+    for (int i = 0; i < count; ++i)
+        out[i] = ClampTuningFloat(out[i], 0.0f, lo, kLayoutLimit, file, key); // the parse leaves no NaN
     return count;
 }
 

@@ -30,7 +30,7 @@ std::string UpperAscii(std::string name)
 // section: a set of a thousand sprites asks for six thousand keys.
 struct KeyReader
 {
-    KeyReader(const char* file, const char* section, const char* prefix) : prefix(prefix)
+    KeyReader(const char* file, const char* section, const char* prefix) : file(file), prefix(prefix)
     {
         std::vector<std::pair<std::string, std::string>> pairs;
         ReadProfileSection(file, section, pairs);
@@ -40,8 +40,9 @@ struct KeyReader
 
     const char* Read(const char* pattern, int index, const char* def)
     {
-        char key[300];
-        std::snprintf(key, sizeof key, pattern, prefix, index);
+        char name[300];
+        std::snprintf(name, sizeof name, pattern, prefix, index);
+        key = name;
         const auto found = values.find(UpperAscii(key));
         // At most kValueSize - 1 characters, as the profile call copies into kValueSize bytes.
         const std::string text = found != values.end() ? found->second : std::string(def ? def : "");
@@ -49,7 +50,23 @@ struct KeyReader
         return value.c_str();
     }
 
+    // The key's numbers, read as every tuning value's numbers are; the key read is
+    // named by `key` afterwards.
+    void Floats(float* out, int count, const char* pattern, int index, const char* def)
+    {
+        ParseTuningFloats(out, count, Read(pattern, index, def), def, file, key.c_str());
+    }
+
+    int64_t Int(const char* pattern, int index, const char* def)
+    {
+        int64_t number = 0;
+        ParseTuningInts(&number, 1, Read(pattern, index, def), def, file, key.c_str());
+        return number;
+    }
+
+    const char* file;
     const char* prefix;
+    std::string key; // the last key read
     std::map<std::string, std::string> values;
     std::string value;
 };
@@ -91,8 +108,10 @@ void CSpriteSet::Load(const char* file, const char* section, const char* prefix,
 {
     KeyReader keys(file, section, prefix);
     if (count == 0)
-        count = ClampTuningInt(std::strtoll(keys.Read("%sSpritesCount", 0, "0"), nullptr, 10), 0, kMostSprites, file,
-                               "SpritesCount");
+    {
+        const int64_t wanted = keys.Int("%sSpritesCount", 0, "0");
+        count = ClampTuningInt(wanted, 0, kMostSprites, file, keys.key.c_str());
+    }
     if (count < 1)
         return;
 
@@ -110,8 +129,8 @@ void CSpriteSet::Load(const char* file, const char* section, const char* prefix,
         // x and y name the top-left corner in pixels of a layout whose y grows
         // downwards; the stored position is the centre in units with y up.
         float p[5] = {0, 0, 0, 0, 0};
-        std::sscanf(keys.Read("%sSprite%d", i, "0 0 0 0 0"), "%f %f %f %f %f", &p[0], &p[1], &p[2], &p[3], &p[4]);
-        ClampTuningFloats(p, 5, -kLayoutLimit, kLayoutLimit, file, "Sprite");
+        keys.Floats(p, 5, "%sSprite%d", i, "0 0 0 0 0");
+        ClampTuningFloats(p, 5, -kLayoutLimit, kLayoutLimit, file, keys.key.c_str());
         const float x = p[0], y = p[1], z = p[2], w = p[3], h = p[4];
         const float sizeX = w / referenceWidth;
         const float sizeY = h / referenceHeight;
@@ -121,17 +140,16 @@ void CSpriteSet::Load(const char* file, const char* section, const char* prefix,
                              offsetY - y / referenceHeight - sizeY * 0.5f, offsetZ + z});
 
         float t[4] = {0, 0, 0, 0};
-        std::sscanf(keys.Read("%sSpriteT%d", i, "0 0 0 0"), "%f %f %f %f", &t[0], &t[1], &t[2], &t[3]);
-        ClampTuningFloats(t, 4, -kLayoutLimit, kLayoutLimit, file, "SpriteT");
+        keys.Floats(t, 4, "%sSpriteT%d", i, "0 0 0 0");
+        ClampTuningFloats(t, 4, -kLayoutLimit, kLayoutLimit, file, keys.key.c_str());
         textureRects.push_back(t[0] / textureWidth);
         textureRects.push_back(t[1] / textureHeight);
         textureRects.push_back(t[2] / textureWidth);
         textureRects.push_back(t[3] / textureHeight);
 
         float c[4] = {0, 0, 0, 0};
-        std::sscanf(keys.Read("%sSpriteColor%d", i, "255 255 255 255"), "%f %f %f %f", &c[0], &c[1],
-                    &c[2], &c[3]);
-        ClampTuningFloats(c, 4, 0.0f, 255.0f, file, "SpriteColor");
+        keys.Floats(c, 4, "%sSpriteColor%d", i, "255 255 255 255");
+        ClampTuningFloats(c, 4, 0.0f, 255.0f, file, keys.key.c_str());
         colours.push_back(PackColour(c[0], c[1], c[2], c[3]));
 
         char filter[kValueSize + 1];
@@ -142,9 +160,9 @@ void CSpriteSet::Load(const char* file, const char* section, const char* prefix,
                           : std::strcmp(filter, "SCREEN") == 0 ? 3
                                                                : 0);
 
-        zOrders.push_back(ClampTuningInt(std::strtoll(keys.Read("%sSpriteZOrder%d", i, "0"), nullptr, 10),
-                                         -kZOrderLimit, kZOrderLimit, file, "SpriteZOrder"));
-        textureIndices.push_back(ClampTuningInt(std::strtoll(keys.Read("%sSpriteTexture%d", i, "0"), nullptr, 10),
-                                                -kTuningLimit, kTuningLimit, file, "SpriteTexture"));
+        const int64_t zOrder = keys.Int("%sSpriteZOrder%d", i, "0");
+        zOrders.push_back(ClampTuningInt(zOrder, -kZOrderLimit, kZOrderLimit, file, keys.key.c_str()));
+        const int64_t textureIndex = keys.Int("%sSpriteTexture%d", i, "0");
+        textureIndices.push_back(ClampTuningInt(textureIndex, -kTuningLimit, kTuningLimit, file, keys.key.c_str()));
     }
 }

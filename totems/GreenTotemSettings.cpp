@@ -70,10 +70,12 @@ void GreenTotemSettings::ReadGreenTotemConfig(const char* file, float w, float h
     for (int level = 2; level <= kLevels; ++level)
     {
         char text[256] = "";
-        ReadIniString(file, kGreenSection, GreenKey("Flares%d", level).c_str(), "138 186 172 203 154 173", text, sizeof text);
+        const std::string key = GreenKey("Flares%d", level);
+        const char* def = "138 186 172 203 154 173";
+        ReadIniString(file, kGreenSection, key.c_str(), def, text, sizeof text);
         std::fill(v, v + 6, 0.0f);
-        std::sscanf(text, "%f %f %f %f %f %f", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
-        ClampTuningFloats(v, 6, -kLayoutLimit, kLayoutLimit, file, GreenKey("Flares%d", level).c_str());
+        ParseTuningFloats(v, 6, text, def, file, key.c_str());
+        ClampTuningFloats(v, 6, -kLayoutLimit, kLayoutLimit, file, key.c_str());
         TotemRegion& r = flares[level - 2];
         r.base = Vec3{v[0] / w - 0.5f, 0.5f - v[1] / h, kFlareDepth};
         r.edge1 = Vec3{(v[2] - v[0]) / w, (v[1] - v[3]) / h, 0.0f};

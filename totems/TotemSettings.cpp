@@ -13,14 +13,14 @@ const char kShared[] = "Shared";
 const char kShop[] = "Shop";
 
 // Up to eight blank-separated numbers, within the common tuning bound; the ones the
-// text lacks (or that are not numbers) are 0.
+// text lacks are 0.
 void ReadFloats(float* out, int count, const char* file, const char* section, const std::string& key,
                 const char* def)
 {
     char text[256] = "";
     ReadIniString(file, section, key.c_str(), def, text, sizeof text);
     float v[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    std::sscanf(text, "%f %f %f %f %f %f %f %f", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]);
+    ParseTuningFloats(v, count < 8 ? count : 8, text, def, file, key.c_str());
     for (int i = 0; i < count; ++i)
         out[i] = v[i];
     ClampTuningFloats(out, count, -float(kTuningLimit), float(kTuningLimit), file, key.c_str());

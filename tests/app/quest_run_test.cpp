@@ -1696,6 +1696,12 @@ const struct
     const char* value;
 } kExtremes[] = {{"huge", "99999999999"}, {"negative", "-99999999999"}, {"nan", "nan"}};
 
+// How the log names a value of the extreme that the game could not use.
+std::string CorrectionOf(const char* extreme)
+{
+    return std::string(extreme) == "nan" ? "Tuning value not a number: " : "Tuning value out of range: ";
+}
+
 }  // namespace
 
 // Tuning files whose every number is huge, hugely negative or not a number: the game
@@ -1712,7 +1718,7 @@ TEST(QuestRun, ExtremeTuningValuesStillStartTheGame)
                     [](GameHarness& g) { g.Post(WM_CLOSE); }});
         EXPECT_EQ(0, script.Run(6000)) << extreme.name;
         EXPECT_TRUE(script.Finished()) << extreme.name << " stuck at: " << script.Stuck();
-        EXPECT_NE(std::string::npos, h.Log().find("Tuning value out of range")) << extreme.name;
+        EXPECT_NE(std::string::npos, h.Log().find(CorrectionOf(extreme.name))) << extreme.name;
         fs::remove_all(fs::path(::testing::TempDir()) / (std::string("extreme_tuning_") + extreme.name));
     }
 }
@@ -1802,11 +1808,8 @@ TEST(QuestRun, ExtremeDisplayAndLayoutValuesStillEndALevel)
         EXPECT_EQ(0, script.Run(12000)) << extreme.name;
         EXPECT_TRUE(script.Finished()) << extreme.name << " stuck at: " << script.Stuck();
         const std::string log = h.Log();
-        if (std::string(extreme.name) != "nan") // "nan" reads as the number 0, which every one of them takes
-        {
-            EXPECT_NE(std::string::npos, log.find("Tuning value out of range: Options.ini Width=")) << extreme.name;
-            EXPECT_NE(std::string::npos, log.find("Tuning value out of range: Skin.cfg StarsZOrderShift=")) << extreme.name;
-        }
+        EXPECT_NE(std::string::npos, log.find(CorrectionOf(extreme.name) + "Options.ini Width=")) << extreme.name;
+        EXPECT_NE(std::string::npos, log.find(CorrectionOf(extreme.name) + "Skin.cfg StarsZOrderShift=")) << extreme.name;
         ASSERT_EQ(1u, h.frames.size()) << extreme.name;
         const GameHarness::Frame& frame = h.frames.begin()->second;
         EXPECT_GE(frame.width, 640) << extreme.name;

@@ -155,7 +155,7 @@ TEST_F(DataFoldersTest, ExtremeDisplaySettingsArePinnedAndLogged)
         {"99999999999", kMostAdapters, 32, 1, kLargestScreenSide, kLargestScreenSide, 1, 6},
         {"-99999999999", 0, -1, 0, 0, 0, 0, 6},
         {"-5", 0, -1, 0, 0, 0, 0, 6},
-        {"nan", 0, 0, 0, 0, 0, 0, 0},
+        {"nan", 0, -1, 0, 640, 480, 1, 6}, // the built-in values
     };
     for (const auto& c : cases)
     {

@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -43,7 +46,7 @@ TEST_F(IniReaderTest, Scalars)
     EXPECT_EQ(ReadIniFloat(f, "Main", "Empty", "9.5"), 0.0f);
     EXPECT_EQ(ReadIniFloat(f, "Main", "Float", "0"), 2.5f);
     EXPECT_EQ(ReadIniFloat((dir / "none.cfg").c_str(), "Main", "Float", "0.25"), 0.25f);
-    EXPECT_EQ(ReadIniInt(f, "Main", "Name", "3"), 0); // not a number
+    EXPECT_EQ(ReadIniInt(f, "Main", "Name", "3"), 3); // not a number: the default
 
     char buf[8];
     EXPECT_EQ(ReadIniString(f, "Main", "Name", "", buf, sizeof buf), 7u);
@@ -122,7 +125,7 @@ TEST_F(IniRangedRead, PinsWildValuesAndLogsEach)
         int32_t wantInt;
         float wantFloat;
     };
-    const Case cases[] = {{"Huge", 100, 10.0f}, {"Neg", 1, 1.0f}, {"NaN", 1, 5.0f}, {"Inf", 1, 10.0f}, {"Fine", 7, 7.0f}};
+    const Case cases[] = {{"Huge", 100, 10.0f}, {"Neg", 1, 1.0f}, {"NaN", 5, 5.0f}, {"Inf", 5, 10.0f}, {"Fine", 7, 7.0f}};
     for (const Case& c : cases)
     {
         EXPECT_EQ(ReadIniIntInRange(f.c_str(), "S", c.key, "5", 1, 100), c.wantInt) << c.key;
@@ -132,7 +135,7 @@ TEST_F(IniRangedRead, PinsWildValuesAndLogsEach)
     const std::string log = dir.Read("Objects.log");
     SetLogFile("");
     EXPECT_NE(log.find("Tuning value out of range: w.cfg Huge=99999999999, using 100\n"), std::string::npos) << log;
-    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 8) << log; // Fine and Frac leave none; "nan" and "inf" read as the int 0
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 8) << log; // Fine and Frac leave none; "inf" is no int
     float v[2] = {std::nanf(""), -50.0f};
     ClampTuningFloats(v, 2, 0.0f, 1.0f, "x.cfg", "Pair");
     EXPECT_EQ(v[0], 0.0f);
@@ -155,7 +158,7 @@ TEST_F(IniRangedRead, ScreenReadersPinExtremesAndLogEach)
     } cases[] = {
         {"huge", "99999999999", kLayoutLimit, kLayoutLimit, kZOrderLimit, 0xFFFFFFFFu, 0, 0, 1},
         {"negative", "-99999999999", -kLayoutLimit, 0.0f, -kZOrderLimit, 0u, 0, 0, 1},
-        {"nan", "nan", 7.0f, 7.0f, 0, 0u, 0, 0, 0},
+        {"nan", "nan", 7.0f, 7.0f, 7, 0u, 0, 0, 0},
         {"plain", "7", 7.0f, 7.0f, 7, 0x07070707u, 0, 0, 1},
     };
     for (const auto& c : cases)
@@ -171,7 +174,7 @@ TEST_F(IniRangedRead, ScreenReadersPinExtremesAndLogEach)
         EXPECT_EQ(ReadIniSize(f.c_str(), "S", "One", "7"), c.size);
         float pair[2] = {1, 1};
         ReadIniLayout2(pair, f.c_str(), "S", "Pair", "");
-        EXPECT_EQ(pair[1], v == "nan" ? 0.0f : c.layout); // a component that is not a number is 0
+        EXPECT_EQ(pair[1], v == "nan" ? 0.0f : c.layout); // NaN: the default text's number, here none
         ReadIniSize2(pair, f.c_str(), "S", "Pair", "");
         EXPECT_EQ(pair[0], v == "nan" ? 0.0f : c.size);
         EXPECT_EQ(ReadIniZOrder(f.c_str(), "S", "One", "7"), c.zOrder);
@@ -181,14 +184,106 @@ TEST_F(IniRangedRead, ScreenReadersPinExtremesAndLogEach)
         EXPECT_EQ(ReadIniSwitch(f.c_str(), "S", "One", "0", SwitchRule::kNumberNotZero), c.numberNotZero);
         const std::string log = dir.Read("Objects.log");
         SetLogFile("");
-        // huge and negative: layout, size, two of each pair, z order, four channels and
-        // three switches; NaN: layout, size, both pairs' two components and the switches;
-        // 7: the switches (a switch reads 0 or 1) and the size and z order keep it.
+        // huge, negative and NaN: layout, size, two of each pair, z order, four channels
+        // and three switches; 7: the switches (a switch reads 0 or 1) and the size and z
+        // order keep it.
         const long lines = std::count(log.begin(), log.end(), '\n');
-        const long want = v == "7" ? 3 : v == "nan" ? 9 : 14;
+        const long want = v == "7" ? 3 : 14;
         EXPECT_EQ(lines, want) << log;
-        EXPECT_NE(log.find("Tuning value out of range: w.cfg One=" + v + ", using"), std::string::npos) << log;
+        EXPECT_NE(log.find(": w.cfg One=" + v + ", using"), std::string::npos) << log;
     }
+}
+
+// Every reader takes a number that is NaN, or a word that begins with no number, as the
+// default text's number at its place, with a log line naming the file, the key and the
+// word; numbers the text leaves out are 0 and leave no line.
+TEST_F(IniRangedRead, EveryReaderTakesTheDefaultForAWordThatIsNoNumber)
+{
+    using Numbers = std::vector<double>;
+    using Read = std::function<Numbers(const char* file, const char* def)>;
+    const auto vector = [](auto reader, int count) {
+        return [reader, count](const char* f, const char* d) {
+            float v[4] = {-9, -9, -9, -9};
+            reader(v, f, "S", "K", d);
+            return Numbers(v, v + count);
+        };
+    };
+    const struct
+    {
+        const char* reader;
+        int count;
+        Read read;
+    } readers[] = {
+        {"int", 1, [](const char* f, const char* d) { return Numbers{double(ReadIniInt(f, "S", "K", d))}; }},
+        {"float", 1, [](const char* f, const char* d) { return Numbers{ReadIniFloat(f, "S", "K", d)}; }},
+        {"time", 1, [](const char* f, const char* d) { return Numbers{ReadIniTime(f, "S", "K", d)}; }},
+        {"z order", 1, [](const char* f, const char* d) { return Numbers{double(ReadIniZOrder(f, "S", "K", d))}; }},
+        {"colour", 4,
+         [](const char* f, const char* d) {
+             const uint32_t c = ReadIniColor(f, "S", "K", d);
+             return Numbers{double((c >> 16) & 255), double((c >> 8) & 255), double(c & 255), double(c >> 24)};
+         }},
+        {"pair", 2, vector(ReadIniFloat2, 2)},
+        {"triple", 3, vector(ReadIniFloat3, 3)},
+        {"quadruple", 4, vector(ReadIniFloat4, 4)},
+        {"layout pair", 2, vector(ReadIniLayout2, 2)},
+        {"int pair", 2,
+         [](const char* f, const char* d) {
+             int32_t v[2] = {-9, -9};
+             ReadIniInt2(v, f, "S", "K", d);
+             return Numbers{double(v[0]), double(v[1])};
+         }},
+    };
+    const char* def = "11 12 13 14";
+    // Each text's words, "" where it has none; the numbers read from them.
+    const struct
+    {
+        const char* text;
+        const char* words[4];
+        double numbers[4];
+    } texts[] = {
+        {"nan nan nan nan", {"nan", "nan", "nan", "nan"}, {11, 12, 13, 14}},
+        {"x y-1 zz w", {"x", "y-1", "zz", "w"}, {11, 12, 13, 14}},
+        {"5 NAN 7 -nan", {"", "NAN", "", "-nan"}, {5, 12, 7, 14}},
+        {"5 6.5px", {"", "", "", ""}, {5, 6.5, 0, 0}},
+        {"", {"", "", "", ""}, {0, 0, 0, 0}},
+    };
+    for (const auto& r : readers)
+        for (const auto& t : texts)
+        {
+            SCOPED_TRACE(std::string(r.reader) + " of \"" + t.text + "\"");
+            dir.Write("w.cfg", std::string("[S]\nK=") + t.text + "\n");
+            SetLogFile("Objects.log");
+            ResetLog();
+            const Numbers got = r.read((dir / "w.cfg").c_str(), def);
+            const std::string log = dir.Read("Objects.log");
+            SetLogFile("");
+            const bool whole = r.reader == std::string("int") || r.reader == std::string("int pair") ||
+                               r.reader == std::string("z order") || r.reader == std::string("colour");
+            long lines = 0;
+            for (int i = 0; i < r.count; ++i)
+            {
+                const double want = whole ? std::floor(t.numbers[i]) : t.numbers[i];
+                EXPECT_EQ(want, got[size_t(i)]) << "number " << i;
+                if (*t.words[i] == 0)
+                    continue;
+                ++lines;
+                const std::string line = std::string("Tuning value not a number: w.cfg K=") + t.words[i] + ", using " +
+                                         std::to_string(int(t.numbers[i])) + "\n";
+                EXPECT_NE(std::string::npos, log.find(line)) << line << log;
+            }
+            EXPECT_EQ(lines, std::count(log.begin(), log.end(), '\n')) << log;
+        }
+
+    // A switch read as a number: no number is the default's, in its one log line.
+    dir.Write("w.cfg", "[S]\nK=nan\n");
+    SetLogFile("Objects.log");
+    ResetLog();
+    EXPECT_EQ(1, ReadIniSwitch((dir / "w.cfg").c_str(), "S", "K", "1", SwitchRule::kNumberIsOne));
+    EXPECT_EQ(0, ReadIniSwitch((dir / "w.cfg").c_str(), "S", "K", "0", SwitchRule::kNumberNotZero));
+    const std::string log = dir.Read("Objects.log");
+    SetLogFile("");
+    EXPECT_EQ(" Tuning value out of range: w.cfg K=nan, using 1\n Tuning value out of range: w.cfg K=nan, using 0\n", log);
 }
 
 } // namespace

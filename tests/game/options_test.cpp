@@ -88,7 +88,7 @@ TEST_F(OptionsTest, ValuesAreReadAndClamped)
          0.25f, 0.0f, 1, 1, 1.0f, 0.01f, 100, 1, 0},
         {"[Graphics]\nCursor=Standard\nEffects=3\nGamma=7\n[Sound]\nSound=yes\nSoundVolume=-0.5\n"
          "SoundPanFactor=5\nMusicAmplify=loud\n[Game]\nFastExpTerm=0\nCapsLockTutorial=1\n",
-         1.0f, 1.0f, 0, 0, 0.0f, 5.0f, 5, 0, 1},
+         1.0f, 1.0f, 0, 0, 0.0f, 5.0f, 75, 0, 1}, // "loud" is no number: the built-in amplification
         {"[Graphics]\nEffects=0.6\nGamma=0.25\n[Sound]\nSound=Off\nSoundVolume=0.3\nMusicAmplify=40\n",
          0.6f, 0.25f, 0, 0, 0.3f, 0.75f, 40, 1, 1},
     };

@@ -245,6 +245,64 @@ TEST_F(TrophyScreen, IconsFollowTheShownLevelsAndTheDescriptionOnlyEarnedOnes)
     EXPECT_FALSE(rows[0]->visible);
 }
 
+// The description stands beside the mouse where it fits; near the right or bottom edge
+// it moves in just far enough that its plate and its text stay on the screen, for the
+// right-most and bottom-most trophies and for a point in the very corner.
+TEST_F(TrophyScreen, TheDescriptionStaysOnTheScreenBesideTheMouse)
+{
+    ASSERT_TRUE(trophies.LoadDescriptions(ORB_GAME_DIR "/Data/Txt/Trophies.txt"));
+    for (int t = 0; t < CTrophies::kTrophyCount; ++t)
+        trophies.levels[size_t(t)] = trophies.displayedLevels[size_t(t)] = t == 7 ? 1 : 2;
+    screen.RefreshIcons();
+    const WidgetList& rows = ui->List(FormId::Trophies, 0);
+    ASSERT_EQ(2u, rows.size());
+    const auto inside = [&rows](const std::string& where) {
+        for (const CRefPtr<CKMWindow>& row : rows)
+        {
+            ASSERT_TRUE(row->visible) << where;
+            const Vec3& c = row->worldPosition;
+            EXPECT_LE(c.x + row->size.w / 2, 512.0f) << where;
+            EXPECT_GE(c.x - row->size.w / 2, -512.0f) << where;
+            EXPECT_GE(c.y - row->size.h / 2, -384.0f) << where;
+            EXPECT_LE(c.y + row->size.h / 2, 384.0f) << where;
+        }
+        const CRefPtr<CText> text = dynamic_cast<CKMStatic&>(*rows[0]).MainText();
+        ASSERT_TRUE(text);
+        EXPECT_LE(text->position.x + text->leftExtent + text->width, 512.0f) << where;
+        EXPECT_GE(text->position.y + text->height, -384.0f) << where;
+    };
+
+    // Where it fits it stands at the mouse plus its offsets.
+    const CRefPtr<CKMWindow> first = screen.LevelIcon(0, 2);
+    screen.Update(0.0f, first->worldPosition.x + 0.5f, first->worldPosition.y);
+    const std::vector<float>& offsets = ui->Block(FormId::Trophies).points.at(0);
+    EXPECT_FLOAT_EQ(form->worldPosition.x + std::floor(first->worldPosition.x + 0.5f) + offsets[0],
+                    rows[0]->worldPosition.x);
+    EXPECT_FLOAT_EQ(form->worldPosition.y + std::floor(first->worldPosition.y) + offsets[1], rows[0]->worldPosition.y);
+    inside("trophy 0");
+
+    // The right column and the bottom row, the mouse anywhere on the icon's hover disc.
+    for (int t : {2, 5, 6, 7, 8})
+    {
+        const CRefPtr<CKMWindow> icon = screen.LevelIcon(t, trophies.displayedLevels[size_t(t)]);
+        ASSERT_TRUE(icon);
+        const float r = (icon->baseSize.w + icon->baseSize.h) / 4 - 1.0f;
+        for (const auto& [dx, dy] : {std::pair<float, float>{0, 0}, {r, 0}, {0, -r}, {r * 0.7f, -r * 0.7f}})
+        {
+            screen.Update(0.0f, icon->worldPosition.x + dx, icon->worldPosition.y + dy);
+            const std::string where = "trophy " + std::to_string(t) + " at " + std::to_string(dx) + ", " + std::to_string(dy);
+            ASSERT_TRUE(rows[0]->visible) << where;
+            inside(where);
+        }
+    }
+    // The corners of the screen.
+    for (const auto& [x, y] : {std::pair<float, float>{511, -383}, {511, 383}, {-512, -383}})
+    {
+        screen.ShowDescription(8, 2, x, y);
+        inside("corner " + std::to_string(x) + ", " + std::to_string(y));
+    }
+}
+
 // Under an earned trophy stands the name its description gives the level shown, the
 // name the tooltip shows; under one not earned, the shelf's own name.
 TEST_F(TrophyScreen, TheNameUnderATrophyIsTheTitleOfItsLevel)

@@ -100,7 +100,7 @@ TEST(QuestLayoutTest, OutOfRangeColourValuesAreHeldToAChannel)
     };
     const Case cases[] = {
         {"1e30", "1e30 300 -1e30 1e30", "1e30", 0xFF000000u, 0xFFFFFF00u, 255.0f},
-        {"-1e30", "-5 nan 255 -1", "-1e30", 0x00000000u, 0x000000FFu, 0.0f},
+        {"-1e30", "-5 nan 255 -1", "-1e30", 0x00000000u, 0x0000C8FFu, 0.0f}, // NaN: the built-in green
         {"2", "0 0 0 0", "1", 0xFF000000u, 0x00000000u, 255.0f},
     };
     for (const Case& c : cases)
@@ -336,7 +336,7 @@ TEST(QuestLayoutTest, ExtremeSkinValuesArePinnedToTheScreen)
     } cases[] = {
         {"99999999999", kLayoutLimit - 512.0f, kLayoutLimit / 8.0f, kLayoutLimit, kMostSandboxSegments},
         {"-99999999999", -kLayoutLimit - 512.0f, 1.0f, 0.0f, 2},
-        {"nan", -144.5f, 80.0f, 640.0f, 2},
+        {"nan", -144.5f, 80.0f, 640.0f, 40},
     };
     for (const auto& c : cases)
     {

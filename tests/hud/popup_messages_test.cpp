@@ -98,7 +98,7 @@ TEST_F(PopupTest, KeysOfTheFile)
 
 TEST_F(PopupTest, PulsePeriodOfZeroOrLessMeansNoPulse)
 {
-    for (const char* period : {"0", "-1", "abc"})
+    for (const char* period : {"0", "-1", "-0.5"})
     {
         LoadFile(std::string("[Message]\nPulsT=") + period + "\n");
         EXPECT_EQ(CPopupMessages::Settings().message.pulseRate, 0.0f) << period;

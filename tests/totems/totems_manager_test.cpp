@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace
 {
@@ -169,6 +170,71 @@ TEST_F(TotemsRoad, AnotherColourSwitchesTotemsAndAnUnownedOneSendsTheSelectedBac
     // Returning with nothing selected only leaves the manager ready.
     m.ReturnSelectedTotem();
     EXPECT_TRUE(m.IsIdle());
+}
+
+// The totems change their shapes' z-orders in place as they fly; the list is sorted
+// again only on a frame where a totem was made or sent on a flight: not on a quiet
+// frame, an arrival at the centre or the end of an active phase that keeps the totem.
+TEST_F(TotemsRoad, TheListIsSortedOnlyOnAFrameThatMakesOrSendsATotem)
+{
+    m.m_levels[kTotemRed] = 3; // rearmed after its first unleash, spent after its second
+    m.m_levels[kTotemGreen] = 1;
+    m.m_levels[kTotemViolet] = 2;
+    m.CreatePanelTotems();
+    Settle();
+
+    // A marker left out of its sorted place: in front with the lowest z-order. Only a
+    // sort takes it to the end of the list.
+    const CRefPtr<CSpriteShape> marker(new CSpriteShape(0, 0, 0, 8, 8, 0xFFFFFFFF, CRefPtr<CTexture>(), 1));
+    int frames = 0, sorts = 0;
+    const auto frame = [&] {
+        list->Remove(marker);
+        marker->zOrder = 1000000;
+        list->Add(marker);
+        marker->zOrder = -1000000;
+        std::set<const CTotem*> before, moving;
+        for (const CRefPtr<CTotem>& t : m.LiveTotems())
+        {
+            before.insert(t.Get());
+            if (t->State() == TotemState::Moving)
+                moving.insert(t.Get());
+        }
+        m.Update(kManagerFrame);
+        bool madeOrSent = false;
+        for (const CRefPtr<CTotem>& t : m.LiveTotems())
+            madeOrSent = madeOrSent || !before.count(t.Get()) ||
+                         (t->State() == TotemState::Moving && !moving.count(t.Get()));
+        ASSERT_GT(list->visibleList.size(), 1u);
+        const bool sorted = list->visibleList.back() == marker;
+        EXPECT_EQ(madeOrSent, sorted) << "frame " << frames;
+        ++frames;
+        sorts += sorted;
+    };
+    const auto settle = [&] {
+        for (int i = 0; i < 200 && !HasFatalFailure(); ++i)
+        {
+            frame();
+            bool busy = !m.IsIdle();
+            for (const auto& t : m.LiveTotems())
+                busy = busy || t->State() == TotemState::Moving || t->State() == TotemState::FadingOut ||
+                       t->Opacity() != t->TargetOpacity();
+            if (!busy)
+                break;
+        }
+    };
+    // Red called (made, sent), unleashed (it stays, rearmed) and unleashed again (spent:
+    // sent back, a panel totem made where it lands); green called, then violet in its
+    // place (green sent back, violet sent out), then a colour not owned sends violet back.
+    for (int32_t colour : {kTotemRed, kTotemRed, kTotemRed, kTotemGreen, kTotemViolet, kTotemYellow})
+    {
+        m.RequestTotem(colour);
+        settle();
+    }
+    EXPECT_EQ(-1, m.SelectedColour());
+    for (int32_t colour : {kTotemRed, kTotemGreen, kTotemViolet})
+        EXPECT_EQ(TotemMode::Panel, Current(colour).Mode()) << colour;
+    EXPECT_GE(sorts, 4);
+    EXPECT_GT(frames, sorts * 5);
 }
 
 TEST_F(TotemsRoad, BadColoursAndLevelsAreRefusedOrClamped)
