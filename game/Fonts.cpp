@@ -5,7 +5,6 @@
 
 #include "engine/Log.h"
 #include "engine/StringUtil.h"
-#include "game/Game.h"
 #include "platform/crt.h"
 #include "render/Device.h"
 #include "render/Font.h"
@@ -70,9 +69,4 @@ int LoadFontList(CDevice& device, const std::string& fontsFolder, std::vector<CR
     }
     std::fclose(list);
     return count;
-}
-
-int CGame::LoadAdditionalFonts()
-{
-    return LoadFontList(*device, folders.fonts, fonts, errors);
 }

@@ -426,6 +426,11 @@ void CGame::MakeEffectManagers()
     }
 }
 
+int CGame::LoadAdditionalFonts()
+{
+    return LoadFontList(*device, folders.fonts, fonts, errors);
+}
+
 bool CGame::LoadFonts()
 {
     const std::vector<D3DFORMAT> candidates = TextureFormatCandidates();
