@@ -26,6 +26,7 @@
 #include "saves/Profiles.h"
 #include "screens/Interface.h"
 #include "screens/Shop.h"
+#include "ui/CommandIds.h"
 
 namespace
 {
@@ -570,6 +571,25 @@ void CChallengeScreen::Click(float x, float y, bool taken)
     CRefPtr<CPopupMessage> popup;
     field.Popups().AddScore(popup, kStarPoints, 1, x, y, CPopupMessages::Settings().z);
     game.CheckExtraLife();
+}
+
+bool CChallengeScreen::OnClick(const CScreenClick& click)
+{
+    if (click.stage != ClickStage::Pressed)
+        return false;
+    bool taken = click.taken;
+    if (click.widget == kIdReactionStop)
+        taken = StopReaction(click.x, click.y) != 0;
+    Click(click.x, click.y, taken);
+    return true;
+}
+
+bool CChallengeScreen::OnCommand(int id)
+{
+    if (id != kIdMessageOk || !game.Ui() || game.Ui()->MessageCode() != kMessageChallengeRules)
+        return false;
+    game.NextPhase(ChallengePhase::RulesClosed);
+    return true;
 }
 
 int CChallengeScreen::StopReaction(float x, float y)

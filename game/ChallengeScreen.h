@@ -9,6 +9,7 @@
 #include <string>
 
 #include "board/LevelKinds.h"
+#include "game/GameScreen.h"
 
 class CGame;
 class CInterface;
@@ -23,7 +24,7 @@ struct CChallengeRun
     int32_t tier = 0;
 };
 
-class CChallengeScreen
+class CChallengeScreen : public IGameScreen
 {
 public:
     explicit CChallengeScreen(CGame& owner) : game(owner) {}
@@ -40,7 +41,12 @@ public:
     void OpenReaction(int number, int tier);
 
     // One frame of the challenge sub-state.
-    void Update(float dt);
+    void Update(float dt) override;
+    // A press plays the challenge: a "Stop!" (the button, or anywhere in the reaction
+    // challenge), a plate or a star.
+    bool OnClick(const CScreenClick& click) override;
+    // The answer to the rules' message box starts play.
+    bool OnCommand(int id) override;
     void HandleEvent(const CPlayFieldEvent& event);
     // A left click on the challenge screen; taken when a widget took it.
     void Click(float x, float y, bool taken);

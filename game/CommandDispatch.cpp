@@ -1,6 +1,8 @@
-// The button-up handler: a released click goes to the shop and the interface, and the
-// widget records it made run the game's commands by widget id and game state (menus,
-// play and its screens, the quest end). Also the new quest started from the menus.
+// The button-up handler: a released click goes to the active screen and the interface,
+// and the widget records it made run the game's commands by widget id and game state
+// (menus, play, the quest end): in play the game keeps what lies over every screen
+// (the close box, the pause menu, the options, the trophies, the message box) and
+// hands the rest to the screen active in the sub-state.
 #include "game/Game.h"
 #include "engine/StringIds.h"
 #include "game/GamePanels.h"
@@ -36,13 +38,16 @@ enum Command
 int CGame::OnLButtonUp(int, int, WPARAM)
 {
     pointer.tokenPicked = 0;
-    float x = 0.0f, y = 0.0f;
-    PolledMouse(&x, &y);
-    if (flow.In(kStatePlaying, kSubStateShop) && shop)
-        shop->OnMouseUp(x, y);
+    CScreenClick release;
+    PolledMouse(&release.x, &release.y);
+    release.stage = ClickStage::Released;
+    // The screen has the release before the interface: a star dropped in the shop lands
+    // before the shop's buttons answer.
+    if (IGameScreen* screen = ActiveScreen())
+        screen->OnClick(release);
     if (!ui)
         return 0;
-    const int count = ui->OnMouseUp(x, y);
+    const int count = ui->OnMouseUp(release.x, release.y);
     // Commands may open dialogs that make records of their own: walk a copy.
     const std::vector<CInterfaceEvent> records(ui->Events().begin(),
                                                ui->Events().begin() + std::min<size_t>(size_t(std::max(count, 0)), ui->Events().size()));
@@ -65,8 +70,9 @@ int CGame::OnLButtonUp(int, int, WPARAM)
         if (result == kClose)
             return 1;
     }
-    if (flow.In(kStatePlaying, kSubStateAfterLevel) && levelEndScreen.IsWaitingAfterLevel())
-        levelEndScreen.LeaveWonLevel();
+    release.stage = ClickStage::Clicked;
+    if (IGameScreen* screen = ActiveScreen())
+        screen->OnClick(release);
     return 0;
 }
 
@@ -171,39 +177,12 @@ int CGame::PlayCommand(int id)
 {
     switch (id)
     {
-    case kIdOverlay:
-        BuyHint();
-        return kGoOn;
     case kIdGameMenu:
         OpenGameMenu();
-        return kGoOn;
-    case kIdShuffleFirst:
-    case kIdShuffleSecond:
-        if (board && board->TutorialStep() == TutorialTip::None)
-            playScreen.SpendLifeForShuffle(id - kIdShuffleFirst);
-        return kGoOn;
-    case kIdStatisticsContinue:
-        levelEndScreen.ShowMapAfterLevel();
         return kGoOn;
     case kIdSaveAndQuit:
         ui->FadeOutForm(ui->Form(FormId::GameMenu), 2.0f);
         SaveAndLeaveLevel(0);
-        return kGoOn;
-    case kIdShopDone:
-        shopScreen.Leave();
-        return kGoOn;
-    case kIdMapPlay:
-        StartLevel(levelParams.level + 1);
-        ui->SetLevelPairLabel(levelParams.level, 0);
-        ui->FadeOutForm(ui->Form(FormId::Map), 2.0f);
-        SwitchSceneForLevel(levelParams.level - 1, levelParams.level);
-        EnterLevelIntroWait();
-        return kGoOn;
-    case kIdMapSaveAndQuit:
-        SaveAndLeaveLevel(1);
-        return kGoOn;
-    case kIdMapTrophies:
-        ShowTrophies(1);
         return kGoOn;
     case kIdResume:
         ui->FadeOutForm(ui->Form(FormId::GameMenu), 4.0f);
@@ -222,15 +201,10 @@ int CGame::PlayCommand(int id)
         OpenOptions(FormId::GameMenu, 5.0f);
         return kGoOn;
     case kIdMessageOk:
-        AnswerMessage();
-        return kGoOn;
     case kIdMessageYes:
-        if (ui->MessageCode() == kMessageStarsLeft)
-            GoToMap();
-        else if (ui->MessageCode() != kMessageNoStars)
-        {
-            // Buying with no stars left asks nothing: id 202 only answers the reminder.
-        }
+        // The message box's answer goes to the screen that asked.
+        if (IGameScreen* asker = MessageAsker(ui->MessageCode()))
+            asker->OnCommand(id);
         return kGoOn;
     case kIdOptionsOk:
         CloseOptions(FormId::GameMenu, 5.0f);
@@ -241,24 +215,9 @@ int CGame::PlayCommand(int id)
     case kIdClose:
         return kClose;
     default:
-        shopScreen.Command(id);
+        if (IGameScreen* screen = PlayingScreen(flow.SubState()))
+            screen->OnCommand(id);
         return kGoOn;
-    }
-}
-
-void CGame::BuyHint()
-{
-    // A hint costs the item's price in score.
-    if (board && board->TutorialStep() == TutorialTip::None)
-    {
-        EndTutorial(1);
-        if (playScreen.ShowHint())
-        {
-            const int price = levelParams.GetItemPrice(0);
-            board->AddScore(-price);
-            ui->SetCounter(board->Score(), 0);
-            ui->SetPanelVisible(quest.questMode, 0);
-        }
     }
 }
 
@@ -274,30 +233,21 @@ void CGame::OpenGameMenu()
     }
 }
 
-void CGame::AnswerMessage()
+IGameScreen* CGame::MessageAsker(int code)
 {
-    if (ui->MessageCode() == kMessageChallengeRules)
+    switch (code)
     {
-        if (flow.SubState() == kSubStateChallenge)
-            NextPhase(ChallengePhase::RulesClosed);
-        else
-            NextPhase(LevelIntroPhase::IntroPagesShown);
+    case kMessageChallengeRules:
+        return &challengeScreen;
+    case kMessageLifeLost:
+    case kMessageGameOver:
+        return &playScreen;
+    case kMessageStarsLeft:
+    case kMessageNoStars:
+        return &shopScreen;
+    default:
+        return nullptr;
     }
-    else if (ui->MessageCode() == kMessageLifeLost)
-        NextPhase(LifeLostPhase::Retry);
-    else if (ui->MessageCode() == kMessageGameOver)
-        NextPhase(GameOverPhase::ClearBoard);
-}
-
-void CGame::GoToMap()
-{
-    if (shop)
-        shop->Refresh(0, 2.0f, levelParams.level + 1);
-    keeper.ShopLeft();
-    ui->FadeOutForm(ui->Form(FormId::Shop), 2.0f);
-    ui->SetLevelPairLabel(levelParams.level + 1, 1);
-    ui->FadeInForm(ui->Form(FormId::Map), 2.0f);
-    flow.EnterSubState(kSubStateMap, MapPhase::MoveFlag);
 }
 
 void CGame::OpenOptions(FormId from, float speed)

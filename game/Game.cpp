@@ -1,6 +1,6 @@
 // The game object's life: construction, destruction in the reverse of member order,
-// the input handlers the window procedure calls, the mouse mapping and the swap of the
-// quest-panel and shop textures.
+// the input handlers the window procedure calls, the screen active in each state, the
+// mouse mapping and the swap of the quest-panel and shop textures.
 #include "game/Game.h"
 #include "field/PlayField.h"
 
@@ -170,4 +170,45 @@ int CGame::SwapPanelTextures(int shopOpening, int keep)
         }
     }
     return 1;
+}
+
+IGameScreen* CGame::ActiveScreen()
+{
+    switch (flow.State())
+    {
+    case kStateStartup:
+        return &startup;
+    case kStatePlaying:
+        return PlayingScreen(flow.SubState());
+    default:
+        // The menus, the level intros and the quest end are the game's own steps.
+        return nullptr;
+    }
+}
+
+IGameScreen* CGame::PlayingScreen(int32_t subState)
+{
+    switch (subState)
+    {
+    case kSubStateNormalPlay:
+    case kSubStateBackFromTutorial:
+    case kSubStateQuestLeft:
+    case kSubStateLifeLost:
+    case kSubStateGameOver:
+        return &playScreen;
+    case kSubStateLevelComplete:
+    case kSubStateAfterLevel:
+        return &levelEndScreen;
+    case kSubStateStatistics:
+        return &statisticsScreen;
+    case kSubStateShop:
+        return &shopScreen;
+    case kSubStateMap:
+        return &mapScreen;
+    case kSubStateChallenge:
+        return &challengeScreen;
+    default:
+        // The next level's intro is the game's own step.
+        return nullptr;
+    }
 }

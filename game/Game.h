@@ -6,11 +6,12 @@
 // fill it, and its destructor releases everything before the renderer goes. The modules
 // are its own (callers reach them through the accessors); its state lies in named parts
 // (GameParts.h, GameFlow.h), each changed by the steps its comment names. The start-up,
-// play, the bonus level, the level statistics, the shop and the way from a won level to
-// the next are screens of their own (Startup.h, PlayScreen.h, ChallengeScreen.h,
-// StatisticsScreen.h, ShopScreen.h, LevelEndScreen.h), which
-// keep their parts to themselves; the game holds them and hands them their frames,
-// events and clicks.
+// play, the bonus level, the level statistics, the shop, the way from a won level to
+// the next and the quest map are screens of their own (Startup.h, PlayScreen.h,
+// ChallengeScreen.h, StatisticsScreen.h, ShopScreen.h, LevelEndScreen.h, MapScreen.h),
+// which keep their parts to themselves; the game holds them, names the one that is
+// active for its state (ActiveScreen) and hands that one its frames, clicks and
+// commands (GameScreen.h).
 #pragma once
 
 #include <cstdint>
@@ -27,7 +28,9 @@
 #include "game/GameFlow.h"
 #include "game/GamePhases.h"
 #include "game/GameParts.h"
+#include "game/GameScreen.h"
 #include "game/LevelEndScreen.h"
+#include "game/MapScreen.h"
 #include "game/PlayScreen.h"
 #include "game/QuestKeeper.h"
 #include "game/ShopScreen.h"
@@ -114,7 +117,7 @@ enum
     kScreenTextureCount
 };
 
-class CGame
+class CGame : private IMapHost
 {
 public:
     explicit CGame(CRefPtr<CRenderer> renderer);
@@ -161,7 +164,7 @@ public:
     // Level start (LevelStart.cpp).
     int NewQuestFromMenu(int hard);
     int StartNewQuest(int hard);
-    void StartLevel(int level);
+    void StartLevel(int level) override;
     void ContinueQuest();
     void RestartLevelFromSave();
     void EndTutorial(int showMessage);
@@ -175,8 +178,8 @@ public:
     // Sand on its way into the glass: poured by a match and not landed yet.
     bool IsSandFalling() const;
     int IsTutorialSwapAllowed(int col, int row) const;
-    void EnterLevelIntroWait();
-    int SwitchSceneForLevel(int oldLevel, int newLevel);
+    void EnterLevelIntroWait() override;
+    int SwitchSceneForLevel(int oldLevel, int newLevel) override;
     void BlinkQuestIndicator1(float step);
     void BlinkQuestIndicator2(float step);
     int SubmitHighScore(int score);
@@ -198,10 +201,10 @@ public:
     int SwitchVideoMode(int mode);
     void TogglePauseMenu();
 
-    // Commands by widget id (CommandDispatch.cpp): 1 closes the program.
+    // Commands by widget id (CommandDispatch.cpp): 1 closes the program. The play
+    // screens' own commands go to the screen active in the sub-state.
     int MenuCommand(int id);
     int PlayCommand(int id);
-    void GoToMap();
     void OpenOptions(FormId from, float speed);
     void CloseOptions(FormId to, float speed);
     void CloseTrophies();
@@ -232,7 +235,7 @@ public:
     const CQuestKeeper& Keeper() const { return keeper; }
     // A life lost: the reloaded record waits under the life-lost box.
     void EnterLifeLost();
-    void SaveAndLeaveLevel(int saveOnly);
+    void SaveAndLeaveLevel(int saveOnly) override;
     // The pause menu's Main Menu: the level put to rest and the quest saved.
     void ResetLevelFromRecord();
     bool SaveDisplaySettings();
@@ -256,7 +259,7 @@ public:
     void AdvanceTutorialPick(const CRefPtr<CCap>& token);
     void ShowTutorialStep(TutorialTip kind, int step);
     int StartGameOver();
-    void ShowTrophies(int open);
+    void ShowTrophies(int open) override;
 
     // The bonus level's screen (ChallengeScreen.h): the commands open it, the play
     // update and the input hand it its frames, events and clicks.
@@ -272,6 +275,15 @@ public:
     // completes the level, the play update runs its frames, the statistics' Continue
     // and the click on the map or the newspaper go on through it.
     CLevelEndScreen& LevelEndScreen() { return levelEndScreen; }
+    // The quest map between the shop and the next level (MapScreen.h): leaving the
+    // shop opens it.
+    CMapScreen& MapScreen() { return mapScreen; }
+    // The screen that takes the frames, clicks and commands in the game's state and
+    // sub-state; none in the states the game runs itself (the menus, the level intros,
+    // the quest end).
+    IGameScreen* ActiveScreen();
+    // The screen of a sub-state of the playing state.
+    IGameScreen* PlayingScreen(int32_t subState);
     // Steps of the play screen that the bonus level's end shares: the play panels
     // hide, and the totems beside the board and their plinth go with the screen.
     void HidePlayPanels();
@@ -456,6 +468,9 @@ private:
     CPlayScreen playScreen{*this};
     CShopScreen shopScreen{*this};
     CLevelEndScreen levelEndScreen{*this};
+    CMapScreen mapScreen{CMapParts{flow, ui, levelParams, questLayout, spriteBatches[kAwardBatch],
+                                   effectTextures[kTexHalo1], soundBank},
+                         *this};
     CQuestKeeper keeper{*this};
     // The first run's sound conversion, from the sound bank's start to the sounds' load.
     std::unique_ptr<CSoundConversion> soundConversion;
@@ -468,22 +483,24 @@ private:
     void ResumeLevelContent(const CQuestSave& record, bool inShop);
 
     // Steps of the play update (PlayUpdate.cpp).
-    void UpdateSubState(float dt, bool tutorialBlocks);
     void SwapHeldTokenUnderPointer();
     void DrainBoardEvents();
     void OfferPlayTrophies();
     void UpdateStarAward(float dt);
     void UpdateNextLevelIntro(float dt);
-    void UpdateBackFromTutorial(float dt);
-    void UpdateQuestLeft(float dt);
     void ShowLevelTitle();
     void StartLevelPlay();
-    void ReturnToMenus();
     // Play commands (CommandDispatch.cpp).
-    void BuyHint();
     void OpenGameMenu();
     void MakeShop();
-    void AnswerMessage();
+    // The press's widget records that the game answers itself (the pause button, the
+    // tutorial's close, the options' checkboxes and scrollers); false when the press
+    // goes no further.
+    bool TakePress(CScreenClick& press);
+    // A press in the states the game runs itself: the quest's win, the intro pages.
+    void PressOnOwnScreen();
+    // The screen that asked the question the message box shows: its answer goes there.
+    IGameScreen* MessageAsker(int code);
 
     void UpdateAnimations(float step);
     void HandleInterfaceEvents(float step);

@@ -81,11 +81,15 @@ int CGame::Frame(float elapsed, int render, int minimised)
     if (flow.State() == kStateMenus && backgrounds.IsValid())
         backgrounds->MainMenu().Hover(pointer.mouseX, pointer.mouseY);
 
-    // The states' screens live in the interface: nothing to run without one.
+    // The states' screens live in the interface: nothing to run without one. Play runs
+    // the board before the screen of its sub-state; the game runs its own states.
     switch (ui ? flow.State() : kStateNone)
     {
     case kStatePlaying:
         Update(step);
+        break;
+    case kStateStartup:
+        ActiveScreen()->Update(step);
         break;
     case kStateLevelIntro:
         UpdateLevelIntro(step);
@@ -95,9 +99,6 @@ int CGame::Frame(float elapsed, int render, int minimised)
         break;
     case kStateQuestEnd:
         UpdateQuestEnd(step);
-        break;
-    case kStateStartup:
-        startup.Update(step);
         break;
     default:
         break;

@@ -35,7 +35,6 @@ namespace {
 
 // Widget ids the button-down handler answers itself.
 const int kIdPauseButton = 11;
-const int kIdReactionStop = 170;
 const int kIdTutorialClose = 220;
 const int kIdVideoFirst = 233;
 const int kIdVideoLast = 236;
@@ -64,65 +63,57 @@ bool FormTakesInput(const CRefPtr<CKMForm>& form)
 
 int CGame::OnLButtonDown(int, int, WPARAM)
 {
-    float x = 0.0f, y = 0.0f;
-    PolledMouse(&x, &y);
+    CScreenClick press;
+    PolledMouse(&press.x, &press.y);
     if (board && board->TokenSelector() && !board->TokenSelector()->token)
         pointer.tokenPicked = 0;
+    // The tutorial's close takes the press for itself: no token is picked under it.
+    if (!TakePress(press))
+        return 0;
+    if (IGameScreen* screen = ActiveScreen())
+        screen->OnClick(press);
+    else
+        PressOnOwnScreen();
+    return 0;
+}
 
-    bool taken = false;
-    bool skipPicking = false;
-    if (ui)
+bool CGame::TakePress(CScreenClick& press)
+{
+    if (!ui)
+        return true;
+    bool goesOn = true;
+    const int count = ui->OnMouseDown(press.x, press.y);
+    for (int i = 0; i < count && i < static_cast<int>(ui->Events().size()); ++i)
     {
-        const int count = ui->OnMouseDown(x, y);
-        for (int i = 0; i < count && i < static_cast<int>(ui->Events().size()); ++i)
+        const CInterfaceEvent event = ui->Events()[static_cast<size_t>(i)];
+        if (event.kind == kUiEventPress && event.id == kIdPauseButton)
+            press.taken = true;
+        else if (event.kind == kUiEventPress && event.id == kIdTutorialClose)
         {
-            const CInterfaceEvent event = ui->Events()[static_cast<size_t>(i)];
-            if (event.kind == kUiEventPress && event.id == kIdPauseButton)
-                taken = true;
-            else if (event.kind == kUiEventPress && event.id == kIdReactionStop)
-                taken = challengeScreen.StopReaction(x, y) != 0;
-            else if (event.kind == kUiEventPress && event.id == kIdTutorialClose)
-            {
-                EndTutorial(1);
-                skipPicking = true;
-            }
-            else if (event.kind == kUiEventPress && event.id >= kIdVideoFirst && event.id <= kIdVideoLast)
-            {
-                videoModes.pending = ToggleVideoOption(videoModes.pending, event.id - kIdVideoFirst);
-                ShowVideoMode(videoModes.pending);
-            }
-            else if (event.kind == kUiEventValueChanged && event.id == kIdSoundVolume && soundBank)
-                soundBank->SetVolume(event.value);
-            else if (event.kind == kUiEventValueChanged && event.id == kIdMusicVolume && music)
-                music->SetVolume(event.value);
+            EndTutorial(1);
+            goesOn = false;
         }
+        else if (event.kind == kUiEventPress && event.id >= kIdVideoFirst && event.id <= kIdVideoLast)
+        {
+            videoModes.pending = ToggleVideoOption(videoModes.pending, event.id - kIdVideoFirst);
+            ShowVideoMode(videoModes.pending);
+        }
+        else if (event.kind == kUiEventPress)
+            press.widget = event.id;
+        else if (event.kind == kUiEventValueChanged && event.id == kIdSoundVolume && soundBank)
+            soundBank->SetVolume(event.value);
+        else if (event.kind == kUiEventValueChanged && event.id == kIdMusicVolume && music)
+            music->SetVolume(event.value);
     }
-    challengeScreen.Click(x, y, taken);
+    return goesOn;
+}
 
-    if (board && IsDelayedTutorialKind(board->TutorialStep()) && board->TutorialTimer() < folders.TutorialDelay())
-        skipPicking = true;
-
-    if (flow.In(kStatePlaying, kSubStateNormalPlay) && board && !board->InputLocked() && !skipPicking)
-        PickOrSwapAt(x, y);
-
-    if (flow.In(kStatePlaying, kSubStateShop) && shop)
-        shop->OnMouseDown(x, y);
-    // A click shows the statistics' end at once, but only before the best results come
-    // up: their pops and the new-best fanfare play once.
-    if (flow.In(kStatePlaying, kSubStateStatistics) &&
-        flow.Phase().As<StatisticsPhase>() < StatisticsPhase::RevealBestScore)
-        statisticsScreen.Finish();
+void CGame::PressOnOwnScreen()
+{
+    // The quest's win waits for a click to show the trophies; the level's intro pages
+    // turn one a click.
     if (flow.State() == kStateQuestEnd && PhaseIs(QuestEndPhase::WinShown))
         ShowTrophies(1);
-    if (flow.SubState() == kSubStateMap && ui)
-    {
-        CRefPtr<CKMForm> newspaper = ui->Form(FormId::Newspaper);
-        if (newspaper && newspaper->visible && newspaper->enabled)
-        {
-            ui->FadeOutForm(newspaper, 2.0f);
-            ui->FadeInForm(ui->Form(FormId::Map), 2.0f);
-        }
-    }
     if (flow.State() == kStateLevelIntro && PhaseIs(LevelIntroPhase::IntroPagesShown) && ui)
     {
         const int next = ui->IntroItem() + 1;
@@ -134,8 +125,6 @@ int CGame::OnLButtonDown(int, int, WPARAM)
             NextPhase(LevelIntroPhase::IntroClosing);
         }
     }
-    startup.SkipLogoGroup();
-    return 0;
 }
 
 int CGame::PickOrSwapAt(float x, float y)
@@ -234,16 +223,8 @@ int CGame::OnKeyDown(WPARAM key)
         ShowTrophies(1);
         return 0;
     }
-    if (flow.SubState() == kSubStateMap && ui)
-    {
-        CRefPtr<CKMForm> newspaper = ui->Form(FormId::Newspaper);
-        if (newspaper && newspaper->visible && newspaper->enabled)
-        {
-            ui->FadeOutForm(newspaper, 2.0f);
-            ui->FadeInForm(ui->Form(FormId::Map), 2.0f);
-            return 0;
-        }
-    }
+    if (flow.SubState() == kSubStateMap && mapScreen.CloseNewspaper())
+        return 0;
     if (flow.State() == kStateLevelIntro && PhaseIs(LevelIntroPhase::IntroPagesShown) && ui)
     {
         // A key skips every intro page left.

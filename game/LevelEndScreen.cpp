@@ -1,5 +1,5 @@
-// The steps from a won level to the next: the level-complete title, the way after the
-// statistics (the newspaper of a new stage, the shop) and the quest map's flag.
+// The steps from a won level to the next: the level-complete title and the way after
+// the statistics (the newspaper of a new stage, the shop).
 #include "game/LevelEndScreen.h"
 
 #include <cstdint>
@@ -18,7 +18,6 @@
 #include "game/GamePhases.h"
 #include "game/ShopScreen.h"
 #include "game/StatisticsScreen.h"
-#include "render/SpriteBatch.h"
 #include "saves/Profiles.h"
 #include "saves/TutorialTips.h"
 #include "screens/Interface.h"
@@ -150,72 +149,20 @@ void CLevelEndScreen::UpdateAfterLevel(float dt)
     }
 }
 
-void CLevelEndScreen::UpdateMapFlag(float dt)
+void CLevelEndScreen::Update(float dt)
 {
-    const CRefPtr<CInterface>& ui = game.Ui();
-    if (!game.PhaseIs(MapPhase::MoveFlag) || !ui)
-        return;
-    CRefPtr<CKMForm> map = ui->Form(FormId::Map);
-    if (!map || !map->visible || !map->enabled || !map->active)
-        return;
-    const int level = game.LevelParams().level;
-    int32_t stage1 = 1, index1 = 1, stage0 = 1, index0 = 1;
-    SplitLevelIndex(level + 1, stage1, index1);
-    SplitLevelIndex(level, stage0, index0);
-    if (stage1 > 5)
-    {
-        game.NextPhase(MapPhase::FlagArrived);
-        return;
-    }
-    game.flow.Tick(dt);
-    const CQuestLayout& layout = game.QuestLayout();
-    const float moveTime = layout.flagMoveTime > 0.0f ? layout.flagMoveTime : 1.0f;
-    const float s = game.flow.StateTimer() / moveTime;
-    // Spots come from the form file: a level without its spot leaves the flag where it is.
-    auto spot = [&ui](int stage, int index) -> CRefPtr<CKMWindow> {
-        if (stage < kStageFirst || stage > kStageLast || index < 0)
-            return CRefPtr<CKMWindow>();
-        const WidgetList& spots = ui->List(FormId::Map, 6 + stage - 1);
-        return index < static_cast<int>(spots.size()) ? spots[size_t(index)] : CRefPtr<CKMWindow>();
-    };
-    CRefPtr<CKMWindow> flag = ui->Widget(FormId::Map, 30), shadow = ui->Widget(FormId::Map, 31);
-    if (s < 1.0f)
-    {
-        CRefPtr<CKMWindow> a = spot(stage0, index0 - 1), b = spot(stage1, index1 - 1);
-        if (!a || !b || !flag || !shadow)
-            return;
-        const float px = a->localPosition.x * (1.0f - s) + b->localPosition.x * s;
-        const float py = a->localPosition.y * (1.0f - s) + b->localPosition.y * s;
-        const float hop = layout.flagJumpHeight * 4.0f * s * (1.0f - s);
-        map->SetChildPosition(flag, px + layout.flagShift[0], py + layout.flagShift[1] + hop,
-                              flag->localPosition.z);
-        map->SetChildPosition(shadow, px + layout.flagShift[0] + layout.shadowShift[0] + layout.shadowVec[0] * hop,
-                              py + layout.flagShift[1] + layout.shadowShift[1] + layout.shadowVec[1] * hop,
-                              shadow->localPosition.z);
-        return;
-    }
-    ui->SetLevelPairLabel(level + 1, 0);
-    game.NextPhase(MapPhase::FlagArrived);
-    if (index1 > 1)
-        SparkleAtPassedSpot(spot(stage1, index1 - 2));
+    if (game.flow.SubState() == kSubStateLevelComplete)
+        return UpdateLevelComplete(dt);
+    if (game.flow.SubState() == kSubStateAfterLevel)
+        UpdateAfterLevel(dt);
 }
 
-void CLevelEndScreen::SparkleAtPassedSpot(const CRefPtr<CKMWindow>& passed)
+bool CLevelEndScreen::OnClick(const CScreenClick& click)
 {
-    const CRefPtr<CSpriteBatch>& batch = game.SpriteBatch(CGame::kAwardBatch);
-    if (passed && batch)
-    {
-        CRefPtr<CBatchSprite> sparkle(new CBatchSprite(passed->localPosition.x, passed->localPosition.y,
-                                                       passed->localPosition.z - 10.0f, game.EffectTexture(kTexHalo1),
-                                                       0xFFFFFF60u));
-        sparkle->SetScale(16.0f, 16.0f);
-        sparkle->flickerAmplitude = 0.0f;
-        sparkle->fadeInTime = sparkle->fadeOutTime = sparkle->holdEnd = 0.5f;
-        sparkle->StartZoom(7.0f, 4.0f);
-        batch->Add(sparkle);
-    }
-    if (const CRefPtr<CSoundBank>& soundBank = game.SoundBank())
-        soundBank->Play(soundBank->Flare, 0, 0);
+    if (click.stage != ClickStage::Clicked || game.flow.SubState() != kSubStateAfterLevel || !IsWaitingAfterLevel())
+        return false;
+    LeaveWonLevel();
+    return true;
 }
 
 void CLevelEndScreen::ShowMapAfterLevel()

@@ -6,12 +6,11 @@
 // the won level come through it.
 #pragma once
 
-#include "engine/RefPtr.h"
+#include "game/GameScreen.h"
 
 class CGame;
-class CKMWindow;
 
-class CLevelEndScreen
+class CLevelEndScreen : public IGameScreen
 {
 public:
     explicit CLevelEndScreen(CGame& owner) : game(owner) {}
@@ -20,12 +19,16 @@ public:
 
     // The board says the level is won: its panels go and the title says so.
     void CompleteLevel();
+    // One frame of the level-complete and the after-level sub-states.
+    void Update(float dt) override;
+    // A click on the won level's waiting screen leaves it, once the widgets have
+    // answered (the close box ends the game first).
+    bool OnClick(const CScreenClick& click) override;
+    bool OnCommand(int) override { return false; }
     // One frame of the level-complete sub-state: the title, then the statistics.
     void UpdateLevelComplete(float dt);
     // One frame of the way after the statistics: the newspaper and the shop.
     void UpdateAfterLevel(float dt);
-    // One frame of the map: the flag hops from the won level's spot to the next.
-    void UpdateMapFlag(float dt);
     // The statistics' Continue: a bonus level, else the background before the shop.
     void ShowMapAfterLevel();
     // The won level waits for the player's click on the map or the newspaper.
@@ -38,7 +41,4 @@ public:
 
 private:
     CGame& game;
-
-    // The spot of the level just passed sparkles as the flag lands on the next.
-    void SparkleAtPassedSpot(const CRefPtr<CKMWindow>& passed);
 };

@@ -14,12 +14,16 @@
 #include "engine/StringTable.h"
 #include "field/PlayField.h"
 #include "game/Game.h"
+#include "game/GameFlow.h"
 #include "game/GamePanels.h"
+#include "game/GamePhases.h"
 #include "hud/LossEffect.h"
 #include "saves/Profiles.h"
 #include "saves/QuestSave.h"
+#include "saves/TutorialTips.h"
 #include "screens/Interface.h"
 #include "screens/Shop.h"
+#include "ui/CommandIds.h"
 
 namespace {
 
@@ -35,6 +39,7 @@ const float kQuestRecordRefreshInterval = 3.0f;
 const size_t kScoreBonusEntry = 4;
 
 // Message-box button layouts: 0 an OK button, 1 a Continue button.
+const int kLayoutOk = 0;
 const int kLayoutLifeLost = 1;
 const int kLayoutGameOver = 0;
 
@@ -471,4 +476,139 @@ void CPlayScreen::UpdateGameOver(float dt)
     default:
         return;
     }
+}
+
+void CPlayScreen::Update(float dt)
+{
+    switch (game.flow.SubState())
+    {
+    case kSubStateNormalPlay:
+        return UpdateNormalPlay(dt, tutorialPause);
+    case kSubStateBackFromTutorial:
+        return UpdateBackFromTutorial(dt);
+    case kSubStateQuestLeft:
+        return UpdateQuestLeft(dt);
+    case kSubStateLifeLost:
+        return UpdateLifeLost(dt);
+    case kSubStateGameOver:
+        return UpdateGameOver(dt);
+    default:
+        return;
+    }
+}
+
+bool CPlayScreen::OnClick(const CScreenClick& click)
+{
+    // Tokens are picked as the button goes down, never while a tutorial's tip holds play.
+    const CRefPtr<CPlayField>& board = game.Board();
+    if (click.stage != ClickStage::Pressed || !board || game.flow.SubState() != kSubStateNormalPlay || board->InputLocked())
+        return false;
+    if (CGame::IsDelayedTutorialKind(board->TutorialStep()) && board->TutorialTimer() < game.Folders().TutorialDelay())
+        return false;
+    return game.PickOrSwapAt(click.x, click.y) != 0;
+}
+
+bool CPlayScreen::OnCommand(int id)
+{
+    const CRefPtr<CInterface>& ui = game.Ui();
+    switch (id)
+    {
+    case kIdOverlay:
+        BuyHint();
+        return true;
+    case kIdShuffleFirst:
+    case kIdShuffleSecond:
+        if (game.Board() && game.Board()->TutorialStep() == TutorialTip::None)
+            SpendLifeForShuffle(id - kIdShuffleFirst);
+        return true;
+    case kIdMessageOk:
+        if (ui && ui->MessageCode() == kMessageLifeLost)
+            game.flow.NextPhase(LifeLostPhase::Retry);
+        else if (ui && ui->MessageCode() == kMessageGameOver)
+            game.flow.NextPhase(GameOverPhase::ClearBoard);
+        else
+            return false;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CPlayScreen::BuyHint()
+{
+    // A hint costs the item's price in score.
+    const CRefPtr<CPlayField>& board = game.Board();
+    if (!board || board->TutorialStep() != TutorialTip::None)
+        return;
+    game.EndTutorial(1);
+    if (!ShowHint())
+        return;
+    board->AddScore(-game.LevelParams().GetItemPrice(0));
+    const CRefPtr<CInterface>& ui = game.Ui();
+    ui->SetCounter(board->Score(), 0);
+    ui->SetPanelVisible(game.quest.questMode, 0);
+}
+
+void CPlayScreen::UpdateBackFromTutorial(float dt)
+{
+    CGameFlow& flow = game.flow;
+    flow.Tick(dt);
+    if (flow.StateTimer() < 1.5f)
+        return;
+    flow.SetSubState(kSubStateNormalPlay);
+    game.Board()->SetInputLock(0);
+}
+
+void CPlayScreen::UpdateQuestLeft(float dt)
+{
+    CGameFlow& flow = game.flow;
+    flow.Tick(dt);
+    const QuestLeftPhase step = flow.Phase().As<QuestLeftPhase>();
+    switch (step)
+    {
+    case QuestLeftPhase::HidePanels:
+        if (flow.StateTimer() >= 0.5f && !game.TokensLeaving())
+        {
+            game.LeavePlay();
+            flow.NextPhase(QuestLeftPhase::ClearBoard);
+        }
+        return;
+    case QuestLeftPhase::ClearBoard:
+        if (flow.StateTimer() >= 0.5f)
+        {
+            game.ClearBoardForMenus();
+            flow.NextPhase(QuestLeftPhase::SettleFrame1);
+        }
+        return;
+    case QuestLeftPhase::SettleFrame1:
+    case QuestLeftPhase::SettleFrame2:
+        flow.SetPhase(PhaseAfter(step));
+        return;
+    case QuestLeftPhase::BackToMenus:
+        return ReturnToMenus();
+    default:
+        return;
+    }
+}
+
+void CPlayScreen::ReturnToMenus()
+{
+    CPlayField& field = *game.Board();
+    CInterface& ui = *game.Ui();
+    if (game.quest.hiscoreMade)
+    {
+        char text[256] = "";
+        GetStringById(kStringNewHighScore, text, sizeof(text));
+        ui.SetMessageBox(text, "", kLayoutOk, kMessageHighScore);
+        ui.FadeInForm(ui.Form(FormId::MsgBox), 2.0f);
+    }
+    else
+        ui.FadeInForm(ui.Form(FormId::MainMenu), 2.0f);
+    // The menus do not run the board: whatever of its panels is still fading goes now.
+    field.ShowPanels(0, 0, 0.0f);
+    field.HideGemBar(0.0f);
+    field.HideSandGlass(0.0f);
+    field.SetInputLock(0);
+    game.flow.Enter(kStateMenus, kSubStateNormalPlay, kPhaseStart);
+    game.Keeper().BackToMenus();
 }

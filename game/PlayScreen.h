@@ -1,13 +1,17 @@
-// CPlayScreen: a level in play, from the moment it takes input to a lost life's end:
-// the level's clock and its low-time warnings, the two hint panels, the quest record's
-// refresh in quiet play, and the loss of a life through its pause and message box to
-// the retry or the game over. The game object owns it and hands it the frames of its
-// sub-states, the board's clock bonus and the hint and shuffle commands; the level
-// starts, reloads and the bonus level set its parts through its verbs. It keeps the
-// clock, the hint timers, the loss sequence and the refresh to itself.
+// CPlayScreen: a level in play, from the moment it takes input to a lost life's end or
+// the quest left: the level's clock and its low-time warnings, the two hint panels,
+// the picks and swaps of the player's clicks, the quest record's refresh in quiet
+// play, the way back from a tutorial's board, and the loss of a life through its pause
+// and message box to the retry or the game over. The game object owns it and hands it
+// the frames, clicks and commands of its sub-states, the board's clock bonus and the
+// answers to its message boxes; the level starts, reloads and the bonus level set its
+// parts through its verbs. It keeps the clock, the hint timers, the loss sequence and
+// the refresh to itself.
 #pragma once
 
 #include <cstdint>
+
+#include "game/GameScreen.h"
 
 class CGame;
 
@@ -57,12 +61,23 @@ struct CQuestRecordRefresh
     int32_t questJustLoaded = 0;
 };
 
-class CPlayScreen
+class CPlayScreen : public IGameScreen
 {
 public:
     explicit CPlayScreen(CGame& owner) : game(owner) {}
     CPlayScreen(const CPlayScreen&) = delete;
     CPlayScreen& operator=(const CPlayScreen&) = delete;
+
+    // One frame of the sub-state: normal play, the way back from a tutorial's board,
+    // the quest left, the life lost or the game over.
+    void Update(float dt) override;
+    // A press picks a token or swaps the picked one with its neighbour.
+    bool OnClick(const CScreenClick& click) override;
+    // The hint and the shuffles bought with a life, and the answers to its message
+    // boxes (the life lost, the game over).
+    bool OnCommand(int id) override;
+    // The tutorial's pause holds play this frame (read before the board's update).
+    void NoteTutorialPause(bool paused) { tutorialPause = paused; }
 
     // One frame of normal play: the clock runs down, the hint panels come up after a
     // quiet while and the quest record is refreshed every few quiet seconds.
@@ -120,6 +135,7 @@ private:
     CLossSequence loss;
     CHintTimers hints;
     CQuestRecordRefresh recordRefresh;
+    bool tutorialPause = false;
 
     // Sounds of the clock come from where the clock is drawn.
     float TimePanelX() const;
@@ -131,4 +147,8 @@ private:
     void ShowLifeLostMessage();
     void ShowGameOverMessage();
     void OpenLossMessage();
+    void BuyHint();
+    void UpdateBackFromTutorial(float dt);
+    void UpdateQuestLeft(float dt);
+    void ReturnToMenus();
 };

@@ -1,8 +1,7 @@
 // The playing state's frame: the drag swap, the board's update and its events in
-// order, the star-award effect, the steps of the sub-states (level complete,
-// statistics, the way to the map and the shop, the next level's intro, the quest
-// left; the play screen runs normal play, the life lost and the game over), the
-// shop's frame, the save on exit and the tutorial's check of a swap.
+// order, the star-award effect, the frame of the screen active in the sub-state (the
+// game itself runs the next level's intro), the shop's frame, the save on exit and the
+// tutorial's check of a swap.
 #include "game/Game.h"
 #include "engine/StringIds.h"
 
@@ -35,9 +34,6 @@ namespace {
 // The level parameters keep the bonuses by type - 2: the solidarity bonus (type 7).
 const size_t kSolidarityEntry = 5;
 
-// Message-box button layouts: 0 an OK button.
-const int kLayoutOk = 0;
-
 const int32_t kPlaySceneMainMenu = 6;
 
 }  // namespace
@@ -56,40 +52,17 @@ int CGame::Update(float dt)
     OfferPlayTrophies();
     UpdateStarAward(dt);
     playScreen.UpdateLifeLostDelay(dt);
-    UpdateSubState(dt, tutorialBlocks);
-    shopScreen.Update(dt);
+    playScreen.NoteTutorialPause(tutorialBlocks);
+    IGameScreen* screen = PlayingScreen(flow.SubState());
+    if (screen)
+        screen->Update(dt);
+    else if (flow.SubState() == kSubStateLevelIntro)
+        UpdateNextLevelIntro(dt);
+    // The shop's stars and pictures move on in every frame of play: they finish their
+    // flight while its form fades out behind the map.
+    if (screen != &shopScreen)
+        shopScreen.Animate(dt);
     return 0;
-}
-
-void CGame::UpdateSubState(float dt, bool tutorialBlocks)
-{
-    switch (flow.SubState())
-    {
-    case kSubStateNormalPlay:
-        return playScreen.UpdateNormalPlay(dt, tutorialBlocks);
-    case kSubStateLevelComplete:
-        return levelEndScreen.UpdateLevelComplete(dt);
-    case kSubStateStatistics:
-        return statisticsScreen.Update(dt);
-    case kSubStateAfterLevel:
-        return levelEndScreen.UpdateAfterLevel(dt);
-    case kSubStateMap:
-        return levelEndScreen.UpdateMapFlag(dt);
-    case kSubStateLevelIntro:
-        return UpdateNextLevelIntro(dt);
-    case kSubStateBackFromTutorial:
-        return UpdateBackFromTutorial(dt);
-    case kSubStateQuestLeft:
-        return UpdateQuestLeft(dt);
-    case kSubStateLifeLost:
-        return playScreen.UpdateLifeLost(dt);
-    case kSubStateGameOver:
-        return playScreen.UpdateGameOver(dt);
-    case kSubStateChallenge:
-        return challengeScreen.Update(dt);
-    default:
-        return;
-    }
 }
 
 void CGame::SwapHeldTokenUnderPointer()
@@ -216,15 +189,6 @@ void CGame::UpdateNextLevelIntro(float dt)
     }
 }
 
-void CGame::UpdateBackFromTutorial(float dt)
-{
-    flow.Tick(dt);
-    if (flow.StateTimer() < 1.5f)
-        return;
-    flow.SetSubState(kSubStateNormalPlay);
-    board->SetInputLock(0);
-}
-
 void CGame::LeavePlay()
 {
     // The panels hide and, in the quest, the quest form goes, whether the quest was left,
@@ -257,58 +221,6 @@ void CGame::ClearBoardForMenus()
         music->RequestTrack(CMusic::kTrackMainMenu);
     if (backgrounds)
         backgrounds->SetScene(kPlaySceneMainMenu);
-}
-
-void CGame::ReturnToMenus()
-{
-    CPlayField& field = *board;
-    if (quest.hiscoreMade)
-    {
-        char text[256] = "";
-        GetStringById(kStringNewHighScore, text, sizeof(text));
-        ui->SetMessageBox(text, "", kLayoutOk, kMessageHighScore);
-        ui->FadeInForm(ui->Form(FormId::MsgBox), 2.0f);
-    }
-    else
-        ui->FadeInForm(ui->Form(FormId::MainMenu), 2.0f);
-    // The menus do not run the board: whatever of its panels is still fading goes now.
-    field.ShowPanels(0, 0, 0.0f);
-    field.HideGemBar(0.0f);
-    field.HideSandGlass(0.0f);
-    field.SetInputLock(0);
-    flow.Enter(kStateMenus, kSubStateNormalPlay, kPhaseStart);
-    keeper.BackToMenus();
-}
-
-void CGame::UpdateQuestLeft(float dt)
-{
-    flow.Tick(dt);
-    const QuestLeftPhase step = flow.Phase().As<QuestLeftPhase>();
-    switch (step)
-    {
-    case QuestLeftPhase::HidePanels:
-        if (flow.StateTimer() >= 0.5f && !TokensLeaving())
-        {
-            LeavePlay();
-            NextPhase(QuestLeftPhase::ClearBoard);
-        }
-        return;
-    case QuestLeftPhase::ClearBoard:
-        if (flow.StateTimer() >= 0.5f)
-        {
-            ClearBoardForMenus();
-            NextPhase(QuestLeftPhase::SettleFrame1);
-        }
-        return;
-    case QuestLeftPhase::SettleFrame1:
-    case QuestLeftPhase::SettleFrame2:
-        flow.SetPhase(PhaseAfter(step));
-        return;
-    case QuestLeftPhase::BackToMenus:
-        return ReturnToMenus();
-    default:
-        return;
-    }
 }
 
 void CGame::HandleBoardEvent(const CPlayFieldEvent& event)

@@ -1,5 +1,5 @@
-// The shop between levels: its frames, the save at its first settled frame after a
-// won level, its Done and item buttons and its tip.
+// The shop between levels: its frames and clicks, the save at its first settled frame
+// after a won level, its Done and item buttons, the way to the map and its tip.
 #include "game/ShopScreen.h"
 
 #include "board/LevelParams.h"
@@ -9,6 +9,7 @@
 #include "field/PlayField.h"
 #include "game/Game.h"
 #include "game/GameFlow.h"
+#include "game/MapScreen.h"
 #include "saves/Profiles.h"
 #include "saves/QuestSave.h"
 #include "saves/QuestSlots.h"
@@ -29,16 +30,54 @@ const int kShopLayoutTwoButtons = 2;
 void CShopScreen::Update(float dt)
 {
     // The shop runs in the ordinary quest only.
-    const CRefPtr<CShop>& shop = game.Shop();
-    if (game.quest.questMode != kGameModeQuest || !shop)
-        return;
-    if (game.Board() && game.Ui() && game.flow.SubState() == kSubStateShop)
+    if (game.quest.questMode == kGameModeQuest && game.Shop() && game.Board() && game.Ui())
     {
         const CRefPtr<CKMForm> shopForm = game.Ui()->Form(FormId::Shop);
         game.Board()->Totems().SetShopEffectsShown(!shopForm || shopForm->active);
     }
+    Animate(dt);
+}
+
+void CShopScreen::Animate(float dt)
+{
+    const CRefPtr<CShop>& shop = game.Shop();
+    if (game.quest.questMode != kGameModeQuest || !shop)
+        return;
     if (shop->Update(dt, game.pointer.mouseX, game.pointer.mouseY) && visit.autosave)
         SaveAtShop();
+}
+
+bool CShopScreen::OnClick(const CScreenClick& click)
+{
+    const CRefPtr<CShop>& shop = game.Shop();
+    if (!shop || click.stage == ClickStage::Clicked)
+        return false;
+    if (click.stage == ClickStage::Pressed)
+        shop->OnMouseDown(click.x, click.y);
+    else
+        shop->OnMouseUp(click.x, click.y);
+    return true;
+}
+
+bool CShopScreen::OnCommand(int id)
+{
+    switch (id)
+    {
+    case kIdShopDone:
+        Leave();
+        return true;
+    case kIdMessageYes:
+        // Only the reminder of the stars left asks: its Yes goes to the map anyway.
+        if (game.Ui()->MessageCode() != kMessageStarsLeft)
+            return false;
+        LeaveForMap();
+        return true;
+    case kIdMessageOk:
+        return false;
+    default:
+        Command(id);
+        return true;
+    }
 }
 
 void CShopScreen::SaveAtShop()
@@ -60,7 +99,18 @@ void CShopScreen::Leave()
     if (shop->CountStars() > 0 && shop->CanTakeStar())
         ShowMessage(kStringStarsLeft, kShopLayoutTwoButtons, kMessageStarsLeft);
     else
-        game.GoToMap();
+        LeaveForMap();
+}
+
+void CShopScreen::LeaveForMap()
+{
+    // The shop is made for the next level behind its closing form; the quest's record
+    // takes it as the player left it.
+    if (const CRefPtr<CShop>& shop = game.Shop())
+        shop->Refresh(0, 2.0f, game.LevelParams().level + 1);
+    game.Keeper().ShopLeft();
+    game.Ui()->FadeOutForm(game.Ui()->Form(FormId::Shop), 2.0f);
+    game.MapScreen().Open();
 }
 
 void CShopScreen::Command(int id)

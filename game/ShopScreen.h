@@ -1,9 +1,12 @@
 // CShopScreen: the shop between levels, on the "Shop" form. The game object owns it:
 // the way after a won level opens it, the play update runs its frames, and its
-// buttons and the shop tip come through it. It keeps the visit's autosave to itself.
+// clicks, buttons and the shop tip come through it; leaving it opens the map. It keeps
+// the visit's autosave to itself.
 #pragma once
 
 #include <cstdint>
+
+#include "game/GameScreen.h"
 
 class CGame;
 
@@ -16,7 +19,7 @@ struct CShopVisit
     int32_t autosave = 0;
 };
 
-class CShopScreen
+class CShopScreen : public IGameScreen
 {
 public:
     explicit CShopScreen(CGame& owner) : game(owner) {}
@@ -31,12 +34,18 @@ public:
     // The won level waits for the shop to save it.
     bool AutosavePending() const { return visit.autosave != 0; }
 
-    // One frame of the shop (the quest mode only).
-    void Update(float dt);
+    // One frame of the shop sub-state: the totems' effects follow the shop's form.
+    void Update(float dt) override;
+    // The shop's pictures and stars, every frame of play (the quest mode only): they
+    // fly on while the form fades out behind the map. Its first settled frame after a
+    // won level saves the quest.
+    void Animate(float dt);
+    // A star picked up as the button goes down, dropped as it comes up.
+    bool OnClick(const CScreenClick& click) override;
+    // Done, the item buttons, and the answer to the reminder of the stars left.
+    bool OnCommand(int id) override;
     // The Done button: a reminder of the stars left, else on to the map.
     void Leave();
-    // The item buttons: a star placed on an item or taken back.
-    void Command(int id);
     // The shop's tutorial tip, shown once a player.
     void ShowTip();
 
@@ -45,6 +54,10 @@ private:
     CShopVisit visit;
 
     void SaveAtShop();
+    // The item buttons: a star placed on an item or taken back.
+    void Command(int id);
+    // The shop closes for the next level and the map opens.
+    void LeaveForMap();
     // A message over the shop: the shop's form waits under it.
     void ShowMessage(int textId, int layout, int code);
 };

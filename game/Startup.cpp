@@ -338,6 +338,11 @@ void CStartup::UpdateLogoGroup()
     }
 }
 
+bool CStartup::OnClick(const CScreenClick& click)
+{
+    return click.stage == ClickStage::Pressed && SkipLogoGroup();
+}
+
 bool CStartup::SkipLogoGroup()
 {
     // A click or key during the start-up sequence drops the logo group on show.

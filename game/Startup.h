@@ -10,6 +10,7 @@
 
 #include "engine/RefPtr.h"
 #include "game/GamePhases.h"
+#include "game/GameScreen.h"
 
 class CGame;
 class CTexture;
@@ -74,7 +75,7 @@ struct CLoading
     float progress = -1.0f;
 };
 
-class CStartup
+class CStartup : public IGameScreen
 {
 public:
     explicit CStartup(CGame& owner) : game(owner) {}
@@ -111,7 +112,10 @@ public:
     const CRefPtr<CTexture>& LoadingPicture() const { return loading.image; }
 
     // One frame of the start-up state: the logo groups, then the menus.
-    void Update(float step);
+    void Update(float step) override;
+    // A press drops the logo group on show.
+    bool OnClick(const CScreenClick& click) override;
+    bool OnCommand(int) override { return false; }
     // A click or key during the start-up state drops the logo group on show.
     bool SkipLogoGroup();
     // The pictures leave before the device does.

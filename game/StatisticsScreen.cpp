@@ -17,6 +17,7 @@
 #include "saves/BestResults.h"
 #include "saves/Profiles.h"
 #include "screens/Interface.h"
+#include "ui/CommandIds.h"
 
 namespace {
 
@@ -323,4 +324,22 @@ void CStatisticsScreen::Finish()
     game.NextPhase(StatisticsPhase::Done);
     if (game.CheckTrophies())
         game.ShowTrophies(1);
+}
+
+bool CStatisticsScreen::OnClick(const CScreenClick& click)
+{
+    // The best results' pops and the new-best fanfare play once: a click shows the
+    // rest at once only before they come up.
+    if (click.stage != ClickStage::Pressed || game.flow.Phase().As<StatisticsPhase>() >= StatisticsPhase::RevealBestScore)
+        return false;
+    Finish();
+    return true;
+}
+
+bool CStatisticsScreen::OnCommand(int id)
+{
+    if (id != kIdStatisticsContinue)
+        return false;
+    game.LevelEndScreen().ShowMapAfterLevel();
+    return true;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "game/GamePhases.h"
+#include "game/GameScreen.h"
 
 class CGame;
 class CInterface;
@@ -26,7 +27,7 @@ struct CLevelSummary
     int32_t countingSound = 0;
 };
 
-class CStatisticsScreen
+class CStatisticsScreen : public IGameScreen
 {
 public:
     explicit CStatisticsScreen(CGame& owner) : game(owner) {}
@@ -37,7 +38,11 @@ public:
     // row hidden until its step.
     void SumUp();
     // One frame of the statistics sub-state.
-    void Update(float dt);
+    void Update(float dt) override;
+    // A press shows everything at once, until the best results come up.
+    bool OnClick(const CScreenClick& click) override;
+    // Continue: on to a bonus level or the map.
+    bool OnCommand(int id) override;
     // Everything shown at once: the player clicked through.
     void Finish();
 

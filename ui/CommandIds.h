@@ -42,6 +42,8 @@ enum : int32_t
     kIdResume = 160,
     kIdPauseMainMenu = 161,
     kIdGameOptions = 162,
+    // The reaction challenge's "Stop!" button (it answers as it is pressed).
+    kIdReactionStop = 170,
     // Profiles and the new-profile dialog.
     kIdProfileChoose = 180,
     kIdProfileBack = 181,
