@@ -63,7 +63,7 @@ int CGame::OnLButtonUp(int, int, WPARAM)
         else if (flow.State() == kStateQuestEnd)
         {
             if (record.id == kIdTrophiesClose)
-                CloseTrophies();
+                trophyScreen.OnCommand(record.id);
             else if (record.id == kIdClose)
                 result = kClose;
         }
@@ -210,7 +210,7 @@ int CGame::PlayCommand(int id)
         CloseOptions(FormId::GameMenu, 5.0f);
         return kGoOn;
     case kIdTrophiesClose:
-        CloseTrophies();
+        trophyScreen.OnCommand(id);
         return kGoOn;
     case kIdClose:
         return kClose;
@@ -281,9 +281,6 @@ void CGame::CloseOptions(FormId to, float speed)
 void CGame::CloseTrophies()
 {
     if (trophies)
-    {
-        trophyScreen.ApplyPending();
         keeper.TrophiesAwarded();
-    }
     ShowTrophies(0);
 }

@@ -34,6 +34,9 @@ CGame::CGame(CRefPtr<CRenderer> renderer)
     this->renderer = renderer;
     if (renderer)
         device = renderer->device;
+    trophyScreen.pointer = &pointer;
+    trophyScreen.awardLanded = [this]() { keeper.TrophiesAwarded(); };
+    trophyScreen.closed = [this]() { CloseTrophies(); };
 }
 
 CGame::~CGame()

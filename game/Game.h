@@ -207,6 +207,7 @@ public:
     int PlayCommand(int id);
     void OpenOptions(FormId from, float speed);
     void CloseOptions(FormId to, float speed);
+    // The Hall of Trophies has closed: the awards kept, the screen under it back.
     void CloseTrophies();
 
     // The play update (PlayUpdate.cpp).
@@ -350,6 +351,8 @@ public:
     const CRefPtr<CBestResults>& BestScores() const { return bestScores; }
     const CRefPtr<CBestResults>& BestTimes() const { return bestTimes; }
     const CRefPtr<CTrophies>& Trophies() const { return trophies; }
+    // The Hall of Trophies (TrophyScreen.h), over whichever screen opened it: the frame
+    // hands it every frame and the commands its Close.
     CTrophyScreen& TrophyScreen() { return trophyScreen; }
 
     // The messages the loaders added (the last one is shown when a start fails).

@@ -73,8 +73,9 @@ int CGame::Frame(float elapsed, int render, int minimised)
             winBox->SetVisible(0);
     }
 
-    if (trophies && trophyScreen.Update(step, pointer.mouseX, pointer.mouseY) == 1)
-        keeper.TrophiesAwarded();
+    // The Hall of Trophies plays its awards over whichever screen is active.
+    if (trophies)
+        trophyScreen.Update(step);
 
     HandleInterfaceEvents(step);
     // In the menus the picture's front foliage leans aside from the cursor.

@@ -22,6 +22,7 @@
 #include "render/SpriteList.h"
 #include "render/SpriteShape.h"
 #include "screens/Interface.h"
+#include "ui/CommandIds.h"
 #include "ui/KMStatic.h"
 #include "ui/KMWindow.h"
 
@@ -245,6 +246,24 @@ void CTrophyScreen::DropAward()
         awardEffect->StopEmission();
         awardEffect.Reset();
     }
+}
+
+void CTrophyScreen::Update(float dt)
+{
+    if (pointer && Update(dt, pointer->mouseX, pointer->mouseY) == 1 && awardLanded)
+        awardLanded();
+}
+
+bool CTrophyScreen::OnCommand(int id)
+{
+    if (id != kIdTrophiesClose)
+        return false;
+    // The award on show is cut short: every waiting award counts at once.
+    if (record)
+        ApplyPending();
+    if (closed)
+        closed();
+    return true;
 }
 
 int32_t CTrophyScreen::Update(float dt, float mouseX, float mouseY)

@@ -2,14 +2,19 @@
 // Trophies form's icons by the levels shown, the description under the mouse, the
 // scrolling background and the black backdrop over the board, and plays the awards
 // waiting in the record, each of which counts as earned only when its animation
-// lands. The game object owns it next to the record it shows.
+// lands. The game object owns it next to the record it shows; the hall lies over
+// whichever screen opened it, so the game hands it every frame and its Close button,
+// whatever screen is active.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "engine/RefPtr.h"
+#include "game/GameParts.h"
+#include "game/GameScreen.h"
 #include "saves/Trophies.h"
 
 class CInterface;
@@ -29,10 +34,21 @@ enum class TrophyAwardPhase : int32_t
     Landed = 1,
 };
 
-class CTrophyScreen
+class CTrophyScreen : public IGameScreen
 {
 public:
     static constexpr int kTrophyCount = CTrophies::kTrophyCount;
+
+    // One frame at the game's pointer: an award that lands is told to `awardLanded`.
+    void Update(float dt) override;
+    bool OnClick(const CScreenClick&) override { return false; }
+    // Close: every waiting award at once; then `closed` (the game keeps the awards and
+    // brings the screen under the hall back).
+    bool OnCommand(int id) override;
+    // The game's pointer, and its answers to an award landed and to the Close.
+    const CPointer* pointer = nullptr;
+    std::function<void()> awardLanded;
+    std::function<void()> closed;
 
     // Plays the first waiting award and shows the description under the mouse while
     // the form is up; 1 when an award has finished this frame.
