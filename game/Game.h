@@ -73,13 +73,6 @@ class CTexture;
 class CTrophies;
 class CVertexBuffer;
 
-// What the frame returns.
-enum
-{
-    kFrameGoOn = 0,
-    kFrameRunInit = 4,  // the splash sequence has ended: Init must run now
-};
-
 // What the interface's key handling answers when the new-profile dialog made a profile.
 constexpr int kProfileCreated = 3;
 
@@ -117,7 +110,7 @@ enum
     kScreenTextureCount
 };
 
-class CGame : private IMapHost
+class CGame : private IMapHost, private IStartupHost
 {
 public:
     explicit CGame(CRefPtr<CRenderer> renderer);
@@ -133,7 +126,7 @@ public:
     void FinishSoundConversion() { startup.FinishSoundConversion(); }
     // The work of one of Init's loading steps: the modules it makes. The start-up
     // runs the steps in their order.
-    LoadingResult RunInitStep(LoadingStep step);
+    LoadingResult RunInitStep(LoadingStep step) override;
     // The first run's sound conversion is under way.
     bool ConvertingSounds() const { return soundConversion != nullptr; }
     // The splash, the loading and the start-up state (Startup.h): PreInit, the program
@@ -296,7 +289,7 @@ public:
 
     // The last message of the error list, or "Unknown Error!".
     std::string LastError() const;
-    void AddError(const std::string& message);
+    void AddError(const std::string& message) override;
 
     // Test seams of the frame, shared by every game object; none by default.
     struct Hooks
@@ -308,7 +301,7 @@ public:
     };
     static Hooks& GetHooks();
     // Shows the frame drawn, after the hook that looks at it.
-    void Present();
+    void Present() override;
 
     // The game's modules, made by Init (the renderer comes from the program entry) and
     // released by the destructor; empty until made. Callers use a module through its
@@ -365,7 +358,7 @@ public:
     // Init has saved the display's own gamma ramp: only a saved ramp is ever put back.
     int32_t GammaSaved() const { return gammaSaved; }
     // Init found no profile of the configured name: the start-up asks for a new one.
-    int32_t NoProfile() const { return noProfile; }
+    int32_t NoProfile() const override { return noProfile; }
 
     // A play field on the game's layout, folders, level parameters and sand setting.
     CRefPtr<CPlayField> NewPlayField(CRefPtr<CCapsManager> tokenLooks);
@@ -466,7 +459,8 @@ private:
     CRefPtr<CTrophies> trophies;
     CTrophyScreen trophyScreen;  // shows `trophies`
     CChallengeScreen challengeScreen{*this};
-    CStartup startup{*this};
+    CStartup startup{CStartupParts{flow, device, renderer, ui, folders, questLayout, effectTextures[kTexHalo1]},
+                     *this};
     CStatisticsScreen statisticsScreen{*this};
     CPlayScreen playScreen{*this};
     CShopScreen shopScreen{*this};

@@ -7,7 +7,8 @@
 
 #include "engine/Log.h"
 #include "platform/win32.h"
-#include "game/Game.h"
+#include "engine/DataFolders.h"
+#include "game/GameFlow.h"
 #include "hud/QuestLayout.h"
 #include "render/Device.h"
 #include "render/Renderer.h"
@@ -41,7 +42,7 @@ static_assert(sizeof(kProgressAfter) / sizeof(kProgressAfter[0]) == static_cast<
 
 void CStartup::LoadSplashPictures()
 {
-    CDevice& device = *game.Device();
+    CDevice& device = *parts.device;
     splash.firstImage = device.MakeTexture("fsdata\\splash2.jpg", "fsdata\\splash2.jpg", 0, 0, D3DPOOL_MANAGED,
                                            D3DFMT_UNKNOWN);
     if (splash.firstImage)
@@ -149,8 +150,8 @@ int CStartup::EndSplash()
 
 void CStartup::DrawSplash(const CRefPtr<CTexture>& picture, float level)
 {
-    if (game.Renderer()->DrawFadedPicture(picture, level) >= 0)
-        game.Present();
+    if (parts.renderer->DrawFadedPicture(picture, level) >= 0)
+        host.Present();
 }
 
 bool CStartup::LoadingDone() const
@@ -167,7 +168,7 @@ bool CStartup::RunLoadingStep()
     if (loading.step == LoadingStep::LoadingPicture)
         result = LoadPicture() ? LoadingResult::Done : LoadingResult::Failed;
     else
-        result = game.RunInitStep(loading.step);
+        result = host.RunInitStep(loading.step);
     if (result == LoadingResult::Failed)
         loading.failed = 1;
     else if (result == LoadingResult::Done)
@@ -219,18 +220,18 @@ void CStartup::ShowLoading(float progress)
     // Under the splash the loading screen is drawn but not shown: the splash frame
     // draws over it, and the loading picture has reached the driver by the time the
     // loading screen comes up.
-    if (game.Renderer()->DrawLoadingScreen(loading.image, progress) >= 0 && !splash.running)
-        game.Present();
+    if (parts.renderer->DrawLoadingScreen(loading.image, progress) >= 0 && !splash.running)
+        host.Present();
 }
 
 bool CStartup::LoadPicture()
 {
     // The loading picture, on screen before anything else loads.
-    loading.image = game.Device()->MakeTexture(game.Folders().graphics + "Loading.jpg", "Loading", 0, 0,
+    loading.image = parts.device->MakeTexture(parts.folders.graphics + "Loading.jpg", "Loading", 0, 0,
                                                D3DPOOL_MANAGED, D3DFMT_UNKNOWN);
     if (!loading.image)
     {
-        game.AddError("Unable to load Loading.jpg Texture");
+        host.AddError("Unable to load Loading.jpg Texture");
         LogText("Unable to load Loading.jpg Texture!\n");
         return false;
     }
@@ -240,29 +241,29 @@ bool CStartup::LoadPicture()
 
 void CStartup::Update(float step)
 {
-    CInterface& ui = *game.Ui();
-    const float bloomSpeed = game.QuestLayout().splashBloomSpeed;
-    game.flow.Tick(step);
-    game.flow.CountUpWaiting();
-    switch (game.flow.Phase().As<StartupPhase>())
+    CInterface& ui = *parts.ui;
+    const float bloomSpeed = parts.layout.splashBloomSpeed;
+    parts.flow.Tick(step);
+    parts.flow.CountUpWaiting();
+    switch (parts.flow.Phase().As<StartupPhase>())
     {
     case StartupPhase::StartFirstGroup:
         ui.StartGroupEffect(-1, bloomSpeed);
         ui.StartGroupEffect(0, bloomSpeed);
-        game.NextPhase(StartupPhase::DropLoadingPicture);
+        parts.flow.NextPhase(StartupPhase::DropLoadingPicture);
         return;
     case StartupPhase::DropLoadingPicture:
-        if (game.flow.StateTimer() >= DurationOf(bloomSpeed))
+        if (parts.flow.StateTimer() >= DurationOf(bloomSpeed))
         {
             DropLoadingPicture();
-            game.NextPhase(StartupPhase::ToFirstGroup);
+            parts.flow.NextPhase(StartupPhase::ToFirstGroup);
         }
         return;
     case StartupPhase::ToFirstGroup:
-        game.NextPhase(StartupPhase::FirstGroup);
+        parts.flow.NextPhase(StartupPhase::FirstGroup);
         return;
     default:
-        if (game.flow.Phase().As<StartupPhase>() >= StartupPhase::FirstGroup)
+        if (parts.flow.Phase().As<StartupPhase>() >= StartupPhase::FirstGroup)
             UpdateLogoGroup();
         return;
     }
@@ -270,14 +271,14 @@ void CStartup::Update(float step)
 
 void CStartup::DropLoadingPicture()
 {
-    CInterface& ui = *game.Ui();
-    CDevice& device = *game.Device();
+    CInterface& ui = *parts.ui;
+    CDevice& device = *parts.device;
     // The loading picture has done its work: the splash widgets take the halo
     // picture and hide, and the picture leaves the device.
     for (const CRefPtr<CKMWindow>& widget : ui.List(FormId::Splash, kSplashPictureList))
     {
         if (!widget->sprites.empty())
-            widget->sprites[0]->texture = game.EffectTexture(kTexHalo1);
+            widget->sprites[0]->texture = parts.halo;
         widget->SetVisible(0);
     }
     const int loadingIndex = device.FindTexture("Loading");
@@ -295,43 +296,43 @@ void CStartup::UpdateLogoGroup()
 {
     // Each logo group holds, fades out and hands over to the next one's bloom; after
     // the last the menus come.
-    CInterface& ui = *game.Ui();
-    const CQuestLayout& layout = game.QuestLayout();
+    CInterface& ui = *parts.ui;
+    const CQuestLayout& layout = parts.layout;
     const float bloomSpeed = layout.splashBloomSpeed;
     const float fadeSpeed = layout.splashFadeSpeed;
     CRefPtr<CKMForm> splashForm = ui.Form(FormId::Splash);
-    const int group = LogoGroupOf(game.flow.Phase().As<StartupPhase>());
-    const LogoGroupStep groupStep = LogoGroupStepOf(game.flow.Phase().As<StartupPhase>());
+    const int group = LogoGroupOf(parts.flow.Phase().As<StartupPhase>());
+    const LogoGroupStep groupStep = LogoGroupStepOf(parts.flow.Phase().As<StartupPhase>());
     const int groups = ui.GroupCount();
     switch (groupStep)
     {
     case LogoGroupStep::GroupHold:
-        if (game.flow.StateTimer() < layout.splashLifeTime)
+        if (parts.flow.StateTimer() < layout.splashLifeTime)
             return;
         if (group >= groups)
             ui.FadeOutForm(splashForm, fadeSpeed);
         else
             ui.StopGroupEffect(group - 1, fadeSpeed);
-        game.NextPhase(LogoGroupPhase(group, LogoGroupStep::GroupFadeOut));
+        parts.flow.NextPhase(LogoGroupPhase(group, LogoGroupStep::GroupFadeOut));
         return;
     case LogoGroupStep::GroupFadeOut:
-        if (game.flow.StateTimer() < DurationOf(fadeSpeed))
+        if (parts.flow.StateTimer() < DurationOf(fadeSpeed))
             return;
         if (group >= groups)
         {
-            ui.FadeInForm(ui.Form(game.NoProfile() ? FormId::NewProfile : FormId::MainMenu), 2.0f);
+            ui.FadeInForm(ui.Form(host.NoProfile() ? FormId::NewProfile : FormId::MainMenu), 2.0f);
             ui.FadeOutForm(splashForm, fadeSpeed);
-            game.flow.Enter(kStateMenus, kPhaseStart);
+            parts.flow.Enter(kStateMenus, kPhaseStart);
         }
         else
         {
             ui.StartGroupEffect(group, bloomSpeed);
-            game.NextPhase(LogoGroupPhase(group, LogoGroupStep::GroupBloom));
+            parts.flow.NextPhase(LogoGroupPhase(group, LogoGroupStep::GroupBloom));
         }
         return;
     case LogoGroupStep::GroupBloom:
-        if (game.flow.StateTimer() >= DurationOf(bloomSpeed))
-            game.NextPhase(LogoGroupPhase(group + 1, LogoGroupStep::GroupHold));
+        if (parts.flow.StateTimer() >= DurationOf(bloomSpeed))
+            parts.flow.NextPhase(LogoGroupPhase(group + 1, LogoGroupStep::GroupHold));
         return;
     default:
         return;
@@ -346,11 +347,11 @@ bool CStartup::OnClick(const CScreenClick& click)
 bool CStartup::SkipLogoGroup()
 {
     // A click or key during the start-up sequence drops the logo group on show.
-    const StartupPhase step = game.flow.Phase().As<StartupPhase>();
-    if (game.flow.State() != kStateStartup || step < StartupPhase::FirstGroup ||
+    const StartupPhase step = parts.flow.Phase().As<StartupPhase>();
+    if (parts.flow.State() != kStateStartup || step < StartupPhase::FirstGroup ||
         LogoGroupStepOf(step) != LogoGroupStep::GroupHold)
         return false;
-    game.flow.SetTimer(game.QuestLayout().splashLifeTime);
+    parts.flow.SetTimer(parts.layout.splashLifeTime);
     return true;
 }
 

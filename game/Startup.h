@@ -3,17 +3,31 @@
 // screen) and the start-up state's logo groups. The game object owns it; PreInit, the
 // program entry, Init and the frame drive it through its verbs, and it keeps the
 // splash and the loading to itself. The work of each loading step (the modules it
-// makes) is the game's.
+// makes) is the game's: the start-up is built from the parts of the game it reads and
+// asks the game through IStartupHost for the rest.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/RefPtr.h"
 #include "game/GamePhases.h"
 #include "game/GameScreen.h"
 
-class CGame;
+class CDataFolders;
+class CDevice;
+class CGameFlow;
+class CInterface;
+class CQuestLayout;
+class CRenderer;
 class CTexture;
+
+// What the frame returns.
+enum
+{
+    kFrameGoOn = 0,
+    kFrameRunInit = 4,  // the splash sequence has ended: Init must run now
+};
 
 // Init's loading steps, in their order: everything up to the sounds, none of which
 // shows, plays or changes the display.
@@ -75,10 +89,40 @@ struct CLoading
     float progress = -1.0f;
 };
 
+// What the start-up asks of the game that owns it.
+class IStartupHost
+{
+public:
+    virtual ~IStartupHost() = default;
+    // The work of one of Init's loading steps: the modules it makes.
+    virtual LoadingResult RunInitStep(LoadingStep step) = 0;
+    // Shows the frame drawn.
+    virtual void Present() = 0;
+    // A message for the game's error list (the last one is shown when the start fails).
+    virtual void AddError(const std::string& message) = 0;
+    // Init found no profile of the configured name: the menus open on a new one.
+    virtual int32_t NoProfile() const = 0;
+};
+
+// The parts of the game the start-up reads and moves: the state machine, the display
+// it draws on, the interface with the "Splash" form, the folders, the quest screen's
+// layout (the logo groups' timing) and the halo of the logo blooms. The handles are
+// the game's own: the modules Init makes as the loading runs are the ones it sees.
+struct CStartupParts
+{
+    CGameFlow& flow;
+    const CRefPtr<CDevice>& device;
+    const CRefPtr<CRenderer>& renderer;
+    const CRefPtr<CInterface>& ui;
+    const CDataFolders& folders;
+    const CQuestLayout& layout;
+    const CRefPtr<CTexture>& halo;
+};
+
 class CStartup : public IGameScreen
 {
 public:
-    explicit CStartup(CGame& owner) : game(owner) {}
+    CStartup(const CStartupParts& parts, IStartupHost& host) : parts(parts), host(host) {}
     CStartup(const CStartup&) = delete;
     CStartup& operator=(const CStartup&) = delete;
 
@@ -124,7 +168,8 @@ public:
 private:
     friend struct StartupTestState;
 
-    CGame& game;
+    CStartupParts parts;
+    IStartupHost& host;
     CSplash splash;
     CLoading loading;
 
