@@ -181,10 +181,15 @@ IGameScreen* CGame::ActiveScreen()
     {
     case kStateStartup:
         return &startup;
+    case kStateLevelIntro:
+    case kStateSpecialIntro:
+        return &levelIntroScreen;
+    case kStateQuestEnd:
+        return &questEndScreen;
     case kStatePlaying:
         return PlayingScreen(flow.SubState());
     default:
-        // The menus, the level intros and the quest end are the game's own steps.
+        // The menus are the game's own.
         return nullptr;
     }
 }
@@ -210,8 +215,9 @@ IGameScreen* CGame::PlayingScreen(int32_t subState)
         return &mapScreen;
     case kSubStateChallenge:
         return &challengeScreen;
+    case kSubStateLevelIntro:
+        return &levelIntroScreen;
     default:
-        // The next level's intro is the game's own step.
         return nullptr;
     }
 }

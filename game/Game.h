@@ -6,12 +6,15 @@
 // fill it, and its destructor releases everything before the renderer goes. The modules
 // are its own (callers reach them through the accessors); its state lies in named parts
 // (GameParts.h, GameFlow.h), each changed by the steps its comment names. The start-up,
-// play, the bonus level, the level statistics, the shop, the way from a won level to
-// the next and the quest map are screens of their own (Startup.h, PlayScreen.h,
-// ChallengeScreen.h, StatisticsScreen.h, ShopScreen.h, LevelEndScreen.h, MapScreen.h),
-// which keep their parts to themselves; the game holds them, names the one that is
-// active for its state (ActiveScreen) and hands that one its frames, clicks and
-// commands (GameScreen.h).
+// the level intros, play, the bonus level, the level statistics, the way from a won
+// level to the next, the shop, the quest map and the quest's end are screens of their
+// own (Startup.h, LevelIntroScreen.h, PlayScreen.h, ChallengeScreen.h,
+// StatisticsScreen.h, LevelEndScreen.h, ShopScreen.h, MapScreen.h, QuestEndScreen.h),
+// which keep their parts to themselves (the game runs the menus); the game holds them, names
+// the one that is active for its state (ActiveScreen) and hands that one its frames,
+// clicks and commands (GameScreen.h). What lies over every screen is the game's: the
+// pause menu, the options, the message box, the close box, and the Hall of Trophies
+// (TrophyScreen.h), which takes every frame and its Close whatever screen is active.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +33,10 @@
 #include "game/GameParts.h"
 #include "game/GameScreen.h"
 #include "game/LevelEndScreen.h"
+#include "game/LevelIntroScreen.h"
 #include "game/MapScreen.h"
 #include "game/PlayScreen.h"
+#include "game/QuestEndScreen.h"
 #include "game/QuestKeeper.h"
 #include "game/ShopScreen.h"
 #include "game/Startup.h"
@@ -110,7 +115,7 @@ enum
     kScreenTextureCount
 };
 
-class CGame : private IMapHost, private IStartupHost
+class CGame : private IMapHost, private IStartupHost, private IQuestEndHost, private ILevelIntroHost
 {
 public:
     explicit CGame(CRefPtr<CRenderer> renderer);
@@ -254,6 +259,8 @@ public:
     void ShowTutorialStep(TutorialTip kind, int step);
     int StartGameOver();
     void ShowTrophies(int open) override;
+    // The menus take over from a finished quest: the keeper lets its record go.
+    void QuestLeftForMenus() override;
 
     // The bonus level's screen (ChallengeScreen.h): the commands open it, the play
     // update and the input hand it its frames, events and clicks.
@@ -273,8 +280,7 @@ public:
     // shop opens it.
     CMapScreen& MapScreen() { return mapScreen; }
     // The screen that takes the frames, clicks and commands in the game's state and
-    // sub-state; none in the states the game runs itself (the menus, the level intros,
-    // the quest end).
+    // sub-state; none in the menus, which the game runs itself.
     IGameScreen* ActiveScreen();
     // The screen of a sub-state of the playing state.
     IGameScreen* PlayingScreen(int32_t subState);
@@ -465,6 +471,9 @@ private:
     CPlayScreen playScreen{*this};
     CShopScreen shopScreen{*this};
     CLevelEndScreen levelEndScreen{*this};
+    CLevelIntroScreen levelIntroScreen{
+        CLevelIntroParts{flow, quest, levelParams, pointer, ui, board, soundBank, music}, *this};
+    CQuestEndScreen questEndScreen{CQuestEndParts{flow, quest, ui, board, soundBank, music, backgrounds}, *this};
     CMapScreen mapScreen{CMapParts{flow, ui, levelParams, questLayout, spriteBatches[kAwardBatch],
                                    effectTextures[kTexHalo1], soundBank},
                          *this};
@@ -484,9 +493,6 @@ private:
     void DrainBoardEvents();
     void OfferPlayTrophies();
     void UpdateStarAward(float dt);
-    void UpdateNextLevelIntro(float dt);
-    void ShowLevelTitle();
-    void StartLevelPlay();
     // Play commands (CommandDispatch.cpp).
     void OpenGameMenu();
     void MakeShop();
@@ -494,17 +500,15 @@ private:
     // tutorial's close, the options' checkboxes and scrollers); false when the press
     // goes no further.
     bool TakePress(CScreenClick& press);
-    // A press in the states the game runs itself: the quest's win, the intro pages.
-    void PressOnOwnScreen();
     // The screen that asked the question the message box shows: its answer goes there.
     IGameScreen* MessageAsker(int code);
 
     void UpdateAnimations(float step);
     void HandleInterfaceEvents(float step);
-    void UpdateLevelIntro(float step);
-    void UpdateSpecialIntro(float step);
-    void UpdateQuestEnd(float step);
-    void LeaveQuestEnd();
+    // What the level intro asks of the game.
+    float ClockShare() const override;
+    void IntroLevelStarted() override;
+    void OpenResumedShop() override;
     void RenderAndPresent();
     bool MakeParticleBuffers();
     bool FinishInit();

@@ -33,12 +33,6 @@ const float kMaxStep = 0.5f;
 // The cursor within this many units of the top edge shows the window-box form.
 const float kWinBoxEdge = 357.0f;
 
-// The quest end's message box: texts of the string table and the codes the box answers with.
-const int kMessageNoButtons = 0;
-
-// The background scene of the menus.
-const int32_t kSceneMainMenu = 6;
-
 }  // namespace
 
 int CGame::Frame(float elapsed, int render, int minimised)
@@ -90,16 +84,10 @@ int CGame::Frame(float elapsed, int render, int minimised)
         Update(step);
         break;
     case kStateStartup:
-        ActiveScreen()->Update(step);
-        break;
     case kStateLevelIntro:
-        UpdateLevelIntro(step);
-        break;
     case kStateSpecialIntro:
-        UpdateSpecialIntro(step);
-        break;
     case kStateQuestEnd:
-        UpdateQuestEnd(step);
+        ActiveScreen()->Update(step);
         break;
     default:
         break;
@@ -150,11 +138,7 @@ void CGame::HandleInterfaceEvents(float step)
                 music->SetVolume(event.value);
         }
         else if (event.kind == kUiEventFadedOut && event.window == CRefPtr<CKMWindow>(ui->Form(FormId::Intro)))
-        {
-            ui->RecreateIntroTexture(0);
-            if (flow.State() == kStateLevelIntro && flow.Phase().Waiting())
-                NextPhase(LevelIntroPhase::ShowTitle);
-        }
+            levelIntroScreen.IntroClosed();
         else if (event.kind == kUiEventFadedIn && !mainMenuReadyLogged &&
                  event.window == CRefPtr<CKMWindow>(ui->Form(FormId::MainMenu)))
         {
@@ -166,147 +150,33 @@ void CGame::HandleInterfaceEvents(float step)
     }
 }
 
-void CGame::UpdateLevelIntro(float step)
+float CGame::ClockShare() const
 {
-    flow.Tick(step);
-    if (board)
-        board->Update(step, pointer.mouseX, pointer.mouseY);
-    switch (flow.Phase().As<LevelIntroPhase>())
-    {
-    case LevelIntroPhase::LoadIntroPicture:
-        ui->RecreateIntroTexture(1);
-        NextPhase(LevelIntroPhase::IntroPictureLoaded);
-        break;
-    case LevelIntroPhase::IntroPictureLoaded:
-        NextPhase(LevelIntroPhase::ShowIntroPages);
-        break;
-    case LevelIntroPhase::ShowIntroPages:
-        ui->SelectListWidget(0);
-        ui->FadeInForm(ui->Form(FormId::Intro), 2.0f);
-        NextPhase(LevelIntroPhase::IntroPagesShown);
-        break;
-    case LevelIntroPhase::ShowTitle:
-        if (flow.StateTimer() >= 1.0f)
-        {
-            NextPhase(LevelIntroPhase::HideTitle);
-            ShowLevelTitle();
-        }
-        break;
-    case LevelIntroPhase::HideTitle:
-        if (flow.StateTimer() >= 1.0f)
-        {
-            NextPhase(LevelIntroPhase::StartPlay);
-            ui->FadeOutForm(ui->Form(FormId::NewLevel), 2.0f);
-        }
-        break;
-    case LevelIntroPhase::StartPlay:
-        if (flow.StateTimer() >= 0.5f)
-        {
-            flow.Enter(kStatePlaying, kPhaseStart);
-            StartLevelPlay();
-            if (playScreen.RecordRefreshHeld())
-            {
-                playScreen.HoldRecordRefresh(false);
-                keeper.ResumedPlay();
-            }
-            if (music)
-                music->RequestTrack(0);
-        }
-        break;
-    default:
-        break;
-    }
+    return playScreen.RemainingTime() / playScreen.Allowance();
 }
 
-void CGame::UpdateSpecialIntro(float step)
+void CGame::IntroLevelStarted()
 {
-    flow.Tick(step);
-    if (PhaseIs(SpecialIntroPhase::Wait) && flow.StateTimer() >= 1.0f)
+    if (playScreen.RecordRefreshHeld())
     {
-        NextPhase(SpecialIntroPhase::OpenShop);
-        ui->SetQuestMode(quest.questMode);
-    }
-    else if (PhaseIs(SpecialIntroPhase::OpenShop) && flow.StateTimer() >= 0.5f)
-    {
-        flow.Enter(kStatePlaying, kSubStateShop, kPhaseStart);
         playScreen.HoldRecordRefresh(false);
-        const bool bonusLevel = QuestSave() && QuestSave()->resumePoint == CQuestSave::kResumeStatistics;
         keeper.ResumedPlay();
-        // A quest saved before its bonus level plays it first; the shop comes after it.
-        if (bonusLevel && levelEndScreen.ResumeBonusLevel())
-            return;
-        if (shop)
-            shop->Refresh(1, 2.0f, levelParams.level + 1);
-        ui->FadeInForm(ui->Form(FormId::Shop), 2.0f);
-        if (music)
-            music->RequestTrack(2);
     }
 }
 
-void CGame::UpdateQuestEnd(float step)
+void CGame::OpenResumedShop()
 {
-    flow.Tick(step);
-    flow.CountUpWaiting();
-    const QuestEndPhase questEndStep = flow.Phase().As<QuestEndPhase>();
-    switch (questEndStep)
-    {
-    case QuestEndPhase::ShowWin:
-        ui->FadeOutForm(ui->Form(FormId::Background), 2.0f);
-        ui->FadeInForm(ui->Form(FormId::Win), 2.0f);
-        NextPhase(QuestEndPhase::WinShown);
-        if (soundBank)
-            soundBank->Play(soundBank->Win, 0, 0);
-        break;
-    case QuestEndPhase::ClearBoard:
-        if (flow.StateTimer() >= 0.5f)
-        {
-            NextPhase(QuestEndPhase::SettleFrame1);
-            if (board)
-                board->ClearItems();
-            if (music)
-                music->RequestTrack(CMusic::kTrackMainMenu);
-            if (backgrounds)
-                backgrounds->SetScene(kSceneMainMenu);
-        }
-        break;
-    case QuestEndPhase::SettleFrame1:
-    case QuestEndPhase::SettleFrame2:
-        NextPhase(PhaseAfter(questEndStep));
-        break;
-    case QuestEndPhase::BackToMenus:
-        LeaveQuestEnd();
-        break;
-    default:
-        break;
-    }
-}
-
-void CGame::LeaveQuestEnd()
-{
-    // Beating Normal unlocks Hard: say so first; a new high score waits for its OK.
-    char text[256] = "";
-    if (board && board->HardMode() == 0)
-    {
-        GetStringById(kStringHardUnlocked, text, sizeof(text));
-        ui->SetMessageBox("", text, kMessageNoButtons, kMessageHardUnlocked);
-        ui->FadeInForm(ui->Form(FormId::MsgBox), 2.0f);
-    }
-    else if (quest.hiscoreMade)
-    {
-        GetStringById(kStringNewHighScore, text, sizeof(text));
-        ui->SetMessageBox(text, "", kMessageNoButtons, kMessageHighScore);
-        ui->FadeInForm(ui->Form(FormId::MsgBox), 2.0f);
-    }
-    else
-        ui->FadeInForm(ui->Form(FormId::MainMenu), 2.0f);
-    if (board)
-    {
-        board->CloseInput();
-        // The menus do not run the board: its panels go now.
-        board->ShowPanels(0, 0, 0.0f);
-    }
-    flow.Enter(kStateMenus, kSubStateNormalPlay, kPhaseStart);
-    keeper.BackToMenus();
+    playScreen.HoldRecordRefresh(false);
+    const bool bonusLevel = QuestSave() && QuestSave()->resumePoint == CQuestSave::kResumeStatistics;
+    keeper.ResumedPlay();
+    // A quest saved before its bonus level plays it first; the shop comes after it.
+    if (bonusLevel && levelEndScreen.ResumeBonusLevel())
+        return;
+    if (shop)
+        shop->Refresh(1, 2.0f, levelParams.level + 1);
+    ui->FadeInForm(ui->Form(FormId::Shop), 2.0f);
+    if (music)
+        music->RequestTrack(2);
 }
 
 void CGame::RenderAndPresent()

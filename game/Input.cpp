@@ -72,8 +72,6 @@ int CGame::OnLButtonDown(int, int, WPARAM)
         return 0;
     if (IGameScreen* screen = ActiveScreen())
         screen->OnClick(press);
-    else
-        PressOnOwnScreen();
     return 0;
 }
 
@@ -106,25 +104,6 @@ bool CGame::TakePress(CScreenClick& press)
             music->SetVolume(event.value);
     }
     return goesOn;
-}
-
-void CGame::PressOnOwnScreen()
-{
-    // The quest's win waits for a click to show the trophies; the level's intro pages
-    // turn one a click.
-    if (flow.State() == kStateQuestEnd && PhaseIs(QuestEndPhase::WinShown))
-        ShowTrophies(1);
-    if (flow.State() == kStateLevelIntro && PhaseIs(LevelIntroPhase::IntroPagesShown) && ui)
-    {
-        const int next = ui->IntroItem() + 1;
-        if (next < static_cast<int>(ui->List(FormId::Intro, 0).size()))
-            ui->SelectListWidget(next);
-        else
-        {
-            ui->FadeOutForm(ui->Form(FormId::Intro), 2.0f);
-            NextPhase(LevelIntroPhase::IntroClosing);
-        }
-    }
 }
 
 int CGame::PickOrSwapAt(float x, float y)
@@ -218,20 +197,12 @@ int CGame::OnKeyDown(WPARAM key)
         levelEndScreen.LeaveWonLevel();
         return 0;
     }
-    if (flow.State() == kStateQuestEnd && PhaseIs(QuestEndPhase::WinShown))
-    {
-        ShowTrophies(1);
+    if (flow.State() == kStateQuestEnd && questEndScreen.OpenTrophies())
         return 0;
-    }
     if (flow.SubState() == kSubStateMap && mapScreen.CloseNewspaper())
         return 0;
-    if (flow.State() == kStateLevelIntro && PhaseIs(LevelIntroPhase::IntroPagesShown) && ui)
-    {
-        // A key skips every intro page left.
-        ui->FadeOutForm(ui->Form(FormId::Intro), 2.0f);
-        NextPhase(LevelIntroPhase::IntroClosing);
+    if (levelIntroScreen.SkipPages())
         return 0;
-    }
     // Space belongs to the reaction challenge's screen while its level kind holds.
     if (key == VK_SPACE && quest.levelKind == LevelKind::Reaction)
         flow.SetSubState(kSubStateChallenge);
@@ -401,6 +372,11 @@ void CGame::FinishQuest()
     flow.Enter(kStateQuestEnd, kSubStateNormalPlay, QuestEndPhase::ShowWin);
     // Written before the win shows: a close or a stop on the closing screens keeps it.
     keeper.QuestFinished();
+}
+
+void CGame::QuestLeftForMenus()
+{
+    keeper.BackToMenus();
 }
 
 int CGame::SubmitHighScore(int score)

@@ -1,7 +1,6 @@
 // The playing state's frame: the drag swap, the board's update and its events in
-// order, the star-award effect, the frame of the screen active in the sub-state (the
-// game itself runs the next level's intro), the shop's frame, the save on exit and the
-// tutorial's check of a swap.
+// order, the star-award effect, the frame of the screen active in the sub-state, the
+// shop's frame, the save on exit and the tutorial's check of a swap.
 #include "game/Game.h"
 #include "engine/StringIds.h"
 
@@ -56,8 +55,6 @@ int CGame::Update(float dt)
     IGameScreen* screen = PlayingScreen(flow.SubState());
     if (screen)
         screen->Update(dt);
-    else if (flow.SubState() == kSubStateLevelIntro)
-        UpdateNextLevelIntro(dt);
     // The shop's stars and pictures move on in every frame of play: they finish their
     // flight while its form fades out behind the map.
     if (screen != &shopScreen)
@@ -132,61 +129,6 @@ void CGame::HidePlayPanels()
     field.HideSandGlass(0.5f);
     field.HideGemBar(2.0f);
     field.ShowPanels(0, 0, 2.0f);
-}
-
-void CGame::ShowLevelTitle()
-{
-    if (board)
-    {
-        board->ShowPanels(1, 1, 2.0f);
-        // The player's totems stand beside the board.
-        board->Totems().CreatePanelTotems();
-        board->Totems().BuildPanelPictures(0);
-        board->Totems().SetPanelPicturesVisible(1, 2.0f);
-    }
-    ui->SetQuestMode(quest.questMode);
-    ui->SetCounters(board ? board->Score() : 0, quest.lives,
-                    playScreen.RemainingTime() / playScreen.Allowance());
-    if (levelParams.flagA)
-        ui->ShowFirstIcons(quest.lives);
-    ui->FadeInForm(ui->Form(FormId::Quest), 2.0f);
-    ui->SetLevelLabel(levelParams.level);
-    ui->FadeInForm(ui->Form(FormId::NewLevel), 2.0f);
-    if (soundBank)
-        soundBank->Play(soundBank->NewLevel, 0, 0);
-}
-
-void CGame::StartLevelPlay()
-{
-    // The board takes input and, in the quest, its sand glass starts falling. The log
-    // says so: the performance script knows by it that the level it asked for is in play.
-    if (board)
-        board->OpenInput();
-    LogText(("Level " + std::to_string(levelParams.level) + " takes input.\n").c_str());
-    if (quest.questMode == kGameModeQuest && board)
-        board->SetSandDrain(static_cast<float>(GetFallSpeed(levelParams)));
-}
-
-void CGame::UpdateNextLevelIntro(float dt)
-{
-    flow.Tick(dt);
-    if (PhaseIs(LevelIntroPhase::ShowTitle) && flow.StateTimer() >= 1.0f)
-    {
-        ShowLevelTitle();
-        NextPhase(LevelIntroPhase::HideTitle);
-    }
-    else if (PhaseIs(LevelIntroPhase::HideTitle) && flow.StateTimer() >= 1.0f)
-    {
-        ui->FadeOutForm(ui->Form(FormId::NewLevel), 2.0f);
-        NextPhase(LevelIntroPhase::StartPlay);
-    }
-    else if (PhaseIs(LevelIntroPhase::StartPlay) && flow.StateTimer() >= 0.5f)
-    {
-        flow.EnterSubState(kSubStateNormalPlay, kPhaseStart);
-        StartLevelPlay();
-        if (music)
-            music->RequestTrack(CMusic::kTrackGameplay);
-    }
 }
 
 void CGame::LeavePlay()
