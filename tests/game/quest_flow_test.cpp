@@ -1502,6 +1502,36 @@ TEST_F(QuestFlow, BuyingWithoutStarsSaysSoAndSellingGivesTheStarBack)
     EXPECT_EQ(1, shop.FreeStars());
 }
 
+// A screen's command reaches its screen only while the screen is up: a click that
+// lands as the screens change is not played on the screen that has gone.
+TEST_F(QuestFlow, AScreensCommandActsOnlyWhileItsScreenIsActive)
+{
+    CShop& shop = *game->Shop();
+    TestState(shop).Items().freeStars = 1;
+    TestState(shop).Items().levels[3] = 0;
+    TestState(shop).Items().limits[3] = 2;
+    const struct
+    {
+        int subState;
+        int command;
+    } cases[] = {{kSubStateNormalPlay, kIdShopPlaceFirst + 3}, {kSubStateMap, kIdShopPlaceFirst + 3},
+                 {kSubStateNormalPlay, kIdStatisticsContinue}, {kSubStateShop, kIdStatisticsContinue},
+                 {kSubStateShop, kIdMapSaveAndQuit}, {kSubStateStatistics, kIdMapSaveAndQuit}};
+    for (const auto& c : cases)
+    {
+        game->flow.SetSubState(c.subState);
+        game->PlayCommand(c.command);
+        shop.SettlePendingStars();
+        EXPECT_EQ(c.subState, game->flow.SubState()) << "command " << c.command;
+        EXPECT_EQ(0, shop.ItemLevel(3)) << "command " << c.command;
+        EXPECT_EQ(1, shop.FreeStars()) << "command " << c.command;
+    }
+    game->flow.SetSubState(kSubStateShop);
+    game->PlayCommand(kIdShopPlaceFirst + 3);
+    shop.SettlePendingStars();
+    EXPECT_EQ(1, shop.ItemLevel(3)) << "the shop's own command still places the star";
+}
+
 TEST_F(QuestFlow, MessageBoxOkMovesTheWaitingStepOn)
 {
     struct Case
