@@ -1,8 +1,8 @@
 // The button-up handler: a released click goes to the active screen and the interface,
 // and the widget records it made run the game's commands by widget id and game state
-// (menus, play, the quest end): in play the game keeps what lies over every screen
-// (the close box, the pause menu, the options, the trophies, the message box) and
-// hands the rest to the screen active in the sub-state.
+// (menus, play, the quest end): the game keeps what lies over every screen (the close
+// box, the pause menu, the options, the trophies, the message box) and hands the rest
+// to the screen active in the state. Also what the menus ask of the game.
 #include "game/Game.h"
 #include "engine/StringIds.h"
 #include "game/GamePanels.h"
@@ -22,9 +22,6 @@
 #include "ui/KMScroller.h"
 
 namespace {
-
-const int kLayoutNone = 0;
-const int kLayoutTwoButtons = 2;
 
 // The result of a command: go on with the next record, or close the program.
 enum Command
@@ -78,98 +75,41 @@ int CGame::OnLButtonUp(int, int, WPARAM)
 
 int CGame::MenuCommand(int id)
 {
-    char text[256] = "";
-    switch (id)
-    {
-    case kIdQuest:
-    {
-        quest.questMode = kGameModeQuest;
-        quest.levelKind = LevelKind::Plain;
-        if (keeper.LoadNewestQuestSave())
-        {
-            ui->SetLevelDifficultyCaption(QuestSave()->LevelToPlay(), QuestSave()->hardMode);
-            ui->FadeOutForm(ui->Form(FormId::MainMenu), 2.0f);
-            ui->FadeInForm(ui->Form(FormId::StartQuest), 2.0f);
-        }
-        else
-        {
-            ui->FadeOutForm(ui->Form(FormId::MainMenu), 2.0f);
-            if (player && player->veteran)
-            {
-                GetStringById(kStringTryHard, text, sizeof(text));
-                ui->SetMessageBox("", text, kLayoutTwoButtons, kMessageTryHard);
-                ui->FadeInForm(ui->Form(FormId::MsgBox), 4.0f);
-            }
-            else
-                NewQuestFromMenu(0);
-        }
-        return kGoOn;
-    }
-    case kIdExit:
-    case kIdClose:
+    // The close box and Exit close the program; the rest is the menus' own.
+    if (id == kIdExit || id == kIdClose)
         return kClose;
-    case kIdMainOptions:
-        OpenOptions(FormId::MainMenu, 2.0f);
-        return kGoOn;
-    case kIdProfileChoose:
-    case kIdNewProfileOk:
-        // The index comes from the interface's list: check it before taking the player.
-        if (CRefPtr<CPlayerSettings> chosen = ui->SelectedPlayer())
-        {
-            player = chosen;
-            gameOptions.profile = player->name;
-            SaveGameOptions();
-            LoadPlayerRecords();
-        }
-        return kGoOn;
-    case kIdMessageOk:
-        if (ui->MessageCode() == kMessageHardUnlocked)
-        {
-            ui->FadeOutForm(ui->Form(FormId::MsgBox), 2.0f);
-            if (quest.hiscoreMade)
-            {
-                GetStringById(kStringNewHighScore, text, sizeof(text));
-                ui->SetMessageBox(text, "", kLayoutNone, kMessageHighScore);
-                ui->FadeInForm(ui->Form(FormId::MsgBox), 2.0f);
-            }
-            else
-                ui->FadeInForm(ui->Form(FormId::MainMenu), 2.0f);
-        }
-        return kGoOn;
-    case kIdMessageYes:
-    case kIdMessageNo:
-        if (ui->MessageCode() == kMessageNewQuest && id == kIdMessageYes)
-        {
-            if (player && player->veteran)
-            {
-                GetStringById(kStringTryHard, text, sizeof(text));
-                ui->SetMessageBox("", text, kLayoutTwoButtons, kMessageTryHard);
-                ui->FadeInForm(ui->Form(FormId::MsgBox), 4.0f);
-            }
-            else
-            {
-                ui->FadeOutForm(ui->Form(FormId::StartQuest), 2.0f);
-                keeper.DiscardSavedQuest();
-                NewQuestFromMenu(0);
-            }
-        }
-        else if (ui->MessageCode() == kMessageTryHard)
-        {
-            ui->FadeOutForm(ui->Form(FormId::StartQuest), 2.0f);
-            keeper.DiscardSavedQuest();
-            NewQuestFromMenu(id == kIdMessageYes ? 1 : 0);
-        }
-        return kGoOn;
-    case kIdContinueQuest:
-        keeper.ContinueChosen();
-        ui->FadeOutForm(ui->Form(FormId::MainMenu), 2.0f);
-        ContinueQuest();
-        return kGoOn;
-    case kIdOptionsOk:
-        CloseOptions(FormId::MainMenu, 2.0f);
-        return kGoOn;
-    default:
-        return kGoOn;
+    menuScreen.OnCommand(id);
+    return kGoOn;
+}
+
+bool CGame::FindSavedQuest(int& level, int& hardMode)
+{
+    if (!keeper.LoadNewestQuestSave())
+        return false;
+    level = QuestSave()->LevelToPlay();
+    hardMode = QuestSave()->hardMode;
+    return true;
+}
+
+void CGame::DiscardSavedQuest()
+{
+    keeper.DiscardSavedQuest();
+}
+
+void CGame::ContinueChosen()
+{
+    keeper.ContinueChosen();
+}
+
+void CGame::TakeSelectedPlayer()
+{
+    // The index comes from the interface's list: check it before taking the player.
+    if (CRefPtr<CPlayerSettings> chosen = ui->SelectedPlayer())
+    {
+        player = chosen;
+        gameOptions.profile = player->name;
+        SaveGameOptions();
+        LoadPlayerRecords();
     }
 }
 

@@ -179,6 +179,8 @@ IGameScreen* CGame::ActiveScreen()
 {
     switch (flow.State())
     {
+    case kStateMenus:
+        return &menuScreen;
     case kStateStartup:
         return &startup;
     case kStateLevelIntro:
@@ -189,7 +191,6 @@ IGameScreen* CGame::ActiveScreen()
     case kStatePlaying:
         return PlayingScreen(flow.SubState());
     default:
-        // The menus are the game's own.
         return nullptr;
     }
 }

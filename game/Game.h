@@ -6,11 +6,11 @@
 // fill it, and its destructor releases everything before the renderer goes. The modules
 // are its own (callers reach them through the accessors); its state lies in named parts
 // (GameParts.h, GameFlow.h), each changed by the steps its comment names. The start-up,
-// the level intros, play, the bonus level, the level statistics, the way from a won
-// level to the next, the shop, the quest map and the quest's end are screens of their
-// own (Startup.h, LevelIntroScreen.h, PlayScreen.h, ChallengeScreen.h,
-// StatisticsScreen.h, LevelEndScreen.h, ShopScreen.h, MapScreen.h, QuestEndScreen.h),
-// which keep their parts to themselves (the game runs the menus); the game holds them, names
+// the menus, the level intros, play, the bonus level, the level statistics, the way
+// from a won level to the next, the shop, the quest map and the quest's end are
+// screens of their own (Startup.h, MenuScreen.h, LevelIntroScreen.h, PlayScreen.h,
+// ChallengeScreen.h, StatisticsScreen.h, LevelEndScreen.h, ShopScreen.h, MapScreen.h,
+// QuestEndScreen.h), which keep their parts to themselves; the game holds them, names
 // the one that is active for its state (ActiveScreen) and hands that one its frames,
 // clicks and commands (GameScreen.h). What lies over every screen is the game's: the
 // pause menu, the options, the message box, the close box, and the Hall of Trophies
@@ -35,6 +35,7 @@
 #include "game/LevelEndScreen.h"
 #include "game/LevelIntroScreen.h"
 #include "game/MapScreen.h"
+#include "game/MenuScreen.h"
 #include "game/PlayScreen.h"
 #include "game/QuestEndScreen.h"
 #include "game/QuestKeeper.h"
@@ -115,7 +116,11 @@ enum
     kScreenTextureCount
 };
 
-class CGame : private IMapHost, private IStartupHost, private IQuestEndHost, private ILevelIntroHost
+class CGame : private IMapHost,
+              private IStartupHost,
+              private IQuestEndHost,
+              private ILevelIntroHost,
+              private IMenuHost
 {
 public:
     explicit CGame(CRefPtr<CRenderer> renderer);
@@ -160,10 +165,10 @@ public:
     int SwapPanelTextures(int shopOpening, int keep);
 
     // Level start (LevelStart.cpp).
-    int NewQuestFromMenu(int hard);
+    int NewQuestFromMenu(int hard) override;
     int StartNewQuest(int hard);
     void StartLevel(int level) override;
-    void ContinueQuest();
+    void ContinueQuest() override;
     void RestartLevelFromSave();
     void EndTutorial(int showMessage);
     int LevelNumber() const { return levelParams.level; }
@@ -203,8 +208,10 @@ public:
     // screens' own commands go to the screen active in the sub-state.
     int MenuCommand(int id);
     int PlayCommand(int id);
-    void OpenOptions(FormId from, float speed);
-    void CloseOptions(FormId to, float speed);
+    void OpenOptions(FormId from, float speed) override;
+    void CloseOptions(FormId to, float speed) override;
+    // The player picked in the players' list (or just made) becomes the current one.
+    void TakeSelectedPlayer() override;
     // The Hall of Trophies has closed: the awards kept, the screen under it back.
     void CloseTrophies();
 
@@ -280,7 +287,7 @@ public:
     // shop opens it.
     CMapScreen& MapScreen() { return mapScreen; }
     // The screen that takes the frames, clicks and commands in the game's state and
-    // sub-state; none in the menus, which the game runs itself.
+    // sub-state; none before Init has ended.
     IGameScreen* ActiveScreen();
     // The screen of a sub-state of the playing state.
     IGameScreen* PlayingScreen(int32_t subState);
@@ -471,6 +478,7 @@ private:
     CPlayScreen playScreen{*this};
     CShopScreen shopScreen{*this};
     CLevelEndScreen levelEndScreen{*this};
+    CMenuScreen menuScreen{CMenuParts{quest, ui, player, backgrounds, pointer}, *this};
     CLevelIntroScreen levelIntroScreen{
         CLevelIntroParts{flow, quest, levelParams, pointer, ui, board, soundBank, music}, *this};
     CQuestEndScreen questEndScreen{CQuestEndParts{flow, quest, ui, board, soundBank, music, backgrounds}, *this};
@@ -505,6 +513,10 @@ private:
 
     void UpdateAnimations(float step);
     void HandleInterfaceEvents(float step);
+    // What the menus ask of the game.
+    bool FindSavedQuest(int& level, int& hardMode) override;
+    void DiscardSavedQuest() override;
+    void ContinueChosen() override;
     // What the level intro asks of the game.
     float ClockShare() const override;
     void IntroLevelStarted() override;

@@ -72,9 +72,6 @@ int CGame::Frame(float elapsed, int render, int minimised)
         trophyScreen.Update(step);
 
     HandleInterfaceEvents(step);
-    // In the menus the picture's front foliage leans aside from the cursor.
-    if (flow.State() == kStateMenus && backgrounds.IsValid())
-        backgrounds->MainMenu().Hover(pointer.mouseX, pointer.mouseY);
 
     // The states' screens live in the interface: nothing to run without one. Play runs
     // the board before the screen of its sub-state; the game runs its own states.
@@ -83,6 +80,7 @@ int CGame::Frame(float elapsed, int render, int minimised)
     case kStatePlaying:
         Update(step);
         break;
+    case kStateMenus:
     case kStateStartup:
     case kStateLevelIntro:
     case kStateSpecialIntro:

@@ -178,14 +178,7 @@ int CGame::OnKeyDown(WPARAM key)
 {
     if (ui && ui->OnKeyDown(static_cast<int>(key)) == kProfileCreated)
     {
-        // The selected index comes from the interface: check it before taking the player.
-        if (CRefPtr<CPlayerSettings> chosen = ui->SelectedPlayer())
-        {
-            player = chosen;
-            gameOptions.profile = player->name;
-            SaveGameOptions();
-            LoadPlayerRecords();
-        }
+        TakeSelectedPlayer();
         return 0;
     }
     // Space is the reaction challenge's "Stop!".
