@@ -707,10 +707,10 @@ void MakeBonus3(const std::filesystem::path& gfx)
         const int oy = 94 + 36 * level;
         FillRect(pic, 4, oy, 54, oy + 36, [&](float u, float v, float& a) {
             const float d = RoundRect(u * 50.0f, v * 36.0f, 25.0f, 18.0f, 24.0f, 16.0f, 4.0f);
-            const float edge = d > -3.5f ? 1.0f : 0.12f;
+            const float edge = d > -2.5f ? 1.0f : 0.12f;
             a = Clamp01(0.5f - d) * edge;
             Rgb c = Mix(paper[level], kWhite, 0.25f * (1.0f - v));
-            if (d > -1.5f)
+            if (d > -1.2f)
                 c = Scale(paper[level], 0.45f);
             return c;
         });
