@@ -20,6 +20,7 @@
 #include "screens/Interface.h"
 #include "screens/Shop.h"
 #include "tests/field/play_field_test_state.h"
+#include "ui/CommandIds.h"
 
 namespace fs = std::filesystem;
 
@@ -35,13 +36,13 @@ fs::path PlayerFolder(GameHarness& h) { return fs::path(h.GameUserFolder()) / "P
 // wins the level with a move; the script stands on the level's end.
 void ContinueAndWinLevel(QuestScript& script, int level)
 {
-    script.Add({"main menu", MainMenu, [](GameHarness& h) { QuestScript::ClickWidget(h, "MainMenu", 1); }});
+    script.Add({"main menu", MainMenu, [](GameHarness& h) { QuestScript::ClickWidget(h, "MainMenu", kIdQuest); }});
     script.Add({"continue", [](CGame& g) { return QuestScript::FormShown(g, "StartQuest"); },
-                [](GameHarness& h) { QuestScript::ClickWidget(h, "StartQuest", 211); }});
+                [](GameHarness& h) { QuestScript::ClickWidget(h, "StartQuest", kIdContinueQuest); }});
     script.Add({"shop", [](CGame& g) { return g.flow.SubState() == kSubStateShop && g.Shop()->FullyShown() && QuestScript::FormShown(g, "Shop"); },
-                [](GameHarness& h) { QuestScript::ClickWidget(h, "Shop", 31); }});
+                [](GameHarness& h) { QuestScript::ClickWidget(h, "Shop", kIdShopDone); }});
     script.Add({"map", [](CGame& g) { return g.flow.SubState() == kSubStateMap && g.PhaseIs(MapPhase::FlagArrived) && QuestScript::FormShown(g, "Map"); },
-                [](GameHarness& h) { QuestScript::ClickWidget(h, "Map", 150); }});
+                [](GameHarness& h) { QuestScript::ClickWidget(h, "Map", kIdMapPlay); }});
     script.Add({"level", [level](CGame& g) { return g.flow.In(kStatePlaying, kSubStateNormalPlay) && g.Board()->InputOpen() && g.LevelNumber() == level && g.Board()->IsIdle(true); },
                 [](GameHarness& h) { CPlayFieldTestState(*h.Game()->Board()).SetGemsToCollect(0); }});
     script.Play("won by a move", [](CGame& g) { return g.flow.SubState() == kSubStateLevelComplete; });
@@ -90,9 +91,9 @@ TEST(KeptProgress, ACloseOnTheStatisticsOfAWonLevelContinuesAtTheShopAfterIt)
 
     int level = 0, subState = 0, shopScore = 0, shopStars = -1;
     QuestScript again(h);
-    again.Add({"main menu", MainMenu, [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", 1); }});
+    again.Add({"main menu", MainMenu, [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", kIdQuest); }});
     again.Add({"continue", [](CGame& g) { return QuestScript::FormShown(g, "StartQuest"); },
-               [](GameHarness& g) { QuestScript::ClickWidget(g, "StartQuest", 211); }});
+               [](GameHarness& g) { QuestScript::ClickWidget(g, "StartQuest", kIdContinueQuest); }});
     again.Add({"where it goes on",
                [](CGame& g) {
                    return (g.flow.SubState() == kSubStateShop && g.Shop()->FullyShown()) ||
@@ -131,7 +132,7 @@ TEST(KeptProgress, ACloseOnTheQuestsClosingScreensLeavesTheQuestFinished)
             QuestScript script(h);
             ContinueAndWinLevel(script, 41);
             script.Add({"statistics", [](CGame& g) { return g.flow.SubState() == kSubStateStatistics && g.PhaseIs(StatisticsPhase::Done); },
-                        [](GameHarness& g) { QuestScript::ClickWidget(g, "Statistics", 20); }});
+                        [](GameHarness& g) { QuestScript::ClickWidget(g, "Statistics", kIdStatisticsContinue); }});
             script.Add({"after the level", [](CGame& g) { return g.flow.SubState() == kSubStateAfterLevel && g.PhaseIs(AfterLevelPhase::WaitForPlayer); },
                         [&](GameHarness& g) {
                             std::memcpy(&questId, g.Game()->quest.questId, sizeof(questId));
@@ -159,7 +160,7 @@ TEST(KeptProgress, ACloseOnTheQuestsClosingScreensLeavesTheQuestFinished)
 
         bool offered = true, hardAsked = false;
         QuestScript again(h);
-        again.Add({"main menu", MainMenu, [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", 1); }});
+        again.Add({"main menu", MainMenu, [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", kIdQuest); }});
         again.Add({"what the quest button opens",
                    [](CGame& g) {
                        return QuestScript::FormShown(g, "StartQuest") || QuestScript::FormShown(g, "MsgBox") ||
@@ -202,7 +203,7 @@ TEST(KeptProgress, ADamagedQuestSaveContinuesFromTheFirstAutosaveAndSaysSo)
     std::ofstream(PlayerFolder(h) / "Quest.sav", std::ios::binary | std::ios::trunc) << "cut short";
     int level = 0;
     QuestScript script(h);
-    script.Add({"main menu", MainMenu, [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", 1); }});
+    script.Add({"main menu", MainMenu, [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", kIdQuest); }});
     script.Add({"the saved quest", [](CGame& g) { return QuestScript::FormShown(g, "StartQuest"); },
                 [&level](GameHarness& g) {
                     level = g.Game()->QuestSave()->level;
@@ -252,9 +253,9 @@ TEST(KeptProgress, AQuestSavedBeforeABonusLevelThatItsLevelLacksContinuesAtTheSh
     int nextLevel = 0, nextScore = 0;
     int clickedAt = 0;
     QuestScript script(h);
-    script.Add({"main menu", MainMenu, [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", 1); }});
+    script.Add({"main menu", MainMenu, [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", kIdQuest); }});
     script.Add({"continue", [](CGame& g) { return QuestScript::FormShown(g, "StartQuest"); },
-                [](GameHarness& g) { QuestScript::ClickWidget(g, "StartQuest", 211); }});
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "StartQuest", kIdContinueQuest); }});
     script.Add({"the shop", shopShown,
                 [&](GameHarness& g) {
                     landed = look(*g.Game());
@@ -265,11 +266,11 @@ TEST(KeptProgress, AQuestSavedBeforeABonusLevelThatItsLevelLacksContinuesAtTheSh
     script.Add({"a moment after the click", [&](CGame&) { return h.Tick() >= clickedAt + 150; },
                 [&](GameHarness& g) { clicked = look(*g.Game()); }, "resume_six_without_bonus_level_clicked.png", 1});
     script.Add({"done", [&](CGame&) { return h.Tick() >= clickedAt + 160; },
-                [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", 31); }});
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", kIdShopDone); }});
     script.Add({"golden stars left", [](CGame& g) { return QuestScript::FormShown(g, "MsgBox"); },
-                [](GameHarness& g) { QuestScript::ClickWidget(g, "MsgBox", 202); }});
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "MsgBox", kIdMessageYes); }});
     script.Add({"map", [](CGame& g) { return g.flow.SubState() == kSubStateMap && g.PhaseIs(MapPhase::FlagArrived) && QuestScript::FormShown(g, "Map"); },
-                [](GameHarness& g) { QuestScript::ClickWidget(g, "Map", 150); }});
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "Map", kIdMapPlay); }});
     script.Add({"the next level", [](CGame& g) { return g.flow.In(kStatePlaying, kSubStateNormalPlay) && g.Board()->InputOpen(); },
                 [&](GameHarness& g) {
                     nextLevel = g.Game()->LevelNumber();
