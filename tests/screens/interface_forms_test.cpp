@@ -157,8 +157,9 @@ TEST_F(FormSetTest, TheMapsPicturesSpotsAndFlagKeepClearOfItsCaptionAndButtons)
     std::vector<std::pair<std::string, Box>> fixed;
     fixed.push_back({"caption", box(*ui->Widget(FormId::Map, 1))});
     fixed.push_back({"story", box(*ui->Widget(FormId::Map, 10))});
-    for (int id : {kIdMapPlay, kIdMapSaveAndQuit, kIdNewspaperFirst, kIdNewspaperFirst + 1, kIdNewspaperFirst + 2,
-                   kIdNewspaperLast, kIdMapTrophies})
+    const int buttons[] = {kIdMapPlay, kIdMapSaveAndQuit, kIdNewspaperFirst, kIdNewspaperFirst + 1,
+                           kIdNewspaperFirst + 2, kIdNewspaperLast, kIdMapTrophies};
+    for (int id : buttons)
     {
         ASSERT_TRUE(map->FindChild(id)) << id;
         fixed.push_back({"button " + std::to_string(id), box(*map->FindChild(id))});
