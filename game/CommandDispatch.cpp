@@ -229,7 +229,7 @@ int CGame::PlayCommand(int id)
             GoToMap();
         else if (ui->MessageCode() != kMessageNoStars)
         {
-            // Buying with no stars left asks nothing: id 202 only answers the reminder.
+            // Buying with no stars left asks nothing: Yes only answers the reminder.
         }
         return kGoOn;
     case kIdOptionsOk:

@@ -29,16 +29,10 @@
 #include "ui/KMStatic.h"
 #include "screens/Shop.h"
 #include "hud/TokenSelector.h"
+#include "ui/CommandIds.h"
 #include "ui/KMCheckbox.h"
 
 namespace {
-
-// Widget ids the button-down handler answers itself.
-const int kIdPauseButton = 11;
-const int kIdReactionStop = 170;
-const int kIdTutorialClose = 220;
-const int kIdVideoFirst = 233;
-const int kIdVideoLast = 236;
 
 // The pick sounds: ordinary tokens, then steel (colour values from 98 up).
 const int kSteelColour = 98;
@@ -77,7 +71,7 @@ int CGame::OnLButtonDown(int, int, WPARAM)
         for (int i = 0; i < count && i < static_cast<int>(ui->Events().size()); ++i)
         {
             const CInterfaceEvent event = ui->Events()[static_cast<size_t>(i)];
-            if (event.kind == kUiEventPress && event.id == kIdPauseButton)
+            if (event.kind == kUiEventPress && event.id == kIdGameMenu)
                 taken = true;
             else if (event.kind == kUiEventPress && event.id == kIdReactionStop)
                 taken = challengeScreen.StopReaction(x, y) != 0;
@@ -86,9 +80,9 @@ int CGame::OnLButtonDown(int, int, WPARAM)
                 EndTutorial(1);
                 skipPicking = true;
             }
-            else if (event.kind == kUiEventPress && event.id >= kIdVideoFirst && event.id <= kIdVideoLast)
+            else if (event.kind == kUiEventPress && event.id >= kIdFullScreen && event.id <= kIdWideScreen)
             {
-                videoModes.pending = ToggleVideoOption(videoModes.pending, event.id - kIdVideoFirst);
+                videoModes.pending = ToggleVideoOption(videoModes.pending, event.id - kIdFullScreen);
                 ShowVideoMode(videoModes.pending);
             }
             else if (event.kind == kUiEventValueChanged && event.id == kIdSoundVolume && soundBank)

@@ -18,6 +18,7 @@
 #include "field/PlayField.h"
 #include "game/Game.h"
 #include "game_harness.h"
+#include "ui/CommandIds.h"
 #include "hud/QuestLayout.h"
 #include "quest_script.h"
 #include "saves/QuestSave.h"
@@ -119,20 +120,20 @@ Looked LookAtTheBoard(GameHarness& h, const std::string& shot)
     Looked looked;
     int restingSince = 0;
     QuestScript script(h);
-    script.Add({"main menu", MainMenu, [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", 1); }});
+    script.Add({"main menu", MainMenu, [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", kIdQuest); }});
     script.Add({"continue", [](CGame& g) { return QuestScript::FormShown(g, "StartQuest"); },
-                [](GameHarness& g) { QuestScript::ClickWidget(g, "StartQuest", 211); }});
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "StartQuest", kIdContinueQuest); }});
     script.Add({"shop",
                 [](CGame& g) {
                     return g.flow.SubState() == kSubStateShop && g.Shop()->FullyShown() && QuestScript::FormShown(g, "Shop");
                 },
-                [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", 31); }});
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", kIdShopDone); }});
     script.Add({"map",
                 [](CGame& g) {
                     return g.flow.SubState() == kSubStateMap && g.PhaseIs(MapPhase::FlagArrived) &&
                            QuestScript::FormShown(g, "Map");
                 },
-                [](GameHarness& g) { QuestScript::ClickWidget(g, "Map", 150); }});
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "Map", kIdMapPlay); }});
     // The bonuses have landed and the level's title has gone.
     script.Wait("the board at rest", [&](CGame& g) {
         if (!BoardAtRest(g))

@@ -52,6 +52,7 @@
 #include "totems/VioletTotem.h"
 #include "totems/WhiteTotem.h"
 #include "totems/YellowTotem.h"
+#include "ui/CommandIds.h"
 #include "ui/KMStatic.h"
 #include "render/Font.h"
 #include "render/Renderer.h"
@@ -71,9 +72,9 @@ bool Playing(CGame& g, int level)
 void ContinueAndSpendTheStar(QuestScript& script, const std::string& prefix, std::function<void(GameHarness&)> spent)
 {
     script.Add({"main menu", [](CGame& g) { return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "MainMenu"); },
-                [](GameHarness& h) { QuestScript::ClickWidget(h, "MainMenu", 1); }});
+                [](GameHarness& h) { QuestScript::ClickWidget(h, "MainMenu", kIdQuest); }});
     script.Add({"continue the saved quest", [](CGame& g) { return QuestScript::FormShown(g, "StartQuest"); },
-                [](GameHarness& h) { QuestScript::ClickWidget(h, "StartQuest", 211); }, prefix + "_saved_quest.png", 0});
+                [](GameHarness& h) { QuestScript::ClickWidget(h, "StartQuest", kIdContinueQuest); }, prefix + "_saved_quest.png", 0});
     // The free star is dragged from the star source and dropped on the gem-count upgrade.
     script.Add({"shop", [](CGame& g) { return g.flow.SubState() == kSubStateShop && g.Shop()->FullyShown() && QuestScript::FormShown(g, "Shop"); },
                 [](GameHarness& h) {
@@ -100,12 +101,12 @@ void ContinueAndSpendTheStar(QuestScript& script, const std::string& prefix, std
 void ContinueIntoLevel(QuestScript& script, int level, const std::string& prefix,
                        std::function<void(CGame&)> beforeLevel = nullptr)
 {
-    ContinueAndSpendTheStar(script, prefix, [](GameHarness& h) { QuestScript::ClickWidget(h, "Shop", 31); });
+    ContinueAndSpendTheStar(script, prefix, [](GameHarness& h) { QuestScript::ClickWidget(h, "Shop", kIdShopDone); });
     script.Add({"map", [](CGame& g) { return g.flow.SubState() == kSubStateMap && g.PhaseIs(MapPhase::FlagArrived) && QuestScript::FormShown(g, "Map"); },
                 [beforeLevel](GameHarness& h) {
                     if (beforeLevel)
                         beforeLevel(*h.Game());
-                    QuestScript::ClickWidget(h, "Map", 150);
+                    QuestScript::ClickWidget(h, "Map", kIdMapPlay);
                 },
                 prefix + "_map.png", 0});
     script.Wait("level " + std::to_string(level), [level](CGame& g) { return Playing(g, level); }, prefix + "_level.png");
@@ -116,9 +117,9 @@ void ContinueIntoLevel(QuestScript& script, int level, const std::string& prefix
 void NewQuestIntoLevelOne(QuestScript& script, GameHarness& h, const std::string& prefix)
 {
     script.Add({"main menu", [](CGame& g) { return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "MainMenu"); },
-                [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", 1); }});
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", kIdQuest); }});
     script.Add({"not the hard quest", [](CGame& g) { return QuestScript::FormShown(g, "MsgBox") && g.Ui()->MessageCode() == kMessageTryHard; },
-                [](GameHarness& g) { QuestScript::ClickWidget(g, "MsgBox", 203); }});
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "MsgBox", kIdMessageNo); }});
     script.Wait("story pages to level 1", [&h](CGame& g) {
         if (g.flow.State() == kStateLevelIntro && g.PhaseIs(LevelIntroPhase::IntroPagesShown) && QuestScript::FormShown(g, "Intro") &&
             h.Tick() % 10 == 0)
@@ -138,7 +139,7 @@ void LoseLifeOnTime(QuestScript& script, int& livesBefore, int& livesAfter, cons
     script.Add({"life lost", [](CGame& g) { return g.PlayScreen().LossRunning(); }, [&livesAfter](GameHarness& g) { livesAfter = g.Game()->quest.lives; },
                 prefix + "_life_lost.png", 20});
     script.Add({"life-lost panel", [](CGame& g) { return g.flow.SubState() == kSubStateLifeLost && g.PhaseIs(LifeLostPhase::MessageShown) && QuestScript::FormShown(g, "MsgBox"); },
-                [](GameHarness& g) { QuestScript::ClickWidget(g, "MsgBox", 200); }, prefix + "_panel.png", 0});
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "MsgBox", kIdMessageOk); }, prefix + "_panel.png", 0});
 }
 
 // From a quest saved in the shop before a bonus level's level: that level is
@@ -152,7 +153,7 @@ void ContinueIntoBonusLevel(QuestScript& script, int level, const std::string& p
                 [](GameHarness& h) { CPlayFieldTestState(*h.Game()->Board()).SetGemsToCollect(0); }, "", 0});
     script.Play("won by a move", [](CGame& g) { return g.flow.SubState() == kSubStateLevelComplete; }, "", 0);
     script.Add({"statistics", [](CGame& g) { return g.flow.SubState() == kSubStateStatistics && g.PhaseIs(StatisticsPhase::Done) && QuestScript::FormShown(g, "Statistics"); },
-                [](GameHarness& g) { QuestScript::ClickWidget(g, "Statistics", 20); }});
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "Statistics", kIdStatisticsContinue); }});
     script.Add({"opener",
                 [form](CGame& g) {
                     return g.flow.SubState() == kSubStateChallenge && g.PhaseIs(ChallengePhase::Play) && QuestScript::FormShown(g, form);
@@ -194,7 +195,7 @@ TEST(QuestRun, NewQuestWinsLevelOneReachesLevelTwoAndContinuesFromItsSave)
                     },
                     "quest_new_profile.png", 0});
         script.Add({"new quest", [](CGame& g) { return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "MainMenu"); },
-                    [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", 1); }, "quest_main_menu.png", 0});
+                    [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", kIdQuest); }, "quest_main_menu.png", 0});
         script.Add({"intro", [](CGame& g) { return g.flow.State() == kStateLevelIntro && g.PhaseIs(LevelIntroPhase::IntroPagesShown) && QuestScript::FormShown(g, "Intro"); },
                     [](GameHarness& g) { QuestScript::ClickGame(g, 0.0f, 0.0f); }, "quest_intro.png", 0});
         // Every further click turns a page until the intro closes.
@@ -226,21 +227,21 @@ TEST(QuestRun, NewQuestWinsLevelOneReachesLevelTwoAndContinuesFromItsSave)
                             holders += (text ? text->text : std::string("?")) + (w && w->visible ? "+" : "-") + ";";
                         }
                         timeHolder = g.Game()->BestTimes()->GetName(1);
-                        QuestScript::ClickWidget(g, "Statistics", 20);
+                        QuestScript::ClickWidget(g, "Statistics", kIdStatisticsContinue);
                     }, "quest_statistics.png", 0});
         script.Add({"after the level", [](CGame& g) { return g.flow.SubState() == kSubStateAfterLevel && g.PhaseIs(AfterLevelPhase::WaitForPlayer); },
                     [](GameHarness& g) { QuestScript::ClickGame(g, 0.0f, 0.0f); }, "quest_after_level.png", 0});
         script.Add({"shop", [](CGame& g) { return g.flow.SubState() == kSubStateShop && g.Shop()->FullyShown() && QuestScript::FormShown(g, "Shop"); },
-                    [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", 48); }, "quest_shop.png", 0});
+                    [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", kIdShopPlaceFirst + kShopItemGemCount); }, "quest_shop.png", 0});
         // The level's star buys the gem-count upgrade that level 2 opened; it lands on its place.
         script.Add({"upgrade bought",
                     [](CGame& g) {
                         return g.Shop()->FreeStars() == 0 && g.Shop()->ItemLevel(kShopItemGemCount) == 1 &&
                                QuestScript::FormShown(g, "Shop");
                     },
-                    [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", 31); }, "quest_shop_bought.png", 0});
+                    [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", kIdShopDone); }, "quest_shop_bought.png", 0});
         script.Add({"map", [](CGame& g) { return g.flow.SubState() == kSubStateMap && g.PhaseIs(MapPhase::FlagArrived) && QuestScript::FormShown(g, "Map"); },
-                    [](GameHarness& g) { QuestScript::ClickWidget(g, "Map", 150); }, "quest_map.png", 0});
+                    [](GameHarness& g) { QuestScript::ClickWidget(g, "Map", kIdMapPlay); }, "quest_map.png", 0});
         int gemCount = 0;
         script.Add({"level 2 starts", [](CGame& g) { return Playing(g, 2); },
                     [&gemCount](GameHarness& g) { gemCount = g.Game()->LevelParams().paramCount; }, "quest_level2.png", 0});
@@ -330,7 +331,7 @@ TEST(QuestRun, HintPointsAtAMoveAndAShuffleIsBoughtWithALife)
     script.Add({"hint", [](CGame& g) { return Playing(g, 2) && g.Board()->IsIdle(true); },
                 [&scoreBefore](GameHarness& g) {
                     scoreBefore = g.Game()->Board()->Counters().second.GetInt(kCounterScore);
-                    QuestScript::ClickWidget(g, "Quest", 10);
+                    QuestScript::ClickWidget(g, "Quest", kIdOverlay);
                 },
                 "hint_shown.png", 5});
     script.Add({"hint taken", [](CGame& g) { return !g.Board()->Adviser().timedArrows.empty(); },
@@ -433,7 +434,7 @@ TEST(QuestRun, EscapePausesTheLevelAndTheMenuLeavesToTheMainMenuWithTheQuestSave
                 [&clock](GameHarness& g) { clock = g.Game()->PlayScreen().RemainingTime(); }, "pause_menu.png", 1});
     script.Add({"still paused", [](CGame& g) { return g.flow.StateTimer() > 0.0f; }, [&clock](GameHarness& g) {
                     EXPECT_FLOAT_EQ(clock, g.Game()->PlayScreen().RemainingTime()) << "the clock stands while paused";
-                    QuestScript::ClickWidget(g, "GameMenu", 30);
+                    QuestScript::ClickWidget(g, "GameMenu", kIdSaveAndQuit);
                 }});
     script.Wait("main menu", [](CGame& g) { return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "MainMenu"); });
     int frames = 0;
@@ -442,7 +443,7 @@ TEST(QuestRun, EscapePausesTheLevelAndTheMenuLeavesToTheMainMenuWithTheQuestSave
     script.Add({"options", [](CGame&) { return true; },
                 [&ringLeft](GameHarness& g) {
                     ringLeft = g.Game()->Board()->TokenSelector()->active != 0;
-                    QuestScript::ClickWidget(g, "MainMenu", 3);
+                    QuestScript::ClickWidget(g, "MainMenu", kIdMainOptions);
                 }});
     script.Wait("options shown", [](CGame& g) { return QuestScript::FormShown(g, "Options"); }, "pause_options.png");
     script.Add({"quit", [](CGame&) { return true; }, [](GameHarness& g) { g.Post(WM_CLOSE); }});
@@ -461,7 +462,7 @@ TEST(QuestRun, OptionsOpenFromTheMainMenuAndTheirOkKeepsTheVolumes)
     SaveQuestInShop(h, "Ada", 1);
     QuestScript script(h);
     script.Add({"main menu", [](CGame& g) { return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "MainMenu"); },
-                [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", 3); }});
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", kIdMainOptions); }});
     uint32_t wideLabel = 0, sizeLabel = 0;
     script.Add({"options", [](CGame& g) { return QuestScript::FormShown(g, "Options"); },
                 [&](GameHarness& g) {
@@ -473,7 +474,7 @@ TEST(QuestRun, OptionsOpenFromTheMainMenuAndTheirOkKeepsTheVolumes)
                     };
                     wideLabel = colourOf(10);
                     sizeLabel = colourOf(8);
-                    QuestScript::ClickWidget(g, "Options", 230);
+                    QuestScript::ClickWidget(g, "Options", kIdOptionsOk);
                 }, "options.png", 0});
     script.Wait("back in the menu", [](CGame& g) { return QuestScript::FormShown(g, "MainMenu"); });
     script.Add({"quit", [](CGame&) { return true; }, [](GameHarness& g) { g.Post(WM_CLOSE); }});
@@ -530,7 +531,7 @@ TEST(QuestRun, TheFirstLevelsTipGoesWithTheBoardOnSaveAndQuit)
                     g.Key(VK_RETURN);
                 }});
     script.Add({"main menu", [](CGame& g) { return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "MainMenu"); },
-                [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", 1); }});
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", kIdQuest); }});
     script.Wait("story pages to level 1", [&h](CGame& g) {
         if (g.flow.State() == kStateLevelIntro && g.PhaseIs(LevelIntroPhase::IntroPagesShown) && QuestScript::FormShown(g, "Intro") &&
             h.Tick() % 10 == 0)
@@ -548,7 +549,7 @@ TEST(QuestRun, TheFirstLevelsTipGoesWithTheBoardOnSaveAndQuit)
                     g.Key(VK_ESCAPE);
                 }, "tip_level.png"});
     script.Add({"paused", [](CGame& g) { return QuestScript::FormShown(g, "GameMenu"); },
-                [](GameHarness& g) { QuestScript::ClickWidget(g, "GameMenu", 30); }});
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "GameMenu", kIdSaveAndQuit); }});
     script.Wait("main menu", [](CGame& g) { return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "MainMenu"); });
     int frames = 0;
     script.Add({"settled", [&frames](CGame&) { return ++frames > 150; },
@@ -572,7 +573,7 @@ TEST(QuestRun, GameOverLeavesNoQuestPanelOverTheMenusOrTheNextStory)
     script.Add({"game over", [](CGame& g) { return Playing(g, 2) && g.Board()->IsIdle(true); },
                 [](GameHarness& g) { g.Game()->StartGameOver(); }});
     script.Add({"game-over panel", [](CGame& g) { return g.flow.SubState() == kSubStateGameOver && g.PhaseIs(GameOverPhase::MessageShown) && QuestScript::FormShown(g, "MsgBox"); },
-                [](GameHarness& g) { QuestScript::ClickWidget(g, "MsgBox", 200); }, "over_panel.png", 0});
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "MsgBox", kIdMessageOk); }, "over_panel.png", 0});
     auto questPanelGone = [](CGame& g) {
         CRefPtr<CKMForm> quest = g.Ui()->Form(FormId::Quest);
         return !quest->visible || quest->alpha <= 0.0f;
@@ -581,7 +582,7 @@ TEST(QuestRun, GameOverLeavesNoQuestPanelOverTheMenusOrTheNextStory)
     script.Add({"main menu", [](CGame& g) { return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "MainMenu"); },
                 [&](GameHarness& g) {
                     goneInMenu = questPanelGone(*g.Game());
-                    QuestScript::ClickWidget(g, "MainMenu", 1);
+                    QuestScript::ClickWidget(g, "MainMenu", kIdQuest);
                 }, "over_main_menu.png", 0});
     // The quest saves may be gone or kept: a new quest either way (its confirmation has
     // code 2), not the hard one.
@@ -589,7 +590,7 @@ TEST(QuestRun, GameOverLeavesNoQuestPanelOverTheMenusOrTheNextStory)
         if (h.Tick() % 10 != 0)
             return false;
         if (QuestScript::FormShown(g, "StartQuest"))
-            QuestScript::ClickWidget(h, "StartQuest", 210);
+            QuestScript::ClickWidget(h, "StartQuest", kIdNewQuest);
         else if (QuestScript::FormShown(g, "MsgBox"))
             QuestScript::ClickWidget(h, "MsgBox", g.Ui()->MessageCode() == kMessageTryHard ? 203 : 202);
         return g.flow.State() == kStateLevelIntro && QuestScript::FormShown(g, "Intro");
@@ -688,15 +689,15 @@ TEST(QuestRun, HighResolutionChosenInOptionsIsKeptWhenTheWindowIsClosed)
     {
         QuestScript script(h);
         script.Add({"options", [](CGame& g) { return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "MainMenu"); },
-                    [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", 3); }});
+                    [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", kIdMainOptions); }});
         script.Add({"high resolution", [](CGame& g) { return QuestScript::FormShown(g, "Options"); }, [&sizes](GameHarness& g) {
                         sizes = static_cast<int>(g.Game()->Renderer()->windowSizes.size());
                         // The player has put the window somewhere on the desktop.
                         SetWindowPos(g.Window(), HWND_NOTOPMOST, 120, 90, 0, 0, SWP_NOSIZE);
-                        QuestScript::ClickWidget(g, "Options", 234);
+                        QuestScript::ClickWidget(g, "Options", kIdHighResolution);
                     }});
         script.Add({"ok", [](CGame& g) { return (g.videoModes.pending & 2) != 0; },
-                    [](GameHarness& g) { QuestScript::ClickWidget(g, "Options", 230); }});
+                    [](GameHarness& g) { QuestScript::ClickWidget(g, "Options", kIdOptionsOk); }});
         RECT placed{};
         script.Wait("back in the menu", [&placed, &h](CGame& g) {
             GetWindowRect(h.Window(), &placed);
@@ -841,7 +842,7 @@ TEST(QuestRun, FirstBonusLevelOpensAfterLevelFiveAndItsStarsCaughtByClicksWinAGo
                 [](GameHarness& g) { CPlayFieldTestState(*g.Game()->Board()).SetGemsToCollect(std::min(g.Game()->Board()->GemsToCollect(), 5)); }});
     script.Play("play level 5", [](CGame& g) { return g.flow.SubState() == kSubStateLevelComplete; }, "", 0);
     script.Add({"statistics", [](CGame& g) { return g.flow.SubState() == kSubStateStatistics && g.PhaseIs(StatisticsPhase::Done) && QuestScript::FormShown(g, "Statistics"); },
-                [](GameHarness& g) { QuestScript::ClickWidget(g, "Statistics", 20); }});
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "Statistics", kIdStatisticsContinue); }});
     int starsBefore = 0, wonBefore = 0;
     script.Add({"opener", [](CGame& g) { return g.flow.SubState() == kSubStateChallenge && QuestScript::FormShown(g, "Arcade"); },
                 [&](GameHarness& g) {
@@ -966,7 +967,7 @@ TEST(QuestRun, ReactionBonusLevelsTokensCaughtByStopsWinAGoldenStar)
                         QuestScript::ClickGame(h, 0.0f, 0.0f);
                         break;
                     default:
-                        EXPECT_TRUE(QuestScript::ClickWidget(h, "Blinker", 170)) << "the Stop! button";
+                        EXPECT_TRUE(QuestScript::ClickWidget(h, "Blinker", kIdReactionStop)) << "the Stop! button";
                         break;
                     }
                     return false;
@@ -1411,14 +1412,14 @@ TEST(QuestRun, ThePanelsPopsSparkleBurstAndExtraLifeShowOverTheirForms)
         g.SaveFrameAt(g.Tick() + ticks + 1, script.Shot("atop_" + name + "_next.png"));
     };
     const auto looked = [&looks, &h](CGame&) { return !looks.empty() && h.Tick() > looks.back().tick + 3; };
-    ContinueAndSpendTheStar(script, "atop", [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", 31); });
+    ContinueAndSpendTheStar(script, "atop", [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", kIdShopDone); });
     // Level 2 is the second spot of the first stage: the flag passes the first on its way.
     script.Add({"flag arrived", [](CGame& g) { return g.flow.SubState() == kSubStateMap && g.PhaseIs(MapPhase::FlagArrived); },
                 [&look](GameHarness& g) {
                     const CRefPtr<CKMWindow> passed = g.Game()->Ui()->List(FormId::Map, 6)[0];
                     look(g, "map_sparkle", passed->localPosition, 56.0f, 12);
                 }, "", 0});
-    script.Add({"play", looked, [](GameHarness& g) { QuestScript::ClickWidget(g, "Map", 150); }, "", 0});
+    script.Add({"play", looked, [](GameHarness& g) { QuestScript::ClickWidget(g, "Map", kIdMapPlay); }, "", 0});
     script.Add({"no gems left to collect", [](CGame& g) { return Playing(g, 2); },
                 [](GameHarness& g) { CPlayFieldTestState(*g.Game()->Board()).SetGemsToCollect(0); }, "", 0});
     script.Play("won by a move", [](CGame& g) { return g.flow.SubState() == kSubStateLevelComplete; }, "", 0);
@@ -1597,9 +1598,9 @@ TEST(QuestRun, ShopShowsTheSandGlassAndEveryBonusAtItsLevel)
     int ticksShown = 0;
     QuestScript script(h);
     script.Add({"main menu", [](CGame& g) { return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "MainMenu"); },
-                [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", 1); }});
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", kIdQuest); }});
     script.Add({"continue the saved quest", [](CGame& g) { return QuestScript::FormShown(g, "StartQuest"); },
-                [](GameHarness& g) { QuestScript::ClickWidget(g, "StartQuest", 211); }});
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "StartQuest", kIdContinueQuest); }});
     // Each level of the sand glass is looked at once its star has landed and the
     // bonuses have dropped into place, then one more star is bought.
     for (int level = 0; level <= 4; ++level)
@@ -1623,7 +1624,7 @@ TEST(QuestRun, ShopShowsTheSandGlassAndEveryBonusAtItsLevel)
                     "shop_glass_" + std::to_string(level) + ".png", 30});
         if (level < 4)
             script.Add({"buy a sand-glass star", [&ticksShown](CGame&) { return ++ticksShown > 32; },
-                        [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", 40 + kShopItemSandGlass); }});
+                        [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", kIdShopPlaceFirst + kShopItemSandGlass); }});
     }
     // The longest description (the violet totem's) ends above the time dial.
     script.Add({"describe the violet totem", [&ticksShown](CGame&) { return ++ticksShown > 32; },
@@ -1751,7 +1752,7 @@ void PlayTheFirstLevelIntoTheShop(QuestScript& script)
                     g.Key(VK_RETURN);
                 }});
     script.Add({"new quest", [](CGame& g) { return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "MainMenu"); },
-                [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", 1); }});
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", kIdQuest); }});
     for (int page = 0; page < 9; ++page)
         script.Add({"intro page", [](CGame& g) { return g.flow.State() != kStateLevelIntro || !g.PhaseIs(LevelIntroPhase::IntroPagesShown) || QuestScript::FormShown(g, "Intro"); },
                     [](GameHarness& g) {
@@ -1761,7 +1762,7 @@ void PlayTheFirstLevelIntoTheShop(QuestScript& script)
     script.Wait("level 1 starts", [](CGame& g) { return Playing(g, 1); });
     script.Play("play level 1", [](CGame& g) { return g.flow.SubState() == kSubStateLevelComplete; });
     script.Add({"statistics", [](CGame& g) { return g.flow.SubState() == kSubStateStatistics && g.PhaseIs(StatisticsPhase::Done) && QuestScript::FormShown(g, "Statistics"); },
-                [](GameHarness& g) { QuestScript::ClickWidget(g, "Statistics", 20); }});
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "Statistics", kIdStatisticsContinue); }});
     script.Add({"after the level", [](CGame& g) { return g.flow.SubState() == kSubStateAfterLevel && g.PhaseIs(AfterLevelPhase::WaitForPlayer); },
                 [](GameHarness& g) { QuestScript::ClickGame(g, 0.0f, 0.0f); }});
     script.Add({"shop", [](CGame& g) { return g.flow.SubState() == kSubStateShop && g.Shop()->FullyShown() && QuestScript::FormShown(g, "Shop"); },
@@ -1857,7 +1858,7 @@ TEST(QuestRun, TheLastLifeLostOnTimeNamesTheLevelPlayedNextAndGoesBackToItsShop)
                     const CRefPtr<CKMWindow> caption = g.Game()->Ui()->Widget(FormId::MsgBox, 1);
                     const auto* label = caption ? dynamic_cast<CKMStatic*>(caption.Get()) : nullptr;
                     message = label && label->MainText() ? label->MainText()->text : "";
-                    QuestScript::ClickWidget(g, "MsgBox", 200);
+                    QuestScript::ClickWidget(g, "MsgBox", kIdMessageOk);
                 },
                 "last_life_panel.png", 0});
     int shopLevel = 0;

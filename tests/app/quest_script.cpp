@@ -24,6 +24,7 @@
 #include "render/SpriteShape.h"
 #include "screens/Shop.h"
 #include "tests/game/play_screen_test_state.h"
+#include "ui/CommandIds.h"
 
 namespace {
 
@@ -384,14 +385,14 @@ bool QuestScript::Tick(GameHarness& h)
         if (!trophyShot.empty())
             h.SaveFrameAt(h.Tick() + 1, Shot(trophyShot));
         trophyShot.clear();
-        ClickWidget(h, "Trophies", 260);
+        ClickWidget(h, "Trophies", kIdTrophiesClose);
         waitUntil = h.Tick() + 10;
         return false;
     }
     // A tip in the message box (the shop's) is read and closed.
     if (game->Ui() && FormShown(*game, "MsgBox") && game->Ui()->MessageCode() == kMessageTutorial)
     {
-        ClickWidget(h, "MsgBox", 200);
+        ClickWidget(h, "MsgBox", kIdMessageOk);
         waitUntil = h.Tick() + 10;
         return false;
     }
