@@ -799,3 +799,23 @@ TEST_F(GLDeviceTest, StillShapesOverMovingLayersArePutBackWithThePixelsTheyDraw)
     shape->Release();
 }
 
+// Keeping switched off while a frame's opening is held: the held draws are made first,
+// and the draw that came then keeps its own tests and blend (a haze blended over the
+// backdrop still blends, rather than taking the backdrop's opaque state).
+TEST_F(GLDeviceTest, KeepingSwitchedOffWhileAnOpeningIsHeldLeavesTheNextDrawItsOwnBlend)
+{
+    ClearAll(0xFF000000);
+    device->SetTexture(0, nullptr);
+    device->SetRenderState(D3DRS_ZENABLE, 0);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+    ASSERT_EQ(D3D_OK, Quad(0, 0, kSize, kSize, 0, 0xFF0000FF)); // the opening's backdrop, held
+    platform::SetFrameKeeping(false);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    ASSERT_EQ(D3D_OK, Quad(0, 0, 64, 64, 0, 0x80FF0000));
+    EXPECT_TRUE(NearRgb(0x80007F, Pixel(10, 10), 2));
+    EXPECT_TRUE(NearRgb(0x0000FF, Pixel(100, 100), 0));
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+    device->Present(nullptr, nullptr, nullptr, nullptr);
+}
