@@ -509,7 +509,9 @@ bool FrameKeeper::KeepTail(TailKeeper& keeper, const OpeningDraws& draws, size_t
     }
     double shaded = 0.0;
     return m_measure.Measure(
-        [&] { return keeper.Begin(window, DisjointRects(boxes, window)) && DrawTailInto(keeper, draws, first, shaded); },
+        [&] {
+            return keeper.Begin(window, DisjointRects(boxes, window)) && DrawTailInto(keeper, draws, first, shaded);
+        },
         [&] { return shaded; },
         [&](platform::DrawTrace& t) { DescribeTail(t, draws, first, what, "drawn into the kept tail"); });
 }
