@@ -83,7 +83,7 @@ void FrameKeeper::AtPresent()
     m_frameDraws = 0;
 }
 
-// A kept copy gives the driver's memory back inside the heap, as a texture does.
+// A copy that went is taken again when its draws come back and hold.
 unsigned FrameKeeper::ReleaseIdle(uint64_t idlePresents)
 {
     return m_backdrop.ReleaseIdle(idlePresents) + m_tail.ReleaseIdle(idlePresents) +
