@@ -16,6 +16,7 @@
 // drawn one after another, within the rounding of blending once instead of per layer:
 // each layer picks its texel and colour, the mask on stage 1 scales its alpha, texels
 // with alpha not above 1 are skipped, and the layers mix over or add in their order.
+// The promise "Layers in one pass" of render/DeviceMerging.h.
 TEST_F(GLDeviceTest, LayersInOneDrawMatchTheSameLayersDrawnInTurn)
 {
     IDirect3DTexture8* dust = MakeTexture(4, 1, {0x01FFFFFF, 0x80FF2000, 0xC02080FF, 0x4060FF60});
@@ -120,6 +121,7 @@ TEST_F(GLDeviceTest, LayersInOneDrawMatchTheSameLayersDrawnInTurn)
 // a backdrop over the whole viewport by a copy, a picture that leaves part of the
 // viewport out by blits, which leave the rest as it was. Any change to it (its picture
 // filled again, its colours, its place) draws it afresh; keeping off draws it every time.
+// The promise "Still picture put back" of render/DeviceMerging.h.
 TEST_F(GLDeviceTest, ABackdropDrawnAgainUnchangedIsCopiedWithTheSamePixels)
 {
     IDirect3DTexture8* picture = ScatteredStillPicture(2654435761u, 8);
@@ -349,6 +351,7 @@ TEST_F(GLDeviceTest, AKeptCopyNotPutBackForTheWaitGoesAndItsPictureIsKeptAgain)
 // next to a row or column of pixel centres (the rasteriser's snapping and fill rule
 // decide those pixels: a scaled window puts layout edges there), a tilted piece by its
 // triangles. The hole keeps what lay under it.
+// The promise "Picture in pieces" of render/DeviceMerging.h.
 TEST_F(GLDeviceTest, APictureInPiecesIsPutBackWithThePixelsItsTrianglesDrew)
 {
     struct Case
@@ -435,6 +438,7 @@ TEST_F(GLDeviceTest, APictureInPiecesIsPutBackWithThePixelsItsTrianglesDrew)
 // depth) drawn the same way again is put back from its kept pixels from the third frame
 // on. A draw in it that changes is drawn afresh, and a texture filled again while the
 // opening is held is read by the held draws as it was when they were asked for.
+// The promise "Opening put back" of render/DeviceMerging.h.
 TEST_F(GLDeviceTest, AnOpeningDrawnAgainUnchangedIsPutBackWithTheSamePixels)
 {
     IDirect3DTexture8* picture = ScatteredStillPicture(2654435761u, 8);
@@ -493,6 +497,7 @@ TEST_F(GLDeviceTest, AnOpeningDrawnAgainUnchangedIsPutBackWithTheSamePixels)
 // Layers over the whole viewport (a scene's sun rays) that follow the kept part of an
 // opening are composed straight over its kept pixels, in one pass, with the pixels they
 // give with keeping off (every layer blended onto the back buffer in turn).
+// The promise "Layers over the kept opening" of render/DeviceMerging.h.
 TEST_F(GLDeviceTest, LayersAfterAKeptOpeningAreComposedOverItWithTheSamePixels)
 {
     IDirect3DTexture8* picture = ScatteredStillPicture(2246822519u, 7);
@@ -552,6 +557,7 @@ TEST_F(GLDeviceTest, LayersAfterAKeptOpeningAreComposedOverItWithTheSamePixels)
 // after its sun rays), joins their pass with the pixels of drawing it in turn: its own
 // picture point-sampled and wrapped, its own stage operations, the shared alpha test. One
 // on another mask, or not over the whole screen, is drawn on its own as before.
+// The promise "Layer joining the pass" of render/DeviceMerging.h.
 TEST_F(GLDeviceTest, ALayerOnTheSameMaskJoinsTheLayersComposedOverAKeptOpening)
 {
     IDirect3DTexture8* picture = ScatteredStillPicture(2246822519u, 7);
@@ -688,6 +694,7 @@ TEST_F(GLDeviceTest, ALayerOnTheSameMaskJoinsTheLayersComposedOverAKeptOpening)
 // depth comes between (a location's lit ornaments end the frame's opening). Shapes that
 // change are drawn as asked, and kept again once they hold; so are shapes whose kept copy
 // went while their screen was away.
+// The promise "Still shapes over moving layers" of render/DeviceMerging.h.
 TEST_F(GLDeviceTest, StillShapesOverMovingLayersArePutBackWithThePixelsTheyDraw)
 {
     IDirect3DTexture8* picture = ScatteredStillPicture(2654435761u, 8);

@@ -208,6 +208,7 @@ TEST_F(GLTargetTest, SurfacesThatAreNoPlaceToDrawAreRefused)
 
 // Each frame draws the target again and then a backdrop from it: the keeping of still
 // pictures never puts the backdrop back from an earlier frame's copy.
+// The promise "Nothing drawn into a texture is kept" of render/DeviceMerging.h.
 TEST_F(GLTargetTest, APictureFromATargetDrawnAgainIsNeverPutBackFromAKeptCopy)
 {
     MakeTarget(16, 16);
@@ -237,6 +238,7 @@ TEST_F(GLTargetTest, APictureFromATargetDrawnAgainIsNeverPutBackFromAKeptCopy)
 // A target set while a frame's opening is held ends the opening: its draws are made on
 // the back buffer first, before anything goes into the target (a scene draws into its
 // textures before the frame's first draw, so that its opening stays whole).
+// The promise "Drawing into a texture" of render/DeviceMerging.h.
 TEST_F(GLTargetTest, ATargetSetWhileAnOpeningIsHeldLeavesTheOpeningOnTheBackBuffer)
 {
     MakeTarget(16, 16);
