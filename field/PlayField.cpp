@@ -340,8 +340,8 @@ void CPlayField::SetFrenzy(bool on)
         sandbox->SetFlowing(true, sandbox->heap ? sandbox->heap->refill : 0.0);
     PushEvent(kEventFrenzy);
     shake.Kick(kFrenzyKick);
-    counters.third.AddInt(1, kCounterOperations);
-    counters.second.AddInt(1, kCounterOperations);
+    counters.level.AddInt(1, kCounterOperations);
+    counters.questTotals.AddInt(1, kCounterOperations);
 }
 
 // ---------------------------------------------------------------------------------

@@ -446,7 +446,7 @@ int CGame::CheckTrophies()
 {
     if (!trophies || !board)
         return 0;
-    const CCounterBlock& quest = board->Counters().second;
+    const CCounterBlock& quest = board->Counters().questTotals;
     // Each trophy's value, in the trophies' order; the difficulty's is checked when a quest ends.
     const int32_t values[CTrophies::kTrophyCount] = {0,
                                                      questStats.completedRun,
@@ -468,7 +468,7 @@ int CGame::CheckPlayTrophies(int flag)
 {
     if (!trophies || !board)
         return 0;
-    const CCounterBlock& quest = board->Counters().second;
+    const CCounterBlock& quest = board->Counters().questTotals;
     int queued = 0;
     const struct
     {

@@ -329,13 +329,13 @@ TEST(QuestRun, HintPointsAtAMoveAndAShuffleIsBoughtWithALife)
     int scoreBefore = 0, scoreAfter = 0, livesBefore = 0, livesAfter = 0;
     script.Add({"hint", [](CGame& g) { return Playing(g, 2) && g.Board()->IsIdle(true); },
                 [&scoreBefore](GameHarness& g) {
-                    scoreBefore = g.Game()->Board()->Counters().second.GetInt(kCounterScore);
+                    scoreBefore = g.Game()->Board()->Counters().questTotals.GetInt(kCounterScore);
                     QuestScript::ClickWidget(g, "Quest", 10);
                 },
                 "hint_shown.png", 5});
     script.Add({"hint taken", [](CGame& g) { return !g.Board()->Adviser().timedArrows.empty(); },
                 [&](GameHarness& g) {
-                    scoreAfter = g.Game()->Board()->Counters().second.GetInt(kCounterScore);
+                    scoreAfter = g.Game()->Board()->Counters().questTotals.GetInt(kCounterScore);
                     livesBefore = g.Game()->quest.lives;
                     // The icon panel's first life icon, as its button sends it.
                     g.Game()->PlayScreen().SpendLifeForShuffle(0);
@@ -400,7 +400,7 @@ TEST(QuestRun, TheSandGlassFillsAndPoursOutInAScoreFrenzy)
     int frenziesBefore = -1;
     script.Add({"frenzy", [&](CGame& g) { return heapOf(g).mode == CSandHeap::kPouring; },
                 [&](GameHarness& g) {
-                    frenziesBefore = g.Game()->Board()->Counters().second.GetInt(kCounterOperations);
+                    frenziesBefore = g.Game()->Board()->Counters().questTotals.GetInt(kCounterOperations);
                     EXPECT_TRUE(g.Game()->Board()->Shake().active);
                 },
                 "sand_full.png", 5});
@@ -495,12 +495,12 @@ TEST(QuestRun, LifeLostOnTheFirstLevelWithLivesLeftPlaysItAgain)
     QuestScript script(h);
     NewQuestIntoLevelOne(script, h, "first");
     int livesBefore = 0, livesAfter = -1, livesAgain = -1, livesExpected = 0, scoreAgain = -1;
-    script.Play("score a little", [](CGame& g) { return g.Board()->Counters().second.GetInt(kCounterScore) > 0; });
+    script.Play("score a little", [](CGame& g) { return g.Board()->Counters().questTotals.GetInt(kCounterScore) > 0; });
     script.Wait("board settled", [](CGame& g) { return Playing(g, 1) && g.Board()->IsIdle(true); });
     LoseLifeOnTime(script, livesBefore, livesAfter, "first");
     script.Add({"level 1 again", [](CGame& g) { return Playing(g, 1) && g.Board()->IsIdle(true); },
                 [&](GameHarness& g) {
-                    scoreAgain = g.Game()->Board()->Counters().second.GetInt(kCounterScore);
+                    scoreAgain = g.Game()->Board()->Counters().questTotals.GetInt(kCounterScore);
                     livesAgain = g.Game()->quest.lives;
                     // Lives shown as icons are filled again, as any reload fills them.
                     const CLevelParams& params = g.Game()->LevelParams();
@@ -1085,7 +1085,7 @@ TEST(QuestRun, OwnedTotemsStandBesideTheBoardAndTheirColourCallsAndUnleashesThem
     script.Play("a match calls a totem", atCentre);
     script.Wait("the totem at the centre", atCentre, "totems_centre.png");
     script.Play("its colour again unleashes it",
-                [](CGame& g) { return g.Board()->Counters().second.GetInt(kCounterMatchEvents) > 0; });
+                [](CGame& g) { return g.Board()->Counters().questTotals.GetInt(kCounterMatchEvents) > 0; });
     script.Wait(
         "back on the panel",
         [panelShown](CGame& g) { return g.Board()->Totems().m_selectedColour == -1 && panelShown(g); },

@@ -421,7 +421,7 @@ void WholeQuest::BonusesAndSandGlass()
                 }});
     script.Add(
         {"frenzy", [](CGame& g) { return g.Board()->Sandbox()->heap->mode == CSandHeap::kPouring; },
-         [this](GameHarness& g) { seen.frenzy = g.Game()->Board()->Counters().second.GetInt(kCounterOperations) >= 1; },
+         [this](GameHarness& g) { seen.frenzy = g.Game()->Board()->Counters().questTotals.GetInt(kCounterOperations) >= 1; },
          Shot("frenzy"), 5});
     // The frenzy's ten seconds go by in longer frames.
     Move([](GameHarness& g) { g.SetStep(40); });
@@ -655,8 +655,8 @@ void WholeQuest::SkipTo(int level)
                     CQuestSave record;
                     ASSERT_TRUE(record.Load(file.string().c_str()));
                     // The levels passed over score as a player would have scored on them.
-                    const int32_t score = record.counters.second.GetInt(kCounterScore);
-                    record.counters.second.SetInt(score + 40000 * (level - 1 - record.level), kCounterScore);
+                    const int32_t score = record.counters.questTotals.GetInt(kCounterScore);
+                    record.counters.questTotals.SetInt(score + 40000 * (level - 1 - record.level), kCounterScore);
                     record.level = level - 1;
                     record.resumePoint = CQuestSave::kResumeShop;
                     ASSERT_TRUE(record.Save(file.string().c_str()));

@@ -163,11 +163,11 @@ TEST_F(ScriptedLevel, ALockedTokenInALineLosesItsLockAndStays)
     const CRefPtr<CCap> locked = field->Cells()[1][5];
     const CRefPtr<CCap> plain = field->Cells()[1][6];
     ASSERT_EQ(1, locked->lockCount);
-    const int32_t removedBefore = field->Counters().second.GetInt(kCounterTokens);
+    const int32_t removedBefore = field->Counters().questTotals.GetInt(kCounterTokens);
     field->StartSwap(7, 2, 7, 1, 0);
     EXPECT_EQ(100, NextScore());
     // Only the two unlocked tokens counted as removed; the locked one is back.
-    EXPECT_EQ(removedBefore + 2, field->Counters().second.GetInt(kCounterTokens));
+    EXPECT_EQ(removedBefore + 2, field->Counters().questTotals.GetInt(kCounterTokens));
     EXPECT_TRUE(field->Cells()[1][5] == locked);
     EXPECT_EQ(0, locked->lockCount);
     EXPECT_EQ(1, locked->active);

@@ -270,9 +270,9 @@ TEST_F(PlayFieldTest, FrenzyQueuesItsEventShakesAndCounts)
     EXPECT_EQ((std::vector<int32_t>{3, 3}), Codes(field->Events()));
     EXPECT_EQ(CSandHeap::kPouring, field->Sandbox()->heap->mode);
     EXPECT_FLOAT_EQ(8.0f, field->Shake().amplitude) << "kicks add up to the maximum only";
-    EXPECT_EQ(2, field->Counters().second.GetInt(kCounterOperations));
-    EXPECT_EQ(2, field->Counters().third.GetInt(kCounterOperations));
-    EXPECT_EQ(0, field->Counters().first.GetInt(kCounterOperations));
+    EXPECT_EQ(2, field->Counters().questTotals.GetInt(kCounterOperations));
+    EXPECT_EQ(2, field->Counters().level.GetInt(kCounterOperations));
+    EXPECT_EQ(0, field->Counters().setAside.GetInt(kCounterOperations));
     CPlayFieldTestState(*field).SetFrenzy(false);
     EXPECT_EQ(CSandHeap::kBuilding, field->Sandbox()->heap->mode);
     EXPECT_EQ(2u, field->Events().size());
@@ -428,18 +428,18 @@ TEST_F(PlayFieldTest, GroupStatisticsCountUnlockedAndFreedTokens)
     field->AddGroupStats(4, {a, b, c, d},
                          {CTerminator::kAddNormal, CTerminator::kAddNormal, CTerminator::kAddBreak,
                           CTerminator::kAddUnlockAll});
-    EXPECT_EQ(3, field->Counters().second.GetInt(kCounterTokens));
-    EXPECT_EQ(1, field->Counters().third.GetInt(kCounterGroups));
-    EXPECT_EQ(4, field->Counters().third.GetInt(kCounterBiggestGroup));
+    EXPECT_EQ(3, field->Counters().questTotals.GetInt(kCounterTokens));
+    EXPECT_EQ(1, field->Counters().level.GetInt(kCounterGroups));
+    EXPECT_EQ(4, field->Counters().level.GetInt(kCounterBiggestGroup));
     field->AddGroupStats(3, {a, b, c}, {0, 0, 0});
-    EXPECT_EQ(5, field->Counters().second.GetInt(kCounterTokens));
-    EXPECT_EQ(2, field->Counters().second.GetInt(kCounterGroups));
-    EXPECT_EQ(4, field->Counters().second.GetInt(kCounterBiggestGroup)) << "the largest group is kept";
+    EXPECT_EQ(5, field->Counters().questTotals.GetInt(kCounterTokens));
+    EXPECT_EQ(2, field->Counters().questTotals.GetInt(kCounterGroups));
+    EXPECT_EQ(4, field->Counters().questTotals.GetInt(kCounterBiggestGroup)) << "the largest group is kept";
     // A pair changes the token count only.
     field->AddGroupStats(2, {a, b}, {0, 0});
-    EXPECT_EQ(7, field->Counters().third.GetInt(kCounterTokens));
-    EXPECT_EQ(2, field->Counters().third.GetInt(kCounterGroups));
-    EXPECT_EQ(0, field->Counters().first.GetInt(kCounterTokens));
+    EXPECT_EQ(7, field->Counters().level.GetInt(kCounterTokens));
+    EXPECT_EQ(2, field->Counters().level.GetInt(kCounterGroups));
+    EXPECT_EQ(0, field->Counters().setAside.GetInt(kCounterTokens));
 }
 
 } // namespace

@@ -238,8 +238,8 @@ TEST_F(TotemEffects, OrangeGrantsTimeAndCounterRequestsCount)
     ASSERT_EQ(1u, field->Events().size());
     EXPECT_EQ(kEventBonusTime, field->Events()[0].code);
     EXPECT_FLOAT_EQ(90.0f, field->Events()[0].seconds);
-    EXPECT_EQ(2, field->Counters().second.GetInt(kCounterMatchEvents));
-    EXPECT_EQ(2, field->Counters().third.GetInt(kCounterMatchEvents));
+    EXPECT_EQ(2, field->Counters().questTotals.GetInt(kCounterMatchEvents));
+    EXPECT_EQ(2, field->Counters().level.GetInt(kCounterMatchEvents));
 }
 
 TEST_F(TotemEffects, GreenFireBurstsGemTokensAndChoosesTheFewestTargets)

@@ -221,15 +221,15 @@ TEST_F(ChallengeFlow, ACaughtStarScoresTwoHundredFiftyAndAPausedBoardTakesNoClic
     ASSERT_FALSE(a.stars.empty());
     const Vec3 at = a.stars[0]->shape->position;
     CPlayField& board = *game->Board();
-    const int32_t before = board.Counters().second.GetInt(kCounterScore);
+    const int32_t before = board.Counters().questTotals.GetInt(kCounterScore);
     CPlayFieldTestState(board).SetInputLocked(1);
     game->ChallengeScreen().Click(at.x, at.y, false);
     EXPECT_EQ(0, a.caughtCount);
     CPlayFieldTestState(board).SetInputLocked(0);
     game->ChallengeScreen().Click(at.x, at.y, false);
     EXPECT_EQ(1, a.caughtCount);
-    EXPECT_EQ(before + 250, board.Counters().second.GetInt(kCounterScore));
-    EXPECT_EQ(before + 250, board.Counters().third.GetInt(kCounterScore));
+    EXPECT_EQ(before + 250, board.Counters().questTotals.GetInt(kCounterScore));
+    EXPECT_EQ(before + 250, board.Counters().level.GetInt(kCounterScore));
     // The points pop up one size up, at the pop-ups' own depth.
     ASSERT_FALSE(board.Popups().messages.empty());
     const CPopupMessage& points = *board.Popups().messages.back();

@@ -194,8 +194,8 @@ TEST_F(QuestFlow, ACombosLengthIsKeptAsTheLargestInBothBlocks)
         Event(kEventCascadeEnd, combo);
         game->Update(kStep);
     }
-    EXPECT_EQ(4, counters.second.GetInt(kCounterBestCombo));
-    EXPECT_EQ(4, counters.third.GetInt(kCounterBestCombo));
+    EXPECT_EQ(4, counters.questTotals.GetInt(kCounterBestCombo));
+    EXPECT_EQ(4, counters.level.GetInt(kCounterBestCombo));
 }
 
 // ---------------------------------------------------------------------------------
@@ -273,7 +273,7 @@ TEST_F(QuestFlow, TheClockWarnsAtThirtyFifteenTenThenEverySecond)
     const std::vector<float> expected = {30, 15, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
     EXPECT_EQ(expected, warnings);
     EXPECT_FLOAT_EQ(0.0f, game->PlayScreen().RemainingTime());
-    EXPECT_NEAR(31.0f, board.Counters().third.GetFloat(kCounterTime), 0.1f);
+    EXPECT_NEAR(31.0f, board.Counters().level.GetFloat(kCounterTime), 0.1f);
 }
 
 TEST_F(QuestFlow, TheClockStandsWhilePausedOrATipShows)
@@ -1674,7 +1674,7 @@ TEST_F(QuestFlow, GameOverWithAScoreOnTheTablesLastRowEndsInTheNewHighScoreBox)
     const int32_t score = last + 1;
     ASSERT_LT(score, game->Hiscores().GetScore(game->Hiscores().count - 2));
     game->Hiscores().path = root + "Scores.dat";
-    game->Board()->Counters().second.SetInt(score, kCounterScore);
+    game->Board()->Counters().questTotals.SetInt(score, kCounterScore);
     EXPECT_EQ(1, game->StartGameOver());
     Run(0.6f);
     game->Ui()->SetMessageBox("", "", 0, kMessageGameOver);
