@@ -478,7 +478,7 @@ void CPlayField::SetSoundBank(CRefPtr<CSoundBank> bank)
 {
     soundBank = bank;
     capList.soundBank = bank;
-    totems.m_soundBank = bank;
+    totems.SetSoundBank(bank);
     if (terminatorManager)
         terminatorManager->SetSoundBank(bank);
 }
@@ -524,7 +524,7 @@ void CPlayField::CancelSelection()
         return;
     if (sandbox && sandbox->heap)
         sandbox->heap->portions.clear();
-    if (totems.m_shieldMode)
+    if (totems.ShieldOn())
         totems.SetShieldMode(0);
     totems.ReturnSelectedTotem();
 }

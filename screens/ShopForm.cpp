@@ -309,7 +309,7 @@ void CShop::Refresh(int show, float rate, int level)
     ReadLayout();
     if (totems)
     {
-        ApplyTotemLevels(totems->m_levels);
+        ApplyTotemLevels(*totems);
         totems->FadeOutAll(rate);
         totems->ShowShopTotems(rate);
     }

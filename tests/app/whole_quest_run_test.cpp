@@ -475,12 +475,12 @@ void WholeQuest::TotemBoughtChargedAndFired()
     }, "totem_tip");
     // The tips show the match that calls the totem and the one that unleashes it.
     const auto state = [](CGame& g) {
-        const CRefPtr<CTotem>& t = g.Board()->Totems().m_currentTotems[kTotemRed];
+        const CRefPtr<const CTotem> t = g.Board()->Totems().TotemOf(kTotemRed);
         return t ? t->m_state : TotemState::Idle;
     };
     script.Play("red called", [state](CGame& g) {
-        const CRefPtr<CTotem>& t = g.Board()->Totems().m_currentTotems[kTotemRed];
-        return g.Board()->Totems().m_selectedColour == kTotemRed && g.Board()->Totems().m_ready && t &&
+        const CRefPtr<const CTotem> t = g.Board()->Totems().TotemOf(kTotemRed);
+        return g.Board()->Totems().SelectedColour() == kTotemRed && g.Board()->Totems().Ready() && t &&
                t->m_mode == TotemMode::Centre && state(g) == TotemState::Idle && g.Board()->IsIdle(true);
     });
     script.Wait("red at the centre", [](CGame&) { return true; }, Shot("totem_called"));
@@ -488,7 +488,7 @@ void WholeQuest::TotemBoughtChargedAndFired()
     // Its first missile has burst; the others burst over the next frames.
     script.Add({"red at work",
                 [](CGame& g) {
-                    const auto* red = static_cast<const CRedTotem*>(g.Board()->Totems().m_currentTotems[kTotemRed].Get());
+                    const auto* red = static_cast<const CRedTotem*>(g.Board()->Totems().TotemOf(kTotemRed).Get());
                     return red->MissilesInFlight().size() < 4;
                 },
                 [this](GameHarness&) { seen.totemUnleashed = true; }, Shot("totem_unleashed"), 5});

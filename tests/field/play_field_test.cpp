@@ -11,6 +11,7 @@
 #include "platform/crt.h"
 #include "hud/QuestLayout.h"
 #include "tests/field/play_field_test_state.h"
+#include "tests/totems/totems_manager_test_state.h"
 
 #include <gtest/gtest.h>
 
@@ -409,14 +410,12 @@ TEST_F(PlayFieldTest, InputLockAndGemGoal)
     EXPECT_FALSE(field->IsGemGoalReached());
 
     CPlayFieldTestState(*field).SetPlayKind(CPlayField::kPlayNormal);
-    field->Totems().m_selectedColour = 2;
-    field->Totems().m_ready = 0;
-    field->Totems().m_shieldMode = 1;
+    CTotemsManagerTestState(field->Totems()).SetSelectedColour(2).SetReady(0).SetShieldMode(1);
     field->CancelSelection();
     EXPECT_EQ(1, field->SelectionCancelled());
     EXPECT_EQ(0, field->InputOpen());
-    EXPECT_EQ(0, field->Totems().m_shieldMode);
-    EXPECT_EQ(-1, field->Totems().m_selectedColour);
+    EXPECT_FALSE(field->Totems().ShieldOn());
+    EXPECT_EQ(-1, field->Totems().SelectedColour());
 }
 
 TEST_F(PlayFieldTest, GroupStatisticsCountUnlockedAndFreedTokens)

@@ -328,21 +328,21 @@ TEST_F(ChallengeFlow, TheTrophiesStepOpensTheTrophiesAfterAMoment)
 TEST_F(ChallengeFlow, TheTotemsStayThroughTheBonusLevelAndGoWithItsScreen)
 {
     CTotemsManager& totems = game->Board()->Totems();
-    totems.m_levels[kTotemRed] = 2;
+    totems.SetLevel(kTotemRed, 2);
     totems.CreatePanelTotems();
     totems.SetPanelPicturesVisible(1, 0.0f);
-    const CRefPtr<CTotem> red = totems.m_currentTotems[kTotemRed];
+    const CRefPtr<const CTotem> red = totems.TotemOf(kTotemRed);
     ASSERT_TRUE(red);
     CAccuracyChallenge& a = OpenAndStart();
     EXPECT_TRUE(totems.PanelPicturesShown());
-    EXPECT_TRUE(totems.m_currentTotems[kTotemRed] == red);
+    EXPECT_TRUE(totems.TotemOf(kTotemRed) == red);
     EXPECT_NE(TotemState::FadingOut, red->m_state);
     a.caughtCount = a.targetCount;
     a.state = CAccuracyChallenge::kEnding;
     Run(5.0f);
     ASSERT_EQ(kSubStateAfterLevel, game->flow.SubState());
     EXPECT_FALSE(totems.PanelPicturesShown());
-    EXPECT_FALSE(totems.m_currentTotems[kTotemRed]);
+    EXPECT_FALSE(totems.TotemOf(kTotemRed));
     EXPECT_TRUE(totems.LiveTotems().empty()) << "faded out and gone";
 }
 

@@ -891,7 +891,7 @@ TEST_F(QuestFlow, AQuestResumedInALevelDropsTheBoardAndRefillsItFromTheRecord)
     game->ContinueQuest();
     EXPECT_EQ(CPlayField::kFillQuestSave, board.FillPending());
     EXPECT_EQ(&record, board.SavedQuest());
-    EXPECT_EQ(0, board.Totems().m_shieldMode) << "the record holds no shield";
+    EXPECT_FALSE(board.Totems().ShieldOn()) << "the record holds no shield";
     EXPECT_EQ(0, board.SelectionCancelled()) << "the level begins at its intro's end";
 
     board.SetInputLock(0);  // as the level intro ends
@@ -1374,7 +1374,7 @@ TEST_F(QuestFlow, ANewQuestSavesTheResetShopAndALevelStartAppliesTheShop)
     EXPECT_EQ(4, game->LevelParams().paramCount);
     EXPECT_FLOAT_EQ(240.0f, game->LevelParams().timeA);
     EXPECT_EQ(std::vector<int32_t>(6, -1), game->LevelParams().kindLevels);
-    EXPECT_EQ(-1, game->Board()->Totems().m_levels[6]);
+    EXPECT_EQ(-1, game->Board()->Totems().Level(6));
 
     // Bought levels reach the next level's parameters and the totems.
     TestState(shop).Items().levels[kShopItemGemCount] = 2;
@@ -1383,7 +1383,7 @@ TEST_F(QuestFlow, ANewQuestSavesTheResetShopAndALevelStartAppliesTheShop)
     game->StartLevel(2);
     EXPECT_EQ(6, game->LevelParams().paramCount);
     EXPECT_EQ(1, game->LevelParams().kindLevels[3 - 2]);
-    EXPECT_EQ(3, game->Board()->Totems().m_levels[6]);
+    EXPECT_EQ(3, game->Board()->Totems().Level(6));
 }
 
 TEST_F(QuestFlow, AQuestSaveWrittenInTheShopReadsBackWithItsLevelsAndStars)

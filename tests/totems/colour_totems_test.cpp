@@ -7,6 +7,7 @@
 #include "board/BoardGeometry.h"
 #include "platform/crt.h"
 #include "tests/totems/centre_totem_fixture.h"
+#include "tests/totems/totems_manager_test_state.h"
 #include "totems/BlueTotem.h"
 #include "totems/GreenTotem.h"
 #include "totems/RedTotem.h"
@@ -298,9 +299,9 @@ TEST_F(ColourTotems, BlueShieldPulsesWhileOnAndGoesAtOnceWhenOff)
 
 TEST_F(ColourTotems, BlueAtFullChargeTurnsTheManagersShieldOn)
 {
-    m.m_levels[kTotemBlue] = 1;
+    m.SetLevel(kTotemBlue, 1);
     m.CreateTotem(totem, kTotemBlue, TotemMode::Centre, 1, true);
-    m.m_currentTotems[kTotemBlue] = totem;
+    CTotemsManagerTestState(m).SetCurrentTotem(kTotemBlue, totem);
     totem->m_state = TotemState::Idle;
     totem->Activate(2);
     for (int i = 0; i < 100 && !m.ShieldOn(); ++i)
