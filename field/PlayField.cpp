@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -201,6 +202,13 @@ void CPlayField::Reset(int32_t kind)
     wrongMoveCount = 0;
     timeSinceGem = 0.0f;
     gemRequest = 0;
+}
+
+void CPlayField::SetBonusManager(CRefPtr<CBonusManager> manager)
+{
+    bonusManager = std::move(manager);
+    if (bonusManager)
+        bonusManager->SetBoardGeometry(totems.BoardGeometry());
 }
 
 void CPlayField::ClearItems()

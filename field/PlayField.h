@@ -426,7 +426,9 @@ public:
     // build a board of their own).
     void SetGemsBuffer(CRefPtr<CGemsBuffer> bar) { gemsBuffer = std::move(bar); }
     void SetTerminatorManager(CRefPtr<CTerminatorManager> manager) { terminatorManager = std::move(manager); }
-    void SetBonusManager(CRefPtr<CBonusManager> manager) { bonusManager = std::move(manager); }
+    // The bonuses' owner; the bonuses it makes read the board's geometry that the
+    // totems keep.
+    void SetBonusManager(CRefPtr<CBonusManager> manager);
     void SetTokenSelector(CRefPtr<CTokenSelector> selector) { tokenSelector = std::move(selector); }
     void SetLevel(CRefPtr<CLevel> loaded) { level = std::move(loaded); }
 

@@ -3,8 +3,9 @@
 // the board's colour requests into flights to the centre, arms and charges the
 // totem there, runs every live totem once per frame, and turns what the totems
 // want done on the board into cell records that the board carries out in the
-// same frame. It also publishes the board's geometry to the totems and bonuses
-// (TotemBoardGeometry), and holds the totems' settings and textures.
+// same frame. It also keeps the board's geometry (TotemBoardGeometry), which it
+// hands to every totem it makes and the play field hands to the bonuses, and
+// holds the totems' settings and textures.
 #pragma once
 
 #include "audio/SoundBank.h"
@@ -175,9 +176,12 @@ public:
     void OnMatchBlue(const std::vector<Vec3>& points, const std::vector<CCellPos>& cells);
     void OnMatchWhite(const std::vector<Vec3>& points, const std::vector<CCellPos>& cells);
 
-    // Writes the shared geometry record; the manager itself is not used.
+    // The board laid out anew: every totem and bonus holding the record reads the new
+    // place and size from now on.
     void SetTotemBoardGeometry(float x, float y, float z, int32_t columns, int32_t rows, float cellWidth,
                                float cellHeight);
+    // The board's place and size, for the bonuses (the play field hands it on) and tests.
+    BoardGeometryHandle BoardGeometry() const { return BoardGeometryHandle(m_boardGeometry); }
 
     // The green totem standing for its colour, or none.
     CGreenTotem* GreenTotem() const;
@@ -225,6 +229,7 @@ private:
     std::vector<TotemCellRecord> m_cellRecords;
     int32_t m_shieldMode = 0;
     CRefPtr<CSoundBank> m_soundBank;
+    CRefPtr<TotemBoardGeometry> m_boardGeometry{new TotemBoardGeometry()};
     CRefPtr<CDevice> m_device;
     CRefPtr<CSpriteList> m_spriteList;
     CRefPtr<CParticleSystemsManager> m_particles;

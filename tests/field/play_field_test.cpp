@@ -82,8 +82,8 @@ TEST_F(PlayFieldTest, ConstructionGivesAnEmptyBoardWithLevelOneRules)
     EXPECT_EQ(40, field->Sandbox()->heap->columns);
     EXPECT_FLOAT_EQ(0.5f, field->Sandbox()->heap->drainRate);
     EXPECT_EQ(1, field->Sandbox()->heap->drainOn);
-    EXPECT_FLOAT_EQ(-144.5f, g_totemBoardGeometry.x);
-    EXPECT_FLOAT_EQ(640.0f, g_totemBoardGeometry.width);
+    EXPECT_FLOAT_EQ(-144.5f, field->Totems().BoardGeometry()->x);
+    EXPECT_FLOAT_EQ(640.0f, field->Totems().BoardGeometry()->width);
 }
 
 TEST_F(PlayFieldTest, ResetsTakeTheLayoutOnlyInTheirOwnKinds)

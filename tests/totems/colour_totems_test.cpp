@@ -4,7 +4,6 @@
 // their active phases, the blue shield, and the cases that must not break:
 // a draw of exactly 1.0, a zero-length ray or bolt, a first frame longer than
 // the blue charge, levels past the blue tables.
-#include "board/BoardGeometry.h"
 #include "platform/crt.h"
 #include "tests/totems/centre_totem_fixture.h"
 #include "tests/totems/totems_manager_test_state.h"
@@ -66,7 +65,6 @@ protected:
     void SetUp() override
     {
         LoadTuning(ConfigText());
-        g_totemBoardGeometry = TotemBoardGeometry();
         crt::srand(7);
     }
 

@@ -194,8 +194,8 @@ TEST_F(TotemsRoad, BadColoursAndLevelsAreRefusedOrClamped)
     EXPECT_EQ(3, m.CountAvailableTotems());
 
     m.SetTotemBoardGeometry(0.0f, 0.0f, 0.0f, 8, 8, 83.0f, 83.0f);
-    EXPECT_FLOAT_EQ(664.0f, g_totemBoardGeometry.width);
-    EXPECT_FLOAT_EQ(664.0f, g_totemBoardGeometry.height);
+    EXPECT_FLOAT_EQ(664.0f, m.BoardGeometry()->width);
+    EXPECT_FLOAT_EQ(664.0f, m.BoardGeometry()->height);
 }
 
 TEST_F(TotemsRoad, FadeOutAllEmptiesTheSlotsWhileTheTotemsFadeAway)
