@@ -445,7 +445,7 @@ int CGame::CheckTrophies(CTrophies& store)
 {
     if (!board)
         return 0;
-    const CCounterBlock& quest = board->Counters().second;
+    const CCounterBlock& quest = board->Counters().questTotals;
     // Each trophy's value, in the trophies' order; the difficulty's is checked when a quest ends.
     const int32_t values[CTrophies::kTrophyCount] = {0,
                                                      questStats.completedRun,
@@ -467,7 +467,7 @@ int CGame::CheckPlayTrophies(int flag)
 {
     if (!trophies || !board)
         return 0;
-    const CCounterBlock& quest = board->Counters().second;
+    const CCounterBlock& quest = board->Counters().questTotals;
     int queued = 0;
     const struct
     {

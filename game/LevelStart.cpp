@@ -93,7 +93,7 @@ int CGame::StartNewQuest(int hard)
             shop->ResetItems();
             shop->UnlockForLevel(1);
             shop->ApplyToLevel(levelParams);
-            shop->ApplyTotemLevels(board->Totems().m_levels);
+            shop->ApplyTotemLevels(board->Totems());
         }
         board->SetGemGoal(GetTotemLevelGoal(1), GetTotemLevelGoal(1));
         board->LoadLevel(LevelFile(1));
@@ -139,7 +139,7 @@ void CGame::StartLevel(int level)
         if (shop)
         {
             shop->ApplyToLevel(levelParams);
-            shop->ApplyTotemLevels(board->Totems().m_levels);
+            shop->ApplyTotemLevels(board->Totems());
         }
         if (device)
             SwapPanelTextures(0, quest.questMode);
@@ -266,7 +266,7 @@ void CGame::ResumeLevelContent(const CQuestSave& record, bool inShop)
         shop->UnlockForLevel(inShop ? level + 1 : level);
         shop->RestoreStock(record.stars, record.shopValues);
         shop->ApplyToLevel(levelParams);
-        shop->ApplyTotemLevels(board->Totems().m_levels);
+        shop->ApplyTotemLevels(board->Totems());
     }
     board->SetGemGoal(GetTotemLevelGoal(level), GetTotemLevelGoal(level));
     board->LoadLevel(LevelFile(level));

@@ -326,8 +326,8 @@ void CGame::HandleBoardEvent(const CPlayFieldEvent& event)
         field.Popups().AddComboMessage(message, event.arg, static_cast<int>(field.CapsSet().size()),
                                        questLayout.comboMessagePos[0], questLayout.comboMessagePos[1],
                                        questLayout.comboMessagePos[2]);
-        field.Counters().second.AddInt(event.arg, kCounterBestCombo);
-        field.Counters().third.AddInt(event.arg, kCounterBestCombo);
+        field.Counters().questTotals.AddInt(event.arg, kCounterBestCombo);
+        field.Counters().level.AddInt(event.arg, kCounterBestCombo);
         break;
     }
     case kEventFrenzy:

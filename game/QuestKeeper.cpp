@@ -623,8 +623,8 @@ void CQuestKeeper::CopyGameIntoRecord(bool withShop)
     }
     saved.adviserTime =
         board && board->Adviser().active && board->Adviser().remaining > 0.0f ? board->Adviser().remaining : 0.0f;
-    saved.totemIndex = inQuest && board && board->Totems().m_selectedColour >= 0 ? board->Totems().m_selectedColour : -1;
-    saved.totemShield = inQuest && subState != kSubStateShop && board && board->Totems().m_shieldMode ? 1 : 0;
+    saved.totemIndex = inQuest && board && board->Totems().SelectedColour() >= 0 ? board->Totems().SelectedColour() : -1;
+    saved.totemShield = inQuest && subState != kSubStateShop && board && board->Totems().ShieldOn() ? 1 : 0;
     for (CQuestSave::Grid& grid : saved.grids)
         for (auto& row : grid)
             row.fill(0);

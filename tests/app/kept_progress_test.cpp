@@ -54,7 +54,7 @@ void QuestSavedBefore(GameHarness& h, int level, bool veteran)
 {
     SaveQuestInShop(h, kPlayer, level - 1, kShopAsPlayed, [](CQuestSave& record) {
         record.stars = 0;
-        record.counters.second.SetInt(654321, kCounterScore);
+        record.counters.questTotals.SetInt(654321, kCounterScore);
     });
     if (veteran)
         return;
@@ -104,7 +104,7 @@ TEST(KeptProgress, ACloseOnTheStatisticsOfAWonLevelContinuesAtTheShopAfterIt)
         ContinueAndWinLevel(script, 2);
         script.Add({"statistics", [](CGame& g) { return g.flow.SubState() == kSubStateStatistics && g.PhaseIs(StatisticsPhase::Done); },
                     [&](GameHarness& g) {
-                        score = g.Game()->Board()->Counters().second.GetInt(kCounterScore);
+                        score = g.Game()->Board()->Counters().questTotals.GetInt(kCounterScore);
                         stars = g.Game()->Shop()->FreeStars();
                         g.Post(WM_CLOSE);
                     }});
@@ -128,7 +128,7 @@ TEST(KeptProgress, ACloseOnTheStatisticsOfAWonLevelContinuesAtTheShopAfterIt)
                    CGame& game = *g.Game();
                    level = game.LevelNumber();
                    subState = game.flow.SubState();
-                   shopScore = game.Board()->Counters().second.GetInt(kCounterScore);
+                   shopScore = game.Board()->Counters().questTotals.GetInt(kCounterScore);
                    shopStars = game.Shop()->FreeStars();
                    g.Post(WM_CLOSE);
                }});
@@ -161,7 +161,7 @@ TEST(KeptProgress, ACloseOnTheQuestsClosingScreensLeavesTheQuestFinished)
             script.Add({"after the level", [](CGame& g) { return g.flow.SubState() == kSubStateAfterLevel && g.PhaseIs(AfterLevelPhase::WaitForPlayer); },
                         [&](GameHarness& g) {
                             std::memcpy(&questId, g.Game()->quest.questId, sizeof(questId));
-                            score = g.Game()->Board()->Counters().second.GetInt(kCounterScore);
+                            score = g.Game()->Board()->Counters().questTotals.GetInt(kCounterScore);
                             tablePath = g.Game()->Hiscores().path;
                             std::replace(tablePath.begin(), tablePath.end(), '\\', '/');
                             QuestScript::ClickGame(g, 0.0f, 0.0f);
@@ -238,7 +238,7 @@ TEST(KeptProgress, AQuestSavedBeforeABonusLevelThatItsLevelLacksContinuesAtTheSh
         record.lives = 1;
         record.stars = 2;
         record.starCount = 3;
-        record.counters.second.SetInt(654321, kCounterScore);
+        record.counters.questTotals.SetInt(654321, kCounterScore);
     });
     struct Look
     {

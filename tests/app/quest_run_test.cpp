@@ -330,13 +330,13 @@ TEST(QuestRun, HintPointsAtAMoveAndAShuffleIsBoughtWithALife)
     int scoreBefore = 0, scoreAfter = 0, livesBefore = 0, livesAfter = 0;
     script.Add({"hint", [](CGame& g) { return Playing(g, 2) && g.Board()->IsIdle(true); },
                 [&scoreBefore](GameHarness& g) {
-                    scoreBefore = g.Game()->Board()->Counters().second.GetInt(kCounterScore);
+                    scoreBefore = g.Game()->Board()->Counters().questTotals.GetInt(kCounterScore);
                     QuestScript::ClickWidget(g, "Quest", kIdOverlay);
                 },
                 "hint_shown.png", 5});
     script.Add({"hint taken", [](CGame& g) { return !g.Board()->Adviser().timedArrows.empty(); },
                 [&](GameHarness& g) {
-                    scoreAfter = g.Game()->Board()->Counters().second.GetInt(kCounterScore);
+                    scoreAfter = g.Game()->Board()->Counters().questTotals.GetInt(kCounterScore);
                     livesBefore = g.Game()->quest.lives;
                     // The icon panel's first life icon, as its button sends it.
                     g.Game()->PlayScreen().SpendLifeForShuffle(0);
@@ -401,7 +401,7 @@ TEST(QuestRun, TheSandGlassFillsAndPoursOutInAScoreFrenzy)
     int frenziesBefore = -1;
     script.Add({"frenzy", [&](CGame& g) { return heapOf(g).mode == CSandHeap::kPouring; },
                 [&](GameHarness& g) {
-                    frenziesBefore = g.Game()->Board()->Counters().second.GetInt(kCounterOperations);
+                    frenziesBefore = g.Game()->Board()->Counters().questTotals.GetInt(kCounterOperations);
                     EXPECT_TRUE(g.Game()->Board()->Shake().active);
                 },
                 "sand_full.png", 5});
@@ -496,12 +496,12 @@ TEST(QuestRun, LifeLostOnTheFirstLevelWithLivesLeftPlaysItAgain)
     QuestScript script(h);
     NewQuestIntoLevelOne(script, h, "first");
     int livesBefore = 0, livesAfter = -1, livesAgain = -1, livesExpected = 0, scoreAgain = -1;
-    script.Play("score a little", [](CGame& g) { return g.Board()->Counters().second.GetInt(kCounterScore) > 0; });
+    script.Play("score a little", [](CGame& g) { return g.Board()->Counters().questTotals.GetInt(kCounterScore) > 0; });
     script.Wait("board settled", [](CGame& g) { return Playing(g, 1) && g.Board()->IsIdle(true); });
     LoseLifeOnTime(script, livesBefore, livesAfter, "first");
     script.Add({"level 1 again", [](CGame& g) { return Playing(g, 1) && g.Board()->IsIdle(true); },
                 [&](GameHarness& g) {
-                    scoreAgain = g.Game()->Board()->Counters().second.GetInt(kCounterScore);
+                    scoreAgain = g.Game()->Board()->Counters().questTotals.GetInt(kCounterScore);
                     livesAgain = g.Game()->quest.lives;
                     // Lives shown as icons are filled again, as any reload fills them.
                     const CLevelParams& params = g.Game()->LevelParams();
@@ -1064,32 +1064,36 @@ TEST(QuestRun, OwnedTotemsStandBesideTheBoardAndTheirColourCallsAndUnleashesThem
     // Every colour owned at level 1, as the shop leaves them after a star each: a
     // totem unleashed once is spent and flies back.
     ContinueIntoLevel(script, 2, "totems", [](CGame& g) {
-        std::fill(std::begin(g.Board()->Totems().m_levels), std::end(g.Board()->Totems().m_levels), 1);
+        for (int32_t colour = 0; colour < kTotemColourCount; ++colour)
+            g.Board()->Totems().SetLevel(colour, 1);
     });
     // The level lasts until the totem has come back, however the tokens fall.
     script.Add({"a long level", [](CGame& g) { return Playing(g, 2); },
                 [](GameHarness& g) { CPlayFieldTestState(*g.Game()->Board()).SetGemsToCollect(1000); }});
     const auto panelShown = [](CGame& g) {
-        for (const CRefPtr<CTotem>& t : g.Board()->Totems().m_currentTotems)
+        for (int32_t colour = 0; colour < kTotemColourCount; ++colour)
+        {
+            const CRefPtr<const CTotem> t = g.Board()->Totems().TotemOf(colour);
             if (!t || t->m_mode != TotemMode::Panel || t->m_alpha < 1.0f)
                 return false;
+        }
         return Playing(g, 2);
     };
     script.Wait("totems on the panel", panelShown, "totems_panel.png");
     const auto atCentre = [](CGame& g) {
         const CTotemsManager& m = g.Board()->Totems();
-        if (m.m_selectedColour < 0 || !m.m_ready)
+        if (m.SelectedColour() < 0 || !m.Ready())
             return false;
-        const CRefPtr<CTotem>& t = m.m_currentTotems[m.m_selectedColour];
+        const CRefPtr<const CTotem> t = m.TotemOf(m.SelectedColour());
         return t && t->m_mode == TotemMode::Centre && t->m_state == TotemState::Idle && !t->m_lightShapes.empty();
     };
     script.Play("a match calls a totem", atCentre);
     script.Wait("the totem at the centre", atCentre, "totems_centre.png");
     script.Play("its colour again unleashes it",
-                [](CGame& g) { return g.Board()->Counters().second.GetInt(kCounterMatchEvents) > 0; });
+                [](CGame& g) { return g.Board()->Counters().questTotals.GetInt(kCounterMatchEvents) > 0; });
     script.Wait(
         "back on the panel",
-        [panelShown](CGame& g) { return g.Board()->Totems().m_selectedColour == -1 && panelShown(g); },
+        [panelShown](CGame& g) { return g.Board()->Totems().SelectedColour() == -1 && panelShown(g); },
         "totems_back.png");
     script.Add({"quit", [](CGame&) { return true; }, [](GameHarness& g) { g.Post(WM_CLOSE); }});
     EXPECT_EQ(0, script.Run(8000));
@@ -1123,7 +1127,8 @@ TEST(QuestRun, ChargedGreenRedAndBlueTotemsUnleashOnTheNextMatchOfTheirColour)
     script.Add({"a long level", [](CGame& g) { return Playing(g, 2); }, [&levels](GameHarness& g) {
                     // Gems to collect and to bring: rays find gem tokens, and new gems fly.
                     g.Game()->Board()->SetGemGoal(1000, 1000);
-                    std::copy_n(g.Game()->Board()->Totems().m_levels, kTotemColourCount, levels.begin());
+                    for (int32_t colour = 0; colour < kTotemColourCount; ++colour)
+                        levels[size_t(colour)] = g.Game()->Board()->Totems().Level(colour);
                 }});
     // Steel for the blue bolts: four tokens spread over the board, away from the totem.
     const std::array<std::pair<int32_t, int32_t>, 8> steelCells{
@@ -1159,7 +1164,7 @@ TEST(QuestRun, ChargedGreenRedAndBlueTotemsUnleashOnTheNextMatchOfTheirColour)
         std::function<bool(CGame&)> showing; // the effect has begun to show
         int shotDelay;                       // ticks from then to its fullest
     };
-    const auto totemOf = [](CGame& g, int32_t colour) { return g.Board()->Totems().m_currentTotems[colour].Get(); };
+    const auto totemOf = [](CGame& g, int32_t colour) { return g.Board()->Totems().TotemOf(colour).Get(); };
     const std::vector<Colour> colours{
         // The first steel token struck: its flash, while the other bolts still fly.
         {kTotemBlue, "blue", [&](CGame& g) { return steelLeft(g) < steelBefore; }, 3},
@@ -1188,7 +1193,7 @@ TEST(QuestRun, ChargedGreenRedAndBlueTotemsUnleashOnTheNextMatchOfTheirColour)
                         steelBefore = steelLeft(*g.Game());
                     }});
         script.Play(std::string(c.name) + " unleashed", [&h, &unleashedAt, colour](CGame& g) {
-            const CRefPtr<CTotem>& t = g.Board()->Totems().m_currentTotems[colour];
+            const CRefPtr<const CTotem> t = g.Board()->Totems().TotemOf(colour);
             if (!t || (t->m_state != TotemState::Active && t->m_state != TotemState::ActiveFull))
                 return false;
             unleashedAt = h.Tick();
@@ -1198,10 +1203,10 @@ TEST(QuestRun, ChargedGreenRedAndBlueTotemsUnleashOnTheNextMatchOfTheirColour)
                     std::string("totem_") + c.name + ".png", c.shotDelay});
         script.Wait(std::string(c.name) + " done", [colour, &steelLeft, &steelAfter](CGame& g) {
             const CTotemsManager& m = g.Board()->Totems();
-            const CRefPtr<CTotem>& t = m.m_currentTotems[colour];
+            const CRefPtr<const CTotem> t = m.TotemOf(colour);
             if (colour == kTotemBlue)
                 steelAfter = steelLeft(g);
-            return m.m_ready && t && t->m_state != TotemState::Active && t->m_state != TotemState::ActiveFull;
+            return m.Ready() && t && t->m_state != TotemState::Active && t->m_state != TotemState::ActiveFull;
         });
     }
     script.Add({"quit", [](CGame&) { return true; }, [](GameHarness& g) { g.Post(WM_CLOSE); }});
@@ -1267,23 +1272,23 @@ TEST(QuestRun, TotemsShowByOwnershipAndTheWhiteYellowOrangeAndVioletOnesUnleash)
             size_t live = 0;
             for (const auto& row : g.Board()->Cells())
                 live += size_t(std::count_if(row.begin(), row.end(), [](const CRefPtr<CCap>& cap) { return cap && cap->active; }));
-            return Playing(g, 12) && g.Board()->IsIdle(true) && live > 0 && m.m_ready && m.m_requests.empty() &&
-                   m.m_selectedColour == -1;
+            return Playing(g, 12) && g.Board()->IsIdle(true) && live > 0 && m.Ready() && m.CallQueue().empty() &&
+                   m.SelectedColour() == -1;
         };
         script.Add({std::string("call the ") + run.name + " totem", ready,
                     [c](GameHarness& g) { g.Game()->Board()->Totems().RequestTotem(c); }});
         script.Add({std::string("unleash the ") + run.name + " totem",
                     [c](CGame& g) {
                         const CTotemsManager& m = g.Board()->Totems();
-                        const CRefPtr<CTotem>& t = m.m_currentTotems[c];
-                        return m.m_selectedColour == c && m.m_ready && t && t->m_state == TotemState::Idle;
+                        const CRefPtr<const CTotem> t = m.TotemOf(c);
+                        return m.SelectedColour() == c && m.Ready() && t && t->m_state == TotemState::Idle;
                     },
                     [c](GameHarness& g) { g.Game()->Board()->Totems().RequestTotem(c); }});
         const auto working = run.working;
         script.Wait(
             std::string("the ") + run.name + " totem at work",
             [c, working](CGame& g) {
-                const CRefPtr<CTotem>& t = g.Board()->Totems().m_currentTotems[c];
+                const CRefPtr<const CTotem> t = g.Board()->Totems().TotemOf(c);
                 return t && t->m_mode == TotemMode::Centre && working(*t);
             },
             std::string("totem_colours_") + run.name + ".png");
@@ -1354,7 +1359,7 @@ TEST(QuestRun, ABrokenLockThrowsItsPiecesOnEveryLevel)
         // A token in the board's middle gets a lock while the board rests.
         script.Add(
             {"a locked token",
-             [level](CGame& g) { return Playing(g, level) && g.Board()->IsIdle(true) && g.Board()->Totems().m_ready; },
+             [level](CGame& g) { return Playing(g, level) && g.Board()->IsIdle(true) && g.Board()->Totems().Ready(); },
              [&](GameHarness& g) {
                  const CRefPtr<CCap>* cell = g.Game()->Board()->CellAt(3, 4);
                  ASSERT_TRUE(cell && *cell);

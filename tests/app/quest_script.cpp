@@ -268,7 +268,7 @@ int QuestScript::MoveWorth(CPlayField& board, const CSwapMove& m) const
         if (calls && picked == wantedColour + 1)
             score += std::find(followedCalls.begin(), followedCalls.end(), m) != followedCalls.end() ? 1200 : 1000;
         // Nor is another totem called on the way.
-        else if (calls && picked >= 1 && picked <= kTotemColourCount && board.Totems().m_levels[picked - 1] > 0)
+        else if (calls && picked >= 1 && picked <= kTotemColourCount && board.Totems().Owns(picked - 1))
             score -= 100;
     }
     for (const auto& cell : {std::make_pair(m.column1, m.row1), std::make_pair(m.column2, m.row2)})

@@ -330,7 +330,7 @@ TEST(WayOut, ACloseOnTheLastLevelsLevelCompleteEntersTheScoreWithItsTimeBonus)
     h.DrawEvery(16);
     SaveQuestInShop(h, kWayOutPlayer, 40, kShopAsPlayed, [](CQuestSave& record) {
         record.stars = 0;
-        record.counters.second.SetInt(900000, kCounterScore);
+        record.counters.questTotals.SetInt(900000, kCounterScore);
     });
     GUID questId{};
     int32_t scoreAtWin = 0;
@@ -665,7 +665,7 @@ TEST(WayOut, TheLastLevelWonSurvivesACrashAsAFinishedQuest)
     h.DrawEvery(16);
     SaveQuestInShop(h, kWayOutPlayer, 40, kShopAsPlayed, [](CQuestSave& record) {
         record.stars = 0;
-        record.counters.second.SetInt(900000, kCounterScore);
+        record.counters.questTotals.SetInt(900000, kCounterScore);
     });
     CPlayerSettings settings(kWayOutPlayer);
     settings.veteran = 0;

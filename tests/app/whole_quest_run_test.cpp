@@ -422,7 +422,7 @@ void WholeQuest::BonusesAndSandGlass()
                 }});
     script.Add(
         {"frenzy", [](CGame& g) { return g.Board()->Sandbox()->heap->mode == CSandHeap::kPouring; },
-         [this](GameHarness& g) { seen.frenzy = g.Game()->Board()->Counters().second.GetInt(kCounterOperations) >= 1; },
+         [this](GameHarness& g) { seen.frenzy = g.Game()->Board()->Counters().questTotals.GetInt(kCounterOperations) >= 1; },
          Shot("frenzy"), 5});
     // The frenzy's ten seconds go by in longer frames.
     Move([](GameHarness& g) { g.SetStep(40); });
@@ -476,12 +476,12 @@ void WholeQuest::TotemBoughtChargedAndFired()
     }, "totem_tip");
     // The tips show the match that calls the totem and the one that unleashes it.
     const auto state = [](CGame& g) {
-        const CRefPtr<CTotem>& t = g.Board()->Totems().m_currentTotems[kTotemRed];
+        const CRefPtr<const CTotem> t = g.Board()->Totems().TotemOf(kTotemRed);
         return t ? t->m_state : TotemState::Idle;
     };
     script.Play("red called", [state](CGame& g) {
-        const CRefPtr<CTotem>& t = g.Board()->Totems().m_currentTotems[kTotemRed];
-        return g.Board()->Totems().m_selectedColour == kTotemRed && g.Board()->Totems().m_ready && t &&
+        const CRefPtr<const CTotem> t = g.Board()->Totems().TotemOf(kTotemRed);
+        return g.Board()->Totems().SelectedColour() == kTotemRed && g.Board()->Totems().Ready() && t &&
                t->m_mode == TotemMode::Centre && state(g) == TotemState::Idle && g.Board()->IsIdle(true);
     });
     script.Wait("red at the centre", [](CGame&) { return true; }, Shot("totem_called"));
@@ -489,7 +489,7 @@ void WholeQuest::TotemBoughtChargedAndFired()
     // Its first missile has burst; the others burst over the next frames.
     script.Add({"red at work",
                 [](CGame& g) {
-                    const auto* red = static_cast<const CRedTotem*>(g.Board()->Totems().m_currentTotems[kTotemRed].Get());
+                    const auto* red = static_cast<const CRedTotem*>(g.Board()->Totems().TotemOf(kTotemRed).Get());
                     return red->MissilesInFlight().size() < 4;
                 },
                 [this](GameHarness&) { seen.totemUnleashed = true; }, Shot("totem_unleashed"), 5});
@@ -656,8 +656,8 @@ void WholeQuest::SkipTo(int level)
                     CQuestSave record;
                     ASSERT_TRUE(record.Load(file.string().c_str()));
                     // The levels passed over score as a player would have scored on them.
-                    const int32_t score = record.counters.second.GetInt(kCounterScore);
-                    record.counters.second.SetInt(score + 40000 * (level - 1 - record.level), kCounterScore);
+                    const int32_t score = record.counters.questTotals.GetInt(kCounterScore);
+                    record.counters.questTotals.SetInt(score + 40000 * (level - 1 - record.level), kCounterScore);
                     record.level = level - 1;
                     record.resumePoint = CQuestSave::kResumeShop;
                     ASSERT_TRUE(record.Save(file.string().c_str()));

@@ -221,15 +221,15 @@ TEST_F(ChallengeFlow, ACaughtStarScoresTwoHundredFiftyAndAPausedBoardTakesNoClic
     ASSERT_FALSE(a.stars.empty());
     const Vec3 at = a.stars[0]->shape->position;
     CPlayField& board = *game->Board();
-    const int32_t before = board.Counters().second.GetInt(kCounterScore);
+    const int32_t before = board.Counters().questTotals.GetInt(kCounterScore);
     CPlayFieldTestState(board).SetInputLocked(1);
     game->ChallengeScreen().Click(at.x, at.y, false);
     EXPECT_EQ(0, a.caughtCount);
     CPlayFieldTestState(board).SetInputLocked(0);
     game->ChallengeScreen().Click(at.x, at.y, false);
     EXPECT_EQ(1, a.caughtCount);
-    EXPECT_EQ(before + 250, board.Counters().second.GetInt(kCounterScore));
-    EXPECT_EQ(before + 250, board.Counters().third.GetInt(kCounterScore));
+    EXPECT_EQ(before + 250, board.Counters().questTotals.GetInt(kCounterScore));
+    EXPECT_EQ(before + 250, board.Counters().level.GetInt(kCounterScore));
     // The points pop up one size up, at the pop-ups' own depth.
     ASSERT_FALSE(board.Popups().messages.empty());
     const CPopupMessage& points = *board.Popups().messages.back();
@@ -328,21 +328,21 @@ TEST_F(ChallengeFlow, TheTrophiesStepOpensTheTrophiesAfterAMoment)
 TEST_F(ChallengeFlow, TheTotemsStayThroughTheBonusLevelAndGoWithItsScreen)
 {
     CTotemsManager& totems = game->Board()->Totems();
-    totems.m_levels[kTotemRed] = 2;
+    totems.SetLevel(kTotemRed, 2);
     totems.CreatePanelTotems();
     totems.SetPanelPicturesVisible(1, 0.0f);
-    const CRefPtr<CTotem> red = totems.m_currentTotems[kTotemRed];
+    const CRefPtr<const CTotem> red = totems.TotemOf(kTotemRed);
     ASSERT_TRUE(red);
     CAccuracyChallenge& a = OpenAndStart();
     EXPECT_TRUE(totems.PanelPicturesShown());
-    EXPECT_TRUE(totems.m_currentTotems[kTotemRed] == red);
+    EXPECT_TRUE(totems.TotemOf(kTotemRed) == red);
     EXPECT_NE(TotemState::FadingOut, red->m_state);
     a.caughtCount = a.targetCount;
     a.state = CAccuracyChallenge::kEnding;
     Run(5.0f);
     ASSERT_EQ(kSubStateAfterLevel, game->flow.SubState());
     EXPECT_FALSE(totems.PanelPicturesShown());
-    EXPECT_FALSE(totems.m_currentTotems[kTotemRed]);
+    EXPECT_FALSE(totems.TotemOf(kTotemRed));
     EXPECT_TRUE(totems.LiveTotems().empty()) << "faded out and gone";
 }
 

@@ -194,8 +194,8 @@ TEST_F(QuestFlow, ACombosLengthIsKeptAsTheLargestInBothBlocks)
         Event(kEventCascadeEnd, combo);
         game->Update(kStep);
     }
-    EXPECT_EQ(4, counters.second.GetInt(kCounterBestCombo));
-    EXPECT_EQ(4, counters.third.GetInt(kCounterBestCombo));
+    EXPECT_EQ(4, counters.questTotals.GetInt(kCounterBestCombo));
+    EXPECT_EQ(4, counters.level.GetInt(kCounterBestCombo));
 }
 
 // ---------------------------------------------------------------------------------
@@ -273,7 +273,7 @@ TEST_F(QuestFlow, TheClockWarnsAtThirtyFifteenTenThenEverySecond)
     const std::vector<float> expected = {30, 15, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
     EXPECT_EQ(expected, warnings);
     EXPECT_FLOAT_EQ(0.0f, game->PlayScreen().RemainingTime());
-    EXPECT_NEAR(31.0f, board.Counters().third.GetFloat(kCounterTime), 0.1f);
+    EXPECT_NEAR(31.0f, board.Counters().level.GetFloat(kCounterTime), 0.1f);
 }
 
 TEST_F(QuestFlow, TheClockStandsWhilePausedOrATipShows)
@@ -891,7 +891,7 @@ TEST_F(QuestFlow, AQuestResumedInALevelDropsTheBoardAndRefillsItFromTheRecord)
     game->ContinueQuest();
     EXPECT_EQ(CPlayField::kFillQuestSave, board.FillPending());
     EXPECT_EQ(&record, board.SavedQuest());
-    EXPECT_EQ(0, board.Totems().m_shieldMode) << "the record holds no shield";
+    EXPECT_FALSE(board.Totems().ShieldOn()) << "the record holds no shield";
     EXPECT_EQ(0, board.SelectionCancelled()) << "the level begins at its intro's end";
 
     board.SetInputLock(0);  // as the level intro ends
@@ -1374,7 +1374,7 @@ TEST_F(QuestFlow, ANewQuestSavesTheResetShopAndALevelStartAppliesTheShop)
     EXPECT_EQ(4, game->LevelParams().paramCount);
     EXPECT_FLOAT_EQ(240.0f, game->LevelParams().timeA);
     EXPECT_EQ(std::vector<int32_t>(6, -1), game->LevelParams().kindLevels);
-    EXPECT_EQ(-1, game->Board()->Totems().m_levels[6]);
+    EXPECT_EQ(-1, game->Board()->Totems().Level(6));
 
     // Bought levels reach the next level's parameters and the totems.
     TestState(shop).Items().levels[kShopItemGemCount] = 2;
@@ -1383,7 +1383,7 @@ TEST_F(QuestFlow, ANewQuestSavesTheResetShopAndALevelStartAppliesTheShop)
     game->StartLevel(2);
     EXPECT_EQ(6, game->LevelParams().paramCount);
     EXPECT_EQ(1, game->LevelParams().kindLevels[3 - 2]);
-    EXPECT_EQ(3, game->Board()->Totems().m_levels[6]);
+    EXPECT_EQ(3, game->Board()->Totems().Level(6));
 }
 
 TEST_F(QuestFlow, AQuestSaveWrittenInTheShopReadsBackWithItsLevelsAndStars)
@@ -1674,7 +1674,7 @@ TEST_F(QuestFlow, GameOverWithAScoreOnTheTablesLastRowEndsInTheNewHighScoreBox)
     const int32_t score = last + 1;
     ASSERT_LT(score, game->Hiscores().GetScore(game->Hiscores().count - 2));
     game->Hiscores().path = root + "Scores.dat";
-    game->Board()->Counters().second.SetInt(score, kCounterScore);
+    game->Board()->Counters().questTotals.SetInt(score, kCounterScore);
     EXPECT_EQ(1, game->StartGameOver());
     Run(0.6f);
     game->Ui()->SetMessageBox("", "", 0, kMessageGameOver);

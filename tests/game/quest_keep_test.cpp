@@ -92,7 +92,7 @@ protected:
         record.questId = kQuestId;
         record.level = level;
         record.resumePoint = resumePoint;
-        record.counters.second.SetInt(1000 * level, kCounterScore);
+        record.counters.questTotals.SetInt(1000 * level, kCounterScore);
         for (const char* file : files)
             ASSERT_TRUE(record.Save(path(file).c_str()));
     }
@@ -153,7 +153,7 @@ TEST_F(QuestKeep, AStopBeforeAnyDiskStepOfTheQuestsEndLeavesItToContinueOrFinish
     SaveAtShop(39, {"QuestAS2.sav"});
     SaveAtShop(40, {"Quest.sav", "QuestAS1.sav"});
     game->LevelParams().Set(0, 41);
-    game->Board()->Counters().second.SetInt(kQuestScore, kCounterScore);
+    game->Board()->Counters().questTotals.SetInt(kQuestScore, kCounterScore);
 
     g_watched = {folder(), root + "GameData"};
     g_stops.clear();
@@ -198,7 +198,7 @@ TEST_F(QuestKeep, AQuestsEndThatCouldNotBeWrittenIsKeptAndTheCloseFinishesIt)
     ResetSaveFailures();
     SaveAtShop(40, {"Quest.sav", "QuestAS1.sav"});
     game->LevelParams().Set(0, 41);
-    game->Board()->Counters().second.SetInt(kQuestScore, kCounterScore);
+    game->Board()->Counters().questTotals.SetInt(kQuestScore, kCounterScore);
     g_watched = {folder(), root + "GameData"};
     testing::internal::CaptureStderr();
     crt::FileFaults full;
@@ -223,7 +223,7 @@ TEST_F(QuestKeep, ACloseAfterTheLastLevelIsWonFinishesTheQuest)
 {
     SaveAtShop(40, {"Quest.sav", "QuestAS1.sav"});
     game->LevelParams().Set(0, 41);
-    game->Board()->Counters().second.SetInt(kQuestScore, kCounterScore);
+    game->Board()->Counters().questTotals.SetInt(kQuestScore, kCounterScore);
     game->flow.Enter(kStatePlaying, kSubStateStatistics, StatisticsPhase::Done);
     game->Keeper().CopyGameIntoRecord(false);
     game->QuestSave()->status = CQuestSave::kStatusUnsaved;  // as the record's refresh in play leaves it
@@ -261,7 +261,7 @@ TEST_F(QuestKeep, ACloseAfterALevelIsWonSavesTheShopAfterIt)
         fs::remove(path("QuestAS2.sav"));
         game->LevelParams().Set(0, 2);
         game->Keeper().LevelBegins();
-        game->Board()->Counters().second.SetInt(4321, kCounterScore);
+        game->Board()->Counters().questTotals.SetInt(4321, kCounterScore);
         TestState(*game->Shop()).Items().freeStars = 2;
         // The record as its refresh in play leaves it: the level still in progress.
         game->flow.Enter(kStatePlaying, kSubStateNormalPlay, kPhaseStart);
@@ -282,7 +282,7 @@ TEST_F(QuestKeep, ACloseAfterALevelIsWonSavesTheShopAfterIt)
             ASSERT_TRUE(record.Load(path(file).c_str())) << file;
             EXPECT_EQ(2, record.level) << file;
             EXPECT_EQ(file == std::string("Quest.sav") ? screen.resumePoint : CQuestSave::kResumeShop, record.resumePoint) << file;
-            EXPECT_EQ(4321, record.counters.second.GetInt(kCounterScore)) << file;
+            EXPECT_EQ(4321, record.counters.questTotals.GetInt(kCounterScore)) << file;
             EXPECT_EQ(2, record.stars) << file;
         }
         CQuestSave before;

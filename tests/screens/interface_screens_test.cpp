@@ -210,7 +210,7 @@ TEST_F(InterfaceScreensTest, PlainLevelsLeaveTheScoreLabelWhileTheCounterRuns)
     EXPECT_EQ("100", Caption(label));
     // Nor does a new value reach label, counter or last value.
     ui->SetCounter(5, 0);
-    EXPECT_EQ(3000, TestState(*ui).LastCounter());
+    EXPECT_EQ(3000, TestState(*ui).LastScore());
     EXPECT_EQ(3000, TestState(*ui).ShownScore());
     ui->SetQuestMode(0);
     // Counting down lands exactly on the target.
