@@ -177,9 +177,9 @@ TEST_F(TotemsRoad, AnotherColourSwitchesTotemsAndAnUnownedOneSendsTheSelectedBac
 // frame, an arrival at the centre or the end of an active phase that keeps the totem.
 TEST_F(TotemsRoad, TheListIsSortedOnlyOnAFrameThatMakesOrSendsATotem)
 {
-    m.m_levels[kTotemRed] = 3; // rearmed after its first unleash, spent after its second
-    m.m_levels[kTotemGreen] = 1;
-    m.m_levels[kTotemViolet] = 2;
+    m.SetLevel(kTotemRed, 3); // rearmed after its first unleash, spent after its second
+    m.SetLevel(kTotemGreen, 1);
+    m.SetLevel(kTotemViolet, 2);
     m.CreatePanelTotems();
     Settle();
 
