@@ -265,7 +265,7 @@ public:
     // up, the play update runs their steps and a click finishes them.
     CStatisticsScreen& StatisticsScreen() { return statisticsScreen; }
     // The shop between levels (ShopScreen.h): the way after a won level opens it, the
-    // play update runs it, level starts and reloads disarm its autosave.
+    // play update runs it.
     CShopScreen& ShopScreen() { return shopScreen; }
     const CShopScreen& ShopScreen() const { return shopScreen; }
     // The steps from a won level to the next (LevelEndScreen.h): the board's win
@@ -384,9 +384,8 @@ public:
 
     // The state machine: state, sub-state, phase and state timer.
     CGameFlow flow;
-    // The quest in play and its statistics.
+    // The quest in play (its lives and statistics are the keeper's).
     CQuestProgress quest;
-    CQuestStatistics questStats;
 
     // Moves to the next phase of the current sequence with its timer at 0.
     template <class Phase>

@@ -31,13 +31,13 @@ enum class QuestEndRecord : int32_t
 };
 
 // The quest in play: its mode word (the quest record's; 0 for a plain quest), its
-// identifier (kept with a high-score entry), the lives left and whether its score made
-// the high-score table, and whether its end (score, veteran mark, trophies, the files
-// retired) is written; and the game's own words about the level in play, which the
-// board never reads: its kind (a plain level or one of the four challenges), the second
-// run and the special mode. The level starts and a resumed quest set them, the panels
-// and the play update count the lives, the challenge openers set the level kind, the
-// quest end and the game over submit the score.
+// identifier (kept with a high-score entry) and whether its score made the high-score
+// table, and whether its end (score, veteran mark, trophies, the files retired) is
+// written; and the game's own words about the level in play, which the board never
+// reads: its kind (a plain level or one of the four challenges), the second run and the
+// special mode. The level starts and a resumed quest set them, the challenge openers
+// set the level kind, the quest end and the game over submit the score. The lives are
+// the quest keeper's (QuestKeeper.h).
 struct CQuestProgress
 {
     int32_t questMode = 0;
@@ -45,14 +45,14 @@ struct CQuestProgress
     uint8_t questId[16] = {};
     int32_t hiscoreMade = 0;
     QuestEndRecord endRecord = QuestEndRecord::Open;
-    int32_t lives = 0;
     int32_t boardSecondRun = 0;
     int32_t specialMode = 0;
 };
 
 // The running quest's statistics, the values of the run trophies: stars earned by the
-// sand glass, challenges won, levels completed in a row and without a hint. A new quest
-// clears them, the play update and the panels count them, the quest record keeps them.
+// sand glass, challenges won, levels completed in a row and without a hint. The quest
+// keeper holds them (QuestKeeper.h): a new quest clears them, the quest's moments count
+// them, the quest record keeps them.
 struct CQuestStatistics
 {
     int32_t starCount = 0;

@@ -71,7 +71,7 @@ int CGame::StartNewQuest(int hard)
         keeper.SaveSettings();
     }
     levelParams.Set(quest.questMode, 1);
-    quest.lives = levelParams.flagA ? MaxLives(levelParams) : 3;
+    keeper.LevelStartsWithLives(levelParams.flagA ? MaxLives(levelParams) : 3);
     quest.levelKind = LevelKind::Plain;
     if (!board)
         return 0;
@@ -81,7 +81,6 @@ int CGame::StartNewQuest(int hard)
     // Running, paused and finished: the level begins at its intro's end.
     board->ResetInput();
     quest.boardSecondRun = 0;
-    questStats.starCount = questStats.wonChallenges = questStats.completedRun = questStats.noHintRun = 0;
     board->SetupLevelRules(1);
     board->Counters().Reset();
     if (quest.questMode == kGameModeQuest)
@@ -111,7 +110,6 @@ int CGame::StartNewQuest(int hard)
     playScreen.HoldRecordRefresh(false);
     board->ResetHintClocks();
     playScreen.ResetHintTimers();
-    shopScreen.DisarmAutosave();
     board->RequestFill(CPlayField::kFillLevel, 0);
     if (ui)
     {
@@ -156,7 +154,7 @@ void CGame::StartLevel(int level)
         playScreen.SetClock(levelParams.timeA, kFirstWarning);
         board->StopSandFlow();
         if (levelParams.flagA)
-            quest.lives = MaxLives(levelParams);
+            keeper.LevelStartsWithLives(MaxLives(levelParams));
     }
     if (player && player->questTutorial && !player->tipsSeen[TipSeenSlot(TutorialTip::Totem)] &&
         board->Totems().CountAvailableTotems() > 0)
@@ -200,9 +198,7 @@ void CGame::ResumeFromRecord(bool retry)
     quest.levelKind = LevelKind::Plain;
     const int level = record.level;
     levelParams.Set(quest.questMode, level);
-    quest.lives = record.lives;
-    if (levelParams.flagA && quest.lives > MaxLives(levelParams))
-        quest.lives = MaxLives(levelParams);
+    keeper.LevelStartsWithLives(levelParams.flagA ? std::min(record.lives, MaxLives(levelParams)) : record.lives);
     board->Reset(quest.questMode);
     board->SetPlayer(player, record.hardMode);
     board->SetupLevelRules(level);
@@ -213,16 +209,13 @@ void CGame::ResumeFromRecord(bool retry)
     board->ResetInput();
     quest.boardSecondRun = 0;
     board->SetGameWord(record.livesFromScore);
-    questStats.completedRun = record.completedRun;
-    questStats.noHintRun = record.noHintRun;
-    questStats.wonChallenges = record.wonChallenges;
     board->Counters().CopyCounters(record.counters);
     if (quest.questMode == kGameModeQuest)
         ResumeLevelContent(record, inShop);
     playScreen.RestartRecordRefresh();
     board->ResetHintClocks();
     playScreen.ResetHintTimers();
-    shopScreen.DisarmAutosave();
+    keeper.QuestResumed();
 }
 
 void CGame::ResumeScene(int level, bool inShop, bool retry)
@@ -285,7 +278,6 @@ void CGame::ResumeLevelContent(const CQuestSave& record, bool inShop)
     playScreen.SetClock(record.remainingTime, record.nextWarning);
     board->StopSandFlow();
     RestoreSand(record);
-    questStats.starCount = record.starCount;
 }
 
 void CGame::RestartLevelFromSave()

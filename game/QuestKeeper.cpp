@@ -87,6 +87,8 @@ CQuestSave& CQuestKeeper::MakeRecord()
 
 void CQuestKeeper::QuestBegins()
 {
+    statistics = CQuestStatistics();
+    shopSavePending = false;
     MakeRecord();
     CopyGameIntoRecord(true);
     record->status = CQuestSave::kStatusNewQuest;
@@ -94,6 +96,60 @@ void CQuestKeeper::QuestBegins()
     beforeChallenge.Reset();
     autosavesMovedFor = 0;
     awardsAhead.clear();
+}
+
+void CQuestKeeper::QuestResumed()
+{
+    shopSavePending = false;
+    if (!record)
+        return;
+    statistics.completedRun = record->completedRun;
+    statistics.noHintRun = record->noHintRun;
+    statistics.wonChallenges = record->wonChallenges;
+    // Only the quest keeps the sand glass's stars.
+    if (record->mode == kGameModeQuest)
+        statistics.starCount = record->starCount;
+}
+
+void CQuestKeeper::LevelStartsWithLives(int32_t count)
+{
+    lives = count;
+}
+
+void CQuestKeeper::LifeLost()
+{
+    lives = std::max(lives - 1, 0);
+}
+
+void CQuestKeeper::LifeSpentOnShuffle()
+{
+    --lives;
+}
+
+void CQuestKeeper::LifeEarned()
+{
+    ++lives;
+}
+
+void CQuestKeeper::LevelCompleted()
+{
+    ++statistics.noHintRun;
+    ++statistics.completedRun;
+}
+
+void CQuestKeeper::HintTaken()
+{
+    statistics.noHintRun = -1;
+}
+
+void CQuestKeeper::SandGlassStarWon()
+{
+    ++statistics.starCount;
+}
+
+void CQuestKeeper::ChallengeWon()
+{
+    ++statistics.wonChallenges;
 }
 
 void CQuestKeeper::DiscardSavedQuest()
@@ -274,10 +330,15 @@ void CQuestKeeper::MoveAutosavesOnce()
     autosavesMovedFor = level;
 }
 
+void CQuestKeeper::ShopOpens()
+{
+    shopSavePending = true;
+}
+
 void CQuestKeeper::ShopReached()
 {
     beforeChallenge.Reset();
-    game.ShopScreen().DisarmAutosave();
+    shopSavePending = false;
     MoveAutosavesOnce();
     CopyGameIntoRecord(true);
     record->status = CQuestSave::kStatusUnsaved;
@@ -386,7 +447,7 @@ bool CQuestKeeper::IsWonLevelUnsaved() const
     case kSubStateChallenge:
         return true;
     case kSubStateShop:
-        return game.ShopScreen().AutosavePending();
+        return shopSavePending;
     default:
         return false;
     }
@@ -421,7 +482,7 @@ bool CQuestKeeper::BonusLevelStillToPlay() const
 void CQuestKeeper::RecordWonLevel()
 {
     // The way out ends the level: the shop's save does not come.
-    game.ShopScreen().DisarmAutosave();
+    shopSavePending = false;
     WriteWonLevel();
 }
 
@@ -522,10 +583,10 @@ void CQuestKeeper::KeepRunsOverReload(CQuestSave& loaded)
 {
     if (game.PlayScreen().LossWasTimeUp())
     {
-        game.questStats.completedRun = 0;
+        statistics.completedRun = 0;
         loaded.completedRun = 0;
     }
-    loaded.noHintRun = game.questStats.noHintRun;
+    loaded.noHintRun = statistics.noHintRun;
 }
 
 bool CQuestKeeper::ReloadAfterLoss(int previousLevel)
@@ -565,14 +626,15 @@ bool CQuestKeeper::ReloadAfterLoss(int previousLevel)
     }
     else
     {
-        loaded.lives = params.flagA ? params.flagB : game.quest.lives;
+        loaded.lives = params.flagA ? params.flagB : lives;
         // The same level again: the challenges won so far stay won.
-        loaded.wonChallenges = game.questStats.wonChallenges;
+        loaded.wonChallenges = statistics.wonChallenges;
     }
     KeepRunsOverReload(loaded);
     // A reloaded previous level is also where the next lost life returns to.
     if (second)
         CopyAutosave(game.quest.questMode == kGameModeQuest);
+    shopSavePending = false;
     game.EnterLifeLost();
     return true;
 }
@@ -587,8 +649,9 @@ bool CQuestKeeper::ReloadLevelStart()
         return false;
     CQuestSave& loaded = MakeRecord();
     loaded = *levelStartRecord;
-    loaded.lives = game.LevelParams().flagA ? game.LevelParams().flagB : quest.lives;
+    loaded.lives = game.LevelParams().flagA ? game.LevelParams().flagB : lives;
     KeepRunsOverReload(loaded);
+    shopSavePending = false;
     game.EnterLifeLost();
     return true;
 }
@@ -611,11 +674,11 @@ void CQuestKeeper::CopyGameIntoRecord(bool withShop)
     saved.level = game.LevelNumber();
     saved.remainingTime = inQuest ? game.PlayScreen().RemainingTime() : 0.0f;
     saved.nextWarning = inQuest ? game.PlayScreen().NextWarning() : 0.0f;
-    saved.lives = inQuest ? quest.lives : 1;
+    saved.lives = inQuest ? lives : 1;
     const CSandHeap* heap = inQuest && board && board->Sandbox() ? board->Sandbox()->heap.Get() : nullptr;
     saved.sandLevel = heap ? static_cast<float>(heap->mean) : 0.0f;
     saved.sandFall = heap ? double(heap->drainRate) : 0.0;
-    saved.starCount = game.questStats.starCount;
+    saved.starCount = statistics.starCount;
     if (inQuest && board)
     {
         saved.gemsToCollect = board->GemsToCollect();
@@ -631,9 +694,9 @@ void CQuestKeeper::CopyGameIntoRecord(bool withShop)
     if (board && subState != kSubStateShop)
         CopyBoardIntoGrids(*board, saved);
     saved.livesFromScore = board ? board->GameWord() : 0;
-    saved.completedRun = game.questStats.completedRun;
-    saved.noHintRun = game.questStats.noHintRun;
-    saved.wonChallenges = game.questStats.wonChallenges;
+    saved.completedRun = statistics.completedRun;
+    saved.noHintRun = statistics.noHintRun;
+    saved.wonChallenges = statistics.wonChallenges;
     const CRefPtr<CShop>& shop = game.Shop();
     if (withShop && inQuest && shop)
     {

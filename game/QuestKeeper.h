@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/RefPtr.h"
+#include "game/GameParts.h"
 #include "saves/QuestSave.h"
 #include "saves/Trophies.h"
 
@@ -27,6 +28,13 @@ public:
     CQuestKeeper(const CQuestKeeper&) = delete;
     CQuestKeeper& operator=(const CQuestKeeper&) = delete;
 
+    // The lives of the level in play and the quest's runs (the values of the run
+    // trophies): the record keeps them, the quest's moments below change them.
+    int32_t Lives() const { return lives; }
+    const CQuestStatistics& Statistics() const { return statistics; }
+    // The won level waits for the shop after it to save it.
+    bool ShopSavePending() const { return shopSavePending; }
+
     // The quest record: made at the game's start, filled from the game before a save and
     // read back by a resumed or retried level.
     const CRefPtr<CQuestSave>& Record() const { return record; }
@@ -34,8 +42,27 @@ public:
     void Release();
 
     // Moments of the quest.
-    // A new quest at its first level: the record made afresh, nothing saved yet.
+    // A new quest at its first level: the record made afresh, its runs at none, nothing
+    // saved yet.
     void QuestBegins();
+    // A quest resumed from the record (continued, or retried after a lost life): its runs
+    // and the sand glass's stars are the record's, and the shop has nothing to save.
+    void QuestResumed();
+    // A level starts with this many lives: a new quest, the next level with lives shown
+    // as icons, a resumed quest.
+    void LevelStartsWithLives(int32_t count);
+    // A life lost to the clock or to a board without moves (a save may hold none left:
+    // the count stays at zero); a life spent on a shuffle; a life earned by the score.
+    void LifeLost();
+    void LifeSpentOnShuffle();
+    void LifeEarned();
+    // A level completed: the runs of levels in a row and without a hint go on.
+    void LevelCompleted();
+    // A hint shown: the quest's run without one is over.
+    void HintTaken();
+    // A star of the sand glass filled again; a bonus level's challenge won.
+    void SandGlassStarWon();
+    void ChallengeWon();
     // A new quest chosen in the menus replaces the saved one: its files go.
     void DiscardSavedQuest();
     // The quest save and the first autosave deleted, and the second when alsoSecond;
@@ -66,6 +93,8 @@ public:
     // A bonus level opens after the won level: what the player had before it is kept,
     // so that a way out before its end offers it again.
     void ChallengeOpens();
+    // The shop opens after a won level: its first settled frame will save the quest.
+    void ShopOpens();
     // The shop's first settled frame after a won level saves the quest at the shop.
     void ShopReached();
     // The shop left for the map: the record holds the shop as the player left it.
@@ -109,8 +138,15 @@ public:
     void CopyGameIntoRecord(bool withShop);
 
 private:
+    friend class CQuestKeeperTestState;
+
     CGame& game;
     CRefPtr<CQuestSave> record;
+    int32_t lives = 0;
+    CQuestStatistics statistics;
+    // Set when the shop opens after a won level, until its first settled frame saves the
+    // quest; a level start, a reloaded autosave or a way out that wrote the level clears it.
+    bool shopSavePending = false;
     // The quest as its first level began: no shop autosave stands before that level.
     CRefPtr<CQuestSave> levelStartRecord;
     // The quest before the bonus level now open (empty when none is).

@@ -48,7 +48,6 @@ void CGame::EnterLifeLost()
     if (board)
         board->ClearEvents();
     flow.EnterSubState(kSubStateLifeLost, LifeLostPhase::HidePanels);
-    shopScreen.DisarmAutosave();
 }
 
 void CGame::LoadPlayerRecords()

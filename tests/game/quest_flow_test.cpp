@@ -41,6 +41,7 @@
 #include "tests/screens/shop_test_state.h"
 #include "tests/support/log_file.h"
 #include "tests/game/play_screen_test_state.h"
+#include "tests/game/quest_keeper_test_state.h"
 
 namespace fs = std::filesystem;
 
@@ -139,7 +140,7 @@ TEST_F(QuestFlow, EventsOfOneFrameAreHandledOnceWithTheLevelEndsLast)
 {
     CPlayField& board = *game->Board();
     board.OpenInput();
-    game->quest.lives = 2;
+    CQuestKeeperTestState(game->Keeper()).SetLives(2);
     PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 100.0f);
     game->LevelParams().kindLevels[5] = -1;  // no solidarity bonus: no moves costs a life
     // The star (6) and the lost move (7) came first, the level won (5) in between.
@@ -155,8 +156,8 @@ TEST_F(QuestFlow, EventsOfOneFrameAreHandledOnceWithTheLevelEndsLast)
     EXPECT_FLOAT_EQ(105.0f, game->PlayScreen().RemainingTime());
     EXPECT_EQ(kSubStateLevelComplete, game->flow.SubState());  // 5
     EXPECT_TRUE(game->PlayScreen().LossRunning());  // 7 after it
-    EXPECT_EQ(1, game->quest.lives);
-    EXPECT_EQ(1, game->questStats.starCount);                       // 6 last: the board locked for the star
+    EXPECT_EQ(1, game->Keeper().Lives());
+    EXPECT_EQ(1, game->Keeper().Statistics().starCount);                       // 6 last: the board locked for the star
     EXPECT_EQ(1, board.InputLocked());
     EXPECT_EQ(2, game->Shop()->FreeStars());                    // one for the level, one for the star
 }
@@ -300,12 +301,12 @@ TEST_F(QuestFlow, TimeUpLosesALifeAndTheSequenceEndsInGameOverWithoutAnAutosave)
     CPlayField& board = *game->Board();
     board.OpenInput();
     game->LevelParams().kindLevels[4] = -1;  // no score bonus: a time-up costs a life
-    game->quest.lives = 2;
+    CQuestKeeperTestState(game->Keeper()).SetLives(2);
     PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 0.1f);
     Run(0.2f);
     EXPECT_TRUE(game->PlayScreen().LossRunning());
     EXPECT_TRUE(game->PlayScreen().LossWasTimeUp());
-    EXPECT_EQ(1, game->quest.lives);
+    EXPECT_EQ(1, game->Keeper().Lives());
     Run(1.0f);
     EXPECT_EQ(kSubStateNormalPlay, game->flow.SubState());  // the life-lost delay is 2 s
     Run(1.5f);
@@ -329,10 +330,10 @@ TEST_F(QuestFlow, TheLossNoteSaysALifeIsLostOnlyWhenOneWas)
                  {false, 1, "NO MOVES!\nLife lost"}, {false, 0, "NO MOVES!"}};
     for (const auto& c : cases)
     {
-        game->quest.lives = c.lives;
+        CQuestKeeperTestState(game->Keeper()).SetLives(c.lives);
         game->PlayScreen().LoseLife(c.timeUp, false);
         EXPECT_EQ(c.note, game->LossEffect()->note) << c.lives << " lives";
-        EXPECT_EQ(std::max(c.lives - 1, 0), game->quest.lives);
+        EXPECT_EQ(std::max(c.lives - 1, 0), game->Keeper().Lives());
     }
 }
 
@@ -346,7 +347,7 @@ TEST_F(QuestFlow, TimeUpReloadsTheFirstAutosaveIntoTheLifeLostPanel)
     FillBoard();
     game->Board()->OpenInput();
     game->LevelParams().kindLevels[4] = -1;  // no score bonus: a time-up costs a life
-    game->quest.lives = 2;
+    CQuestKeeperTestState(game->Keeper()).SetLives(2);
     PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 0.1f);
     Run(3.2f);
     EXPECT_EQ(kSubStateLifeLost, game->flow.SubState());
@@ -374,7 +375,7 @@ TEST_F(QuestFlow, AStrayDirectiveInTheRestartNoteIsOnlyText)
     game->QuestSave()->level = 14;
     game->flow.SetSubState(kSubStateLifeLost);
     PlayScreenTestState::SetLossSparesLife(game->PlayScreen(), true);
-    game->quest.lives = 0;
+    CQuestKeeperTestState(game->Keeper()).SetLives(0);
     game->flow.SetPhase(LifeLostPhase::HidePanels);
     Run(1.0f);
     EXPECT_TRUE(game->PhaseIs(LifeLostPhase::MessageShown));
@@ -564,29 +565,29 @@ TEST_F(QuestFlow, ExtraLivesComeFromTheScoreOnceEachAndNeverDivideByZero)
         game->Board()->Counters().Reset();
         game->Board()->Counters().AddToBoth(c.score, kCounterScore);
         game->Board()->SetGameWord(c.earned);
-        game->quest.lives = c.lives;
+        CQuestKeeperTestState(game->Keeper()).SetLives(c.lives);
         game->CheckExtraLife();
         EXPECT_EQ(c.earnedAfter, game->Board()->GameWord()) << c.perLife << " " << c.score;
-        EXPECT_EQ(c.livesAfter, game->quest.lives) << c.perLife << " " << c.score;
+        EXPECT_EQ(c.livesAfter, game->Keeper().Lives()) << c.perLife << " " << c.score;
     }
 }
 
 TEST_F(QuestFlow, AHintWithoutAMoveIsRefusedAndKeepsTheRun)
 {
     game->Board()->OpenInput();
-    game->questStats.noHintRun = 4;
+    CQuestKeeperTestState(game->Keeper()).SetNoHintRun(4);
     EXPECT_EQ(0, game->PlayScreen().ShowHint());  // an empty board has no move
-    EXPECT_EQ(4, game->questStats.noHintRun);
+    EXPECT_EQ(4, game->Keeper().Statistics().noHintRun);
 }
 
 TEST_F(QuestFlow, AShuffleBoughtWithALifeNeedsAnIconOfTheForm)
 {
     game->Board()->OpenInput();
-    game->quest.lives = 2;
+    CQuestKeeperTestState(game->Keeper()).SetLives(2);
     // The interface has no icons: a click reported for icon 0 buys nothing.
     game->PlayScreen().SpendLifeForShuffle(0);
     game->PlayScreen().SpendLifeForShuffle(-1);
-    EXPECT_EQ(2, game->quest.lives);
+    EXPECT_EQ(2, game->Keeper().Lives());
     EXPECT_FALSE(game->PlayScreen().LossRunning());
 }
 
@@ -618,8 +619,8 @@ protected:
         game->PlayScreen().ResetHintTimers();
         PlayScreenTestState::SetTimeLeft(game->PlayScreen(), game->LevelParams().timeA);
         game->PlayScreen().HoldRecordRefresh(true);  // no refresh of the quest record in play
-        game->quest.lives = 3;
-        game->Ui()->ShowFirstIcons(game->quest.lives);
+        CQuestKeeperTestState(game->Keeper()).SetLives(3);
+        game->Ui()->ShowFirstIcons(game->Keeper().Lives());
         game->Ui()->SetIconPanelVisible(0);
         game->Ui()->SetPanelVisible(0, 0);
     }
@@ -705,7 +706,7 @@ TEST_F(QuestFlowOnTheForms, TheIconPanelShowsTheLivesThePlayerHas)
 TEST_F(QuestFlowOnTheForms, AShuffleBoughtWithALifeHidesOnlyItsIcon)
 {
     game->PlayScreen().SpendLifeForShuffle(1);
-    EXPECT_EQ(2, game->quest.lives);
+    EXPECT_EQ(2, game->Keeper().Lives());
     EXPECT_TRUE(game->PlayScreen().LossRunning());
     CRefPtr<CKMWindow> counter = game->Ui()->Widget(FormId::Quest, 7);
     ASSERT_TRUE(counter);
@@ -803,7 +804,7 @@ TEST_F(QuestFlowOnTheForms, NoLivesLeftNamesTheLevelPlayedNextFromTheShop)
     ASSERT_TRUE(shop.Save(file("QuestAS1.sav").c_str()));
     game->LevelParams().Set(0, 6);
     game->LevelParams().kindLevels[4] = -1;
-    game->quest.lives = 1;
+    CQuestKeeperTestState(game->Keeper()).SetLives(1);
     PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 0.1f);
     Run(3.5f);
     ASSERT_EQ(kSubStateLifeLost, game->flow.SubState());
@@ -827,11 +828,11 @@ TEST_F(QuestFlowOnTheForms, TheLivesCounterStopsAtZero)
         SetUp();  // a game of its own
         game->LevelParams().flagA = icons;
         game->LevelParams().kindLevels[4] = -1;
-        game->quest.lives = 0;
+        CQuestKeeperTestState(game->Keeper()).SetLives(0);
         PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 0.1f);
         Run(0.2f);
         ASSERT_TRUE(game->PlayScreen().LossRunning());
-        EXPECT_EQ(0, game->quest.lives);
+        EXPECT_EQ(0, game->Keeper().Lives());
         CRefPtr<CKMWindow> counter = game->Ui()->Widget(FormId::Quest, 7);
         ASSERT_TRUE(counter);
         EXPECT_EQ("0", static_cast<CKMStatic*>(counter.Get())->MainText()->text);
@@ -1156,7 +1157,7 @@ TEST_F(QuestFlow, ARetrysShopKeepsTheLevelBeforeForTheLastLife)
         FillBoard();
         game->LevelParams().flagA = 0;
         game->LevelParams().kindLevels[4] = -1;
-        game->quest.lives = livesLeft;
+        CQuestKeeperTestState(game->Keeper()).SetLives(livesLeft);
         PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 0.1f);
         Run(3.5f);
     };
@@ -1188,19 +1189,21 @@ TEST_F(QuestFlow, ARetrysShopKeepsTheLevelBeforeForTheLastLife)
 TEST_F(QuestFlow, TheTrophyRunsGoThroughTheQuestSave)
 {
     FillBoard();
-    game->questStats.completedRun = 6;
-    game->questStats.noHintRun = -1;
-    game->questStats.wonChallenges = 2;
+    CQuestStatistics runs;
+    runs.completedRun = 6;
+    runs.noHintRun = -1;
+    runs.wonChallenges = 2;
+    CQuestKeeperTestState(game->Keeper()).SetStatistics(runs);
     game->Keeper().CopyGameIntoRecord(true);
     ASSERT_TRUE(game->QuestSave()->Save(file("Quest.sav").c_str()));
-    game->questStats.completedRun = game->questStats.noHintRun = game->questStats.wonChallenges = 0;
+    CQuestKeeperTestState(game->Keeper()).SetStatistics(CQuestStatistics());
     CQuestSave loaded;
     ASSERT_TRUE(loaded.Load(file("Quest.sav").c_str()));
     *game->QuestSave() = loaded;
     game->ContinueQuest();
-    EXPECT_EQ(6, game->questStats.completedRun);
-    EXPECT_EQ(-1, game->questStats.noHintRun);
-    EXPECT_EQ(2, game->questStats.wonChallenges);
+    EXPECT_EQ(6, game->Keeper().Statistics().completedRun);
+    EXPECT_EQ(-1, game->Keeper().Statistics().noHintRun);
+    EXPECT_EQ(2, game->Keeper().Statistics().wonChallenges);
 }
 
 TEST_F(QuestFlow, AReloadKeepsTheHintTakenAndTimeUpBreaksTheCompletedRun)
@@ -1229,13 +1232,15 @@ TEST_F(QuestFlow, AReloadKeepsTheHintTakenAndTimeUpBreaksTheCompletedRun)
     {
         SCOPED_TRACE(c.what);
         game->LevelParams().flagA = 0;
-        game->questStats.completedRun = 9;
-        game->questStats.noHintRun = -1;
-        game->questStats.wonChallenges = 2;
+        CQuestStatistics runs;
+        runs.completedRun = 9;
+        runs.noHintRun = -1;
+        runs.wonChallenges = 2;
+        CQuestKeeperTestState(game->Keeper()).SetStatistics(runs);
         PlayScreenTestState::SetLossTimeUp(game->PlayScreen(), c.timeUp);
         ASSERT_TRUE(game->Keeper().ReloadAfterLoss(c.previous));
         EXPECT_EQ(c.savedCompletedRun, game->QuestSave()->completedRun);
-        EXPECT_EQ(c.completedRun, game->questStats.completedRun);
+        EXPECT_EQ(c.completedRun, game->Keeper().Statistics().completedRun);
         EXPECT_EQ(-1, game->QuestSave()->noHintRun);
         EXPECT_EQ(c.savedWonChallenges, game->QuestSave()->wonChallenges);
     }
@@ -1417,12 +1422,12 @@ TEST_F(QuestFlow, NoMovesCostsNoLifeWhileTheSolidarityBonusIsOwnedAtLevelZero)
     const std::pair<int32_t, int> cases[] = {{-1, 1}, {0, 2}, {1, 1}};
     for (const auto& [solidarity, livesLeft] : cases)
     {
-        game->quest.lives = 2;
+        CQuestKeeperTestState(game->Keeper()).SetLives(2);
         game->PlayScreen().EndLoss();
         game->LevelParams().kindLevels[5] = solidarity;
         Event(kEventNoMoves);
         game->Update(kStep);
-        EXPECT_EQ(livesLeft, game->quest.lives) << "solidarity level " << solidarity;
+        EXPECT_EQ(livesLeft, game->Keeper().Lives()) << "solidarity level " << solidarity;
         // With the heart or without it, play goes on after the sequence.
         Run(3.5f);
         EXPECT_FALSE(game->PlayScreen().LossRunning()) << "solidarity level " << solidarity;
@@ -1441,7 +1446,7 @@ TEST_F(QuestFlow, TimeUpCostsNoLifeWhileTheScoreBonusIsOwnedAtLevelZero)
         SetUp();  // a game of its own
         FillBoard();
         game->Board()->OpenInput();
-        game->quest.lives = 2;
+        CQuestKeeperTestState(game->Keeper()).SetLives(2);
         PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 0.1f);
         game->LevelParams().kindLevels[4] = scoreBonus;
         game->LevelParams().kindLevels[5] = -1;
@@ -1449,7 +1454,7 @@ TEST_F(QuestFlow, TimeUpCostsNoLifeWhileTheScoreBonusIsOwnedAtLevelZero)
         ASSERT_TRUE(game->PlayScreen().LossRunning());
         EXPECT_TRUE(game->PlayScreen().LossWasTimeUp());
         EXPECT_EQ(livesLeft == 2, PlayScreenTestState::LossSparesLife(game->PlayScreen()));
-        EXPECT_EQ(livesLeft, game->quest.lives);
+        EXPECT_EQ(livesLeft, game->Keeper().Lives());
         // Either way the sequence ends: without an autosave the game is over.
         Run(3.5f);
         EXPECT_FALSE(game->PlayScreen().LossRunning());
@@ -1464,7 +1469,7 @@ TEST_F(QuestFlow, AShuffleThatCostsNoLifeEndsAndPlayGoesOnOnTheRefilledBoard)
     FillBoard();
     CPlayField& board = *game->Board();
     board.OpenInput();
-    game->quest.lives = 2;
+    CQuestKeeperTestState(game->Keeper()).SetLives(2);
     PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 100.0f);
     game->LevelParams().kindLevels[5] = 0;
     Event(kEventNoMoves);
@@ -1474,7 +1479,7 @@ TEST_F(QuestFlow, AShuffleThatCostsNoLifeEndsAndPlayGoesOnOnTheRefilledBoard)
     Run(2.5f);
     EXPECT_FALSE(game->PlayScreen().LossRunning());
     EXPECT_EQ(0, board.InputLocked());
-    EXPECT_EQ(2, game->quest.lives);
+    EXPECT_EQ(2, game->Keeper().Lives());
     for (int i = 0; i < 200 && !board.IsIdle(true); ++i)
         game->Update(kStep);
     EXPECT_TRUE(board.IsIdle(true)) << "the board stays empty after the shuffle";

@@ -23,6 +23,7 @@
 #include "saves/Trophies.h"
 #include "screens/Shop.h"
 #include "tests/game/game_with_board.h"
+#include "tests/game/quest_keeper_test_state.h"
 #include "tests/screens/screens_test_util.h"
 #include "tests/screens/shop_test_state.h"
 
@@ -269,10 +270,7 @@ TEST_F(QuestKeep, ACloseAfterALevelIsWonSavesTheShopAfterIt)
         game->QuestSave()->status = CQuestSave::kStatusUnsaved;
         game->flow.Enter(kStatePlaying, screen.subState, kPhaseStart);
         game->flow.SetPhase(screen.phase);
-        if (screen.shopSavePending)
-            game->ShopScreen().ArmAutosave();
-        else
-            game->ShopScreen().DisarmAutosave();
+        CQuestKeeperTestState(game->Keeper()).SetShopSavePending(screen.shopSavePending != 0);
 
         game->SaveOnExit();
 
