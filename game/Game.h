@@ -324,7 +324,8 @@ public:
     const CHiscoresTable& Hiscores() const { return hiscores; }
     const CRefPtr<CMusic>& Music() const { return music; }
     const CRefPtr<CSoundBank>& SoundBank() const { return soundBank; }
-    const CRefPtr<CQuestSave>& QuestSave() const { return keeper.Record(); }
+    // The quest record, read only: the keeper's verbs change it.
+    const CQuestSave* QuestSave() const { return keeper.Record(); }
     const CRefPtr<CPlayerSettings>& Player() const { return player; }
     const CRefPtr<CCapsManager>& Caps() const { return caps; }
     const CRefPtr<CPlayField>& Board() const { return board; }
@@ -363,7 +364,6 @@ public:
     void AdoptForTest(CRefPtr<CLossEffect> module) { lossEffect = std::move(module); }
     void AdoptForTest(CRefPtr<CPlayerSettings> module) { player = std::move(module); }
     void AdoptForTest(CRefPtr<CBackgroundManager> module) { backgrounds = std::move(module); }
-    void AdoptForTest(CRefPtr<CQuestSave> module) { keeper.AdoptForTest(std::move(module)); }
     void AdoptForTest(CRefPtr<CTrophies> module) { trophies = std::move(module); }
     void AdoptForTest(CRefPtr<CVertexBuffer> module) { particleVertexBuffer = std::move(module); }
     void AdoptForTest(CRefPtr<CIndexBuffer> module) { particleIndexBuffer = std::move(module); }

@@ -237,7 +237,7 @@ void CGame::ResumeBoardFill(bool inShop)
     // Resumed in the shop, the next level is laid out from its file. Resumed in
     // a level, the board's tokens fall away quietly, with any totem shield and
     // queued sand, and the next update fills it from the record's grids.
-    board->SetSavedQuest(QuestSave().Get());
+    board->SetSavedQuest(QuestSave());
     if (inShop)
     {
         playScreen.HoldRecordRefresh(false);

@@ -527,7 +527,7 @@ bool CQuestKeeper::CopyAutosave(bool inQuestMode)
     return CheckSaved(CopyQuestAutosave(folder), QuestSlotPath(folder, kQuestAutosave1File));
 }
 
-bool CQuestKeeper::WriteRecord(CQuestSave& saved, const char* file)
+bool CQuestKeeper::WriteRecord(const CQuestSave& saved, const char* file)
 {
     if (!game.Player())
         return false;

@@ -35,10 +35,11 @@ public:
     // The won level waits for the shop after it to save it.
     bool ShopSavePending() const { return shopSavePending; }
 
-    // The quest record: made at the game's start, filled from the game before a save and
-    // read back by a resumed or retried level.
-    const CRefPtr<CQuestSave>& Record() const { return record; }
-    void AdoptForTest(CRefPtr<CQuestSave> module) { record = std::move(module); }
+    // The quest record, read only: made at the game's start, filled from the game before
+    // a save and read back by a resumed or retried level. It stays the one record while
+    // the keeper lives (the board reads a resumed level's cells from it); none after
+    // Release.
+    const CQuestSave* Record() const { return record.Get(); }
     void Release();
 
     // Moments of the quest.
@@ -133,10 +134,6 @@ public:
     // The trophies with every award still waiting to play on the trophy screen.
     bool SaveTrophiesEarned();
 
-    // The game's quest state copied into the record: where the player stands (the
-    // sub-state's resume point), the board, and the shop when withShop.
-    void CopyGameIntoRecord(bool withShop);
-
 private:
     friend class CQuestKeeperTestState;
 
@@ -159,6 +156,9 @@ private:
     std::vector<TrophyAward> awardsAhead;
 
     CQuestSave& MakeRecord();
+    // The game's quest state copied into the record: where the player stands (the
+    // sub-state's resume point), the board, and the shop when withShop.
+    void CopyGameIntoRecord(bool withShop);
     void SaveQuestOnLeaving();
     void RecordWonLevel();
     void WriteWonLevel();
@@ -174,7 +174,7 @@ private:
     void FinishWonLevel();
     bool BonusLevelStillToPlay() const;
     void MoveAutosavesOnce();
-    bool WriteRecord(CQuestSave& saved, const char* file);
+    bool WriteRecord(const CQuestSave& saved, const char* file);
     bool ReloadLevelStart();
     void KeepRunsOverReload(CQuestSave& loaded);
 };

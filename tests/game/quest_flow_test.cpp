@@ -372,7 +372,7 @@ TEST_F(QuestFlow, AStrayDirectiveInTheRestartNoteIsOnlyText)
     EXPECT_EQ(std::string("%s%s%n%s from %d-%d %s"), loaded);
     EXPECT_EQ("%s%s%n%s from 2-4 %s", CInterface::FillText(loaded, {2, 4}));
 
-    game->QuestSave()->level = 14;
+    CQuestKeeperTestState(game->Keeper()).SetLevel(14);
     game->flow.SetSubState(kSubStateLifeLost);
     PlayScreenTestState::SetLossSparesLife(game->PlayScreen(), true);
     CQuestKeeperTestState(game->Keeper()).SetLives(0);
@@ -519,10 +519,11 @@ TEST_F(QuestFlow, TheBackgroundStageCountsTheShopBeforeTheLevel)
     };
     for (const auto& c : cases)
     {
-        game->AdoptForTest(CRefPtr<CQuestSave>(new CQuestSave()));
-        game->QuestSave()->level = 3;  // the third level of the first stage
-        game->QuestSave()->lives = 3;
-        game->QuestSave()->resumePoint = c.resumePoint;
+        CQuestSave record;
+        record.level = 3;  // the third level of the first stage
+        record.lives = 3;
+        record.resumePoint = c.resumePoint;
+        CQuestKeeperTestState(game->Keeper()).SetRecord(record);
         if (c.retry)
             game->RestartLevelFromSave();
         else
@@ -850,7 +851,7 @@ TEST_F(QuestFlow, PlayRefreshesTheQuestRecordOnceThePouredSandHasLanded)
     CPlayField& board = *game->Board();
     board.OpenInput();
     PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 100.0f);
-    game->QuestSave()->status = CQuestSave::kStatusNone;
+    CQuestKeeperTestState(game->Keeper()).SetStatus(CQuestSave::kStatusNone);
     ASSERT_TRUE(board.Sandbox() && board.Sandbox()->heap);
     const CSandboxPart& area = board.Sandbox()->area;
     // Dropped 20000 units above the glass's bottom: lands after about 6.3 seconds.
@@ -875,7 +876,7 @@ TEST_F(QuestFlow, AQuestResumedInALevelDropsTheBoardAndRefillsItFromTheRecord)
     FillBoard();
     CPlayField& board = *game->Board();
     board.Totems().SetShieldMode(1);
-    CQuestSave& record = *game->QuestSave();
+    CQuestSave record = *game->QuestSave();
     record.resumePoint = CQuestSave::kResumeInLevel;
     record.level = 1;
     record.totemShield = 0;
@@ -888,10 +889,11 @@ TEST_F(QuestFlow, AQuestResumedInALevelDropsTheBoardAndRefillsItFromTheRecord)
         for (int c = 0; c < CQuestSave::kGridSize; ++c)
             record.grids[0][size_t(r)][size_t(c)] = (r + 2 * c) % 5 + 1;
     record.grids[0][7][0] = -record.grids[0][7][0];
+    CQuestKeeperTestState(game->Keeper()).SetRecord(record);
 
     game->ContinueQuest();
     EXPECT_EQ(CPlayField::kFillQuestSave, board.FillPending());
-    EXPECT_EQ(&record, board.SavedQuest());
+    EXPECT_EQ(game->QuestSave(), board.SavedQuest());
     EXPECT_EQ(0, board.Totems().m_shieldMode) << "the record holds no shield";
     EXPECT_EQ(0, board.SelectionCancelled()) << "the level begins at its intro's end";
 
@@ -919,12 +921,13 @@ TEST_F(QuestFlow, AContinuedQuestHasTheSandItWasSavedWith)
     CSandHeap& heap = *board.Sandbox()->heap;
     heap.AddSand(0.375, 10.0);
     heap.drainRate = 0.07;
-    game->Keeper().CopyGameIntoRecord(false);
-    CQuestSave& record = *game->QuestSave();
+    CQuestKeeperTestState(game->Keeper()).CopyGameIntoRecord(false);
+    CQuestSave record = *game->QuestSave();
     EXPECT_FLOAT_EQ(0.375f, record.sandLevel);
     EXPECT_DOUBLE_EQ(0.07, record.sandFall);
     record.resumePoint = CQuestSave::kResumeInLevel;
     record.level = 1;
+    CQuestKeeperTestState(game->Keeper()).SetRecord(record);
 
     heap.SetFlow(false, 0.0);
     heap.drainRate = 0.5;
@@ -935,6 +938,7 @@ TEST_F(QuestFlow, AContinuedQuestHasTheSandItWasSavedWith)
 
     record.sandLevel = std::nanf("");
     record.sandFall = -3.0;
+    CQuestKeeperTestState(game->Keeper()).SetRecord(record);
     game->ContinueQuest();
     EXPECT_DOUBLE_EQ(0.0, board.Sandbox()->heap->mean);
     EXPECT_DOUBLE_EQ(0.0, board.Sandbox()->heap->drainRate);
@@ -973,8 +977,7 @@ TEST_F(QuestFlow, AFailedSaveIsLoggedAndShownOnceAndTheRecordStays)
     ResetSaveFailures();
     const test_support::LogToFile log(root + "Objects.log");
     fs::create_directory(path("Quest.sav"));  // a folder in the file's place: every write fails
-    game->QuestSave()->status = CQuestSave::kStatusUnsaved;
-    game->QuestSave()->level = 7;
+    CQuestKeeperTestState(game->Keeper()).SetStatus(CQuestSave::kStatusUnsaved).SetLevel(7);
 
     testing::internal::CaptureStderr();
     game->SaveAndLeaveLevel(1);
@@ -1052,8 +1055,10 @@ TEST_F(QuestFlow, AModeOtherThanTheQuestTouchesNoSaveFile)
 
 TEST_F(QuestFlow, AnAutosaveThatFailsLeavesTheLiveRecord)
 {
-    game->QuestSave()->level = 7;
-    game->QuestSave()->lives = 2;
+    CQuestSave record = *game->QuestSave();
+    record.level = 7;
+    record.lives = 2;
+    CQuestKeeperTestState(game->Keeper()).SetRecord(record);
     WriteBytes("QuestAS1.sav", 30);  // not a quest save
     EXPECT_FALSE(game->Keeper().ReloadAfterLoss(0));
     EXPECT_EQ(7, game->QuestSave()->level);
@@ -1194,12 +1199,12 @@ TEST_F(QuestFlow, TheTrophyRunsGoThroughTheQuestSave)
     runs.noHintRun = -1;
     runs.wonChallenges = 2;
     CQuestKeeperTestState(game->Keeper()).SetStatistics(runs);
-    game->Keeper().CopyGameIntoRecord(true);
+    CQuestKeeperTestState(game->Keeper()).CopyGameIntoRecord(true);
     ASSERT_TRUE(game->QuestSave()->Save(file("Quest.sav").c_str()));
     CQuestKeeperTestState(game->Keeper()).SetStatistics(CQuestStatistics());
     CQuestSave loaded;
     ASSERT_TRUE(loaded.Load(file("Quest.sav").c_str()));
-    *game->QuestSave() = loaded;
+    CQuestKeeperTestState(game->Keeper()).SetRecord(loaded);
     game->ContinueQuest();
     EXPECT_EQ(6, game->Keeper().Statistics().completedRun);
     EXPECT_EQ(-1, game->Keeper().Statistics().noHintRun);
@@ -1261,7 +1266,7 @@ TEST_F(QuestFlow, TokensKeepTheirBonusesAndOutOfRangeCellsAreHeld)
     token->held = bonus;
     token->fixed = 1;
     game->flow.SetSubState(kSubStateNormalPlay);
-    game->Keeper().CopyGameIntoRecord(false);
+    CQuestKeeperTestState(game->Keeper()).CopyGameIntoRecord(false);
     const CQuestSave& record = *game->QuestSave();
     EXPECT_EQ(kBonusTNT, record.grids[2][2][3]);
     EXPECT_EQ(2, record.grids[3][2][3]);
@@ -1278,7 +1283,7 @@ TEST_F(QuestFlow, TokensKeepTheirBonusesAndOutOfRangeCellsAreHeld)
     damaged.shopValues[2] = -50;
     damaged.shopValues[10] = 4;
     damaged.shopValues[kShopItemTime] = -1;
-    *game->QuestSave() = damaged;
+    CQuestKeeperTestState(game->Keeper()).SetRecord(damaged);
     game->ContinueQuest();
     // Each item keeps to its own range; the rule items are never locked.
     EXPECT_EQ(4, game->Shop()->ItemLevel(1));
@@ -1290,7 +1295,7 @@ TEST_F(QuestFlow, TokensKeepTheirBonusesAndOutOfRangeCellsAreHeld)
     board.SetupLevelRules(1);
     ASSERT_EQ(1, board.LoadLevel("l1.lvl"));
     board.RequestFill(CPlayField::kFillQuestSave);
-    board.SetSavedQuest(game->QuestSave().Get());
+    board.SetSavedQuest(game->QuestSave());
     board.OpenInput();
     for (int i = 0; i < 400 && !board.IsIdle(true); ++i)
         board.Update(kStep, -999.0f, -999.0f);
@@ -1305,15 +1310,16 @@ TEST_F(QuestFlow, TokensKeepTheirBonusesAndOutOfRangeCellsAreHeld)
 
 TEST_F(QuestFlow, LeavingSavesTheQuestOnlyWithUnsavedProgress)
 {
-    game->QuestSave()->status = CQuestSave::kStatusNone;
+    CQuestKeeperTestState(game->Keeper()).SetStatus(CQuestSave::kStatusNone);
     game->SaveAndLeaveLevel(0);
     EXPECT_FALSE(fs::exists(path("Quest.sav")));
     EXPECT_EQ(kSubStateQuestLeft, game->flow.SubState());
 
     game->flow.SetState(kStatePlaying);
-    game->QuestSave()->status = CQuestSave::kStatusUnsaved;
-    game->QuestSave()->resumePoint = CQuestSave::kResumeInLevel;
-    game->QuestSave()->level = 5;
+    CQuestKeeperTestState(game->Keeper())
+        .SetStatus(CQuestSave::kStatusUnsaved)
+        .SetResumePoint(CQuestSave::kResumeInLevel)
+        .SetLevel(5);
     game->SaveAndLeaveLevel(1);
     CQuestSave saved;
     ASSERT_TRUE(saved.Load(file("Quest.sav").c_str()));
@@ -1406,7 +1412,7 @@ TEST_F(QuestFlow, AQuestSaveWrittenInTheShopReadsBackWithItsLevelsAndStars)
     shop.OnMouseDown(TestState(shop).Layout().source.x, TestState(shop).Layout().source.y);
     game->flow.SetSubState(kSubStateShop);
     shop.SettlePendingStars();
-    game->Keeper().CopyGameIntoRecord(true);
+    CQuestKeeperTestState(game->Keeper()).CopyGameIntoRecord(true);
     ASSERT_TRUE(game->QuestSave()->Save(file("Quest.sav").c_str()));
     CQuestSave read;
     ASSERT_TRUE(read.Load(file("Quest.sav").c_str()));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "game/QuestKeeper.h"
+#include "saves/QuestSave.h"
 
 #include <cstdint>
 
@@ -32,6 +33,35 @@ public:
     CQuestKeeperTestState& SetShopSavePending(bool pending)
     {
         keeper.shopSavePending = pending;
+        return *this;
+    }
+
+    // The record as the tests lay it out: replaced by a copy of `saved` in place (the
+    // board may read a resumed level's cells from it), or single words of it.
+    CQuestKeeperTestState& SetRecord(const CQuestSave& saved)
+    {
+        keeper.MakeRecord() = saved;
+        return *this;
+    }
+    CQuestKeeperTestState& SetStatus(int32_t status)
+    {
+        keeper.MakeRecord().status = status;
+        return *this;
+    }
+    CQuestKeeperTestState& SetLevel(int32_t level)
+    {
+        keeper.MakeRecord().level = level;
+        return *this;
+    }
+    CQuestKeeperTestState& SetResumePoint(int32_t resumePoint)
+    {
+        keeper.MakeRecord().resumePoint = resumePoint;
+        return *this;
+    }
+    // The game as it stands copied into the record, as a save of it begins.
+    CQuestKeeperTestState& CopyGameIntoRecord(bool withShop)
+    {
+        keeper.CopyGameIntoRecord(withShop);
         return *this;
     }
 
