@@ -230,8 +230,6 @@ public:
     // the keeper's (QuestKeeper.h).
     CQuestKeeper& Keeper() { return keeper; }
     const CQuestKeeper& Keeper() const { return keeper; }
-    // A life lost: the reloaded record waits under the life-lost box.
-    void EnterLifeLost();
     void SaveAndLeaveLevel(int saveOnly);
     // The pause menu's Main Menu: the level put to rest and the quest saved.
     void ResetLevelFromRecord();

@@ -113,14 +113,37 @@ void CPlayScreen::UpdateLifeLostDelay(float dt)
     if (loss.timeUp)
     {
         field.SetInputLock(0);
-        const int previousLevel = !icons && lives <= 0 ? 1 : 0;
-        if (!game.Keeper().ReloadAfterLoss(previousLevel))
+        if (!ReloadAfterLoss(!icons && lives <= 0))
             game.StartGameOver();
     }
     else if (lives > 0 || icons)
         field.SetInputLock(0);
-    else if (!game.Keeper().ReloadAfterLoss(1))
+    else if (!ReloadAfterLoss(true))
         game.StartGameOver();
+}
+
+bool CPlayScreen::ReloadAfterLoss(bool previousLevel)
+{
+    // The level lost leaves no hint and no hint panel behind.
+    if (const CRefPtr<CPlayField>& board = game.Board())
+        board->ResetHintClocks();
+    ResetHintTimers();
+    if (const CRefPtr<CInterface>& ui = game.Ui())
+    {
+        ui->SetPanelVisible(game.quest.questMode, 0);
+        ui->SetIconPanelVisible(0);
+    }
+    if (!game.Keeper().ReloadAfterLoss(previousLevel, LossWasTimeUp()))
+        return false;
+    EnterLifeLost();
+    return true;
+}
+
+void CPlayScreen::EnterLifeLost()
+{
+    if (const CRefPtr<CPlayField>& board = game.Board())
+        board->ClearEvents();
+    game.flow.EnterSubState(kSubStateLifeLost, LifeLostPhase::HidePanels);
 }
 
 void CPlayScreen::UpdateNormalPlay(float dt, bool tutorialBlocks)

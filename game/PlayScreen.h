@@ -92,6 +92,10 @@ public:
     // A life lost to the clock or to a board without moves; a final loss spares the
     // life and only shuffles.
     void LoseLife(bool timeUp, bool final);
+    // The lost level goes back to an autosave (the shop before the level before, with
+    // no lives left) and the reloaded record waits under the life-lost box; false when
+    // none loads.
+    bool ReloadAfterLoss(bool previousLevel);
     // The life icon's command: a shuffle bought with that life.
     void SpendLifeForShuffle(int icon);
     bool LossRunning() const { return loss.running != 0; }
@@ -128,6 +132,7 @@ private:
     void UpdateIconPanel(float dt);
     void RefreshQuestRecord(float dt);
     void StartLoss(bool timeUp, bool final);
+    void EnterLifeLost();
     void ShowLifeLostMessage();
     void ShowGameOverMessage();
     void OpenLossMessage();

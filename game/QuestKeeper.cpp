@@ -206,11 +206,11 @@ void CQuestKeeper::RefreshInPlay()
     record->status = CQuestSave::kStatusUnsaved;
 }
 
-bool CQuestKeeper::LoadNewestQuestSave()
+const CQuestSave* CQuestKeeper::LoadNewestQuestSave()
 {
     CQuestSave& loaded = MakeRecord();
     if (!game.Player())
-        return false;
+        return nullptr;
     // Each file is written whole or not at all, so the newest that loads is the furthest
     // the quest has come: the quest save, the shop before this level, the one before.
     std::string unread;
@@ -225,14 +225,14 @@ bool CQuestKeeper::LoadNewestQuestSave()
                 loaded.resumePoint = CQuestSave::kResumeShop;
             if (!unread.empty())
                 game.TellPlayer("The saved quest could not be read. It goes on from " + ResumeText(loaded) + ".");
-            return true;
+            return &loaded;
         }
         if (unread.empty() && PathIsThere(path))
             unread = path;
     }
     if (!unread.empty())
         game.TellPlayer("The saved quest could not be read. A new quest begins.");
-    return false;
+    return nullptr;
 }
 
 void CQuestKeeper::LevelWon()
@@ -579,9 +579,9 @@ bool CQuestKeeper::WriteTrophies(bool withPending)
 
 // A reload must not undo what the trophies count: a level lost to the clock breaks the
 // run of completed levels, and a hint taken stays taken.
-void CQuestKeeper::KeepRunsOverReload(CQuestSave& loaded)
+void CQuestKeeper::KeepRunsOverReload(CQuestSave& loaded, bool timeUp)
 {
-    if (game.PlayScreen().LossWasTimeUp())
+    if (timeUp)
     {
         statistics.completedRun = 0;
         loaded.completedRun = 0;
@@ -589,19 +589,11 @@ void CQuestKeeper::KeepRunsOverReload(CQuestSave& loaded)
     loaded.noHintRun = statistics.noHintRun;
 }
 
-bool CQuestKeeper::ReloadAfterLoss(int previousLevel)
+const CQuestSave* CQuestKeeper::ReloadAfterLoss(bool previousLevel, bool timeUp)
 {
-    if (const CRefPtr<CPlayField>& board = game.Board())
-        board->ResetHintClocks();
-    game.PlayScreen().ResetHintTimers();
-    if (const CRefPtr<CInterface>& ui = game.Ui())
-    {
-        ui->SetPanelVisible(game.quest.questMode, 0);
-        ui->SetIconPanelVisible(0);
-    }
     CQuestSave& loaded = MakeRecord();
     if (!game.Player())
-        return !previousLevel && ReloadLevelStart();
+        return previousLevel ? nullptr : ReloadLevelStart(timeUp);
     const std::string folder = game.PlayerFolder();
     const CLevelParams& params = game.LevelParams();
     // A file that fails to load leaves the live record as it was (the loader reads into
@@ -615,7 +607,7 @@ bool CQuestKeeper::ReloadAfterLoss(int previousLevel)
     if (!second && !first)
     {
         loaded.status = CQuestSave::kStatusNone;
-        return !previousLevel && ReloadLevelStart();
+        return previousLevel ? nullptr : ReloadLevelStart(timeUp);
     }
     if (previousLevel)
     {
@@ -630,30 +622,28 @@ bool CQuestKeeper::ReloadAfterLoss(int previousLevel)
         // The same level again: the challenges won so far stay won.
         loaded.wonChallenges = statistics.wonChallenges;
     }
-    KeepRunsOverReload(loaded);
+    KeepRunsOverReload(loaded, timeUp);
     // A reloaded previous level is also where the next lost life returns to.
     if (second)
         CopyAutosave(game.quest.questMode == kGameModeQuest);
     shopSavePending = false;
-    game.EnterLifeLost();
-    return true;
+    return &loaded;
 }
 
-bool CQuestKeeper::ReloadLevelStart()
+const CQuestSave* CQuestKeeper::ReloadLevelStart(bool timeUp)
 {
     // Only the quest and level that the record began; the live record stays as it was
     // when there is none.
     const CQuestProgress& quest = game.quest;
     if (!levelStartRecord || levelStartRecord->level != game.LevelNumber() ||
         std::memcmp(&levelStartRecord->questId, quest.questId, sizeof(quest.questId)) != 0)
-        return false;
+        return nullptr;
     CQuestSave& loaded = MakeRecord();
     loaded = *levelStartRecord;
     loaded.lives = game.LevelParams().flagA ? game.LevelParams().flagB : lives;
-    KeepRunsOverReload(loaded);
+    KeepRunsOverReload(loaded, timeUp);
     shopSavePending = false;
-    game.EnterLifeLost();
-    return true;
+    return &loaded;
 }
 
 void CQuestKeeper::CopyGameIntoRecord(bool withShop)

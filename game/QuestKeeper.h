@@ -80,9 +80,9 @@ public:
     void BackToMenus();
     // The level in play, copied into the record every few quiet seconds (no file written).
     void RefreshInPlay();
-    // The newest quest save that loads, as continuing reads them; a damaged or
-    // unreadable one is told to the player.
-    bool LoadNewestQuestSave();
+    // The newest quest save that loads, as continuing reads them, loaded into the record
+    // (none when no save loads); a damaged or unreadable one is told to the player.
+    const CQuestSave* LoadNewestQuestSave();
 
     // A level won, its results summed up (the time bonus counted in, so its points and
     // its star are final): written at once as a way out there would write it (the quest
@@ -112,10 +112,11 @@ public:
     // play; the trophies earned; the quest's end), then the quest as it stands.
     void Leave();
 
-    // A lost level goes back to an autosave: the shop before this level, or with no
-    // lives left the shop before the level before (the first autosave when there is no
-    // second). False when none loads.
-    bool ReloadAfterLoss(int previousLevel);
+    // A lost level goes back to an autosave, loaded into the record: the shop before
+    // this level, or with no lives left (previousLevel) the shop before the level before
+    // (the first autosave when there is no second). A life lost to the clock (timeUp)
+    // breaks the run of completed levels. None when no autosave loads.
+    const CQuestSave* ReloadAfterLoss(bool previousLevel, bool timeUp);
 
     // A level won whose shop has not saved the quest yet (the results, the bonus
     // level, the screen after them, the shop fading in).
@@ -175,6 +176,6 @@ private:
     bool BonusLevelStillToPlay() const;
     void MoveAutosavesOnce();
     bool WriteRecord(const CQuestSave& saved, const char* file);
-    bool ReloadLevelStart();
-    void KeepRunsOverReload(CQuestSave& loaded);
+    const CQuestSave* ReloadLevelStart(bool timeUp);
+    void KeepRunsOverReload(CQuestSave& loaded, bool timeUp);
 };

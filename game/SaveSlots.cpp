@@ -1,7 +1,6 @@
 // The two commands that leave a level for the menus (the quest kept by its keeper),
-// the life lost's entry, the player's records read when a player is chosen, the
-// display settings' writer and the writers of the shared files and options, each of
-// which reports a failure.
+// the player's records read when a player is chosen, the display settings' writer and
+// the writers of the shared files and options, each of which reports a failure.
 #include "game/Game.h"
 
 #include <algorithm>
@@ -41,13 +40,6 @@ bool CGame::SaveSoundOptions()
 {
     const std::string path = folders.userConfig + "Options.ini";
     return CheckSaved(soundOptions.Save(path.c_str()), path);
-}
-
-void CGame::EnterLifeLost()
-{
-    if (board)
-        board->ClearEvents();
-    flow.EnterSubState(kSubStateLifeLost, LifeLostPhase::HidePanels);
 }
 
 void CGame::LoadPlayerRecords()

@@ -1060,14 +1060,14 @@ TEST_F(QuestFlow, AnAutosaveThatFailsLeavesTheLiveRecord)
     record.lives = 2;
     CQuestKeeperTestState(game->Keeper()).SetRecord(record);
     WriteBytes("QuestAS1.sav", 30);  // not a quest save
-    EXPECT_FALSE(game->Keeper().ReloadAfterLoss(0));
+    EXPECT_FALSE(game->PlayScreen().ReloadAfterLoss(0));
     EXPECT_EQ(7, game->QuestSave()->level);
 
     CQuestSave saved;
     saved.level = 4;
     saved.resumePoint = CQuestSave::kResumeStatistics;  // loads, but not a shop save
     ASSERT_TRUE(saved.Save(file("QuestAS1.sav").c_str()));
-    EXPECT_FALSE(game->Keeper().ReloadAfterLoss(0));
+    EXPECT_FALSE(game->PlayScreen().ReloadAfterLoss(0));
     EXPECT_EQ(kSubStateNormalPlay, game->flow.SubState());
 }
 
@@ -1079,7 +1079,7 @@ TEST_F(QuestFlow, ThePreviousLevelsAutosaveRaisesLivesAndBecomesTheFirst)
     saved.lives = 1;
     saved.resumePoint = CQuestSave::kResumeShop;
     ASSERT_TRUE(saved.Save(file("QuestAS2.sav").c_str()));
-    ASSERT_TRUE(game->Keeper().ReloadAfterLoss(1));
+    ASSERT_TRUE(game->PlayScreen().ReloadAfterLoss(1));
     EXPECT_EQ(4, game->QuestSave()->lives);  // the minimum for levels 6 to 30
     EXPECT_EQ(kSubStateLifeLost, game->flow.SubState());
     EXPECT_EQ(ReadBytes("QuestAS2.sav"), ReadBytes("QuestAS1.sav"));
@@ -1096,7 +1096,7 @@ TEST_F(QuestFlow, NoSecondAutosaveSendsTheLastLifeBackToTheFirst)
     saved.resumePoint = CQuestSave::kResumeShop;
     ASSERT_TRUE(saved.Save(file("QuestAS1.sav").c_str()));
     const std::string first = ReadBytes("QuestAS1.sav");
-    ASSERT_TRUE(game->Keeper().ReloadAfterLoss(1));
+    ASSERT_TRUE(game->PlayScreen().ReloadAfterLoss(1));
     EXPECT_EQ(1, game->QuestSave()->level);
     EXPECT_EQ(3, game->QuestSave()->lives);  // the minimum below level 6
     EXPECT_EQ(kSubStateLifeLost, game->flow.SubState());
@@ -1243,7 +1243,7 @@ TEST_F(QuestFlow, AReloadKeepsTheHintTakenAndTimeUpBreaksTheCompletedRun)
         runs.wonChallenges = 2;
         CQuestKeeperTestState(game->Keeper()).SetStatistics(runs);
         PlayScreenTestState::SetLossTimeUp(game->PlayScreen(), c.timeUp);
-        ASSERT_TRUE(game->Keeper().ReloadAfterLoss(c.previous));
+        ASSERT_TRUE(game->PlayScreen().ReloadAfterLoss(c.previous));
         EXPECT_EQ(c.savedCompletedRun, game->QuestSave()->completedRun);
         EXPECT_EQ(c.completedRun, game->Keeper().Statistics().completedRun);
         EXPECT_EQ(-1, game->QuestSave()->noHintRun);
