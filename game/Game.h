@@ -457,6 +457,9 @@ private:
     // The first run's sound conversion, from the sound bank's start to the sounds' load.
     std::unique_ptr<CSoundConversion> soundConversion;
 
+    // Every way out (SaveSlots.cpp): the keeper is told where the player stands, a won
+    // level not saved yet summed up first, and keeps what was won there.
+    void KeepWhatWasWon();
     // Steps of resuming a quest from its record (LevelStart.cpp); a retry goes back
     // through the shop before the level.
     void ResumeFromRecord(bool retry);

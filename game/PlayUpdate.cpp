@@ -435,5 +435,5 @@ int CGame::CheckTutorialSwap(int col, int row)
 
 void CGame::SaveOnExit()
 {
-    keeper.Leave();
+    KeepWhatWasWon();
 }

@@ -26,10 +26,6 @@
 
 namespace {
 
-// The schedule's kinds of bonus level: memory, accuracy, attention, reaction.
-const int kFirstBonusKind = 1;
-const int kLastBonusKind = 4;
-
 // Where a quest record goes on from, in the player's words.
 std::string ResumeText(const CQuestSave& saved)
 {
@@ -245,7 +241,7 @@ void CQuestKeeper::LevelWon()
     if (game.LevelNumber() >= kLastLevel)
         return WriteQuestEndAhead();
     SaveTrophiesEarned();
-    WriteWonLevel();
+    WriteWonLevel(HasBonusLevel(game.LevelNumber()), false);
 }
 
 std::vector<TrophyAward> CQuestKeeper::LevelAwardsAhead() const
@@ -396,104 +392,50 @@ void CQuestKeeper::QuestFinished()
     beforeChallenge.Reset();
 }
 
-void CQuestKeeper::Leave()
+void CQuestKeeper::Leave(const QuestStanding& at)
 {
-    const CGameFlow& flow = game.flow;
-    if (flow.State() == kStateQuestEnd)
+    if (at.questEnded)
         return QuestFinished();
-    if (IsWonLevelUnsaved())
+    if (at.wonLevelUnsaved)
     {
-        FinishWonLevel();
         if (game.LevelNumber() >= kLastLevel)
             return QuestFinished();
         SaveTrophiesEarned();
-        return RecordWonLevel();
+        return RecordWonLevel(at);
     }
     // Awards still playing on the trophy screen are the player's already.
     if (game.Trophies() && !game.Trophies()->pending.empty())
         SaveTrophiesEarned();
     const CRefPtr<CShop>& shop = game.Shop();
-    const CRefPtr<CInterface>& ui = game.Ui();
-    if (game.quest.questMode == kGameModeQuest && flow.In(kStatePlaying, kSubStateShop) && shop && shop->FullyShown() && ui)
+    if (at.shopShown && shop)
     {
-        CRefPtr<CKMForm> shopForm = ui->Form(FormId::Shop);
-        if (shopForm && shopForm->visible)
-        {
-            shop->SettlePendingStars();
-            CopyGameIntoRecord(true);
-            record->status = CQuestSave::kStatusUnsaved;
-        }
+        shop->SettlePendingStars();
+        CopyGameIntoRecord(true);
+        record->status = CQuestSave::kStatusUnsaved;
     }
-    SaveQuestOnLeaving();
+    SaveQuestOnLeaving(at);
 }
 
-void CQuestKeeper::SaveQuestOnLeaving()
+void CQuestKeeper::SaveQuestOnLeaving(const QuestStanding& at)
 {
-    if (game.flow.State() == kStatePlaying && record && record->status == CQuestSave::kStatusUnsaved &&
-        !game.PlayScreen().RecordRefreshHeld() && game.Player())
+    if (at.playing && record && record->status == CQuestSave::kStatusUnsaved && !at.recordHeld && game.Player())
         SaveQuest(kQuestSaveFile);
 }
 
-bool CQuestKeeper::IsWonLevelUnsaved() const
-{
-    const CGameFlow& flow = game.flow;
-    if (game.quest.questMode != kGameModeQuest || flow.State() != kStatePlaying)
-        return false;
-    switch (flow.SubState())
-    {
-    case kSubStateLevelComplete:
-    case kSubStateStatistics:
-    case kSubStateAfterLevel:
-    case kSubStateChallenge:
-        return true;
-    case kSubStateShop:
-        return shopSavePending;
-    default:
-        return false;
-    }
-}
-
-void CQuestKeeper::FinishWonLevel()
-{
-    // The time bonus goes into the score when the results come up, and the level's
-    // trophies are checked when they are all shown: a way out before that counts them
-    // in now. A second check finds nothing new.
-    const CGameFlow& flow = game.flow;
-    if (flow.In(kStatePlaying, kSubStateLevelComplete) &&
-        flow.Phase().As<LevelCompletePhase>() < LevelCompletePhase::EnterStatistics)
-        game.StatisticsScreen().SumUp();
-    if (flow.In(kStatePlaying, kSubStateLevelComplete) || flow.In(kStatePlaying, kSubStateStatistics))
-        game.CheckTrophies();
-}
-
-bool CQuestKeeper::BonusLevelStillToPlay() const
-{
-    // The bonus level after the won level waits until it is played to its end.
-    const CGameFlow& flow = game.flow;
-    if (flow.SubState() == kSubStateChallenge)
-        return flow.Phase().As<ChallengePhase>() < ChallengePhase::Lost;
-    if (flow.SubState() != kSubStateLevelComplete && flow.SubState() != kSubStateStatistics)
-        return false;
-    int32_t number = 0, tier = 0;
-    const int scheduled = GetChallengeForLevel(game.LevelNumber(), number, tier);
-    return scheduled >= kFirstBonusKind && scheduled <= kLastBonusKind;
-}
-
-void CQuestKeeper::RecordWonLevel()
+void CQuestKeeper::RecordWonLevel(const QuestStanding& at)
 {
     // The way out ends the level: the shop's save does not come.
     shopSavePending = false;
-    WriteWonLevel();
+    WriteWonLevel(at.bonusLevelToPlay, at.inBonusLevel);
 }
 
-void CQuestKeeper::WriteWonLevel()
+void CQuestKeeper::WriteWonLevel(bool bonusToPlay, bool inBonusLevel)
 {
     // Whatever screen after the level it was, the quest goes on from the shop after it,
     // or from its bonus level when that is still to play (then with what the player
     // had before the bonus level began).
-    const bool bonusToPlay = BonusLevelStillToPlay();
     MoveAutosavesOnce();
-    if (bonusToPlay && beforeChallenge && game.flow.SubState() == kSubStateChallenge)
+    if (bonusToPlay && beforeChallenge && inBonusLevel)
         *record = *beforeChallenge;
     else
     {

@@ -21,6 +21,29 @@
 
 class CGame;
 
+// Where the player stands when they leave, as the game sees it: what the keeper needs
+// to know to keep what was won there.
+struct QuestStanding
+{
+    // The quest's closing screens: the quest's end is written.
+    bool questEnded = false;
+    // The playing state: only a way out from it writes the quest record as it stands.
+    bool playing = false;
+    // A level won whose shop has not saved the quest yet (the results, the bonus level,
+    // the screen after them, the shop fading in): the game has summed it up with its
+    // time bonus and checked its trophies.
+    bool wonLevelUnsaved = false;
+    // The bonus level after the won level, not played to its end yet; and whether it is
+    // the screen left.
+    bool bonusLevelToPlay = false;
+    bool inBonusLevel = false;
+    // The shop between levels shown whole: its stars count as they stand.
+    bool shopShown = false;
+    // A quest loaded into a level that has not taken input yet: the record stays as its
+    // file has it.
+    bool recordHeld = false;
+};
+
 class CQuestKeeper
 {
 public:
@@ -107,20 +130,16 @@ public:
     // Runs once a quest; a close on the closing screens finds it done.
     void QuestFinished();
 
-    // Every way out: whatever the player has won on the screen they leave is saved
-    // (a won level at the shop after it, or before its bonus level when that is still to
-    // play; the trophies earned; the quest's end), then the quest as it stands.
-    void Leave();
+    // Every way out: whatever the player has won where they stand is saved (a won level
+    // at the shop after it, or before its bonus level when that is still to play; the
+    // trophies earned; the quest's end), then the quest as it stands.
+    void Leave(const QuestStanding& at);
 
     // A lost level goes back to an autosave, loaded into the record: the shop before
     // this level, or with no lives left (previousLevel) the shop before the level before
     // (the first autosave when there is no second). A life lost to the clock (timeUp)
     // breaks the run of completed levels. None when no autosave loads.
     const CQuestSave* ReloadAfterLoss(bool previousLevel, bool timeUp);
-
-    // A level won whose shop has not saved the quest yet (the results, the bonus
-    // level, the screen after them, the shop fading in).
-    bool IsWonLevelUnsaved() const;
 
     // The autosaves: the first becomes the second; the second copied over the first.
     // Only the quest mode keeps quest files: with inQuestMode false these touch none.
@@ -160,9 +179,11 @@ private:
     // The game's quest state copied into the record: where the player stands (the
     // sub-state's resume point), the board, and the shop when withShop.
     void CopyGameIntoRecord(bool withShop);
-    void SaveQuestOnLeaving();
-    void RecordWonLevel();
-    void WriteWonLevel();
+    void SaveQuestOnLeaving(const QuestStanding& at);
+    void RecordWonLevel(const QuestStanding& at);
+    // The won level written as a way out keeps it: the quest at the shop after it, or
+    // before its bonus level (with what the player had before it, from inside it).
+    void WriteWonLevel(bool bonusLevelToPlay, bool inBonusLevel);
     // The awards the won level earns (the last level's difficulty trophy too), checked
     // on a copy of the trophies: the statistics still queue and show them.
     std::vector<TrophyAward> LevelAwardsAhead() const;
@@ -170,10 +191,6 @@ private:
     void MarkVeteran();
     void EnterScoreAhead();
     bool WriteTrophies(bool withPending);
-    // The won level summed up with its time bonus and its trophies checked, when the
-    // way out came before the statistics did it.
-    void FinishWonLevel();
-    bool BonusLevelStillToPlay() const;
     void MoveAutosavesOnce();
     bool WriteRecord(const CQuestSave& saved, const char* file);
     const CQuestSave* ReloadLevelStart(bool timeUp);
