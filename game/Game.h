@@ -453,10 +453,13 @@ private:
     CPlayScreen playScreen{*this};
     CShopScreen shopScreen{*this};
     CLevelEndScreen levelEndScreen{*this};
-    CQuestKeeper keeper{*this};
+    CQuestKeeper keeper{KeeperParts()};
     // The first run's sound conversion, from the sound bank's start to the sounds' load.
     std::unique_ptr<CSoundConversion> soundConversion;
 
+    // What the keeper of the quest is built from: the game's parts it reads, all made
+    // before it.
+    QuestKeeperParts KeeperParts();
     // Every way out (SaveSlots.cpp): the keeper is told where the player stands, a won
     // level not saved yet summed up first, and keeps what was won there.
     void KeepWhatWasWon();

@@ -20,31 +20,19 @@ struct CDisplayState
     HINSTANCE instance = nullptr;
 };
 
-// How far the quest's end is written: nothing yet; its difficulty trophy queued (a write
-// failed, so the quest's files are kept and the next try writes the rest); all written
-// and the quest's files retired.
-enum class QuestEndRecord : int32_t
-{
-    Open = 0,
-    Awarded = 1,
-    Written = 2,
-};
-
 // The quest in play: its mode word (the quest record's; 0 for a plain quest), its
 // identifier (kept with a high-score entry) and whether its score made the high-score
-// table, and whether its end (score, veteran mark, trophies, the files retired) is
-// written; and the game's own words about the level in play, which the board never
+// table; and the game's own words about the level in play, which the board never
 // reads: its kind (a plain level or one of the four challenges), the second run and the
 // special mode. The level starts and a resumed quest set them, the challenge openers
-// set the level kind, the quest end and the game over submit the score. The lives are
-// the quest keeper's (QuestKeeper.h).
+// set the level kind, the quest end and the game over submit the score. The lives and
+// how far the quest's end is written are the quest keeper's (QuestKeeper.h).
 struct CQuestProgress
 {
     int32_t questMode = 0;
     LevelKind levelKind = LevelKind::Plain;
     uint8_t questId[16] = {};
     int32_t hiscoreMade = 0;
-    QuestEndRecord endRecord = QuestEndRecord::Open;
     int32_t boardSecondRun = 0;
     int32_t specialMode = 0;
 };
@@ -60,6 +48,19 @@ struct CQuestStatistics
     int32_t completedRun = 0;
     // -1 once a hint was bought in the run.
     int32_t noHintRun = 0;
+};
+
+// The level's first low-time warning pulses with this much time left.
+constexpr float kFirstWarning = 30.0f;
+
+// The play clock of the level in play. The play screen keeps it: the level starts and a
+// resumed quest set it, the play update runs it down (and a clock bonus adds to it), the
+// challenge screen runs its own time on it; the quest record keeps it between sessions.
+struct CLevelClock
+{
+    float remainingTime = 0.0f;
+    // The remaining time at which the next low-time warning pulses.
+    float nextWarning = kFirstWarning;
 };
 
 // The Options screen's display choice: as it stood when the screen opened and as the

@@ -20,6 +20,7 @@
 #include "game/StatisticsScreen.h"
 #include "render/SpriteBatch.h"
 #include "saves/Profiles.h"
+#include "saves/Trophies.h"
 #include "saves/TutorialTips.h"
 #include "screens/Interface.h"
 #include "screens/Shop.h"
@@ -78,7 +79,7 @@ void CLevelEndScreen::UpdateLevelComplete(float dt)
         flow.NextPhase(LevelCompletePhase::EnterStatistics);
         // The level's points are final with its time bonus: what it won is on disk
         // before the screens after it play.
-        game.Keeper().LevelWon();
+        game.Keeper().LevelWon([this](CTrophies& store) { game.CheckTrophies(store); });
     }
     else if (flow.PhaseIs(LevelCompletePhase::EnterStatistics) && flow.StateTimer() >= 0.5f)
     {

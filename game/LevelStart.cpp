@@ -60,7 +60,6 @@ int CGame::NewQuestFromMenu(int hard)
 int CGame::StartNewQuest(int hard)
 {
     CoCreateGuid(reinterpret_cast<GUID*>(quest.questId));
-    quest.endRecord = QuestEndRecord::Open;
     if (ui)
         if (CRefPtr<CKMForm> quest = ui->Form(FormId::Quest))
             quest->SetActive(1);
@@ -184,7 +183,6 @@ void CGame::ResumeFromRecord(bool retry)
             quest->SetActive(1);
     playScreen.EndLoss();
     std::memcpy(quest.questId, &record.questId, sizeof(quest.questId));
-    quest.endRecord = QuestEndRecord::Open;
     quest.questMode = record.mode;
     board->SetHardMode(record.hardMode);
     if (inShop)

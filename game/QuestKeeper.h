@@ -1,25 +1,73 @@
-// CQuestKeeper: the keeper of the quest's progress. It owns the quest record (its
-// status word and resume point), the record of the level's start, and every write of
-// the player's quest files, trophies and settings that progress touches. The game
-// object owns it; the screens call its verbs at the moments that change what the
-// player has won (a quest begun, a level won, a bonus level opened and played out, the
-// shop reached and left, a trophy awarded, the quest finished), and every way out (the
-// close box, a stop signal, the display lost, Save & Quit, the pause menu's Main Menu,
-// the quest's end) calls Leave, which keeps whatever was won. A won level is written
-// the moment its points are final too, so that a crash on the screens after it (where
-// no way out runs) keeps it as a close would.
+// CQuestKeeper: the keeper of the quest's progress: everything a way out must keep.
+// It owns the quest record (its status word and resume point), the record of the
+// level's start, the lives, the quest's runs, the shop's wait to save a won level, how
+// far the quest's end is written, and every write of the player's quest files,
+// trophies and settings that progress touches. The game object owns it and builds it
+// from the parts it reads (QuestKeeperParts); the screens tell it the moments that
+// change what the player has won (a quest begun, a life lost, a level won, a bonus
+// level opened and played out, the shop reached and left, a trophy awarded, the quest
+// finished), and every way out (the close box, a stop signal, the display lost, Save &
+// Quit, the pause menu's Main Menu, the quest's end) tells it where the player stands,
+// and it keeps whatever was won there. A won level is written the moment its points are
+// final too, so that a crash on the screens after it (where no way out runs) keeps it
+// as a close would.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/RefPtr.h"
+#include "game/GameFlow.h"
 #include "game/GameParts.h"
 #include "saves/QuestSave.h"
 #include "saves/Trophies.h"
 
-class CGame;
+class CHiscoresTable;
+class CPlayField;
+class CPlayerSettings;
+class CShop;
+class CLevelParams;
+
+// The parts of the game the keeper is built from, each held by the game for the whole
+// run: a handle is read through the game's own, so a part made or replaced later (a
+// player chosen, the board made at Init) is the one the keeper sees.
+struct QuestKeeperParts
+{
+    // The folder of the players' folders and the player chosen (none before one is):
+    // the player's files are in the folder of the player's name.
+    const std::string& playersFolder;
+    const CRefPtr<CPlayerSettings>& player;
+    // The player's trophies and the shop's stock, which the quest's end and a way out
+    // from the shop settle; the high-score table, which the quest's end enters a copy of
+    // ahead of the game's own.
+    const CRefPtr<CTrophies>& trophies;
+    const CRefPtr<CShop>& shop;
+    const CHiscoresTable& hiscores;
+    // Read only: the level in play (its board, its parameters, its clock), the quest's
+    // mode and identifier, and the game's states (a save made in the shop or on the
+    // results goes on from there).
+    const CRefPtr<CPlayField>& board;
+    const CLevelParams& level;
+    const CLevelClock& clock;
+    const CQuestProgress& quest;
+    const CGameFlow& flow;
+    // News about the player's files for the player (a message box, once a run).
+    std::function<void(const std::string& text)> tellPlayer;
+    // The quest's score entered in the game's high-score table and the table written.
+    std::function<void()> enterQuestScore;
+};
+
+// How far the quest's end is written: nothing yet; its difficulty trophy queued (a write
+// failed, so the quest's files are kept and the next try writes the rest); all written
+// and the quest's files retired.
+enum class QuestEndRecord : int32_t
+{
+    Open = 0,
+    Awarded = 1,
+    Written = 2,
+};
 
 // Where the player stands when they leave, as the game sees it: what the keeper needs
 // to know to keep what was won there.
@@ -47,7 +95,7 @@ struct QuestStanding
 class CQuestKeeper
 {
 public:
-    explicit CQuestKeeper(CGame& owner) : game(owner), record(new CQuestSave()) {}
+    explicit CQuestKeeper(const QuestKeeperParts& gameParts) : parts(gameParts), record(new CQuestSave()) {}
     CQuestKeeper(const CQuestKeeper&) = delete;
     CQuestKeeper& operator=(const CQuestKeeper&) = delete;
 
@@ -66,11 +114,12 @@ public:
     void Release();
 
     // Moments of the quest.
-    // A new quest at its first level: the record made afresh, its runs at none, nothing
-    // saved yet.
+    // A new quest at its first level: the record made afresh, its runs at none, its end
+    // not written, nothing saved yet.
     void QuestBegins();
     // A quest resumed from the record (continued, or retried after a lost life): its runs
-    // and the sand glass's stars are the record's, and the shop has nothing to save.
+    // and the sand glass's stars are the record's, its end is not written, and the shop
+    // has nothing to save.
     void QuestResumed();
     // A level starts with this many lives: a new quest, the next level with lives shown
     // as icons, a resumed quest.
@@ -112,7 +161,8 @@ public:
     // at the shop after the level, or before its bonus level; its trophies; after the
     // last level the quest's end), while the screens after it go on as before: the
     // statistics still award the trophies, the shop still saves on its first frame.
-    void LevelWon();
+    // `checkTrophies` is the game's level-end check, run on a copy of the trophies.
+    void LevelWon(const std::function<void(CTrophies& store)>& checkTrophies);
 
     // A bonus level opens after the won level: what the player had before it is kept,
     // so that a way out before its end offers it again.
@@ -157,13 +207,14 @@ public:
 private:
     friend class CQuestKeeperTestState;
 
-    CGame& game;
+    QuestKeeperParts parts;
     CRefPtr<CQuestSave> record;
     int32_t lives = 0;
     CQuestStatistics statistics;
     // Set when the shop opens after a won level, until its first settled frame saves the
     // quest; a level start, a reloaded autosave or a way out that wrote the level clears it.
     bool shopSavePending = false;
+    QuestEndRecord endRecord = QuestEndRecord::Open;
     // The quest as its first level began: no shop autosave stands before that level.
     CRefPtr<CQuestSave> levelStartRecord;
     // The quest before the bonus level now open (empty when none is).
@@ -175,6 +226,8 @@ private:
     // write of the trophies keeps them, so that none is written back down.
     std::vector<TrophyAward> awardsAhead;
 
+    const CPlayField* Board() const;
+    std::string PlayerFolder() const;
     CQuestSave& MakeRecord();
     // The game's quest state copied into the record: where the player stands (the
     // sub-state's resume point), the board, and the shop when withShop.
@@ -186,7 +239,7 @@ private:
     void WriteWonLevel(bool bonusLevelToPlay, bool inBonusLevel);
     // The awards the won level earns (the last level's difficulty trophy too), checked
     // on a copy of the trophies: the statistics still queue and show them.
-    std::vector<TrophyAward> LevelAwardsAhead() const;
+    std::vector<TrophyAward> LevelAwardsAhead(const std::function<void(CTrophies& store)>& checkTrophies) const;
     void WriteQuestEndAhead();
     void MarkVeteran();
     void EnterScoreAhead();
