@@ -212,7 +212,8 @@ private:
     int32_t lives = 0;
     CQuestStatistics statistics;
     // Set when the shop opens after a won level, until its first settled frame saves the
-    // quest; a level start, a reloaded autosave or a way out that wrote the level clears it.
+    // quest; a quest begun or resumed, a reloaded autosave or a way out that wrote the
+    // level clears it.
     bool shopSavePending = false;
     QuestEndRecord endRecord = QuestEndRecord::Open;
     // The quest as its first level began: no shop autosave stands before that level.
