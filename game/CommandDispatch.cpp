@@ -79,9 +79,9 @@ int CGame::MenuCommand(int id)
     {
         quest.questMode = kGameModeQuest;
         quest.levelKind = LevelKind::Plain;
-        if (keeper.LoadNewestQuestSave())
+        if (const CQuestSave* saved = keeper.LoadNewestQuestSave())
         {
-            ui->SetLevelDifficultyCaption(QuestSave()->LevelToPlay(), QuestSave()->hardMode);
+            ui->SetLevelDifficultyCaption(saved->LevelToPlay(), saved->hardMode);
             ui->FadeOutForm(ui->Form(FormId::MainMenu), 2.0f);
             ui->FadeInForm(ui->Form(FormId::StartQuest), 2.0f);
         }

@@ -448,13 +448,13 @@ int CGame::CheckTrophies(CTrophies& store)
     const CCounterBlock& quest = board->Counters().questTotals;
     // Each trophy's value, in the trophies' order; the difficulty's is checked when a quest ends.
     const int32_t values[CTrophies::kTrophyCount] = {0,
-                                                     questStats.completedRun,
+                                                     keeper.Statistics().completedRun,
                                                      quest.GetInt(kCounterBestCombo),
                                                      quest.GetInt(kCounterScore),
                                                      hiscores.FindPlace(quest.GetInt(kCounterScore)) + 1,
-                                                     questStats.noHintRun,
+                                                     keeper.Statistics().noHintRun,
                                                      quest.GetInt(kCounterOperations),
-                                                     questStats.wonChallenges,
+                                                     keeper.Statistics().wonChallenges,
                                                      statisticsScreen.SecondsLeft()};
     int queued = 0;
     for (uint32_t t = CTrophies::kTrophyCompletedRun; t <= CTrophies::kTrophySecondsLeft; ++t)

@@ -172,10 +172,10 @@ void CGame::ShowLevelTitle()
         board->Totems().SetPanelPicturesVisible(1, 2.0f);
     }
     ui->SetQuestMode(quest.questMode);
-    ui->SetCounters(board ? board->Score() : 0, quest.lives,
+    ui->SetCounters(board ? board->Score() : 0, keeper.Lives(),
                     playScreen.RemainingTime() / playScreen.Allowance());
     if (levelParams.flagA)
-        ui->ShowFirstIcons(quest.lives);
+        ui->ShowFirstIcons(keeper.Lives());
     ui->FadeInForm(ui->Form(FormId::Quest), 2.0f);
     ui->SetLevelLabel(levelParams.level);
     ui->FadeInForm(ui->Form(FormId::NewLevel), 2.0f);
@@ -351,7 +351,7 @@ void CGame::HandleBoardEvent(const CPlayFieldEvent& event)
     case kEventSandGlassEnd:
         field.SetInputLock(1);
         field.StopSandFlow();
-        ++questStats.starCount;
+        keeper.SandGlassStarWon();
         if (starEffect)
             starEffect->Start();
         if (soundBank)
@@ -435,5 +435,5 @@ int CGame::CheckTutorialSwap(int col, int row)
 
 void CGame::SaveOnExit()
 {
-    keeper.Leave();
+    KeepWhatWasWon();
 }

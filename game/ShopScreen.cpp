@@ -37,14 +37,13 @@ void CShopScreen::Update(float dt)
         const CRefPtr<CKMForm> shopForm = game.Ui()->Form(FormId::Shop);
         game.Board()->Totems().SetShopEffectsShown(!shopForm || shopForm->active);
     }
-    if (shop->Update(dt, game.pointer.mouseX, game.pointer.mouseY) && visit.autosave)
+    if (shop->Update(dt, game.pointer.mouseX, game.pointer.mouseY) && game.Keeper().ShopSavePending())
         SaveAtShop();
 }
 
 void CShopScreen::SaveAtShop()
 {
     // The shop's first settled frame after the level saves the quest at the shop.
-    visit.autosave = 0;
     game.Keeper().ShopReached();
     const CRefPtr<CPlayerSettings>& player = game.Player();
     if (player && player->questTutorial && !player->tipsSeen[TipSeenSlot(TutorialTip::Shop)])

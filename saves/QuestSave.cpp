@@ -115,7 +115,7 @@ bool FolderExists(const char* path)
 
 } // namespace
 
-bool CQuestSave::Save(const char* path)
+bool CQuestSave::Save(const char* path) const
 {
     std::vector<uint8_t> bytes = ToBytes();
     if (!WriteWholeFile(path, bytes))

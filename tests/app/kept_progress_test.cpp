@@ -250,9 +250,9 @@ TEST(KeptProgress, AQuestSavedBeforeABonusLevelThatItsLevelLacksContinuesAtTheSh
         at.subState = game.flow.SubState();
         at.level = game.LevelNumber();
         at.score = game.Board()->Score();
-        at.lives = game.quest.lives;
+        at.lives = game.Keeper().Lives();
         at.stars = game.Shop()->FreeStars();
-        at.starCount = game.questStats.starCount;
+        at.starCount = game.Keeper().Statistics().starCount;
         const CRefPtr<CKMForm> panel = FormNamed(game.Ui().Get(), "Quest");
         at.panelShown = panel && panel->visible && panel->alpha > 0.0f;
         return at;

@@ -57,6 +57,7 @@
 #include "render/Font.h"
 #include "render/Renderer.h"
 #include "tests/game/play_screen_test_state.h"
+#include "tests/game/quest_keeper_test_state.h"
 
 namespace fs = std::filesystem;
 
@@ -133,10 +134,10 @@ void NewQuestIntoLevelOne(QuestScript& script, GameHarness& h, const std::string
 void LoseLifeOnTime(QuestScript& script, int& livesBefore, int& livesAfter, const std::string& prefix)
 {
     script.Add({"time nearly up", [](CGame&) { return true; }, [&livesBefore](GameHarness& g) {
-                    livesBefore = g.Game()->quest.lives;
+                    livesBefore = g.Game()->Keeper().Lives();
                     PlayScreenTestState::SetTimeLeft(g.Game()->PlayScreen(), 1.0f);
                 }});
-    script.Add({"life lost", [](CGame& g) { return g.PlayScreen().LossRunning(); }, [&livesAfter](GameHarness& g) { livesAfter = g.Game()->quest.lives; },
+    script.Add({"life lost", [](CGame& g) { return g.PlayScreen().LossRunning(); }, [&livesAfter](GameHarness& g) { livesAfter = g.Game()->Keeper().Lives(); },
                 prefix + "_life_lost.png", 20});
     script.Add({"life-lost panel", [](CGame& g) { return g.flow.SubState() == kSubStateLifeLost && g.PhaseIs(LifeLostPhase::MessageShown) && QuestScript::FormShown(g, "MsgBox"); },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "MsgBox", kIdMessageOk); }, prefix + "_panel.png", 0});
@@ -159,7 +160,7 @@ void ContinueIntoBonusLevel(QuestScript& script, int level, const std::string& p
                     return g.flow.SubState() == kSubStateChallenge && g.PhaseIs(ChallengePhase::Play) && QuestScript::FormShown(g, form);
                 },
                 [&wonBefore, &starsBefore](GameHarness& g) {
-                    wonBefore = g.Game()->questStats.wonChallenges;
+                    wonBefore = g.Game()->Keeper().Statistics().wonChallenges;
                     starsBefore = g.Game()->Shop()->FreeStars();
                 },
                 prefix + "_opener.png", 35});
@@ -170,7 +171,7 @@ void VerdictWonThenQuit(QuestScript& script, const std::string& prefix, int& won
 {
     script.Add({"verdict", [](CGame& g) { return g.PhaseIs(ChallengePhase::Won) && g.flow.StateTimer() > 0.2f; },
                 [&wonAfter, &starsAfter](GameHarness& g) {
-                    wonAfter = g.Game()->questStats.wonChallenges;
+                    wonAfter = g.Game()->Keeper().Statistics().wonChallenges;
                     starsAfter = g.Game()->Shop()->FreeStars();
                 },
                 prefix + "_verdict.png", 0});
@@ -337,10 +338,10 @@ TEST(QuestRun, HintPointsAtAMoveAndAShuffleIsBoughtWithALife)
     script.Add({"hint taken", [](CGame& g) { return !g.Board()->Adviser().timedArrows.empty(); },
                 [&](GameHarness& g) {
                     scoreAfter = g.Game()->Board()->Counters().questTotals.GetInt(kCounterScore);
-                    livesBefore = g.Game()->quest.lives;
+                    livesBefore = g.Game()->Keeper().Lives();
                     // The icon panel's first life icon, as its button sends it.
                     g.Game()->PlayScreen().SpendLifeForShuffle(0);
-                    livesAfter = g.Game()->quest.lives;
+                    livesAfter = g.Game()->Keeper().Lives();
                 },
                 "hint_shuffle.png", 30});
     script.Wait("board refilled", [](CGame& g) { return !g.PlayScreen().LossRunning() && g.Board()->IsIdle(true); }, "hint_after_shuffle.png");
@@ -366,7 +367,7 @@ TEST(QuestRun, AGemLeftLowForFiftySecondsLightsTheLifeIconsPanel)
                 [](GameHarness& g) { g.Game()->Board()->Cells()[7][0]->marked = 1; }});
     script.Wait("icon panel", [](CGame& g) { return g.Ui()->IsIconPanelShown(); }, "low_gem_icon_panel.png");
     script.Add({"lives shown", [](CGame&) { return true; }, [&](GameHarness& g) {
-                    lives = g.Game()->quest.lives;
+                    lives = g.Game()->Keeper().Lives();
                     iconsShown = 0;
                     for (const CRefPtr<CKMWindow>& icon : g.Game()->Ui()->List(FormId::Quest, 5))
                         iconsShown += icon->visible ? 1 : 0;
@@ -502,7 +503,7 @@ TEST(QuestRun, LifeLostOnTheFirstLevelWithLivesLeftPlaysItAgain)
     script.Add({"level 1 again", [](CGame& g) { return Playing(g, 1) && g.Board()->IsIdle(true); },
                 [&](GameHarness& g) {
                     scoreAgain = g.Game()->Board()->Counters().questTotals.GetInt(kCounterScore);
-                    livesAgain = g.Game()->quest.lives;
+                    livesAgain = g.Game()->Keeper().Lives();
                     // Lives shown as icons are filled again, as any reload fills them.
                     const CLevelParams& params = g.Game()->LevelParams();
                     livesExpected = params.flagA ? params.flagB : livesAfter;
@@ -847,7 +848,7 @@ TEST(QuestRun, FirstBonusLevelOpensAfterLevelFiveAndItsStarsCaughtByClicksWinAGo
     script.Add({"opener", [](CGame& g) { return g.flow.SubState() == kSubStateChallenge && QuestScript::FormShown(g, "Arcade"); },
                 [&](GameHarness& g) {
                     starsBefore = g.Game()->Shop()->FreeStars();
-                    wonBefore = g.Game()->questStats.wonChallenges;
+                    wonBefore = g.Game()->Keeper().Statistics().wonChallenges;
                 },
                 "bonus_opener.png", 0});
     // A player clicks every star that has come well onto the screen.
@@ -857,7 +858,7 @@ TEST(QuestRun, FirstBonusLevelOpensAfterLevelFiveAndItsStarsCaughtByClicksWinAGo
     script.Add({"verdict", [](CGame& g) { return g.PhaseIs(ChallengePhase::Won) && g.flow.StateTimer() > 1.6f; },
                 [&](GameHarness& g) {
                     starsAfter = g.Game()->Shop()->FreeStars();
-                    wonAfter = g.Game()->questStats.wonChallenges;
+                    wonAfter = g.Game()->Keeper().Statistics().wonChallenges;
                     caught = g.Game()->Board()->AccuracyChallenge()->caughtCount;
                 },
                 "bonus_verdict.png", 0});
@@ -1037,7 +1038,7 @@ TEST(QuestRun, AttentionBonusLevelsTenTriesAnsweredByClicksWinAGoldenStar)
                 "", 0});
     script.Add({"verdict", [](CGame& g) { return g.PhaseIs(ChallengePhase::Won) && g.flow.StateTimer() > 0.2f; },
                 [&wonAfter, &starsAfter](GameHarness& g) {
-                    wonAfter = g.Game()->questStats.wonChallenges;
+                    wonAfter = g.Game()->Keeper().Statistics().wonChallenges;
                     starsAfter = g.Game()->Shop()->FreeStars();
                 },
                 "attention_verdict.png", 0});
@@ -1436,7 +1437,7 @@ TEST(QuestRun, ThePanelsPopsSparkleBurstAndExtraLifeShowOverTheirForms)
                     StatisticsTestState::Summary(g.Game()->StatisticsScreen()).newBestScore = 1;
                     g.Game()->LevelParams().flagA = 0;
                     g.Game()->LevelParams().scoreLimit = 1;
-                    lives = g.Game()->quest.lives;
+                    lives = g.Game()->Keeper().Lives();
                 }, "", 0});
     script.Add({"time bonus row", [](CGame& g) { return g.PhaseIs(StatisticsPhase::PauseAfterScore); }, [&look](GameHarness& g) {
                     const CRefPtr<CKMWindow> label = g.Game()->Ui()->Widget(FormId::Statistics, 3);
@@ -1445,7 +1446,7 @@ TEST(QuestRun, ThePanelsPopsSparkleBurstAndExtraLifeShowOverTheirForms)
                     at.x = 0.5f * (at.x + value->worldPosition.x);
                     look(g, "statistics_pop", at, 0.5f * (value->worldPosition.x - label->worldPosition.x), 3);
                 }, "", 0});
-    script.Add({"extra life", [&lives](CGame& g) { return g.quest.lives > lives; }, [&look](GameHarness& g) {
+    script.Add({"extra life", [&lives](CGame& g) { return g.Keeper().Lives() > lives; }, [&look](GameHarness& g) {
                     const CRefPtr<CKMWindow> label = g.Game()->Ui()->Widget(FormId::Quest, 7);
                     Vec3 at = label->worldPosition;
                     at.x -= label->baseSize.w * 0.5f - 8.0f;
@@ -1844,7 +1845,7 @@ TEST(QuestRun, TheLastLifeLostOnTimeNamesTheLevelPlayedNextAndGoesBackToItsShop)
     std::string message;
     int livesShown = -1;
     script.Add({"no life left", [](CGame& g) { return Playing(g, 6) && g.Board()->IsIdle(true); }, [](GameHarness& g) {
-                    g.Game()->quest.lives = 0;
+                    CQuestKeeperTestState(g.Game()->Keeper()).SetLives(0);
                     PlayScreenTestState::SetTimeLeft(g.Game()->PlayScreen(), 1.0f);
                 }});
     script.Add({"time up", [](CGame& g) { return g.PlayScreen().LossRunning(); },

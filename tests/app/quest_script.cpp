@@ -402,7 +402,7 @@ bool QuestScript::Tick(GameHarness& h)
         char text[200];
         std::snprintf(text, sizeof(text), "state %d sub %d phase %d timer %.2f clock %.1f lives %d gems %d moves %d tip %d/%d",
                       game->flow.State(), game->flow.SubState(), game->flow.Phase().Number(), double(game->flow.StateTimer()), double(game->PlayScreen().RemainingTime()),
-                      game->quest.lives, game->Board() ? game->Board()->GemsToCollect() : -1, moves,
+                      game->Keeper().Lives(), game->Board() ? game->Board()->GemsToCollect() : -1, moves,
                       game->Board() ? static_cast<int>(game->Board()->TutorialStep()) : -1, game->Board() ? game->Board()->TutorialDetail() : -1);
         last = text;
         if (game->Board())

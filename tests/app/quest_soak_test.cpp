@@ -107,7 +107,7 @@ private:
         if (!g.PlayScreen().LossRunning() && g.flow.SubState() != kSubStateLifeLost && g.flow.SubState() != kSubStateGameOver)
         {
             lossSeen = false;
-            livesBeforeLoss = g.quest.lives;
+            livesBeforeLoss = g.Keeper().Lives();
         }
         if (g.flow.SubState() == kSubStateLevelComplete && wonLevel != g.LevelNumber())
         {
@@ -266,7 +266,7 @@ private:
             QuestScript::ClickGame(h, 0.0f, 0.0f);
             waitUntil = h.Tick() + 10;
         }
-        else if (g.flow.SubState() == kSubStateShop && g.Shop()->FullyShown() && !g.ShopScreen().AutosavePending() && QuestScript::FormShown(g, "Shop"))
+        else if (g.flow.SubState() == kSubStateShop && g.Shop()->FullyShown() && !g.Keeper().ShopSavePending() && QuestScript::FormShown(g, "Shop"))
             return Shop(g);
         else if (g.flow.SubState() == kSubStateMap && g.PhaseIs(MapPhase::FlagArrived) && QuestScript::FormShown(g, "Map"))
         {
@@ -347,11 +347,11 @@ private:
             if (!saved.Load((folder / file).string().c_str()))
                 Fault(g, std::string(file) + " does not read back in the shop");
             else if (saved.level != g.LevelParams().level || saved.resumePoint != CQuestSave::kResumeShop ||
-                     saved.lives != g.quest.lives)
+                     saved.lives != g.Keeper().Lives())
                 Fault(g, std::string(file) + " holds level " + std::to_string(saved.level) + " with " +
                              std::to_string(saved.lives) + " lives at " + std::to_string(saved.resumePoint) +
                              "; the shop stands after level " + std::to_string(g.LevelParams().level) + " with " +
-                             std::to_string(g.quest.lives));
+                             std::to_string(g.Keeper().Lives()));
         }
         CQuestSave before;
         if (fs::exists(folder / "QuestAS2.sav") &&

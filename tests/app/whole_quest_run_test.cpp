@@ -79,7 +79,7 @@ bool MapShown(CGame& g)
 
 bool ShopShown(CGame& g)
 {
-    return g.flow.SubState() == kSubStateShop && g.Shop()->FullyShown() && !g.ShopScreen().AutosavePending() && QuestScript::FormShown(g, "Shop");
+    return g.flow.SubState() == kSubStateShop && g.Shop()->FullyShown() && !g.Keeper().ShopSavePending() && QuestScript::FormShown(g, "Shop");
 }
 
 bool MainMenuShown(CGame& g)
@@ -439,17 +439,17 @@ void WholeQuest::LifeLostAndReloaded()
 {
     Go("level 3", [](CGame& g) { return Settled(g, 3); });
     script.Add({"time nearly up", [](CGame& g) { return Settled(g, 3); }, [this](GameHarness& g) {
-                    seen.livesBefore = g.Game()->quest.lives;
+                    seen.livesBefore = g.Game()->Keeper().Lives();
                     PlayScreenTestState::SetTimeLeft(g.Game()->PlayScreen(), 1.0f);
                 }});
     script.Add({"life lost", [](CGame& g) { return g.PlayScreen().LossRunning(); },
-                [this](GameHarness& g) { seen.livesAfter = g.Game()->quest.lives; }, Shot("life_lost"), 20});
+                [this](GameHarness& g) { seen.livesAfter = g.Game()->Keeper().Lives(); }, Shot("life_lost"), 20});
     script.Add({"life-lost panel",
                 [](CGame& g) { return g.flow.SubState() == kSubStateLifeLost && g.PhaseIs(LifeLostPhase::MessageShown) && QuestScript::FormShown(g, "MsgBox"); },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "MsgBox", kIdMessageOk); }, Shot("life_lost_panel"), 0});
     script.Add({"the autosave taken up", [](CGame& g) { return ShopShown(g) && g.LevelNumber() == 2; },
                 [this](GameHarness& g) {
-                    seen.livesAfterReload = g.Game()->quest.lives;
+                    seen.livesAfterReload = g.Game()->Keeper().Lives();
                     // Lives shown as icons are filled again, as any reload fills them.
                     const CLevelParams& params = g.Game()->LevelParams();
                     seen.livesExpected = params.flagA ? params.flagB : seen.livesAfter;

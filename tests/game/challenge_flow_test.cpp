@@ -285,7 +285,7 @@ TEST_F(ChallengeFlow, TheClockStandsWhilePausedAndItsEndLosesTheLevelBackToTheMa
     EXPECT_EQ(CAccuracyChallenge::kEnding, a.state);
     Run(0.3f);
     EXPECT_EQ(ChallengePhase::Lost, game->flow.Phase().As<ChallengePhase>());
-    EXPECT_EQ(0, game->questStats.wonChallenges);
+    EXPECT_EQ(0, game->Keeper().Statistics().wonChallenges);
     Run(2.4f);
     EXPECT_EQ(CAccuracyChallenge::kIdle, held->state);
     EXPECT_FALSE(game->Board()->AccuracyChallenge());
@@ -302,12 +302,12 @@ TEST_F(ChallengeFlow, EnoughStarsWinAGoldenStarOnceAndTheAwardLeadsToTheMap)
     a.state = CAccuracyChallenge::kEnding;
     Run(0.1f);
     EXPECT_EQ(ChallengePhase::Won, game->flow.Phase().As<ChallengePhase>());
-    EXPECT_EQ(1, game->questStats.wonChallenges);
+    EXPECT_EQ(1, game->Keeper().Statistics().wonChallenges);
     EXPECT_EQ(stars + 1, game->Shop()->FreeStars());
     EXPECT_TRUE(game->StarEffect()->busy);
     // The board reports the end every frame: the verdict is given once.
     Run(0.5f);
-    EXPECT_EQ(1, game->questStats.wonChallenges);
+    EXPECT_EQ(1, game->Keeper().Statistics().wonChallenges);
     Run(5.0f);  // the star award plays out first
     EXPECT_EQ(kSubStateAfterLevel, game->flow.SubState());
 }
@@ -379,7 +379,7 @@ TEST_F(ChallengeFlow, APlateVerdictWaitsForTheSandOnItsWay)
     game->Board()->Sandbox()->heap->portions.clear();
     game->HandleBoardEvent(over);
     EXPECT_EQ(ChallengePhase::Won, game->flow.Phase().As<ChallengePhase>());
-    EXPECT_EQ(1, game->questStats.wonChallenges);
+    EXPECT_EQ(1, game->Keeper().Statistics().wonChallenges);
 }
 
 // The memory challenge by clicks: three rounds of growing grids, each one's
@@ -407,7 +407,7 @@ TEST_F(ChallengeFlow, TheMemoryChallengesThreeRoundsFoundByClicksWinAGoldenStar)
         }
     }
     ASSERT_TRUE(RunUntil([this] { return game->PhaseIs(ChallengePhase::Won); }, 20.0f));
-    EXPECT_EQ(1, game->questStats.wonChallenges);
+    EXPECT_EQ(1, game->Keeper().Statistics().wonChallenges);
     EXPECT_EQ(3, m.round);
 }
 
@@ -427,7 +427,7 @@ TEST_F(ChallengeFlow, TheMemoryTimeUpWaitsForTheJudgedPickThenLoses)
     ASSERT_TRUE(RunUntil([&m] { return m.state == CMemoryChallenge::kFlyingOut; }, 1.0f));
     EXPECT_EQ(1, m.round);  // no round after the clock's end
     ASSERT_TRUE(RunUntil([this] { return game->PhaseIs(ChallengePhase::Lost); }, 3.0f));
-    EXPECT_EQ(0, game->questStats.wonChallenges);
+    EXPECT_EQ(0, game->Keeper().Statistics().wonChallenges);
 }
 
 // The attention challenge has no clock: ten tries, each started after the
@@ -481,7 +481,7 @@ TEST_F(ChallengeFlow, TheReactionChallengesTwelveCatchesWinAGoldenStar)
         EXPECT_EQ(size_t(18 - n), r.plates.size());  // the caught token shattered
     }
     ASSERT_TRUE(RunUntil([this] { return game->PhaseIs(ChallengePhase::Won); }, 10.0f));
-    EXPECT_EQ(1, game->questStats.wonChallenges);
+    EXPECT_EQ(1, game->Keeper().Statistics().wonChallenges);
 }
 
 TEST_F(ChallengeFlow, TheStopReachesTheReactionChallengeOnlyWhileTheBoardRuns)

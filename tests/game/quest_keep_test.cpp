@@ -23,6 +23,7 @@
 #include "saves/Trophies.h"
 #include "screens/Shop.h"
 #include "tests/game/game_with_board.h"
+#include "tests/game/quest_keeper_test_state.h"
 #include "tests/screens/screens_test_util.h"
 #include "tests/screens/shop_test_state.h"
 
@@ -225,8 +226,8 @@ TEST_F(QuestKeep, ACloseAfterTheLastLevelIsWonFinishesTheQuest)
     game->LevelParams().Set(0, 41);
     game->Board()->Counters().questTotals.SetInt(kQuestScore, kCounterScore);
     game->flow.Enter(kStatePlaying, kSubStateStatistics, StatisticsPhase::Done);
-    game->Keeper().CopyGameIntoRecord(false);
-    game->QuestSave()->status = CQuestSave::kStatusUnsaved;  // as the record's refresh in play leaves it
+    // As the record's refresh in play leaves it.
+    CQuestKeeperTestState(game->Keeper()).CopyGameIntoRecord(false).SetStatus(CQuestSave::kStatusUnsaved);
     game->SaveOnExit();
     const Found found = Judge(TakeFiles(), root + "scratch");
     EXPECT_FALSE(found.continues);
@@ -265,14 +266,10 @@ TEST_F(QuestKeep, ACloseAfterALevelIsWonSavesTheShopAfterIt)
         TestState(*game->Shop()).Items().freeStars = 2;
         // The record as its refresh in play leaves it: the level still in progress.
         game->flow.Enter(kStatePlaying, kSubStateNormalPlay, kPhaseStart);
-        game->Keeper().CopyGameIntoRecord(false);
-        game->QuestSave()->status = CQuestSave::kStatusUnsaved;
+        CQuestKeeperTestState(game->Keeper()).CopyGameIntoRecord(false).SetStatus(CQuestSave::kStatusUnsaved);
         game->flow.Enter(kStatePlaying, screen.subState, kPhaseStart);
         game->flow.SetPhase(screen.phase);
-        if (screen.shopSavePending)
-            game->ShopScreen().ArmAutosave();
-        else
-            game->ShopScreen().DisarmAutosave();
+        CQuestKeeperTestState(game->Keeper()).SetShopSavePending(screen.shopSavePending != 0);
 
         game->SaveOnExit();
 
