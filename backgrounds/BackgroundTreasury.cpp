@@ -488,7 +488,7 @@ int32_t CBackgroundTreasury::Render()
     vertexBuffer->Unlock();
     indexBuffer->Unlock();
     DrawGeometry(dustVertices, dustIndices);
-    // After the rays: the device composes them straight over the kept picture under them.
+    // After the rays: one more layer of their pass over the kept picture (render/DeviceMerging.h).
     if (viaTile)
         return int32_t(dustTile.Draw(*device, vertexBuffer, indexBuffer, textures[2], kTreasuryOffsetZ - 10.0f,
                                      CurrentRenderState(*device, D3DRS_ZWRITEENABLE)));

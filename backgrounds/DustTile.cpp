@@ -149,8 +149,8 @@ void SetTileOverMaskStages(CDevice& d)
 
 // Added dust the way the scene's light is added: stage 0 the tile, read texel for pixel,
 // with the vertices' whole alpha, stage 1 times the mask as the light reads it; the
-// colour weighed by the mask's alpha. The device composes it with the light drawn
-// before it, on the same quad through the same mask, in one pass.
+// colour weighed by the mask's alpha: one more layer of the light's pass (a layer joining
+// the pass, render/DeviceMerging.h).
 void SetAddedThroughMask(CDevice& d)
 {
     SetMaskedStages(d);
@@ -159,7 +159,7 @@ void SetAddedThroughMask(CDevice& d)
     d.SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP);
     d.SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
     d.SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
-    // The mask clamped across, as the light reads it: read alike, the two join one pass.
+    // The mask clamped across, as the light reads it (render/DeviceMerging.h).
     d.SetTextureStageState(1, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
     d.SetRenderState(D3DRS_ALPHAREF, 1);
     d.SetRenderState(D3DRS_ALPHATESTENABLE, 1);

@@ -81,7 +81,7 @@ public:
 
     // Composes the layers of `dust` into the tile, each blended onto the ones before as
     // they blend onto the screen, its colour premultiplied by its cover. Call it before the
-    // frame's first draw: drawing into the tile ends what the device holds of the frame.
+    // frame's first draw (drawing into a texture, render/DeviceMerging.h).
     // False, and nothing drawn, when the tile cannot serve: a repeat is not whole pixels
     // on the viewport, a layer does not repeat with it, no render target can be made or a
     // call fails.

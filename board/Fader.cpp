@@ -129,6 +129,12 @@ void CFader::Build(const std::vector<float>& rects, const std::vector<float>& uv
     }
 }
 
+void CFader::SetQuadAlpha(size_t quad, float alpha)
+{
+    for (size_t k = quad * 4; k < quad * 4 + 4 && k < colours.size(); ++k)
+        colours[k].alpha = alpha;
+}
+
 int CFader::Draw(CRefPtr<CDevice> device, CRefPtr<CVertexBuffer> vertexBuffer, CRefPtr<CIndexBuffer> indexBuffer)
 {
     if (!device || !vertexBuffer || !indexBuffer || vertices.empty())

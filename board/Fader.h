@@ -8,6 +8,7 @@
 #include "engine/RefPtr.h"
 #include "render/Device.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -55,6 +56,9 @@ public:
     void Build(const std::vector<float>& rects, const std::vector<float>& uvs,
                const std::vector<int32_t>& textureIndices, const std::vector<uint32_t>& colours,
                const std::vector<int32_t>& blendModes);
+    // Gives one quad the alpha (0 to 255) in place of its colour's; a quad the mesh
+    // does not have is left alone.
+    void SetQuadAlpha(size_t quad, float alpha);
     // 1 after drawing, 0 when a buffer could not be locked.
     int Draw(CRefPtr<CDevice> device, CRefPtr<CVertexBuffer> vertexBuffer, CRefPtr<CIndexBuffer> indexBuffer);
 

@@ -6,6 +6,7 @@
 // frame; the board drops, places, moves and activates it.
 #pragma once
 
+#include "board/BoardGeometry.h"
 #include "board/CapRider.h"
 #include "engine/MotionPath.h"
 #include "engine/RefPtr.h"
@@ -13,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class CBonus;
@@ -135,6 +137,8 @@ public:
     virtual void SetActive(int flag);
 
     void AddEvent(const BonusEvent& event);
+    // The board's place and size, as the bonus manager hands it to every bonus it makes.
+    void SetBoardGeometry(BoardGeometryHandle geometry) { boardGeometry = std::move(geometry); }
     // Nothing of the bonus is drawn above the height (y up) from now on; kNoClipTop
     // lets it show whole again. The board cuts what it carries at its top edge.
     void ClipAt(float top);
@@ -198,6 +202,11 @@ protected:
     MotionLook LookOfMotion() const;
     // Size over the standard bonus size of the gem settings.
     static float ScaleOf(float size);
+    // The board's place and size as the board last laid itself out.
+    const TotemBoardGeometry& BoardGeometry() const { return GeometryOf(boardGeometry); }
+
+private:
+    BoardGeometryHandle boardGeometry;
 };
 
 // The bonus a token holds (CCap::held), as the bonus it is: every rider on the board

@@ -255,7 +255,7 @@ void CBonusFlash::MakeGlow(float x, float y, float z, CRefPtr<CTexture> texture,
 
 void CBonusFlash::MakeLightning(float toX, float toY, bool vertical)
 {
-    const TotemBoardGeometry& g = g_totemBoardGeometry;
+    const TotemBoardGeometry& g = BoardGeometry();
     const float x = position[0], y = position[1], z = position[2] - kEffectDepth;
     const float cell = vertical ? g.cellWidth : g.cellHeight;
     const Vec3 across = vertical ? Vec3{1.0f, 0.0f, 0.0f} : Vec3{0.0f, 1.0f, 0.0f};
@@ -290,7 +290,7 @@ void CBonusFlash::Activate()
         bonus_shapes::Expire(part, kShapeLife);
     parts.clear();
     Shatter();
-    const TotemBoardGeometry& g = g_totemBoardGeometry;
+    const TotemBoardGeometry& g = BoardGeometry();
     for (int i = 0; i < 2; ++i)
         MakeGlow(position[0], position[1], position[2] - kEffectDepth, haloTexture, 2.0f * g.cellWidth,
                  2.0f * g.cellHeight, kTwoPi);

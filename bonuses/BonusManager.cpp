@@ -103,6 +103,7 @@ void CBonusManager::CreateBonus(CRefPtr<CBonus>& out, int type, int level, int d
     if (!made)
         return;
     out = CRefPtr<CBonus>(made);
+    made->SetBoardGeometry(boardGeometry);
     made->level = level;
     made->SetActive(displayOnly == 0 ? 1 : 0);
     made->effectFactor = effectFactor;
@@ -166,6 +167,7 @@ void CBonusManager::CreateGem(CRefPtr<CBonus>& out, int gemKind, int addToList)
 {
     CBonusGem* gem = new CBonusGem();
     out = CRefPtr<CBonus>(gem);
+    gem->SetBoardGeometry(boardGeometry);
     gem->gemKind = gemKind;
     gem->SetResources(spriteList, spriteBatch, spriteList2, particles2, spriteBatch2, gemLightsTexture,
                       gemsTexture, gemFlaresTexture, starTexture);

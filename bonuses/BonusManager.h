@@ -5,11 +5,13 @@
 // builds it at start-up; the board holds it through a counted handle.
 #pragma once
 
+#include "board/BoardGeometry.h"
 #include "bonuses/Bonus.h"
 #include "engine/RefPtr.h"
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CDevice;
@@ -42,6 +44,9 @@ public:
     // Loads the manager's own eight pictures from the graphics folder; the first
     // one missing is logged and ends the load with false.
     bool LoadBonusTextures(const std::string& folder, CRefPtr<CDevice> device, std::string* failed = nullptr);
+    // The board's place and size, which every bonus made from now on reads; the play
+    // field hands it over with the manager.
+    void SetBoardGeometry(BoardGeometryHandle geometry) { boardGeometry = std::move(geometry); }
 
     // Types 2..7 are the line-of-four bonuses; any other type leaves the
     // handle empty.
@@ -94,6 +99,8 @@ public:
     float clipTop = kNoClipTop;
 
 private:
+    BoardGeometryHandle boardGeometry;
+
     // A new bonus of the type with its share of the render handles and
     // textures; null for a type outside 2..7.
     CBonus* MakeKind(int type) const;

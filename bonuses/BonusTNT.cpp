@@ -322,7 +322,7 @@ void CBonusTNT::Activate()
     MakeHalo(-t.haloW);
     MakeSparkBurst();
     AddEvent(BonusEvent(kBonusEventTntFired, level));
-    const TotemBoardGeometry& g = g_totemBoardGeometry;
+    const TotemBoardGeometry& g = BoardGeometry();
     for (const Cell& cell : BlastCells(level, column, row, g.columns, g.rows))
         AddEvent(BonusEvent(kBonusEventCellHit, level, cell.column, cell.row));
 }

@@ -148,7 +148,7 @@ void CBonusTime::Show()
 void CBonusTime::MakeTwirl()
 {
     const TimeSettings& t = GetBonusSettings().time;
-    const TotemBoardGeometry& g = g_totemBoardGeometry;
+    const TotemBoardGeometry& g = BoardGeometry();
     const float w = scale * g.cellWidth, h = scale * g.cellHeight;
     twirl = CRefPtr<CSpriteShape>(new CSpriteShape(flyStart[0], flyStart[1], flyStart[2], 0.5f * w, 0.5f * h,
                                                    t.twirlColor, twirlTexture, 1));

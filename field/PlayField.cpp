@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -203,6 +204,13 @@ void CPlayField::Reset(int32_t kind)
     gemRequest = 0;
 }
 
+void CPlayField::SetBonusManager(CRefPtr<CBonusManager> manager)
+{
+    bonusManager = std::move(manager);
+    if (bonusManager)
+        bonusManager->SetBoardGeometry(totems.BoardGeometry());
+}
+
 void CPlayField::ClearItems()
 {
     pendingSwaps.clear();
@@ -340,8 +348,8 @@ void CPlayField::SetFrenzy(bool on)
         sandbox->SetFlowing(true, sandbox->heap ? sandbox->heap->refill : 0.0);
     PushEvent(kEventFrenzy);
     shake.Kick(kFrenzyKick);
-    counters.third.AddInt(1, kCounterOperations);
-    counters.second.AddInt(1, kCounterOperations);
+    counters.level.AddInt(1, kCounterOperations);
+    counters.questTotals.AddInt(1, kCounterOperations);
 }
 
 // ---------------------------------------------------------------------------------
@@ -478,7 +486,7 @@ void CPlayField::SetSoundBank(CRefPtr<CSoundBank> bank)
 {
     soundBank = bank;
     capList.soundBank = bank;
-    totems.m_soundBank = bank;
+    totems.SetSoundBank(bank);
     if (terminatorManager)
         terminatorManager->SetSoundBank(bank);
 }
@@ -524,7 +532,7 @@ void CPlayField::CancelSelection()
         return;
     if (sandbox && sandbox->heap)
         sandbox->heap->portions.clear();
-    if (totems.m_shieldMode)
+    if (totems.ShieldOn())
         totems.SetShieldMode(0);
     totems.ReturnSelectedTotem();
 }

@@ -409,9 +409,9 @@ public:
     CPopupMessages& Popups() { return popups; }
     const CPopupMessages& Popups() const { return popups; }
     CCounterSet& Counters() { return counters; }
-    // The quest's score (the counters' second block) and points added to
+    // The quest's score (the counters' quest totals) and points added to
     // it and to the level's own block.
-    int32_t Score() const { return counters.second.GetInt(kCounterScore); }
+    int32_t Score() const { return counters.questTotals.GetInt(kCounterScore); }
     void AddScore(int32_t points) { counters.AddToBoth(points, kCounterScore); }
     const CCounterSet& Counters() const { return counters; }
     CAdviserInterface& Adviser() { return adviser; }
@@ -426,7 +426,9 @@ public:
     // build a board of their own).
     void SetGemsBuffer(CRefPtr<CGemsBuffer> bar) { gemsBuffer = std::move(bar); }
     void SetTerminatorManager(CRefPtr<CTerminatorManager> manager) { terminatorManager = std::move(manager); }
-    void SetBonusManager(CRefPtr<CBonusManager> manager) { bonusManager = std::move(manager); }
+    // The bonuses' owner; the bonuses it makes read the board's geometry that the
+    // totems keep.
+    void SetBonusManager(CRefPtr<CBonusManager> manager);
     void SetTokenSelector(CRefPtr<CTokenSelector> selector) { tokenSelector = std::move(selector); }
     void SetLevel(CRefPtr<CLevel> loaded) { level = std::move(loaded); }
 

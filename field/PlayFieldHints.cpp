@@ -59,7 +59,7 @@ TutorialTip CPlayField::PickTip(int32_t& page)
         return false;
     };
     const int32_t levelNumber = rules ? rules->level : 0;
-    const float tipClock = counters.third.GetFloat(kCounterTime);
+    const float tipClock = counters.level.GetFloat(kCounterTime);
 
     if (levelNumber == 1 && !shown(TutorialTip::Base))
         return TutorialTip::Base;

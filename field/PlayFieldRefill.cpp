@@ -660,7 +660,7 @@ std::vector<int32_t> CPlayField::PermuteColours()
     for (size_t i = 0; i < permutation.size(); ++i)
     {
         const int32_t colour = permutation[i];
-        if (colour >= 0 && colour < 7 && totems.m_levels[colour] > 0)
+        if (totems.Owns(colour))
         {
             std::swap(permutation[0], permutation[i]);
             tutorialColour = permutation[0];

@@ -224,7 +224,7 @@ void CPlayField::DropEveryToken(DropKind kind)
     // The level-won drop leaves the totems of a challenge board alone.
     if (quiet || playKind == kPlayNormal)
     {
-        if (totems.m_shieldMode)
+        if (totems.ShieldOn())
             totems.SetShieldMode(0);
         totems.ReturnSelectedTotem();
     }

@@ -195,7 +195,7 @@ void CPlayField::ApplyTotemEffects()
     float blueX = 0.0f, whiteX = 0.0f;
 
     // A copy: nothing done here may change the totems' list under the walk.
-    const std::vector<TotemCellRecord> records = totems.m_cellRecords;
+    const std::vector<TotemCellRecord> records = totems.CellRecords();
     for (const TotemCellRecord& e : records)
     {
         float x = 0.0f;

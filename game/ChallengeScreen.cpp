@@ -521,7 +521,7 @@ void CChallengeScreen::GiveVerdict()
         return;
     if (IsWon())
     {
-        ++game.questStats.wonChallenges;
+        game.Keeper().ChallengeWon();
         if (game.quest.levelKind == LevelKind::Reaction)
             ShowStopButtons(0);
         if (heap)

@@ -84,10 +84,11 @@ int CGame::MenuCommand(int id)
 
 bool CGame::FindSavedQuest(int& level, int& hardMode)
 {
-    if (!keeper.LoadNewestQuestSave())
+    const CQuestSave* saved = keeper.LoadNewestQuestSave();
+    if (!saved)
         return false;
-    level = QuestSave()->LevelToPlay();
-    hardMode = QuestSave()->hardMode;
+    level = saved->LevelToPlay();
+    hardMode = saved->hardMode;
     return true;
 }
 

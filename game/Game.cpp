@@ -39,6 +39,22 @@ CGame::CGame(CRefPtr<CRenderer> renderer)
     trophyScreen.closed = [this]() { CloseTrophies(); };
 }
 
+QuestKeeperParts CGame::KeeperParts()
+{
+    return QuestKeeperParts{folders.players,
+                            player,
+                            trophies,
+                            shop,
+                            hiscores,
+                            board,
+                            levelParams,
+                            playScreen.Clock(),
+                            quest,
+                            flow,
+                            [this](const std::string& text) { TellPlayer(text); },
+                            [this] { quest.hiscoreMade = board ? SubmitHighScore(board->Score()) : 0; }};
+}
+
 CGame::~CGame()
 {
     // Everything that draws through the device goes before the renderer, and the

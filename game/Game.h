@@ -239,8 +239,6 @@ public:
     // the keeper's (QuestKeeper.h).
     CQuestKeeper& Keeper() { return keeper; }
     const CQuestKeeper& Keeper() const { return keeper; }
-    // A life lost: the reloaded record waits under the life-lost box.
-    void EnterLifeLost();
     void SaveAndLeaveLevel(int saveOnly) override;
     // The pause menu's Main Menu: the level put to rest and the quest saved.
     void ResetLevelFromRecord();
@@ -276,7 +274,7 @@ public:
     // up, the play update runs their steps and a click finishes them.
     CStatisticsScreen& StatisticsScreen() { return statisticsScreen; }
     // The shop between levels (ShopScreen.h): the way after a won level opens it, the
-    // play update runs it, level starts and reloads disarm its autosave.
+    // play update runs it.
     CShopScreen& ShopScreen() { return shopScreen; }
     const CShopScreen& ShopScreen() const { return shopScreen; }
     // The steps from a won level to the next (LevelEndScreen.h): the board's win
@@ -343,7 +341,8 @@ public:
     const CHiscoresTable& Hiscores() const { return hiscores; }
     const CRefPtr<CMusic>& Music() const { return music; }
     const CRefPtr<CSoundBank>& SoundBank() const { return soundBank; }
-    const CRefPtr<CQuestSave>& QuestSave() const { return keeper.Record(); }
+    // The quest record, read only: the keeper's verbs change it.
+    const CQuestSave* QuestSave() const { return keeper.Record(); }
     const CRefPtr<CPlayerSettings>& Player() const { return player; }
     const CRefPtr<CCapsManager>& Caps() const { return caps; }
     const CRefPtr<CPlayField>& Board() const { return board; }
@@ -384,7 +383,6 @@ public:
     void AdoptForTest(CRefPtr<CLossEffect> module) { lossEffect = std::move(module); }
     void AdoptForTest(CRefPtr<CPlayerSettings> module) { player = std::move(module); }
     void AdoptForTest(CRefPtr<CBackgroundManager> module) { backgrounds = std::move(module); }
-    void AdoptForTest(CRefPtr<CQuestSave> module) { keeper.AdoptForTest(std::move(module)); }
     void AdoptForTest(CRefPtr<CTrophies> module) { trophies = std::move(module); }
     void AdoptForTest(CRefPtr<CVertexBuffer> module) { particleVertexBuffer = std::move(module); }
     void AdoptForTest(CRefPtr<CIndexBuffer> module) { particleIndexBuffer = std::move(module); }
@@ -405,9 +403,8 @@ public:
 
     // The state machine: state, sub-state, phase and state timer.
     CGameFlow flow;
-    // The quest in play and its statistics.
+    // The quest in play (its lives and statistics are the keeper's).
     CQuestProgress quest;
-    CQuestStatistics questStats;
 
     // Moves to the next phase of the current sequence with its timer at 0.
     template <class Phase>
@@ -485,10 +482,16 @@ private:
     CMapScreen mapScreen{CMapParts{flow, ui, levelParams, questLayout, spriteBatches[kAwardBatch],
                                    effectTextures[kTexHalo1], soundBank},
                          *this};
-    CQuestKeeper keeper{*this};
+    CQuestKeeper keeper{KeeperParts()};
     // The first run's sound conversion, from the sound bank's start to the sounds' load.
     std::unique_ptr<CSoundConversion> soundConversion;
 
+    // What the keeper of the quest is built from: the game's parts it reads, all made
+    // before it.
+    QuestKeeperParts KeeperParts();
+    // Every way out (SaveSlots.cpp): the keeper is told where the player stands, a won
+    // level not saved yet summed up first, and keeps what was won there.
+    void KeepWhatWasWon();
     // Steps of resuming a quest from its record (LevelStart.cpp); a retry goes back
     // through the shop before the level.
     void ResumeFromRecord(bool retry);
@@ -519,6 +522,7 @@ private:
     void ContinueChosen() override;
     // What the level intro asks of the game.
     float ClockShare() const override;
+    int32_t QuestLives() const override { return keeper.Lives(); }
     void IntroLevelStarted() override;
     void OpenResumedShop() override;
     void RenderAndPresent();

@@ -9,6 +9,8 @@
 #include "audio/Music.h"
 #include "audio/SoundBank.h"
 #include "backgrounds/BackgroundManager.h"
+#include "board/Fader.h"
+#include "game/BoardBack.h"
 #include "field/PlayField.h"
 #include "effects/ParticleSystemsManager.h"
 #include "engine/Log.h"
@@ -103,6 +105,8 @@ void CGame::UpdateAnimations(float step)
         board->Popups().Update(step);
     if (backgrounds)
         backgrounds->Update(step);
+    if (backgrounds && board && board->Fader())
+        FitBoardBackToScene(*board->Fader(), questLayout, backgrounds->currentScene);
     for (CRefPtr<CParticleSystemsManager>& manager : particles)
         if (manager)
             manager->Update(step);

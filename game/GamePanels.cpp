@@ -38,11 +38,11 @@ void CGame::CheckExtraLife()
     if (static_cast<long long>(board->GameWord() + 1) * perLife > score)
         return;
     board->SetGameWord(score / perLife);
-    ++quest.lives;
+    keeper.LifeEarned();
     if (!ui)
         return;
     CRefPtr<CKMWindow> label = ui->Widget(FormId::Quest, 7);
-    SetWidgetNumber(label, quest.lives);
+    SetWidgetNumber(label, keeper.Lives());
     if (label && spriteBatches[kAwardBatch])
     {
         CRefPtr<CBatchSprite> ring(new CBatchSprite(label->worldPosition.x - label->baseSize.w * 0.5f + 8.0f,

@@ -20,39 +20,27 @@ struct CDisplayState
     HINSTANCE instance = nullptr;
 };
 
-// How far the quest's end is written: nothing yet; its difficulty trophy queued (a write
-// failed, so the quest's files are kept and the next try writes the rest); all written
-// and the quest's files retired.
-enum class QuestEndRecord : int32_t
-{
-    Open = 0,
-    Awarded = 1,
-    Written = 2,
-};
-
 // The quest in play: its mode word (the quest record's; 0 for a plain quest), its
-// identifier (kept with a high-score entry), the lives left and whether its score made
-// the high-score table, and whether its end (score, veteran mark, trophies, the files
-// retired) is written; and the game's own words about the level in play, which the
-// board never reads: its kind (a plain level or one of the four challenges), the second
-// run and the special mode. The level starts and a resumed quest set them, the panels
-// and the play update count the lives, the challenge openers set the level kind, the
-// quest end and the game over submit the score.
+// identifier (kept with a high-score entry) and whether its score made the high-score
+// table; and the game's own words about the level in play, which the board never
+// reads: its kind (a plain level or one of the four challenges), the second run and the
+// special mode. The level starts and a resumed quest set them, the challenge openers
+// set the level kind, the quest end and the game over submit the score. The lives and
+// how far the quest's end is written are the quest keeper's (QuestKeeper.h).
 struct CQuestProgress
 {
     int32_t questMode = 0;
     LevelKind levelKind = LevelKind::Plain;
     uint8_t questId[16] = {};
     int32_t hiscoreMade = 0;
-    QuestEndRecord endRecord = QuestEndRecord::Open;
-    int32_t lives = 0;
     int32_t boardSecondRun = 0;
     int32_t specialMode = 0;
 };
 
 // The running quest's statistics, the values of the run trophies: stars earned by the
-// sand glass, challenges won, levels completed in a row and without a hint. A new quest
-// clears them, the play update and the panels count them, the quest record keeps them.
+// sand glass, challenges won, levels completed in a row and without a hint. The quest
+// keeper holds them (QuestKeeper.h): a new quest clears them, the quest's moments count
+// them, the quest record keeps them.
 struct CQuestStatistics
 {
     int32_t starCount = 0;
@@ -60,6 +48,19 @@ struct CQuestStatistics
     int32_t completedRun = 0;
     // -1 once a hint was bought in the run.
     int32_t noHintRun = 0;
+};
+
+// The level's first low-time warning pulses with this much time left.
+constexpr float kFirstWarning = 30.0f;
+
+// The play clock of the level in play. The play screen keeps it: the level starts and a
+// resumed quest set it, the play update runs it down (and a clock bonus adds to it), the
+// challenge screen runs its own time on it; the quest record keeps it between sessions.
+struct CLevelClock
+{
+    float remainingTime = 0.0f;
+    // The remaining time at which the next low-time warning pulses.
+    float nextWarning = kFirstWarning;
 };
 
 // The Options screen's display choice: as it stood when the screen opened and as the

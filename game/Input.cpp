@@ -29,15 +29,10 @@
 #include "ui/KMStatic.h"
 #include "screens/Shop.h"
 #include "hud/TokenSelector.h"
+#include "ui/CommandIds.h"
 #include "ui/KMCheckbox.h"
 
 namespace {
-
-// Widget ids the button-down handler answers itself.
-const int kIdPauseButton = 11;
-const int kIdTutorialClose = 220;
-const int kIdVideoFirst = 233;
-const int kIdVideoLast = 236;
 
 // The pick sounds: ordinary tokens, then steel (colour values from 98 up).
 const int kSteelColour = 98;
@@ -84,16 +79,16 @@ bool CGame::TakePress(CScreenClick& press)
     for (int i = 0; i < count && i < static_cast<int>(ui->Events().size()); ++i)
     {
         const CInterfaceEvent event = ui->Events()[static_cast<size_t>(i)];
-        if (event.kind == kUiEventPress && event.id == kIdPauseButton)
+        if (event.kind == kUiEventPress && event.id == kIdGameMenu)
             press.taken = true;
         else if (event.kind == kUiEventPress && event.id == kIdTutorialClose)
         {
             EndTutorial(1);
             goesOn = false;
         }
-        else if (event.kind == kUiEventPress && event.id >= kIdVideoFirst && event.id <= kIdVideoLast)
+        else if (event.kind == kUiEventPress && event.id >= kIdFullScreen && event.id <= kIdWideScreen)
         {
-            videoModes.pending = ToggleVideoOption(videoModes.pending, event.id - kIdVideoFirst);
+            videoModes.pending = ToggleVideoOption(videoModes.pending, event.id - kIdFullScreen);
             ShowVideoMode(videoModes.pending);
         }
         else if (event.kind == kUiEventPress)
@@ -401,16 +396,16 @@ int CGame::CheckTrophies(CTrophies& store)
 {
     if (!board)
         return 0;
-    const CCounterBlock& quest = board->Counters().second;
+    const CCounterBlock& quest = board->Counters().questTotals;
     // Each trophy's value, in the trophies' order; the difficulty's is checked when a quest ends.
     const int32_t values[CTrophies::kTrophyCount] = {0,
-                                                     questStats.completedRun,
+                                                     keeper.Statistics().completedRun,
                                                      quest.GetInt(kCounterBestCombo),
                                                      quest.GetInt(kCounterScore),
                                                      hiscores.FindPlace(quest.GetInt(kCounterScore)) + 1,
-                                                     questStats.noHintRun,
+                                                     keeper.Statistics().noHintRun,
                                                      quest.GetInt(kCounterOperations),
-                                                     questStats.wonChallenges,
+                                                     keeper.Statistics().wonChallenges,
                                                      statisticsScreen.SecondsLeft()};
     int queued = 0;
     for (uint32_t t = CTrophies::kTrophyCompletedRun; t <= CTrophies::kTrophySecondsLeft; ++t)
@@ -423,7 +418,7 @@ int CGame::CheckPlayTrophies(int flag)
 {
     if (!trophies || !board)
         return 0;
-    const CCounterBlock& quest = board->Counters().second;
+    const CCounterBlock& quest = board->Counters().questTotals;
     int queued = 0;
     const struct
     {

@@ -19,6 +19,7 @@
 #include "game/ShopScreen.h"
 #include "game/StatisticsScreen.h"
 #include "saves/Profiles.h"
+#include "saves/Trophies.h"
 #include "saves/TutorialTips.h"
 #include "screens/Interface.h"
 #include "screens/Shop.h"
@@ -56,8 +57,7 @@ void CLevelEndScreen::CompleteLevel()
         soundBank->Play(soundBank->EndLevel, 0, 0);
     if (const CRefPtr<CShop>& shop = game.Shop())
         shop->AddFreeStar();
-    ++game.questStats.noHintRun;
-    ++game.questStats.completedRun;
+    game.Keeper().LevelCompleted();
 }
 
 void CLevelEndScreen::UpdateLevelComplete(float dt)
@@ -78,7 +78,7 @@ void CLevelEndScreen::UpdateLevelComplete(float dt)
         flow.NextPhase(LevelCompletePhase::EnterStatistics);
         // The level's points are final with its time bonus: what it won is on disk
         // before the screens after it play.
-        game.Keeper().LevelWon();
+        game.Keeper().LevelWon([this](CTrophies& store) { game.CheckTrophies(store); });
     }
     else if (flow.PhaseIs(LevelCompletePhase::EnterStatistics) && flow.StateTimer() >= 0.5f)
     {
@@ -130,7 +130,7 @@ void CLevelEndScreen::UpdateAfterLevel(float dt)
         ui->FadeOutForm(ui->Form(FormId::Map), 2.0f);
         if (const CRefPtr<CShop>& shop = game.Shop())
             shop->Refresh(1, 2.0f, level + 1);
-        game.ShopScreen().ArmAutosave();
+        game.Keeper().ShopOpens();
         ui->FadeInForm(ui->Form(FormId::Shop), 2.0f);
         flow.EnterSubState(kSubStateShop, kPhaseStart);
         return;
@@ -216,7 +216,7 @@ bool CLevelEndScreen::ResumeBonusLevel()
     game.flow.Enter(kStatePlaying, kSubStateAfterLevel, AfterLevelPhase::HideTitle);
     board->ClearItems();
     ui->SetQuestMode(game.quest.questMode);
-    ui->SetCounters(board->Score(), game.quest.lives, 0.0f);
+    ui->SetCounters(board->Score(), game.Keeper().Lives(), 0.0f);
     ui->FadeInForm(ui->Form(FormId::Quest), 2.0f);
     return game.ChallengeScreen().OpenForLevel() != 0;
 }

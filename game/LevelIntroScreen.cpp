@@ -166,9 +166,9 @@ void CLevelIntroScreen::ShowLevelTitle()
         board->Totems().SetPanelPicturesVisible(1, 2.0f);
     }
     ui.SetQuestMode(parts.quest.questMode);
-    ui.SetCounters(board ? board->Score() : 0, parts.quest.lives, host.ClockShare());
+    ui.SetCounters(board ? board->Score() : 0, host.QuestLives(), host.ClockShare());
     if (parts.levelParams.flagA)
-        ui.ShowFirstIcons(parts.quest.lives);
+        ui.ShowFirstIcons(host.QuestLives());
     ui.FadeInForm(ui.Form(FormId::Quest), 2.0f);
     ui.SetLevelLabel(parts.levelParams.level);
     ui.FadeInForm(ui.Form(FormId::NewLevel), 2.0f);

@@ -6,6 +6,8 @@
 // game it reads and asks the game through ILevelIntroHost for the rest.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/RefPtr.h"
 #include "game/GameScreen.h"
 
@@ -25,6 +27,8 @@ public:
     virtual ~ILevelIntroHost() = default;
     // The share of the level's clock still left, for the quest panel's gauge.
     virtual float ClockShare() const = 0;
+    // The lives the quest's keeper holds, for the quest panel's counter and icons.
+    virtual int32_t QuestLives() const = 0;
     // The first level of the intro has taken input: a quest loaded into it is no
     // longer held as the file has it.
     virtual void IntroLevelStarted() = 0;
@@ -34,7 +38,7 @@ public:
 };
 
 // The parts of the game the level intro reads and moves: the state machine, the
-// quest (its mode and lives), the level's parameters, the pointer, the interface, the
+// quest (its mode), the level's parameters, the pointer, the interface, the
 // board, the sounds and the music. The handles are the game's own.
 struct CLevelIntroParts
 {

@@ -60,7 +60,6 @@ int CGame::NewQuestFromMenu(int hard)
 int CGame::StartNewQuest(int hard)
 {
     CoCreateGuid(reinterpret_cast<GUID*>(quest.questId));
-    quest.endRecord = QuestEndRecord::Open;
     if (ui)
         if (CRefPtr<CKMForm> quest = ui->Form(FormId::Quest))
             quest->SetActive(1);
@@ -71,7 +70,7 @@ int CGame::StartNewQuest(int hard)
         keeper.SaveSettings();
     }
     levelParams.Set(quest.questMode, 1);
-    quest.lives = levelParams.flagA ? MaxLives(levelParams) : 3;
+    keeper.LevelStartsWithLives(levelParams.flagA ? MaxLives(levelParams) : 3);
     quest.levelKind = LevelKind::Plain;
     if (!board)
         return 0;
@@ -81,7 +80,6 @@ int CGame::StartNewQuest(int hard)
     // Running, paused and finished: the level begins at its intro's end.
     board->ResetInput();
     quest.boardSecondRun = 0;
-    questStats.starCount = questStats.wonChallenges = questStats.completedRun = questStats.noHintRun = 0;
     board->SetupLevelRules(1);
     board->Counters().Reset();
     if (quest.questMode == kGameModeQuest)
@@ -93,7 +91,7 @@ int CGame::StartNewQuest(int hard)
             shop->ResetItems();
             shop->UnlockForLevel(1);
             shop->ApplyToLevel(levelParams);
-            shop->ApplyTotemLevels(board->Totems().m_levels);
+            shop->ApplyTotemLevels(board->Totems());
         }
         board->SetGemGoal(GetTotemLevelGoal(1), GetTotemLevelGoal(1));
         board->LoadLevel(LevelFile(1));
@@ -111,7 +109,6 @@ int CGame::StartNewQuest(int hard)
     playScreen.HoldRecordRefresh(false);
     board->ResetHintClocks();
     playScreen.ResetHintTimers();
-    shopScreen.DisarmAutosave();
     board->RequestFill(CPlayField::kFillLevel, 0);
     if (ui)
     {
@@ -139,7 +136,7 @@ void CGame::StartLevel(int level)
         if (shop)
         {
             shop->ApplyToLevel(levelParams);
-            shop->ApplyTotemLevels(board->Totems().m_levels);
+            shop->ApplyTotemLevels(board->Totems());
         }
         if (device)
             SwapPanelTextures(0, quest.questMode);
@@ -156,7 +153,7 @@ void CGame::StartLevel(int level)
         playScreen.SetClock(levelParams.timeA, kFirstWarning);
         board->StopSandFlow();
         if (levelParams.flagA)
-            quest.lives = MaxLives(levelParams);
+            keeper.LevelStartsWithLives(MaxLives(levelParams));
     }
     if (player && player->questTutorial && !player->tipsSeen[TipSeenSlot(TutorialTip::Totem)] &&
         board->Totems().CountAvailableTotems() > 0)
@@ -186,7 +183,6 @@ void CGame::ResumeFromRecord(bool retry)
             quest->SetActive(1);
     playScreen.EndLoss();
     std::memcpy(quest.questId, &record.questId, sizeof(quest.questId));
-    quest.endRecord = QuestEndRecord::Open;
     quest.questMode = record.mode;
     board->SetHardMode(record.hardMode);
     if (inShop)
@@ -200,9 +196,7 @@ void CGame::ResumeFromRecord(bool retry)
     quest.levelKind = LevelKind::Plain;
     const int level = record.level;
     levelParams.Set(quest.questMode, level);
-    quest.lives = record.lives;
-    if (levelParams.flagA && quest.lives > MaxLives(levelParams))
-        quest.lives = MaxLives(levelParams);
+    keeper.LevelStartsWithLives(levelParams.flagA ? std::min(record.lives, MaxLives(levelParams)) : record.lives);
     board->Reset(quest.questMode);
     board->SetPlayer(player, record.hardMode);
     board->SetupLevelRules(level);
@@ -213,16 +207,13 @@ void CGame::ResumeFromRecord(bool retry)
     board->ResetInput();
     quest.boardSecondRun = 0;
     board->SetGameWord(record.livesFromScore);
-    questStats.completedRun = record.completedRun;
-    questStats.noHintRun = record.noHintRun;
-    questStats.wonChallenges = record.wonChallenges;
     board->Counters().CopyCounters(record.counters);
     if (quest.questMode == kGameModeQuest)
         ResumeLevelContent(record, inShop);
     playScreen.RestartRecordRefresh();
     board->ResetHintClocks();
     playScreen.ResetHintTimers();
-    shopScreen.DisarmAutosave();
+    keeper.QuestResumed();
 }
 
 void CGame::ResumeScene(int level, bool inShop, bool retry)
@@ -244,7 +235,7 @@ void CGame::ResumeBoardFill(bool inShop)
     // Resumed in the shop, the next level is laid out from its file. Resumed in
     // a level, the board's tokens fall away quietly, with any totem shield and
     // queued sand, and the next update fills it from the record's grids.
-    board->SetSavedQuest(QuestSave().Get());
+    board->SetSavedQuest(QuestSave());
     if (inShop)
     {
         playScreen.HoldRecordRefresh(false);
@@ -266,7 +257,7 @@ void CGame::ResumeLevelContent(const CQuestSave& record, bool inShop)
         shop->UnlockForLevel(inShop ? level + 1 : level);
         shop->RestoreStock(record.stars, record.shopValues);
         shop->ApplyToLevel(levelParams);
-        shop->ApplyTotemLevels(board->Totems().m_levels);
+        shop->ApplyTotemLevels(board->Totems());
     }
     board->SetGemGoal(GetTotemLevelGoal(level), GetTotemLevelGoal(level));
     board->LoadLevel(LevelFile(level));
@@ -285,7 +276,6 @@ void CGame::ResumeLevelContent(const CQuestSave& record, bool inShop)
     playScreen.SetClock(record.remainingTime, record.nextWarning);
     board->StopSandFlow();
     RestoreSand(record);
-    questStats.starCount = record.starCount;
 }
 
 void CGame::RestartLevelFromSave()

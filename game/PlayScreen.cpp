@@ -112,20 +112,43 @@ void CPlayScreen::UpdateLifeLostDelay(float dt)
     if (loss.timer < kLifeLostDelay || effectRunning)
         return;
     CPlayField& field = *game.Board();
-    CQuestProgress& quest = game.quest;
+    const int32_t lives = game.Keeper().Lives();
     loss.running = 0;
     const bool icons = game.LevelParams().flagA != 0;
     if (loss.timeUp)
     {
         field.SetInputLock(0);
-        const int previousLevel = !icons && quest.lives <= 0 ? 1 : 0;
-        if (!game.Keeper().ReloadAfterLoss(previousLevel))
+        if (!ReloadAfterLoss(!icons && lives <= 0))
             game.StartGameOver();
     }
-    else if (quest.lives > 0 || icons)
+    else if (lives > 0 || icons)
         field.SetInputLock(0);
-    else if (!game.Keeper().ReloadAfterLoss(1))
+    else if (!ReloadAfterLoss(true))
         game.StartGameOver();
+}
+
+bool CPlayScreen::ReloadAfterLoss(bool previousLevel)
+{
+    // The level lost leaves no hint and no hint panel behind.
+    if (const CRefPtr<CPlayField>& board = game.Board())
+        board->ResetHintClocks();
+    ResetHintTimers();
+    if (const CRefPtr<CInterface>& ui = game.Ui())
+    {
+        ui->SetPanelVisible(game.quest.questMode, 0);
+        ui->SetIconPanelVisible(0);
+    }
+    if (!game.Keeper().ReloadAfterLoss(previousLevel, LossWasTimeUp()))
+        return false;
+    EnterLifeLost();
+    return true;
+}
+
+void CPlayScreen::EnterLifeLost()
+{
+    if (const CRefPtr<CPlayField>& board = game.Board())
+        board->ClearEvents();
+    game.flow.EnterSubState(kSubStateLifeLost, LifeLostPhase::HidePanels);
 }
 
 void CPlayScreen::UpdateNormalPlay(float dt, bool tutorialBlocks)
@@ -269,7 +292,7 @@ void CPlayScreen::LoseLife(bool timeUp, bool final)
             sounds->Play(sounds->LifeLostBack, 0, 0);
         // "Life lost" only when there is a life to lose.
         char second[128] = "";
-        if (game.quest.lives > 0)
+        if (game.Keeper().Lives() > 0)
             GetStringById(kStringLifeLost, second, sizeof(second));
         if (effect)
         {
@@ -278,9 +301,9 @@ void CPlayScreen::LoseLife(bool timeUp, bool final)
         }
         game.ShuffleBoard(shuffleTime);
         // A save may hold no lives left: the counter stays at zero.
-        game.quest.lives = std::max(game.quest.lives - 1, 0);
+        game.Keeper().LifeLost();
         if (game.Ui() && board)
-            game.Ui()->SetCounters(board->Score(), game.quest.lives,
+            game.Ui()->SetCounters(board->Score(), game.Keeper().Lives(),
                                    clock.remainingTime / Allowance());
     }
     else
@@ -323,11 +346,11 @@ void CPlayScreen::SpendLifeForShuffle(int icon)
         effect->Start(1, at.x, at.y, at.z - 10.0f);
     }
     game.ShuffleBoard(effect ? effect->ShuffleTime() : 2.0f);
-    --game.quest.lives;
+    game.Keeper().LifeSpentOnShuffle();
     icons[size_t(icon)]->SetVisible(0);
     // The counter beside the icons follows them.
     if (ui)
-        SetWidgetNumber(ui->Widget(FormId::Quest, kLivesCounter), game.quest.lives);
+        SetWidgetNumber(ui->Widget(FormId::Quest, kLivesCounter), game.Keeper().Lives());
     board->ClearEvents();
 }
 
@@ -350,7 +373,7 @@ int CPlayScreen::ShowHint()
     }
     if (const CRefPtr<CSoundBank>& sounds = game.SoundBank())
         sounds->PlayPanned(sounds->Hint, lastX, 0, 0);
-    game.questStats.noHintRun = -1;
+    game.Keeper().HintTaken();
     return 1;
 }
 
@@ -359,7 +382,7 @@ void CPlayScreen::ShowLifeLostMessage()
     char text[512] = "", first[256] = "", second[256] = "";
     // A loss that spared the life (loss.final) still leaves lives: the box says the
     // time is up and asks for a retry, never that no lives are left.
-    if (game.quest.lives <= 0)
+    if (game.Keeper().Lives() <= 0)
     {
         GetStringById(kStringNoLivesLeft, first, sizeof(first));
         char format[256] = "";

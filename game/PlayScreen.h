@@ -12,21 +12,9 @@
 #include <cstdint>
 
 #include "game/GameScreen.h"
+#include "game/GameParts.h"
 
 class CGame;
-
-// The level's first low-time warning pulses with this much time left.
-constexpr float kFirstWarning = 30.0f;
-
-// The play clock of the level in play. The level starts and a resumed quest set it,
-// the play update runs it down (and a clock bonus adds to it), the challenge screen
-// runs its own time on it; the quest record keeps it between sessions.
-struct CLevelClock
-{
-    float remainingTime = 0.0f;
-    // The remaining time at which the next low-time warning pulses.
-    float nextWarning = kFirstWarning;
-};
 
 // The life-lost sequence: the pause after a lost life (or a shuffle bought with one)
 // before play goes on or the quest goes back to the autosave. A lost life and the
@@ -92,6 +80,7 @@ public:
     // The level's clock: the time left and the time at which the next warning pulses.
     float RemainingTime() const { return clock.remainingTime; }
     float NextWarning() const { return clock.nextWarning; }
+    const CLevelClock& Clock() const { return clock; }
     // The dial's full scale, the most time a level's clock can hold: a level starts at
     // a fraction of it and keeps the time won on the board up to it.
     float Allowance() const;
@@ -107,6 +96,10 @@ public:
     // A life lost to the clock or to a board without moves; a final loss spares the
     // life and only shuffles.
     void LoseLife(bool timeUp, bool final);
+    // The lost level goes back to an autosave (the shop before the level before, with
+    // no lives left) and the reloaded record waits under the life-lost box; false when
+    // none loads.
+    bool ReloadAfterLoss(bool previousLevel);
     // The life icon's command: a shuffle bought with that life.
     void SpendLifeForShuffle(int icon);
     bool LossRunning() const { return loss.running != 0; }
@@ -144,6 +137,7 @@ private:
     void UpdateIconPanel(float dt);
     void RefreshQuestRecord(float dt);
     void StartLoss(bool timeUp, bool final);
+    void EnterLifeLost();
     void ShowLifeLostMessage();
     void ShowGameOverMessage();
     void OpenLossMessage();

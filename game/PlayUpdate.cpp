@@ -180,8 +180,8 @@ void CGame::HandleBoardEvent(const CPlayFieldEvent& event)
         field.Popups().AddComboMessage(message, event.arg, static_cast<int>(field.CapsSet().size()),
                                        questLayout.comboMessagePos[0], questLayout.comboMessagePos[1],
                                        questLayout.comboMessagePos[2]);
-        field.Counters().second.AddInt(event.arg, kCounterBestCombo);
-        field.Counters().third.AddInt(event.arg, kCounterBestCombo);
+        field.Counters().questTotals.AddInt(event.arg, kCounterBestCombo);
+        field.Counters().level.AddInt(event.arg, kCounterBestCombo);
         break;
     }
     case kEventFrenzy:
@@ -205,7 +205,7 @@ void CGame::HandleBoardEvent(const CPlayFieldEvent& event)
     case kEventSandGlassEnd:
         field.SetInputLock(1);
         field.StopSandFlow();
-        ++questStats.starCount;
+        keeper.SandGlassStarWon();
         if (starEffect)
             starEffect->Start();
         if (soundBank)
@@ -289,5 +289,5 @@ int CGame::CheckTutorialSwap(int col, int row)
 
 void CGame::SaveOnExit()
 {
-    keeper.Leave();
+    KeepWhatWasWon();
 }

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "board/LevelParams.h"
 #include "bonuses/Bonus.h"
@@ -15,20 +18,16 @@
 #include "engine/Log.h"
 #include "engine/SaveErrors.h"
 #include "field/PlayField.h"
-#include "game/Game.h"
-#include "platform/crt.h"
+#include "game/GameFlow.h"
+#include "game/GameParts.h"
+#include "platform/win32/types.h"
 #include "saves/HighScores.h"
 #include "saves/Profiles.h"
 #include "saves/QuestSlots.h"
 #include "saves/Trophies.h"
-#include "screens/Interface.h"
 #include "screens/Shop.h"
 
 namespace {
-
-// The schedule's kinds of bonus level: memory, accuracy, attention, reaction.
-const int kFirstBonusKind = 1;
-const int kLastBonusKind = 4;
 
 // Where a quest record goes on from, in the player's words.
 std::string ResumeText(const CQuestSave& saved)
@@ -46,7 +45,7 @@ std::string ResumeText(const CQuestSave& saved)
 // The board's tokens, row by row, as the board's restore reads them: the first grid
 // holds the token's colour (its own gem as a negative value) or the empty mark, the
 // second its locks, the others the bonus it holds and its fixed mark.
-void CopyBoardIntoGrids(CPlayField& board, CQuestSave& saved)
+void CopyBoardIntoGrids(const CPlayField& board, CQuestSave& saved)
 {
     for (int r = 0; r < CQuestSave::kGridSize && r < board.Rows(); ++r)
         for (int c = 0; c < CQuestSave::kGridSize && c < board.Columns(); ++c)
@@ -78,6 +77,16 @@ void CQuestKeeper::Release()
     awardsAhead.clear();
 }
 
+const CPlayField* CQuestKeeper::Board() const
+{
+    return parts.board.Get();
+}
+
+std::string CQuestKeeper::PlayerFolder() const
+{
+    return parts.player ? parts.playersFolder + parts.player->name : std::string();
+}
+
 CQuestSave& CQuestKeeper::MakeRecord()
 {
     if (!record)
@@ -87,6 +96,9 @@ CQuestSave& CQuestKeeper::MakeRecord()
 
 void CQuestKeeper::QuestBegins()
 {
+    statistics = CQuestStatistics();
+    shopSavePending = false;
+    endRecord = QuestEndRecord::Open;
     MakeRecord();
     CopyGameIntoRecord(true);
     record->status = CQuestSave::kStatusNewQuest;
@@ -96,6 +108,61 @@ void CQuestKeeper::QuestBegins()
     awardsAhead.clear();
 }
 
+void CQuestKeeper::QuestResumed()
+{
+    shopSavePending = false;
+    endRecord = QuestEndRecord::Open;
+    if (!record)
+        return;
+    statistics.completedRun = record->completedRun;
+    statistics.noHintRun = record->noHintRun;
+    statistics.wonChallenges = record->wonChallenges;
+    // Only the quest keeps the sand glass's stars.
+    if (record->mode == kGameModeQuest)
+        statistics.starCount = record->starCount;
+}
+
+void CQuestKeeper::LevelStartsWithLives(int32_t count)
+{
+    lives = count;
+}
+
+void CQuestKeeper::LifeLost()
+{
+    lives = std::max(lives - 1, 0);
+}
+
+void CQuestKeeper::LifeSpentOnShuffle()
+{
+    --lives;
+}
+
+void CQuestKeeper::LifeEarned()
+{
+    ++lives;
+}
+
+void CQuestKeeper::LevelCompleted()
+{
+    ++statistics.noHintRun;
+    ++statistics.completedRun;
+}
+
+void CQuestKeeper::HintTaken()
+{
+    statistics.noHintRun = -1;
+}
+
+void CQuestKeeper::SandGlassStarWon()
+{
+    ++statistics.starCount;
+}
+
+void CQuestKeeper::ChallengeWon()
+{
+    ++statistics.wonChallenges;
+}
+
 void CQuestKeeper::DiscardSavedQuest()
 {
     DeleteQuestSaves(true, true);
@@ -103,8 +170,8 @@ void CQuestKeeper::DiscardSavedQuest()
 
 void CQuestKeeper::DeleteQuestSaves(bool inQuestMode, bool alsoSecond)
 {
-    if (inQuestMode && game.Player())
-        DeleteQuestSaveFiles(game.PlayerFolder(), alsoSecond);
+    if (inQuestMode && parts.player)
+        DeleteQuestSaveFiles(PlayerFolder(), alsoSecond);
 }
 
 void CQuestKeeper::LevelBegins()
@@ -150,57 +217,58 @@ void CQuestKeeper::RefreshInPlay()
     record->status = CQuestSave::kStatusUnsaved;
 }
 
-bool CQuestKeeper::LoadNewestQuestSave()
+const CQuestSave* CQuestKeeper::LoadNewestQuestSave()
 {
     CQuestSave& loaded = MakeRecord();
-    if (!game.Player())
-        return false;
+    if (!parts.player)
+        return nullptr;
     // Each file is written whole or not at all, so the newest that loads is the furthest
     // the quest has come: the quest save, the shop before this level, the one before.
     std::string unread;
     for (const char* file : {kQuestSaveFile, kQuestAutosave1File, kQuestAutosave2File})
     {
-        const std::string path = QuestSlotPath(game.PlayerFolder(), file);
+        const std::string path = QuestSlotPath(PlayerFolder(), file);
         if (loaded.Load(path.c_str()))
         {
             // Saved before a bonus level at a level that has none (only a damaged or
             // foreign file holds that): the quest goes on from the shop after the level.
             if (loaded.resumePoint == CQuestSave::kResumeStatistics && !HasBonusLevel(loaded.level))
                 loaded.resumePoint = CQuestSave::kResumeShop;
-            if (!unread.empty())
-                game.TellPlayer("The saved quest could not be read. It goes on from " + ResumeText(loaded) + ".");
-            return true;
+            if (!unread.empty() && parts.tellPlayer)
+                parts.tellPlayer("The saved quest could not be read. It goes on from " + ResumeText(loaded) + ".");
+            return &loaded;
         }
         if (unread.empty() && PathIsThere(path))
             unread = path;
     }
-    if (!unread.empty())
-        game.TellPlayer("The saved quest could not be read. A new quest begins.");
-    return false;
+    if (!unread.empty() && parts.tellPlayer)
+        parts.tellPlayer("The saved quest could not be read. A new quest begins.");
+    return nullptr;
 }
 
-void CQuestKeeper::LevelWon()
+void CQuestKeeper::LevelWon(const std::function<void(CTrophies& store)>& checkTrophies)
 {
     // Nothing else is written between the level's end and the shop's save: a crash there
     // would lose the level, its points, its star, its trophies and its bonus level.
-    if (game.quest.questMode != kGameModeQuest)
+    if (parts.quest.questMode != kGameModeQuest)
         return;
-    awardsAhead = LevelAwardsAhead();
-    if (game.LevelNumber() >= kLastLevel)
+    awardsAhead = LevelAwardsAhead(checkTrophies);
+    if (parts.level.level >= kLastLevel)
         return WriteQuestEndAhead();
     SaveTrophiesEarned();
-    WriteWonLevel();
+    WriteWonLevel(HasBonusLevel(parts.level.level), false);
 }
 
-std::vector<TrophyAward> CQuestKeeper::LevelAwardsAhead() const
+std::vector<TrophyAward> CQuestKeeper::LevelAwardsAhead(const std::function<void(CTrophies& store)>& checkTrophies) const
 {
-    const CRefPtr<CTrophies>& trophies = game.Trophies();
-    const CRefPtr<CPlayField>& board = game.Board();
+    const CRefPtr<CTrophies>& trophies = parts.trophies;
+    const CPlayField* board = Board();
     if (!trophies)
         return {};
     CTrophies earned = *trophies;
-    game.CheckTrophies(earned);
-    if (game.LevelNumber() >= kLastLevel && board && game.quest.endRecord == QuestEndRecord::Open)
+    if (checkTrophies)
+        checkTrophies(earned);
+    if (parts.level.level >= kLastLevel && board && endRecord == QuestEndRecord::Open)
     {
         const int32_t level = earned.GetAwardLevel(CTrophies::kTrophyDifficulty, board->HardMode());
         if (level > 0)
@@ -229,7 +297,7 @@ void CQuestKeeper::WriteQuestEndAhead()
 
 void CQuestKeeper::MarkVeteran()
 {
-    if (const CRefPtr<CPlayerSettings>& player = game.Player())
+    if (const CRefPtr<CPlayerSettings>& player = parts.player)
     {
         player->veteran = 1;
         player->questTutorial = 0;
@@ -242,13 +310,13 @@ void CQuestKeeper::EnterScoreAhead()
     // Into a copy of the table: the game's own table takes the score at the quest's end
     // (the same quest run moves its one entry), and the level's high-score trophy is
     // checked against the table without it.
-    const CRefPtr<CPlayField>& board = game.Board();
+    const CPlayField* board = Board();
     if (!board)
         return;
-    CHiscoresTable table = game.Hiscores();
+    CHiscoresTable table = parts.hiscores;
     GUID id{};
-    std::memcpy(&id, game.quest.questId, sizeof(id));
-    const CRefPtr<CPlayerSettings>& player = game.Player();
+    std::memcpy(&id, parts.quest.questId, sizeof(id));
+    const CRefPtr<CPlayerSettings>& player = parts.player;
     if (table.Insert(board->Score(), player ? player->name.c_str() : "", id) < table.count)
         CheckSaved(table.Save(), table.path);
 }
@@ -267,21 +335,26 @@ void CQuestKeeper::MoveAutosavesOnce()
 {
     // The second autosave keeps the shop before the level before: a won level moves the
     // autosaves on once, however often its shop is saved.
-    const int32_t level = game.LevelNumber();
+    const int32_t level = parts.level.level;
     if (autosavesMovedFor == level)
         return;
-    RotateAutosaves(game.quest.questMode == kGameModeQuest);
+    RotateAutosaves(parts.quest.questMode == kGameModeQuest);
     autosavesMovedFor = level;
+}
+
+void CQuestKeeper::ShopOpens()
+{
+    shopSavePending = true;
 }
 
 void CQuestKeeper::ShopReached()
 {
     beforeChallenge.Reset();
-    game.ShopScreen().DisarmAutosave();
+    shopSavePending = false;
     MoveAutosavesOnce();
     CopyGameIntoRecord(true);
     record->status = CQuestSave::kStatusUnsaved;
-    if (game.Player())
+    if (parts.player)
     {
         SaveQuest(kQuestSaveFile);
         SaveQuest(kQuestAutosave1File);
@@ -296,7 +369,7 @@ void CQuestKeeper::ShopLeft()
 
 void CQuestKeeper::TrophiesAwarded()
 {
-    if (game.Trophies() && game.Trophies()->pending.empty())
+    if (parts.trophies && parts.trophies->pending.empty())
         SaveTrophies();
 }
 
@@ -306,23 +379,23 @@ void CQuestKeeper::QuestFinished()
     // (its high-score entry names the quest run, so a later end moves that one entry);
     // a stop after leaves it finished with all it earned. The autosaves go before the
     // quest save, so that no autosave of an ended quest is left to continue.
-    CQuestProgress& quest = game.quest;
-    const CRefPtr<CTrophies>& trophies = game.Trophies();
-    const CRefPtr<CPlayField>& board = game.Board();
-    if (quest.endRecord == QuestEndRecord::Written)
+    const CRefPtr<CTrophies>& trophies = parts.trophies;
+    const CPlayField* board = Board();
+    if (endRecord == QuestEndRecord::Written)
         return;
-    if (quest.endRecord == QuestEndRecord::Open && trophies && board)
+    if (endRecord == QuestEndRecord::Open && trophies && board)
     {
         const int32_t level = trophies->GetAwardLevel(CTrophies::kTrophyDifficulty, board->HardMode());
         if (level > 0)
             trophies->QueueAward(CTrophies::kTrophyDifficulty, level);
     }
-    quest.endRecord = QuestEndRecord::Awarded;
+    endRecord = QuestEndRecord::Awarded;
     const int failuresBefore = SaveFailureCount();
     if (trophies)
         SaveTrophiesEarned();
     MarkVeteran();
-    quest.hiscoreMade = board ? game.SubmitHighScore(board->Score()) : 0;
+    if (parts.enterQuestScore)
+        parts.enterQuestScore();
     // What could not be written (a full disk) keeps the quest to continue; the trophy
     // screen's close and the window's close try again.
     if (SaveFailureCount() != failuresBefore)
@@ -331,108 +404,54 @@ void CQuestKeeper::QuestFinished()
         return;
     }
     DeleteQuestSaves(true, true);
-    quest.endRecord = QuestEndRecord::Written;
+    endRecord = QuestEndRecord::Written;
     beforeChallenge.Reset();
 }
 
-void CQuestKeeper::Leave()
+void CQuestKeeper::Leave(const QuestStanding& at)
 {
-    const CGameFlow& flow = game.flow;
-    if (flow.State() == kStateQuestEnd)
+    if (at.questEnded)
         return QuestFinished();
-    if (IsWonLevelUnsaved())
+    if (at.wonLevelUnsaved)
     {
-        FinishWonLevel();
-        if (game.LevelNumber() >= kLastLevel)
+        if (parts.level.level >= kLastLevel)
             return QuestFinished();
         SaveTrophiesEarned();
-        return RecordWonLevel();
+        return RecordWonLevel(at);
     }
     // Awards still playing on the trophy screen are the player's already.
-    if (game.Trophies() && !game.Trophies()->pending.empty())
+    if (parts.trophies && !parts.trophies->pending.empty())
         SaveTrophiesEarned();
-    const CRefPtr<CShop>& shop = game.Shop();
-    const CRefPtr<CInterface>& ui = game.Ui();
-    if (game.quest.questMode == kGameModeQuest && flow.In(kStatePlaying, kSubStateShop) && shop && shop->FullyShown() && ui)
+    const CRefPtr<CShop>& shop = parts.shop;
+    if (at.shopShown && shop)
     {
-        CRefPtr<CKMForm> shopForm = ui->Form(FormId::Shop);
-        if (shopForm && shopForm->visible)
-        {
-            shop->SettlePendingStars();
-            CopyGameIntoRecord(true);
-            record->status = CQuestSave::kStatusUnsaved;
-        }
+        shop->SettlePendingStars();
+        CopyGameIntoRecord(true);
+        record->status = CQuestSave::kStatusUnsaved;
     }
-    SaveQuestOnLeaving();
+    SaveQuestOnLeaving(at);
 }
 
-void CQuestKeeper::SaveQuestOnLeaving()
+void CQuestKeeper::SaveQuestOnLeaving(const QuestStanding& at)
 {
-    if (game.flow.State() == kStatePlaying && record && record->status == CQuestSave::kStatusUnsaved &&
-        !game.PlayScreen().RecordRefreshHeld() && game.Player())
+    if (at.playing && record && record->status == CQuestSave::kStatusUnsaved && !at.recordHeld && parts.player)
         SaveQuest(kQuestSaveFile);
 }
 
-bool CQuestKeeper::IsWonLevelUnsaved() const
-{
-    const CGameFlow& flow = game.flow;
-    if (game.quest.questMode != kGameModeQuest || flow.State() != kStatePlaying)
-        return false;
-    switch (flow.SubState())
-    {
-    case kSubStateLevelComplete:
-    case kSubStateStatistics:
-    case kSubStateAfterLevel:
-    case kSubStateChallenge:
-        return true;
-    case kSubStateShop:
-        return game.ShopScreen().AutosavePending();
-    default:
-        return false;
-    }
-}
-
-void CQuestKeeper::FinishWonLevel()
-{
-    // The time bonus goes into the score when the results come up, and the level's
-    // trophies are checked when they are all shown: a way out before that counts them
-    // in now. A second check finds nothing new.
-    const CGameFlow& flow = game.flow;
-    if (flow.In(kStatePlaying, kSubStateLevelComplete) &&
-        flow.Phase().As<LevelCompletePhase>() < LevelCompletePhase::EnterStatistics)
-        game.StatisticsScreen().SumUp();
-    if (flow.In(kStatePlaying, kSubStateLevelComplete) || flow.In(kStatePlaying, kSubStateStatistics))
-        game.CheckTrophies();
-}
-
-bool CQuestKeeper::BonusLevelStillToPlay() const
-{
-    // The bonus level after the won level waits until it is played to its end.
-    const CGameFlow& flow = game.flow;
-    if (flow.SubState() == kSubStateChallenge)
-        return flow.Phase().As<ChallengePhase>() < ChallengePhase::Lost;
-    if (flow.SubState() != kSubStateLevelComplete && flow.SubState() != kSubStateStatistics)
-        return false;
-    int32_t number = 0, tier = 0;
-    const int scheduled = GetChallengeForLevel(game.LevelNumber(), number, tier);
-    return scheduled >= kFirstBonusKind && scheduled <= kLastBonusKind;
-}
-
-void CQuestKeeper::RecordWonLevel()
+void CQuestKeeper::RecordWonLevel(const QuestStanding& at)
 {
     // The way out ends the level: the shop's save does not come.
-    game.ShopScreen().DisarmAutosave();
-    WriteWonLevel();
+    shopSavePending = false;
+    WriteWonLevel(at.bonusLevelToPlay, at.inBonusLevel);
 }
 
-void CQuestKeeper::WriteWonLevel()
+void CQuestKeeper::WriteWonLevel(bool bonusToPlay, bool inBonusLevel)
 {
     // Whatever screen after the level it was, the quest goes on from the shop after it,
     // or from its bonus level when that is still to play (then with what the player
     // had before the bonus level began).
-    const bool bonusToPlay = BonusLevelStillToPlay();
     MoveAutosavesOnce();
-    if (bonusToPlay && beforeChallenge && game.flow.SubState() == kSubStateChallenge)
+    if (bonusToPlay && beforeChallenge && inBonusLevel)
         *record = *beforeChallenge;
     else
     {
@@ -441,7 +460,7 @@ void CQuestKeeper::WriteWonLevel()
     }
     record->resumePoint = bonusToPlay ? CQuestSave::kResumeStatistics : CQuestSave::kResumeShop;
     record->status = CQuestSave::kStatusUnsaved;
-    if (!game.Player())
+    if (!parts.player)
         return;
     // The first autosave is the shop after the level: a lost life goes back there.
     CQuestSave atShop(*record);
@@ -452,25 +471,25 @@ void CQuestKeeper::WriteWonLevel()
 
 bool CQuestKeeper::RotateAutosaves(bool inQuestMode)
 {
-    if (!inQuestMode || !game.Player())
+    if (!inQuestMode || !parts.player)
         return true;
-    const std::string folder = game.PlayerFolder();
+    const std::string folder = PlayerFolder();
     return CheckSaved(RotateQuestAutosaves(folder), QuestSlotPath(folder, kQuestAutosave2File));
 }
 
 bool CQuestKeeper::CopyAutosave(bool inQuestMode)
 {
-    if (!inQuestMode || !game.Player())
+    if (!inQuestMode || !parts.player)
         return true;
-    const std::string folder = game.PlayerFolder();
+    const std::string folder = PlayerFolder();
     return CheckSaved(CopyQuestAutosave(folder), QuestSlotPath(folder, kQuestAutosave1File));
 }
 
-bool CQuestKeeper::WriteRecord(CQuestSave& saved, const char* file)
+bool CQuestKeeper::WriteRecord(const CQuestSave& saved, const char* file)
 {
-    if (!game.Player())
+    if (!parts.player)
         return false;
-    const std::string path = QuestSlotPath(game.PlayerFolder(), file);
+    const std::string path = QuestSlotPath(PlayerFolder(), file);
     return CheckSaved(saved.Save(path.c_str()), path);
 }
 
@@ -481,10 +500,10 @@ bool CQuestKeeper::SaveQuest(const char* file)
 
 bool CQuestKeeper::SaveSettings()
 {
-    const CRefPtr<CPlayerSettings>& player = game.Player();
+    const CRefPtr<CPlayerSettings>& player = parts.player;
     if (!player)
         return false;
-    return CheckSaved(player->Save(game.PlayerFolder()), game.PlayerFolder() + "\\Settings.ini");
+    return CheckSaved(player->Save(PlayerFolder()), PlayerFolder() + "\\Settings.ini");
 }
 
 bool CQuestKeeper::SaveTrophies()
@@ -499,9 +518,9 @@ bool CQuestKeeper::SaveTrophiesEarned()
 
 bool CQuestKeeper::WriteTrophies(bool withPending)
 {
-    if (!game.Player() || !game.Trophies())
+    if (!parts.player || !parts.trophies)
         return false;
-    CTrophies earned = *game.Trophies();
+    CTrophies earned = *parts.trophies;
     if (withPending)
         earned.ApplyPending();
     for (const TrophyAward& award : awardsAhead)
@@ -512,37 +531,29 @@ bool CQuestKeeper::WriteTrophies(bool withPending)
         const int32_t level = std::min(award.level, CTrophies::MaxLevel(award.trophy));
         earned.levels[t] = std::max(earned.levels[t], level);
     }
-    const std::string path = game.PlayerFolder() + "\\Trophies.dat";
+    const std::string path = PlayerFolder() + "\\Trophies.dat";
     return CheckSaved(earned.Save(path.c_str()), path);
 }
 
 // A reload must not undo what the trophies count: a level lost to the clock breaks the
 // run of completed levels, and a hint taken stays taken.
-void CQuestKeeper::KeepRunsOverReload(CQuestSave& loaded)
+void CQuestKeeper::KeepRunsOverReload(CQuestSave& loaded, bool timeUp)
 {
-    if (game.PlayScreen().LossWasTimeUp())
+    if (timeUp)
     {
-        game.questStats.completedRun = 0;
+        statistics.completedRun = 0;
         loaded.completedRun = 0;
     }
-    loaded.noHintRun = game.questStats.noHintRun;
+    loaded.noHintRun = statistics.noHintRun;
 }
 
-bool CQuestKeeper::ReloadAfterLoss(int previousLevel)
+const CQuestSave* CQuestKeeper::ReloadAfterLoss(bool previousLevel, bool timeUp)
 {
-    if (const CRefPtr<CPlayField>& board = game.Board())
-        board->ResetHintClocks();
-    game.PlayScreen().ResetHintTimers();
-    if (const CRefPtr<CInterface>& ui = game.Ui())
-    {
-        ui->SetPanelVisible(game.quest.questMode, 0);
-        ui->SetIconPanelVisible(0);
-    }
     CQuestSave& loaded = MakeRecord();
-    if (!game.Player())
-        return !previousLevel && ReloadLevelStart();
-    const std::string folder = game.PlayerFolder();
-    const CLevelParams& params = game.LevelParams();
+    if (!parts.player)
+        return previousLevel ? nullptr : ReloadLevelStart(timeUp);
+    const std::string folder = PlayerFolder();
+    const CLevelParams& params = parts.level;
     // A file that fails to load leaves the live record as it was (the loader reads into
     // a scratch record); only its status word drops to 0. With no lives left the quest
     // goes back to the level before; before the second level there is none, and the
@@ -554,7 +565,7 @@ bool CQuestKeeper::ReloadAfterLoss(int previousLevel)
     if (!second && !first)
     {
         loaded.status = CQuestSave::kStatusNone;
-        return !previousLevel && ReloadLevelStart();
+        return previousLevel ? nullptr : ReloadLevelStart(timeUp);
     }
     if (previousLevel)
     {
@@ -565,40 +576,40 @@ bool CQuestKeeper::ReloadAfterLoss(int previousLevel)
     }
     else
     {
-        loaded.lives = params.flagA ? params.flagB : game.quest.lives;
+        loaded.lives = params.flagA ? params.flagB : lives;
         // The same level again: the challenges won so far stay won.
-        loaded.wonChallenges = game.questStats.wonChallenges;
+        loaded.wonChallenges = statistics.wonChallenges;
     }
-    KeepRunsOverReload(loaded);
+    KeepRunsOverReload(loaded, timeUp);
     // A reloaded previous level is also where the next lost life returns to.
     if (second)
-        CopyAutosave(game.quest.questMode == kGameModeQuest);
-    game.EnterLifeLost();
-    return true;
+        CopyAutosave(parts.quest.questMode == kGameModeQuest);
+    shopSavePending = false;
+    return &loaded;
 }
 
-bool CQuestKeeper::ReloadLevelStart()
+const CQuestSave* CQuestKeeper::ReloadLevelStart(bool timeUp)
 {
     // Only the quest and level that the record began; the live record stays as it was
     // when there is none.
-    const CQuestProgress& quest = game.quest;
-    if (!levelStartRecord || levelStartRecord->level != game.LevelNumber() ||
+    const CQuestProgress& quest = parts.quest;
+    if (!levelStartRecord || levelStartRecord->level != parts.level.level ||
         std::memcmp(&levelStartRecord->questId, quest.questId, sizeof(quest.questId)) != 0)
-        return false;
+        return nullptr;
     CQuestSave& loaded = MakeRecord();
     loaded = *levelStartRecord;
-    loaded.lives = game.LevelParams().flagA ? game.LevelParams().flagB : quest.lives;
-    KeepRunsOverReload(loaded);
-    game.EnterLifeLost();
-    return true;
+    loaded.lives = parts.level.flagA ? parts.level.flagB : lives;
+    KeepRunsOverReload(loaded, timeUp);
+    shopSavePending = false;
+    return &loaded;
 }
 
 void CQuestKeeper::CopyGameIntoRecord(bool withShop)
 {
     CQuestSave& saved = MakeRecord();
-    const CQuestProgress& quest = game.quest;
-    CPlayField* board = game.Board().Get();
-    const int subState = game.flow.SubState();
+    const CQuestProgress& quest = parts.quest;
+    const CPlayField* board = Board();
+    const int subState = parts.flow.SubState();
     const bool inQuest = quest.questMode == kGameModeQuest;
     saved.mode = quest.questMode;
     std::memcpy(&saved.questId, quest.questId, sizeof(quest.questId));
@@ -608,14 +619,14 @@ void CQuestKeeper::CopyGameIntoRecord(bool withShop)
                                                         : CQuestSave::kResumeInLevel;
     if (board)
         saved.counters.CopyCounters(board->Counters());
-    saved.level = game.LevelNumber();
-    saved.remainingTime = inQuest ? game.PlayScreen().RemainingTime() : 0.0f;
-    saved.nextWarning = inQuest ? game.PlayScreen().NextWarning() : 0.0f;
-    saved.lives = inQuest ? quest.lives : 1;
+    saved.level = parts.level.level;
+    saved.remainingTime = inQuest ? parts.clock.remainingTime : 0.0f;
+    saved.nextWarning = inQuest ? parts.clock.nextWarning : 0.0f;
+    saved.lives = inQuest ? lives : 1;
     const CSandHeap* heap = inQuest && board && board->Sandbox() ? board->Sandbox()->heap.Get() : nullptr;
     saved.sandLevel = heap ? static_cast<float>(heap->mean) : 0.0f;
     saved.sandFall = heap ? double(heap->drainRate) : 0.0;
-    saved.starCount = game.questStats.starCount;
+    saved.starCount = statistics.starCount;
     if (inQuest && board)
     {
         saved.gemsToCollect = board->GemsToCollect();
@@ -623,18 +634,18 @@ void CQuestKeeper::CopyGameIntoRecord(bool withShop)
     }
     saved.adviserTime =
         board && board->Adviser().active && board->Adviser().remaining > 0.0f ? board->Adviser().remaining : 0.0f;
-    saved.totemIndex = inQuest && board && board->Totems().m_selectedColour >= 0 ? board->Totems().m_selectedColour : -1;
-    saved.totemShield = inQuest && subState != kSubStateShop && board && board->Totems().m_shieldMode ? 1 : 0;
+    saved.totemIndex = inQuest && board && board->Totems().SelectedColour() >= 0 ? board->Totems().SelectedColour() : -1;
+    saved.totemShield = inQuest && subState != kSubStateShop && board && board->Totems().ShieldOn() ? 1 : 0;
     for (CQuestSave::Grid& grid : saved.grids)
         for (auto& row : grid)
             row.fill(0);
     if (board && subState != kSubStateShop)
         CopyBoardIntoGrids(*board, saved);
     saved.livesFromScore = board ? board->GameWord() : 0;
-    saved.completedRun = game.questStats.completedRun;
-    saved.noHintRun = game.questStats.noHintRun;
-    saved.wonChallenges = game.questStats.wonChallenges;
-    const CRefPtr<CShop>& shop = game.Shop();
+    saved.completedRun = statistics.completedRun;
+    saved.noHintRun = statistics.noHintRun;
+    saved.wonChallenges = statistics.wonChallenges;
+    const CRefPtr<CShop>& shop = parts.shop;
     if (withShop && inQuest && shop)
     {
         for (int i = 0; i < CShop::kItemCount; ++i)

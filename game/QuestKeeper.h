@@ -1,41 +1,141 @@
-// CQuestKeeper: the keeper of the quest's progress. It owns the quest record (its
-// status word and resume point), the record of the level's start, and every write of
-// the player's quest files, trophies and settings that progress touches. The game
-// object owns it; the screens call its verbs at the moments that change what the
-// player has won (a quest begun, a level won, a bonus level opened and played out, the
-// shop reached and left, a trophy awarded, the quest finished), and every way out (the
-// close box, a stop signal, the display lost, Save & Quit, the pause menu's Main Menu,
-// the quest's end) calls Leave, which keeps whatever was won. A won level is written
-// the moment its points are final too, so that a crash on the screens after it (where
-// no way out runs) keeps it as a close would.
+// CQuestKeeper: the keeper of the quest's progress: everything a way out must keep.
+// It owns the quest record (its status word and resume point), the record of the
+// level's start, the lives, the quest's runs, the shop's wait to save a won level, how
+// far the quest's end is written, and every write of the player's quest files,
+// trophies and settings that progress touches. The game object owns it and builds it
+// from the parts it reads (QuestKeeperParts); the screens tell it the moments that
+// change what the player has won (a quest begun, a life lost, a level won, a bonus
+// level opened and played out, the shop reached and left, a trophy awarded, the quest
+// finished), and every way out (the close box, a stop signal, the display lost, Save &
+// Quit, the pause menu's Main Menu, the quest's end) tells it where the player stands,
+// and it keeps whatever was won there. A won level is written the moment its points are
+// final too, so that a crash on the screens after it (where no way out runs) keeps it
+// as a close would.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/RefPtr.h"
+#include "game/GameFlow.h"
+#include "game/GameParts.h"
 #include "saves/QuestSave.h"
 #include "saves/Trophies.h"
 
-class CGame;
+class CHiscoresTable;
+class CPlayField;
+class CPlayerSettings;
+class CShop;
+class CLevelParams;
+
+// The parts of the game the keeper is built from, each held by the game for the whole
+// run: a handle is read through the game's own, so a part made or replaced later (a
+// player chosen, the board made at Init) is the one the keeper sees.
+struct QuestKeeperParts
+{
+    // The folder of the players' folders and the player chosen (none before one is):
+    // the player's files are in the folder of the player's name.
+    const std::string& playersFolder;
+    const CRefPtr<CPlayerSettings>& player;
+    // The player's trophies and the shop's stock, which the quest's end and a way out
+    // from the shop settle; the high-score table, which the quest's end enters a copy of
+    // ahead of the game's own.
+    const CRefPtr<CTrophies>& trophies;
+    const CRefPtr<CShop>& shop;
+    const CHiscoresTable& hiscores;
+    // Read only: the level in play (its board, its parameters, its clock), the quest's
+    // mode and identifier, and the game's states (a save made in the shop or on the
+    // results goes on from there).
+    const CRefPtr<CPlayField>& board;
+    const CLevelParams& level;
+    const CLevelClock& clock;
+    const CQuestProgress& quest;
+    const CGameFlow& flow;
+    // News about the player's files for the player (a message box, once a run).
+    std::function<void(const std::string& text)> tellPlayer;
+    // The quest's score entered in the game's high-score table and the table written.
+    std::function<void()> enterQuestScore;
+};
+
+// How far the quest's end is written: nothing yet; its difficulty trophy queued (a write
+// failed, so the quest's files are kept and the next try writes the rest); all written
+// and the quest's files retired.
+enum class QuestEndRecord : int32_t
+{
+    Open = 0,
+    Awarded = 1,
+    Written = 2,
+};
+
+// Where the player stands when they leave, as the game sees it: what the keeper needs
+// to know to keep what was won there.
+struct QuestStanding
+{
+    // The quest's closing screens: the quest's end is written.
+    bool questEnded = false;
+    // The playing state: only a way out from it writes the quest record as it stands.
+    bool playing = false;
+    // A level won whose shop has not saved the quest yet (the results, the bonus level,
+    // the screen after them, the shop fading in): the game has summed it up with its
+    // time bonus and checked its trophies.
+    bool wonLevelUnsaved = false;
+    // The bonus level after the won level, not played to its end yet; and whether it is
+    // the screen left.
+    bool bonusLevelToPlay = false;
+    bool inBonusLevel = false;
+    // The shop between levels shown whole: its stars count as they stand.
+    bool shopShown = false;
+    // A quest loaded into a level that has not taken input yet: the record stays as its
+    // file has it.
+    bool recordHeld = false;
+};
 
 class CQuestKeeper
 {
 public:
-    explicit CQuestKeeper(CGame& owner) : game(owner), record(new CQuestSave()) {}
+    explicit CQuestKeeper(const QuestKeeperParts& gameParts) : parts(gameParts), record(new CQuestSave()) {}
     CQuestKeeper(const CQuestKeeper&) = delete;
     CQuestKeeper& operator=(const CQuestKeeper&) = delete;
 
-    // The quest record: made at the game's start, filled from the game before a save and
-    // read back by a resumed or retried level.
-    const CRefPtr<CQuestSave>& Record() const { return record; }
-    void AdoptForTest(CRefPtr<CQuestSave> module) { record = std::move(module); }
+    // The lives of the level in play and the quest's runs (the values of the run
+    // trophies): the record keeps them, the quest's moments below change them.
+    int32_t Lives() const { return lives; }
+    const CQuestStatistics& Statistics() const { return statistics; }
+    // The won level waits for the shop after it to save it.
+    bool ShopSavePending() const { return shopSavePending; }
+
+    // The quest record, read only: made at the game's start, filled from the game before
+    // a save and read back by a resumed or retried level. It stays the one record while
+    // the keeper lives (the board reads a resumed level's cells from it); none after
+    // Release.
+    const CQuestSave* Record() const { return record.Get(); }
     void Release();
 
     // Moments of the quest.
-    // A new quest at its first level: the record made afresh, nothing saved yet.
+    // A new quest at its first level: the record made afresh, its runs at none, its end
+    // not written, nothing saved yet.
     void QuestBegins();
+    // A quest resumed from the record (continued, or retried after a lost life): its runs
+    // and the sand glass's stars are the record's, its end is not written, and the shop
+    // has nothing to save.
+    void QuestResumed();
+    // A level starts with this many lives: a new quest, the next level with lives shown
+    // as icons, a resumed quest.
+    void LevelStartsWithLives(int32_t count);
+    // A life lost to the clock or to a board without moves (a save may hold none left:
+    // the count stays at zero); a life spent on a shuffle; a life earned by the score.
+    void LifeLost();
+    void LifeSpentOnShuffle();
+    void LifeEarned();
+    // A level completed: the runs of levels in a row and without a hint go on.
+    void LevelCompleted();
+    // A hint shown: the quest's run without one is over.
+    void HintTaken();
+    // A star of the sand glass filled again; a bonus level's challenge won.
+    void SandGlassStarWon();
+    void ChallengeWon();
     // A new quest chosen in the menus replaces the saved one: its files go.
     void DiscardSavedQuest();
     // The quest save and the first autosave deleted, and the second when alsoSecond;
@@ -52,20 +152,23 @@ public:
     void BackToMenus();
     // The level in play, copied into the record every few quiet seconds (no file written).
     void RefreshInPlay();
-    // The newest quest save that loads, as continuing reads them; a damaged or
-    // unreadable one is told to the player.
-    bool LoadNewestQuestSave();
+    // The newest quest save that loads, as continuing reads them, loaded into the record
+    // (none when no save loads); a damaged or unreadable one is told to the player.
+    const CQuestSave* LoadNewestQuestSave();
 
     // A level won, its results summed up (the time bonus counted in, so its points and
     // its star are final): written at once as a way out there would write it (the quest
     // at the shop after the level, or before its bonus level; its trophies; after the
     // last level the quest's end), while the screens after it go on as before: the
     // statistics still award the trophies, the shop still saves on its first frame.
-    void LevelWon();
+    // `checkTrophies` is the game's level-end check, run on a copy of the trophies.
+    void LevelWon(const std::function<void(CTrophies& store)>& checkTrophies);
 
     // A bonus level opens after the won level: what the player had before it is kept,
     // so that a way out before its end offers it again.
     void ChallengeOpens();
+    // The shop opens after a won level: its first settled frame will save the quest.
+    void ShopOpens();
     // The shop's first settled frame after a won level saves the quest at the shop.
     void ShopReached();
     // The shop left for the map: the record holds the shop as the player left it.
@@ -77,19 +180,16 @@ public:
     // Runs once a quest; a close on the closing screens finds it done.
     void QuestFinished();
 
-    // Every way out: whatever the player has won on the screen they leave is saved
-    // (a won level at the shop after it, or before its bonus level when that is still to
-    // play; the trophies earned; the quest's end), then the quest as it stands.
-    void Leave();
+    // Every way out: whatever the player has won where they stand is saved (a won level
+    // at the shop after it, or before its bonus level when that is still to play; the
+    // trophies earned; the quest's end), then the quest as it stands.
+    void Leave(const QuestStanding& at);
 
-    // A lost level goes back to an autosave: the shop before this level, or with no
-    // lives left the shop before the level before (the first autosave when there is no
-    // second). False when none loads.
-    bool ReloadAfterLoss(int previousLevel);
-
-    // A level won whose shop has not saved the quest yet (the results, the bonus
-    // level, the screen after them, the shop fading in).
-    bool IsWonLevelUnsaved() const;
+    // A lost level goes back to an autosave, loaded into the record: the shop before
+    // this level, or with no lives left (previousLevel) the shop before the level before
+    // (the first autosave when there is no second). A life lost to the clock (timeUp)
+    // breaks the run of completed levels. None when no autosave loads.
+    const CQuestSave* ReloadAfterLoss(bool previousLevel, bool timeUp);
 
     // The autosaves: the first becomes the second; the second copied over the first.
     // Only the quest mode keeps quest files: with inQuestMode false these touch none.
@@ -104,13 +204,18 @@ public:
     // The trophies with every award still waiting to play on the trophy screen.
     bool SaveTrophiesEarned();
 
-    // The game's quest state copied into the record: where the player stands (the
-    // sub-state's resume point), the board, and the shop when withShop.
-    void CopyGameIntoRecord(bool withShop);
-
 private:
-    CGame& game;
+    friend class CQuestKeeperTestState;
+
+    QuestKeeperParts parts;
     CRefPtr<CQuestSave> record;
+    int32_t lives = 0;
+    CQuestStatistics statistics;
+    // Set when the shop opens after a won level, until its first settled frame saves the
+    // quest; a quest begun or resumed, a reloaded autosave or a way out that wrote the
+    // level clears it.
+    bool shopSavePending = false;
+    QuestEndRecord endRecord = QuestEndRecord::Open;
     // The quest as its first level began: no shop autosave stands before that level.
     CRefPtr<CQuestSave> levelStartRecord;
     // The quest before the bonus level now open (empty when none is).
@@ -122,23 +227,26 @@ private:
     // write of the trophies keeps them, so that none is written back down.
     std::vector<TrophyAward> awardsAhead;
 
+    const CPlayField* Board() const;
+    std::string PlayerFolder() const;
     CQuestSave& MakeRecord();
-    void SaveQuestOnLeaving();
-    void RecordWonLevel();
-    void WriteWonLevel();
+    // The game's quest state copied into the record: where the player stands (the
+    // sub-state's resume point), the board, and the shop when withShop.
+    void CopyGameIntoRecord(bool withShop);
+    void SaveQuestOnLeaving(const QuestStanding& at);
+    void RecordWonLevel(const QuestStanding& at);
+    // The won level written as a way out keeps it: the quest at the shop after it, or
+    // before its bonus level (with what the player had before it, from inside it).
+    void WriteWonLevel(bool bonusLevelToPlay, bool inBonusLevel);
     // The awards the won level earns (the last level's difficulty trophy too), checked
     // on a copy of the trophies: the statistics still queue and show them.
-    std::vector<TrophyAward> LevelAwardsAhead() const;
+    std::vector<TrophyAward> LevelAwardsAhead(const std::function<void(CTrophies& store)>& checkTrophies) const;
     void WriteQuestEndAhead();
     void MarkVeteran();
     void EnterScoreAhead();
     bool WriteTrophies(bool withPending);
-    // The won level summed up with its time bonus and its trophies checked, when the
-    // way out came before the statistics did it.
-    void FinishWonLevel();
-    bool BonusLevelStillToPlay() const;
     void MoveAutosavesOnce();
-    bool WriteRecord(CQuestSave& saved, const char* file);
-    bool ReloadLevelStart();
-    void KeepRunsOverReload(CQuestSave& loaded);
+    bool WriteRecord(const CQuestSave& saved, const char* file);
+    const CQuestSave* ReloadLevelStart(bool timeUp);
+    void KeepRunsOverReload(CQuestSave& loaded, bool timeUp);
 };

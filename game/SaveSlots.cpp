@@ -1,18 +1,21 @@
 // The two commands that leave a level for the menus (the quest kept by its keeper),
-// the life lost's entry, the player's records read when a player is chosen, the
-// display settings' writer and the writers of the shared files and options, each of
-// which reports a failure.
+// the player's records read when a player is chosen, the display settings' writer and
+// the writers of the shared files and options, each of which reports a failure.
 #include "game/Game.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include "board/LevelParams.h"
 #include "field/PlayField.h"
 #include "effects/Sandbox.h"
 #include "engine/PathCheck.h"
 #include "engine/Log.h"
 #include "engine/SaveErrors.h"
+#include "game/GameFlow.h"
+#include "game/GamePhases.h"
+#include "game/QuestKeeper.h"
 #include "saves/HighScores.h"
 #include "saves/Profiles.h"
 #include "saves/QuestSave.h"
@@ -24,10 +27,85 @@
 #include "hud/GemsBuffer.h"
 #include "screens/Interface.h"
 #include "screens/Shop.h"
+#include "ui/KMForm.h"
 
 namespace {
 
+// A level won whose shop has not saved the quest yet: its results, the bonus level, the
+// screen after them, the shop fading in.
+bool IsWonLevelUnsaved(const CGame& game)
+{
+    const CGameFlow& flow = game.flow;
+    if (game.quest.questMode != kGameModeQuest || flow.State() != kStatePlaying)
+        return false;
+    switch (flow.SubState())
+    {
+    case kSubStateLevelComplete:
+    case kSubStateStatistics:
+    case kSubStateAfterLevel:
+    case kSubStateChallenge:
+        return true;
+    case kSubStateShop:
+        return game.Keeper().ShopSavePending();
+    default:
+        return false;
+    }
+}
+
+// The bonus level after the won level waits until it is played to its end.
+bool IsBonusLevelStillToPlay(const CGame& game)
+{
+    const CGameFlow& flow = game.flow;
+    if (flow.SubState() == kSubStateChallenge)
+        return flow.Phase().As<ChallengePhase>() < ChallengePhase::Lost;
+    if (flow.SubState() != kSubStateLevelComplete && flow.SubState() != kSubStateStatistics)
+        return false;
+    return HasBonusLevel(game.LevelNumber());
+}
+
+// The shop between levels of the quest, shown whole with its form up.
+bool IsShopShown(const CGame& game)
+{
+    const CRefPtr<CShop>& shop = game.Shop();
+    const CRefPtr<CInterface>& ui = game.Ui();
+    if (game.quest.questMode != kGameModeQuest || !game.flow.In(kStatePlaying, kSubStateShop) || !shop ||
+        !shop->FullyShown() || !ui)
+        return false;
+    const CRefPtr<CKMForm> shopForm = ui->Form(FormId::Shop);
+    return shopForm && shopForm->visible;
+}
+
+QuestStanding WhereThePlayerStands(const CGame& game)
+{
+    QuestStanding at;
+    at.questEnded = game.flow.State() == kStateQuestEnd;
+    at.playing = game.flow.State() == kStatePlaying;
+    at.wonLevelUnsaved = IsWonLevelUnsaved(game);
+    at.bonusLevelToPlay = at.wonLevelUnsaved && IsBonusLevelStillToPlay(game);
+    at.inBonusLevel = game.flow.SubState() == kSubStateChallenge;
+    at.shopShown = IsShopShown(game);
+    at.recordHeld = game.PlayScreen().RecordRefreshHeld();
+    return at;
+}
+
 }  // namespace
+
+void CGame::KeepWhatWasWon()
+{
+    const QuestStanding at = WhereThePlayerStands(*this);
+    // The time bonus goes into the score when the results come up, and the level's
+    // trophies are checked when they are all shown: a way out before that counts them
+    // in now. A second check finds nothing new.
+    if (at.wonLevelUnsaved)
+    {
+        if (flow.In(kStatePlaying, kSubStateLevelComplete) &&
+            flow.Phase().As<LevelCompletePhase>() < LevelCompletePhase::EnterStatistics)
+            statisticsScreen.SumUp();
+        if (flow.In(kStatePlaying, kSubStateLevelComplete) || flow.In(kStatePlaying, kSubStateStatistics))
+            CheckTrophies();
+    }
+    keeper.Leave(at);
+}
 
 bool CGame::SaveHighScores() { return CheckSaved(hiscores.Save(), hiscores.path); }
 
@@ -41,14 +119,6 @@ bool CGame::SaveSoundOptions()
 {
     const std::string path = folders.userConfig + "Options.ini";
     return CheckSaved(soundOptions.Save(path.c_str()), path);
-}
-
-void CGame::EnterLifeLost()
-{
-    if (board)
-        board->ClearEvents();
-    flow.EnterSubState(kSubStateLifeLost, LifeLostPhase::HidePanels);
-    shopScreen.DisarmAutosave();
 }
 
 void CGame::LoadPlayerRecords()
@@ -108,7 +178,7 @@ void CGame::TellPlayer(const std::string& text)
 void CGame::SaveAndLeaveLevel(int saveOnly)
 {
     // Whatever the player won on the screen they leave is kept, as on a close.
-    keeper.Leave();
+    KeepWhatWasWon();
     if (saveOnly)
     {
         if (ui)
@@ -132,7 +202,7 @@ void CGame::SaveAndLeaveLevel(int saveOnly)
 
 void CGame::ResetLevelFromRecord()
 {
-    keeper.Leave();
+    KeepWhatWasWon();
     quest.boardSecondRun = 0;
     if (board)
         board->AwaitLevelIntro();

@@ -43,7 +43,7 @@ void CShopScreen::Animate(float dt)
     const CRefPtr<CShop>& shop = game.Shop();
     if (game.quest.questMode != kGameModeQuest || !shop)
         return;
-    if (shop->Update(dt, game.pointer.mouseX, game.pointer.mouseY) && visit.autosave)
+    if (shop->Update(dt, game.pointer.mouseX, game.pointer.mouseY) && game.Keeper().ShopSavePending())
         SaveAtShop();
 }
 
@@ -83,7 +83,6 @@ bool CShopScreen::OnCommand(int id)
 void CShopScreen::SaveAtShop()
 {
     // The shop's first settled frame after the level saves the quest at the shop.
-    visit.autosave = 0;
     game.Keeper().ShopReached();
     const CRefPtr<CPlayerSettings>& player = game.Player();
     if (player && player->questTutorial && !player->tipsSeen[TipSeenSlot(TutorialTip::Shop)])

@@ -1,23 +1,14 @@
 // CShopScreen: the shop between levels, on the "Shop" form. The game object owns it:
 // the way after a won level opens it, the play update runs its frames, and its
-// clicks, buttons and the shop tip come through it; leaving it opens the map. It keeps
-// the visit's autosave to itself.
+// clicks, buttons and the shop tip come through it; leaving it opens the map. Its first
+// settled frame after a won level saves the quest at the shop when the quest's keeper
+// waits for that (a reloaded autosave clears the wait, so the retry's shop keeps the
+// level before in the second autosave).
 #pragma once
-
-#include <cstdint>
 
 #include "game/GameScreen.h"
 
 class CGame;
-
-// A visit to the shop between levels. Opening the shop after a won level sets the
-// autosave: its first settled frame rotates the autosaves and saves the quest. A
-// reloaded autosave clears it, so the retry's shop keeps the level before in the
-// second autosave.
-struct CShopVisit
-{
-    int32_t autosave = 0;
-};
 
 class CShopScreen : public IGameScreen
 {
@@ -25,14 +16,6 @@ public:
     explicit CShopScreen(CGame& owner) : game(owner) {}
     CShopScreen(const CShopScreen&) = delete;
     CShopScreen& operator=(const CShopScreen&) = delete;
-
-    // The shop opens after a won level: its first settled frame saves the quest.
-    void ArmAutosave() { visit.autosave = 1; }
-    // A level starts, a life is lost, an autosave is reloaded or the won level is
-    // already saved: the shop has nothing to save.
-    void DisarmAutosave() { visit.autosave = 0; }
-    // The won level waits for the shop to save it.
-    bool AutosavePending() const { return visit.autosave != 0; }
 
     // One frame of the shop sub-state: the totems' effects follow the shop's form.
     void Update(float dt) override;
@@ -51,7 +34,6 @@ public:
 
 private:
     CGame& game;
-    CShopVisit visit;
 
     void SaveAtShop();
     // The item buttons: a star placed on an item or taken back.

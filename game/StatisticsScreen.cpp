@@ -241,7 +241,7 @@ void CStatisticsScreen::CountTimeBonus(float t)
 {
     // The time bonus counts up into the level's and the quest's scores while the gauge drains.
     const float s = t / 2.5f;
-    const int levelTotal = game.Board()->Counters().third.GetInt(kCounterScore);
+    const int levelTotal = game.Board()->Counters().level.GetInt(kCounterScore);
     const int questTotal = game.Board()->Score();
     const float allowance = game.PlayScreen().Allowance();
     if (s < 1.0f)
@@ -296,7 +296,7 @@ void CStatisticsScreen::Finish()
 {
     if (!game.Ui() || !game.Board())
         return;
-    SetWidgetNumber(Ui().Widget(FormId::Statistics, 2), game.Board()->Counters().third.GetInt(kCounterScore));
+    SetWidgetNumber(Ui().Widget(FormId::Statistics, 2), game.Board()->Counters().level.GetInt(kCounterScore));
     SetWidgetNumber(Ui().Widget(FormId::Statistics, 4), summary.timeBonus);
     if (CSoundBank* sounds = Sounds())
         sounds->Stop(sounds->TickLoop);

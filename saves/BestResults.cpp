@@ -177,7 +177,7 @@ LevelResults SummariseLevel(CCounterSet& counters, int level, const char* player
     LevelResults r;
     const char* name = playerName ? playerName : "";
 
-    r.levelSeconds = WholeSeconds(std::floor(counters.third.GetFloat(kCounterTime)));
+    r.levelSeconds = WholeSeconds(std::floor(counters.level.GetFloat(kCounterTime)));
     r.timeText = FormatMinutesSeconds(r.levelSeconds);
     if (times.IsBetterTime(r.levelSeconds, level))
     {
@@ -189,17 +189,17 @@ LevelResults SummariseLevel(CCounterSet& counters, int level, const char* player
     r.bestTimeText = FormatMinutesSeconds(times.GetValue(level));
     r.bestTimeName = times.GetName(level);
 
-    r.levelScore = counters.third.GetInt(kCounterScore);
-    r.questScore = counters.second.GetInt(kCounterScore);
+    r.levelScore = counters.level.GetInt(kCounterScore);
+    r.questScore = counters.questTotals.GetInt(kCounterScore);
 
     r.secondsLeft = clockSeconds < 0.0f ? -WholeSeconds(-clockSeconds) : WholeSeconds(clockSeconds);
     int64_t bonus = int64_t(r.secondsLeft) * bonusPerSecond;
     r.timeBonus = bonus < 0 ? 0 : (bonus > INT_MAX ? INT_MAX : static_cast<int32_t>(bonus));
-    counters.third.AddInt(r.timeBonus, kCounterScore);
-    counters.second.AddInt(r.timeBonus, kCounterScore);
+    counters.level.AddInt(r.timeBonus, kCounterScore);
+    counters.questTotals.AddInt(r.timeBonus, kCounterScore);
     r.levelScoreText = FormatInt(r.levelScore);
 
-    const int32_t withBonus = counters.third.GetInt(kCounterScore);
+    const int32_t withBonus = counters.level.GetInt(kCounterScore);
     if (scores.IsBetterScore(withBonus, level))
     {
         scores.SetResult(withBonus, level, name);
@@ -213,8 +213,8 @@ LevelResults SummariseLevel(CCounterSet& counters, int level, const char* player
     const uint32_t rowCounters[4] = {kCounterBestCombo, kCounterTokens, kCounterMatchEvents, kCounterBonuses};
     for (int k = 0; k < 4; ++k)
     {
-        r.rows[k][0] = counters.third.GetInt(rowCounters[k]);
-        r.rows[k][1] = counters.second.GetInt(rowCounters[k]);
+        r.rows[k][0] = counters.level.GetInt(rowCounters[k]);
+        r.rows[k][1] = counters.questTotals.GetInt(rowCounters[k]);
     }
     return r;
 }

@@ -130,44 +130,44 @@ bool CCounterBlock::ReadScrambled(CByteReader& in, uint32_t mask)
 
 void CCounterSet::AddToBoth(int32_t value, uint32_t index)
 {
-    third.AddInt(value, index);
-    second.AddInt(value, index);
+    level.AddInt(value, index);
+    questTotals.AddInt(value, index);
 }
 
 void CCounterSet::AddFloatToBoth(float value, uint32_t index)
 {
-    third.AddFloat(value, index);
-    second.AddFloat(value, index);
+    level.AddFloat(value, index);
+    questTotals.AddFloat(value, index);
 }
 
 void CCounterSet::Reset()
 {
-    first.ZeroCounters();
-    second.ZeroCounters();
-    third.ZeroCounters();
+    setAside.ZeroCounters();
+    questTotals.ZeroCounters();
+    level.ZeroCounters();
 }
 
 void CCounterSet::CopyCounters(const CCounterSet& other)
 {
-    first.counters = other.first.counters;
-    third.counters = other.third.counters;
-    second.counters = other.second.counters;
+    setAside.counters = other.setAside.counters;
+    level.counters = other.level.counters;
+    questTotals.counters = other.questTotals.counters;
 }
 
 void CCounterSet::MoveThirdToFirst()
 {
-    first.counters = third.counters;
-    third.ZeroCounters();
+    setAside.counters = level.counters;
+    level.ZeroCounters();
 }
 
 bool CCounterSet::Write(CByteWriter& out, uint32_t mask) const
 {
-    return first.WriteScrambled(out, mask) && third.WriteScrambled(out, mask) &&
-           second.WriteScrambled(out, mask);
+    return setAside.WriteScrambled(out, mask) && level.WriteScrambled(out, mask) &&
+           questTotals.WriteScrambled(out, mask);
 }
 
 bool CCounterSet::Read(CByteReader& in, uint32_t mask)
 {
-    return first.ReadScrambled(in, mask) && third.ReadScrambled(in, mask) &&
-           second.ReadScrambled(in, mask);
+    return setAside.ReadScrambled(in, mask) && level.ReadScrambled(in, mask) &&
+           questTotals.ReadScrambled(in, mask);
 }

@@ -2,9 +2,10 @@
 // The board owns one set that play adds to; the quest save record owns another
 // that travels to and from the board at level boundaries and into the save file.
 //
-// Block roles in a set: first = copy slot, second = quest totals, third = the
-// level being played. Counter 1 holds the bits of a float (the level time);
-// counters 8 and 9 keep the largest value seen instead of a sum.
+// A set's blocks: the quest's totals, the level being played, and the level's
+// figures set aside as the totem level starts. Counter 1 holds the bits of a
+// float (the level time); counters 8 and 9 keep the largest value seen instead
+// of a sum.
 #pragma once
 
 #include <cstdint>
@@ -68,14 +69,15 @@ public:
     void Reset();
     // Copies the counter words of each block; marks and record indices stay.
     void CopyCounters(const CCounterSet& other);
-    // The totem level starts from the level's figures: third block to first, third zeroed.
+    // The totem level starts afresh: the level's figures are set aside and the level's
+    // block zeroed (the blocks count first, second, third in their order below).
     void MoveThirdToFirst();
 
-    // File order is first, third, second; stops at the first failure.
+    // File order is set aside, level, quest totals; stops at the first failure.
     bool Write(CByteWriter& out, uint32_t mask) const;
     bool Read(CByteReader& in, uint32_t mask);
 
-    CCounterBlock first;   // copy slot
-    CCounterBlock second;  // quest totals
-    CCounterBlock third;   // current level
+    CCounterBlock setAside;    // the level's figures as the totem level started
+    CCounterBlock questTotals; // the whole quest: its score goes to the high scores
+    CCounterBlock level;       // the level being played
 };

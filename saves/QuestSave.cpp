@@ -115,7 +115,7 @@ bool FolderExists(const char* path)
 
 } // namespace
 
-bool CQuestSave::Save(const char* path)
+bool CQuestSave::Save(const char* path) const
 {
     std::vector<uint8_t> bytes = ToBytes();
     if (!WriteWholeFile(path, bytes))
@@ -165,7 +165,7 @@ CQuestSave::Error CQuestSave::Parse(CByteReader& in)
             *f = 0.0f;
     if (!std::isfinite(sandFall))
         sandFall = 0.0;
-    for (CCounterBlock* block : {&counters.first, &counters.second, &counters.third})
+    for (CCounterBlock* block : {&counters.setAside, &counters.questTotals, &counters.level})
         if (!std::isfinite(block->GetFloat(kCounterTime)))
             block->SetFloat(0.0f, kCounterTime);
     // Values that drive loops or pick an item are kept where the game can use them.

@@ -67,7 +67,7 @@ public:
 
     // Writes the record through a temporary file renamed over the old one; on
     // failure the old file stays whole, the failure is logged and false returned.
-    bool Save(const char* path);
+    bool Save(const char* path) const;
     // Reads into a scratch record that replaces this one only when the whole file
     // is good (status 2). On failure the status becomes 0, every other field keeps
     // its value, and the reason is logged (except for a missing file).

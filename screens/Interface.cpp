@@ -232,7 +232,8 @@ int CInterface::OnMouseDown(float x, float y)
                 }
                 Push(kUiEventPress, i, x, y);
             }
-            else if (i == 11 || i == 170 || i == 220 || (i >= 233 && i <= 236))
+            else if (i == kIdGameMenu || i == kIdReactionStop || i == kIdTutorialClose ||
+                     (i >= kIdFullScreen && i <= kIdWideScreen))
                 Push(kUiEventPress, i, x, y);
             else if (i >= kIdProfileRowFirst && i <= kIdProfileRowLast)
             {

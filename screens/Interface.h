@@ -204,9 +204,9 @@ public:
     void RecreateMapDiffTextures(int stage);
     void SetMapTextures(CRefPtr<CTexture> halo, CRefPtr<CTexture> second);
     // The play screen's score label (counted up by Update when countUp is set), its
-    // second counter and the time gauge.
+    // lives label and the time gauge.
     void SetCounter(int value, int countUp);
-    void SetCounters(int first, int second, float t);
+    void SetCounters(int score, int lives, float t);
     // The time gauge glides to its target in Update; the warning pulse flashes the
     // gauge three times with the Warning sound.
     void SetGaugeTarget(float t);
@@ -429,8 +429,8 @@ private:
         float gaugePosition = 0.0f;
         float gaugeTarget = 0.0f;
         float gaugeSpeed = 0.5f;
-        int32_t lastCounter = 0;
-        int32_t secondCounter = 0;
+        int32_t lastScore = 0; // the score last handed to the counter
+        int32_t lives = 0;
         int32_t shownScore = 0;
         int32_t targetScore = 0;
         float scoreValue = 0.0f;

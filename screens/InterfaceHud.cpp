@@ -18,7 +18,7 @@ void CInterface::SetCounter(int value, int countUp)
 {
     if (questMode)
         return;
-    hud.lastCounter = value;
+    hud.lastScore = value;
     hud.targetScore = value;
     if (!countUp)
     {
@@ -32,13 +32,13 @@ void CInterface::SetCounter(int value, int countUp)
         static_cast<CKMStatic*>(w.Get())->SetString(text);
 }
 
-void CInterface::SetCounters(int first, int second, float t)
+void CInterface::SetCounters(int score, int lives, float t)
 {
-    hud.lastCounter = first;
-    SetCounter(first, 0);
-    hud.secondCounter = second;
+    hud.lastScore = score;
+    SetCounter(score, 0);
+    hud.lives = lives;
     char text[32];
-    std::snprintf(text, sizeof(text), "%d", second);
+    std::snprintf(text, sizeof(text), "%d", lives);
     if (CRefPtr<CKMWindow> w = Widget(FormId::Quest, 7))
         static_cast<CKMStatic*>(w.Get())->SetString(text);
     PoseTimeGauge(t, 1);

@@ -211,7 +211,7 @@ void CInterface::SetProfileText(const char* text, int pair)
         w->SetVisible(pair ? 0 : 1);
     // Without the way back, OK stands alone in the middle of the two buttons' places.
     CRefPtr<CKMForm> form = Form(FormId::NewProfile);
-    CRefPtr<CKMWindow> ok = form ? form->FindChild(195) : CRefPtr<CKMWindow>();
+    CRefPtr<CKMWindow> ok = form ? form->FindChild(kIdNewProfileOk) : CRefPtr<CKMWindow>();
     CRefPtr<CKMWindow> back = Widget(FormId::NewProfile, 2);
     if (ok && back)
     {

@@ -8,6 +8,7 @@
 #include "render/Font.h"
 #include "render/SpriteList.h"
 #include "render/SpriteShape.h"
+#include "totems/TotemsManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -153,13 +154,11 @@ void CShop::SetResources(CRefPtr<CSpriteList> list, CRefPtr<CTexture> stub, CRef
     sounds = bank;
 }
 
-void CShop::ApplyTotemLevels(int32_t* totemLevels) const
+void CShop::ApplyTotemLevels(CTotemsManager& totems) const
 {
-    if (!totemLevels)
-        return;
     for (int i = 0; i < kItemCount; ++i)
-        if (items.kinds[size_t(i)] == kShopItemTotem && items.subIds[size_t(i)] >= 0 && items.subIds[size_t(i)] < 7)
-            totemLevels[items.subIds[size_t(i)]] = items.levels[size_t(i)];
+        if (items.kinds[size_t(i)] == kShopItemTotem)
+            totems.SetLevel(items.subIds[size_t(i)], items.levels[size_t(i)]);
 }
 
 int CShop::CountStars() const

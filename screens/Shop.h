@@ -166,8 +166,8 @@ public:
     }
     // The screen has faded fully in (input and quest saves wait for it).
     bool FullyShown() const { return display >= 1.0f; }
-    // Each totem item's level into the totems' per-colour table (seven entries).
-    void ApplyTotemLevels(int32_t* totemLevels) const;
+    // Each totem item's level handed to the totems as its colour's level.
+    void ApplyTotemLevels(CTotemsManager& totems) const;
 
     // Stars the player holds: free ones and those on their way back to the source.
     int CountStars() const;

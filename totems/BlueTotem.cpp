@@ -117,7 +117,7 @@ bool CBlueBolt::Update(float dt)
 
 void CBlueBolt::Strike()
 {
-    const TotemBoardGeometry& g = g_totemBoardGeometry;
+    const TotemBoardGeometry& g = GeometryOf(m_boardGeometry);
     // From level 3 the strike covers the token's neighbours too.
     const float k = m_totemLevel > 2 ? 2.5f : 1.0f;
     const float w = g.cellWidth, h = g.cellHeight;
@@ -489,6 +489,7 @@ void CBlueTotem::OnMatch(const std::vector<Vec3>& points, const std::vector<CCel
                     m_settings.boltSpeed, cells[i].column, cells[i].row, m_settings.boltColour, m_particles,
                     m_spriteBatch, m_lightningTexture, m_sparkTexture);
         bolt->m_totemLevel = m_level;
+        bolt->m_boardGeometry = m_boardGeometry;
         m_flyingBolts.push_back(bolt);
     }
     m_strikeReady = 0;
@@ -507,7 +508,7 @@ void CBlueTotem::CollectRecords(std::vector<TotemCellRecord>& records)
     }
     if (m_arrivedBolts.empty())
         return;
-    const TotemBoardGeometry& g = g_totemBoardGeometry;
+    const TotemBoardGeometry& g = BoardGeometry();
     record.factor = m_level >= 3 ? 1.0f : 0.0f;
     const auto strike = [&](int32_t column, int32_t row) {
         record.column = column;

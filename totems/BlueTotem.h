@@ -7,6 +7,7 @@
 // pulses out of it.
 #pragma once
 
+#include "board/BoardGeometry.h"
 #include "totems/BlueTotemSettings.h"
 #include "totems/Totem.h"
 #include "totems/TotemSprites.h"
@@ -33,6 +34,7 @@ public:
     float m_height = 48.0f;
     float m_speed = 2500.0f;
     int32_t m_totemLevel = 1;
+    BoardGeometryHandle m_boardGeometry; // the strike is a cell or three wide
     CRefPtr<CTexture> m_lightningTexture, m_sparkTexture;
     uint32_t m_boltRgb = 0xFFFFFFu;
     CRefPtr<CParticleSystemsManager> m_particles;

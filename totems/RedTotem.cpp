@@ -113,7 +113,7 @@ bool CRedTotemMissile::Fly(float dt)
 void CRedTotemMissile::Explode()
 {
     const float k = float(m_sizeClass) * 0.5f + 0.5f;
-    const float w = g_totemBoardGeometry.cellWidth;
+    const float w = GeometryOf(m_boardGeometry).cellWidth;
     const CRefPtr<CTexture> ridingTexture = m_riding ? m_riding->texture : CRefPtr<CTexture>();
     const uint32_t ridingColour = m_riding ? SpellColour(*m_riding) : m_blastColour;
     if (m_particles)
@@ -286,7 +286,7 @@ void CRedTotem::Activate(int32_t charge)
 void CRedTotem::LaunchMissile(int32_t sizeClass, const CRefPtr<CParticleSystem>& glow,
                               const CRefPtr<CParticleSystem>& sparks)
 {
-    const TotemBoardGeometry& g = g_totemBoardGeometry;
+    const TotemBoardGeometry& g = BoardGeometry();
     const int32_t margin = sizeClass > 1 ? 2 : 1;
     // The block lies inside the board even when the draw is exactly 1.0.
     const auto draw = [margin](int32_t count) {
@@ -312,6 +312,7 @@ void CRedTotem::LaunchMissile(int32_t sizeClass, const CRefPtr<CParticleSystem>&
     missile->Launch(m_speedFactor, sizeClass, column, row, from, aim, duration, m_blastTexture,
                     m_settings.blastColour, glow, sparks, m_particles, m_spriteBatch);
     missile->m_timer = -kLaunchWait;
+    missile->m_boardGeometry = m_boardGeometry;
     m_missiles.push_back(missile);
 }
 

@@ -5,6 +5,7 @@
 // record for the board, which blasts the block's tokens.
 #pragma once
 
+#include "board/BoardGeometry.h"
 #include "totems/RedTotemSettings.h"
 #include "totems/Totem.h"
 
@@ -45,6 +46,7 @@ public:
     CRefPtr<CParticleSystemsManager> m_particles;
     CRefPtr<CSpriteBatch> m_spriteBatch;
     float m_speedFactor = 1.0f;
+    BoardGeometryHandle m_boardGeometry; // the blast is sized by the board's cells
 };
 
 class CRedTotem : public CTotem

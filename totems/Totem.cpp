@@ -275,6 +275,7 @@ void CTotem::Activate(int32_t charge)
 
 void CTotem::SetResources(const TotemResources& r)
 {
+    m_boardGeometry = r.boardGeometry;
     m_spriteList = r.spriteList;
     m_particles = r.particles;
     m_spriteBatch = r.spriteBatch;

@@ -6,6 +6,7 @@
 // from this one, add their own shapes and effects and override the hooks.
 #pragma once
 
+#include "board/BoardGeometry.h"
 #include "board/MatchGrid.h" // CCellPos
 #include "effects/ParticleSystemsManager.h"
 #include "engine/MotionPath.h"
@@ -67,6 +68,7 @@ enum class TotemEvent : int32_t
 // textures in the order its class takes them.
 struct TotemResources
 {
+    BoardGeometryHandle boardGeometry;
     CRefPtr<CSpriteList> spriteList;
     CRefPtr<CParticleSystemsManager> particles;
     CRefPtr<CSpriteBatch> spriteBatch;
@@ -182,6 +184,8 @@ protected:
     // effect of its own ends its phase at once.
     virtual bool UpdateActive(float dt);
 
+    // The board's place and size as the board last laid itself out.
+    const TotemBoardGeometry& BoardGeometry() const { return GeometryOf(m_boardGeometry); }
     // A point given in fractions of the totem's size, on the totem.
     Vec3 Place(const Vec3& point) const;
     // Appends one shape per sprite of the set, opacity 0.
@@ -190,6 +194,8 @@ protected:
     void LayerSets(const CSpriteSet* sets[2]) const;
     // Places every shape; with rescale also sizes it.
     void LayOut(bool rescale);
+
+    BoardGeometryHandle m_boardGeometry;
 
 private:
     friend class CTotemTestState;

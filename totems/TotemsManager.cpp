@@ -238,6 +238,7 @@ bool CTotemsManager::RecreateTextures(int32_t shopMode, const std::string& folde
 TotemResources CTotemsManager::ResourcesOf(int32_t colour) const
 {
     TotemResources r;
+    r.boardGeometry = BoardGeometry();
     r.spriteList = m_spriteList;
     r.particles = m_particles;
     r.spriteBatch = m_spriteBatch;
@@ -839,7 +840,7 @@ void CTotemsManager::OnMatchWhite(const std::vector<Vec3>& points, const std::ve
 void CTotemsManager::SetTotemBoardGeometry(float x, float y, float z, int32_t columns, int32_t rows, float cellWidth,
                                            float cellHeight)
 {
-    TotemBoardGeometry& g = g_totemBoardGeometry;
+    TotemBoardGeometry& g = *m_boardGeometry;
     g.x = x;
     g.y = y;
     g.z = z;

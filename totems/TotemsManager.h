@@ -3,8 +3,9 @@
 // the board's colour requests into flights to the centre, arms and charges the
 // totem there, runs every live totem once per frame, and turns what the totems
 // want done on the board into cell records that the board carries out in the
-// same frame. It also publishes the board's geometry to the totems and bonuses
-// (TotemBoardGeometry), and holds the totems' settings and textures.
+// same frame. It also keeps the board's geometry (TotemBoardGeometry), which it
+// hands to every totem it makes and the play field hands to the bonuses, and
+// holds the totems' settings and textures.
 #pragma once
 
 #include "audio/SoundBank.h"
@@ -21,6 +22,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CLevelParams;
@@ -115,6 +117,22 @@ public:
     // Switches the bodies between their shop and play pictures; false when any
     // picture could not be made again (each failure is logged, the rest go on).
     bool RecreateTextures(int32_t shopMode, const std::string& folder);
+    // The colours' sounds and the eye's as a totem arrives; the green totem plays its own.
+    void SetSoundBank(CRefPtr<CSoundBank> bank) { m_soundBank = std::move(bank); }
+
+    // The level the player bought of a colour: above 0 owned at that level, 0 offered
+    // in the shop, below 0 still locked. The shop hands its levels over at every level
+    // start; a colour outside 0..6 is neither set nor owned.
+    void SetLevel(int32_t colour, int32_t level)
+    {
+        if (colour >= 0 && colour < kTotemColourCount)
+            m_levels[colour] = level;
+    }
+    int32_t Level(int32_t colour) const
+    {
+        return colour >= 0 && colour < kTotemColourCount ? m_levels[colour] : 0;
+    }
+    bool Owns(int32_t colour) const { return Level(colour) > 0; }
 
     // Makes a totem of a colour 0..6 (else none) at a level clamped to 1..4.
     void CreateTotem(CRefPtr<CTotem>& out, int32_t colour, TotemMode mode, int32_t level, bool addToLive);
@@ -158,9 +176,12 @@ public:
     void OnMatchBlue(const std::vector<Vec3>& points, const std::vector<CCellPos>& cells);
     void OnMatchWhite(const std::vector<Vec3>& points, const std::vector<CCellPos>& cells);
 
-    // Writes the shared geometry record; the manager itself is not used.
+    // The board laid out anew: every totem and bonus holding the record reads the new
+    // place and size from now on.
     void SetTotemBoardGeometry(float x, float y, float z, int32_t columns, int32_t rows, float cellWidth,
                                float cellHeight);
+    // The board's place and size, for the bonuses (the play field hands it on) and tests.
+    BoardGeometryHandle BoardGeometry() const { return BoardGeometryHandle(m_boardGeometry); }
 
     // The green totem standing for its colour, or none.
     CGreenTotem* GreenTotem() const;
@@ -174,6 +195,8 @@ public:
     }
     // The colour called to the centre, or -1.
     int32_t SelectedColour() const { return m_selectedColour; }
+    // The next call may be taken up: no totem flies in and no call is being acted on.
+    bool Ready() const { return m_ready != 0; }
     bool ShieldOn() const { return m_shieldMode != 0; }
     // The panel's plinth, silhouettes and outlines; a colour's shop pictures and its
     // shop totem, as they are drawn.
@@ -183,14 +206,19 @@ public:
     CRefPtr<const CTotem> ShopTotem(int32_t colour) const { return CRefPtr<const CTotem>(m_shopTotems[colour]); }
     // Every totem on the stage, those fading away included.
     const std::vector<CRefPtr<CTotem>>& LiveTotems() const { return m_liveTotems; }
-    // Calls of a colour not yet taken up.
+    // Calls of a colour not yet taken up, the oldest first.
     size_t WaitingCalls() const { return m_requests.size(); }
+    const std::deque<int32_t>& CallQueue() const { return m_requests; }
     // What the totems ask of the board this frame.
     const std::vector<TotemCellRecord>& CellRecords() const { return m_cellRecords; }
     const CTotemSettings& Settings() const { return m_settings; }
     const CRefPtr<CTexture>& Texture(TotemTexture which) const { return m_textures[which]; }
     // The bodies hold their shop pictures.
     bool ShowsShopPictures() const { return m_shopImages != 0; }
+
+private:
+    // Tests lay out a selection or a frame's records without playing up to them.
+    friend class CTotemsManagerTestState;
 
     CTotemSettings m_settings;
     int32_t m_levels[kTotemColourCount] = {0, 0, 0, 0, 0, 0, 0};
@@ -201,8 +229,7 @@ public:
     std::vector<TotemCellRecord> m_cellRecords;
     int32_t m_shieldMode = 0;
     CRefPtr<CSoundBank> m_soundBank;
-
-private:
+    CRefPtr<TotemBoardGeometry> m_boardGeometry{new TotemBoardGeometry()};
     CRefPtr<CDevice> m_device;
     CRefPtr<CSpriteList> m_spriteList;
     CRefPtr<CParticleSystemsManager> m_particles;

@@ -2,6 +2,7 @@
 #include "totems/WhiteTotem.h"
 
 #include "effects/CollectionParticleSystem.h"
+#include "board/BoardGeometry.h"
 #include "board/LevelParams.h"
 #include "effects/DropsSprayKeeper.h"
 #include "effects/ParticleParametres.h"
@@ -408,7 +409,7 @@ void CWhiteTotem::OnMatchCells(const std::vector<Vec3>& points, const std::vecto
     const int32_t c = PaintColourIndex(RandomUnit());
     const uint32_t colour = PaintColour(c, s.paintDropIntensity);
     const float radius = s.spoutRadii[TotemLevelIndex(m_level)];
-    const TotemBoardGeometry& board = g_totemBoardGeometry;
+    const TotemBoardGeometry& board = BoardGeometry();
     for (size_t i = 0; i < points.size() && i < cells.size(); ++i)
     {
         const float r1 = RandomUnit(), r2 = RandomUnit(), r3 = RandomUnit();

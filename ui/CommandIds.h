@@ -42,7 +42,8 @@ enum : int32_t
     kIdResume = 160,
     kIdPauseMainMenu = 161,
     kIdGameOptions = 162,
-    // The reaction challenge's "Stop!" button (it answers as it is pressed).
+    // A bonus level's title: the reaction challenge's "Stop!" (the story's Next button
+    // carries the same id; any click turns a page of the story).
     kIdReactionStop = 170,
     // Profiles and the new-profile dialog.
     kIdProfileChoose = 180,
@@ -63,10 +64,17 @@ enum : int32_t
     kIdNewQuest = 210,
     kIdContinueQuest = 211,
     kIdStartQuestBack = 212,
-    // Options.
+    // The tutorial's page: its OK closes the tutorial.
+    kIdTutorialClose = 220,
+    // Options: the way back, the two volumes and the four display check boxes, in the
+    // order of the display mode's bits.
     kIdOptionsOk = 230,
     kIdSoundVolume = 231,
     kIdMusicVolume = 232,
+    kIdFullScreen = 233,
+    kIdHighResolution = 234,
+    kIdTrueColour = 235,
+    kIdWideScreen = 236,
     // High scores, trophies and help.
     kIdHighScoresBack = 250,
     kIdTrophiesClose = 260,

@@ -9,12 +9,8 @@
 #include <vector>
 
 #include "platform/d3d8.h"
-#include "platform/d3d8/backend.h"
-#include "platform/d3dx8.h"
 #include "platform/win32.h"
-#include "platform/win32/sdl_window.h"
 #include "tests/support/gl_test_device.h"
-#include "tests/support/test_window.h"
 
 namespace {
 
@@ -31,16 +27,17 @@ constexpr UINT kHeight = 480;
 class FillDevice
 {
 public:
-    FillDevice()
+    FillDevice() : gl(Shape())
     {
-        HMODULE library = test_support::LoadOffscreenGraphics();
-        if (!library)
+        if (!gl.Ready())
             return;
-        window = test_support::CreateTestWindow(kWidth, kHeight);
-        d3d = test_support::CreateDirect3D(library);
-        if (!window || !d3d || !MakeDevice())
-            return;
-        MakeBuffers();
+        gl.FilterLinearly();
+        const WORD indices[6] = {0, 1, 2, 0, 2, 3};
+        BYTE* p = nullptr;
+        gl.ib->Lock(0, sizeof indices, &p, 0);
+        std::memcpy(p, indices, sizeof indices);
+        gl.ib->Unlock();
+        device = gl.device;
         ready = true;
     }
 
@@ -48,15 +45,6 @@ public:
     {
         for (IDirect3DTexture8* t : textures)
             t->Release();
-        if (ib)
-            ib->Release();
-        if (vb)
-            vb->Release();
-        if (device)
-            device->Release();
-        if (d3d)
-            d3d->Release();
-        platform::DestroyAllWindows();
     }
 
     // A 1024 x 1024 picture; `holes` puts transparent texels in it.
@@ -94,9 +82,9 @@ public:
                                     {511.5f, -383.5f, z, colour, uScale, 0.75f * uScale, 1, 0.75f},
                                     {-512.5f, -383.5f, z, colour, 0, 0.75f * uScale, 0, 0.75f}};
         BYTE* p = nullptr;
-        vb->Lock(0, sizeof quad, &p, D3DLOCK_DISCARD);
+        gl.vb->Lock(0, sizeof quad, &p, D3DLOCK_DISCARD);
         std::memcpy(p, quad, sizeof quad);
-        vb->Unlock();
+        gl.vb->Unlock();
         device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 2);
         device->EndScene();
         device->Present(nullptr, nullptr, nullptr, nullptr);
@@ -107,40 +95,19 @@ public:
     float uScale = 1.0f;
 
 private:
-    bool MakeDevice()
+    static test_support::GLTestDeviceShape Shape()
     {
-        if (FAILED(test_support::CreateWindowedDevice(d3d, window, kWidth, kHeight, &device)))
-            return false;
-        D3DXMATRIX ortho;
-        D3DXMatrixOrthoLH(&ortho, 1024.0f, 768.0f, -1000.0f, 1000.0f);
-        device->SetTransform(D3DTS_PROJECTION, &ortho);
-        device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-        device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-        device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-        device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-        device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-        device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-        return true;
+        test_support::GLTestDeviceShape shape;
+        shape.width = kWidth;
+        shape.height = kHeight;
+        shape.viewWidth = 1024.0f;
+        shape.viewHeight = 768.0f;
+        shape.vertices = 4;
+        shape.indices = 6;
+        return shape;
     }
 
-    void MakeBuffers()
-    {
-        device->CreateVertexBuffer(4 * sizeof(FillVertex), D3DUSAGE_WRITEONLY, 0x242, D3DPOOL_MANAGED, &vb);
-        device->CreateIndexBuffer(6 * 2, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib);
-        const WORD indices[6] = {0, 1, 2, 0, 2, 3};
-        BYTE* p = nullptr;
-        ib->Lock(0, sizeof indices, &p, 0);
-        std::memcpy(p, indices, sizeof indices);
-        ib->Unlock();
-        device->SetStreamSource(0, vb, sizeof(FillVertex));
-        device->SetIndices(ib, 0);
-        device->SetVertexShader(0x242);
-    }
-
-    HWND window = nullptr;
-    IDirect3D8* d3d = nullptr;
-    IDirect3DVertexBuffer8* vb = nullptr;
-    IDirect3DIndexBuffer8* ib = nullptr;
+    test_support::GLTestDevice gl;
     std::vector<IDirect3DTexture8*> textures;
 };
 

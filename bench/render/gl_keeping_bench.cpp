@@ -13,12 +13,8 @@
 #include <vector>
 
 #include "platform/d3d8.h"
-#include "platform/d3d8/backend.h"
-#include "platform/d3dx8.h"
 #include "platform/win32.h"
-#include "platform/win32/sdl_window.h"
 #include "tests/support/gl_test_device.h"
-#include "tests/support/test_window.h"
 
 namespace {
 
@@ -35,33 +31,14 @@ constexpr UINT kSceneHeight = 480;
 class ShapesScene
 {
 public:
-    ShapesScene()
+    ShapesScene() : gl(Shape())
     {
-        HMODULE library = test_support::LoadOffscreenGraphics();
-        if (!library)
+        if (!gl.Ready())
             return;
-        window = test_support::CreateTestWindow(kSceneWidth, kSceneHeight);
-        d3d = test_support::CreateDirect3D(library);
-        if (!window || !d3d ||
-            FAILED(test_support::CreateWindowedDevice(d3d, window, kSceneWidth, kSceneHeight, &device)))
-            return;
-        D3DXMATRIX ortho;
-        D3DXMatrixOrthoLH(&ortho, static_cast<float>(kSceneWidth), static_cast<float>(kSceneHeight), -1000, 1000);
-        device->SetTransform(D3DTS_PROJECTION, &ortho);
-        device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-        device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-        device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-        device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-        device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-        device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-        device->CreateVertexBuffer(64 * sizeof(ShapeVertex), D3DUSAGE_WRITEONLY, 0x242, D3DPOOL_MANAGED, &vb);
-        device->CreateIndexBuffer(96 * 2, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib);
-        device->SetStreamSource(0, vb, sizeof(ShapeVertex));
-        device->SetIndices(ib, 0);
-        device->SetVertexShader(0x242);
+        gl.FilterLinearly();
         backdrop = Picture(false);
         shapes = Picture(true);
-        ready = vb && ib && backdrop && shapes;
+        ready = backdrop && shapes;
     }
 
     ~ShapesScene()
@@ -69,21 +46,12 @@ public:
         for (IDirect3DTexture8* t : {backdrop, shapes})
             if (t)
                 t->Release();
-        if (ib)
-            ib->Release();
-        if (vb)
-            vb->Release();
-        if (device)
-            device->Release();
-        if (d3d)
-            d3d->Release();
-        platform::DestroyAllWindows();
     }
 
     // One frame; `n` moves the glow and, with `changing`, tints the board's back.
     void Frame(int n, bool changing)
     {
-        IDirect3DDevice8& dev = *device;
+        IDirect3DDevice8& dev = *gl.device;
         BeginWithBackdrop();
         dev.SetTexture(0, nullptr);
         dev.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
@@ -114,7 +82,7 @@ public:
     // pass that reads every sheet at every pixel.
     void SheetsFrame(int count, int n)
     {
-        IDirect3DDevice8& dev = *device;
+        IDirect3DDevice8& dev = *gl.device;
         BeginWithBackdrop();
         if (count > 0)
         {
@@ -138,11 +106,11 @@ private:
     // The frame begun, the opaque backdrop over the whole screen, no depth test.
     void BeginWithBackdrop()
     {
-        device->BeginScene();
-        device->SetRenderState(D3DRS_ZENABLE, 0);
-        device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
-        device->SetRenderState(D3DRS_ALPHATESTENABLE, 0);
-        device->SetTexture(0, backdrop);
+        gl.device->BeginScene();
+        gl.device->SetRenderState(D3DRS_ZENABLE, 0);
+        gl.device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+        gl.device->SetRenderState(D3DRS_ALPHATESTENABLE, 0);
+        gl.device->SetTexture(0, backdrop);
         Quads({{0, 0, 640, 480}}, 0xFFFFFFFF);
     }
 
@@ -171,13 +139,13 @@ private:
     void Draw(const std::vector<ShapeVertex>& v, const std::vector<WORD>& indices)
     {
         BYTE* p = nullptr;
-        vb->Lock(0, static_cast<UINT>(v.size() * sizeof(ShapeVertex)), &p, D3DLOCK_DISCARD);
+        gl.vb->Lock(0, static_cast<UINT>(v.size() * sizeof(ShapeVertex)), &p, D3DLOCK_DISCARD);
         std::memcpy(p, v.data(), v.size() * sizeof(ShapeVertex));
-        vb->Unlock();
-        ib->Lock(0, static_cast<UINT>(indices.size() * 2), &p, D3DLOCK_DISCARD);
+        gl.vb->Unlock();
+        gl.ib->Lock(0, static_cast<UINT>(indices.size() * 2), &p, D3DLOCK_DISCARD);
         std::memcpy(p, indices.data(), indices.size() * 2);
-        ib->Unlock();
-        device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(v.size()), 0,
+        gl.ib->Unlock();
+        gl.device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(v.size()), 0,
                                      static_cast<UINT>(indices.size() / 3));
     }
 
@@ -211,7 +179,7 @@ private:
     IDirect3DTexture8* Picture(bool seeThrough)
     {
         IDirect3DTexture8* t = nullptr;
-        if (FAILED(device->CreateTexture(256, 256, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t)))
+        if (FAILED(gl.device->CreateTexture(256, 256, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t)))
             return nullptr;
         D3DLOCKED_RECT r;
         t->LockRect(0, &r, nullptr, 0);
@@ -228,11 +196,17 @@ private:
         return t;
     }
 
-    HWND window = nullptr;
-    IDirect3D8* d3d = nullptr;
-    IDirect3DDevice8* device = nullptr;
-    IDirect3DVertexBuffer8* vb = nullptr;
-    IDirect3DIndexBuffer8* ib = nullptr;
+    static test_support::GLTestDeviceShape Shape()
+    {
+        test_support::GLTestDeviceShape shape;
+        shape.width = kSceneWidth;
+        shape.height = kSceneHeight;
+        shape.viewWidth = static_cast<float>(kSceneWidth);
+        shape.viewHeight = static_cast<float>(kSceneHeight);
+        return shape;
+    }
+
+    test_support::GLTestDevice gl;
     IDirect3DTexture8* backdrop = nullptr;
     IDirect3DTexture8* shapes = nullptr;
 };

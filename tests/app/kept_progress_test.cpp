@@ -22,6 +22,7 @@
 #include "screens/Interface.h"
 #include "screens/Shop.h"
 #include "tests/field/play_field_test_state.h"
+#include "ui/CommandIds.h"
 
 namespace fs = std::filesystem;
 
@@ -37,13 +38,13 @@ fs::path PlayerFolder(GameHarness& h) { return fs::path(h.GameUserFolder()) / "P
 // wins the level with a move; the script stands on the level's end.
 void ContinueAndWinLevel(QuestScript& script, int level)
 {
-    script.Add({"main menu", MainMenu, [](GameHarness& h) { QuestScript::ClickWidget(h, "MainMenu", 1); }});
+    script.Add({"main menu", MainMenu, [](GameHarness& h) { QuestScript::ClickWidget(h, "MainMenu", kIdQuest); }});
     script.Add({"continue", [](CGame& g) { return QuestScript::FormShown(g, "StartQuest"); },
-                [](GameHarness& h) { QuestScript::ClickWidget(h, "StartQuest", 211); }});
+                [](GameHarness& h) { QuestScript::ClickWidget(h, "StartQuest", kIdContinueQuest); }});
     script.Add({"shop", [](CGame& g) { return g.flow.SubState() == kSubStateShop && g.Shop()->FullyShown() && QuestScript::FormShown(g, "Shop"); },
-                [](GameHarness& h) { QuestScript::ClickWidget(h, "Shop", 31); }});
+                [](GameHarness& h) { QuestScript::ClickWidget(h, "Shop", kIdShopDone); }});
     script.Add({"map", [](CGame& g) { return g.flow.SubState() == kSubStateMap && g.PhaseIs(MapPhase::FlagArrived) && QuestScript::FormShown(g, "Map"); },
-                [](GameHarness& h) { QuestScript::ClickWidget(h, "Map", 150); }});
+                [](GameHarness& h) { QuestScript::ClickWidget(h, "Map", kIdMapPlay); }});
     script.Add({"level", [level](CGame& g) { return g.flow.In(kStatePlaying, kSubStateNormalPlay) && g.Board()->InputOpen() && g.LevelNumber() == level && g.Board()->IsIdle(true); },
                 [](GameHarness& h) { CPlayFieldTestState(*h.Game()->Board()).SetGemsToCollect(0); }});
     script.Play("won by a move", [](CGame& g) { return g.flow.SubState() == kSubStateLevelComplete; });
@@ -53,7 +54,7 @@ void QuestSavedBefore(GameHarness& h, int level, bool veteran)
 {
     SaveQuestInShop(h, kPlayer, level - 1, kShopAsPlayed, [](CQuestSave& record) {
         record.stars = 0;
-        record.counters.second.SetInt(654321, kCounterScore);
+        record.counters.questTotals.SetInt(654321, kCounterScore);
     });
     if (veteran)
         return;
@@ -71,7 +72,7 @@ void ExpectFinishedOnNextStart(GameHarness& h)
 {
     bool offered = true, hardAsked = false;
     QuestScript again(h);
-    again.Add({"main menu", MainMenu, [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", 1); }});
+    again.Add({"main menu", MainMenu, [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", kIdQuest); }});
     again.Add({"what the quest button opens",
                [](CGame& g) {
                    return QuestScript::FormShown(g, "StartQuest") || QuestScript::FormShown(g, "MsgBox") ||
@@ -103,7 +104,7 @@ TEST(KeptProgress, ACloseOnTheStatisticsOfAWonLevelContinuesAtTheShopAfterIt)
         ContinueAndWinLevel(script, 2);
         script.Add({"statistics", [](CGame& g) { return g.flow.SubState() == kSubStateStatistics && g.PhaseIs(StatisticsPhase::Done); },
                     [&](GameHarness& g) {
-                        score = g.Game()->Board()->Counters().second.GetInt(kCounterScore);
+                        score = g.Game()->Board()->Counters().questTotals.GetInt(kCounterScore);
                         stars = g.Game()->Shop()->FreeStars();
                         g.Post(WM_CLOSE);
                     }});
@@ -115,9 +116,9 @@ TEST(KeptProgress, ACloseOnTheStatisticsOfAWonLevelContinuesAtTheShopAfterIt)
 
     int level = 0, subState = 0, shopScore = 0, shopStars = -1;
     QuestScript again(h);
-    again.Add({"main menu", MainMenu, [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", 1); }});
+    again.Add({"main menu", MainMenu, [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", kIdQuest); }});
     again.Add({"continue", [](CGame& g) { return QuestScript::FormShown(g, "StartQuest"); },
-               [](GameHarness& g) { QuestScript::ClickWidget(g, "StartQuest", 211); }});
+               [](GameHarness& g) { QuestScript::ClickWidget(g, "StartQuest", kIdContinueQuest); }});
     again.Add({"where it goes on",
                [](CGame& g) {
                    return (g.flow.SubState() == kSubStateShop && g.Shop()->FullyShown()) ||
@@ -127,7 +128,7 @@ TEST(KeptProgress, ACloseOnTheStatisticsOfAWonLevelContinuesAtTheShopAfterIt)
                    CGame& game = *g.Game();
                    level = game.LevelNumber();
                    subState = game.flow.SubState();
-                   shopScore = game.Board()->Counters().second.GetInt(kCounterScore);
+                   shopScore = game.Board()->Counters().questTotals.GetInt(kCounterScore);
                    shopStars = game.Shop()->FreeStars();
                    g.Post(WM_CLOSE);
                }});
@@ -156,11 +157,11 @@ TEST(KeptProgress, ACloseOnTheQuestsClosingScreensLeavesTheQuestFinished)
             QuestScript script(h);
             ContinueAndWinLevel(script, 41);
             script.Add({"statistics", [](CGame& g) { return g.flow.SubState() == kSubStateStatistics && g.PhaseIs(StatisticsPhase::Done); },
-                        [](GameHarness& g) { QuestScript::ClickWidget(g, "Statistics", 20); }});
+                        [](GameHarness& g) { QuestScript::ClickWidget(g, "Statistics", kIdStatisticsContinue); }});
             script.Add({"after the level", [](CGame& g) { return g.flow.SubState() == kSubStateAfterLevel && g.PhaseIs(AfterLevelPhase::WaitForPlayer); },
                         [&](GameHarness& g) {
                             std::memcpy(&questId, g.Game()->quest.questId, sizeof(questId));
-                            score = g.Game()->Board()->Counters().second.GetInt(kCounterScore);
+                            score = g.Game()->Board()->Counters().questTotals.GetInt(kCounterScore);
                             tablePath = g.Game()->Hiscores().path;
                             std::replace(tablePath.begin(), tablePath.end(), '\\', '/');
                             QuestScript::ClickGame(g, 0.0f, 0.0f);
@@ -211,7 +212,7 @@ TEST(KeptProgress, ADamagedQuestSaveContinuesFromTheFirstAutosaveAndSaysSo)
     std::ofstream(PlayerFolder(h) / "Quest.sav", std::ios::binary | std::ios::trunc) << "cut short";
     int level = 0;
     QuestScript script(h);
-    script.Add({"main menu", MainMenu, [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", 1); }});
+    script.Add({"main menu", MainMenu, [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", kIdQuest); }});
     script.Add({"the saved quest", [](CGame& g) { return QuestScript::FormShown(g, "StartQuest"); },
                 [&level](GameHarness& g) {
                     level = g.Game()->QuestSave()->level;
@@ -237,7 +238,7 @@ TEST(KeptProgress, AQuestSavedBeforeABonusLevelThatItsLevelLacksContinuesAtTheSh
         record.lives = 1;
         record.stars = 2;
         record.starCount = 3;
-        record.counters.second.SetInt(654321, kCounterScore);
+        record.counters.questTotals.SetInt(654321, kCounterScore);
     });
     struct Look
     {
@@ -249,9 +250,9 @@ TEST(KeptProgress, AQuestSavedBeforeABonusLevelThatItsLevelLacksContinuesAtTheSh
         at.subState = game.flow.SubState();
         at.level = game.LevelNumber();
         at.score = game.Board()->Score();
-        at.lives = game.quest.lives;
+        at.lives = game.Keeper().Lives();
         at.stars = game.Shop()->FreeStars();
-        at.starCount = game.questStats.starCount;
+        at.starCount = game.Keeper().Statistics().starCount;
         const CRefPtr<CKMForm> panel = FormNamed(game.Ui().Get(), "Quest");
         at.panelShown = panel && panel->visible && panel->alpha > 0.0f;
         return at;
@@ -261,9 +262,9 @@ TEST(KeptProgress, AQuestSavedBeforeABonusLevelThatItsLevelLacksContinuesAtTheSh
     int nextLevel = 0, nextScore = 0;
     int clickedAt = 0;
     QuestScript script(h);
-    script.Add({"main menu", MainMenu, [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", 1); }});
+    script.Add({"main menu", MainMenu, [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", kIdQuest); }});
     script.Add({"continue", [](CGame& g) { return QuestScript::FormShown(g, "StartQuest"); },
-                [](GameHarness& g) { QuestScript::ClickWidget(g, "StartQuest", 211); }});
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "StartQuest", kIdContinueQuest); }});
     script.Add({"the shop", shopShown,
                 [&](GameHarness& g) {
                     landed = look(*g.Game());
@@ -274,11 +275,11 @@ TEST(KeptProgress, AQuestSavedBeforeABonusLevelThatItsLevelLacksContinuesAtTheSh
     script.Add({"a moment after the click", [&](CGame&) { return h.Tick() >= clickedAt + 150; },
                 [&](GameHarness& g) { clicked = look(*g.Game()); }, "resume_six_without_bonus_level_clicked.png", 1});
     script.Add({"done", [&](CGame&) { return h.Tick() >= clickedAt + 160; },
-                [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", 31); }});
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", kIdShopDone); }});
     script.Add({"golden stars left", [](CGame& g) { return QuestScript::FormShown(g, "MsgBox"); },
-                [](GameHarness& g) { QuestScript::ClickWidget(g, "MsgBox", 202); }});
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "MsgBox", kIdMessageYes); }});
     script.Add({"map", [](CGame& g) { return g.flow.SubState() == kSubStateMap && g.PhaseIs(MapPhase::FlagArrived) && QuestScript::FormShown(g, "Map"); },
-                [](GameHarness& g) { QuestScript::ClickWidget(g, "Map", 150); }});
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "Map", kIdMapPlay); }});
     script.Add({"the next level", [](CGame& g) { return g.flow.In(kStatePlaying, kSubStateNormalPlay) && g.Board()->InputOpen(); },
                 [&](GameHarness& g) {
                     nextLevel = g.Game()->LevelNumber();
@@ -358,7 +359,7 @@ TEST(KeptProgress, AQuestFinishedWithUnreadableSettingsIsFinished)
                         }});
             ContinueAndWinLevel(script, 41);
             script.Add({"statistics", [](CGame& g) { return g.flow.SubState() == kSubStateStatistics && g.PhaseIs(StatisticsPhase::Done); },
-                        [](GameHarness& g) { QuestScript::ClickWidget(g, "Statistics", 20); }});
+                        [](GameHarness& g) { QuestScript::ClickWidget(g, "Statistics", kIdStatisticsContinue); }});
             script.Add({"after the level", [](CGame& g) { return g.flow.SubState() == kSubStateAfterLevel && g.PhaseIs(AfterLevelPhase::WaitForPlayer); },
                         [](GameHarness& g) { QuestScript::ClickGame(g, 0.0f, 0.0f); }});
             script.Add({"the win screen", [](CGame& g) { return g.flow.State() == kStateQuestEnd && g.PhaseIs(QuestEndPhase::WinShown); },

@@ -18,6 +18,7 @@
 #include "saves/Profiles.h"
 #include "screens/Interface.h"
 #include "tests/screens/interface_test_state.h"
+#include "ui/CommandIds.h"
 #include "ui/KMCheckbox.h"
 #include "ui/KMScroller.h"
 
@@ -158,7 +159,7 @@ TEST(MenuRun, NewPlayerOptionsHighScoresAndHelpFromTheMainMenu)
                     readyAtMenu = logged;
                     return true;
                 },
-                [](GameHarness& g) { ClickWidget(g, "MainMenu", 6); }, "menu_01_main_ann.png"});
+                [](GameHarness& g) { ClickWidget(g, "MainMenu", kIdChangePlayer); }, "menu_01_main_ann.png"});
     script.Add({"profiles, new-player row on top", [](CGame& g) { return Shown(g, "Profiles"); },
                 [](GameHarness& g) { ClickWidget(g, "Profiles", kIdProfileRowFirst); }, "menu_02_profiles.png"});
     script.Add({"type a name", [](CGame& g) { return Shown(g, "NewProfile"); },
@@ -170,7 +171,7 @@ TEST(MenuRun, NewPlayerOptionsHighScoresAndHelpFromTheMainMenu)
                 },
                 "menu_03_new_profile.png"});
     script.Add({"confirm the name", [](CGame& g) { return TestState(*g.Ui()).TypedName() == "Ivy Rook"; },
-                [](GameHarness& g) { ClickWidget(g, "NewProfile", 195); }, "menu_04_name_typed.png"});
+                [](GameHarness& g) { ClickWidget(g, "NewProfile", kIdNewProfileOk); }, "menu_04_name_typed.png"});
     script.Add({"choose the new player",
                 [](CGame& g) { return Shown(g, "Profiles") && IndexOf(g, "Ivy Rook") >= 0; },
                 [](GameHarness& g) {
@@ -180,7 +181,7 @@ TEST(MenuRun, NewPlayerOptionsHighScoresAndHelpFromTheMainMenu)
                 },
                 "menu_05_profiles_with_ivy.png"});
     script.Add({"confirm the player", [](CGame& g) { return SelectedIndex(g) == IndexOf(g, "Ivy Rook"); },
-                [](GameHarness& g) { ClickWidget(g, "Profiles", 180); }, "menu_06_ivy_chosen.png"});
+                [](GameHarness& g) { ClickWidget(g, "Profiles", kIdProfileChoose); }, "menu_06_ivy_chosen.png"});
     script.Add({"main menu as Ivy",
                 [&](CGame& g) {
                     if (!(Shown(g, "MainMenu") && g.Player() && g.Player()->name == "Ivy Rook"))
@@ -190,7 +191,7 @@ TEST(MenuRun, NewPlayerOptionsHighScoresAndHelpFromTheMainMenu)
                     return true;
                 },
                 [&](GameHarness& g) {
-                    ClickWidget(g, "MainMenu", 3);
+                    ClickWidget(g, "MainMenu", kIdMainOptions);
                     // Half-way through the cross-fade, texts and pictures fade together.
                     g.SaveFrameAt(g.Tick() + 12, (shots / "menu_07b_to_options.png").string());
                 },
@@ -212,17 +213,17 @@ TEST(MenuRun, NewPlayerOptionsHighScoresAndHelpFromTheMainMenu)
                     volumeAfter = static_cast<CKMScroller*>(g.Ui()->Widget(FormId::Options, 1).Get())->value;
                     return std::fabs(volumeAfter - volumeBefore) > 0.1f;
                 },
-                [](GameHarness& g) { ClickWidget(g, "Options", 230); }, "menu_09_options_lowered.png"});
+                [](GameHarness& g) { ClickWidget(g, "Options", kIdOptionsOk); }, "menu_09_options_lowered.png"});
     script.Add({"high scores", [](CGame& g) { return Shown(g, "MainMenu"); },
-                [](GameHarness& g) { ClickWidget(g, "MainMenu", 5); }, ""});
+                [](GameHarness& g) { ClickWidget(g, "MainMenu", kIdHighScores); }, ""});
     script.Add({"high scores: close", [](CGame& g) { return Shown(g, "HighScores"); },
-                [](GameHarness& g) { ClickWidget(g, "HighScores", 250); }, "menu_10_high_scores.png"});
+                [](GameHarness& g) { ClickWidget(g, "HighScores", kIdHighScoresBack); }, "menu_10_high_scores.png"});
     script.Add({"help", [](CGame& g) { return Shown(g, "MainMenu"); },
-                [](GameHarness& g) { ClickWidget(g, "MainMenu", 4); }, ""});
+                [](GameHarness& g) { ClickWidget(g, "MainMenu", kIdHelp); }, ""});
     script.Add({"help: next page", [](CGame& g) { return Shown(g, "Help") && TestState(*g.Ui()).HelpPage() == 1; },
-                [](GameHarness& g) { ClickWidget(g, "Help", 272); }, "menu_11_help_1.png"});
+                [](GameHarness& g) { ClickWidget(g, "Help", kIdHelpNext); }, "menu_11_help_1.png"});
     script.Add({"help: back to the menu", [](CGame& g) { return Shown(g, "Help") && TestState(*g.Ui()).HelpPage() == 2; },
-                [](GameHarness& g) { ClickWidget(g, "Help", 270); }, "menu_12_help_2.png"});
+                [](GameHarness& g) { ClickWidget(g, "Help", kIdHelpBack); }, "menu_12_help_2.png"});
     script.Add({"main menu again", [](CGame& g) { return Shown(g, "MainMenu") && !Shown(g, "Help"); }, nullptr,
                 "menu_13_main_again.png"});
 
@@ -259,11 +260,11 @@ TEST(MenuRun, DeletingTheOnlyPlayerLeadsToTheFirstPlayerScreen)
     MenuScript script(h);
     script.Add({"main menu as Ann",
                 [](CGame& g) { return g.flow.State() == kStateMenus && Shown(g, "MainMenu") && g.Player(); },
-                [](GameHarness& g) { ClickWidget(g, "MainMenu", 6); }, ""});
+                [](GameHarness& g) { ClickWidget(g, "MainMenu", kIdChangePlayer); }, ""});
     script.Add({"delete Ann", [](CGame& g) { return Shown(g, "Profiles") && SelectedIndex(g) == 0; },
-                [](GameHarness& g) { ClickWidget(g, "Profiles", 182); }, ""});
+                [](GameHarness& g) { ClickWidget(g, "Profiles", kIdProfileDelete); }, ""});
     script.Add({"are you sure", [](CGame& g) { return Shown(g, "MsgBox"); },
-                [](GameHarness& g) { ClickWidget(g, "MsgBox", 202); }, "menu_20_delete_asked.png"});
+                [](GameHarness& g) { ClickWidget(g, "MsgBox", kIdMessageYes); }, "menu_20_delete_asked.png"});
     script.Add({"first player: type a name",
                 [](CGame& g) { return Shown(g, "NewProfile") && g.Ui()->Profiles()->profiles.empty(); },
                 [](GameHarness& g) {

@@ -52,10 +52,12 @@
 #include "totems/VioletTotem.h"
 #include "totems/WhiteTotem.h"
 #include "totems/YellowTotem.h"
+#include "ui/CommandIds.h"
 #include "ui/KMStatic.h"
 #include "render/Font.h"
 #include "render/Renderer.h"
 #include "tests/game/play_screen_test_state.h"
+#include "tests/game/quest_keeper_test_state.h"
 
 namespace fs = std::filesystem;
 
@@ -71,9 +73,9 @@ bool Playing(CGame& g, int level)
 void ContinueAndSpendTheStar(QuestScript& script, const std::string& prefix, std::function<void(GameHarness&)> spent)
 {
     script.Add({"main menu", [](CGame& g) { return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "MainMenu"); },
-                [](GameHarness& h) { QuestScript::ClickWidget(h, "MainMenu", 1); }});
+                [](GameHarness& h) { QuestScript::ClickWidget(h, "MainMenu", kIdQuest); }});
     script.Add({"continue the saved quest", [](CGame& g) { return QuestScript::FormShown(g, "StartQuest"); },
-                [](GameHarness& h) { QuestScript::ClickWidget(h, "StartQuest", 211); }, prefix + "_saved_quest.png", 0});
+                [](GameHarness& h) { QuestScript::ClickWidget(h, "StartQuest", kIdContinueQuest); }, prefix + "_saved_quest.png", 0});
     // The free star is dragged from the star source and dropped on the gem-count upgrade.
     script.Add({"shop", [](CGame& g) { return g.flow.SubState() == kSubStateShop && g.Shop()->FullyShown() && QuestScript::FormShown(g, "Shop"); },
                 [](GameHarness& h) {
@@ -100,12 +102,12 @@ void ContinueAndSpendTheStar(QuestScript& script, const std::string& prefix, std
 void ContinueIntoLevel(QuestScript& script, int level, const std::string& prefix,
                        std::function<void(CGame&)> beforeLevel = nullptr)
 {
-    ContinueAndSpendTheStar(script, prefix, [](GameHarness& h) { QuestScript::ClickWidget(h, "Shop", 31); });
+    ContinueAndSpendTheStar(script, prefix, [](GameHarness& h) { QuestScript::ClickWidget(h, "Shop", kIdShopDone); });
     script.Add({"map", [](CGame& g) { return g.flow.SubState() == kSubStateMap && g.PhaseIs(MapPhase::FlagArrived) && QuestScript::FormShown(g, "Map"); },
                 [beforeLevel](GameHarness& h) {
                     if (beforeLevel)
                         beforeLevel(*h.Game());
-                    QuestScript::ClickWidget(h, "Map", 150);
+                    QuestScript::ClickWidget(h, "Map", kIdMapPlay);
                 },
                 prefix + "_map.png", 0});
     script.Wait("level " + std::to_string(level), [level](CGame& g) { return Playing(g, level); }, prefix + "_level.png");
@@ -116,9 +118,9 @@ void ContinueIntoLevel(QuestScript& script, int level, const std::string& prefix
 void NewQuestIntoLevelOne(QuestScript& script, GameHarness& h, const std::string& prefix)
 {
     script.Add({"main menu", [](CGame& g) { return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "MainMenu"); },
-                [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", 1); }});
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", kIdQuest); }});
     script.Add({"not the hard quest", [](CGame& g) { return QuestScript::FormShown(g, "MsgBox") && g.Ui()->MessageCode() == kMessageTryHard; },
-                [](GameHarness& g) { QuestScript::ClickWidget(g, "MsgBox", 203); }});
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "MsgBox", kIdMessageNo); }});
     script.Wait("story pages to level 1", [&h](CGame& g) {
         if (g.flow.State() == kStateLevelIntro && g.PhaseIs(LevelIntroPhase::IntroPagesShown) && QuestScript::FormShown(g, "Intro") &&
             h.Tick() % 10 == 0)
@@ -132,13 +134,13 @@ void NewQuestIntoLevelOne(QuestScript& script, GameHarness& h, const std::string
 void LoseLifeOnTime(QuestScript& script, int& livesBefore, int& livesAfter, const std::string& prefix)
 {
     script.Add({"time nearly up", [](CGame&) { return true; }, [&livesBefore](GameHarness& g) {
-                    livesBefore = g.Game()->quest.lives;
+                    livesBefore = g.Game()->Keeper().Lives();
                     PlayScreenTestState::SetTimeLeft(g.Game()->PlayScreen(), 1.0f);
                 }});
-    script.Add({"life lost", [](CGame& g) { return g.PlayScreen().LossRunning(); }, [&livesAfter](GameHarness& g) { livesAfter = g.Game()->quest.lives; },
+    script.Add({"life lost", [](CGame& g) { return g.PlayScreen().LossRunning(); }, [&livesAfter](GameHarness& g) { livesAfter = g.Game()->Keeper().Lives(); },
                 prefix + "_life_lost.png", 20});
     script.Add({"life-lost panel", [](CGame& g) { return g.flow.SubState() == kSubStateLifeLost && g.PhaseIs(LifeLostPhase::MessageShown) && QuestScript::FormShown(g, "MsgBox"); },
-                [](GameHarness& g) { QuestScript::ClickWidget(g, "MsgBox", 200); }, prefix + "_panel.png", 0});
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "MsgBox", kIdMessageOk); }, prefix + "_panel.png", 0});
 }
 
 // From a quest saved in the shop before a bonus level's level: that level is
@@ -152,13 +154,13 @@ void ContinueIntoBonusLevel(QuestScript& script, int level, const std::string& p
                 [](GameHarness& h) { CPlayFieldTestState(*h.Game()->Board()).SetGemsToCollect(0); }, "", 0});
     script.Play("won by a move", [](CGame& g) { return g.flow.SubState() == kSubStateLevelComplete; }, "", 0);
     script.Add({"statistics", [](CGame& g) { return g.flow.SubState() == kSubStateStatistics && g.PhaseIs(StatisticsPhase::Done) && QuestScript::FormShown(g, "Statistics"); },
-                [](GameHarness& g) { QuestScript::ClickWidget(g, "Statistics", 20); }});
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "Statistics", kIdStatisticsContinue); }});
     script.Add({"opener",
                 [form](CGame& g) {
                     return g.flow.SubState() == kSubStateChallenge && g.PhaseIs(ChallengePhase::Play) && QuestScript::FormShown(g, form);
                 },
                 [&wonBefore, &starsBefore](GameHarness& g) {
-                    wonBefore = g.Game()->questStats.wonChallenges;
+                    wonBefore = g.Game()->Keeper().Statistics().wonChallenges;
                     starsBefore = g.Game()->Shop()->FreeStars();
                 },
                 prefix + "_opener.png", 35});
@@ -169,7 +171,7 @@ void VerdictWonThenQuit(QuestScript& script, const std::string& prefix, int& won
 {
     script.Add({"verdict", [](CGame& g) { return g.PhaseIs(ChallengePhase::Won) && g.flow.StateTimer() > 0.2f; },
                 [&wonAfter, &starsAfter](GameHarness& g) {
-                    wonAfter = g.Game()->questStats.wonChallenges;
+                    wonAfter = g.Game()->Keeper().Statistics().wonChallenges;
                     starsAfter = g.Game()->Shop()->FreeStars();
                 },
                 prefix + "_verdict.png", 0});
@@ -194,7 +196,7 @@ TEST(QuestRun, NewQuestWinsLevelOneReachesLevelTwoAndContinuesFromItsSave)
                     },
                     "quest_new_profile.png", 0});
         script.Add({"new quest", [](CGame& g) { return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "MainMenu"); },
-                    [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", 1); }, "quest_main_menu.png", 0});
+                    [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", kIdQuest); }, "quest_main_menu.png", 0});
         script.Add({"intro", [](CGame& g) { return g.flow.State() == kStateLevelIntro && g.PhaseIs(LevelIntroPhase::IntroPagesShown) && QuestScript::FormShown(g, "Intro"); },
                     [](GameHarness& g) { QuestScript::ClickGame(g, 0.0f, 0.0f); }, "quest_intro.png", 0});
         // Every further click turns a page until the intro closes.
@@ -226,21 +228,21 @@ TEST(QuestRun, NewQuestWinsLevelOneReachesLevelTwoAndContinuesFromItsSave)
                             holders += (text ? text->text : std::string("?")) + (w && w->visible ? "+" : "-") + ";";
                         }
                         timeHolder = g.Game()->BestTimes()->GetName(1);
-                        QuestScript::ClickWidget(g, "Statistics", 20);
+                        QuestScript::ClickWidget(g, "Statistics", kIdStatisticsContinue);
                     }, "quest_statistics.png", 0});
         script.Add({"after the level", [](CGame& g) { return g.flow.SubState() == kSubStateAfterLevel && g.PhaseIs(AfterLevelPhase::WaitForPlayer); },
                     [](GameHarness& g) { QuestScript::ClickGame(g, 0.0f, 0.0f); }, "quest_after_level.png", 0});
         script.Add({"shop", [](CGame& g) { return g.flow.SubState() == kSubStateShop && g.Shop()->FullyShown() && QuestScript::FormShown(g, "Shop"); },
-                    [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", 48); }, "quest_shop.png", 0});
+                    [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", kIdShopPlaceFirst + kShopItemGemCount); }, "quest_shop.png", 0});
         // The level's star buys the gem-count upgrade that level 2 opened; it lands on its place.
         script.Add({"upgrade bought",
                     [](CGame& g) {
                         return g.Shop()->FreeStars() == 0 && g.Shop()->ItemLevel(kShopItemGemCount) == 1 &&
                                QuestScript::FormShown(g, "Shop");
                     },
-                    [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", 31); }, "quest_shop_bought.png", 0});
+                    [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", kIdShopDone); }, "quest_shop_bought.png", 0});
         script.Add({"map", [](CGame& g) { return g.flow.SubState() == kSubStateMap && g.PhaseIs(MapPhase::FlagArrived) && QuestScript::FormShown(g, "Map"); },
-                    [](GameHarness& g) { QuestScript::ClickWidget(g, "Map", 150); }, "quest_map.png", 0});
+                    [](GameHarness& g) { QuestScript::ClickWidget(g, "Map", kIdMapPlay); }, "quest_map.png", 0});
         int gemCount = 0;
         script.Add({"level 2 starts", [](CGame& g) { return Playing(g, 2); },
                     [&gemCount](GameHarness& g) { gemCount = g.Game()->LevelParams().paramCount; }, "quest_level2.png", 0});
@@ -329,17 +331,17 @@ TEST(QuestRun, HintPointsAtAMoveAndAShuffleIsBoughtWithALife)
     int scoreBefore = 0, scoreAfter = 0, livesBefore = 0, livesAfter = 0;
     script.Add({"hint", [](CGame& g) { return Playing(g, 2) && g.Board()->IsIdle(true); },
                 [&scoreBefore](GameHarness& g) {
-                    scoreBefore = g.Game()->Board()->Counters().second.GetInt(kCounterScore);
-                    QuestScript::ClickWidget(g, "Quest", 10);
+                    scoreBefore = g.Game()->Board()->Counters().questTotals.GetInt(kCounterScore);
+                    QuestScript::ClickWidget(g, "Quest", kIdOverlay);
                 },
                 "hint_shown.png", 5});
     script.Add({"hint taken", [](CGame& g) { return !g.Board()->Adviser().timedArrows.empty(); },
                 [&](GameHarness& g) {
-                    scoreAfter = g.Game()->Board()->Counters().second.GetInt(kCounterScore);
-                    livesBefore = g.Game()->quest.lives;
+                    scoreAfter = g.Game()->Board()->Counters().questTotals.GetInt(kCounterScore);
+                    livesBefore = g.Game()->Keeper().Lives();
                     // The icon panel's first life icon, as its button sends it.
                     g.Game()->PlayScreen().SpendLifeForShuffle(0);
-                    livesAfter = g.Game()->quest.lives;
+                    livesAfter = g.Game()->Keeper().Lives();
                 },
                 "hint_shuffle.png", 30});
     script.Wait("board refilled", [](CGame& g) { return !g.PlayScreen().LossRunning() && g.Board()->IsIdle(true); }, "hint_after_shuffle.png");
@@ -365,7 +367,7 @@ TEST(QuestRun, AGemLeftLowForFiftySecondsLightsTheLifeIconsPanel)
                 [](GameHarness& g) { g.Game()->Board()->Cells()[7][0]->marked = 1; }});
     script.Wait("icon panel", [](CGame& g) { return g.Ui()->IsIconPanelShown(); }, "low_gem_icon_panel.png");
     script.Add({"lives shown", [](CGame&) { return true; }, [&](GameHarness& g) {
-                    lives = g.Game()->quest.lives;
+                    lives = g.Game()->Keeper().Lives();
                     iconsShown = 0;
                     for (const CRefPtr<CKMWindow>& icon : g.Game()->Ui()->List(FormId::Quest, 5))
                         iconsShown += icon->visible ? 1 : 0;
@@ -400,7 +402,7 @@ TEST(QuestRun, TheSandGlassFillsAndPoursOutInAScoreFrenzy)
     int frenziesBefore = -1;
     script.Add({"frenzy", [&](CGame& g) { return heapOf(g).mode == CSandHeap::kPouring; },
                 [&](GameHarness& g) {
-                    frenziesBefore = g.Game()->Board()->Counters().second.GetInt(kCounterOperations);
+                    frenziesBefore = g.Game()->Board()->Counters().questTotals.GetInt(kCounterOperations);
                     EXPECT_TRUE(g.Game()->Board()->Shake().active);
                 },
                 "sand_full.png", 5});
@@ -433,7 +435,7 @@ TEST(QuestRun, EscapePausesTheLevelAndTheMenuLeavesToTheMainMenuWithTheQuestSave
                 [&clock](GameHarness& g) { clock = g.Game()->PlayScreen().RemainingTime(); }, "pause_menu.png", 1});
     script.Add({"still paused", [](CGame& g) { return g.flow.StateTimer() > 0.0f; }, [&clock](GameHarness& g) {
                     EXPECT_FLOAT_EQ(clock, g.Game()->PlayScreen().RemainingTime()) << "the clock stands while paused";
-                    QuestScript::ClickWidget(g, "GameMenu", 30);
+                    QuestScript::ClickWidget(g, "GameMenu", kIdSaveAndQuit);
                 }});
     script.Wait("main menu", [](CGame& g) { return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "MainMenu"); });
     int frames = 0;
@@ -442,7 +444,7 @@ TEST(QuestRun, EscapePausesTheLevelAndTheMenuLeavesToTheMainMenuWithTheQuestSave
     script.Add({"options", [](CGame&) { return true; },
                 [&ringLeft](GameHarness& g) {
                     ringLeft = g.Game()->Board()->TokenSelector()->active != 0;
-                    QuestScript::ClickWidget(g, "MainMenu", 3);
+                    QuestScript::ClickWidget(g, "MainMenu", kIdMainOptions);
                 }});
     script.Wait("options shown", [](CGame& g) { return QuestScript::FormShown(g, "Options"); }, "pause_options.png");
     script.Add({"quit", [](CGame&) { return true; }, [](GameHarness& g) { g.Post(WM_CLOSE); }});
@@ -461,7 +463,7 @@ TEST(QuestRun, OptionsOpenFromTheMainMenuAndTheirOkKeepsTheVolumes)
     SaveQuestInShop(h, "Ada", 1);
     QuestScript script(h);
     script.Add({"main menu", [](CGame& g) { return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "MainMenu"); },
-                [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", 3); }});
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", kIdMainOptions); }});
     uint32_t wideLabel = 0, sizeLabel = 0;
     script.Add({"options", [](CGame& g) { return QuestScript::FormShown(g, "Options"); },
                 [&](GameHarness& g) {
@@ -473,7 +475,7 @@ TEST(QuestRun, OptionsOpenFromTheMainMenuAndTheirOkKeepsTheVolumes)
                     };
                     wideLabel = colourOf(10);
                     sizeLabel = colourOf(8);
-                    QuestScript::ClickWidget(g, "Options", 230);
+                    QuestScript::ClickWidget(g, "Options", kIdOptionsOk);
                 }, "options.png", 0});
     script.Wait("back in the menu", [](CGame& g) { return QuestScript::FormShown(g, "MainMenu"); });
     script.Add({"quit", [](CGame&) { return true; }, [](GameHarness& g) { g.Post(WM_CLOSE); }});
@@ -495,13 +497,13 @@ TEST(QuestRun, LifeLostOnTheFirstLevelWithLivesLeftPlaysItAgain)
     QuestScript script(h);
     NewQuestIntoLevelOne(script, h, "first");
     int livesBefore = 0, livesAfter = -1, livesAgain = -1, livesExpected = 0, scoreAgain = -1;
-    script.Play("score a little", [](CGame& g) { return g.Board()->Counters().second.GetInt(kCounterScore) > 0; });
+    script.Play("score a little", [](CGame& g) { return g.Board()->Counters().questTotals.GetInt(kCounterScore) > 0; });
     script.Wait("board settled", [](CGame& g) { return Playing(g, 1) && g.Board()->IsIdle(true); });
     LoseLifeOnTime(script, livesBefore, livesAfter, "first");
     script.Add({"level 1 again", [](CGame& g) { return Playing(g, 1) && g.Board()->IsIdle(true); },
                 [&](GameHarness& g) {
-                    scoreAgain = g.Game()->Board()->Counters().second.GetInt(kCounterScore);
-                    livesAgain = g.Game()->quest.lives;
+                    scoreAgain = g.Game()->Board()->Counters().questTotals.GetInt(kCounterScore);
+                    livesAgain = g.Game()->Keeper().Lives();
                     // Lives shown as icons are filled again, as any reload fills them.
                     const CLevelParams& params = g.Game()->LevelParams();
                     livesExpected = params.flagA ? params.flagB : livesAfter;
@@ -530,7 +532,7 @@ TEST(QuestRun, TheFirstLevelsTipGoesWithTheBoardOnSaveAndQuit)
                     g.Key(VK_RETURN);
                 }});
     script.Add({"main menu", [](CGame& g) { return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "MainMenu"); },
-                [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", 1); }});
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", kIdQuest); }});
     script.Wait("story pages to level 1", [&h](CGame& g) {
         if (g.flow.State() == kStateLevelIntro && g.PhaseIs(LevelIntroPhase::IntroPagesShown) && QuestScript::FormShown(g, "Intro") &&
             h.Tick() % 10 == 0)
@@ -548,7 +550,7 @@ TEST(QuestRun, TheFirstLevelsTipGoesWithTheBoardOnSaveAndQuit)
                     g.Key(VK_ESCAPE);
                 }, "tip_level.png"});
     script.Add({"paused", [](CGame& g) { return QuestScript::FormShown(g, "GameMenu"); },
-                [](GameHarness& g) { QuestScript::ClickWidget(g, "GameMenu", 30); }});
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "GameMenu", kIdSaveAndQuit); }});
     script.Wait("main menu", [](CGame& g) { return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "MainMenu"); });
     int frames = 0;
     script.Add({"settled", [&frames](CGame&) { return ++frames > 150; },
@@ -572,7 +574,7 @@ TEST(QuestRun, GameOverLeavesNoQuestPanelOverTheMenusOrTheNextStory)
     script.Add({"game over", [](CGame& g) { return Playing(g, 2) && g.Board()->IsIdle(true); },
                 [](GameHarness& g) { g.Game()->StartGameOver(); }});
     script.Add({"game-over panel", [](CGame& g) { return g.flow.SubState() == kSubStateGameOver && g.PhaseIs(GameOverPhase::MessageShown) && QuestScript::FormShown(g, "MsgBox"); },
-                [](GameHarness& g) { QuestScript::ClickWidget(g, "MsgBox", 200); }, "over_panel.png", 0});
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "MsgBox", kIdMessageOk); }, "over_panel.png", 0});
     auto questPanelGone = [](CGame& g) {
         CRefPtr<CKMForm> quest = g.Ui()->Form(FormId::Quest);
         return !quest->visible || quest->alpha <= 0.0f;
@@ -581,7 +583,7 @@ TEST(QuestRun, GameOverLeavesNoQuestPanelOverTheMenusOrTheNextStory)
     script.Add({"main menu", [](CGame& g) { return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "MainMenu"); },
                 [&](GameHarness& g) {
                     goneInMenu = questPanelGone(*g.Game());
-                    QuestScript::ClickWidget(g, "MainMenu", 1);
+                    QuestScript::ClickWidget(g, "MainMenu", kIdQuest);
                 }, "over_main_menu.png", 0});
     // The quest saves may be gone or kept: a new quest either way (its confirmation has
     // code 2), not the hard one.
@@ -589,7 +591,7 @@ TEST(QuestRun, GameOverLeavesNoQuestPanelOverTheMenusOrTheNextStory)
         if (h.Tick() % 10 != 0)
             return false;
         if (QuestScript::FormShown(g, "StartQuest"))
-            QuestScript::ClickWidget(h, "StartQuest", 210);
+            QuestScript::ClickWidget(h, "StartQuest", kIdNewQuest);
         else if (QuestScript::FormShown(g, "MsgBox"))
             QuestScript::ClickWidget(h, "MsgBox", g.Ui()->MessageCode() == kMessageTryHard ? 203 : 202);
         return g.flow.State() == kStateLevelIntro && QuestScript::FormShown(g, "Intro");
@@ -688,15 +690,15 @@ TEST(QuestRun, HighResolutionChosenInOptionsIsKeptWhenTheWindowIsClosed)
     {
         QuestScript script(h);
         script.Add({"options", [](CGame& g) { return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "MainMenu"); },
-                    [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", 3); }});
+                    [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", kIdMainOptions); }});
         script.Add({"high resolution", [](CGame& g) { return QuestScript::FormShown(g, "Options"); }, [&sizes](GameHarness& g) {
                         sizes = static_cast<int>(g.Game()->Renderer()->windowSizes.size());
                         // The player has put the window somewhere on the desktop.
                         SetWindowPos(g.Window(), HWND_NOTOPMOST, 120, 90, 0, 0, SWP_NOSIZE);
-                        QuestScript::ClickWidget(g, "Options", 234);
+                        QuestScript::ClickWidget(g, "Options", kIdHighResolution);
                     }});
         script.Add({"ok", [](CGame& g) { return (g.videoModes.pending & 2) != 0; },
-                    [](GameHarness& g) { QuestScript::ClickWidget(g, "Options", 230); }});
+                    [](GameHarness& g) { QuestScript::ClickWidget(g, "Options", kIdOptionsOk); }});
         RECT placed{};
         script.Wait("back in the menu", [&placed, &h](CGame& g) {
             GetWindowRect(h.Window(), &placed);
@@ -841,12 +843,12 @@ TEST(QuestRun, FirstBonusLevelOpensAfterLevelFiveAndItsStarsCaughtByClicksWinAGo
                 [](GameHarness& g) { CPlayFieldTestState(*g.Game()->Board()).SetGemsToCollect(std::min(g.Game()->Board()->GemsToCollect(), 5)); }});
     script.Play("play level 5", [](CGame& g) { return g.flow.SubState() == kSubStateLevelComplete; }, "", 0);
     script.Add({"statistics", [](CGame& g) { return g.flow.SubState() == kSubStateStatistics && g.PhaseIs(StatisticsPhase::Done) && QuestScript::FormShown(g, "Statistics"); },
-                [](GameHarness& g) { QuestScript::ClickWidget(g, "Statistics", 20); }});
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "Statistics", kIdStatisticsContinue); }});
     int starsBefore = 0, wonBefore = 0;
     script.Add({"opener", [](CGame& g) { return g.flow.SubState() == kSubStateChallenge && QuestScript::FormShown(g, "Arcade"); },
                 [&](GameHarness& g) {
                     starsBefore = g.Game()->Shop()->FreeStars();
-                    wonBefore = g.Game()->questStats.wonChallenges;
+                    wonBefore = g.Game()->Keeper().Statistics().wonChallenges;
                 },
                 "bonus_opener.png", 0});
     // A player clicks every star that has come well onto the screen.
@@ -856,7 +858,7 @@ TEST(QuestRun, FirstBonusLevelOpensAfterLevelFiveAndItsStarsCaughtByClicksWinAGo
     script.Add({"verdict", [](CGame& g) { return g.PhaseIs(ChallengePhase::Won) && g.flow.StateTimer() > 1.6f; },
                 [&](GameHarness& g) {
                     starsAfter = g.Game()->Shop()->FreeStars();
-                    wonAfter = g.Game()->questStats.wonChallenges;
+                    wonAfter = g.Game()->Keeper().Statistics().wonChallenges;
                     caught = g.Game()->Board()->AccuracyChallenge()->caughtCount;
                 },
                 "bonus_verdict.png", 0});
@@ -966,7 +968,7 @@ TEST(QuestRun, ReactionBonusLevelsTokensCaughtByStopsWinAGoldenStar)
                         QuestScript::ClickGame(h, 0.0f, 0.0f);
                         break;
                     default:
-                        EXPECT_TRUE(QuestScript::ClickWidget(h, "Blinker", 170)) << "the Stop! button";
+                        EXPECT_TRUE(QuestScript::ClickWidget(h, "Blinker", kIdReactionStop)) << "the Stop! button";
                         break;
                     }
                     return false;
@@ -1036,7 +1038,7 @@ TEST(QuestRun, AttentionBonusLevelsTenTriesAnsweredByClicksWinAGoldenStar)
                 "", 0});
     script.Add({"verdict", [](CGame& g) { return g.PhaseIs(ChallengePhase::Won) && g.flow.StateTimer() > 0.2f; },
                 [&wonAfter, &starsAfter](GameHarness& g) {
-                    wonAfter = g.Game()->questStats.wonChallenges;
+                    wonAfter = g.Game()->Keeper().Statistics().wonChallenges;
                     starsAfter = g.Game()->Shop()->FreeStars();
                 },
                 "attention_verdict.png", 0});
@@ -1063,32 +1065,36 @@ TEST(QuestRun, OwnedTotemsStandBesideTheBoardAndTheirColourCallsAndUnleashesThem
     // Every colour owned at level 1, as the shop leaves them after a star each: a
     // totem unleashed once is spent and flies back.
     ContinueIntoLevel(script, 2, "totems", [](CGame& g) {
-        std::fill(std::begin(g.Board()->Totems().m_levels), std::end(g.Board()->Totems().m_levels), 1);
+        for (int32_t colour = 0; colour < kTotemColourCount; ++colour)
+            g.Board()->Totems().SetLevel(colour, 1);
     });
     // The level lasts until the totem has come back, however the tokens fall.
     script.Add({"a long level", [](CGame& g) { return Playing(g, 2); },
                 [](GameHarness& g) { CPlayFieldTestState(*g.Game()->Board()).SetGemsToCollect(1000); }});
     const auto panelShown = [](CGame& g) {
-        for (const CRefPtr<CTotem>& t : g.Board()->Totems().m_currentTotems)
+        for (int32_t colour = 0; colour < kTotemColourCount; ++colour)
+        {
+            const CRefPtr<const CTotem> t = g.Board()->Totems().TotemOf(colour);
             if (!t || t->m_mode != TotemMode::Panel || t->m_alpha < 1.0f)
                 return false;
+        }
         return Playing(g, 2);
     };
     script.Wait("totems on the panel", panelShown, "totems_panel.png");
     const auto atCentre = [](CGame& g) {
         const CTotemsManager& m = g.Board()->Totems();
-        if (m.m_selectedColour < 0 || !m.m_ready)
+        if (m.SelectedColour() < 0 || !m.Ready())
             return false;
-        const CRefPtr<CTotem>& t = m.m_currentTotems[m.m_selectedColour];
+        const CRefPtr<const CTotem> t = m.TotemOf(m.SelectedColour());
         return t && t->m_mode == TotemMode::Centre && t->m_state == TotemState::Idle && !t->m_lightShapes.empty();
     };
     script.Play("a match calls a totem", atCentre);
     script.Wait("the totem at the centre", atCentre, "totems_centre.png");
     script.Play("its colour again unleashes it",
-                [](CGame& g) { return g.Board()->Counters().second.GetInt(kCounterMatchEvents) > 0; });
+                [](CGame& g) { return g.Board()->Counters().questTotals.GetInt(kCounterMatchEvents) > 0; });
     script.Wait(
         "back on the panel",
-        [panelShown](CGame& g) { return g.Board()->Totems().m_selectedColour == -1 && panelShown(g); },
+        [panelShown](CGame& g) { return g.Board()->Totems().SelectedColour() == -1 && panelShown(g); },
         "totems_back.png");
     script.Add({"quit", [](CGame&) { return true; }, [](GameHarness& g) { g.Post(WM_CLOSE); }});
     EXPECT_EQ(0, script.Run(8000));
@@ -1122,7 +1128,8 @@ TEST(QuestRun, ChargedGreenRedAndBlueTotemsUnleashOnTheNextMatchOfTheirColour)
     script.Add({"a long level", [](CGame& g) { return Playing(g, 2); }, [&levels](GameHarness& g) {
                     // Gems to collect and to bring: rays find gem tokens, and new gems fly.
                     g.Game()->Board()->SetGemGoal(1000, 1000);
-                    std::copy_n(g.Game()->Board()->Totems().m_levels, kTotemColourCount, levels.begin());
+                    for (int32_t colour = 0; colour < kTotemColourCount; ++colour)
+                        levels[size_t(colour)] = g.Game()->Board()->Totems().Level(colour);
                 }});
     // Steel for the blue bolts: four tokens spread over the board, away from the totem.
     const std::array<std::pair<int32_t, int32_t>, 8> steelCells{
@@ -1158,7 +1165,7 @@ TEST(QuestRun, ChargedGreenRedAndBlueTotemsUnleashOnTheNextMatchOfTheirColour)
         std::function<bool(CGame&)> showing; // the effect has begun to show
         int shotDelay;                       // ticks from then to its fullest
     };
-    const auto totemOf = [](CGame& g, int32_t colour) { return g.Board()->Totems().m_currentTotems[colour].Get(); };
+    const auto totemOf = [](CGame& g, int32_t colour) { return g.Board()->Totems().TotemOf(colour).Get(); };
     const std::vector<Colour> colours{
         // The first steel token struck: its flash, while the other bolts still fly.
         {kTotemBlue, "blue", [&](CGame& g) { return steelLeft(g) < steelBefore; }, 3},
@@ -1187,7 +1194,7 @@ TEST(QuestRun, ChargedGreenRedAndBlueTotemsUnleashOnTheNextMatchOfTheirColour)
                         steelBefore = steelLeft(*g.Game());
                     }});
         script.Play(std::string(c.name) + " unleashed", [&h, &unleashedAt, colour](CGame& g) {
-            const CRefPtr<CTotem>& t = g.Board()->Totems().m_currentTotems[colour];
+            const CRefPtr<const CTotem> t = g.Board()->Totems().TotemOf(colour);
             if (!t || (t->m_state != TotemState::Active && t->m_state != TotemState::ActiveFull))
                 return false;
             unleashedAt = h.Tick();
@@ -1197,10 +1204,10 @@ TEST(QuestRun, ChargedGreenRedAndBlueTotemsUnleashOnTheNextMatchOfTheirColour)
                     std::string("totem_") + c.name + ".png", c.shotDelay});
         script.Wait(std::string(c.name) + " done", [colour, &steelLeft, &steelAfter](CGame& g) {
             const CTotemsManager& m = g.Board()->Totems();
-            const CRefPtr<CTotem>& t = m.m_currentTotems[colour];
+            const CRefPtr<const CTotem> t = m.TotemOf(colour);
             if (colour == kTotemBlue)
                 steelAfter = steelLeft(g);
-            return m.m_ready && t && t->m_state != TotemState::Active && t->m_state != TotemState::ActiveFull;
+            return m.Ready() && t && t->m_state != TotemState::Active && t->m_state != TotemState::ActiveFull;
         });
     }
     script.Add({"quit", [](CGame&) { return true; }, [](GameHarness& g) { g.Post(WM_CLOSE); }});
@@ -1266,23 +1273,23 @@ TEST(QuestRun, TotemsShowByOwnershipAndTheWhiteYellowOrangeAndVioletOnesUnleash)
             size_t live = 0;
             for (const auto& row : g.Board()->Cells())
                 live += size_t(std::count_if(row.begin(), row.end(), [](const CRefPtr<CCap>& cap) { return cap && cap->active; }));
-            return Playing(g, 12) && g.Board()->IsIdle(true) && live > 0 && m.m_ready && m.m_requests.empty() &&
-                   m.m_selectedColour == -1;
+            return Playing(g, 12) && g.Board()->IsIdle(true) && live > 0 && m.Ready() && m.CallQueue().empty() &&
+                   m.SelectedColour() == -1;
         };
         script.Add({std::string("call the ") + run.name + " totem", ready,
                     [c](GameHarness& g) { g.Game()->Board()->Totems().RequestTotem(c); }});
         script.Add({std::string("unleash the ") + run.name + " totem",
                     [c](CGame& g) {
                         const CTotemsManager& m = g.Board()->Totems();
-                        const CRefPtr<CTotem>& t = m.m_currentTotems[c];
-                        return m.m_selectedColour == c && m.m_ready && t && t->m_state == TotemState::Idle;
+                        const CRefPtr<const CTotem> t = m.TotemOf(c);
+                        return m.SelectedColour() == c && m.Ready() && t && t->m_state == TotemState::Idle;
                     },
                     [c](GameHarness& g) { g.Game()->Board()->Totems().RequestTotem(c); }});
         const auto working = run.working;
         script.Wait(
             std::string("the ") + run.name + " totem at work",
             [c, working](CGame& g) {
-                const CRefPtr<CTotem>& t = g.Board()->Totems().m_currentTotems[c];
+                const CRefPtr<const CTotem> t = g.Board()->Totems().TotemOf(c);
                 return t && t->m_mode == TotemMode::Centre && working(*t);
             },
             std::string("totem_colours_") + run.name + ".png");
@@ -1353,7 +1360,7 @@ TEST(QuestRun, ABrokenLockThrowsItsPiecesOnEveryLevel)
         // A token in the board's middle gets a lock while the board rests.
         script.Add(
             {"a locked token",
-             [level](CGame& g) { return Playing(g, level) && g.Board()->IsIdle(true) && g.Board()->Totems().m_ready; },
+             [level](CGame& g) { return Playing(g, level) && g.Board()->IsIdle(true) && g.Board()->Totems().Ready(); },
              [&](GameHarness& g) {
                  const CRefPtr<CCap>* cell = g.Game()->Board()->CellAt(3, 4);
                  ASSERT_TRUE(cell && *cell);
@@ -1411,14 +1418,14 @@ TEST(QuestRun, ThePanelsPopsSparkleBurstAndExtraLifeShowOverTheirForms)
         g.SaveFrameAt(g.Tick() + ticks + 1, script.Shot("atop_" + name + "_next.png"));
     };
     const auto looked = [&looks, &h](CGame&) { return !looks.empty() && h.Tick() > looks.back().tick + 3; };
-    ContinueAndSpendTheStar(script, "atop", [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", 31); });
+    ContinueAndSpendTheStar(script, "atop", [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", kIdShopDone); });
     // Level 2 is the second spot of the first stage: the flag passes the first on its way.
     script.Add({"flag arrived", [](CGame& g) { return g.flow.SubState() == kSubStateMap && g.PhaseIs(MapPhase::FlagArrived); },
                 [&look](GameHarness& g) {
                     const CRefPtr<CKMWindow> passed = g.Game()->Ui()->List(FormId::Map, 6)[0];
                     look(g, "map_sparkle", passed->localPosition, 56.0f, 12);
                 }, "", 0});
-    script.Add({"play", looked, [](GameHarness& g) { QuestScript::ClickWidget(g, "Map", 150); }, "", 0});
+    script.Add({"play", looked, [](GameHarness& g) { QuestScript::ClickWidget(g, "Map", kIdMapPlay); }, "", 0});
     script.Add({"no gems left to collect", [](CGame& g) { return Playing(g, 2); },
                 [](GameHarness& g) { CPlayFieldTestState(*g.Game()->Board()).SetGemsToCollect(0); }, "", 0});
     script.Play("won by a move", [](CGame& g) { return g.flow.SubState() == kSubStateLevelComplete; }, "", 0);
@@ -1430,7 +1437,7 @@ TEST(QuestRun, ThePanelsPopsSparkleBurstAndExtraLifeShowOverTheirForms)
                     StatisticsTestState::Summary(g.Game()->StatisticsScreen()).newBestScore = 1;
                     g.Game()->LevelParams().flagA = 0;
                     g.Game()->LevelParams().scoreLimit = 1;
-                    lives = g.Game()->quest.lives;
+                    lives = g.Game()->Keeper().Lives();
                 }, "", 0});
     script.Add({"time bonus row", [](CGame& g) { return g.PhaseIs(StatisticsPhase::PauseAfterScore); }, [&look](GameHarness& g) {
                     const CRefPtr<CKMWindow> label = g.Game()->Ui()->Widget(FormId::Statistics, 3);
@@ -1439,7 +1446,7 @@ TEST(QuestRun, ThePanelsPopsSparkleBurstAndExtraLifeShowOverTheirForms)
                     at.x = 0.5f * (at.x + value->worldPosition.x);
                     look(g, "statistics_pop", at, 0.5f * (value->worldPosition.x - label->worldPosition.x), 3);
                 }, "", 0});
-    script.Add({"extra life", [&lives](CGame& g) { return g.quest.lives > lives; }, [&look](GameHarness& g) {
+    script.Add({"extra life", [&lives](CGame& g) { return g.Keeper().Lives() > lives; }, [&look](GameHarness& g) {
                     const CRefPtr<CKMWindow> label = g.Game()->Ui()->Widget(FormId::Quest, 7);
                     Vec3 at = label->worldPosition;
                     at.x -= label->baseSize.w * 0.5f - 8.0f;
@@ -1597,9 +1604,9 @@ TEST(QuestRun, ShopShowsTheSandGlassAndEveryBonusAtItsLevel)
     int ticksShown = 0;
     QuestScript script(h);
     script.Add({"main menu", [](CGame& g) { return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "MainMenu"); },
-                [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", 1); }});
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", kIdQuest); }});
     script.Add({"continue the saved quest", [](CGame& g) { return QuestScript::FormShown(g, "StartQuest"); },
-                [](GameHarness& g) { QuestScript::ClickWidget(g, "StartQuest", 211); }});
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "StartQuest", kIdContinueQuest); }});
     // Each level of the sand glass is looked at once its star has landed and the
     // bonuses have dropped into place, then one more star is bought.
     for (int level = 0; level <= 4; ++level)
@@ -1623,7 +1630,7 @@ TEST(QuestRun, ShopShowsTheSandGlassAndEveryBonusAtItsLevel)
                     "shop_glass_" + std::to_string(level) + ".png", 30});
         if (level < 4)
             script.Add({"buy a sand-glass star", [&ticksShown](CGame&) { return ++ticksShown > 32; },
-                        [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", 40 + kShopItemSandGlass); }});
+                        [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", kIdShopPlaceFirst + kShopItemSandGlass); }});
     }
     // The longest description (the violet totem's) ends above the time dial.
     script.Add({"describe the violet totem", [&ticksShown](CGame&) { return ++ticksShown > 32; },
@@ -1751,7 +1758,7 @@ void PlayTheFirstLevelIntoTheShop(QuestScript& script)
                     g.Key(VK_RETURN);
                 }});
     script.Add({"new quest", [](CGame& g) { return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "MainMenu"); },
-                [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", 1); }});
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", kIdQuest); }});
     for (int page = 0; page < 9; ++page)
         script.Add({"intro page", [](CGame& g) { return g.flow.State() != kStateLevelIntro || !g.PhaseIs(LevelIntroPhase::IntroPagesShown) || QuestScript::FormShown(g, "Intro"); },
                     [](GameHarness& g) {
@@ -1761,7 +1768,7 @@ void PlayTheFirstLevelIntoTheShop(QuestScript& script)
     script.Wait("level 1 starts", [](CGame& g) { return Playing(g, 1); });
     script.Play("play level 1", [](CGame& g) { return g.flow.SubState() == kSubStateLevelComplete; });
     script.Add({"statistics", [](CGame& g) { return g.flow.SubState() == kSubStateStatistics && g.PhaseIs(StatisticsPhase::Done) && QuestScript::FormShown(g, "Statistics"); },
-                [](GameHarness& g) { QuestScript::ClickWidget(g, "Statistics", 20); }});
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "Statistics", kIdStatisticsContinue); }});
     script.Add({"after the level", [](CGame& g) { return g.flow.SubState() == kSubStateAfterLevel && g.PhaseIs(AfterLevelPhase::WaitForPlayer); },
                 [](GameHarness& g) { QuestScript::ClickGame(g, 0.0f, 0.0f); }});
     script.Add({"shop", [](CGame& g) { return g.flow.SubState() == kSubStateShop && g.Shop()->FullyShown() && QuestScript::FormShown(g, "Shop"); },
@@ -1838,7 +1845,7 @@ TEST(QuestRun, TheLastLifeLostOnTimeNamesTheLevelPlayedNextAndGoesBackToItsShop)
     std::string message;
     int livesShown = -1;
     script.Add({"no life left", [](CGame& g) { return Playing(g, 6) && g.Board()->IsIdle(true); }, [](GameHarness& g) {
-                    g.Game()->quest.lives = 0;
+                    CQuestKeeperTestState(g.Game()->Keeper()).SetLives(0);
                     PlayScreenTestState::SetTimeLeft(g.Game()->PlayScreen(), 1.0f);
                 }});
     script.Add({"time up", [](CGame& g) { return g.PlayScreen().LossRunning(); },
@@ -1857,7 +1864,7 @@ TEST(QuestRun, TheLastLifeLostOnTimeNamesTheLevelPlayedNextAndGoesBackToItsShop)
                     const CRefPtr<CKMWindow> caption = g.Game()->Ui()->Widget(FormId::MsgBox, 1);
                     const auto* label = caption ? dynamic_cast<CKMStatic*>(caption.Get()) : nullptr;
                     message = label && label->MainText() ? label->MainText()->text : "";
-                    QuestScript::ClickWidget(g, "MsgBox", 200);
+                    QuestScript::ClickWidget(g, "MsgBox", kIdMessageOk);
                 },
                 "last_life_panel.png", 0});
     int shopLevel = 0;

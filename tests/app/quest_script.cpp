@@ -24,6 +24,7 @@
 #include "render/SpriteShape.h"
 #include "screens/Shop.h"
 #include "tests/game/play_screen_test_state.h"
+#include "ui/CommandIds.h"
 
 namespace {
 
@@ -267,7 +268,7 @@ int QuestScript::MoveWorth(CPlayField& board, const CSwapMove& m) const
         if (calls && picked == wantedColour + 1)
             score += std::find(followedCalls.begin(), followedCalls.end(), m) != followedCalls.end() ? 1200 : 1000;
         // Nor is another totem called on the way.
-        else if (calls && picked >= 1 && picked <= kTotemColourCount && board.Totems().m_levels[picked - 1] > 0)
+        else if (calls && picked >= 1 && picked <= kTotemColourCount && board.Totems().Owns(picked - 1))
             score -= 100;
     }
     for (const auto& cell : {std::make_pair(m.column1, m.row1), std::make_pair(m.column2, m.row2)})
@@ -384,14 +385,14 @@ bool QuestScript::Tick(GameHarness& h)
         if (!trophyShot.empty())
             h.SaveFrameAt(h.Tick() + 1, Shot(trophyShot));
         trophyShot.clear();
-        ClickWidget(h, "Trophies", 260);
+        ClickWidget(h, "Trophies", kIdTrophiesClose);
         waitUntil = h.Tick() + 10;
         return false;
     }
     // A tip in the message box (the shop's) is read and closed.
     if (game->Ui() && FormShown(*game, "MsgBox") && game->Ui()->MessageCode() == kMessageTutorial)
     {
-        ClickWidget(h, "MsgBox", 200);
+        ClickWidget(h, "MsgBox", kIdMessageOk);
         waitUntil = h.Tick() + 10;
         return false;
     }
@@ -401,7 +402,7 @@ bool QuestScript::Tick(GameHarness& h)
         char text[200];
         std::snprintf(text, sizeof(text), "state %d sub %d phase %d timer %.2f clock %.1f lives %d gems %d moves %d tip %d/%d",
                       game->flow.State(), game->flow.SubState(), game->flow.Phase().Number(), double(game->flow.StateTimer()), double(game->PlayScreen().RemainingTime()),
-                      game->quest.lives, game->Board() ? game->Board()->GemsToCollect() : -1, moves,
+                      game->Keeper().Lives(), game->Board() ? game->Board()->GemsToCollect() : -1, moves,
                       game->Board() ? static_cast<int>(game->Board()->TutorialStep()) : -1, game->Board() ? game->Board()->TutorialDetail() : -1);
         last = text;
         if (game->Board())

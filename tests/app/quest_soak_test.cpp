@@ -25,6 +25,7 @@
 #include "screens/Shop.h"
 #include "tests/field/play_field_test_state.h"
 #include "tests/game/play_screen_test_state.h"
+#include "ui/CommandIds.h"
 
 namespace fs = std::filesystem;
 
@@ -106,7 +107,7 @@ private:
         if (!g.PlayScreen().LossRunning() && g.flow.SubState() != kSubStateLifeLost && g.flow.SubState() != kSubStateGameOver)
         {
             lossSeen = false;
-            livesBeforeLoss = g.quest.lives;
+            livesBeforeLoss = g.Keeper().Lives();
         }
         if (g.flow.SubState() == kSubStateLevelComplete && wonLevel != g.LevelNumber())
         {
@@ -243,11 +244,11 @@ private:
         if (QuestScript::FormShown(g, "MsgBox"))
             return AnswerMessage(g);
         if (g.flow.State() == kStateMenus && QuestScript::FormShown(g, "MainMenu"))
-            Click("MainMenu", 1);
+            Click("MainMenu", kIdQuest);
         else if (g.flow.State() == kStateMenus && QuestScript::FormShown(g, "StartQuest"))
         {
             Shot("saved_quest", 0);
-            Click("StartQuest", 211);
+            Click("StartQuest", kIdContinueQuest);
         }
         else if (g.flow.State() == kStateLevelIntro && g.PhaseIs(LevelIntroPhase::IntroPagesShown) && QuestScript::FormShown(g, "Intro"))
         {
@@ -255,7 +256,7 @@ private:
             waitUntil = h.Tick() + 10;
         }
         else if (g.flow.SubState() == kSubStateStatistics && g.PhaseIs(StatisticsPhase::Done) && QuestScript::FormShown(g, "Statistics"))
-            Click("Statistics", 20);
+            Click("Statistics", kIdStatisticsContinue);
         else if (g.flow.SubState() == kSubStateChallenge)
             PlayChallenge(g);
         else if (g.flow.SubState() == kSubStateAfterLevel && g.flow.StateTimer() > 0.5f &&
@@ -265,12 +266,12 @@ private:
             QuestScript::ClickGame(h, 0.0f, 0.0f);
             waitUntil = h.Tick() + 10;
         }
-        else if (g.flow.SubState() == kSubStateShop && g.Shop()->FullyShown() && !g.ShopScreen().AutosavePending() && QuestScript::FormShown(g, "Shop"))
+        else if (g.flow.SubState() == kSubStateShop && g.Shop()->FullyShown() && !g.Keeper().ShopSavePending() && QuestScript::FormShown(g, "Shop"))
             return Shop(g);
         else if (g.flow.SubState() == kSubStateMap && g.PhaseIs(MapPhase::FlagArrived) && QuestScript::FormShown(g, "Map"))
         {
             ++tries;
-            Click("Map", 150);
+            Click("Map", kIdMapPlay);
         }
         return false;
     }
@@ -281,16 +282,16 @@ private:
         {
         case kMessageLifeLost:
             Shot(livesBeforeLoss <= 1 ? "last_life_lost" : "life_lost", 0);
-            Click("MsgBox", 200);
+            Click("MsgBox", kIdMessageOk);
             break;
         case kMessageStarsLeft:
-            Click("MsgBox", 202);
+            Click("MsgBox", kIdMessageYes);
             break;
         case kMessageGameOver:
-            Click("MsgBox", 200);
+            Click("MsgBox", kIdMessageOk);
             break;
         default:
-            Click("MsgBox", 200);
+            Click("MsgBox", kIdMessageOk);
             break;
         }
         return false;
@@ -328,11 +329,11 @@ private:
         }
         if (g.Shop()->CountStars() > 0 && purchases++ < 6)
         {
-            Click("Shop", 40 + int(random() % 16));
+            Click("Shop", kIdShopPlaceFirst + int(random() % 16));
             return false;
         }
         purchases = 0;
-        Click("Shop", 31, 30);
+        Click("Shop", kIdShopDone, 30);
         return false;
     }
 
@@ -346,11 +347,11 @@ private:
             if (!saved.Load((folder / file).string().c_str()))
                 Fault(g, std::string(file) + " does not read back in the shop");
             else if (saved.level != g.LevelParams().level || saved.resumePoint != CQuestSave::kResumeShop ||
-                     saved.lives != g.quest.lives)
+                     saved.lives != g.Keeper().Lives())
                 Fault(g, std::string(file) + " holds level " + std::to_string(saved.level) + " with " +
                              std::to_string(saved.lives) + " lives at " + std::to_string(saved.resumePoint) +
                              "; the shop stands after level " + std::to_string(g.LevelParams().level) + " with " +
-                             std::to_string(g.quest.lives));
+                             std::to_string(g.Keeper().Lives()));
         }
         CQuestSave before;
         if (fs::exists(folder / "QuestAS2.sav") &&

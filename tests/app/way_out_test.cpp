@@ -30,6 +30,7 @@
 #include "screens/Interface.h"
 #include "screens/Shop.h"
 #include "tests/field/play_field_test_state.h"
+#include "ui/CommandIds.h"
 
 namespace fs = std::filesystem;
 
@@ -77,9 +78,9 @@ void LeaveBy(QuestScript& script, WayOut way)
 // Menus, the saved quest's dialog and its Continue.
 void ContinueSaved(QuestScript& script)
 {
-    script.Add({"main menu", AtMainMenu, [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", 1); }});
+    script.Add({"main menu", AtMainMenu, [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", kIdQuest); }});
     script.Add({"continue", [](CGame& g) { return QuestScript::FormShown(g, "StartQuest"); },
-                [](GameHarness& g) { QuestScript::ClickWidget(g, "StartQuest", 211); }});
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "StartQuest", kIdContinueQuest); }});
 }
 
 // From a quest saved in the shop before `level`: the shop left, the map's Play, and the
@@ -88,9 +89,9 @@ void IntoLevel(QuestScript& script, int level, std::function<void(GameHarness&)>
 {
     ContinueSaved(script);
     script.Add({"shop", [](CGame& g) { return g.flow.SubState() == kSubStateShop && g.Shop()->FullyShown() && QuestScript::FormShown(g, "Shop"); },
-                [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", 31); }});
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", kIdShopDone); }});
     script.Add({"map", [](CGame& g) { return g.flow.SubState() == kSubStateMap && g.PhaseIs(MapPhase::FlagArrived) && QuestScript::FormShown(g, "Map"); },
-                [](GameHarness& g) { QuestScript::ClickWidget(g, "Map", 150); }});
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "Map", kIdMapPlay); }});
     script.Add({"level", [level](CGame& g) { return InLevel(g, level) && g.Board()->IsIdle(true); }, std::move(ready)});
 }
 
@@ -256,7 +257,7 @@ TEST(WayOut, ABonusLevelLeftInPlayIsOfferedAgainWithTheWonLevelKept)
             QuestScript script(h);
             WinLevel(script, 5);
             script.Add({"statistics", [](CGame& g) { return g.flow.SubState() == kSubStateStatistics && g.PhaseIs(StatisticsPhase::Done); },
-                        [](GameHarness& g) { QuestScript::ClickWidget(g, "Statistics", 20); }});
+                        [](GameHarness& g) { QuestScript::ClickWidget(g, "Statistics", kIdStatisticsContinue); }});
             script.Add({"the bonus level in play", [](CGame& g) { return g.flow.SubState() == kSubStateChallenge && g.PhaseIs(ChallengePhase::Play); },
                         Watched([&won](GameHarness& g) {
                             won.score = g.Game()->Board()->Score();
@@ -329,7 +330,7 @@ TEST(WayOut, ACloseOnTheLastLevelsLevelCompleteEntersTheScoreWithItsTimeBonus)
     h.DrawEvery(16);
     SaveQuestInShop(h, kWayOutPlayer, 40, kShopAsPlayed, [](CQuestSave& record) {
         record.stars = 0;
-        record.counters.second.SetInt(900000, kCounterScore);
+        record.counters.questTotals.SetInt(900000, kCounterScore);
     });
     GUID questId{};
     int32_t scoreAtWin = 0;
@@ -401,7 +402,7 @@ namespace {
 // Steps from the shop a continued quest lands in: Done, and the map with its flag landed.
 void ShopToMap(QuestScript& script)
 {
-    script.Add({"shop done", [](CGame&) { return true; }, [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", 31); }});
+    script.Add({"shop done", [](CGame&) { return true; }, [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", kIdShopDone); }});
     script.Add({"map", [](CGame& g) { return g.flow.SubState() == kSubStateMap && g.PhaseIs(MapPhase::FlagArrived) && QuestScript::FormShown(g, "Map"); },
                 [](GameHarness&) {}});
 }
@@ -465,14 +466,14 @@ TEST(WayOut, EveryScreenLeftComesBackWhereThePlayerStood)
         {"map's Save & Exit", true,
          [](QuestScript& s) {
              ShopToMap(s);
-             s.Add({"save & exit", [](CGame&) { return true; }, [](GameHarness& g) { QuestScript::ClickWidget(g, "Map", 151); }});
+             s.Add({"save & exit", [](CGame&) { return true; }, [](GameHarness& g) { QuestScript::ClickWidget(g, "Map", kIdMapSaveAndQuit); }});
              s.Add({"main menu", AtMainMenu, [](GameHarness& g) { g.Post(WM_CLOSE); }});
          },
          kSubStateShop, 4},
         {"level in play", true,
          [](QuestScript& s) {
              ShopToMap(s);
-             s.Add({"play", [](CGame&) { return true; }, [](GameHarness& g) { QuestScript::ClickWidget(g, "Map", 150); }});
+             s.Add({"play", [](CGame&) { return true; }, [](GameHarness& g) { QuestScript::ClickWidget(g, "Map", kIdMapPlay); }});
              s.Wait("the record refreshed", [](CGame& g) {
                  return InLevel(g, 5) && g.QuestSave()->status == CQuestSave::kStatusUnsaved &&
                         g.QuestSave()->resumePoint == CQuestSave::kResumeInLevel;
@@ -486,7 +487,7 @@ TEST(WayOut, EveryScreenLeftComesBackWhereThePlayerStood)
                     [](GameHarness& g) { CPlayFieldTestState(*g.Game()->Board()).SetGemsToCollect(0); }});
              s.Play("won by a move", [](CGame& g) { return g.flow.SubState() == kSubStateLevelComplete; });
              s.Add({"statistics", [](CGame& g) { return g.flow.SubState() == kSubStateStatistics && g.PhaseIs(StatisticsPhase::Done); },
-                    [](GameHarness& g) { QuestScript::ClickWidget(g, "Statistics", 20); }});
+                    [](GameHarness& g) { QuestScript::ClickWidget(g, "Statistics", kIdStatisticsContinue); }});
              s.Add({"rules", ChallengeRulesShown, [](GameHarness& g) {
                         g_leftScore = g.Game()->Board()->Score();
                         g.Post(WM_CLOSE);
@@ -495,7 +496,7 @@ TEST(WayOut, EveryScreenLeftComesBackWhereThePlayerStood)
          kSubStateChallenge, 5},
         {"bonus level lost", true,
          [](QuestScript& s) {
-             s.Add({"rules read", ChallengeRulesShown, [](GameHarness& g) { QuestScript::ClickWidget(g, "MsgBox", 200); }});
+             s.Add({"rules read", ChallengeRulesShown, [](GameHarness& g) { QuestScript::ClickWidget(g, "MsgBox", kIdMessageOk); }});
              s.Add({"in play", [](CGame& g) { return g.PhaseIs(ChallengePhase::Play); },
                     [](GameHarness& g) { g.Game()->PlayScreen().SetClock(0.3f, 1.0f); }});
              s.Add({"lost", [](CGame& g) { return g.PhaseIs(ChallengePhase::Lost); }, [](GameHarness& g) { g.Post(WM_CLOSE); }});
@@ -622,10 +623,10 @@ TEST(WayOut, AWonLevelSurvivesACrashOnEveryScreenAfterIt)
                         TakeAt(taken, "the statistics")(g);
                     }});
         script.Add({"trophy screen", OnTrophyScreen, TakeAt(taken, "the trophy screen")});
-        script.Add({"statistics done", StatisticsDone, [](GameHarness& g) { QuestScript::ClickWidget(g, "Statistics", 20); }});
+        script.Add({"statistics done", StatisticsDone, [](GameHarness& g) { QuestScript::ClickWidget(g, "Statistics", kIdStatisticsContinue); }});
         script.Add({"rules", ChallengeRulesShown, [&taken](GameHarness& g) {
                         TakeAt(taken, "the bonus level's rules")(g);
-                        QuestScript::ClickWidget(g, "MsgBox", 200);
+                        QuestScript::ClickWidget(g, "MsgBox", kIdMessageOk);
                     }});
         script.Add({"bonus level in play", [](CGame& g) { return g.PhaseIs(ChallengePhase::Play) && g.flow.StateTimer() > 1.0f; },
                     [&taken](GameHarness& g) {
@@ -664,7 +665,7 @@ TEST(WayOut, TheLastLevelWonSurvivesACrashAsAFinishedQuest)
     h.DrawEvery(16);
     SaveQuestInShop(h, kWayOutPlayer, 40, kShopAsPlayed, [](CQuestSave& record) {
         record.stars = 0;
-        record.counters.second.SetInt(900000, kCounterScore);
+        record.counters.questTotals.SetInt(900000, kCounterScore);
     });
     CPlayerSettings settings(kWayOutPlayer);
     settings.veteran = 0;
@@ -687,7 +688,7 @@ TEST(WayOut, TheLastLevelWonSurvivesACrashAsAFinishedQuest)
                         TakeAt(taken, "the statistics")(g);
                     }});
         script.Add({"trophy screen", OnTrophyScreen, TakeAt(taken, "the trophy screen")});
-        script.Add({"statistics done", StatisticsDone, [](GameHarness& g) { QuestScript::ClickWidget(g, "Statistics", 20); }});
+        script.Add({"statistics done", StatisticsDone, [](GameHarness& g) { QuestScript::ClickWidget(g, "Statistics", kIdStatisticsContinue); }});
         script.Add({"after the level", [](CGame& g) { return g.flow.SubState() == kSubStateAfterLevel && g.PhaseIs(AfterLevelPhase::WaitForPlayer); },
                     [&taken](GameHarness& g) {
                         TakeAt(taken, "the screen after the level")(g);
@@ -716,7 +717,7 @@ TEST(WayOut, TheLastLevelWonSurvivesACrashAsAFinishedQuest)
         PutFolderBack(WayOutFolder(h), crash.player);
         bool offered = true, hardAsked = false;
         QuestScript again(h);
-        again.Add({"main menu", AtMainMenu, [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", 1); }});
+        again.Add({"main menu", AtMainMenu, [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", kIdQuest); }});
         again.Add({"what the quest button opens",
                    [](CGame& g) {
                        return QuestScript::FormShown(g, "StartQuest") || QuestScript::FormShown(g, "MsgBox") ||

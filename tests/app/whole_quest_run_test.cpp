@@ -49,6 +49,7 @@
 #include "tests/screens/interface_test_state.h"
 #include "totems/RedTotem.h"
 #include "totems/TotemsManager.h"
+#include "ui/CommandIds.h"
 #include "ui/KMScroller.h"
 #include "tests/game/play_screen_test_state.h"
 
@@ -78,7 +79,7 @@ bool MapShown(CGame& g)
 
 bool ShopShown(CGame& g)
 {
-    return g.flow.SubState() == kSubStateShop && g.Shop()->FullyShown() && !g.ShopScreen().AutosavePending() && QuestScript::FormShown(g, "Shop");
+    return g.flow.SubState() == kSubStateShop && g.Shop()->FullyShown() && !g.Keeper().ShopSavePending() && QuestScript::FormShown(g, "Shop");
 }
 
 bool MainMenuShown(CGame& g)
@@ -122,29 +123,29 @@ private:
             if (g.Ui()->MessageCode() == kMessageTutorial)
                 return false;  // the script reads the tips
             if (g.Ui()->MessageCode() == kMessageStarsLeft)
-                return QuestScript::ClickWidget(h, "MsgBox", 202);
-            return QuestScript::ClickWidget(h, "MsgBox", 200) || QuestScript::ClickWidget(h, "MsgBox", 201);
+                return QuestScript::ClickWidget(h, "MsgBox", kIdMessageYes);
+            return QuestScript::ClickWidget(h, "MsgBox", kIdMessageOk) || QuestScript::ClickWidget(h, "MsgBox", kIdMessageCancel);
         }
         // A new high score made on leaving the quest shows the table: back to the menu.
         if (g.flow.State() == kStateMenus && QuestScript::FormShown(g, "HighScores"))
-            return QuestScript::ClickWidget(h, "HighScores", 250);
+            return QuestScript::ClickWidget(h, "HighScores", kIdHighScoresBack);
         if (MainMenuShown(g))
-            return QuestScript::ClickWidget(h, "MainMenu", 1);
+            return QuestScript::ClickWidget(h, "MainMenu", kIdQuest);
         if (g.flow.State() == kStateMenus && QuestScript::FormShown(g, "StartQuest"))
-            return QuestScript::ClickWidget(h, "StartQuest", 211);
+            return QuestScript::ClickWidget(h, "StartQuest", kIdContinueQuest);
         if (g.flow.State() == kStateLevelIntro && g.PhaseIs(LevelIntroPhase::IntroPagesShown) && QuestScript::FormShown(g, "Intro"))
             return Click(0.0f, 0.0f);
         if (g.flow.State() != kStatePlaying)
             return false;
         if (g.flow.SubState() == kSubStateStatistics && g.PhaseIs(StatisticsPhase::Done) && QuestScript::FormShown(g, "Statistics"))
-            return QuestScript::ClickWidget(h, "Statistics", 20);
+            return QuestScript::ClickWidget(h, "Statistics", kIdStatisticsContinue);
         if (g.flow.SubState() == kSubStateAfterLevel && g.flow.StateTimer() > 0.5f &&
             (g.PhaseIs(AfterLevelPhase::WaitForPlayer) || g.PhaseIs(AfterLevelPhase::NewspaperShown)))
             return Click(0.0f, 0.0f);
         if (ShopShown(g))
-            return QuestScript::ClickWidget(h, "Shop", 31);
+            return QuestScript::ClickWidget(h, "Shop", kIdShopDone);
         if (MapShown(g))
-            return QuestScript::ClickWidget(h, "Map", 150);
+            return QuestScript::ClickWidget(h, "Map", kIdMapPlay);
         return false;
     }
 
@@ -260,13 +261,13 @@ void WholeQuest::Profiles()
                     seen.firstPlayer = g.Player()->name;
                     return true;
                 },
-                [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", 6); }});
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", kIdChangePlayer); }});
     script.Add({"new-player row", [](CGame& g) { return QuestScript::FormShown(g, "Profiles"); },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "Profiles", kIdProfileRowFirst); }});
     script.Add({"the second player's name", [](CGame& g) { return QuestScript::FormShown(g, "NewProfile"); },
                 [](GameHarness& g) { Type(g, "Ivy Rook"); }});
     script.Add({"second name typed", [](CGame& g) { return TestState(*g.Ui()).TypedName() == "Ivy Rook"; },
-                [](GameHarness& g) { QuestScript::ClickWidget(g, "NewProfile", 195); }});
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "NewProfile", kIdNewProfileOk); }});
     script.Add({"choose the second player",
                 [](CGame& g) { return QuestScript::FormShown(g, "Profiles") && g.Ui()->Profiles()->Find("Ivy Rook") >= 0; },
                 [](GameHarness& g) {
@@ -278,7 +279,7 @@ void WholeQuest::Profiles()
                     seen.profiles = int(g.Ui()->Profiles()->profiles.size());
                     return TestState(*g.Ui()).SelectedProfile() == g.Ui()->Profiles()->Find("Ivy Rook");
                 },
-                [](GameHarness& g) { QuestScript::ClickWidget(g, "Profiles", 180); }, Shot("second_player"), 0});
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "Profiles", kIdProfileChoose); }, Shot("second_player"), 0});
     script.Add({"main menu as Ivy Rook", [this](CGame& g) {
                     if (!MainMenuShown(g) || !g.Player() || g.Player()->name != "Ivy Rook")
                         return false;
@@ -290,7 +291,7 @@ void WholeQuest::Profiles()
 
 void WholeQuest::Options()
 {
-    Move([](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", 3); });
+    Move([](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", kIdMainOptions); });
     script.Add({"lower the sound", [this](CGame& g) {
                     if (!QuestScript::FormShown(g, "Options"))
                         return false;
@@ -305,7 +306,7 @@ void WholeQuest::Options()
                     seen.volumeAfter = static_cast<CKMScroller*>(g.Ui()->Widget(FormId::Options, 1).Get())->value;
                     return std::fabs(seen.volumeAfter - seen.volumeBefore) > 0.1f;
                 },
-                [](GameHarness& g) { QuestScript::ClickWidget(g, "Options", 230); }, Shot("options"), 0});
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "Options", kIdOptionsOk); }, Shot("options"), 0});
 }
 
 // A new player's first level: the story, the tips followed, the real goal.
@@ -322,7 +323,7 @@ void WholeQuest::FirstLevel()
     // The level's star buys the gem-count upgrade.
     Go("shop after level 1", ShopShown);
     script.Add({"buy the gem upgrade", [](CGame& g) { return ShopShown(g) && g.Shop()->FreeStars() == 1; },
-                [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", 40 + kShopItemGemCount); }});
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", kIdShopPlaceFirst + kShopItemGemCount); }});
     script.Add({"gem upgrade bought", [](CGame& g) { return ShopShown(g) && g.Shop()->ItemLevel(kShopItemGemCount) == 1; },
                 [](GameHarness&) {}, Shot("shop"), 20});
     Go("map of the museum", MapShown, "map_stage1");
@@ -421,7 +422,7 @@ void WholeQuest::BonusesAndSandGlass()
                 }});
     script.Add(
         {"frenzy", [](CGame& g) { return g.Board()->Sandbox()->heap->mode == CSandHeap::kPouring; },
-         [this](GameHarness& g) { seen.frenzy = g.Game()->Board()->Counters().second.GetInt(kCounterOperations) >= 1; },
+         [this](GameHarness& g) { seen.frenzy = g.Game()->Board()->Counters().questTotals.GetInt(kCounterOperations) >= 1; },
          Shot("frenzy"), 5});
     // The frenzy's ten seconds go by in longer frames.
     Move([](GameHarness& g) { g.SetStep(40); });
@@ -438,17 +439,17 @@ void WholeQuest::LifeLostAndReloaded()
 {
     Go("level 3", [](CGame& g) { return Settled(g, 3); });
     script.Add({"time nearly up", [](CGame& g) { return Settled(g, 3); }, [this](GameHarness& g) {
-                    seen.livesBefore = g.Game()->quest.lives;
+                    seen.livesBefore = g.Game()->Keeper().Lives();
                     PlayScreenTestState::SetTimeLeft(g.Game()->PlayScreen(), 1.0f);
                 }});
     script.Add({"life lost", [](CGame& g) { return g.PlayScreen().LossRunning(); },
-                [this](GameHarness& g) { seen.livesAfter = g.Game()->quest.lives; }, Shot("life_lost"), 20});
+                [this](GameHarness& g) { seen.livesAfter = g.Game()->Keeper().Lives(); }, Shot("life_lost"), 20});
     script.Add({"life-lost panel",
                 [](CGame& g) { return g.flow.SubState() == kSubStateLifeLost && g.PhaseIs(LifeLostPhase::MessageShown) && QuestScript::FormShown(g, "MsgBox"); },
-                [](GameHarness& g) { QuestScript::ClickWidget(g, "MsgBox", 200); }, Shot("life_lost_panel"), 0});
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "MsgBox", kIdMessageOk); }, Shot("life_lost_panel"), 0});
     script.Add({"the autosave taken up", [](CGame& g) { return ShopShown(g) && g.LevelNumber() == 2; },
                 [this](GameHarness& g) {
-                    seen.livesAfterReload = g.Game()->quest.lives;
+                    seen.livesAfterReload = g.Game()->Keeper().Lives();
                     // Lives shown as icons are filled again, as any reload fills them.
                     const CLevelParams& params = g.Game()->LevelParams();
                     seen.livesExpected = params.flagA ? params.flagB : seen.livesAfter;
@@ -463,7 +464,7 @@ void WholeQuest::TotemBoughtChargedAndFired()
 {
     Go("shop after level 3", [](CGame& g) { return ShopShown(g) && g.LevelNumber() == 3; });
     script.Add({"buy the red totem", [](CGame& g) { return ShopShown(g); },
-                [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", 40 + 5); }});
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", kIdShopPlaceFirst + 5); }});
     script.Add({"red totem bought", [this](CGame& g) {
                     seen.redTotemLevel = g.Shop()->ItemLevel(5);
                     return ShopShown(g) && seen.redTotemLevel >= 1 && g.Shop()->CountStars() == g.Shop()->FreeStars();
@@ -475,12 +476,12 @@ void WholeQuest::TotemBoughtChargedAndFired()
     }, "totem_tip");
     // The tips show the match that calls the totem and the one that unleashes it.
     const auto state = [](CGame& g) {
-        const CRefPtr<CTotem>& t = g.Board()->Totems().m_currentTotems[kTotemRed];
+        const CRefPtr<const CTotem> t = g.Board()->Totems().TotemOf(kTotemRed);
         return t ? t->m_state : TotemState::Idle;
     };
     script.Play("red called", [state](CGame& g) {
-        const CRefPtr<CTotem>& t = g.Board()->Totems().m_currentTotems[kTotemRed];
-        return g.Board()->Totems().m_selectedColour == kTotemRed && g.Board()->Totems().m_ready && t &&
+        const CRefPtr<const CTotem> t = g.Board()->Totems().TotemOf(kTotemRed);
+        return g.Board()->Totems().SelectedColour() == kTotemRed && g.Board()->Totems().Ready() && t &&
                t->m_mode == TotemMode::Centre && state(g) == TotemState::Idle && g.Board()->IsIdle(true);
     });
     script.Wait("red at the centre", [](CGame&) { return true; }, Shot("totem_called"));
@@ -488,7 +489,7 @@ void WholeQuest::TotemBoughtChargedAndFired()
     // Its first missile has burst; the others burst over the next frames.
     script.Add({"red at work",
                 [](CGame& g) {
-                    const auto* red = static_cast<const CRedTotem*>(g.Board()->Totems().m_currentTotems[kTotemRed].Get());
+                    const auto* red = static_cast<const CRedTotem*>(g.Board()->Totems().TotemOf(kTotemRed).Get());
                     return red->MissilesInFlight().size() < 4;
                 },
                 [this](GameHarness&) { seen.totemUnleashed = true; }, Shot("totem_unleashed"), 5});
@@ -639,9 +640,9 @@ bool WholeQuest::LeaveQuest(CGame& g)
         return false;
     nextClick = h.Tick() + 10;
     if (MapShown(g))
-        QuestScript::ClickWidget(h, "Map", 151);
+        QuestScript::ClickWidget(h, "Map", kIdMapSaveAndQuit);
     else if (QuestScript::FormShown(g, "GameMenu"))
-        QuestScript::ClickWidget(h, "GameMenu", 30);
+        QuestScript::ClickWidget(h, "GameMenu", kIdSaveAndQuit);
     else
         h.Key(VK_ESCAPE);
     return false;
@@ -655,8 +656,8 @@ void WholeQuest::SkipTo(int level)
                     CQuestSave record;
                     ASSERT_TRUE(record.Load(file.string().c_str()));
                     // The levels passed over score as a player would have scored on them.
-                    const int32_t score = record.counters.second.GetInt(kCounterScore);
-                    record.counters.second.SetInt(score + 40000 * (level - 1 - record.level), kCounterScore);
+                    const int32_t score = record.counters.questTotals.GetInt(kCounterScore);
+                    record.counters.questTotals.SetInt(score + 40000 * (level - 1 - record.level), kCounterScore);
                     record.level = level - 1;
                     record.resumePoint = CQuestSave::kResumeShop;
                     ASSERT_TRUE(record.Save(file.string().c_str()));
@@ -681,7 +682,7 @@ void WholeQuest::LastLevelAndQuestEnd()
                         seen.trophies += level > 0 ? 1 : 0;
                 },
                 Shot("trophies"), 10});
-    Move([](GameHarness& g) { QuestScript::ClickWidget(g, "Trophies", 260); });
+    Move([](GameHarness& g) { QuestScript::ClickWidget(g, "Trophies", kIdTrophiesClose); });
     script.Add({"Hard unlocked", [](CGame& g) {
                     return QuestScript::FormShown(g, "MsgBox") && g.Ui()->MessageCode() == kMessageHardUnlocked;
                 },
@@ -693,13 +694,13 @@ void WholeQuest::LastLevelAndQuestEnd()
         if (QuestScript::FormShown(g, "MsgBox") && h.Tick() >= nextClick)
         {
             nextClick = h.Tick() + 10;
-            QuestScript::ClickWidget(h, "MsgBox", 200);
+            QuestScript::ClickWidget(h, "MsgBox", kIdMessageOk);
         }
         return false;
     });
     script.Add({"high scores", [](CGame&) { return true; },
                 [this](GameHarness& g) { seen.highlightRow = g.Game()->Ui()->HighlightedRow(); }, Shot("high_scores"), 3});
-    Move([](GameHarness& g) { QuestScript::ClickWidget(g, "HighScores", 250); });
+    Move([](GameHarness& g) { QuestScript::ClickWidget(g, "HighScores", kIdHighScoresBack); });
     script.Wait("main menu at last", MainMenuShown, Shot("main_menu_after"));
 }
 

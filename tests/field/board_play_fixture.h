@@ -167,7 +167,7 @@ protected:
         return cap;
     }
 
-    int32_t Score() const { return field->Counters().second.GetInt(kCounterScore); }
+    int32_t Score() const { return field->Counters().questTotals.GetInt(kCounterScore); }
 
     // A bonus made by the manager's factory, resting on the token in (column, row).
     CRefPtr<CBonus> PlaceBonus(CBonusManager& bonuses, int32_t kind, int32_t level, int column, int row)

@@ -98,7 +98,7 @@ TEST_F(ScriptedLevel, ASwapWithoutALineGoesBack)
     EXPECT_EQ(kOpening, Picture());
     EXPECT_TRUE(field->Cells()[5][5] == a);
     EXPECT_EQ(0, CountEvents(kEventScored));
-    EXPECT_TRUE(field->Totems().m_requests.empty());
+    EXPECT_TRUE(field->Totems().CallQueue().empty());
     EXPECT_EQ(0, Score());
 }
 
@@ -163,11 +163,11 @@ TEST_F(ScriptedLevel, ALockedTokenInALineLosesItsLockAndStays)
     const CRefPtr<CCap> locked = field->Cells()[1][5];
     const CRefPtr<CCap> plain = field->Cells()[1][6];
     ASSERT_EQ(1, locked->lockCount);
-    const int32_t removedBefore = field->Counters().second.GetInt(kCounterTokens);
+    const int32_t removedBefore = field->Counters().questTotals.GetInt(kCounterTokens);
     field->StartSwap(7, 2, 7, 1, 0);
     EXPECT_EQ(100, NextScore());
     // Only the two unlocked tokens counted as removed; the locked one is back.
-    EXPECT_EQ(removedBefore + 2, field->Counters().second.GetInt(kCounterTokens));
+    EXPECT_EQ(removedBefore + 2, field->Counters().questTotals.GetInt(kCounterTokens));
     EXPECT_TRUE(field->Cells()[1][5] == locked);
     EXPECT_EQ(0, locked->lockCount);
     EXPECT_EQ(1, locked->active);
@@ -238,7 +238,7 @@ TEST_F(BoardPlay, ASwapThatMakesTwoLinesAppliesBothInOneCheck)
         EXPECT_EQ(2, applied);
         EXPECT_EQ(2u, terminators->active.size());
         EXPECT_EQ("34563456\n56.45634\n34.63456\n56....34\n", Picture().substr(0, 36));
-        EXPECT_EQ(std::deque<int32_t>{k.requested}, field->Totems().m_requests);
+        EXPECT_EQ(std::deque<int32_t>{k.requested}, field->Totems().CallQueue());
     }
 }
 

@@ -8,6 +8,7 @@
 #include "bonuses/BonusManager.h"
 #include "platform/audio/recording.h"
 #include "tests/support/recording_sounds.h"
+#include "tests/totems/totems_manager_test_state.h"
 
 #include <filesystem>
 #include <fstream>
@@ -105,7 +106,7 @@ TEST_F(BoardSounds, BlueStrikesOfAFrameSoundOnce)
     a.column = 1;
     b.column = 6;
     a.row = b.row = 4;
-    field->Totems().m_cellRecords = {a, b};
+    CTotemsManagerTestState(field->Totems()).SetCellRecords({a, b});
     field->ApplyTotemEffects();
     EXPECT_EQ(std::vector<std::string>{"TotemBlue2.wav"}, Heard());
 }

@@ -29,7 +29,10 @@ protected:
         bonuses = CRefPtr<CBonusManager>(new CBonusManager());
         field->SetBonusManager(bonuses);
         field->SetGemsBuffer(CRefPtr<CGemsBuffer>(new CGemsBuffer()));
-        g_totemBoardGeometry = TotemBoardGeometry{};
+        // The blasts are cut at the board's start geometry, not the quest layout's.
+        const TotemBoardGeometry start;
+        field->Totems().SetTotemBoardGeometry(start.x, start.y, start.z, start.columns, start.rows, start.cellWidth,
+                                              start.cellHeight);
     }
 
     // Only the kind at `index` (0 TNT, 1 flash, 2 time, ...) of the given level.

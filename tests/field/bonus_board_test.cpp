@@ -60,7 +60,7 @@ protected:
         return b;
     }
 
-    int32_t Activations() const { return field->Counters().second.GetInt(kCounterBonuses); }
+    int32_t Activations() const { return field->Counters().questTotals.GetInt(kCounterBonuses); }
 
     // Tokens still on the board and active, as a picture: '.' for gone.
     int32_t CountActive() const
@@ -225,7 +225,7 @@ TEST_F(BonusBoard, CellHitsRemoveOnlyLiveTokensOnTheBoard)
     ASSERT_TRUE(field->Cells()[4][4]);
     EXPECT_EQ(0, terminators->active[1]->flags[0]);
     // Only the unlocked token counts as removed.
-    EXPECT_EQ(1, field->Counters().second.GetInt(kCounterTokens));
+    EXPECT_EQ(1, field->Counters().questTotals.GetInt(kCounterTokens));
 }
 
 TEST_F(BonusBoard, BonusNeedingAHostMovesToAPlainTokenOrLeaves)

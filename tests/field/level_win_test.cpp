@@ -97,7 +97,7 @@ TEST_F(LevelWin, ShippedLevelsAreWonByCollectingTheirGems)
         EXPECT_LT(field->GemsToCollect(), 1);
         // Every gem counted reached the bar, in its own colour.
         EXPECT_EQ(size_t(needed - field->GemsToCollect()), gemBar->collected.size());
-        EXPECT_GE(field->Counters().second.GetInt(kCounterBonuses), needed - field->GemsToCollect());
+        EXPECT_GE(field->Counters().questTotals.GetInt(kCounterBonuses), needed - field->GemsToCollect());
         RecordProperty("Shuffles", shuffles);
     }
 }

@@ -11,6 +11,7 @@
 #include "platform/crt.h"
 #include "hud/QuestLayout.h"
 #include "tests/field/play_field_test_state.h"
+#include "tests/totems/totems_manager_test_state.h"
 
 #include <gtest/gtest.h>
 
@@ -81,8 +82,8 @@ TEST_F(PlayFieldTest, ConstructionGivesAnEmptyBoardWithLevelOneRules)
     EXPECT_EQ(40, field->Sandbox()->heap->columns);
     EXPECT_FLOAT_EQ(0.5f, field->Sandbox()->heap->drainRate);
     EXPECT_EQ(1, field->Sandbox()->heap->drainOn);
-    EXPECT_FLOAT_EQ(-144.5f, g_totemBoardGeometry.x);
-    EXPECT_FLOAT_EQ(640.0f, g_totemBoardGeometry.width);
+    EXPECT_FLOAT_EQ(-144.5f, field->Totems().BoardGeometry()->x);
+    EXPECT_FLOAT_EQ(640.0f, field->Totems().BoardGeometry()->width);
 }
 
 TEST_F(PlayFieldTest, ResetsTakeTheLayoutOnlyInTheirOwnKinds)
@@ -270,9 +271,9 @@ TEST_F(PlayFieldTest, FrenzyQueuesItsEventShakesAndCounts)
     EXPECT_EQ((std::vector<int32_t>{3, 3}), Codes(field->Events()));
     EXPECT_EQ(CSandHeap::kPouring, field->Sandbox()->heap->mode);
     EXPECT_FLOAT_EQ(8.0f, field->Shake().amplitude) << "kicks add up to the maximum only";
-    EXPECT_EQ(2, field->Counters().second.GetInt(kCounterOperations));
-    EXPECT_EQ(2, field->Counters().third.GetInt(kCounterOperations));
-    EXPECT_EQ(0, field->Counters().first.GetInt(kCounterOperations));
+    EXPECT_EQ(2, field->Counters().questTotals.GetInt(kCounterOperations));
+    EXPECT_EQ(2, field->Counters().level.GetInt(kCounterOperations));
+    EXPECT_EQ(0, field->Counters().setAside.GetInt(kCounterOperations));
     CPlayFieldTestState(*field).SetFrenzy(false);
     EXPECT_EQ(CSandHeap::kBuilding, field->Sandbox()->heap->mode);
     EXPECT_EQ(2u, field->Events().size());
@@ -409,14 +410,12 @@ TEST_F(PlayFieldTest, InputLockAndGemGoal)
     EXPECT_FALSE(field->IsGemGoalReached());
 
     CPlayFieldTestState(*field).SetPlayKind(CPlayField::kPlayNormal);
-    field->Totems().m_selectedColour = 2;
-    field->Totems().m_ready = 0;
-    field->Totems().m_shieldMode = 1;
+    CTotemsManagerTestState(field->Totems()).SetSelectedColour(2).SetReady(0).SetShieldMode(1);
     field->CancelSelection();
     EXPECT_EQ(1, field->SelectionCancelled());
     EXPECT_EQ(0, field->InputOpen());
-    EXPECT_EQ(0, field->Totems().m_shieldMode);
-    EXPECT_EQ(-1, field->Totems().m_selectedColour);
+    EXPECT_FALSE(field->Totems().ShieldOn());
+    EXPECT_EQ(-1, field->Totems().SelectedColour());
 }
 
 TEST_F(PlayFieldTest, GroupStatisticsCountUnlockedAndFreedTokens)
@@ -428,18 +427,18 @@ TEST_F(PlayFieldTest, GroupStatisticsCountUnlockedAndFreedTokens)
     field->AddGroupStats(4, {a, b, c, d},
                          {CTerminator::kAddNormal, CTerminator::kAddNormal, CTerminator::kAddBreak,
                           CTerminator::kAddUnlockAll});
-    EXPECT_EQ(3, field->Counters().second.GetInt(kCounterTokens));
-    EXPECT_EQ(1, field->Counters().third.GetInt(kCounterGroups));
-    EXPECT_EQ(4, field->Counters().third.GetInt(kCounterBiggestGroup));
+    EXPECT_EQ(3, field->Counters().questTotals.GetInt(kCounterTokens));
+    EXPECT_EQ(1, field->Counters().level.GetInt(kCounterGroups));
+    EXPECT_EQ(4, field->Counters().level.GetInt(kCounterBiggestGroup));
     field->AddGroupStats(3, {a, b, c}, {0, 0, 0});
-    EXPECT_EQ(5, field->Counters().second.GetInt(kCounterTokens));
-    EXPECT_EQ(2, field->Counters().second.GetInt(kCounterGroups));
-    EXPECT_EQ(4, field->Counters().second.GetInt(kCounterBiggestGroup)) << "the largest group is kept";
+    EXPECT_EQ(5, field->Counters().questTotals.GetInt(kCounterTokens));
+    EXPECT_EQ(2, field->Counters().questTotals.GetInt(kCounterGroups));
+    EXPECT_EQ(4, field->Counters().questTotals.GetInt(kCounterBiggestGroup)) << "the largest group is kept";
     // A pair changes the token count only.
     field->AddGroupStats(2, {a, b}, {0, 0});
-    EXPECT_EQ(7, field->Counters().third.GetInt(kCounterTokens));
-    EXPECT_EQ(2, field->Counters().third.GetInt(kCounterGroups));
-    EXPECT_EQ(0, field->Counters().first.GetInt(kCounterTokens));
+    EXPECT_EQ(7, field->Counters().level.GetInt(kCounterTokens));
+    EXPECT_EQ(2, field->Counters().level.GetInt(kCounterGroups));
+    EXPECT_EQ(0, field->Counters().setAside.GetInt(kCounterTokens));
 }
 
 } // namespace

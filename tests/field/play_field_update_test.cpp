@@ -144,7 +144,7 @@ TEST_F(UpdateTest, EachGroupGoesToOneTerminatorArmedAndCounted)
         ASSERT_EQ(1u, terminators->active.size());
         EXPECT_EQ(k.cells, terminators->active[0]->tokens.size());
         EXPECT_EQ(0, terminators->active[0]->soundsDone);
-        EXPECT_EQ(int32_t(k.cells), field->Counters().second.GetInt(kCounterBiggestGroup));
+        EXPECT_EQ(int32_t(k.cells), field->Counters().questTotals.GetInt(kCounterBiggestGroup));
         terminators->Clear();
         field->Counters().Reset();
     }

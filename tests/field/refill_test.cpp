@@ -344,7 +344,7 @@ TEST_F(RefillTest, ALayoutThatAlwaysHoldsALineIsStillAccepted)
 TEST_F(RefillTest, TheTotemTipsLayoutGivesLetterAThePowerTotemsColour)
 {
     field->SetColourSet({0, 2, 4, 6});
-    field->Totems().m_levels[6] = 1;
+    field->Totems().SetLevel(6, 1);
     CPlayFieldTestState(*field).SetTutorialStep(TutorialTip::Totem);
     Layout({"axaxaxax"});
     field->Refill(1, 1);
@@ -412,9 +412,9 @@ TEST_F(RefillTest, ARestoredSaveRefillsItsBoardAndItsTotemState)
     EXPECT_EQ(1, field->Cells()[0][0]->marked);
     EXPECT_EQ(1, field->Cells()[7][7]->fixed);
     EXPECT_EQ(0, field->Cells()[7][6]->fixed);
-    EXPECT_EQ(1, field->Totems().m_shieldMode);
+    EXPECT_TRUE(field->Totems().ShieldOn());
     EXPECT_FLOAT_EQ(0.0f, field->SteelChance());
-    EXPECT_EQ(std::deque<int32_t>{5}, field->Totems().m_requests);
+    EXPECT_EQ(std::deque<int32_t>{5}, field->Totems().CallQueue());
 }
 
 TEST_F(RefillTest, AFallingBonusMovesToAnotherTokenOrLeaves)

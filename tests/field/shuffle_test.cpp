@@ -9,6 +9,7 @@
 #include "engine/DataFolders.h"
 #include "saves/Profiles.h"
 #include "tests/field/play_field_test_state.h"
+#include "tests/totems/totems_manager_test_state.h"
 
 #include <cmath>
 #include <filesystem>
@@ -189,14 +190,14 @@ TEST_F(ShuffleTest, QuietDropSendsNoEventAndKeepsTheFillMode)
     SetBoard(kQuiet);
     field->RequestFill(CPlayField::kFillQuestSave);
     field->Sandbox()->heap->portions.push_back(CSandHeap::Portion{1.0f, 0.0f, 0.0f});
-    field->Totems().m_shieldMode = 1;
+    CTotemsManagerTestState(field->Totems()).SetShieldMode(1);
     field->DropAllTokensQuietly();
     EXPECT_TRUE(Empty());
     EXPECT_EQ(CPlayField::kFillQuestSave, field->FillPending());
     EXPECT_EQ(1, field->SelectionCancelled());
     EXPECT_EQ(0, field->InputOpen());
     EXPECT_TRUE(field->Sandbox()->heap->portions.empty());
-    EXPECT_EQ(0, field->Totems().m_shieldMode);
+    EXPECT_FALSE(field->Totems().ShieldOn());
     for (const CRefPtr<CCap>& cap : field->CapList().caps)
         EXPECT_EQ(CCap::kArrivalLeave, cap->arrival);
     RunUntilGone();

@@ -116,7 +116,7 @@ TEST_F(Tips, TipsByLevelClockMovesAndTokens)
         for (int32_t tip : k.shown)
             Shown({tip});
         rules.Set(0, k.level);
-        field->Counters().third.SetFloat(k.clock, kCounterTime);
+        field->Counters().level.SetFloat(k.clock, kCounterTime);
         CPlayFieldTestState(*field).SetWrongMove(k.wrongMove);
         SetBoard(kQuiet);
         const CRefPtr<CCap>& cap = field->Cells()[0][0];

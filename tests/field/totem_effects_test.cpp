@@ -7,6 +7,7 @@
 #include "bonuses/Bonus.h"
 #include "bonuses/BonusManager.h"
 #include "tests/field/play_field_test_state.h"
+#include "tests/totems/totems_manager_test_state.h"
 #include "totems/BlueTotem.h"
 #include "totems/RedTotem.h"
 
@@ -65,7 +66,7 @@ protected:
 
     void Apply(std::initializer_list<TotemCellRecord> records)
     {
-        field->Totems().m_cellRecords = records;
+        CTotemsManagerTestState(field->Totems()).SetCellRecords(records);
         field->ApplyTotemEffects();
     }
 
@@ -98,7 +99,7 @@ protected:
     CGreenTotem& Green(int32_t level, int32_t charge)
     {
         RecordingGreen* green = new RecordingGreen(lastMatch);
-        field->Totems().m_currentTotems[0] = CRefPtr<CTotem>(green);
+        CTotemsManagerTestState(field->Totems()).SetCurrentTotem(0, CRefPtr<CTotem>(green));
         green->m_level = level;
         green->m_charge = charge;
         return *green;
@@ -108,7 +109,8 @@ protected:
     void BlueAndWhite()
     {
         for (int32_t colour : {3, 5})
-            field->Totems().m_currentTotems[colour] = CRefPtr<CTotem>(new RecordingTotem(colour, lastMatch));
+            CTotemsManagerTestState(field->Totems())
+                .SetCurrentTotem(colour, CRefPtr<CTotem>(new RecordingTotem(colour, lastMatch)));
     }
 
     CRefPtr<CBonusManager> bonuses;
@@ -238,8 +240,8 @@ TEST_F(TotemEffects, OrangeGrantsTimeAndCounterRequestsCount)
     ASSERT_EQ(1u, field->Events().size());
     EXPECT_EQ(kEventBonusTime, field->Events()[0].code);
     EXPECT_FLOAT_EQ(90.0f, field->Events()[0].seconds);
-    EXPECT_EQ(2, field->Counters().second.GetInt(kCounterMatchEvents));
-    EXPECT_EQ(2, field->Counters().third.GetInt(kCounterMatchEvents));
+    EXPECT_EQ(2, field->Counters().questTotals.GetInt(kCounterMatchEvents));
+    EXPECT_EQ(2, field->Counters().level.GetInt(kCounterMatchEvents));
 }
 
 TEST_F(TotemEffects, GreenFireBurstsGemTokensAndChoosesTheFewestTargets)
@@ -349,18 +351,16 @@ protected:
     void SetUp() override
     {
         TotemEffects::SetUp();
-        field->Totems().m_currentTotems[3].Reset();
-        field->Totems().m_currentTotems[5].Reset();
+        CTotemsManagerTestState(field->Totems()).SetCurrentTotem(3, CRefPtr<CTotem>()).SetCurrentTotem(5, CRefPtr<CTotem>());
     }
 
     CTotem& Unleash(int32_t colour, int32_t level, int32_t charge)
     {
         CTotemsManager& m = field->Totems();
-        m.m_levels[colour] = level;
+        m.SetLevel(colour, level);
         CRefPtr<CTotem> t;
         m.CreateTotem(t, colour, TotemMode::Centre, level, true);
-        m.m_currentTotems[colour] = t;
-        m.m_selectedColour = colour;
+        CTotemsManagerTestState(m).SetCurrentTotem(colour, t).SetSelectedColour(colour);
         t->m_state = TotemState::Idle;
         t->SetArmed(1);
         t->Activate(charge);
@@ -376,7 +376,7 @@ protected:
         {
             if (field->Totems().Update(board_play::kFrame) > 0)
                 field->ApplyTotemEffects();
-            sent.insert(sent.end(), field->Totems().m_cellRecords.begin(), field->Totems().m_cellRecords.end());
+            sent.insert(sent.end(), field->Totems().CellRecords().begin(), field->Totems().CellRecords().end());
             if (t.m_event == TotemEvent::EndedActive || t.m_event == TotemEvent::EndedActiveFull)
                 return sent;
         }

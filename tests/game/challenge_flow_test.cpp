@@ -221,15 +221,15 @@ TEST_F(ChallengeFlow, ACaughtStarScoresTwoHundredFiftyAndAPausedBoardTakesNoClic
     ASSERT_FALSE(a.stars.empty());
     const Vec3 at = a.stars[0]->shape->position;
     CPlayField& board = *game->Board();
-    const int32_t before = board.Counters().second.GetInt(kCounterScore);
+    const int32_t before = board.Counters().questTotals.GetInt(kCounterScore);
     CPlayFieldTestState(board).SetInputLocked(1);
     game->ChallengeScreen().Click(at.x, at.y, false);
     EXPECT_EQ(0, a.caughtCount);
     CPlayFieldTestState(board).SetInputLocked(0);
     game->ChallengeScreen().Click(at.x, at.y, false);
     EXPECT_EQ(1, a.caughtCount);
-    EXPECT_EQ(before + 250, board.Counters().second.GetInt(kCounterScore));
-    EXPECT_EQ(before + 250, board.Counters().third.GetInt(kCounterScore));
+    EXPECT_EQ(before + 250, board.Counters().questTotals.GetInt(kCounterScore));
+    EXPECT_EQ(before + 250, board.Counters().level.GetInt(kCounterScore));
     // The points pop up one size up, at the pop-ups' own depth.
     ASSERT_FALSE(board.Popups().messages.empty());
     const CPopupMessage& points = *board.Popups().messages.back();
@@ -285,7 +285,7 @@ TEST_F(ChallengeFlow, TheClockStandsWhilePausedAndItsEndLosesTheLevelBackToTheMa
     EXPECT_EQ(CAccuracyChallenge::kEnding, a.state);
     Run(0.3f);
     EXPECT_EQ(ChallengePhase::Lost, game->flow.Phase().As<ChallengePhase>());
-    EXPECT_EQ(0, game->questStats.wonChallenges);
+    EXPECT_EQ(0, game->Keeper().Statistics().wonChallenges);
     Run(2.4f);
     EXPECT_EQ(CAccuracyChallenge::kIdle, held->state);
     EXPECT_FALSE(game->Board()->AccuracyChallenge());
@@ -302,12 +302,12 @@ TEST_F(ChallengeFlow, EnoughStarsWinAGoldenStarOnceAndTheAwardLeadsToTheMap)
     a.state = CAccuracyChallenge::kEnding;
     Run(0.1f);
     EXPECT_EQ(ChallengePhase::Won, game->flow.Phase().As<ChallengePhase>());
-    EXPECT_EQ(1, game->questStats.wonChallenges);
+    EXPECT_EQ(1, game->Keeper().Statistics().wonChallenges);
     EXPECT_EQ(stars + 1, game->Shop()->FreeStars());
     EXPECT_TRUE(game->StarEffect()->busy);
     // The board reports the end every frame: the verdict is given once.
     Run(0.5f);
-    EXPECT_EQ(1, game->questStats.wonChallenges);
+    EXPECT_EQ(1, game->Keeper().Statistics().wonChallenges);
     Run(5.0f);  // the star award plays out first
     EXPECT_EQ(kSubStateAfterLevel, game->flow.SubState());
 }
@@ -328,21 +328,21 @@ TEST_F(ChallengeFlow, TheTrophiesStepOpensTheTrophiesAfterAMoment)
 TEST_F(ChallengeFlow, TheTotemsStayThroughTheBonusLevelAndGoWithItsScreen)
 {
     CTotemsManager& totems = game->Board()->Totems();
-    totems.m_levels[kTotemRed] = 2;
+    totems.SetLevel(kTotemRed, 2);
     totems.CreatePanelTotems();
     totems.SetPanelPicturesVisible(1, 0.0f);
-    const CRefPtr<CTotem> red = totems.m_currentTotems[kTotemRed];
+    const CRefPtr<const CTotem> red = totems.TotemOf(kTotemRed);
     ASSERT_TRUE(red);
     CAccuracyChallenge& a = OpenAndStart();
     EXPECT_TRUE(totems.PanelPicturesShown());
-    EXPECT_TRUE(totems.m_currentTotems[kTotemRed] == red);
+    EXPECT_TRUE(totems.TotemOf(kTotemRed) == red);
     EXPECT_NE(TotemState::FadingOut, red->m_state);
     a.caughtCount = a.targetCount;
     a.state = CAccuracyChallenge::kEnding;
     Run(5.0f);
     ASSERT_EQ(kSubStateAfterLevel, game->flow.SubState());
     EXPECT_FALSE(totems.PanelPicturesShown());
-    EXPECT_FALSE(totems.m_currentTotems[kTotemRed]);
+    EXPECT_FALSE(totems.TotemOf(kTotemRed));
     EXPECT_TRUE(totems.LiveTotems().empty()) << "faded out and gone";
 }
 
@@ -379,7 +379,7 @@ TEST_F(ChallengeFlow, APlateVerdictWaitsForTheSandOnItsWay)
     game->Board()->Sandbox()->heap->portions.clear();
     game->HandleBoardEvent(over);
     EXPECT_EQ(ChallengePhase::Won, game->flow.Phase().As<ChallengePhase>());
-    EXPECT_EQ(1, game->questStats.wonChallenges);
+    EXPECT_EQ(1, game->Keeper().Statistics().wonChallenges);
 }
 
 // The memory challenge by clicks: three rounds of growing grids, each one's
@@ -407,7 +407,7 @@ TEST_F(ChallengeFlow, TheMemoryChallengesThreeRoundsFoundByClicksWinAGoldenStar)
         }
     }
     ASSERT_TRUE(RunUntil([this] { return game->PhaseIs(ChallengePhase::Won); }, 20.0f));
-    EXPECT_EQ(1, game->questStats.wonChallenges);
+    EXPECT_EQ(1, game->Keeper().Statistics().wonChallenges);
     EXPECT_EQ(3, m.round);
 }
 
@@ -427,7 +427,7 @@ TEST_F(ChallengeFlow, TheMemoryTimeUpWaitsForTheJudgedPickThenLoses)
     ASSERT_TRUE(RunUntil([&m] { return m.state == CMemoryChallenge::kFlyingOut; }, 1.0f));
     EXPECT_EQ(1, m.round);  // no round after the clock's end
     ASSERT_TRUE(RunUntil([this] { return game->PhaseIs(ChallengePhase::Lost); }, 3.0f));
-    EXPECT_EQ(0, game->questStats.wonChallenges);
+    EXPECT_EQ(0, game->Keeper().Statistics().wonChallenges);
 }
 
 // The attention challenge has no clock: ten tries, each started after the
@@ -481,7 +481,7 @@ TEST_F(ChallengeFlow, TheReactionChallengesTwelveCatchesWinAGoldenStar)
         EXPECT_EQ(size_t(18 - n), r.plates.size());  // the caught token shattered
     }
     ASSERT_TRUE(RunUntil([this] { return game->PhaseIs(ChallengePhase::Won); }, 10.0f));
-    EXPECT_EQ(1, game->questStats.wonChallenges);
+    EXPECT_EQ(1, game->Keeper().Statistics().wonChallenges);
 }
 
 TEST_F(ChallengeFlow, TheStopReachesTheReactionChallengeOnlyWhileTheBoardRuns)

@@ -41,6 +41,7 @@
 #include "tests/screens/shop_test_state.h"
 #include "tests/support/log_file.h"
 #include "tests/game/play_screen_test_state.h"
+#include "tests/game/quest_keeper_test_state.h"
 
 namespace fs = std::filesystem;
 
@@ -139,7 +140,7 @@ TEST_F(QuestFlow, EventsOfOneFrameAreHandledOnceWithTheLevelEndsLast)
 {
     CPlayField& board = *game->Board();
     board.OpenInput();
-    game->quest.lives = 2;
+    CQuestKeeperTestState(game->Keeper()).SetLives(2);
     PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 100.0f);
     game->LevelParams().kindLevels[5] = -1;  // no solidarity bonus: no moves costs a life
     // The star (6) and the lost move (7) came first, the level won (5) in between.
@@ -155,8 +156,8 @@ TEST_F(QuestFlow, EventsOfOneFrameAreHandledOnceWithTheLevelEndsLast)
     EXPECT_FLOAT_EQ(105.0f, game->PlayScreen().RemainingTime());
     EXPECT_EQ(kSubStateLevelComplete, game->flow.SubState());  // 5
     EXPECT_TRUE(game->PlayScreen().LossRunning());  // 7 after it
-    EXPECT_EQ(1, game->quest.lives);
-    EXPECT_EQ(1, game->questStats.starCount);                       // 6 last: the board locked for the star
+    EXPECT_EQ(1, game->Keeper().Lives());
+    EXPECT_EQ(1, game->Keeper().Statistics().starCount);                       // 6 last: the board locked for the star
     EXPECT_EQ(1, board.InputLocked());
     EXPECT_EQ(2, game->Shop()->FreeStars());                    // one for the level, one for the star
 }
@@ -194,8 +195,8 @@ TEST_F(QuestFlow, ACombosLengthIsKeptAsTheLargestInBothBlocks)
         Event(kEventCascadeEnd, combo);
         game->Update(kStep);
     }
-    EXPECT_EQ(4, counters.second.GetInt(kCounterBestCombo));
-    EXPECT_EQ(4, counters.third.GetInt(kCounterBestCombo));
+    EXPECT_EQ(4, counters.questTotals.GetInt(kCounterBestCombo));
+    EXPECT_EQ(4, counters.level.GetInt(kCounterBestCombo));
 }
 
 // ---------------------------------------------------------------------------------
@@ -273,7 +274,7 @@ TEST_F(QuestFlow, TheClockWarnsAtThirtyFifteenTenThenEverySecond)
     const std::vector<float> expected = {30, 15, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
     EXPECT_EQ(expected, warnings);
     EXPECT_FLOAT_EQ(0.0f, game->PlayScreen().RemainingTime());
-    EXPECT_NEAR(31.0f, board.Counters().third.GetFloat(kCounterTime), 0.1f);
+    EXPECT_NEAR(31.0f, board.Counters().level.GetFloat(kCounterTime), 0.1f);
 }
 
 TEST_F(QuestFlow, TheClockStandsWhilePausedOrATipShows)
@@ -300,12 +301,12 @@ TEST_F(QuestFlow, TimeUpLosesALifeAndTheSequenceEndsInGameOverWithoutAnAutosave)
     CPlayField& board = *game->Board();
     board.OpenInput();
     game->LevelParams().kindLevels[4] = -1;  // no score bonus: a time-up costs a life
-    game->quest.lives = 2;
+    CQuestKeeperTestState(game->Keeper()).SetLives(2);
     PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 0.1f);
     Run(0.2f);
     EXPECT_TRUE(game->PlayScreen().LossRunning());
     EXPECT_TRUE(game->PlayScreen().LossWasTimeUp());
-    EXPECT_EQ(1, game->quest.lives);
+    EXPECT_EQ(1, game->Keeper().Lives());
     Run(1.0f);
     EXPECT_EQ(kSubStateNormalPlay, game->flow.SubState());  // the life-lost delay is 2 s
     Run(1.5f);
@@ -329,10 +330,10 @@ TEST_F(QuestFlow, TheLossNoteSaysALifeIsLostOnlyWhenOneWas)
                  {false, 1, "NO MOVES!\nLife lost"}, {false, 0, "NO MOVES!"}};
     for (const auto& c : cases)
     {
-        game->quest.lives = c.lives;
+        CQuestKeeperTestState(game->Keeper()).SetLives(c.lives);
         game->PlayScreen().LoseLife(c.timeUp, false);
         EXPECT_EQ(c.note, game->LossEffect()->note) << c.lives << " lives";
-        EXPECT_EQ(std::max(c.lives - 1, 0), game->quest.lives);
+        EXPECT_EQ(std::max(c.lives - 1, 0), game->Keeper().Lives());
     }
 }
 
@@ -346,7 +347,7 @@ TEST_F(QuestFlow, TimeUpReloadsTheFirstAutosaveIntoTheLifeLostPanel)
     FillBoard();
     game->Board()->OpenInput();
     game->LevelParams().kindLevels[4] = -1;  // no score bonus: a time-up costs a life
-    game->quest.lives = 2;
+    CQuestKeeperTestState(game->Keeper()).SetLives(2);
     PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 0.1f);
     Run(3.2f);
     EXPECT_EQ(kSubStateLifeLost, game->flow.SubState());
@@ -371,10 +372,10 @@ TEST_F(QuestFlow, AStrayDirectiveInTheRestartNoteIsOnlyText)
     EXPECT_EQ(std::string("%s%s%n%s from %d-%d %s"), loaded);
     EXPECT_EQ("%s%s%n%s from 2-4 %s", CInterface::FillText(loaded, {2, 4}));
 
-    game->QuestSave()->level = 14;
+    CQuestKeeperTestState(game->Keeper()).SetLevel(14);
     game->flow.SetSubState(kSubStateLifeLost);
     PlayScreenTestState::SetLossSparesLife(game->PlayScreen(), true);
-    game->quest.lives = 0;
+    CQuestKeeperTestState(game->Keeper()).SetLives(0);
     game->flow.SetPhase(LifeLostPhase::HidePanels);
     Run(1.0f);
     EXPECT_TRUE(game->PhaseIs(LifeLostPhase::MessageShown));
@@ -518,10 +519,11 @@ TEST_F(QuestFlow, TheBackgroundStageCountsTheShopBeforeTheLevel)
     };
     for (const auto& c : cases)
     {
-        game->AdoptForTest(CRefPtr<CQuestSave>(new CQuestSave()));
-        game->QuestSave()->level = 3;  // the third level of the first stage
-        game->QuestSave()->lives = 3;
-        game->QuestSave()->resumePoint = c.resumePoint;
+        CQuestSave record;
+        record.level = 3;  // the third level of the first stage
+        record.lives = 3;
+        record.resumePoint = c.resumePoint;
+        CQuestKeeperTestState(game->Keeper()).SetRecord(record);
         if (c.retry)
             game->RestartLevelFromSave();
         else
@@ -564,29 +566,29 @@ TEST_F(QuestFlow, ExtraLivesComeFromTheScoreOnceEachAndNeverDivideByZero)
         game->Board()->Counters().Reset();
         game->Board()->Counters().AddToBoth(c.score, kCounterScore);
         game->Board()->SetGameWord(c.earned);
-        game->quest.lives = c.lives;
+        CQuestKeeperTestState(game->Keeper()).SetLives(c.lives);
         game->CheckExtraLife();
         EXPECT_EQ(c.earnedAfter, game->Board()->GameWord()) << c.perLife << " " << c.score;
-        EXPECT_EQ(c.livesAfter, game->quest.lives) << c.perLife << " " << c.score;
+        EXPECT_EQ(c.livesAfter, game->Keeper().Lives()) << c.perLife << " " << c.score;
     }
 }
 
 TEST_F(QuestFlow, AHintWithoutAMoveIsRefusedAndKeepsTheRun)
 {
     game->Board()->OpenInput();
-    game->questStats.noHintRun = 4;
+    CQuestKeeperTestState(game->Keeper()).SetNoHintRun(4);
     EXPECT_EQ(0, game->PlayScreen().ShowHint());  // an empty board has no move
-    EXPECT_EQ(4, game->questStats.noHintRun);
+    EXPECT_EQ(4, game->Keeper().Statistics().noHintRun);
 }
 
 TEST_F(QuestFlow, AShuffleBoughtWithALifeNeedsAnIconOfTheForm)
 {
     game->Board()->OpenInput();
-    game->quest.lives = 2;
+    CQuestKeeperTestState(game->Keeper()).SetLives(2);
     // The interface has no icons: a click reported for icon 0 buys nothing.
     game->PlayScreen().SpendLifeForShuffle(0);
     game->PlayScreen().SpendLifeForShuffle(-1);
-    EXPECT_EQ(2, game->quest.lives);
+    EXPECT_EQ(2, game->Keeper().Lives());
     EXPECT_FALSE(game->PlayScreen().LossRunning());
 }
 
@@ -618,8 +620,8 @@ protected:
         game->PlayScreen().ResetHintTimers();
         PlayScreenTestState::SetTimeLeft(game->PlayScreen(), game->LevelParams().timeA);
         game->PlayScreen().HoldRecordRefresh(true);  // no refresh of the quest record in play
-        game->quest.lives = 3;
-        game->Ui()->ShowFirstIcons(game->quest.lives);
+        CQuestKeeperTestState(game->Keeper()).SetLives(3);
+        game->Ui()->ShowFirstIcons(game->Keeper().Lives());
         game->Ui()->SetIconPanelVisible(0);
         game->Ui()->SetPanelVisible(0, 0);
     }
@@ -705,7 +707,7 @@ TEST_F(QuestFlowOnTheForms, TheIconPanelShowsTheLivesThePlayerHas)
 TEST_F(QuestFlowOnTheForms, AShuffleBoughtWithALifeHidesOnlyItsIcon)
 {
     game->PlayScreen().SpendLifeForShuffle(1);
-    EXPECT_EQ(2, game->quest.lives);
+    EXPECT_EQ(2, game->Keeper().Lives());
     EXPECT_TRUE(game->PlayScreen().LossRunning());
     CRefPtr<CKMWindow> counter = game->Ui()->Widget(FormId::Quest, 7);
     ASSERT_TRUE(counter);
@@ -803,7 +805,7 @@ TEST_F(QuestFlowOnTheForms, NoLivesLeftNamesTheLevelPlayedNextFromTheShop)
     ASSERT_TRUE(shop.Save(file("QuestAS1.sav").c_str()));
     game->LevelParams().Set(0, 6);
     game->LevelParams().kindLevels[4] = -1;
-    game->quest.lives = 1;
+    CQuestKeeperTestState(game->Keeper()).SetLives(1);
     PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 0.1f);
     Run(3.5f);
     ASSERT_EQ(kSubStateLifeLost, game->flow.SubState());
@@ -827,11 +829,11 @@ TEST_F(QuestFlowOnTheForms, TheLivesCounterStopsAtZero)
         SetUp();  // a game of its own
         game->LevelParams().flagA = icons;
         game->LevelParams().kindLevels[4] = -1;
-        game->quest.lives = 0;
+        CQuestKeeperTestState(game->Keeper()).SetLives(0);
         PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 0.1f);
         Run(0.2f);
         ASSERT_TRUE(game->PlayScreen().LossRunning());
-        EXPECT_EQ(0, game->quest.lives);
+        EXPECT_EQ(0, game->Keeper().Lives());
         CRefPtr<CKMWindow> counter = game->Ui()->Widget(FormId::Quest, 7);
         ASSERT_TRUE(counter);
         EXPECT_EQ("0", static_cast<CKMStatic*>(counter.Get())->MainText()->text);
@@ -849,7 +851,7 @@ TEST_F(QuestFlow, PlayRefreshesTheQuestRecordOnceThePouredSandHasLanded)
     CPlayField& board = *game->Board();
     board.OpenInput();
     PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 100.0f);
-    game->QuestSave()->status = CQuestSave::kStatusNone;
+    CQuestKeeperTestState(game->Keeper()).SetStatus(CQuestSave::kStatusNone);
     ASSERT_TRUE(board.Sandbox() && board.Sandbox()->heap);
     const CSandboxPart& area = board.Sandbox()->area;
     // Dropped 20000 units above the glass's bottom: lands after about 6.3 seconds.
@@ -874,7 +876,7 @@ TEST_F(QuestFlow, AQuestResumedInALevelDropsTheBoardAndRefillsItFromTheRecord)
     FillBoard();
     CPlayField& board = *game->Board();
     board.Totems().SetShieldMode(1);
-    CQuestSave& record = *game->QuestSave();
+    CQuestSave record = *game->QuestSave();
     record.resumePoint = CQuestSave::kResumeInLevel;
     record.level = 1;
     record.totemShield = 0;
@@ -887,11 +889,12 @@ TEST_F(QuestFlow, AQuestResumedInALevelDropsTheBoardAndRefillsItFromTheRecord)
         for (int c = 0; c < CQuestSave::kGridSize; ++c)
             record.grids[0][size_t(r)][size_t(c)] = (r + 2 * c) % 5 + 1;
     record.grids[0][7][0] = -record.grids[0][7][0];
+    CQuestKeeperTestState(game->Keeper()).SetRecord(record);
 
     game->ContinueQuest();
     EXPECT_EQ(CPlayField::kFillQuestSave, board.FillPending());
-    EXPECT_EQ(&record, board.SavedQuest());
-    EXPECT_EQ(0, board.Totems().m_shieldMode) << "the record holds no shield";
+    EXPECT_EQ(game->QuestSave(), board.SavedQuest());
+    EXPECT_FALSE(board.Totems().ShieldOn()) << "the record holds no shield";
     EXPECT_EQ(0, board.SelectionCancelled()) << "the level begins at its intro's end";
 
     board.SetInputLock(0);  // as the level intro ends
@@ -918,12 +921,13 @@ TEST_F(QuestFlow, AContinuedQuestHasTheSandItWasSavedWith)
     CSandHeap& heap = *board.Sandbox()->heap;
     heap.AddSand(0.375, 10.0);
     heap.drainRate = 0.07;
-    game->Keeper().CopyGameIntoRecord(false);
-    CQuestSave& record = *game->QuestSave();
+    CQuestKeeperTestState(game->Keeper()).CopyGameIntoRecord(false);
+    CQuestSave record = *game->QuestSave();
     EXPECT_FLOAT_EQ(0.375f, record.sandLevel);
     EXPECT_DOUBLE_EQ(0.07, record.sandFall);
     record.resumePoint = CQuestSave::kResumeInLevel;
     record.level = 1;
+    CQuestKeeperTestState(game->Keeper()).SetRecord(record);
 
     heap.SetFlow(false, 0.0);
     heap.drainRate = 0.5;
@@ -934,6 +938,7 @@ TEST_F(QuestFlow, AContinuedQuestHasTheSandItWasSavedWith)
 
     record.sandLevel = std::nanf("");
     record.sandFall = -3.0;
+    CQuestKeeperTestState(game->Keeper()).SetRecord(record);
     game->ContinueQuest();
     EXPECT_DOUBLE_EQ(0.0, board.Sandbox()->heap->mean);
     EXPECT_DOUBLE_EQ(0.0, board.Sandbox()->heap->drainRate);
@@ -972,8 +977,7 @@ TEST_F(QuestFlow, AFailedSaveIsLoggedAndShownOnceAndTheRecordStays)
     ResetSaveFailures();
     const test_support::LogToFile log(root + "Objects.log");
     fs::create_directory(path("Quest.sav"));  // a folder in the file's place: every write fails
-    game->QuestSave()->status = CQuestSave::kStatusUnsaved;
-    game->QuestSave()->level = 7;
+    CQuestKeeperTestState(game->Keeper()).SetStatus(CQuestSave::kStatusUnsaved).SetLevel(7);
 
     testing::internal::CaptureStderr();
     game->SaveAndLeaveLevel(1);
@@ -1051,17 +1055,19 @@ TEST_F(QuestFlow, AModeOtherThanTheQuestTouchesNoSaveFile)
 
 TEST_F(QuestFlow, AnAutosaveThatFailsLeavesTheLiveRecord)
 {
-    game->QuestSave()->level = 7;
-    game->QuestSave()->lives = 2;
+    CQuestSave record = *game->QuestSave();
+    record.level = 7;
+    record.lives = 2;
+    CQuestKeeperTestState(game->Keeper()).SetRecord(record);
     WriteBytes("QuestAS1.sav", 30);  // not a quest save
-    EXPECT_FALSE(game->Keeper().ReloadAfterLoss(0));
+    EXPECT_FALSE(game->PlayScreen().ReloadAfterLoss(0));
     EXPECT_EQ(7, game->QuestSave()->level);
 
     CQuestSave saved;
     saved.level = 4;
     saved.resumePoint = CQuestSave::kResumeStatistics;  // loads, but not a shop save
     ASSERT_TRUE(saved.Save(file("QuestAS1.sav").c_str()));
-    EXPECT_FALSE(game->Keeper().ReloadAfterLoss(0));
+    EXPECT_FALSE(game->PlayScreen().ReloadAfterLoss(0));
     EXPECT_EQ(kSubStateNormalPlay, game->flow.SubState());
 }
 
@@ -1073,7 +1079,7 @@ TEST_F(QuestFlow, ThePreviousLevelsAutosaveRaisesLivesAndBecomesTheFirst)
     saved.lives = 1;
     saved.resumePoint = CQuestSave::kResumeShop;
     ASSERT_TRUE(saved.Save(file("QuestAS2.sav").c_str()));
-    ASSERT_TRUE(game->Keeper().ReloadAfterLoss(1));
+    ASSERT_TRUE(game->PlayScreen().ReloadAfterLoss(1));
     EXPECT_EQ(4, game->QuestSave()->lives);  // the minimum for levels 6 to 30
     EXPECT_EQ(kSubStateLifeLost, game->flow.SubState());
     EXPECT_EQ(ReadBytes("QuestAS2.sav"), ReadBytes("QuestAS1.sav"));
@@ -1090,7 +1096,7 @@ TEST_F(QuestFlow, NoSecondAutosaveSendsTheLastLifeBackToTheFirst)
     saved.resumePoint = CQuestSave::kResumeShop;
     ASSERT_TRUE(saved.Save(file("QuestAS1.sav").c_str()));
     const std::string first = ReadBytes("QuestAS1.sav");
-    ASSERT_TRUE(game->Keeper().ReloadAfterLoss(1));
+    ASSERT_TRUE(game->PlayScreen().ReloadAfterLoss(1));
     EXPECT_EQ(1, game->QuestSave()->level);
     EXPECT_EQ(3, game->QuestSave()->lives);  // the minimum below level 6
     EXPECT_EQ(kSubStateLifeLost, game->flow.SubState());
@@ -1156,7 +1162,7 @@ TEST_F(QuestFlow, ARetrysShopKeepsTheLevelBeforeForTheLastLife)
         FillBoard();
         game->LevelParams().flagA = 0;
         game->LevelParams().kindLevels[4] = -1;
-        game->quest.lives = livesLeft;
+        CQuestKeeperTestState(game->Keeper()).SetLives(livesLeft);
         PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 0.1f);
         Run(3.5f);
     };
@@ -1188,19 +1194,21 @@ TEST_F(QuestFlow, ARetrysShopKeepsTheLevelBeforeForTheLastLife)
 TEST_F(QuestFlow, TheTrophyRunsGoThroughTheQuestSave)
 {
     FillBoard();
-    game->questStats.completedRun = 6;
-    game->questStats.noHintRun = -1;
-    game->questStats.wonChallenges = 2;
-    game->Keeper().CopyGameIntoRecord(true);
+    CQuestStatistics runs;
+    runs.completedRun = 6;
+    runs.noHintRun = -1;
+    runs.wonChallenges = 2;
+    CQuestKeeperTestState(game->Keeper()).SetStatistics(runs);
+    CQuestKeeperTestState(game->Keeper()).CopyGameIntoRecord(true);
     ASSERT_TRUE(game->QuestSave()->Save(file("Quest.sav").c_str()));
-    game->questStats.completedRun = game->questStats.noHintRun = game->questStats.wonChallenges = 0;
+    CQuestKeeperTestState(game->Keeper()).SetStatistics(CQuestStatistics());
     CQuestSave loaded;
     ASSERT_TRUE(loaded.Load(file("Quest.sav").c_str()));
-    *game->QuestSave() = loaded;
+    CQuestKeeperTestState(game->Keeper()).SetRecord(loaded);
     game->ContinueQuest();
-    EXPECT_EQ(6, game->questStats.completedRun);
-    EXPECT_EQ(-1, game->questStats.noHintRun);
-    EXPECT_EQ(2, game->questStats.wonChallenges);
+    EXPECT_EQ(6, game->Keeper().Statistics().completedRun);
+    EXPECT_EQ(-1, game->Keeper().Statistics().noHintRun);
+    EXPECT_EQ(2, game->Keeper().Statistics().wonChallenges);
 }
 
 TEST_F(QuestFlow, AReloadKeepsTheHintTakenAndTimeUpBreaksTheCompletedRun)
@@ -1229,13 +1237,15 @@ TEST_F(QuestFlow, AReloadKeepsTheHintTakenAndTimeUpBreaksTheCompletedRun)
     {
         SCOPED_TRACE(c.what);
         game->LevelParams().flagA = 0;
-        game->questStats.completedRun = 9;
-        game->questStats.noHintRun = -1;
-        game->questStats.wonChallenges = 2;
+        CQuestStatistics runs;
+        runs.completedRun = 9;
+        runs.noHintRun = -1;
+        runs.wonChallenges = 2;
+        CQuestKeeperTestState(game->Keeper()).SetStatistics(runs);
         PlayScreenTestState::SetLossTimeUp(game->PlayScreen(), c.timeUp);
-        ASSERT_TRUE(game->Keeper().ReloadAfterLoss(c.previous));
+        ASSERT_TRUE(game->PlayScreen().ReloadAfterLoss(c.previous));
         EXPECT_EQ(c.savedCompletedRun, game->QuestSave()->completedRun);
-        EXPECT_EQ(c.completedRun, game->questStats.completedRun);
+        EXPECT_EQ(c.completedRun, game->Keeper().Statistics().completedRun);
         EXPECT_EQ(-1, game->QuestSave()->noHintRun);
         EXPECT_EQ(c.savedWonChallenges, game->QuestSave()->wonChallenges);
     }
@@ -1256,7 +1266,7 @@ TEST_F(QuestFlow, TokensKeepTheirBonusesAndOutOfRangeCellsAreHeld)
     token->held = bonus;
     token->fixed = 1;
     game->flow.SetSubState(kSubStateNormalPlay);
-    game->Keeper().CopyGameIntoRecord(false);
+    CQuestKeeperTestState(game->Keeper()).CopyGameIntoRecord(false);
     const CQuestSave& record = *game->QuestSave();
     EXPECT_EQ(kBonusTNT, record.grids[2][2][3]);
     EXPECT_EQ(2, record.grids[3][2][3]);
@@ -1273,7 +1283,7 @@ TEST_F(QuestFlow, TokensKeepTheirBonusesAndOutOfRangeCellsAreHeld)
     damaged.shopValues[2] = -50;
     damaged.shopValues[10] = 4;
     damaged.shopValues[kShopItemTime] = -1;
-    *game->QuestSave() = damaged;
+    CQuestKeeperTestState(game->Keeper()).SetRecord(damaged);
     game->ContinueQuest();
     // Each item keeps to its own range; the rule items are never locked.
     EXPECT_EQ(4, game->Shop()->ItemLevel(1));
@@ -1285,7 +1295,7 @@ TEST_F(QuestFlow, TokensKeepTheirBonusesAndOutOfRangeCellsAreHeld)
     board.SetupLevelRules(1);
     ASSERT_EQ(1, board.LoadLevel("l1.lvl"));
     board.RequestFill(CPlayField::kFillQuestSave);
-    board.SetSavedQuest(game->QuestSave().Get());
+    board.SetSavedQuest(game->QuestSave());
     board.OpenInput();
     for (int i = 0; i < 400 && !board.IsIdle(true); ++i)
         board.Update(kStep, -999.0f, -999.0f);
@@ -1300,15 +1310,16 @@ TEST_F(QuestFlow, TokensKeepTheirBonusesAndOutOfRangeCellsAreHeld)
 
 TEST_F(QuestFlow, LeavingSavesTheQuestOnlyWithUnsavedProgress)
 {
-    game->QuestSave()->status = CQuestSave::kStatusNone;
+    CQuestKeeperTestState(game->Keeper()).SetStatus(CQuestSave::kStatusNone);
     game->SaveAndLeaveLevel(0);
     EXPECT_FALSE(fs::exists(path("Quest.sav")));
     EXPECT_EQ(kSubStateQuestLeft, game->flow.SubState());
 
     game->flow.SetState(kStatePlaying);
-    game->QuestSave()->status = CQuestSave::kStatusUnsaved;
-    game->QuestSave()->resumePoint = CQuestSave::kResumeInLevel;
-    game->QuestSave()->level = 5;
+    CQuestKeeperTestState(game->Keeper())
+        .SetStatus(CQuestSave::kStatusUnsaved)
+        .SetResumePoint(CQuestSave::kResumeInLevel)
+        .SetLevel(5);
     game->SaveAndLeaveLevel(1);
     CQuestSave saved;
     ASSERT_TRUE(saved.Load(file("Quest.sav").c_str()));
@@ -1374,7 +1385,7 @@ TEST_F(QuestFlow, ANewQuestSavesTheResetShopAndALevelStartAppliesTheShop)
     EXPECT_EQ(4, game->LevelParams().paramCount);
     EXPECT_FLOAT_EQ(240.0f, game->LevelParams().timeA);
     EXPECT_EQ(std::vector<int32_t>(6, -1), game->LevelParams().kindLevels);
-    EXPECT_EQ(-1, game->Board()->Totems().m_levels[6]);
+    EXPECT_EQ(-1, game->Board()->Totems().Level(6));
 
     // Bought levels reach the next level's parameters and the totems.
     TestState(shop).Items().levels[kShopItemGemCount] = 2;
@@ -1383,7 +1394,7 @@ TEST_F(QuestFlow, ANewQuestSavesTheResetShopAndALevelStartAppliesTheShop)
     game->StartLevel(2);
     EXPECT_EQ(6, game->LevelParams().paramCount);
     EXPECT_EQ(1, game->LevelParams().kindLevels[3 - 2]);
-    EXPECT_EQ(3, game->Board()->Totems().m_levels[6]);
+    EXPECT_EQ(3, game->Board()->Totems().Level(6));
 }
 
 TEST_F(QuestFlow, AQuestSaveWrittenInTheShopReadsBackWithItsLevelsAndStars)
@@ -1401,7 +1412,7 @@ TEST_F(QuestFlow, AQuestSaveWrittenInTheShopReadsBackWithItsLevelsAndStars)
     shop.OnMouseDown(TestState(shop).Layout().source.x, TestState(shop).Layout().source.y);
     game->flow.SetSubState(kSubStateShop);
     shop.SettlePendingStars();
-    game->Keeper().CopyGameIntoRecord(true);
+    CQuestKeeperTestState(game->Keeper()).CopyGameIntoRecord(true);
     ASSERT_TRUE(game->QuestSave()->Save(file("Quest.sav").c_str()));
     CQuestSave read;
     ASSERT_TRUE(read.Load(file("Quest.sav").c_str()));
@@ -1417,12 +1428,12 @@ TEST_F(QuestFlow, NoMovesCostsNoLifeWhileTheSolidarityBonusIsOwnedAtLevelZero)
     const std::pair<int32_t, int> cases[] = {{-1, 1}, {0, 2}, {1, 1}};
     for (const auto& [solidarity, livesLeft] : cases)
     {
-        game->quest.lives = 2;
+        CQuestKeeperTestState(game->Keeper()).SetLives(2);
         game->PlayScreen().EndLoss();
         game->LevelParams().kindLevels[5] = solidarity;
         Event(kEventNoMoves);
         game->Update(kStep);
-        EXPECT_EQ(livesLeft, game->quest.lives) << "solidarity level " << solidarity;
+        EXPECT_EQ(livesLeft, game->Keeper().Lives()) << "solidarity level " << solidarity;
         // With the heart or without it, play goes on after the sequence.
         Run(3.5f);
         EXPECT_FALSE(game->PlayScreen().LossRunning()) << "solidarity level " << solidarity;
@@ -1441,7 +1452,7 @@ TEST_F(QuestFlow, TimeUpCostsNoLifeWhileTheScoreBonusIsOwnedAtLevelZero)
         SetUp();  // a game of its own
         FillBoard();
         game->Board()->OpenInput();
-        game->quest.lives = 2;
+        CQuestKeeperTestState(game->Keeper()).SetLives(2);
         PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 0.1f);
         game->LevelParams().kindLevels[4] = scoreBonus;
         game->LevelParams().kindLevels[5] = -1;
@@ -1449,7 +1460,7 @@ TEST_F(QuestFlow, TimeUpCostsNoLifeWhileTheScoreBonusIsOwnedAtLevelZero)
         ASSERT_TRUE(game->PlayScreen().LossRunning());
         EXPECT_TRUE(game->PlayScreen().LossWasTimeUp());
         EXPECT_EQ(livesLeft == 2, PlayScreenTestState::LossSparesLife(game->PlayScreen()));
-        EXPECT_EQ(livesLeft, game->quest.lives);
+        EXPECT_EQ(livesLeft, game->Keeper().Lives());
         // Either way the sequence ends: without an autosave the game is over.
         Run(3.5f);
         EXPECT_FALSE(game->PlayScreen().LossRunning());
@@ -1464,7 +1475,7 @@ TEST_F(QuestFlow, AShuffleThatCostsNoLifeEndsAndPlayGoesOnOnTheRefilledBoard)
     FillBoard();
     CPlayField& board = *game->Board();
     board.OpenInput();
-    game->quest.lives = 2;
+    CQuestKeeperTestState(game->Keeper()).SetLives(2);
     PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 100.0f);
     game->LevelParams().kindLevels[5] = 0;
     Event(kEventNoMoves);
@@ -1474,7 +1485,7 @@ TEST_F(QuestFlow, AShuffleThatCostsNoLifeEndsAndPlayGoesOnOnTheRefilledBoard)
     Run(2.5f);
     EXPECT_FALSE(game->PlayScreen().LossRunning());
     EXPECT_EQ(0, board.InputLocked());
-    EXPECT_EQ(2, game->quest.lives);
+    EXPECT_EQ(2, game->Keeper().Lives());
     for (int i = 0; i < 200 && !board.IsIdle(true); ++i)
         game->Update(kStep);
     EXPECT_TRUE(board.IsIdle(true)) << "the board stays empty after the shuffle";
@@ -1704,7 +1715,7 @@ TEST_F(QuestFlow, GameOverWithAScoreOnTheTablesLastRowEndsInTheNewHighScoreBox)
     const int32_t score = last + 1;
     ASSERT_LT(score, game->Hiscores().GetScore(game->Hiscores().count - 2));
     game->Hiscores().path = root + "Scores.dat";
-    game->Board()->Counters().second.SetInt(score, kCounterScore);
+    game->Board()->Counters().questTotals.SetInt(score, kCounterScore);
     EXPECT_EQ(1, game->StartGameOver());
     Run(0.6f);
     game->Ui()->SetMessageBox("", "", 0, kMessageGameOver);

@@ -23,6 +23,7 @@
 #include "saves/Trophies.h"
 #include "screens/Shop.h"
 #include "tests/game/game_with_board.h"
+#include "tests/game/quest_keeper_test_state.h"
 #include "tests/screens/screens_test_util.h"
 #include "tests/screens/shop_test_state.h"
 
@@ -92,7 +93,7 @@ protected:
         record.questId = kQuestId;
         record.level = level;
         record.resumePoint = resumePoint;
-        record.counters.second.SetInt(1000 * level, kCounterScore);
+        record.counters.questTotals.SetInt(1000 * level, kCounterScore);
         for (const char* file : files)
             ASSERT_TRUE(record.Save(path(file).c_str()));
     }
@@ -153,7 +154,7 @@ TEST_F(QuestKeep, AStopBeforeAnyDiskStepOfTheQuestsEndLeavesItToContinueOrFinish
     SaveAtShop(39, {"QuestAS2.sav"});
     SaveAtShop(40, {"Quest.sav", "QuestAS1.sav"});
     game->LevelParams().Set(0, 41);
-    game->Board()->Counters().second.SetInt(kQuestScore, kCounterScore);
+    game->Board()->Counters().questTotals.SetInt(kQuestScore, kCounterScore);
 
     g_watched = {folder(), root + "GameData"};
     g_stops.clear();
@@ -198,7 +199,7 @@ TEST_F(QuestKeep, AQuestsEndThatCouldNotBeWrittenIsKeptAndTheCloseFinishesIt)
     ResetSaveFailures();
     SaveAtShop(40, {"Quest.sav", "QuestAS1.sav"});
     game->LevelParams().Set(0, 41);
-    game->Board()->Counters().second.SetInt(kQuestScore, kCounterScore);
+    game->Board()->Counters().questTotals.SetInt(kQuestScore, kCounterScore);
     g_watched = {folder(), root + "GameData"};
     testing::internal::CaptureStderr();
     crt::FileFaults full;
@@ -223,10 +224,10 @@ TEST_F(QuestKeep, ACloseAfterTheLastLevelIsWonFinishesTheQuest)
 {
     SaveAtShop(40, {"Quest.sav", "QuestAS1.sav"});
     game->LevelParams().Set(0, 41);
-    game->Board()->Counters().second.SetInt(kQuestScore, kCounterScore);
+    game->Board()->Counters().questTotals.SetInt(kQuestScore, kCounterScore);
     game->flow.Enter(kStatePlaying, kSubStateStatistics, StatisticsPhase::Done);
-    game->Keeper().CopyGameIntoRecord(false);
-    game->QuestSave()->status = CQuestSave::kStatusUnsaved;  // as the record's refresh in play leaves it
+    // As the record's refresh in play leaves it.
+    CQuestKeeperTestState(game->Keeper()).CopyGameIntoRecord(false).SetStatus(CQuestSave::kStatusUnsaved);
     game->SaveOnExit();
     const Found found = Judge(TakeFiles(), root + "scratch");
     EXPECT_FALSE(found.continues);
@@ -261,18 +262,14 @@ TEST_F(QuestKeep, ACloseAfterALevelIsWonSavesTheShopAfterIt)
         fs::remove(path("QuestAS2.sav"));
         game->LevelParams().Set(0, 2);
         game->Keeper().LevelBegins();
-        game->Board()->Counters().second.SetInt(4321, kCounterScore);
+        game->Board()->Counters().questTotals.SetInt(4321, kCounterScore);
         TestState(*game->Shop()).Items().freeStars = 2;
         // The record as its refresh in play leaves it: the level still in progress.
         game->flow.Enter(kStatePlaying, kSubStateNormalPlay, kPhaseStart);
-        game->Keeper().CopyGameIntoRecord(false);
-        game->QuestSave()->status = CQuestSave::kStatusUnsaved;
+        CQuestKeeperTestState(game->Keeper()).CopyGameIntoRecord(false).SetStatus(CQuestSave::kStatusUnsaved);
         game->flow.Enter(kStatePlaying, screen.subState, kPhaseStart);
         game->flow.SetPhase(screen.phase);
-        if (screen.shopSavePending)
-            game->ShopScreen().ArmAutosave();
-        else
-            game->ShopScreen().DisarmAutosave();
+        CQuestKeeperTestState(game->Keeper()).SetShopSavePending(screen.shopSavePending != 0);
 
         game->SaveOnExit();
 
@@ -282,7 +279,7 @@ TEST_F(QuestKeep, ACloseAfterALevelIsWonSavesTheShopAfterIt)
             ASSERT_TRUE(record.Load(path(file).c_str())) << file;
             EXPECT_EQ(2, record.level) << file;
             EXPECT_EQ(file == std::string("Quest.sav") ? screen.resumePoint : CQuestSave::kResumeShop, record.resumePoint) << file;
-            EXPECT_EQ(4321, record.counters.second.GetInt(kCounterScore)) << file;
+            EXPECT_EQ(4321, record.counters.questTotals.GetInt(kCounterScore)) << file;
             EXPECT_EQ(2, record.stars) << file;
         }
         CQuestSave before;

@@ -1,6 +1,7 @@
 // A real OpenGL device (SDL offscreen driver where no other is chosen) with a 128 x 128
-// back buffer, a quad drawer in pixel coordinates and back-buffer reads: the fixture of
-// the rendering tests. Skips when the graphics library cannot load (no GL at all).
+// back buffer (test_support::GLTestDevice), a quad drawer in pixel coordinates and
+// back-buffer reads: the fixture of the rendering tests. Skips when the graphics library
+// cannot load (no GL at all).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,7 +17,6 @@
 #include "platform/d3d8/backend.h"
 #include "platform/d3dx8.h"
 #include "platform/win32.h"
-#include "platform/win32/sdl_window.h"
 #include "tests/support/gl_test_device.h"
 #include "tests/support/gl_test_start.h"
 
@@ -33,38 +34,25 @@ protected:
 
     void SetUp() override
     {
-        test_support::StartGLDirect3D(640, 480, library, window, d3d);
+        test_support::GLTestDeviceShape shape;
+        shape.width = shape.height = kSize;
+        shape.viewWidth = shape.viewHeight = kSize;
+        host = std::make_unique<test_support::GLTestDevice>(shape);
+        test_support::CheckGLStarted(*host);
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_EQ(D3D_OK, test_support::CreateWindowedDevice(d3d, window, kSize, kSize, &device));
-        D3DXMATRIX ortho;
-        D3DXMatrixOrthoLH(&ortho, kSize, kSize, -1000, 1000);
-        device->SetTransform(D3DTS_PROJECTION, &ortho);
-        device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-        device->SetRenderState(D3DRS_LIGHTING, 0);
-        device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-        device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-        ASSERT_EQ(D3D_OK, device->CreateVertexBuffer(64 * 32, D3DUSAGE_WRITEONLY, 0x242, D3DPOOL_MANAGED, &vb));
-        ASSERT_EQ(D3D_OK, device->CreateIndexBuffer(96 * 2, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib));
-        device->SetStreamSource(0, vb, 32);
-        device->SetIndices(ib, 0);
-        device->SetVertexShader(0x242);
+        ASSERT_TRUE(host->Ready());
+        window = host->window;
+        device = host->device;
+        vb = host->vb;
+        ib = host->ib;
     }
 
     void TearDown() override
     {
         platform::SetFrameKeeping(true);
         platform::SetIdlePresents(0);
-        if (ib)
-            ib->Release();
-        if (vb)
-            vb->Release();
-        if (device)
-            device->Release();
-        if (d3d)
-            d3d->Release();
-        platform::DestroyAllWindows();
-        // The library stays loaded (see LoadOffscreenGraphics).
+        host.reset();
     }
 
     // Clears the whole back buffer (colour and depth).
@@ -252,9 +240,8 @@ protected:
         return trace;
     }
 
-    HMODULE library = nullptr;
+    std::unique_ptr<test_support::GLTestDevice> host;
     HWND window = nullptr;
-    IDirect3D8* d3d = nullptr;
     IDirect3DDevice8* device = nullptr;
     IDirect3DVertexBuffer8* vb = nullptr;
     IDirect3DIndexBuffer8* ib = nullptr;

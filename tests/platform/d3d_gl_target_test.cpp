@@ -208,6 +208,7 @@ TEST_F(GLTargetTest, SurfacesThatAreNoPlaceToDrawAreRefused)
 
 // Each frame draws the target again and then a backdrop from it: the keeping of still
 // pictures never puts the backdrop back from an earlier frame's copy.
+// The promise "Nothing drawn into a texture is kept" of render/DeviceMerging.h.
 TEST_F(GLTargetTest, APictureFromATargetDrawnAgainIsNeverPutBackFromAKeptCopy)
 {
     MakeTarget(16, 16);
@@ -232,6 +233,34 @@ TEST_F(GLTargetTest, APictureFromATargetDrawnAgainIsNeverPutBackFromAKeptCopy)
             EXPECT_FALSE(Copied(draw)) << draw.pictures;
     }
     device->SetTexture(0, nullptr);
+}
+
+// A target set while a frame's opening is held ends the opening: its draws are made on
+// the back buffer first, before anything goes into the target (a scene draws into its
+// textures before the frame's first draw, so that its opening stays whole).
+// The promise "Drawing into a texture" of render/DeviceMerging.h.
+TEST_F(GLTargetTest, ATargetSetWhileAnOpeningIsHeldLeavesTheOpeningOnTheBackBuffer)
+{
+    MakeTarget(16, 16);
+    device->SetRenderState(D3DRS_ZENABLE, 0);
+    device->SetTexture(0, nullptr);
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        ClearAll(0xFF000000);
+        ASSERT_EQ(D3D_OK, QuadIn(0, 0, kSize, kSize, 0, 0xFF0000FF)); // the opening's backdrop
+        DrawIntoTarget();
+        device->BeginScene();
+        ASSERT_EQ(D3D_OK, device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0));
+        device->EndScene();
+        DrawIntoBackBuffer();
+        device->SetTexture(0, target);
+        ASSERT_EQ(D3D_OK, QuadIn(0, 0, kSize / 2, kSize, 0, 0xFFFFFFFF));
+        device->SetTexture(0, nullptr);
+        std::vector<uint32_t> pixels;
+        ReadBackAndPresent(pixels);
+        EXPECT_EQ(0xFF00FF00u, pixels[size_t(kSize) * 40 + 10]) << "frame " << frame;
+        EXPECT_EQ(0xFF0000FFu, pixels[size_t(kSize) * 40 + 100]) << "frame " << frame;
+    }
 }
 
 // Shapes blended "over" into a target, frame after frame, are drawn there at once: the

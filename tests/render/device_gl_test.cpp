@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "platform/d3d8/backend.h"
 #include "platform/d3dx8.h"
@@ -12,6 +13,7 @@
 #include "platform/win32/sdl_window.h"
 #include "render/Device.h"
 #include "tests/render/texture_test_files.h"
+#include "tests/support/gl_test_device.h"
 #include "tests/support/gl_test_start.h"
 
 class GLWrapperTest : public ::testing::Test
@@ -22,12 +24,13 @@ protected:
 
     void SetUp() override
     {
-        // The library stays loaded for the process (see LoadOffscreenGraphics).
-        HMODULE library = nullptr;
-        test_support::StartGLDirect3D(640, 480, library, window, d3d);
+        host = std::make_unique<test_support::GLTestWindow>(640, 480);
+        host->freeAllWindows = true;
+        test_support::CheckGLStarted(*host);
         if (IsSkipped() || HasFatalFailure())
             return;
-        device = CRefPtr<CDevice>(new CDevice(d3d, 0));
+        window = host->window;
+        device = CRefPtr<CDevice>(new CDevice(host->d3d, 0));
         D3DFORMAT desktop = D3DFMT_X8R8G8B8;
         ASSERT_EQ(D3D_OK, device->GetDesktopFormat(&desktop));
         ASSERT_EQ(D3D_OK, device->Create(kWidth, kHeight, desktop, false, false, window, D3DFMT_D16, 1,
@@ -44,9 +47,7 @@ protected:
         ib.Reset();
         vb.Reset();
         device.Reset();
-        if (d3d)
-            d3d->Release();
-        platform::DestroyAllWindows();
+        host.reset();
     }
 
     void Prepare()
@@ -91,8 +92,8 @@ protected:
         return out.empty() ? 0xDEADBEEF : out[0] & 0xFFFFFF;
     }
 
+    std::unique_ptr<test_support::GLTestWindow> host;
     HWND window = nullptr;
-    IDirect3D8* d3d = nullptr;
     CRefPtr<CDevice> device;
     CRefPtr<CVertexBuffer> vb;
     CRefPtr<CIndexBuffer> ib;

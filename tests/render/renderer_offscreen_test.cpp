@@ -5,11 +5,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/d3d8/backend.h"
 #include "platform/win32.h"
 #include "render/Renderer.h"
+#include "tests/support/gl_test_device.h"
 #include "tests/support/gl_test_start.h"
 #include "tests/support/offscreen_device.h"
 
@@ -20,7 +22,8 @@ class RendererOffscreenTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        test_support::StartGLDirect3D(640, 480, library, window, d3d);
+        host = std::make_unique<test_support::GLTestWindow>(640, 480);
+        test_support::CheckGLStarted(*host);
         if (IsSkipped() || HasFatalFailure())
             return;
         renderer = CRefPtr<CRenderer>(new CRenderer());
@@ -28,7 +31,7 @@ protected:
         s.colorMode = -1;
         s.width = 640;
         s.height = 480;
-        ASSERT_EQ(D3D_OK, renderer->Create(&s, d3d, window, D3DFMT_D16));
+        ASSERT_EQ(D3D_OK, renderer->Create(&s, host->d3d, host->window, D3DFMT_D16));
         ASSERT_EQ(640u, renderer->screenWidth);
         CDevice& d = *renderer->device;
         renderer->vertexBuffer =
@@ -42,10 +45,7 @@ protected:
     void TearDown() override
     {
         renderer.Reset();
-        if (d3d)
-            d3d->Release();
-        if (window)
-            DestroyWindow(window);
+        host.reset();
         platform::UseRecordingBackend();
     }
 
@@ -74,9 +74,7 @@ protected:
         return true;
     }
 
-    HMODULE library = nullptr;
-    HWND window = nullptr;
-    IDirect3D8* d3d = nullptr;
+    std::unique_ptr<test_support::GLTestWindow> host;
     CRefPtr<CRenderer> renderer;
 };
 

@@ -194,10 +194,10 @@ protected:
         counters = CCounterSet();
         counters.AddFloatToBoth(levelTime, kCounterTime);
         counters.AddToBoth(levelScore, kCounterScore);
-        counters.second.AddInt(100000, kCounterScore);
+        counters.questTotals.AddInt(100000, kCounterScore);
         counters.AddToBoth(7, kCounterBestCombo);
         counters.AddToBoth(30, kCounterTokens);
-        counters.second.AddInt(5, kCounterTokens);
+        counters.questTotals.AddInt(5, kCounterTokens);
         return SummariseLevel(counters, 1, "Wren", clock, 50, times, scores, m_dir + "/");
     }
 
@@ -221,8 +221,8 @@ TEST_F(LevelSummaryFile, NewBestTimeAndScoreAreRecordedAndSaved)
     EXPECT_EQ(r.levelScore, 19000);
     EXPECT_EQ(r.levelScoreText, "19000");
     EXPECT_EQ(r.questScore, 119000);
-    EXPECT_EQ(counters.third.GetInt(kCounterScore), 20500);
-    EXPECT_EQ(counters.second.GetInt(kCounterScore), 120500);
+    EXPECT_EQ(counters.level.GetInt(kCounterScore), 20500);
+    EXPECT_EQ(counters.questTotals.GetInt(kCounterScore), 120500);
     EXPECT_TRUE(r.newBestScore); // 20500 with the bonus beats 20000
     EXPECT_EQ(r.bestScoreText, "20500");
 

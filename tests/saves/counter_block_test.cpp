@@ -64,9 +64,9 @@ CCounterSet NumberedSet()
     CCounterSet set;
     for (uint32_t i = 0; i < 10; ++i)
     {
-        set.first.SetInt(100 + i, i);
-        set.second.SetInt(200 + i, i);
-        set.third.SetInt(300 + i, i);
+        set.setAside.SetInt(100 + i, i);
+        set.questTotals.SetInt(200 + i, i);
+        set.level.SetInt(300 + i, i);
     }
     return set;
 }
@@ -88,15 +88,15 @@ TEST(CounterSet, WritesFirstThirdSecondScrambled)
     CCounterSet same;
     CByteReader in(b);
     ASSERT_TRUE(same.Read(in, mask));
-    EXPECT_EQ(same.first.counters, NumberedSet().first.counters);
-    EXPECT_EQ(same.second.counters, NumberedSet().second.counters);
-    EXPECT_EQ(same.third.counters, NumberedSet().third.counters);
+    EXPECT_EQ(same.setAside.counters, NumberedSet().setAside.counters);
+    EXPECT_EQ(same.questTotals.counters, NumberedSet().questTotals.counters);
+    EXPECT_EQ(same.level.counters, NumberedSet().level.counters);
 
     // Read with another mask: each word carries both masks.
     CCounterSet other;
     CByteReader in2(b);
     ASSERT_TRUE(other.Read(in2, 0x0F0F0F0Fu));
-    EXPECT_EQ(other.third.counters[4], (304u ^ mask ^ 0x0F0F0F0Fu));
+    EXPECT_EQ(other.level.counters[4], (304u ^ mask ^ 0x0F0F0F0Fu));
 }
 
 TEST(CounterSet, ShortReadStopsAtTheBlockThatRunsOut)
@@ -104,14 +104,14 @@ TEST(CounterSet, ShortReadStopsAtTheBlockThatRunsOut)
     CByteWriter out;
     NumberedSet().Write(out, 0);
     std::vector<uint8_t> bytes = out.Data();
-    bytes.resize(60); // the first block whole, the third block half
+    bytes.resize(60); // the set-aside block whole, the level's half
 
     CCounterSet set;
-    set.third.SetInt(7, 0);
+    set.level.SetInt(7, 0);
     CByteReader in(bytes);
     EXPECT_FALSE(set.Read(in, 0));
-    EXPECT_EQ(set.first.GetInt(9), 109);   // read before the failure
-    EXPECT_EQ(set.third.GetInt(0), 7);     // short block unchanged
+    EXPECT_EQ(set.setAside.GetInt(9), 109);   // read before the failure
+    EXPECT_EQ(set.level.GetInt(0), 7);     // short block unchanged
 }
 
 TEST(CounterSet, AddToBothMoveAndCopy)
@@ -119,27 +119,27 @@ TEST(CounterSet, AddToBothMoveAndCopy)
     CCounterSet set;
     set.AddToBoth(40, kCounterScore);
     set.AddFloatToBoth(2.5f, kCounterTime);
-    EXPECT_EQ(set.second.GetInt(kCounterScore), 40);
-    EXPECT_EQ(set.third.GetInt(kCounterScore), 40);
-    EXPECT_EQ(set.first.GetInt(kCounterScore), 0);
-    EXPECT_EQ(set.third.GetFloat(kCounterTime), 2.5f);
+    EXPECT_EQ(set.questTotals.GetInt(kCounterScore), 40);
+    EXPECT_EQ(set.level.GetInt(kCounterScore), 40);
+    EXPECT_EQ(set.setAside.GetInt(kCounterScore), 0);
+    EXPECT_EQ(set.level.GetFloat(kCounterTime), 2.5f);
 
     set.MoveThirdToFirst();
-    EXPECT_EQ(set.first.GetInt(kCounterScore), 40);
-    EXPECT_EQ(set.first.GetFloat(kCounterTime), 2.5f);
-    EXPECT_EQ(set.third.counters, std::vector<uint32_t>(10, 0u));
-    EXPECT_EQ(set.second.GetInt(kCounterScore), 40);
+    EXPECT_EQ(set.setAside.GetInt(kCounterScore), 40);
+    EXPECT_EQ(set.setAside.GetFloat(kCounterTime), 2.5f);
+    EXPECT_EQ(set.level.counters, std::vector<uint32_t>(10, 0u));
+    EXPECT_EQ(set.questTotals.GetInt(kCounterScore), 40);
 
     CCounterSet source = NumberedSet();
-    source.second.recordIndices = {3};
+    source.questTotals.recordIndices = {3};
     CCounterSet target;
     target.CopyCounters(source);
-    EXPECT_EQ(target.second.counters, source.second.counters);
-    EXPECT_EQ(target.second.recordIndices, (std::vector<int32_t>{8, 9}));
+    EXPECT_EQ(target.questTotals.counters, source.questTotals.counters);
+    EXPECT_EQ(target.questTotals.recordIndices, (std::vector<int32_t>{8, 9}));
 
     target.Reset();
-    EXPECT_EQ(target.first.counters, std::vector<uint32_t>(10, 0u));
-    EXPECT_EQ(target.second.counters, std::vector<uint32_t>(10, 0u));
+    EXPECT_EQ(target.setAside.counters, std::vector<uint32_t>(10, 0u));
+    EXPECT_EQ(target.questTotals.counters, std::vector<uint32_t>(10, 0u));
 }
 
 } // namespace

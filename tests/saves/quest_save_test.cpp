@@ -30,11 +30,11 @@ CQuestSave SampleRecord(int32_t resumePoint, int32_t mode)
     r.resumePoint = resumePoint;
     for (uint32_t i = 0; i < 10; ++i)
     {
-        r.counters.first.SetInt(1000 + i, i);
-        r.counters.second.SetInt(2000 + i, i);
-        r.counters.third.SetInt(3000 + i, i);
+        r.counters.setAside.SetInt(1000 + i, i);
+        r.counters.questTotals.SetInt(2000 + i, i);
+        r.counters.level.SetInt(3000 + i, i);
     }
-    r.counters.third.SetFloat(125.5f, kCounterTime);
+    r.counters.level.SetFloat(125.5f, kCounterTime);
     r.level = 17;
     r.remainingTime = 88.25f;
     r.nextWarning = 15.0f;
@@ -148,9 +148,9 @@ void ExpectSameRecord(const CQuestSave& a, const CQuestSave& b, bool withGrids)
     EXPECT_TRUE(std::memcmp(&a.questId, &b.questId, sizeof(GUID)) == 0);
     EXPECT_EQ(a.hardMode, b.hardMode);
     EXPECT_EQ(a.resumePoint, b.resumePoint);
-    EXPECT_EQ(a.counters.first.counters, b.counters.first.counters);
-    EXPECT_EQ(a.counters.second.counters, b.counters.second.counters);
-    EXPECT_EQ(a.counters.third.counters, b.counters.third.counters);
+    EXPECT_EQ(a.counters.setAside.counters, b.counters.setAside.counters);
+    EXPECT_EQ(a.counters.questTotals.counters, b.counters.questTotals.counters);
+    EXPECT_EQ(a.counters.level.counters, b.counters.level.counters);
     EXPECT_EQ(a.level, b.level);
     EXPECT_EQ(a.remainingTime, b.remainingTime);
     EXPECT_EQ(a.nextWarning, b.nextWarning);
@@ -335,7 +335,7 @@ TEST_F(QuestSaveFile, AcceptedLimitsAndClampedValues)
     EXPECT_EQ(r.totemShield, 1);
     EXPECT_EQ(r.remainingTime, 0.0f);
     EXPECT_EQ(r.adviserTime, 0.0f);
-    EXPECT_EQ(r.counters.third.GetFloat(kCounterTime), 0.0f);
+    EXPECT_EQ(r.counters.level.GetFloat(kCounterTime), 0.0f);
     EXPECT_EQ(r.sandFall, 0.0);
     EXPECT_EQ(r.nextWarning, 15.0f); // untouched neighbours
 }
@@ -375,7 +375,7 @@ TEST_F(QuestSaveFile, EveryFlippedByteLoadsOrFailsCleanly)
             EXPECT_TRUE(r.level >= 1 && r.level <= 1000);
             EXPECT_TRUE(r.totemIndex >= -1 && r.totemIndex <= 6);
             EXPECT_TRUE(std::isfinite(r.remainingTime) && std::isfinite(r.sandFall) &&
-                        std::isfinite(r.counters.third.GetFloat(kCounterTime)));
+                        std::isfinite(r.counters.level.GetFloat(kCounterTime)));
         }
         else
         {

@@ -48,10 +48,10 @@ TEST(SaveFixtures, QuestSavesReadAndWriteBackByteForByte)
         EXPECT_EQ(r.gemsToCollect, 4);
         EXPECT_EQ(r.gemsToPlace, 10);
         EXPECT_EQ(r.totemIndex, 3);
-        EXPECT_EQ(r.counters.third.GetInt(kCounterScore), 12345);
-        EXPECT_EQ(r.counters.third.GetFloat(kCounterTime), 61.5f);
-        EXPECT_EQ(r.counters.second.GetInt(kCounterScore), 98765);
-        EXPECT_EQ(r.counters.first.GetInt(9), 27);
+        EXPECT_EQ(r.counters.level.GetInt(kCounterScore), 12345);
+        EXPECT_EQ(r.counters.level.GetFloat(kCounterTime), 61.5f);
+        EXPECT_EQ(r.counters.questTotals.GetInt(kCounterScore), 98765);
+        EXPECT_EQ(r.counters.setAside.GetInt(9), 27);
         EXPECT_EQ(r.sandFall, 0.125);
         EXPECT_EQ(reinterpret_cast<const uint8_t*>(&r.questId)[0], 0x10);
         if (c.resume == CQuestSave::kResumeInLevel)

@@ -38,9 +38,9 @@ int FuzzQuestSave(const uint8_t* data, size_t size)
             "level and lives in range");
     Require(std::isfinite(record.remainingTime) && std::isfinite(record.nextWarning) &&
                 std::isfinite(record.sandLevel) && std::isfinite(record.sandFall) &&
-                std::isfinite(record.adviserTime) && std::isfinite(record.counters.first.GetFloat(kCounterTime)) &&
-                std::isfinite(record.counters.second.GetFloat(kCounterTime)) &&
-                std::isfinite(record.counters.third.GetFloat(kCounterTime)),
+                std::isfinite(record.adviserTime) && std::isfinite(record.counters.setAside.GetFloat(kCounterTime)) &&
+                std::isfinite(record.counters.questTotals.GetFloat(kCounterTime)) &&
+                std::isfinite(record.counters.level.GetFloat(kCounterTime)),
             "every float a number");
     Require(record.gemsToCollect >= 0 && record.gemsToPlace >= 0 && record.totemIndex >= -1 &&
                 record.totemIndex <= 6,

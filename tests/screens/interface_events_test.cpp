@@ -18,6 +18,7 @@
 #include "hud/QuestLayout.h"
 #include "tests/screens/interface_fixture.h"
 #include "tests/screens/interface_test_state.h"
+#include "ui/CommandIds.h"
 #include "ui/KMCheckbox.h"
 #include "ui/KMScroller.h"
 
@@ -83,7 +84,7 @@ namespace {
 TEST_F(InterfaceEventsTest, GameCommandsComeBackByWidgetId)
 {
     Show(FormId::MainMenu);
-    for (int id : {1, 2, 3})
+    for (int id : {kIdQuest, kIdExit, kIdMainOptions})
     {
         EXPECT_EQ(0, Press(FormId::MainMenu, id)) << id;
         ASSERT_EQ(1, Click(FormId::MainMenu, id)) << id;
@@ -92,9 +93,9 @@ TEST_F(InterfaceEventsTest, GameCommandsComeBackByWidgetId)
     }
     // The pause button reports its press and its click.
     Show(FormId::Quest);
-    ASSERT_EQ(1, Press(FormId::Quest, 11));
+    ASSERT_EQ(1, Press(FormId::Quest, kIdGameMenu));
     EXPECT_EQ(kUiEventPress, ui->Events()[0].kind);
-    EXPECT_EQ(11, ui->Events()[0].id);
+    EXPECT_EQ(kIdGameMenu, ui->Events()[0].id);
     // A release elsewhere drops the press's records and clicks nothing.
     EXPECT_EQ(0, ui->OnMouseUp(-2000.0f, -2000.0f));
     EXPECT_TRUE(ui->Events().empty());
@@ -103,7 +104,7 @@ TEST_F(InterfaceEventsTest, GameCommandsComeBackByWidgetId)
 TEST_F(InterfaceEventsTest, MenuButtonsTheInterfaceRunsItselfSwitchForms)
 {
     Show(FormId::MainMenu);
-    EXPECT_EQ(0, Click(FormId::MainMenu, 4));
+    EXPECT_EQ(0, Click(FormId::MainMenu, kIdHelp));
     EXPECT_TRUE(ui->Form(FormId::Help)->visible);
     EXPECT_FALSE(ui->Form(FormId::Help)->enabled); // no input while it fades in
     EXPECT_EQ(1, TestState(*ui).HelpPage());
@@ -118,11 +119,11 @@ TEST_F(InterfaceEventsTest, MenuButtonsTheInterfaceRunsItselfSwitchForms)
     EXPECT_TRUE(ui->Form(FormId::Help)->enabled);
 
     // The next page of help, and back to the menu.
-    EXPECT_EQ(0, Click(FormId::Help, 272));
+    EXPECT_EQ(0, Click(FormId::Help, kIdHelpNext));
     EXPECT_EQ(2, TestState(*ui).HelpPage());
     EXPECT_TRUE(ui->Group(FormId::Help, 1).widgets[0]->visible);
     EXPECT_FALSE(ui->Group(FormId::Help, 0).widgets[0]->visible);
-    EXPECT_EQ(0, Click(FormId::Help, 270));
+    EXPECT_EQ(0, Click(FormId::Help, kIdHelpBack));
     EXPECT_TRUE(ui->Form(FormId::MainMenu)->visible);
 }
 
@@ -158,7 +159,7 @@ TEST_F(InterfaceEventsTest, ProfileRowsSelectRelativeToTheTopRow)
     Show(FormId::Profiles);
     TestState(*ui).SetProfileScroll(3);
     ui->RefreshProfileRows();
-    EXPECT_EQ(0, Press(FormId::Profiles, 187));
+    EXPECT_EQ(0, Press(FormId::Profiles, kIdProfileRowFirst + 2));
     EXPECT_EQ(5, TestState(*ui).SelectedProfile());
     const WidgetList& rows = ui->List(FormId::Profiles, 0);
     for (size_t r = 0; r < rows.size(); ++r)
@@ -170,7 +171,7 @@ TEST_F(InterfaceEventsTest, ProfileRowsSelectRelativeToTheTopRow)
     // With the new-player row on top, its press opens the name entry.
     TestState(*ui).SetProfileScroll(-1);
     ui->RefreshProfileRows();
-    EXPECT_EQ(0, Press(FormId::Profiles, 185));
+    EXPECT_EQ(0, Press(FormId::Profiles, kIdProfileRowFirst));
     EXPECT_EQ(5, TestState(*ui).SelectedProfile());
     EXPECT_TRUE(ui->Form(FormId::NewProfile)->visible);
     EXPECT_TRUE(ui->Widget(FormId::NewProfile, 2)->visible);
@@ -180,10 +181,10 @@ TEST_F(InterfaceEventsTest, ProfileRowsSelectRelativeToTheTopRow)
     Run(1.0f);
     ui->Form(FormId::NewProfile)->SetVisible(0);
     Show(FormId::Profiles);
-    Click(FormId::Profiles, 183);
+    Click(FormId::Profiles, kIdProfileScrollUp);
     EXPECT_EQ(-1, TestState(*ui).ProfileScroll());
     for (int i = 0; i < 5; ++i)
-        Click(FormId::Profiles, 184);
+        Click(FormId::Profiles, kIdProfileScrollDown);
     EXPECT_EQ(1, TestState(*ui).ProfileScroll());
 }
 
@@ -213,8 +214,8 @@ TEST_F(InterfaceEventsTest, MessageBoxAnswersDependOnTheQuestionAsked)
     ui->SetMessageBox("", "Start a new quest?", 2, 2);
     EXPECT_TRUE(ui->List(FormId::MsgBox, 2)[0]->visible);
     EXPECT_FALSE(ui->List(FormId::MsgBox, 0)[0]->visible);
-    ASSERT_EQ(1, Click(FormId::MsgBox, 202));
-    EXPECT_EQ(202, ui->Events()[0].id);
+    ASSERT_EQ(1, Click(FormId::MsgBox, kIdMessageYes));
+    EXPECT_EQ(kIdMessageYes, ui->Events()[0].id);
     Run(1.0f);
     EXPECT_FALSE(ui->Form(FormId::MsgBox)->visible);
 
@@ -222,7 +223,7 @@ TEST_F(InterfaceEventsTest, MessageBoxAnswersDependOnTheQuestionAsked)
     Show(FormId::MsgBox);
     ui->Form(FormId::Profiles)->enabled = 0;
     ui->SetMessageBox("", "Delete?", 3, 1);
-    EXPECT_EQ(0, Click(FormId::MsgBox, 201));
+    EXPECT_EQ(0, Click(FormId::MsgBox, kIdMessageCancel));
     EXPECT_TRUE(ui->Form(FormId::Profiles)->enabled);
 }
 
@@ -290,11 +291,11 @@ TEST_F(InterfaceEventsTest, DeletingTheLastProfileAsksForANewName)
     ASSERT_EQ(1u, ui->Profiles()->profiles.size());
     TestState(*ui).SetSelectedProfile(0);
     Show(FormId::Profiles);
-    EXPECT_EQ(0, Click(FormId::Profiles, 182));
+    EXPECT_EQ(0, Click(FormId::Profiles, kIdProfileDelete));
     EXPECT_EQ(1, ui->MessageCode());
     EXPECT_FALSE(ui->Form(FormId::Profiles)->enabled);
     Run(1.0f);
-    EXPECT_EQ(0, Click(FormId::MsgBox, 202));
+    EXPECT_EQ(0, Click(FormId::MsgBox, kIdMessageYes));
     EXPECT_TRUE(ui->Profiles()->profiles.empty());
     EXPECT_FALSE(fs::exists(folders.players + "Gus"));
     EXPECT_TRUE(ui->Form(FormId::NewProfile)->visible);
@@ -498,7 +499,7 @@ TEST(LinkTest, OnlyWebAddressesReachTheShell)
 // widest counter is "205/205" (the last level), about 84 units of the bar's font.
 TEST_F(InterfaceEventsTest, TheCloseBoxLeavesTheGemCounterFree)
 {
-    CRefPtr<CKMWindow> close = Child(FormId::WinBox, 280);
+    CRefPtr<CKMWindow> close = Child(FormId::WinBox, kIdClose);
     ASSERT_TRUE(close);
     const float closeLeft = close->worldPosition.x - close->size.w / 2;
     const float closeBottom = close->worldPosition.y - close->size.h / 2;

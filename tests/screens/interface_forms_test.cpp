@@ -14,6 +14,7 @@
 #include "tools/uigen/MapPath.h"
 #include "tests/screens/interface_fixture.h"
 #include "tests/screens/interface_test_state.h"
+#include "ui/CommandIds.h"
 #include "ui/KMStatic.h"
 
 namespace {
@@ -156,14 +157,16 @@ TEST_F(FormSetTest, TheMapsPicturesSpotsAndFlagKeepClearOfItsCaptionAndButtons)
     std::vector<std::pair<std::string, Box>> fixed;
     fixed.push_back({"caption", box(*ui->Widget(FormId::Map, 1))});
     fixed.push_back({"story", box(*ui->Widget(FormId::Map, 10))});
-    for (int id : {150, 151, 152, 153, 154, 155, 159})
+    const int buttons[] = {kIdMapPlay, kIdMapSaveAndQuit, kIdNewspaperFirst, kIdNewspaperFirst + 1,
+                           kIdNewspaperFirst + 2, kIdNewspaperLast, kIdMapTrophies};
+    for (int id : buttons)
     {
         ASSERT_TRUE(map->FindChild(id)) << id;
         fixed.push_back({"button " + std::to_string(id), box(*map->FindChild(id))});
     }
     // The Herald's title stands on its four buttons, 24 pixels high.
-    Box herald = box(*map->FindChild(152));
-    herald.right = box(*map->FindChild(155)).right;
+    Box herald = box(*map->FindChild(kIdNewspaperFirst));
+    herald.right = box(*map->FindChild(kIdNewspaperLast)).right;
     herald.top += 24.0f;
     fixed.push_back({"the Herald", herald});
     for (const CRefPtr<CKMWindow>& halo : ui->List(FormId::Map, 4))
@@ -198,7 +201,7 @@ TEST_F(FormSetTest, TheShopsDescriptionDialAndDoneKeepApartAndTheSandGlassSitsIn
 {
     ASSERT_EQ(1, ui->Load(folders, layout, params));
     const CRefPtr<CKMWindow> description = ui->Widget(FormId::Shop, 1);
-    const CRefPtr<CKMWindow> done = ui->Form(FormId::Shop)->FindChild(31);
+    const CRefPtr<CKMWindow> done = ui->Form(FormId::Shop)->FindChild(kIdShopDone);
     ASSERT_TRUE(description && done);
     const float lineHeight = 26.0f;  // the description's font at its size, on the screen
     Box text = box(*description);

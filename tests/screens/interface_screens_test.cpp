@@ -18,6 +18,7 @@
 #include "hud/QuestLayout.h"
 #include "tests/screens/interface_fixture.h"
 #include "tests/screens/interface_test_state.h"
+#include "ui/CommandIds.h"
 #include "ui/KMCheckbox.h"
 #include "ui/KMStatic.h"
 
@@ -97,7 +98,7 @@ int DrawnAlpha(const CText& text)
 TEST_F(InterfaceScreensTest, TextsFadeWithTheirForm)
 {
     CRefPtr<CKMForm> options = ui->Form(FormId::Options);
-    CRefPtr<CKMWindow> ok = options->FindChild(230);
+    CRefPtr<CKMWindow> ok = options->FindChild(kIdOptionsOk);
     ASSERT_TRUE(ok && !ok->texts.empty());
     const CText& caption = *ok->texts[0];
     const int full = int(caption.colour >> 24);
@@ -181,17 +182,17 @@ TEST_F(InterfaceScreensTest, ClickToGoOnBlinksOnlyOnAShownAndEnabledScreen)
 }
 
 // The command dispatch answers these ids: the first two life icons buy a shuffle
-// with that life (12 + icon), and the tip's OK button closes the tip (220).
+// with that life, and the tip's OK button closes the tip.
 TEST_F(InterfaceScreensTest, ClickableWidgetsCarryTheIdsTheCommandsAnswer)
 {
     const WidgetList& icons = ui->List(FormId::Quest, 5);
     ASSERT_GE(icons.size(), 2u);
-    EXPECT_EQ(12, icons[0]->id);
-    EXPECT_EQ(13, icons[1]->id);
-    EXPECT_TRUE(ui->Form(FormId::Quest)->FindChild(10).IsValid());  // hint
-    EXPECT_TRUE(ui->Form(FormId::Quest)->FindChild(11).IsValid());  // menu
+    EXPECT_EQ(kIdShuffleFirst, icons[0]->id);
+    EXPECT_EQ(kIdShuffleSecond, icons[1]->id);
+    EXPECT_TRUE(ui->Form(FormId::Quest)->FindChild(kIdOverlay).IsValid());  // hint
+    EXPECT_TRUE(ui->Form(FormId::Quest)->FindChild(kIdGameMenu).IsValid());  // menu
 
-    CRefPtr<CKMWindow> ok = ui->Form(FormId::Tutorial)->FindChild(220);
+    CRefPtr<CKMWindow> ok = ui->Form(FormId::Tutorial)->FindChild(kIdTutorialClose);
     ASSERT_TRUE(ok.IsValid());
     EXPECT_TRUE(ok == ui->Widget(FormId::Tutorial, 105));
 }
@@ -209,7 +210,7 @@ TEST_F(InterfaceScreensTest, PlainLevelsLeaveTheScoreLabelWhileTheCounterRuns)
     EXPECT_EQ("100", Caption(label));
     // Nor does a new value reach label, counter or last value.
     ui->SetCounter(5, 0);
-    EXPECT_EQ(3000, TestState(*ui).LastCounter());
+    EXPECT_EQ(3000, TestState(*ui).LastScore());
     EXPECT_EQ(3000, TestState(*ui).ShownScore());
     ui->SetQuestMode(0);
     // Counting down lands exactly on the target.
@@ -299,18 +300,18 @@ TEST_F(InterfaceScreensTest, ProfileRowsScrollWithinTheListAndKeepTheChoiceInSig
     TestState(*ui).SetSelectedProfile(1);
     ui->RefreshProfileRows();
     EXPECT_EQ((std::vector<std::string>{add, "P00", "P01*", "P02", "P03", "P04"}), Rows(*ui));
-    Click(FormId::Profiles, 183); // already at the top
+    Click(FormId::Profiles, kIdProfileScrollUp); // already at the top
     EXPECT_EQ(-1, TestState(*ui).ProfileScroll());
     for (int i = 0; i < 8; ++i)
-        Click(FormId::Profiles, 184);
+        Click(FormId::Profiles, kIdProfileScrollDown);
     EXPECT_EQ(4, TestState(*ui).ProfileScroll()); // 10 - 4 = 6 rows: the last player is in the last row
     EXPECT_EQ((std::vector<std::string>{"P04", "P05", "P06", "P07", "P08", "P09"}), Rows(*ui));
 
     // A choice out of sight below the rows is brought into the last row by OK.
     TestState(*ui).SetProfileScroll(0);
     TestState(*ui).SetSelectedProfile(8);
-    ASSERT_EQ(1, Click(FormId::Profiles, 180));
-    EXPECT_EQ(180, ui->Events()[0].id);
+    ASSERT_EQ(1, Click(FormId::Profiles, kIdProfileChoose));
+    EXPECT_EQ(kIdProfileChoose, ui->Events()[0].id);
     EXPECT_EQ(3, TestState(*ui).ProfileScroll());
     EXPECT_EQ("P08*", Rows(*ui)[5]);
     EXPECT_EQ(String(25) + "P08", Caption(ui->Widget(FormId::MainMenu, 1)));
@@ -319,12 +320,12 @@ TEST_F(InterfaceScreensTest, ProfileRowsScrollWithinTheListAndKeepTheChoiceInSig
     Run(1.0f);
     Show(FormId::MainMenu);
     TestState(*ui).SetSelectedProfile(9);
-    EXPECT_EQ(0, Click(FormId::MainMenu, 6));
+    EXPECT_EQ(0, Click(FormId::MainMenu, kIdChangePlayer));
     Run(1.0f);
     TestState(*ui).SetSelectedProfile(2);
     TestState(*ui).SetProfileScroll(0);
-    ASSERT_EQ(1, Click(FormId::Profiles, 181));
-    EXPECT_EQ(181, ui->Events()[0].id);
+    ASSERT_EQ(1, Click(FormId::Profiles, kIdProfileBack));
+    EXPECT_EQ(kIdProfileBack, ui->Events()[0].id);
     EXPECT_EQ(9, TestState(*ui).SelectedProfile());
     EXPECT_EQ(4, TestState(*ui).ProfileScroll());
 
@@ -345,8 +346,8 @@ TEST_F(InterfaceScreensTest, WithoutAChosenPlayerPlayAndDeleteDoNothing)
     TestState(*ui).SetProfileScroll(-1);
     TestState(*ui).SetSelectedProfile(-1);
     ui->RefreshProfileRows();
-    EXPECT_EQ(0, Click(FormId::Profiles, 180));
-    EXPECT_EQ(0, Click(FormId::Profiles, 182));
+    EXPECT_EQ(0, Click(FormId::Profiles, kIdProfileChoose));
+    EXPECT_EQ(0, Click(FormId::Profiles, kIdProfileDelete));
     EXPECT_FALSE(ui->Form(FormId::MsgBox)->visible);
     EXPECT_TRUE(ui->Form(FormId::Profiles)->enabled);
     EXPECT_TRUE(Run(1.0f).empty()); // nothing faded
@@ -358,7 +359,7 @@ TEST_F(InterfaceScreensTest, WithoutAChosenPlayerPlayAndDeleteDoNothing)
     Click(FormId::Profiles, kIdProfileRowFirst + 2);
     EXPECT_EQ(1, TestState(*ui).SelectedProfile());
     EXPECT_EQ((std::vector<std::string>{String(26), "P00", "P01*", "P02", "-", "-"}), Rows(*ui));
-    EXPECT_EQ(0, Click(FormId::Profiles, 182));
+    EXPECT_EQ(0, Click(FormId::Profiles, kIdProfileDelete));
     EXPECT_EQ(1, ui->MessageCode());
     EXPECT_EQ("Delete the player P01?", Caption(ui->Widget(FormId::MsgBox, 2)));
 }
@@ -370,9 +371,9 @@ TEST_F(InterfaceScreensTest, DeletingTakesOnlyTheChosenPlayersFolder)
     std::ofstream(root + "Keep.txt") << "beside the players folder";
     Show(FormId::Profiles);
     TestState(*ui).SetSelectedProfile(1);
-    Click(FormId::Profiles, 182);
+    Click(FormId::Profiles, kIdProfileDelete);
     Run(0.5f);
-    EXPECT_EQ(0, Click(FormId::MsgBox, 202));
+    EXPECT_EQ(0, Click(FormId::MsgBox, kIdMessageYes));
     EXPECT_FALSE(fs::exists(folders.players + "P01"));
     EXPECT_TRUE(fs::exists(folders.players + "P00"));
     EXPECT_TRUE(fs::exists(folders.players + "P02"));
@@ -395,7 +396,7 @@ TEST_F(InterfaceScreensTest, APlayerThatCannotBeMadeKeepsTheDialogOpen)
         ui->Form(FormId::Profiles)->SetVisible(0);
         ui->SetProfileText("Zed", 0);
         TestState(*ui).SetSelectedProfile(1);
-        const int result = clicked ? Click(FormId::NewProfile, 195) : ui->OnKeyDown(0x0D);
+        const int result = clicked ? Click(FormId::NewProfile, kIdNewProfileOk) : ui->OnKeyDown(0x0D);
         EXPECT_EQ(0, result) << clicked;
         if (clicked)
         {
@@ -448,7 +449,7 @@ TEST_F(InterfaceScreensTest, NameEntryKeepsOneLineOfAtMostTwelveAllowedCharacter
     EXPECT_EQ(0, ui->OnKeyDown(0x0D));
     EXPECT_EQ("", TestState(*ui).TypedName());
     // The first player's entry has no way back: OK moves to the middle, and back.
-    CRefPtr<CKMWindow> ok = ui->Form(FormId::NewProfile)->FindChild(195);
+    CRefPtr<CKMWindow> ok = ui->Form(FormId::NewProfile)->FindChild(kIdNewProfileOk);
     CRefPtr<CKMWindow> back = ui->Widget(FormId::NewProfile, 2);
     const float okX = ok->localPosition.x;
     ui->SetProfileText("", 0);
@@ -487,8 +488,8 @@ TEST_F(InterfaceScreensTest, PagesSwapTheirPictureOnlyWhenItChanges)
 
     // Help: pages 1 and 2; any other number shows the second picture and no text.
     CRefPtr<CTexture> help = rec.device->GetTextureByName("HelpPage");
-    CRefPtr<CKMWindow> previous = ui->Form(FormId::Help)->FindChild(271);
-    CRefPtr<CKMWindow> next = ui->Form(FormId::Help)->FindChild(272);
+    CRefPtr<CKMWindow> previous = ui->Form(FormId::Help)->FindChild(kIdHelpPrevious);
+    CRefPtr<CKMWindow> next = ui->Form(FormId::Help)->FindChild(kIdHelpNext);
     ui->ShowHelpPage(1);
     EXPECT_EQ(folders.graphics + "HelpPage1.jpg", help->fileName);
     EXPECT_TRUE(next->visible);

@@ -44,10 +44,10 @@ public:
     int32_t HelpPage() const { return ui.helpPage; }
 
     // The play screen: the time gauge where it stands and where it glides to, the
-    // counter last set and the score as it is counted up.
+    // score last set and the score as it is counted up.
     float GaugePosition() const { return ui.hud.gaugePosition; }
     float GaugeTarget() const { return ui.hud.gaugeTarget; }
-    int32_t LastCounter() const { return ui.hud.lastCounter; }
+    int32_t LastScore() const { return ui.hud.lastScore; }
     int32_t ShownScore() const { return ui.hud.shownScore; }
 
     // What Load made: the forms in load order, the main menu's store address and

@@ -1,10 +1,12 @@
-// The device wrapper on the real OpenGL backend (SDL_VIDEODRIVER=offscreen) with the
-// game's shared buffers, for tests that draw a whole 1024 x 768 virtual screen and read
-// the frame back: the scene set-up every 2D pass expects, and the frame's pixels
-// addressed in virtual units (origin at the centre, y up).
+// The device wrapper on the real OpenGL backend (SDL_VIDEODRIVER=offscreen), made on a
+// GLTestWindow (gl_test_device.h) with the game's shared buffers, for tests that draw a
+// whole 1024 x 768 virtual screen and read the frame back: the scene set-up every 2D
+// pass expects, and the frame's pixels addressed in virtual units (origin at the centre,
+// y up).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,7 +14,7 @@
 #include "platform/d3dx8.h"
 #include "platform/win32.h"
 #include "render/Device.h"
-#include "tests/support/test_window.h"
+#include "tests/support/gl_test_device.h"
 #include "tools/common/ImageWrite.h"
 #include "tools/common/PaintTexture.h"
 
@@ -40,17 +42,13 @@ using tools::PaintTexture;
 class OffscreenDevice
 {
 public:
-    explicit OffscreenDevice(int backWidth = 1024, int backHeight = 768) : width(backWidth), height(backHeight)
+    explicit OffscreenDevice(int backWidth = 1024, int backHeight = 768)
+        : width(backWidth), height(backHeight), host(std::make_unique<GLTestWindow>(width, height))
     {
-        platform::UseGLBackend();
-        window = CreateTestWindow(width, height);
-        if (!window)
+        if (!host->Ready())
             return;
-        d3d = Direct3DCreate8(D3D_SDK_VERSION);
-        if (!d3d)
-            return;
-        device = CRefPtr<CDevice>(new CDevice(d3d, 0));
-        if (device->Create(UINT(width), UINT(height), D3DFMT_X8R8G8B8, false, false, window, D3DFMT_D16, 1,
+        device = CRefPtr<CDevice>(new CDevice(host->d3d, 0));
+        if (device->Create(UINT(width), UINT(height), D3DFMT_X8R8G8B8, false, false, host->window, D3DFMT_D16, 1,
                            D3DMULTISAMPLE_NONE, D3DSWAPEFFECT_DISCARD, 0) != D3D_OK)
         {
             device.Reset();
@@ -68,10 +66,7 @@ public:
         indexBuffer.Reset();
         vertexBuffer.Reset();
         device.Reset();
-        if (d3d)
-            d3d->Release();
-        if (window)
-            DestroyWindow(window);
+        host.reset();
         platform::UseRecordingBackend();
     }
 
@@ -151,8 +146,7 @@ public:
 
     const int width;
     const int height;
-    HWND window = nullptr;
-    IDirect3D8* d3d = nullptr;
+    std::unique_ptr<GLTestWindow> host;
     CRefPtr<CDevice> device;
     CRefPtr<CVertexBuffer> vertexBuffer;
     CRefPtr<CIndexBuffer> indexBuffer;

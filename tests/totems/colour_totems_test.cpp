@@ -4,9 +4,9 @@
 // their active phases, the blue shield, and the cases that must not break:
 // a draw of exactly 1.0, a zero-length ray or bolt, a first frame longer than
 // the blue charge, levels past the blue tables.
-#include "board/BoardGeometry.h"
 #include "platform/crt.h"
 #include "tests/totems/centre_totem_fixture.h"
+#include "tests/totems/totems_manager_test_state.h"
 #include "totems/BlueTotem.h"
 #include "totems/GreenTotem.h"
 #include "totems/RedTotem.h"
@@ -65,7 +65,6 @@ protected:
     void SetUp() override
     {
         LoadTuning(ConfigText());
-        g_totemBoardGeometry = TotemBoardGeometry();
         crt::srand(7);
     }
 
@@ -298,9 +297,9 @@ TEST_F(ColourTotems, BlueShieldPulsesWhileOnAndGoesAtOnceWhenOff)
 
 TEST_F(ColourTotems, BlueAtFullChargeTurnsTheManagersShieldOn)
 {
-    m.m_levels[kTotemBlue] = 1;
+    m.SetLevel(kTotemBlue, 1);
     m.CreateTotem(totem, kTotemBlue, TotemMode::Centre, 1, true);
-    m.m_currentTotems[kTotemBlue] = totem;
+    CTotemsManagerTestState(m).SetCurrentTotem(kTotemBlue, totem);
     totem->m_state = TotemState::Idle;
     totem->Activate(2);
     for (int i = 0; i < 100 && !m.ShieldOn(); ++i)

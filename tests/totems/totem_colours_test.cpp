@@ -8,6 +8,7 @@
 #include "render/SpriteList.h"
 #include "tests/platform/files_testdir.h"
 #include "tests/totems/totem_test_state.h"
+#include "tests/totems/totems_manager_test_state.h"
 #include "totems/OrangeTotem.h"
 #include "totems/TotemsManager.h"
 #include "totems/VioletTotem.h"
@@ -355,7 +356,7 @@ protected:
     {
         m.SetRenderObjects(CRefPtr<CDevice>(), list, CRefPtr<CParticleSystemsManager>(), CRefPtr<CSpriteBatch>(),
                            nullptr);
-        m.m_settings.m_shopPlaces.assign(kTotemColourCount, TotemShopPlace());
+        CTotemsManagerTestState(m).SetShopPlaces(std::vector<TotemShopPlace>(kTotemColourCount));
     }
 
     CRefPtr<CSpriteList> list{new CSpriteList(CRefPtr<CDevice>(), CRefPtr<CVertexBuffer>(), CRefPtr<CIndexBuffer>())};
@@ -372,7 +373,7 @@ TEST_F(ShownTotems, ThePanelShowsASilhouetteAndOutlineForEveryColourNotOwned)
     for (const auto& c : cases)
     {
         for (int32_t k = 0; k < kTotemColourCount; ++k)
-            m.m_levels[k] = k < c.owned ? 2 : (k % 2 == 0 ? 0 : -1);
+            m.SetLevel(k, k < c.owned ? 2 : (k % 2 == 0 ? 0 : -1));
         m.BuildPanelPictures(0);
         EXPECT_EQ(c.pictures, m.PanelPictures().size()) << c.owned << " owned";
     }
@@ -411,7 +412,7 @@ TEST_F(ShownTotems, TheShopShowsEachColourLockedOfferedOrOwned)
     ASSERT_TRUE(m.ShopTotem(kTotemWhite));
     EXPECT_EQ(2, m.ShopTotem(kTotemWhite)->Level());
     EXPECT_EQ(TotemState::FadingOut, first->State());
-    EXPECT_EQ(2, m.m_levels[kTotemWhite]);
+    EXPECT_EQ(2, m.Level(kTotemWhite));
     // Everything fades; the totems stay live until they are gone.
     m.ShowShopTotem(kTotemYellow, -1, 5.0f);
     m.FadeOutAll(5.0f);
@@ -504,7 +505,7 @@ TEST(ShopTotems, AMessageBoxOverTheShopPutsOutTheRedTotemsBallsUntilTheShopIsBac
     CRefPtr<CSpriteList> list(new CSpriteList(CRefPtr<CDevice>(), CRefPtr<CVertexBuffer>(), CRefPtr<CIndexBuffer>()));
     CTotemsManager m;
     m.SetRenderObjects(CRefPtr<CDevice>(), list, particles, CRefPtr<CSpriteBatch>(), nullptr);
-    m.m_settings.m_shopPlaces.assign(kTotemColourCount, TotemShopPlace());
+    CTotemsManagerTestState(m).SetShopPlaces(std::vector<TotemShopPlace>(kTotemColourCount));
     m.ShowShopTotems(5.0f);
     m.ShowShopTotem(kTotemRed, 4, 5.0f);
     const auto settle = [&] {

@@ -70,8 +70,8 @@ protected:
 
 TEST_F(TotemsRoad, TwoCallsBringTheTotemInUnleashItAndSendItBack)
 {
-    m.m_levels[kTotemRed] = 1;
-    m.m_levels[kTotemBlue] = 2;
+    m.SetLevel(kTotemRed, 1);
+    m.SetLevel(kTotemBlue, 2);
     m.CreatePanelTotems();
     ASSERT_EQ(2u, m.LiveTotems().size());
     EXPECT_EQ(TotemMode::Panel, Current(kTotemRed).Mode());
@@ -117,7 +117,7 @@ TEST_F(TotemsRoad, TwoCallsBringTheTotemInUnleashItAndSendItBack)
 
 TEST_F(TotemsRoad, ALevelThreeTotemStaysArmedUntilItsFullCharge)
 {
-    m.m_levels[kTotemRed] = 3;
+    m.SetLevel(kTotemRed, 3);
     m.CreatePanelTotems();
     for (int call = 1; call <= 2; ++call)
     {
@@ -140,8 +140,8 @@ TEST_F(TotemsRoad, ALevelThreeTotemStaysArmedUntilItsFullCharge)
 
 TEST_F(TotemsRoad, AnotherColourSwitchesTotemsAndAnUnownedOneSendsTheSelectedBack)
 {
-    m.m_levels[kTotemGreen] = 1;
-    m.m_levels[kTotemViolet] = 2;
+    m.SetLevel(kTotemGreen, 1);
+    m.SetLevel(kTotemViolet, 2);
     m.CreatePanelTotems();
     m.RequestTotem(kTotemGreen);
     Settle();
@@ -177,9 +177,9 @@ TEST_F(TotemsRoad, AnotherColourSwitchesTotemsAndAnUnownedOneSendsTheSelectedBac
 // frame, an arrival at the centre or the end of an active phase that keeps the totem.
 TEST_F(TotemsRoad, TheListIsSortedOnlyOnAFrameThatMakesOrSendsATotem)
 {
-    m.m_levels[kTotemRed] = 3; // rearmed after its first unleash, spent after its second
-    m.m_levels[kTotemGreen] = 1;
-    m.m_levels[kTotemViolet] = 2;
+    m.SetLevel(kTotemRed, 3); // rearmed after its first unleash, spent after its second
+    m.SetLevel(kTotemGreen, 1);
+    m.SetLevel(kTotemViolet, 2);
     m.CreatePanelTotems();
     Settle();
 
@@ -255,18 +255,19 @@ TEST_F(TotemsRoad, BadColoursAndLevelsAreRefusedOrClamped)
     EXPECT_TRUE(m.LiveTotems().empty());
 
     const int32_t levels[7] = {0, 2, 0, 1, 0, 0, 3};
-    std::copy(levels, levels + 7, m.m_levels);
+    for (int32_t colour = 0; colour < kTotemColourCount; ++colour)
+        m.SetLevel(colour, levels[colour]);
     EXPECT_EQ(3, m.CountAvailableTotems());
 
     m.SetTotemBoardGeometry(0.0f, 0.0f, 0.0f, 8, 8, 83.0f, 83.0f);
-    EXPECT_FLOAT_EQ(664.0f, g_totemBoardGeometry.width);
-    EXPECT_FLOAT_EQ(664.0f, g_totemBoardGeometry.height);
+    EXPECT_FLOAT_EQ(664.0f, m.BoardGeometry()->width);
+    EXPECT_FLOAT_EQ(664.0f, m.BoardGeometry()->height);
 }
 
 TEST_F(TotemsRoad, FadeOutAllEmptiesTheSlotsWhileTheTotemsFadeAway)
 {
-    m.m_levels[kTotemWhite] = 1;
-    m.m_levels[kTotemOrange] = 1;
+    m.SetLevel(kTotemWhite, 1);
+    m.SetLevel(kTotemOrange, 1);
     m.CreatePanelTotems();
     // Called before its panel totem has begun to show: that one still leaves the list.
     m.RequestTotem(kTotemWhite);

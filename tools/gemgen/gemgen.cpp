@@ -538,34 +538,101 @@ void MakeBonus1(const std::filesystem::path& gfx)
     Write(gfx / "Bonus1.png", pic);
 }
 
+// The bonuses ride on tokens whose radius is the standard one (Gems.cfg [Standard]
+// Radius) in their pictures' pixels: the token's colour must show through the middle
+// of every bonus, so each picture keeps that middle clear and draws its sign round
+// the token's edge or in a corner.
+const float kTokenRadius = 38.0f;
+const float kClearMiddle = 0.7f * kTokenRadius;
+
+// Pictures drawn as light (added or screened) or as shade (darkening) act through
+// their colour: a screened or darkening picture whatever its alpha. So the colour is
+// the light itself (black where the picture is clear) and the alpha is whole, which
+// every one of those three ways of drawing reads alike.
+void PutLight(Picture& pic, int x, int y, Rgb c, float amount)
+{
+    if (x < 0 || y < 0 || x >= pic.width || y >= pic.height)
+        return;
+    float* p = pic.At(x, y);
+    const float a = Clamp01(amount);
+    p[0] = c.r * a;
+    p[1] = c.g * a;
+    p[2] = c.b * a;
+    p[3] = 1.0f;
+}
+
+// A soft band round a circle: 1 at distance `centre` from its middle, falling off over
+// about `width` on each side.
+float Band(float d, float centre, float width)
+{
+    return std::exp(-std::pow((d - centre) / width, 2.0f));
+}
+
+// A shade of `strength` in a band round the token's edge, nothing over its middle.
+float RimShade(float d, float centre, float width, float strength)
+{
+    return d < kClearMiddle ? 0.0f : strength * Band(d, centre, width);
+}
+
+// A lightning-bolt sign: a zigzag polygon in a box (x0, y0)-(x1, y1), y down.
+std::vector<Pt> BoltSign(float x0, float y0, float x1, float y1)
+{
+    const float w = x1 - x0, h = y1 - y0;
+    const float pts[7][2] = {{0.62f, 0.0f}, {0.12f, 0.58f}, {0.46f, 0.56f}, {0.30f, 1.0f},
+                             {0.88f, 0.38f}, {0.54f, 0.40f}, {0.78f, 0.0f}};
+    std::vector<Pt> v;
+    for (const auto& q : pts)
+        v.push_back(Pt{x0 + q[0] * w, y0 + q[1] * h});
+    return v;
+}
+
 // Flash: body cells 88 x 92 by level, glow B at (178, 2), glow A at (178, 82),
-// the core at (224, 160), eight 32 x 64 bolt frames from (0, 188).
+// the core at (224, 160), eight 32 x 64 bolt frames from (0, 188). The body is a
+// crackling ring round the token's edge, outlined dark, with a yellow bolt sign on
+// its upper right; its middle is clear, so that the token's colour shows. The glows
+// ring the token (light over a dark rim) and the spinning bolts light its outer part
+// only: they fade towards the end they turn about, at the token's middle.
 void MakeBonus2(const std::filesystem::path& gfx)
 {
     Picture pic(256, 256);
     for (int level = 0; level < 4; ++level)
     {
         const int ox = 88 * (level & 1), oy = 92 * (level >> 1);
-        const Rgb body = Mix(Rgb{0.3f, 0.5f, 1.0f}, Rgb{0.75f, 0.35f, 1.0f}, level / 3.0f);
-        DrawGem(pic, 3, ox + 44.0f, oy + 46.0f, 34.0f, body, 1.0f);
-        // A bolt mark across the orb, one notch per level.
+        const Rgb electric = Mix(Rgb{0.3f, 0.55f, 1.0f}, Rgb{0.75f, 0.35f, 1.0f}, level / 3.0f);
         FillRect(pic, ox, oy, ox + 88, oy + 92, [&](float u, float v, float& a) {
             const float x = u * 88.0f - 44.0f, y = v * 92.0f - 46.0f;
-            const float zig = std::fabs(x - 8.0f * std::sin(y * (0.12f + 0.04f * level))) - 3.0f;
-            a = (std::fabs(y) < 24.0f) ? Clamp01(0.5f - zig) * 0.9f : 0.0f;
-            return Rgb{1.0f, 1.0f, 0.75f};
+            const float angle = std::atan2(y, x);
+            const float radius = kTokenRadius - 1.5f + 1.6f * std::sin(angle * 14.0f + float(level));
+            const float d = std::fabs(std::hypot(x, y) - radius);
+            a = Clamp01(3.6f - d);
+            return d < 1.6f ? Mix(electric, kWhite, 0.55f) : Rgb{0.06f, 0.06f, 0.2f};
+        });
+        const std::vector<Pt> sign = BoltSign(ox + 60.0f, oy + 3.0f, ox + 86.0f, oy + 37.0f);
+        FillRect(pic, ox + 56, oy, ox + 88, oy + 42, [&](float u, float v, float& a) {
+            const float d = PolygonDistance(sign, ox + 56.0f + u * 32.0f, oy + v * 42.0f);
+            a = Clamp01(2.5f - d);
+            return d < 0.5f ? Mix(Rgb{1.0f, 0.93f, 0.35f}, kWhite, 0.3f * (1.0f - v)) : Rgb{0.25f, 0.14f, 0.02f};
         });
     }
-    Glow(pic, 216, 40, 38, Rgb{0.7f, 0.85f, 1.0f}, 0.9f, 8, 0.6f);
-    Glow(pic, 216, 120, 38, Rgb{1.0f, 1.0f, 0.8f}, 0.9f, 4, 0.8f);
-    Glow(pic, 236, 172, 12, kWhite, 1.0f, 0, 0.0f);
+    // Glow B (darkening) and glow A (added): a shade and a light round the token's rim.
+    for (int y = 0; y < 76; ++y)
+        for (int x = 0; x < 76; ++x)
+        {
+            const float d = std::hypot(x + 0.5f - 38.0f, y + 0.5f - 38.0f);
+            PutLight(pic, 178 + x, 2 + y, kWhite, RimShade(d, 35.0f, 3.0f, 0.45f));
+            const float light = d < kClearMiddle - 4.0f ? 0.0f : 0.8f * Band(d, 32.0f, 3.0f);
+            PutLight(pic, 178 + x, 82 + y, Rgb{0.75f, 0.85f, 1.0f}, light);
+        }
+    // The core: a small dim spark at the token's middle.
+    Sparkle(pic, 236, 172, 11, kWhite, 2, 0.08f, kPi / 4, 0.12f);
     for (int f = 0; f < 8; ++f)
         FillRect(pic, 32 * f, 188, 32 * f + 32, 252, [&](float u, float v, float& a) {
             const float x = u * 32.0f - 16.0f, y = v * 64.0f;
-            const float path = 7.0f * std::sin(y * 0.21f + f * 1.3f) + 3.0f * std::sin(y * 0.6f + f * 2.1f);
+            const float path = 5.0f * std::sin(y * 0.21f + f * 1.3f) + 2.5f * std::sin(y * 0.6f + f * 2.1f);
             const float d = std::fabs(x - path);
-            a = Clamp01(std::exp(-d * d / 3.0f) + 0.35f * std::exp(-d * d / 30.0f));
-            return Mix(Rgb{0.6f, 0.8f, 1.0f}, kWhite, std::exp(-d * d / 2.0f));
+            const float outer = 1.0f - Smooth(0.45f, 0.8f, v);
+            a = Clamp01(std::exp(-d * d / 1.5f) + 0.25f * std::exp(-d * d / 12.0f)) * outer;
+            return Mix(Rgb{0.75f, 0.88f, 1.0f}, kWhite, std::exp(-d * d / 1.0f));
         });
     Write(gfx / "Bonus2.tga", pic);
 }
@@ -577,26 +644,25 @@ void MakeBonus2(const std::filesystem::path& gfx)
 void MakeBonus3(const std::filesystem::path& gfx)
 {
     Picture pic(256, 256);
-    // Dial shade: dark where the clock darkens the board (drawn as ZERO / INVSRCCOLOR).
-    FillRect(pic, 0, 0, 90, 90, [&](float u, float v, float& a) {
-        const float dx = u - 0.5f, dy = v - 0.5f, d = std::sqrt(dx * dx + dy * dy) * 2.0f;
-        a = 1.0f;
-        return Scale(kWhite, 0.7f * (1.0f - Smooth(0.75f, 1.0f, d)));
-    });
-    // Dial: a glowing green clock face (added).
-    FillRect(pic, 90, 0, 180, 90, [&](float u, float v, float& a) {
-        const float dx = (u - 0.5f) * 90.0f, dy = (v - 0.5f) * 90.0f, d = std::sqrt(dx * dx + dy * dy);
-        a = 1.0f;
-        float light = 0.0f;
-        light += Smooth(3.0f, 0.5f, std::fabs(d - 40.0f)) * 0.9f; // rim
-        const float ang = std::atan2(dy, dx);
-        const float tick = std::fabs(std::remainder(ang, kPi / 6.0f)) * d;
-        if (d > 30.0f && d < 37.0f && tick < 1.6f)
-            light += 0.8f;
-        light += 0.18f * (1.0f - Smooth(0.0f, 40.0f, d));
-        light = Clamp01(light);
-        return Scale(Rgb{0.45f, 1.0f, 0.35f}, light);
-    });
+    // Dial shade (darkening): a dark band under the dial's rim, so that the rim reads
+    // on a pale token; the token's middle is left as it is.
+    for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 90; ++x)
+        {
+            const float d = std::hypot(x + 0.5f - 45.0f, y + 0.5f - 45.0f);
+            PutLight(pic, x, y, kWhite, RimShade(d, 40.0f, 3.5f, 0.55f));
+        }
+    // Dial (added): a glowing green rim with twelve ticks round the token's edge.
+    for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 90; ++x)
+        {
+            const float dx = x + 0.5f - 45.0f, dy = y + 0.5f - 45.0f, d = std::hypot(dx, dy);
+            float light = Smooth(3.0f, 0.5f, std::fabs(d - 40.0f)) * 0.9f;
+            const float tick = std::fabs(std::remainder(std::atan2(dy, dx), kPi / 6.0f)) * d;
+            if (d > 31.0f && d < 37.0f && tick < 1.6f)
+                light += 0.8f;
+            PutLight(pic, 90 + x, y, Rgb{0.45f, 1.0f, 0.35f}, light);
+        }
     // Level badges: rings with one, two or three pips.
     for (int level = 1; level <= 3; ++level)
     {
@@ -614,21 +680,26 @@ void MakeBonus3(const std::filesystem::path& gfx)
             return Scale(Rgb{1.0f, 0.85f, 0.3f}, Clamp01(light));
         });
     }
-    // Hands (added) and their shades (darkening), 14 high.
+    // Hands (added) and their shades (darkening), 14 high: thin, so that they cross the
+    // token's middle without hiding its colour.
     auto hand = [&](int x0, int x1, int y0, bool shade) {
-        FillRect(pic, x0, y0, x1, y0 + 14, [&](float u, float v, float& a) {
-            const float w = 1.0f - u * 0.7f;
-            const float d = std::fabs(v - 0.5f) * 14.0f - 4.0f * w;
-            a = 1.0f;
-            const float k = Clamp01(0.5f - d) * Smooth(0.0f, 0.08f, u) * Smooth(1.0f, 0.9f, u);
-            return shade ? Scale(kWhite, 0.6f * k) : Scale(Rgb{0.7f, 1.0f, 0.6f}, k);
-        });
+        for (int y = 0; y < 14; ++y)
+            for (int x = x0; x < x1; ++x)
+            {
+                const float u = (x + 0.5f - x0) / float(x1 - x0), v = (y + 0.5f) / 14.0f;
+                const float w = 1.0f - u * 0.6f;
+                const float d = std::fabs(v - 0.5f) * 14.0f - 2.2f * w;
+                const float k = Clamp01(0.5f - d) * Smooth(0.0f, 0.08f, u) * Smooth(1.0f, 0.9f, u);
+                PutLight(pic, x, y0 + y, shade ? kWhite : Rgb{0.7f, 1.0f, 0.6f}, shade ? 0.5f * k : k);
+            }
     };
     hand(204, 256, 242, false);
     hand(204, 256, 228, true);
     hand(162, 204, 242, false);
     hand(162, 204, 228, true);
-    // Score notes "x3", "x5", "x7", "x10" by level.
+    // Score notes "x3", "x5", "x7", "x10" by level: a note of see-through paper with a
+    // solid edge, so that the token it lies on keeps its colour, and the label in
+    // white ringed dark.
     const char* labels[4] = {"x3", "x5", "x7", "x10"};
     const Rgb paper[4] = {{0.55f, 0.85f, 0.45f}, {0.45f, 0.75f, 0.95f}, {0.9f, 0.6f, 0.95f}, {1.0f, 0.8f, 0.3f}};
     for (int level = 0; level < 4; ++level)
@@ -636,10 +707,11 @@ void MakeBonus3(const std::filesystem::path& gfx)
         const int oy = 94 + 36 * level;
         FillRect(pic, 4, oy, 54, oy + 36, [&](float u, float v, float& a) {
             const float d = RoundRect(u * 50.0f, v * 36.0f, 25.0f, 18.0f, 24.0f, 16.0f, 4.0f);
-            a = Clamp01(0.5f - d);
+            const float edge = d > -2.5f ? 1.0f : 0.12f;
+            a = Clamp01(0.5f - d) * edge;
             Rgb c = Mix(paper[level], kWhite, 0.25f * (1.0f - v));
-            if (d > -2.5f)
-                c = Scale(paper[level], 0.55f);
+            if (d > -1.2f)
+                c = Scale(paper[level], 0.45f);
             return c;
         });
         const float cell = 3.0f;
@@ -703,15 +775,25 @@ void MakeBonus4(const std::filesystem::path& gfx)
         a = Clamp01(0.5f - d);
         return Mix(Rgb{1.0f, 0.82f, 0.25f}, kWhite, 0.35f * (1.0f - v));
     });
-    // Lens (added): a soft bright disc with a glint.
-    Glow(pic, 215, 39, 37, Rgb{0.75f, 0.9f, 1.0f}, 0.55f, 4, 0.35f, kPi / 4);
-    // Shade (darkening): the glass's shadow.
-    FillRect(pic, 140, 88, 232, 182, [&](float u, float v, float& a) {
-        const float dx = (u - 0.5f) * 92.0f, dy = (v - 0.5f) * 94.0f;
-        const float d = std::hypot(dx, dy);
-        a = 1.0f;
-        return Scale(kWhite, 0.5f * (1.0f - Smooth(30.0f, 44.0f, d)));
-    });
+    // Lens (added): a glint on the glass near its rim, which turns with the lens; the
+    // middle of the glass stays clear over the token.
+    for (int y = 0; y < 74; ++y)
+        for (int x = 0; x < 74; ++x)
+        {
+            const float dx = x + 0.5f - 37.0f, dy = y + 0.5f - 37.0f, d = std::hypot(dx, dy);
+            const float across = std::remainder(std::atan2(dy, dx) + 2.3f, 2.0f * kPi);
+            const float arc = Band(d, 28.0f, 2.5f) * std::exp(-across * across / 0.3f);
+            PutLight(pic, 178 + x, 2 + y, Rgb{0.8f, 0.92f, 1.0f}, 0.9f * arc);
+        }
+    Sparkle(pic, 178 + 37 - 14, 2 + 37 - 16, 9, kWhite, 2, 0.08f, kPi / 4, 0.15f);
+    // Shade (darkening): the glass's rim casts a band of shadow on the token's edge;
+    // the middle is left as it is.
+    for (int y = 0; y < 94; ++y)
+        for (int x = 0; x < 92; ++x)
+        {
+            const float d = std::hypot(x + 0.5f - 46.0f, y + 0.5f - 47.0f);
+            PutLight(pic, 140 + x, 88 + y, kWhite, RimShade(d, 37.0f, 4.0f, 0.5f));
+        }
     // Hint arrow pointing down.
     FillRect(pic, 0, 180, 64, 212, [&](float u, float v, float& a) {
         const float x = (u - 0.5f) * 64.0f, y = v * 32.0f;
@@ -725,46 +807,36 @@ void MakeBonus4(const std::filesystem::path& gfx)
 
 // Solidarity: the top half is a ray and bolt strip that repeats along u; the
 // bottom half holds the ring (left quarter) and the centre picture. The pictures
-// are drawn additively over the token, so they are light only: a bolt with a hot
-// core, a crisp ring, and an emblem of six linked sparks round a star, which the
-// tuning file tints and sizes so that the rays and rings reach past the token.
+// are drawn as light over the token (added or screened), so they are light only and
+// black where they are clear: a thin bolt with a hot core, a crisp ring, and an
+// emblem of six linked sparks on a ring near its edge, which the tuning file tints
+// and sizes so that the sparks and rings stand round the token's edge and leave its
+// middle to its own colour.
 void MakeBonus5(const std::filesystem::path& gfx)
 {
     Picture pic(512, 256);
-    FillRect(pic, 0, 0, 512, 128, [&](float u, float v, float& a) {
-        const float y = (v - 0.5f) * 128.0f;
-        const float path = 9.0f * std::sin(u * 2.0f * kPi * 3.0f) + 4.0f * std::sin(u * 2.0f * kPi * 11.0f);
-        const float d = std::fabs(y - path);
-        a = Clamp01(std::exp(-d * d / 10.0f) + 0.45f * std::exp(-d * d / 150.0f));
-        return Mix(Rgb{0.85f, 0.5f, 1.0f}, kWhite, std::exp(-d * d / 6.0f));
-    });
-    Picture ring(128, 128);
-    FillRect(ring, 0, 0, 128, 128, [&](float u, float v, float& a) {
-        const float d = std::hypot(u - 0.5f, v - 0.5f) * 128.0f;
-        a = Clamp01(std::exp(-std::pow((d - 54.0f) / 3.5f, 2.0f)) + 0.25f * std::exp(-std::pow((d - 50.0f) / 6.0f, 2.0f)));
-        return Mix(Rgb{0.8f, 0.55f, 1.0f}, kWhite, std::exp(-std::pow((d - 54.0f) / 2.0f, 2.0f)));
-    });
-    Picture centre(128, 128);
-    Glow(centre, 64, 64, 50, Rgb{0.85f, 0.6f, 1.0f}, 0.8f, 0, 0.0f);
-    FillRect(centre, 0, 0, 128, 128, [&](float u, float v, float& a) {
-        const float dx = (u - 0.5f) * 128.0f, dy = (v - 0.5f) * 128.0f, d = std::hypot(dx, dy);
-        float light = std::exp(-std::pow((d - 40.0f) / 2.5f, 2.0f)) * 0.8f;
-        for (int i = 0; i < 6; ++i)
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 512; ++x)
         {
-            const float ang = kPi / 2.0f + 2.0f * kPi * float(i) / 6.0f;
-            light += Smooth(9.0f, 5.0f, std::hypot(dx - 40.0f * std::cos(ang), dy - 40.0f * std::sin(ang)));
+            const float u = (x + 0.5f) / 512.0f, cy = y + 0.5f - 64.0f;
+            const float path = 9.0f * std::sin(u * 2.0f * kPi * 3.0f) + 4.0f * std::sin(u * 2.0f * kPi * 11.0f);
+            const float d = std::fabs(cy - path);
+            const float light = Clamp01(std::exp(-d * d / 10.0f) + 0.3f * std::exp(-d * d / 80.0f));
+            PutLight(pic, x, y, Mix(Rgb{0.85f, 0.5f, 1.0f}, kWhite, std::exp(-d * d / 6.0f)), light);
         }
-        a = Clamp01(light);
-        return kWhite;
-    });
-    Sparkle(centre, 64, 64, 34, kWhite, 3, 0.06f, kPi / 2, 0.22f);
     for (int y = 0; y < 128; ++y)
         for (int x = 0; x < 128; ++x)
         {
-            const float* r = ring.At(x, y);
-            pic.Blend(x, 128 + y, Rgb{r[0], r[1], r[2]}, r[3]);
-            const float* c = centre.At(x, y);
-            pic.Blend(128 + x, 128 + y, Rgb{c[0], c[1], c[2]}, c[3]);
+            const float dx = x + 0.5f - 64.0f, dy = y + 0.5f - 64.0f, d = std::hypot(dx, dy);
+            const float ring = Clamp01(Band(d, 54.0f, 3.5f) + 0.25f * Band(d, 50.0f, 6.0f));
+            PutLight(pic, x, 128 + y, Mix(Rgb{0.8f, 0.55f, 1.0f}, kWhite, Band(d, 54.0f, 2.0f)), ring);
+            float light = 0.8f * Band(d, 50.0f, 2.5f);
+            for (int i = 0; i < 6; ++i)
+            {
+                const float ang = kPi / 2.0f + 2.0f * kPi * float(i) / 6.0f;
+                light += Smooth(9.0f, 5.0f, std::hypot(dx - 50.0f * std::cos(ang), dy - 50.0f * std::sin(ang)));
+            }
+            PutLight(pic, 128 + x, 128 + y, kWhite, Clamp01(light));
         }
     Write(gfx / "Bonus5.tga", pic);
 }

@@ -474,14 +474,16 @@ void MakeScreens(const std::filesystem::path& gfx)
     Write(gfx / "Frame.png", frame, 4);
 
     // The cells' background: the quest screen tiles it once per cell with a half-picture
-    // shift, so the middle lines of the picture fall on the cells' borders.
+    // shift, so the middle lines of the picture fall on the cells' borders. It is whole:
+    // how much of the scene shows through is the layout's colour (Skin.cfg), and over
+    // the treasury none does.
     Image back(128, 128);
     Paint(back, [&](float x, float y) {
         const float n = noise.Fractal(x * 3 + 9, y * 3, 4);
         const float line = std::max(std::exp(-x * x * 900.0f), std::exp(-y * y * 900.0f));
         const float glow = 0.15f * (std::fabs(x) + std::fabs(y)); // the cells' middles lie at the corners
         return Rgba{0.07f + 0.04f * n + 0.25f * line + 0.03f * glow, 0.06f + 0.03f * n + 0.2f * line + 0.02f * glow,
-                    0.16f + 0.06f * n + 0.3f * line + 0.05f * glow, 0.85f};
+                    0.16f + 0.06f * n + 0.3f * line + 0.05f * glow, 1.0f};
     });
     Write(gfx / "FrameBack.tga", back, 4);
 

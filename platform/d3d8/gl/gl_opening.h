@@ -2,8 +2,8 @@
 // before's opening, the one whose pixels are kept and the draws of the kept tail. Lets
 // go: of the frame before's when the next opening ends, of the kept one (or tail) when
 // another is kept or putting it back fails, of all at a reset and when keeping is
-// switched off. The device's one guard (GLDevice::BeforePixels) ends the opening before
-// any call that reads or changes pixels.
+// switched off. The keeper's one guard (FrameKeeper::BeforePixels) ends the opening
+// before any call that reads or changes pixels.
 //
 // Inside the GL backend: a frame's opening is its backdrop over the whole viewport and the
 // draws over it that neither test nor write depth (a scene's still picture, the fixed

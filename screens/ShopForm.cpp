@@ -1,6 +1,6 @@
-// The shop screen: opening and closing it, its frame update (the description under
-// the mouse, the stars' flights and arrivals, the fade, the lock stubs cracking as
-// new places open) and what an item's level shows on the Shop form.
+// The shop on its form: opening and closing it, its frame update (the description
+// under the mouse, the stars' flights and arrivals, the fade, the lock stubs cracking
+// as new places open) and what an item's level shows on the Shop form.
 #include "screens/Shop.h"
 
 #include "audio/SoundBank.h"
@@ -309,7 +309,7 @@ void CShop::Refresh(int show, float rate, int level)
     ReadLayout();
     if (totems)
     {
-        ApplyTotemLevels(totems->m_levels);
+        ApplyTotemLevels(*totems);
         totems->FadeOutAll(rate);
         totems->ShowShopTotems(rate);
     }

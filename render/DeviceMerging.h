@@ -1,0 +1,64 @@
+// What the scenes rely on the device to merge. The GL device keeps frames' pixels and
+// merges draws, so that the software rasteriser shades less (platform/d3d8/gl/gl_keeper.h);
+// the scenes and the sprite list shape their draws so that it can. These are the
+// promises they build on, each with what a draw must be to have it, and the one test
+// that holds the device to it (tests/platform/d3d_gl_keeping_test.cpp and
+// d3d_gl_target_test.cpp). A promise only ever saves work: with keeping off
+// (PLATFORM_FRAME_KEEPING=0, platform::SetFrameKeeping) every draw is made as asked, and
+// the pictures are the same either way (within 2 a channel for a kept tail).
+//
+// Every promise is for draws on the back buffer with keeping on. A draw that tests or
+// writes depth has only its own layers merged (layers in one pass); the others want a
+// draw that neither tests nor writes depth.
+//
+// Still picture put back. A draw with no alpha test and no blend, every colour channel
+// written and no culling, drawn exactly as in the frame before (the same vertices,
+// states and pictures), is put back from a copy of the pixels it drew: a backdrop over
+// the whole viewport in one blit. The scenes' pictures are such draws.
+//   GLDeviceTest.ABackdropDrawnAgainUnchangedIsCopiedWithTheSamePixels
+//
+// Picture in pieces. Such a picture drawn as upright pieces (the sprite list cuts an
+// opaque picture around the panels painted over it, render/QuadCut.h) goes back one blit
+// a piece, with the pixels its triangles drew.
+//   GLDeviceTest.APictureInPiecesIsPutBackWithThePixelsItsTrianglesDrew
+//
+// Opening put back. A frame's opening is a backdrop over the whole viewport and the draws
+// after it that neither test nor write depth. The draws it begins with, the same as in
+// the frame before, are put back from one copy, and only the draws after them are
+// made: a scene draws its still picture and still shapes first and what moves after.
+//   GLDeviceTest.AnOpeningDrawnAgainUnchangedIsPutBackWithTheSamePixels
+//
+// Layers in one pass. One draw of equal runs of triangles lying exactly on one another,
+// each blended "over" or added (stages that select or modulate), is composed in one pass
+// that shades each pixel once: the treasury's sun rays are two sheets in one draw.
+//   GLDeviceTest.LayersInOneDrawMatchTheSameLayersDrawnInTurn
+//
+// Layers over the kept opening. Such a draw right after the kept part of an opening, of
+// two to four layers of one quad each over the whole viewport, every colour channel
+// written, is composed straight over the kept pixels in one pass: the treasury draws its
+// sun rays right after its picture.
+//   GLDeviceTest.LayersAfterAKeptOpeningAreComposedOverItWithTheSamePixels
+//
+// Layer joining the pass. The draw right after those layers joins their pass as one more
+// layer when it is one quad on theirs, reading the same second picture (the mask) at the
+// same coordinates with the same sampling, with the same render states and a picture of
+// its own on stage 0: the treasury's added dust tile after its sun rays (scene::DustTile).
+//   GLDeviceTest.ALayerOnTheSameMaskJoinsTheLayersComposedOverAKeptOpening
+//
+// Still shapes over moving layers. Shapes blended "over" (source alpha, inverse source
+// alpha), every colour channel written, at most 64 triangles a draw, the same frame after
+// frame, after draws that change (a location's frame and the board's back over the
+// drifting dust), are kept in a copy of their own and put back over the moving draws in
+// one pass: those that end the opening, and a run of them after a draw that uses depth.
+//   GLDeviceTest.StillShapesOverMovingLayersArePutBackWithThePixelsTheyDraw
+//
+// Drawing into a texture. A target set ends the frame's opening (its draws are made on
+// the back buffer first), so a scene draws into its textures before the frame's first
+// draw to keep its opening whole (scene::DustTile::Render).
+//   GLTargetTest.ATargetSetWhileAnOpeningIsHeldLeavesTheOpeningOnTheBackBuffer
+//
+// Nothing drawn into a texture is kept. What is drawn into a texture is made at once, as
+// asked, and a picture read from a texture drawn again is never put back from a copy: a
+// tile drawn each frame shows this frame's dust.
+//   GLTargetTest.APictureFromATargetDrawnAgainIsNeverPutBackFromAKeptCopy
+#pragma once

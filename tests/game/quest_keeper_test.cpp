@@ -1,0 +1,366 @@
+// The quest keeper on its own, built from plain parts over a player's folder of the
+// test's: the quest's moments count the lives and runs and the shop's save keeps them,
+// the autosaves move on once a level, a won level is written at once with the awards
+// it earns, every way out keeps what was won where the player stands, a reload hands
+// back the record it loaded, and the quest's end is written once a quest.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "board/CapsManager.h"
+#include "board/LevelKinds.h"
+#include "board/LevelParams.h"
+#include "field/PlayField.h"
+#include "game/GameFlow.h"
+#include "game/GameParts.h"
+#include "game/QuestKeeper.h"
+#include "hud/QuestLayout.h"
+#include "saves/CounterBlock.h"
+#include "saves/HighScores.h"
+#include "saves/Profiles.h"
+#include "saves/QuestSave.h"
+#include "saves/Trophies.h"
+#include "screens/Shop.h"
+#include "tests/game/quest_keeper_test_state.h"
+#include "tests/screens/screens_test_util.h"
+#include "tests/screens/shop_test_state.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A level without a bonus level after it, and one with.
+const int kPlainLevel = 2;
+const int kLevelBeforeABonusLevel = 5;
+
+class QuestKeeperTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        root = screens_test::TempFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        playersFolder = root + "Players/";
+        fs::create_directories(folder());
+        player = CRefPtr<CPlayerSettings>(new CPlayerSettings("Ada"));
+        player->questTutorial = 0;
+        trophies = CRefPtr<CTrophies>(new CTrophies());
+        shop = CRefPtr<CShop>(new CShop());
+        hiscores.path = root + "Game0.tbl";
+        level.Set(kGameModeQuest, kPlainLevel);
+        flow.Enter(kStatePlaying, kSubStateNormalPlay, kPhaseStart);
+        keeper = std::make_unique<CQuestKeeper>(QuestKeeperParts{
+            playersFolder, player, trophies, shop, hiscores, board, level, clock, quest, flow,
+            [this](const std::string& text) { told.push_back(text); }, [this] { ++scoresEntered; }});
+    }
+
+    std::string folder() const { return playersFolder + "Ada"; }
+    std::string path(const char* name) const { return folder() + "/" + name; }
+    bool Has(const char* name) const { return fs::exists(path(name)); }
+
+    // The quest file read back; level -1 when it does not load.
+    CQuestSave Saved(const char* name) const
+    {
+        CQuestSave saved;
+        if (!saved.Load(path(name).c_str()))
+            saved.level = -1;
+        return saved;
+    }
+
+    void SaveAtShop(int levelWon, const char* name) const
+    {
+        CQuestSave saved;
+        saved.level = levelWon;
+        saved.resumePoint = CQuestSave::kResumeShop;
+        ASSERT_TRUE(saved.Save(path(name).c_str()));
+    }
+
+    void RemoveQuestFiles() const
+    {
+        for (const char* name : {"Quest.sav", "QuestAS1.sav", "QuestAS2.sav"})
+            fs::remove(path(name));
+    }
+
+    // The next level begins, as the game's level start tells it.
+    void BeginLevel(int number)
+    {
+        level.Set(kGameModeQuest, number);
+        flow.Enter(kStatePlaying, kSubStateNormalPlay, kPhaseStart);
+        keeper->LevelBegins();
+    }
+
+    std::string root;
+    std::string playersFolder;
+    CRefPtr<CPlayerSettings> player;
+    CRefPtr<CTrophies> trophies;
+    CRefPtr<CShop> shop;
+    CHiscoresTable hiscores;
+    CRefPtr<CPlayField> board;
+    CLevelParams level;
+    CLevelClock clock;
+    CQuestProgress quest;
+    CGameFlow flow;
+    std::vector<std::string> told;
+    int scoresEntered = 0;
+    std::unique_ptr<CQuestKeeper> keeper;
+};
+
+TEST_F(QuestKeeperTest, TheQuestsMomentsCountItsLivesAndRunsAndTheShopsSaveKeepsThem)
+{
+    keeper->QuestBegins();
+    keeper->LevelStartsWithLives(2);
+    for (int i = 0; i < 3; ++i)
+        keeper->LifeLost();
+    EXPECT_EQ(0, keeper->Lives()) << "a life lost with none left leaves none, never fewer";
+    keeper->LifeEarned();
+    keeper->LifeEarned();
+    keeper->LifeSpentOnShuffle();
+    EXPECT_EQ(1, keeper->Lives());
+
+    keeper->LevelCompleted();
+    keeper->HintTaken();
+    keeper->LevelCompleted();
+    keeper->SandGlassStarWon();
+    keeper->ChallengeWon();
+    const CQuestStatistics& runs = keeper->Statistics();
+    EXPECT_EQ(2, runs.completedRun);
+    EXPECT_EQ(0, runs.noHintRun) << "the run without a hint starts again after the hint";
+    EXPECT_EQ(1, runs.starCount);
+    EXPECT_EQ(1, runs.wonChallenges);
+
+    keeper->ShopOpens();
+    EXPECT_TRUE(keeper->ShopSavePending());
+    flow.EnterSubState(kSubStateShop, kPhaseStart);
+    keeper->ShopReached();
+    EXPECT_FALSE(keeper->ShopSavePending());
+    for (const char* name : {"Quest.sav", "QuestAS1.sav"})
+    {
+        SCOPED_TRACE(name);
+        const CQuestSave saved = Saved(name);
+        EXPECT_EQ(kPlainLevel, saved.level);
+        EXPECT_EQ(CQuestSave::kResumeShop, saved.resumePoint);
+        EXPECT_EQ(1, saved.lives);
+        EXPECT_EQ(2, saved.completedRun);
+        EXPECT_EQ(0, saved.noHintRun);
+        EXPECT_EQ(1, saved.starCount);
+        EXPECT_EQ(1, saved.wonChallenges);
+    }
+
+    // A new quest starts its runs again; a resumed one takes them from its record.
+    keeper->QuestBegins();
+    EXPECT_EQ(0, keeper->Statistics().completedRun);
+    CQuestSave resumed = Saved("Quest.sav");
+    CQuestKeeperTestState(*keeper).SetRecord(resumed);
+    keeper->ShopOpens();
+    keeper->QuestResumed();
+    EXPECT_EQ(2, keeper->Statistics().completedRun);
+    EXPECT_EQ(1, keeper->Statistics().wonChallenges);
+    EXPECT_FALSE(keeper->ShopSavePending());
+}
+
+// The second autosave keeps the shop before the level before: a won level moves the
+// autosaves on once, however often its shop is saved.
+TEST_F(QuestKeeperTest, TheAutosavesMoveOnOnceALevel)
+{
+    SaveAtShop(1, "QuestAS1.sav");
+    BeginLevel(2);
+    flow.EnterSubState(kSubStateShop, kPhaseStart);
+    keeper->ShopReached();
+    keeper->ShopReached();
+    EXPECT_EQ(1, Saved("QuestAS2.sav").level);
+    EXPECT_EQ(2, Saved("QuestAS1.sav").level);
+
+    BeginLevel(3);
+    flow.EnterSubState(kSubStateShop, kPhaseStart);
+    keeper->ShopReached();
+    EXPECT_EQ(2, Saved("QuestAS2.sav").level);
+    EXPECT_EQ(3, Saved("QuestAS1.sav").level);
+}
+
+// The moment a won level's points are final it is on disk: the quest at the shop after
+// it, or before its bonus level, and the trophies it earns, which the statistics still
+// award (they stay queued) and which no later write of the trophies takes back.
+TEST_F(QuestKeeperTest, AWonLevelIsWrittenAtOnceWithTheAwardsItEarns)
+{
+    const struct
+    {
+        int levelWon;
+        int32_t mode;
+        int resumePoint;  // of the quest save; 0 with no file written
+    } cases[] = {
+        {kPlainLevel, kGameModeQuest, CQuestSave::kResumeShop},
+        {kLevelBeforeABonusLevel, kGameModeQuest, CQuestSave::kResumeStatistics},
+        {kPlainLevel, kGameModeQuest + 1, 0},  // only the quest keeps quest files
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE("level " + std::to_string(c.levelWon) + ", mode " + std::to_string(c.mode));
+        RemoveQuestFiles();
+        fs::remove(path("Trophies.dat"));
+        *trophies = CTrophies();
+        quest.questMode = c.mode;
+        BeginLevel(c.levelWon);
+        flow.EnterSubState(kSubStateLevelComplete, LevelCompletePhase::EnterStatistics);
+
+        keeper->LevelWon([](CTrophies& store) { store.CheckAward(CTrophies::kTrophyCompletedRun, 10); });
+
+        if (!c.resumePoint)
+        {
+            EXPECT_FALSE(Has("Quest.sav"));
+            EXPECT_FALSE(Has("Trophies.dat"));
+            continue;
+        }
+        EXPECT_EQ(c.levelWon, Saved("Quest.sav").level);
+        EXPECT_EQ(c.resumePoint, Saved("Quest.sav").resumePoint);
+        EXPECT_EQ(CQuestSave::kResumeShop, Saved("QuestAS1.sav").resumePoint) << "a lost life goes back to the shop";
+        EXPECT_EQ(0, trophies->levels[CTrophies::kTrophyCompletedRun]) << "the statistics award it";
+        keeper->SaveTrophies();
+        CTrophies written;
+        ASSERT_TRUE(written.Load(path("Trophies.dat").c_str()));
+        EXPECT_EQ(1, written.levels[CTrophies::kTrophyCompletedRun]);
+    }
+}
+
+// Every way out keeps what was won where the player stands, and only that.
+TEST_F(QuestKeeperTest, LeavingKeepsWhatWasWonWhereThePlayerStands)
+{
+    struct Case
+    {
+        const char* where;
+        QuestStanding at;
+        int subState;
+        int resumePoint;  // of the quest save; 0 with none written
+        int32_t stars;
+    };
+    QuestStanding inPlay;
+    inPlay.playing = true;
+    QuestStanding held = inPlay;
+    held.recordHeld = true;
+    QuestStanding inShop = inPlay;
+    inShop.shopShown = true;
+    QuestStanding inBonusLevel = inPlay;
+    inBonusLevel.wonLevelUnsaved = inBonusLevel.bonusLevelToPlay = inBonusLevel.inBonusLevel = true;
+    const Case cases[] = {
+        {"in play", inPlay, kSubStateNormalPlay, CQuestSave::kResumeInLevel, 1},
+        {"a loaded level not yet played", held, kSubStateNormalPlay, 0, 0},
+        {"in the menus", QuestStanding(), kSubStateNormalPlay, 0, 0},
+        {"in the shop", inShop, kSubStateShop, CQuestSave::kResumeShop, 3},
+        {"in the bonus level", inBonusLevel, kSubStateChallenge, CQuestSave::kResumeStatistics, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.where);
+        RemoveQuestFiles();
+        BeginLevel(kLevelBeforeABonusLevel);
+        CShopTestState(*shop).Items().freeStars = 1;
+        keeper->RefreshInPlay();
+        // The bonus level keeps what the player had before it; what comes after does
+        // not count until it is played to its end.
+        if (c.at.inBonusLevel)
+        {
+            flow.EnterSubState(kSubStateStatistics, StatisticsPhase::Done);
+            keeper->ChallengeOpens();
+        }
+        CShopTestState(*shop).Items().freeStars = 3;
+        flow.EnterSubState(c.subState, kPhaseStart);
+
+        keeper->Leave(c.at);
+
+        if (!c.resumePoint)
+        {
+            EXPECT_FALSE(Has("Quest.sav"));
+            continue;
+        }
+        const CQuestSave saved = Saved("Quest.sav");
+        EXPECT_EQ(kLevelBeforeABonusLevel, saved.level);
+        EXPECT_EQ(c.resumePoint, saved.resumePoint);
+        EXPECT_EQ(c.stars, saved.stars);
+    }
+}
+
+// A lost life goes back to an autosave: the record loaded is handed back (and the won
+// level's wait for the shop is over), or none when no autosave loads.
+TEST_F(QuestKeeperTest, AReloadHandsBackTheRecordItLoaded)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<std::pair<int, const char*>> files;  // shop after the level, file
+        bool previousLevel;
+        bool timeUp;
+        int loadedLevel;  // 0 for none
+    } cases[] = {
+        {"the shop before the level", {{6, "QuestAS1.sav"}, {5, "QuestAS2.sav"}}, false, false, 6},
+        {"the shop before the level before", {{6, "QuestAS1.sav"}, {5, "QuestAS2.sav"}}, true, true, 5},
+        {"the level's own start", {}, false, false, 7},
+        {"nothing to go back to", {}, true, false, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RemoveQuestFiles();
+        for (const auto& [levelWon, name] : c.files)
+            SaveAtShop(levelWon, name);
+        level.Set(kGameModeQuest, 7);
+        keeper->QuestBegins();
+        CQuestStatistics runs;
+        runs.completedRun = 4;
+        CQuestKeeperTestState(*keeper).SetStatistics(runs);
+        keeper->ShopOpens();
+
+        const CQuestSave* loaded = keeper->ReloadAfterLoss(c.previousLevel, c.timeUp);
+
+        if (!c.loadedLevel)
+        {
+            EXPECT_EQ(nullptr, loaded);
+            EXPECT_TRUE(keeper->ShopSavePending());
+            continue;
+        }
+        ASSERT_NE(nullptr, loaded);
+        EXPECT_EQ(keeper->Record(), loaded) << "the record is the one the keeper holds";
+        EXPECT_EQ(c.loadedLevel, loaded->level);
+        EXPECT_EQ(c.timeUp ? 0 : 4, keeper->Statistics().completedRun) << "the clock breaks the run";
+        EXPECT_FALSE(keeper->ShopSavePending());
+    }
+}
+
+// The quest's end is written once a quest: the difficulty trophy, the veteran mark, the
+// score and the quest's files retired; a later close finds it done, a new quest opens
+// it again.
+TEST_F(QuestKeeperTest, TheQuestsEndIsWrittenOnceAQuest)
+{
+    CQuestLayout layout;
+    float fillRate = 1.0f;
+    CRefPtr<CCapsManager> caps(new CCapsManager(CRefPtr<CDevice>(), CRefPtr<CVertexBuffer>(), CRefPtr<CIndexBuffer>()));
+    board = CRefPtr<CPlayField>(new CPlayField(caps, &layout, nullptr, nullptr, &fillRate));
+    board->Counters().questTotals.SetInt(54321, kCounterScore);
+    level.Set(kGameModeQuest, kLastLevel);
+    keeper->QuestBegins();
+    SaveAtShop(kLastLevel - 1, "Quest.sav");
+
+    keeper->QuestFinished();
+    keeper->QuestFinished();
+    QuestStanding closing;
+    closing.questEnded = true;
+    keeper->Leave(closing);
+
+    EXPECT_EQ(1, scoresEntered);
+    EXPECT_FALSE(Has("Quest.sav"));
+    CTrophies written;
+    ASSERT_TRUE(written.Load(path("Trophies.dat").c_str()));
+    EXPECT_EQ(1, written.levels[CTrophies::kTrophyDifficulty]);
+    CPlayerSettings settings("Ada");
+    settings.Load(folder());
+    EXPECT_EQ(1, settings.veteran);
+
+    keeper->QuestBegins();
+    keeper->QuestFinished();
+    EXPECT_EQ(2, scoresEntered);
+    EXPECT_TRUE(told.empty());
+}
+
+}  // namespace
