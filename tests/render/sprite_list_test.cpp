@@ -393,4 +393,19 @@ TEST_F(SpriteListTest, FramesShownBeforeAreNotReadAgainAtAFlip)
     EXPECT_EQ(0u, coveredAt(1));
 }
 
+// A shape scaled to nothing across or down covers no pixel: it goes to no draw, and a
+// run of nothing else makes no draw at all.
+TEST_F(SpriteListTest, ShapesOfNoAreaAreNotDrawn)
+{
+    CRefPtr<CSpriteShape> flat = Shape(1, 5, texA, 1);
+    flat->SetScale(0.0f, 32.0f); // a bar filled to nothing
+    list->Add(flat);
+    list->Add(Shape(2, 5, texA, 1));
+    CRefPtr<CSpriteShape> alone = Shape(3, 4, texB, 1);
+    alone->SetScale(16.0f, 0.0f);
+    list->Add(alone);
+    list->DrawBlended(1);
+    EXPECT_EQ((Runs{{2}}), Drawn(rec.Draws()));
+}
+
 } // namespace
