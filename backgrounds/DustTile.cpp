@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "backgrounds/MaskedDraw.h"
+#include "backgrounds/TileCover.h"
 #include "render/Device.h"
 #include "render/IndexBuffer.h"
 #include "render/SharedBuffers.h"
@@ -22,6 +23,13 @@ constexpr float kScreenWidth = 2.0f * kHalfWidth, kScreenHeight = 2.0f * kHalfHe
 // A tile past this size would cost more than it saves.
 constexpr int kLargestTile = 2048;
 constexpr float kWholeSlack = 1e-3f;
+// The layers' pieces are built this many pixels round the tile, so that they can follow
+// their layers that far before they are built again.
+constexpr int kMoveReach = 4;
+// The side in pixels of the cells the dust is laid over where its motes are (at most).
+constexpr int kCoverCell = 8;
+// The most vertices of the dust laid over its cells: one draw's indices reach no further.
+constexpr size_t kMostScreenVertices = 65536;
 
 // The shift of the scene's shapes (half a unit left and up) in pixels of the viewport.
 float ShiftX(int width) { return -kOffsetX * float(width) / kScreenWidth; }
@@ -253,24 +261,49 @@ void AppendTileLayerQuad(const RepeatingLayer& layer, int tileWidth, int tileHei
 
 void AppendTileLayerPieces(const RepeatingLayer& layer, const DustPieces& pieces, int tileWidth, int tileHeight,
                            int width, int height, float z, std::vector<CVertex>& vertices,
-                           std::vector<uint16_t>& indices)
+                           std::vector<uint16_t>& indices, int reach)
 {
-    // The tile as a screen of its own: the layer stretched to repeat once over it, its
-    // pieces laid out as on the screen and then moved to where the tile's pixels read
-    // the screen's samples.
+    // The tile and `reach` pixels round it as a screen of its own: the layer stretched to
+    // repeat once over the tile, its pieces laid out as on that screen, then taken back
+    // to the tile's own units and moved to where the tile's pixels read the screen's
+    // samples.
     const float across = float(tileWidth) / float(width), down = float(tileHeight) / float(height);
-    const RepeatingLayer onTile = {layer.offsetU,         layer.offsetV,         layer.acrossU * across,
-                                   layer.acrossV * across, layer.downU * down, layer.downV * down};
+    const float r = float(std::max(reach, 0));
+    const float growX = (float(tileWidth) + 2.0f * r) / float(tileWidth);
+    const float growY = (float(tileHeight) + 2.0f * r) / float(tileHeight);
+    const float fromX = r / float(tileWidth), fromY = r / float(tileHeight);
+    const RepeatingLayer onTile = {
+        layer.offsetU - (layer.acrossU * fromX * across + layer.downU * fromY * down),
+        layer.offsetV - (layer.acrossV * fromX * across + layer.downV * fromY * down),
+        layer.acrossU * across * growX,
+        layer.acrossV * across * growX,
+        layer.downU * down * growY,
+        layer.downV * down * growY};
     const size_t first = vertices.size();
     if (pieces.rects)
         AppendLayerPieces(onTile, *pieces.rects, pieces.width, pieces.height, nullptr, z, 0, 1.0f, vertices, indices);
+    const float left = -kHalfWidth + kOffsetX, top = kHalfHeight + kOffsetY;
     const float moveX = -kOffsetX - ShiftX(width) * kScreenWidth / float(tileWidth);
     const float moveY = -kOffsetY + ShiftY(height) * kScreenHeight / float(tileHeight);
     for (size_t i = first; i < vertices.size(); ++i)
     {
-        vertices[i].x += moveX;
-        vertices[i].y += moveY;
+        vertices[i].x = left + (vertices[i].x - left) * growX - fromX * kScreenWidth + moveX;
+        vertices[i].y = top - ((top - vertices[i].y) * growY - fromY * kScreenHeight) + moveY;
     }
+}
+
+TileShift TileLayerShift(const RepeatingLayer& layer, float du, float dv, int tileWidth, int tileHeight, int width,
+                         int height)
+{
+    const float across = float(tileWidth) / float(width), down = float(tileHeight) / float(height);
+    const float au = layer.acrossU * across, av = layer.acrossV * across;
+    const float bu = layer.downU * down, bv = layer.downV * down;
+    const float det = au * bv - av * bu;
+    if (det == 0.0f)
+        return {0.0f, 0.0f, 0.0f, 0.0f};
+    // A texel at the tile's fractions (fx, fy) before is at (fx, fy) minus these after.
+    const float fx = (du * bv - dv * bu) / det, fy = (au * dv - av * du) / det;
+    return {-fx * kScreenWidth, fy * kScreenHeight, -fx * float(tileWidth), -fy * float(tileHeight)};
 }
 
 void AppendTiledScreen(const CoverGrid* cells, int tileWidth, int tileHeight, int width, int height,
@@ -300,10 +333,35 @@ void AppendTiledScreen(const CoverGrid* cells, int tileWidth, int tileHeight, in
     }
 }
 
+bool DustTile::BuildKey::operator==(const BuildKey& o) const
+{
+    return tileWidth == o.tileWidth && tileHeight == o.tileHeight && width == o.width && height == o.height &&
+           rects == o.rects && rectCount == o.rectCount;
+}
+
 void DustTile::SetMask(const CoverGrid& cells, float maskBottom)
 {
     m_cells = cells;
     m_maskBottom = maskBottom;
+    m_open.clear();
+    m_screenStale = true;
+}
+
+void DustTile::SetCutToCells(bool on)
+{
+    m_screenStale = m_screenStale || on != m_cutToCells;
+    m_cutToCells = on;
+}
+
+void DustTile::SetHidden(const std::vector<CScreenRect>& rects)
+{
+    auto same = [](const CScreenRect& a, const CScreenRect& b) {
+        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+    };
+    if (rects.size() == m_hidden.size() && std::equal(rects.begin(), rects.end(), m_hidden.begin(), same))
+        return;
+    m_hidden = rects;
+    m_open.clear();
     m_screenStale = true;
 }
 
@@ -314,39 +372,127 @@ bool DustTile::Render(CDevice& device, const CRefPtr<CVertexBuffer>& vertexBuffe
     m_ready = false;
     D3DVIEWPORT8 screen{};
     int tileWidth = 0, tileHeight = 0;
-    if (!device.device || layers.empty() || FAILED(device.device->GetViewport(&screen)) ||
+    if (!device.device || layers.empty() || !dust.IsValid() || FAILED(device.device->GetViewport(&screen)) ||
         !DustTileSize(repeats, int(screen.Width), int(screen.Height), tileWidth, tileHeight))
         return false;
     for (const RepeatingLayer& layer : layers)
         if (!LayerRepeatsOnTile(layer, tileWidth, tileHeight, int(screen.Width), int(screen.Height)))
             return false;
-    BuildLayers(layers, pieces, tileWidth, tileHeight, int(screen.Width), int(screen.Height));
-    if (!MakeTexture(device, tileWidth, tileHeight) || FAILED(device.SetRenderTarget(m_texture)))
+    FollowLayers(layers, pieces, tileWidth, tileHeight, int(screen.Width), int(screen.Height));
+    if (!MakeTexture(device, tileWidth, tileHeight))
+        return false;
+    m_width = int(screen.Width);
+    m_height = int(screen.Height);
+    FindReachedCells();
+    if (HoldsLayers(layers, *dust))
+    {
+        m_ready = true;
+        return true;
+    }
+    m_drawnLayers.clear();
+    if (FAILED(device.SetRenderTarget(m_texture)))
         return false;
     device.Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
     const HRESULT drawn = DrawLayers(device, vertexBuffer, indexBuffer, dust);
     const HRESULT back = device.SetRenderTarget(CRefPtr<CTexture>());
     device.SetViewport(&screen);
-    m_width = int(screen.Width);
-    m_height = int(screen.Height);
+    ++m_tileDraws;
     m_ready = SUCCEEDED(drawn) && SUCCEEDED(back);
+    if (m_ready)
+    {
+        m_drawnLayers = layers;
+        m_drawnTile = m_texture->Generation();
+        m_drawnDust = dust->Generation();
+        m_drawnWhite = m_white;
+    }
     return m_ready;
 }
 
-void DustTile::BuildLayers(const std::vector<RepeatingLayer>& layers, const DustPieces* pieces, int tileWidth,
-                           int tileHeight, int width, int height)
+bool DustTile::HoldsLayers(const std::vector<RepeatingLayer>& layers, const CTexture& dust) const
+{
+    auto same = [](const RepeatingLayer& a, const RepeatingLayer& b) {
+        return a.offsetU == b.offsetU && a.offsetV == b.offsetV && a.acrossU == b.acrossU && a.acrossV == b.acrossV &&
+               a.downU == b.downU && a.downV == b.downV;
+    };
+    return !m_drawnLayers.empty() && m_drawnTile == m_texture->Generation() && m_drawnDust == dust.Generation() &&
+           m_drawnWhite == m_white && layers.size() == m_drawnLayers.size() &&
+           std::equal(layers.begin(), layers.end(), m_drawnLayers.begin(), same);
+}
+
+// The layers' quads for this frame: the pieces built before, moved with their layers
+// while none has moved further than the pieces built round the tile reach; else built
+// again (whole layers, which are few, every frame).
+void DustTile::FollowLayers(const std::vector<RepeatingLayer>& layers, const DustPieces* pieces, int tileWidth,
+                            int tileHeight, int width, int height)
+{
+    const BuildKey key{tileWidth, tileHeight, width, height, pieces ? pieces->rects : nullptr,
+                       pieces && pieces->rects ? pieces->rects->size() : 0};
+    if (pieces && m_inPieces && key == m_builtKey && MovePieces(layers))
+        return;
+    m_builtKey = key;
+    const bool wasInPieces = m_inPieces;
+    m_inPieces = pieces && BuildPieces(layers, *pieces, key);
+    m_screenStale = m_screenStale || m_inPieces != wasInPieces;
+    if (!m_inPieces)
+        BuildWholeLayers(layers, tileWidth, tileHeight, width, height);
+    ++m_layerBuilds;
+}
+
+bool DustTile::BuildPieces(const std::vector<RepeatingLayer>& layers, const DustPieces& pieces, const BuildKey& key)
+{
+    m_built.clear();
+    m_indices.clear();
+    m_builtLayers.clear();
+    for (const RepeatingLayer& layer : layers)
+    {
+        const size_t first = m_built.size();
+        AppendTileLayerPieces(layer, pieces, key.tileWidth, key.tileHeight, key.width, key.height, 0.0f, m_built,
+                              m_indices, kMoveReach);
+        m_builtLayers.push_back({layer, first, m_built.size()});
+        if (m_built.size() / 4 > pieces.mostQuads)
+            return false;
+    }
+    m_vertices = m_built;
+    return true;
+}
+
+// Moves each layer's quads by how far its offset moved since they were built; false
+// when one moved past the reach they were built with, or turned.
+bool DustTile::MovePieces(const std::vector<RepeatingLayer>& layers)
+{
+    if (layers.size() != m_builtLayers.size())
+        return false;
+    std::vector<TileShift> shifts;
+    for (size_t k = 0; k < layers.size(); ++k)
+    {
+        const RepeatingLayer& now = layers[k];
+        const RepeatingLayer& then = m_builtLayers[k].layer;
+        if (now.acrossU != then.acrossU || now.acrossV != then.acrossV || now.downU != then.downU ||
+            now.downV != then.downV)
+            return false;
+        const TileShift shift = TileLayerShift(now, now.offsetU - then.offsetU, now.offsetV - then.offsetV,
+                                               m_builtKey.tileWidth, m_builtKey.tileHeight, m_builtKey.width,
+                                               m_builtKey.height);
+        if (!(std::fabs(shift.across) <= float(kMoveReach)) || !(std::fabs(shift.down) <= float(kMoveReach)))
+            return false;
+        shifts.push_back(shift);
+    }
+    for (size_t k = 0; k < layers.size(); ++k)
+        for (size_t i = m_builtLayers[k].first; i < m_builtLayers[k].end; ++i)
+        {
+            m_vertices[i].x = m_built[i].x + shifts[k].dx;
+            m_vertices[i].y = m_built[i].y + shifts[k].dy;
+        }
+    return true;
+}
+
+void DustTile::BuildWholeLayers(const std::vector<RepeatingLayer>& layers, int tileWidth, int tileHeight, int width,
+                                int height)
 {
     m_vertices.clear();
     m_indices.clear();
-    if (pieces)
-    {
-        for (const RepeatingLayer& layer : layers)
-            AppendTileLayerPieces(layer, *pieces, tileWidth, tileHeight, width, height, 0.0f, m_vertices, m_indices);
-        if (m_vertices.size() / 4 <= pieces->mostQuads)
-            return;
-        m_vertices.clear();
-        m_indices.clear();
-    }
+    m_built.clear();
+    m_builtLayers.clear();
     for (const RepeatingLayer& layer : layers)
         AppendTileLayerQuad(layer, tileWidth, tileHeight, width, height, 0.0f, m_vertices, m_indices);
 }
@@ -355,7 +501,7 @@ bool DustTile::MakeTexture(CDevice& device, int width, int height)
 {
     if (m_texture.IsValid() && m_texture->texture && m_tileWidth == width && m_tileHeight == height)
         return true;
-    Release(device);
+    LetTextureGo(device);
     m_texture = device.CreateRenderTexture(m_name, UINT(width), UINT(height));
     if (!m_texture.IsValid())
         return false;
@@ -389,15 +535,59 @@ HRESULT DustTile::DrawLayers(CDevice& device, const CRefPtr<CVertexBuffer>& vert
     return D3D_OK;
 }
 
+// The tile's cells the layers' pieces reach now: the screen is built again when they
+// change (a mote moving into a cell or out of one). Whole layers reach every cell.
+void DustTile::FindReachedCells()
+{
+    if (!m_cutToCells)
+        return;
+    const int cell = TileCoverCell(m_tileWidth, m_tileHeight, kCoverCell);
+    std::vector<uint8_t> reached;
+    if (m_inPieces && cell > 0)
+        reached = ReachedTileCells(m_vertices, m_tileWidth, m_tileHeight, cell);
+    if (cell == m_cell && reached == m_reached)
+        return;
+    if (cell != m_cell)
+        m_open.clear();
+    m_cell = cell;
+    m_reached = std::move(reached);
+    m_screenStale = true;
+}
+
+void DustTile::AppendScreen(bool masked, float z)
+{
+    const CoverGrid* mask = masked ? &m_cells : nullptr;
+    if (!m_cutToCells || m_cell <= 0)
+    {
+        AppendTiledScreen(mask, m_tileWidth, m_tileHeight, m_width, m_height, m_maskBottom, z, m_screenVertices,
+                          m_screenIndices);
+        return;
+    }
+    if (m_open.empty())
+        m_open = OpenScreenCells(mask, m_hidden, m_cell, m_width, m_height);
+    // Where the motes are, when leaving out the rest pays for the quads it takes; else
+    // every open cell.
+    const std::vector<TexelRect> open =
+        TiledCellRects({nullptr, &m_open, m_cell, m_tileWidth, m_tileHeight, m_width, m_height});
+    std::vector<TexelRect> motes;
+    if (!m_reached.empty())
+        motes = TiledCellRects({&m_reached, &m_open, m_cell, m_tileWidth, m_tileHeight, m_width, m_height});
+    const bool byMotes = !m_reached.empty() && 4 * motes.size() <= kMostScreenVertices &&
+                         LayingCost(motes) < LayingCost(open);
+    AppendTiledRects(byMotes ? motes : open, m_tileWidth, m_tileHeight, m_width, m_height, m_maskBottom, z,
+                     m_screenVertices, m_screenIndices);
+}
+
 void DustTile::BuildScreen(bool masked, float z)
 {
     const int key[4] = {m_width, m_height, m_tileWidth, m_tileHeight};
     if (!m_screenStale && masked == m_screenMasked && std::equal(key, key + 4, m_screenKey))
         return;
+    if (masked != m_screenMasked)
+        m_open.clear();
     m_screenVertices.clear();
     m_screenIndices.clear();
-    AppendTiledScreen(masked ? &m_cells : nullptr, m_tileWidth, m_tileHeight, m_width, m_height, m_maskBottom, z,
-                      m_screenVertices, m_screenIndices);
+    AppendScreen(masked, z);
     // Added dust reads the tile on the first stage and the mask on the second, each
     // through its own coordinates, with the vertices' whole alpha.
     if (m_blend == DustBlend::kAdded)
@@ -420,7 +610,10 @@ HRESULT DustTile::Draw(CDevice& device, const CRefPtr<CVertexBuffer>& vertexBuff
     // A mask gone from the device reads as white: then it hides nothing.
     BuildScreen(mask.IsValid() && mask->texture, z);
     if (m_screenVertices.empty())
+    {
+        device.SetRenderState(D3DRS_ZWRITEENABLE, zWriteAfter);
         return D3D_OK;
+    }
     DWORD firstVertex = 0, firstIndex = 0;
     const HRESULT hr = CopyQuads(vertexBuffer, indexBuffer, m_screenVertices, m_screenIndices, firstVertex, firstIndex);
     if (FAILED(hr))
@@ -450,11 +643,20 @@ HRESULT DustTile::Draw(CDevice& device, const CRefPtr<CVertexBuffer>& vertexBuff
 
 void DustTile::Release(CDevice& device)
 {
+    LetTextureGo(device);
+    // The pictures may come back other than they were: the pieces are built again.
+    m_inPieces = false;
+    m_builtKey = BuildKey{};
+}
+
+void DustTile::LetTextureGo(CDevice& device)
+{
     if (m_texture.IsValid())
         DropTexture(device, m_name.c_str(), m_texture);
     m_texture = CRefPtr<CTexture>();
     m_ready = false;
     m_tileWidth = m_tileHeight = 0;
+    m_drawnLayers.clear();
 }
 
 } // namespace scene

@@ -13,6 +13,7 @@
 
 #include "backgrounds/SceneParts.h"
 #include "backgrounds/SparseCover.h"
+#include "render/SpriteShape.h" // CScreenRect
 #include "engine/RefPtr.h"
 #include "render/VertexBuffer.h"
 
@@ -46,10 +47,21 @@ struct DustPieces
 };
 
 // The same as the quads of AppendTileLayerQuad, as the pieces of the layer's picture
-// that fall on the tile.
+// that fall on the tile or within `reach` pixels of it (those that moving the layer by
+// up to that much brings onto it).
 void AppendTileLayerPieces(const RepeatingLayer& layer, const DustPieces& pieces, int tileWidth, int tileHeight,
                            int width, int height, float z, std::vector<CVertex>& vertices,
-                           std::vector<uint16_t>& indices);
+                           std::vector<uint16_t>& indices, int reach = 0);
+
+// How far the pieces of a layer on the tile move when its offset moves by (du, dv): in
+// the screen's units of the tile's projection (dx, dy) and in the tile's pixels
+// (across, down). The picture moves against its coordinates.
+struct TileShift
+{
+    float dx, dy, across, down;
+};
+TileShift TileLayerShift(const RepeatingLayer& layer, float du, float dv, int tileWidth, int tileHeight, int width,
+                         int height);
 
 // The screen as quads over the cells of `cells` that show (the whole screen without a
 // grid): the mask's coordinates first, over [0, 1] x [0, maskBottom], the tile's second,
@@ -79,14 +91,23 @@ public:
     // Where the mask lets the dust through (screen cells) and where the screen lies on it.
     void SetMask(const CoverGrid& cells, float maskBottom);
 
+    // Laid over the screen cut to cells (off, the default: over the whole screen, or the
+    // cells the mask lets through): leaving out the rectangles of SetHidden and, where
+    // the layers' pieces leave enough of the screen out to pay for the quads, the cells
+    // they do not reach this frame.
+    void SetCutToCells(bool on);
+    // The rectangles of the screen (units, y up) that draws later in the frame paint over
+    // entirely: the dust is not laid there.
+    void SetHidden(const std::vector<CScreenRect>& rects);
+
     // Composes the layers of `dust` into the tile, each blended onto the ones before as
     // they blend onto the screen, its colour premultiplied by its cover. Call it before the
     // frame's first draw: drawing into the tile ends what the device holds of the frame.
     // False, and nothing drawn, when the tile cannot serve: a repeat is not whole pixels
     // on the viewport, a layer does not repeat with it, no render target can be made or a
-    // call fails.
+    // call fails. A tile that already holds these layers is not drawn again.
     // With `pieces`, only the pieces of the picture that hold motes are drawn (while
-    // they are not too many).
+    // they are not too many); they are built once and then moved with their layers.
     bool Render(CDevice& device, const CRefPtr<CVertexBuffer>& vertexBuffer, const CRefPtr<CIndexBuffer>& indexBuffer,
                 const CRefPtr<CTexture>& dust, const std::vector<RepeatingLayer>& layers, float repeats,
                 const DustPieces* pieces = nullptr);
@@ -101,13 +122,42 @@ public:
     // Drops the tile's texture from the device's list (the scene is left).
     void Release(CDevice& device);
 
+    // How often the layers' quads were built, and the tile drawn: between builds the
+    // quads move with their layers, and a tile holding the layers is not drawn again.
+    int LayerBuilds() const { return m_layerBuilds; }
+    int TileDraws() const { return m_tileDraws; }
+
 private:
+    // A layer's pieces as built: the layer then and its quads' vertices in m_built.
+    struct BuiltLayer
+    {
+        RepeatingLayer layer;
+        size_t first, end;
+    };
+    // What the quads were built for.
+    struct BuildKey
+    {
+        int tileWidth, tileHeight, width, height;
+        const std::vector<TexelRect>* rects;
+        size_t rectCount;
+        bool operator==(const BuildKey& o) const;
+    };
+
     bool MakeTexture(CDevice& device, int width, int height);
-    void BuildLayers(const std::vector<RepeatingLayer>& layers, const DustPieces* pieces, int tileWidth,
-                     int tileHeight, int width, int height);
+    // Drops the tile's texture from the device's list; what it held goes with it.
+    void LetTextureGo(CDevice& device);
+    void FollowLayers(const std::vector<RepeatingLayer>& layers, const DustPieces* pieces, int tileWidth,
+                      int tileHeight, int width, int height);
+    bool BuildPieces(const std::vector<RepeatingLayer>& layers, const DustPieces& pieces, const BuildKey& key);
+    bool MovePieces(const std::vector<RepeatingLayer>& layers);
+    void BuildWholeLayers(const std::vector<RepeatingLayer>& layers, int tileWidth, int tileHeight, int width,
+                          int height);
+    bool HoldsLayers(const std::vector<RepeatingLayer>& layers, const CTexture& dust) const;
     HRESULT DrawLayers(CDevice& device, const CRefPtr<CVertexBuffer>& vertexBuffer,
                        const CRefPtr<CIndexBuffer>& indexBuffer, const CRefPtr<CTexture>& dust);
+    void FindReachedCells();
     void BuildScreen(bool masked, float z);
+    void AppendScreen(bool masked, float z);
 
     std::string m_name;
     DustBlend m_blend;
@@ -118,9 +168,27 @@ private:
     bool m_ready = false;
     CoverGrid m_cells;
     float m_maskBottom = 1.0f;
+    // The layers' quads: as built, and moved to the layers' offsets now.
+    std::vector<CVertex> m_built;
+    std::vector<BuiltLayer> m_builtLayers;
+    BuildKey m_builtKey{};
+    bool m_inPieces = false; // the quads are the layers' pieces (else whole layers)
     std::vector<CVertex> m_vertices;
     std::vector<uint16_t> m_indices;
-    // The screen's quads, built again when the viewport, the tile or the mask changes.
+    int m_layerBuilds = 0, m_tileDraws = 0;
+    // What the tile holds: these layers of the dust picture of that generation, drawn
+    // into the tile's texture of that generation (a texture made again holds nothing).
+    std::vector<RepeatingLayer> m_drawnLayers;
+    uint64_t m_drawnTile = 0, m_drawnDust = 0;
+    bool m_drawnWhite = false;
+    // Laying the tile over cells: the tile's cells its pieces reach (empty: every cell),
+    // the screen's cells open to it and the rectangles painted over later.
+    bool m_cutToCells = false;
+    int m_cell = 0;
+    std::vector<uint8_t> m_reached, m_open;
+    std::vector<CScreenRect> m_hidden;
+    // The screen's quads, built again when the viewport, the tile, the mask, the cells
+    // the motes reach or the hidden rectangles change.
     std::vector<CVertex> m_screenVertices;
     std::vector<uint16_t> m_screenIndices;
     bool m_screenStale = true;

@@ -259,7 +259,8 @@ TEST_F(SceneShotsTest, MuseumDustInPiecesShowsWhatTheWholeLayersShow)
 // its mask shows what its layers drawn one by one show, at each window size: within two
 // steps where motes do not meet (one layer), close where those of several layers do
 // ("over" of layers each seen through the mask is not quite the mask over their "over").
-// Its draw is one quad over the screen after the picture; the tile is drawn first.
+// Its draw comes after the picture; the tile, holding the layers of the frame before,
+// is not drawn again.
 TEST_F(SceneShotsTest, MuseumDustThroughItsTileShowsWhatItsLayersShow)
 {
     const CUV offsets[4] = {{0.1f, 0.2f}, {0.35f, 0.7f}, {0.6f, 0.15f}, {0.85f, 0.5f}};
@@ -297,12 +298,15 @@ TEST_F(SceneShotsTest, MuseumDustThroughItsTileShowsWhatItsLayersShow)
             // Where motes of several layers meet: a few channels in ten thousand, none far off.
             EXPECT_LE(worst, layers == 1 ? 2 : 24) << name << ", " << layers << " layers";
             EXPECT_LT(loose, int(tiled.pixels.size() * 3 / 2000)) << name << ", " << layers << " layers";
-            ASSERT_GE(trace.size(), 3u) << name;
-            EXPECT_NE(trace[0].pictures.find("256x256"), std::string::npos) << name; // the dust into the tile
-            EXPECT_NE(trace[1].pictures.find("Museum.jpg"), std::string::npos) << name;
+            ASSERT_GE(trace.size(), 2u) << name;
+            EXPECT_NE(trace[0].pictures.find("Museum.jpg"), std::string::npos) << name;
             const std::string tile = std::to_string(size.first / 4) + "x" + std::to_string(size.second / 3);
-            EXPECT_EQ(trace[2].pictures, "MuseumDustMask.tga + " + tile) << name;
-            EXPECT_EQ(trace[2].triangles, 2u) << name;
+            EXPECT_EQ(trace[1].pictures, "MuseumDustMask.tga + " + tile) << name;
+            EXPECT_LE(trace[1].covered, double(tiled.width) * double(tiled.height)) << name;
+            EXPECT_GT(trace[1].changed, 0u) << name;
+            // The dust picture into the tile ("over", premultiplied) is not in the frame.
+            for (const platform::DrawTrace& t : trace)
+                EXPECT_FALSE(t.pictures == "256x256" && t.states.find("2/6") != std::string::npos) << name;
         }
     }
 }
