@@ -493,6 +493,38 @@ TEST_F(SceneShotsTest, TreasuryDustThroughItsTileShowsWhatItsPiecesShow)
     }
 }
 
+// What a panel drawn later paints over (the play screen's) is left out of the museum's
+// dust and of its turning rays: every pixel beside the panel is what it is without it,
+// and the scene covers less by most of the panel's share of the screen.
+TEST_F(SceneShotsTest, MuseumLeavesOutWhatAPanelPaintsOver)
+{
+    manager->SetScene(CBackgroundManager::kSceneMuseum);
+    Run(1.3f);
+    IDirect3DDevice8* device = screen->device->device;
+    auto shot = [&](const std::vector<CScreenRect>& covered, const std::string& name) {
+        manager->SetCovered(covered);
+        platform::TraceNextFrame(device);
+        Draw(); // the trace begins at the frame after
+        const OffscreenFrame frame = Shot(name);
+        return std::make_pair(frame, TracedScreens(device, double(frame.width) * frame.height));
+    };
+    const auto open = shot({}, "scene_museum_open");
+    const CScreenRect panel{-504.0f, 376.0f, -174.0f, -376.0f}; // 8..338 across, 8..760 down
+    const auto beside = shot({panel}, "scene_museum_panel");
+    int differing = 0;
+    for (int y = 0; y < open.first.height; ++y)
+        for (int x = 0; x < open.first.width; ++x)
+        {
+            const bool under = x >= 8 && x < 338 && y >= 8 && y < 760;
+            const size_t i = size_t(y) * size_t(open.first.width) + size_t(x);
+            differing += !under && open.first.pixels[i] != beside.first.pixels[i];
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_NE(open.first.pixels, beside.first.pixels); // under the panel the dust is gone
+    const double panelShare = 330.0 * 752.0 / (1024.0 * 768.0);
+    EXPECT_LT(beside.second, open.second - 0.8 * panelShare);
+}
+
 // The main menu's picture fed in pieces shows what its whole quads show (within a step
 // of rounding where a piece's scrolled or turned coordinates are interpolated over a
 // smaller triangle) and covers less; a rectangle a form paints over is left out.
