@@ -23,17 +23,10 @@ constexpr float kScreenWidth = 2.0f * kHalfWidth, kScreenHeight = 2.0f * kHalfHe
 // A tile past this size would cost more than it saves.
 constexpr int kLargestTile = 2048;
 constexpr float kWholeSlack = 1e-3f;
-// The layers' pieces are built this many pixels round the tile, so that they can follow
-// their layers that far before they are built again.
-constexpr int kMoveReach = 4;
 // The side in pixels of the cells the dust is laid over where its motes are (at most).
 constexpr int kCoverCell = 8;
 // The most vertices of the dust laid over its cells: one draw's indices reach no further.
 constexpr size_t kMostScreenVertices = 65536;
-
-// The shift of the scene's shapes (half a unit left and up) in pixels of the viewport.
-float ShiftX(int width) { return -kOffsetX * float(width) / kScreenWidth; }
-float ShiftY(int height) { return kOffsetY * float(height) / kScreenHeight; }
 
 bool NearWhole(float v) { return std::fabs(v - std::round(v)) <= kWholeSlack; }
 
@@ -44,18 +37,6 @@ bool WholePixels(float v, int& out)
     out = int(std::lround(v));
     return true;
 }
-
-void AppendQuadIndices(size_t first, std::vector<uint16_t>& indices)
-{
-    const uint16_t base = uint16_t(first);
-    const uint16_t quad[6] = {base, uint16_t(base + 1), uint16_t(base + 2), base, uint16_t(base + 2),
-                              uint16_t(base + 3)};
-    indices.insert(indices.end(), quad, quad + 6);
-}
-
-// The corners of a quad in the order the scenes draw them: top left, top right, bottom
-// right, bottom left.
-const int kCorners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
 
 // The states a pass changes put back after it: the render states as the device holds
 // them, the two stages' addressing and filters as the cache knows them (one it does not
@@ -202,18 +183,6 @@ void SetPremultipliedBlend(CDevice& d, DustBlend blend)
     d.SetRenderState(D3DRS_DESTBLEND, blend == DustBlend::kAdded ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA);
 }
 
-// The screen's rectangles (fractions across and down) where the cells show.
-std::vector<std::array<float, 4>> ShownRects(const CoverGrid* cells)
-{
-    if (!cells || cells->Empty() || cells->Columns() <= 0 || cells->Rows() <= 0)
-        return {{0.0f, 0.0f, 1.0f, 1.0f}};
-    std::vector<std::array<float, 4>> rects;
-    const float columns = float(cells->Columns()), rows = float(cells->Rows());
-    for (const TexelRect& r : MergeCells(cells->Cells(), cells->Columns(), cells->Rows()))
-        rects.push_back({float(r.x0) / columns, float(r.y0) / rows, float(r.x1) / columns, float(r.y1) / rows});
-    return rects;
-}
-
 } // namespace
 
 bool DustTileSize(float repeats, int width, int height, int& tileWidth, int& tileHeight)
@@ -233,110 +202,6 @@ bool LayerRepeatsOnTile(const RepeatingLayer& layer, int tileWidth, int tileHeig
     const float across = float(tileWidth) / float(width), down = float(tileHeight) / float(height);
     return NearWhole(layer.acrossU * across) && NearWhole(layer.acrossV * across) &&
            NearWhole(layer.downU * down) && NearWhole(layer.downV * down);
-}
-
-void AppendTileLayerQuad(const RepeatingLayer& layer, int tileWidth, int tileHeight, int width, int height, float z,
-                         std::vector<CVertex>& vertices, std::vector<uint16_t>& indices)
-{
-    // Tile pixel (X, Y) stands for screen pixel (X, Y): the screen's layer reads its
-    // centre at the fractions ((X + shift) / width, (Y + shift) / height) of its quad.
-    // The tile's quad reaches a pixel past each edge, so that every centre lies inside.
-    const float xs[2] = {-1.0f, float(tileWidth) + 1.0f}, ys[2] = {-1.0f, float(tileHeight) + 1.0f};
-    const float shiftX = ShiftX(width), shiftY = ShiftY(height);
-    const size_t first = vertices.size();
-    for (const auto& corner : kCorners)
-    {
-        const float x = xs[corner[0]], y = ys[corner[1]];
-        const float fx = (x + shiftX) / float(width), fy = (y + shiftY) / float(height);
-        CVertex v{};
-        v.x = x * kScreenWidth / float(tileWidth) - kHalfWidth;
-        v.y = kHalfHeight - y * kScreenHeight / float(tileHeight);
-        v.z = z;
-        v.u = layer.offsetU + layer.acrossU * fx + layer.downU * fy;
-        v.v = layer.offsetV + layer.acrossV * fx + layer.downV * fy;
-        vertices.push_back(v);
-    }
-    AppendQuadIndices(first, indices);
-}
-
-void AppendTileLayerPieces(const RepeatingLayer& layer, const DustPieces& pieces, int tileWidth, int tileHeight,
-                           int width, int height, float z, std::vector<CVertex>& vertices,
-                           std::vector<uint16_t>& indices, int reach)
-{
-    // The tile and `reach` pixels round it as a screen of its own: the layer stretched to
-    // repeat once over the tile, its pieces laid out as on that screen, then taken back
-    // to the tile's own units and moved to where the tile's pixels read the screen's
-    // samples.
-    const float across = float(tileWidth) / float(width), down = float(tileHeight) / float(height);
-    const float r = float(std::max(reach, 0));
-    const float growX = (float(tileWidth) + 2.0f * r) / float(tileWidth);
-    const float growY = (float(tileHeight) + 2.0f * r) / float(tileHeight);
-    const float fromX = r / float(tileWidth), fromY = r / float(tileHeight);
-    const RepeatingLayer onTile = {
-        layer.offsetU - (layer.acrossU * fromX * across + layer.downU * fromY * down),
-        layer.offsetV - (layer.acrossV * fromX * across + layer.downV * fromY * down),
-        layer.acrossU * across * growX,
-        layer.acrossV * across * growX,
-        layer.downU * down * growY,
-        layer.downV * down * growY};
-    const size_t first = vertices.size();
-    if (pieces.rects)
-        AppendLayerPieces(onTile, *pieces.rects, pieces.width, pieces.height, nullptr, z, 0, 1.0f, vertices, indices);
-    const float left = -kHalfWidth + kOffsetX, top = kHalfHeight + kOffsetY;
-    const float moveX = -kOffsetX - ShiftX(width) * kScreenWidth / float(tileWidth);
-    const float moveY = -kOffsetY + ShiftY(height) * kScreenHeight / float(tileHeight);
-    for (size_t i = first; i < vertices.size(); ++i)
-    {
-        vertices[i].x = left + (vertices[i].x - left) * growX - fromX * kScreenWidth + moveX;
-        vertices[i].y = top - ((top - vertices[i].y) * growY - fromY * kScreenHeight) + moveY;
-    }
-}
-
-TileShift TileLayerShift(const RepeatingLayer& layer, float du, float dv, int tileWidth, int tileHeight, int width,
-                         int height)
-{
-    const float across = float(tileWidth) / float(width), down = float(tileHeight) / float(height);
-    const float au = layer.acrossU * across, av = layer.acrossV * across;
-    const float bu = layer.downU * down, bv = layer.downV * down;
-    const float det = au * bv - av * bu;
-    if (det == 0.0f)
-        return {0.0f, 0.0f, 0.0f, 0.0f};
-    // A texel at the tile's fractions (fx, fy) before is at (fx, fy) minus these after.
-    const float fx = (du * bv - dv * bu) / det, fy = (au * dv - av * du) / det;
-    return {-fx * kScreenWidth, fy * kScreenHeight, -fx * float(tileWidth), -fy * float(tileHeight)};
-}
-
-void AppendTiledScreen(const CoverGrid* cells, int tileWidth, int tileHeight, int width, int height,
-                       float maskBottom, float z, std::vector<CVertex>& vertices, std::vector<uint16_t>& indices)
-{
-    const float shiftX = ShiftX(width), shiftY = ShiftY(height);
-    for (const auto& r : ShownRects(cells))
-    {
-        const size_t first = vertices.size();
-        for (const auto& corner : kCorners)
-        {
-            const float fx = r[corner[0] ? 2 : 0], fy = r[corner[1] ? 3 : 1];
-            // The vertex in the viewport's pixels, and the tile texel whose centre the
-            // screen pixel centres read.
-            const float x = fx * float(width) - shiftX, y = fy * float(height) - shiftY;
-            CVertex v{};
-            v.x = -kHalfWidth + kOffsetX + fx * kScreenWidth;
-            v.y = kHalfHeight + kOffsetY - fy * kScreenHeight;
-            v.z = z;
-            v.u = fx;
-            v.v = fy * maskBottom;
-            v.u2 = (x + 0.5f) / float(tileWidth);
-            v.v2 = (y + 0.5f) / float(tileHeight);
-            vertices.push_back(v);
-        }
-        AppendQuadIndices(first, indices);
-    }
-}
-
-bool DustTile::BuildKey::operator==(const BuildKey& o) const
-{
-    return tileWidth == o.tileWidth && tileHeight == o.tileHeight && width == o.width && height == o.height &&
-           rects == o.rects && rectCount == o.rectCount;
 }
 
 void DustTile::SetMask(const CoverGrid& cells, float maskBottom)
@@ -378,7 +243,9 @@ bool DustTile::Render(CDevice& device, const CRefPtr<CVertexBuffer>& vertexBuffe
     for (const RepeatingLayer& layer : layers)
         if (!LayerRepeatsOnTile(layer, tileWidth, tileHeight, int(screen.Width), int(screen.Height)))
             return false;
-    FollowLayers(layers, pieces, tileWidth, tileHeight, int(screen.Width), int(screen.Height));
+    const bool wasInPieces = m_layers.InPieces();
+    m_layers.Follow(layers, pieces, {tileWidth, tileHeight, int(screen.Width), int(screen.Height)});
+    m_screenStale = m_screenStale || m_layers.InPieces() != wasInPieces;
     if (!MakeTexture(device, tileWidth, tileHeight))
         return false;
     m_width = int(screen.Width);
@@ -419,84 +286,6 @@ bool DustTile::HoldsLayers(const std::vector<RepeatingLayer>& layers, const CTex
            std::equal(layers.begin(), layers.end(), m_drawnLayers.begin(), same);
 }
 
-// The layers' quads for this frame: the pieces built before, moved with their layers
-// while none has moved further than the pieces built round the tile reach; else built
-// again (whole layers, which are few, every frame).
-void DustTile::FollowLayers(const std::vector<RepeatingLayer>& layers, const DustPieces* pieces, int tileWidth,
-                            int tileHeight, int width, int height)
-{
-    const BuildKey key{tileWidth, tileHeight, width, height, pieces ? pieces->rects : nullptr,
-                       pieces && pieces->rects ? pieces->rects->size() : 0};
-    if (pieces && m_inPieces && key == m_builtKey && MovePieces(layers))
-        return;
-    m_builtKey = key;
-    const bool wasInPieces = m_inPieces;
-    m_inPieces = pieces && BuildPieces(layers, *pieces, key);
-    m_screenStale = m_screenStale || m_inPieces != wasInPieces;
-    if (!m_inPieces)
-        BuildWholeLayers(layers, tileWidth, tileHeight, width, height);
-    ++m_layerBuilds;
-}
-
-bool DustTile::BuildPieces(const std::vector<RepeatingLayer>& layers, const DustPieces& pieces, const BuildKey& key)
-{
-    m_built.clear();
-    m_indices.clear();
-    m_builtLayers.clear();
-    for (const RepeatingLayer& layer : layers)
-    {
-        const size_t first = m_built.size();
-        AppendTileLayerPieces(layer, pieces, key.tileWidth, key.tileHeight, key.width, key.height, 0.0f, m_built,
-                              m_indices, kMoveReach);
-        m_builtLayers.push_back({layer, first, m_built.size()});
-        if (m_built.size() / 4 > pieces.mostQuads)
-            return false;
-    }
-    m_vertices = m_built;
-    return true;
-}
-
-// Moves each layer's quads by how far its offset moved since they were built; false
-// when one moved past the reach they were built with, or turned.
-bool DustTile::MovePieces(const std::vector<RepeatingLayer>& layers)
-{
-    if (layers.size() != m_builtLayers.size())
-        return false;
-    std::vector<TileShift> shifts;
-    for (size_t k = 0; k < layers.size(); ++k)
-    {
-        const RepeatingLayer& now = layers[k];
-        const RepeatingLayer& then = m_builtLayers[k].layer;
-        if (now.acrossU != then.acrossU || now.acrossV != then.acrossV || now.downU != then.downU ||
-            now.downV != then.downV)
-            return false;
-        const TileShift shift = TileLayerShift(now, now.offsetU - then.offsetU, now.offsetV - then.offsetV,
-                                               m_builtKey.tileWidth, m_builtKey.tileHeight, m_builtKey.width,
-                                               m_builtKey.height);
-        if (!(std::fabs(shift.across) <= float(kMoveReach)) || !(std::fabs(shift.down) <= float(kMoveReach)))
-            return false;
-        shifts.push_back(shift);
-    }
-    for (size_t k = 0; k < layers.size(); ++k)
-        for (size_t i = m_builtLayers[k].first; i < m_builtLayers[k].end; ++i)
-        {
-            m_vertices[i].x = m_built[i].x + shifts[k].dx;
-            m_vertices[i].y = m_built[i].y + shifts[k].dy;
-        }
-    return true;
-}
-
-void DustTile::BuildWholeLayers(const std::vector<RepeatingLayer>& layers, int tileWidth, int tileHeight, int width,
-                                int height)
-{
-    m_vertices.clear();
-    m_indices.clear();
-    m_built.clear();
-    m_builtLayers.clear();
-    for (const RepeatingLayer& layer : layers)
-        AppendTileLayerQuad(layer, tileWidth, tileHeight, width, height, 0.0f, m_vertices, m_indices);
-}
-
 bool DustTile::MakeTexture(CDevice& device, int width, int height)
 {
     if (m_texture.IsValid() && m_texture->texture && m_tileWidth == width && m_tileHeight == height)
@@ -515,7 +304,9 @@ HRESULT DustTile::DrawLayers(CDevice& device, const CRefPtr<CVertexBuffer>& vert
                              const CRefPtr<CIndexBuffer>& indexBuffer, const CRefPtr<CTexture>& dust)
 {
     DWORD firstVertex = 0, firstIndex = 0;
-    const HRESULT hr = CopyQuads(vertexBuffer, indexBuffer, m_vertices, m_indices, firstVertex, firstIndex);
+    const std::vector<CVertex>& vertices = m_layers.Vertices();
+    const std::vector<uint16_t>& indices = m_layers.Indices();
+    const HRESULT hr = CopyQuads(vertexBuffer, indexBuffer, vertices, indices, firstVertex, firstIndex);
     if (FAILED(hr))
         return hr;
     const KeptStates kept(device, {D3DRS_CULLMODE, D3DRS_ZWRITEENABLE, D3DRS_ALPHATESTENABLE,
@@ -530,7 +321,7 @@ HRESULT DustTile::DrawLayers(CDevice& device, const CRefPtr<CVertexBuffer>& vert
     device.SetTexture(0, dust);
     // Nothing on the second stage: neither the mask nor the tile itself is read.
     device.SetTexture(1, CRefPtr<CTexture>());
-    DrawCopied(device, vertexBuffer, indexBuffer, firstVertex, firstIndex, m_vertices.size(), m_indices.size());
+    DrawCopied(device, vertexBuffer, indexBuffer, firstVertex, firstIndex, vertices.size(), indices.size());
     SetTextureTimesDiffuse(device);
     return D3D_OK;
 }
@@ -543,8 +334,8 @@ void DustTile::FindReachedCells()
         return;
     const int cell = TileCoverCell(m_tileWidth, m_tileHeight, kCoverCell);
     std::vector<uint8_t> reached;
-    if (m_inPieces && cell > 0)
-        reached = ReachedTileCells(m_vertices, m_tileWidth, m_tileHeight, cell);
+    if (m_layers.InPieces() && cell > 0)
+        reached = ReachedTileCells(m_layers.Vertices(), m_tileWidth, m_tileHeight, cell);
     if (cell == m_cell && reached == m_reached)
         return;
     if (cell != m_cell)
@@ -645,8 +436,7 @@ void DustTile::Release(CDevice& device)
 {
     LetTextureGo(device);
     // The pictures may come back other than they were: the pieces are built again.
-    m_inPieces = false;
-    m_builtKey = BuildKey{};
+    m_layers.Forget();
 }
 
 void DustTile::LetTextureGo(CDevice& device)

@@ -13,8 +13,9 @@
 
 #include "backgrounds/SceneParts.h"
 #include "backgrounds/SparseCover.h"
-#include "render/SpriteShape.h" // CScreenRect
+#include "backgrounds/TileLayers.h"
 #include "engine/RefPtr.h"
+#include "render/SpriteShape.h" // CScreenRect
 #include "render/VertexBuffer.h"
 
 class CDevice;
@@ -31,43 +32,6 @@ bool DustTileSize(float repeats, int width, int height, int& tileWidth, int& til
 // Whether a layer shows whole repeats of its picture over a tile of that many pixels of
 // a `width` x `height` screen: its coordinates then differ by whole numbers a tile apart.
 bool LayerRepeatsOnTile(const RepeatingLayer& layer, int tileWidth, int tileHeight, int width, int height);
-
-// The quad that draws a layer into the tile (the screen's projection stretched over the
-// tile): each tile pixel reads the layer where the screen pixels it stands for read it.
-void AppendTileLayerQuad(const RepeatingLayer& layer, int tileWidth, int tileHeight, int width, int height, float z,
-                         std::vector<CVertex>& vertices, std::vector<uint16_t>& indices);
-
-// The rectangles of the dust picture (`width` x `height` texels) that hold its motes,
-// and the most quads worth drawing them as.
-struct DustPieces
-{
-    const std::vector<TexelRect>* rects;
-    int width, height;
-    size_t mostQuads;
-};
-
-// The same as the quads of AppendTileLayerQuad, as the pieces of the layer's picture
-// that fall on the tile or within `reach` pixels of it (those that moving the layer by
-// up to that much brings onto it).
-void AppendTileLayerPieces(const RepeatingLayer& layer, const DustPieces& pieces, int tileWidth, int tileHeight,
-                           int width, int height, float z, std::vector<CVertex>& vertices,
-                           std::vector<uint16_t>& indices, int reach = 0);
-
-// How far the pieces of a layer on the tile move when its offset moves by (du, dv): in
-// the screen's units of the tile's projection (dx, dy) and in the tile's pixels
-// (across, down). The picture moves against its coordinates.
-struct TileShift
-{
-    float dx, dy, across, down;
-};
-TileShift TileLayerShift(const RepeatingLayer& layer, float du, float dv, int tileWidth, int tileHeight, int width,
-                         int height);
-
-// The screen as quads over the cells of `cells` that show (the whole screen without a
-// grid): the mask's coordinates first, over [0, 1] x [0, maskBottom], the tile's second,
-// each screen pixel reading the centre of the tile pixel that stands for it.
-void AppendTiledScreen(const CoverGrid* cells, int tileWidth, int tileHeight, int width, int height,
-                       float maskBottom, float z, std::vector<CVertex>& vertices, std::vector<uint16_t>& indices);
 
 // How the dust's layers meet each other and the screen: each "over" what lies under it,
 // its colour weighed by its cover, or its colour times its cover added to it.
@@ -124,34 +88,13 @@ public:
 
     // How often the layers' quads were built, and the tile drawn: between builds the
     // quads move with their layers, and a tile holding the layers is not drawn again.
-    int LayerBuilds() const { return m_layerBuilds; }
+    int LayerBuilds() const { return m_layers.Builds(); }
     int TileDraws() const { return m_tileDraws; }
 
 private:
-    // A layer's pieces as built: the layer then and its quads' vertices in m_built.
-    struct BuiltLayer
-    {
-        RepeatingLayer layer;
-        size_t first, end;
-    };
-    // What the quads were built for.
-    struct BuildKey
-    {
-        int tileWidth, tileHeight, width, height;
-        const std::vector<TexelRect>* rects;
-        size_t rectCount;
-        bool operator==(const BuildKey& o) const;
-    };
-
     bool MakeTexture(CDevice& device, int width, int height);
     // Drops the tile's texture from the device's list; what it held goes with it.
     void LetTextureGo(CDevice& device);
-    void FollowLayers(const std::vector<RepeatingLayer>& layers, const DustPieces* pieces, int tileWidth,
-                      int tileHeight, int width, int height);
-    bool BuildPieces(const std::vector<RepeatingLayer>& layers, const DustPieces& pieces, const BuildKey& key);
-    bool MovePieces(const std::vector<RepeatingLayer>& layers);
-    void BuildWholeLayers(const std::vector<RepeatingLayer>& layers, int tileWidth, int tileHeight, int width,
-                          int height);
     bool HoldsLayers(const std::vector<RepeatingLayer>& layers, const CTexture& dust) const;
     HRESULT DrawLayers(CDevice& device, const CRefPtr<CVertexBuffer>& vertexBuffer,
                        const CRefPtr<CIndexBuffer>& indexBuffer, const CRefPtr<CTexture>& dust);
@@ -168,14 +111,9 @@ private:
     bool m_ready = false;
     CoverGrid m_cells;
     float m_maskBottom = 1.0f;
-    // The layers' quads: as built, and moved to the layers' offsets now.
-    std::vector<CVertex> m_built;
-    std::vector<BuiltLayer> m_builtLayers;
-    BuildKey m_builtKey{};
-    bool m_inPieces = false; // the quads are the layers' pieces (else whole layers)
-    std::vector<CVertex> m_vertices;
-    std::vector<uint16_t> m_indices;
-    int m_layerBuilds = 0, m_tileDraws = 0;
+    // The quads drawing the layers into the tile, followed from frame to frame.
+    TileLayerQuads m_layers;
+    int m_tileDraws = 0;
     // What the tile holds: these layers of the dust picture of that generation, drawn
     // into the tile's texture of that generation (a texture made again holds nothing).
     std::vector<RepeatingLayer> m_drawnLayers;

@@ -2,9 +2,12 @@
 #include "backgrounds/TileCover.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 
 #include "backgrounds/SceneParts.h"
+#include "backgrounds/TileLayers.h"
 
 namespace scene {
 
@@ -70,7 +73,46 @@ void AppendPixelRect(int x0, int y0, int x1, int y1, int tileWidth, int tileHeig
     indices.insert(indices.end(), quad, quad + 6);
 }
 
+// The screen's rectangles (fractions across and down) where the cells show.
+std::vector<std::array<float, 4>> ShownRects(const CoverGrid* cells)
+{
+    if (!cells || cells->Empty() || cells->Columns() <= 0 || cells->Rows() <= 0)
+        return {{0.0f, 0.0f, 1.0f, 1.0f}};
+    std::vector<std::array<float, 4>> rects;
+    const float columns = float(cells->Columns()), rows = float(cells->Rows());
+    for (const TexelRect& r : MergeCells(cells->Cells(), cells->Columns(), cells->Rows()))
+        rects.push_back({float(r.x0) / columns, float(r.y0) / rows, float(r.x1) / columns, float(r.y1) / rows});
+    return rects;
+}
+
 } // namespace
+
+void AppendTiledScreen(const CoverGrid* cells, int tileWidth, int tileHeight, int width, int height,
+                       float maskBottom, float z, std::vector<CVertex>& vertices, std::vector<uint16_t>& indices)
+{
+    const float shiftX = ShapeShiftX(width), shiftY = ShapeShiftY(height);
+    for (const auto& r : ShownRects(cells))
+    {
+        const size_t first = vertices.size();
+        for (const auto& corner : kQuadCorners)
+        {
+            const float fx = r[corner[0] ? 2 : 0], fy = r[corner[1] ? 3 : 1];
+            // The vertex in the viewport's pixels, and the tile texel whose centre the
+            // screen pixel centres read.
+            const float x = fx * float(width) - shiftX, y = fy * float(height) - shiftY;
+            CVertex v{};
+            v.x = -kHalfWidth + kOffsetX + fx * kUnitsAcross;
+            v.y = kHalfHeight + kOffsetY - fy * kUnitsDown;
+            v.z = z;
+            v.u = fx;
+            v.v = fy * maskBottom;
+            v.u2 = (x + 0.5f) / float(tileWidth);
+            v.v2 = (y + 0.5f) / float(tileHeight);
+            vertices.push_back(v);
+        }
+        AppendQuadIndices(first, indices);
+    }
+}
 
 int TileCoverCell(int tileWidth, int tileHeight, int largest)
 {

@@ -14,6 +14,12 @@
 
 namespace scene {
 
+// The screen as quads over the cells of `cells` that show (the whole screen without a
+// grid): the mask's coordinates first, over [0, 1] x [0, maskBottom], the tile's second,
+// each screen pixel reading the centre of the tile pixel that stands for it.
+void AppendTiledScreen(const CoverGrid* cells, int tileWidth, int tileHeight, int width, int height,
+                       float maskBottom, float z, std::vector<CVertex>& vertices, std::vector<uint16_t>& indices);
+
 // The side in pixels of the cells a tile of that size is cut into: the largest that
 // divides both its sides and lines up with the rasteriser's 4 x 4 blocks, at most
 // `largest`; 0 when no such cell is worth cutting (a side not a multiple of 4).

@@ -9,6 +9,7 @@
 
 #include "backgrounds/DustTile.h"
 #include "backgrounds/TileCover.h"
+#include "backgrounds/TileLayers.h"
 
 namespace
 {
