@@ -80,8 +80,8 @@ CBackgroundMuseum::CBackgroundMuseum()
 {
     for (int32_t k = 0; k < dustLayersCount; ++k)
         dustVelocities.push_back(TurnedVelocity(k, 0.001f, -0.002f));
-    // The tile is laid over the screen's cells, leaving out those the play screen's panel
-    // paints over (and those no mote reaches, where that pays).
+    // The tile is laid over the screen's cells, leaving out those the forms paint over
+    // entirely (and those no mote reaches, where that pays).
     dustTile.SetCutToCells(true);
 }
 

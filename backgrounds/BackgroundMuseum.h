@@ -50,7 +50,7 @@ public:
     // Draws the dust layers: 0, or the negative result of a buffer that would not lock.
     int32_t Render();
     // The rectangles of the screen that the frame's later draws paint over entirely (the
-    // play screen's side panel): the dust is not laid there.
+    // forms' opaque parts): the dust is not laid there.
     void SetCovered(const std::vector<CScreenRect>& rects) { dustTile.SetHidden(rects); }
 
     // Tuning (built-in values until LoadSettings).

@@ -60,7 +60,8 @@ public:
         if (screenCovered || !b.IsValid() || !b->enabled)
             return;
         // The scene leaves out what the forms drawn over it hide entirely (the menus'
-        // picture, the museum's dust under the play screen's panel).
+        // picture; the museum's dust and the scenes' turning rays under a form's opaque
+        // parts).
         b->SetCovered(covered);
         b->Render();
     }

@@ -2,9 +2,7 @@
 // backend (process CPU time, its threads included, per frame of a 640 x 480 or 800 x 600
 // back buffer): the museum's painting, dust and flare rays, or the treasury's picture,
 // dust and sun rays, with the dust drawn as its layers' pieces (tile 0) or composed into
-// its tile and laid over the screen (tile 1), and with the play screen's side panel
-// painted over the scene afterwards (panel 1: what it hides is left out) or not. Run by
-// hand:
+// its tile and laid over the screen (tile 1). Run by hand:
 //   SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=2 build/bench/bench_backgrounds --benchmark_filter=DustFrame
 #include <benchmark/benchmark.h>
 
@@ -17,7 +15,6 @@
 #include "engine/RefPtr.h"
 #include "platform/d3d8/backend.h"
 #include "render/SpriteList.h"
-#include "render/SpriteShape.h"
 #include "tests/support/offscreen_device.h"
 
 namespace {
@@ -46,9 +43,6 @@ void DustFrame(benchmark::State& state, int32_t scene)
     manager->Init(game + "Data/Gfx/");
     manager->enabled = 1;
     manager->SetScene(scene);
-    // The play screen's side panel, painted over the scene after it.
-    if (state.range(2) != 0)
-        manager->SetCovered({CScreenRect{-504.0f, 376.0f, -174.0f, -376.0f}});
     manager->Museum().dustThroughTile = state.range(0) != 0;
     manager->Treasury().dustThroughTile = state.range(0) != 0;
     // The game's renderer filters both stages.
@@ -73,7 +67,7 @@ void DustFrame(benchmark::State& state, int32_t scene)
 // Both scenes measured alike: DustFrame/museum/... and DustFrame/treasury/...
 void DustFrameArgs(benchmark::internal::Benchmark* b)
 {
-    b->ArgNames({"tile", "width", "panel"})->ArgsProduct({{0, 1}, {640, 800}, {0, 1}})->MeasureProcessCPUTime()->Unit(
+    b->ArgNames({"tile", "width"})->ArgsProduct({{0, 1}, {640, 800}})->MeasureProcessCPUTime()->Unit(
         benchmark::kMillisecond);
 }
 

@@ -295,7 +295,8 @@ TEST_F(MuseumScene, DustIsLaidOnlyOverTheCellsItsMotesReachAndNotUnderAPanel)
                 });
                 EXPECT_TRUE(meets) << "cell at " << x << "," << y;
             }
-    // The play screen's panel (the screen's units): no laid cell lies inside it.
+    // An opaque panel where the play screen has its side panel (the screen's units): no
+    // laid cell lies inside it.
     const CScreenRect panel{-504.0f, 376.0f, -174.0f, -376.0f};
     museum.SetCovered({panel});
     const std::vector<scene::TexelRect> beside = laid();

@@ -493,7 +493,7 @@ TEST_F(SceneShotsTest, TreasuryDustThroughItsTileShowsWhatItsPiecesShow)
     }
 }
 
-// What a panel drawn later paints over (the play screen's) is left out of the museum's
+// What an opaque panel drawn later paints over is left out of the museum's
 // dust and of its turning rays: every pixel beside the panel is what it is without it,
 // and the scene covers less by most of the panel's share of the screen.
 TEST_F(SceneShotsTest, MuseumLeavesOutWhatAPanelPaintsOver)
