@@ -41,12 +41,34 @@ void MarkCells(std::vector<uint8_t>& cells, int columns, int x0, int y0, int x1,
     }
 }
 
-// Whether every pixel centre of the pixels [x0, x1) x [y0, y1) lies in the rectangle
-// taken a unit in from each side.
-bool HiddenBy(const CScreenRect& r, int x0, int y0, int x1, int y1, int width, int height)
+// The cells of `count` (`cell` pixels each, the last cut at `size`) whose pixel centres
+// all lie in [from, to] (edge coordinates): first and last, none when last < first.
+void CellsWithin(float from, float to, int cell, int count, int size, int& first, int& last)
 {
-    return UnitX(float(x0) + 0.5f, width) >= r.left + 1.0f && UnitX(float(x1) - 0.5f, width) <= r.right - 1.0f &&
-           UnitY(float(y0) + 0.5f, height) <= r.top - 1.0f && UnitY(float(y1) - 0.5f, height) >= r.bottom + 1.0f;
+    first = count;
+    last = -1;
+    for (int c = 0; c < count; ++c)
+    {
+        const float lowest = float(c * cell) + 0.5f, highest = float(std::min((c + 1) * cell, size)) - 0.5f;
+        if (lowest >= from && highest <= to)
+        {
+            first = std::min(first, c);
+            last = c;
+        }
+    }
+}
+
+// Closes the cells whose every pixel centre lies in the rectangle taken a unit in from
+// each side.
+void CloseHidden(const CScreenRect& r, int cell, int width, int height, int columns, int rows,
+                 std::vector<uint8_t>& cells)
+{
+    int cx0 = 0, cx1 = -1, cy0 = 0, cy1 = -1;
+    CellsWithin(EdgeX(r.left + 1.0f, width), EdgeX(r.right - 1.0f, width), cell, columns, width, cx0, cx1);
+    CellsWithin(EdgeY(r.top - 1.0f, height), EdgeY(r.bottom + 1.0f, height), cell, rows, height, cy0, cy1);
+    for (int cy = cy0; cy <= cy1; ++cy)
+        for (int cx = cx0; cx <= cx1; ++cx)
+            cells[size_t(cy) * size_t(columns) + size_t(cx)] = 0;
 }
 
 void AppendPixelRect(int x0, int y0, int x1, int y1, int tileWidth, int tileHeight, int width, int height,
@@ -159,13 +181,12 @@ std::vector<uint8_t> OpenScreenCells(const CoverGrid* mask, const std::vector<CS
             const int x0 = cx * cell, y0 = cy * cell;
             const int x1 = std::min(x0 + cell, width), y1 = std::min(y0 + cell, height);
             // The mask's grid in fractions of the whole screen's quad.
-            const bool shows = !mask || mask->Shows(float(x0) / float(width), float(y0) / float(height),
-                                                    float(x1) / float(width), float(y1) / float(height));
-            const bool covered = std::any_of(hidden.begin(), hidden.end(), [&](const CScreenRect& r) {
-                return HiddenBy(r, x0, y0, x1, y1, width, height);
-            });
-            cells[size_t(cy) * size_t(columns) + size_t(cx)] = shows && !covered;
+            cells[size_t(cy) * size_t(columns) + size_t(cx)] =
+                !mask || mask->Shows(float(x0) / float(width), float(y0) / float(height), float(x1) / float(width),
+                                     float(y1) / float(height));
         }
+    for (const CScreenRect& r : hidden)
+        CloseHidden(r, cell, width, height, columns, rows, cells);
     return cells;
 }
 
