@@ -2,6 +2,7 @@
 #include "backgrounds/BackgroundManager.h"
 
 #include <string>
+#include <vector>
 
 #include "audio/SoundBank.h"
 #include "effects/ParticleSystemsManager.h"
@@ -234,6 +235,17 @@ int32_t CBackgroundManager::Render()
     if (spriteList.IsValid())
         spriteList->DrawBlended(1);
     return result;
+}
+
+void CBackgroundManager::SetCovered(const std::vector<CScreenRect>& rects)
+{
+    // The scenes' blended shapes (the turning flare rays) leave out what lies under them.
+    if (spriteList.IsValid())
+        spriteList->SetCoveredLater(rects);
+    if (currentScene == kSceneMainMenu)
+        mainMenu.SetCovered(rects);
+    else if (currentScene == kSceneMuseum)
+        museum.SetCovered(rects);
 }
 
 void CBackgroundManager::PrepareScene()

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "backgrounds/BackgroundDoor.h"
 #include "backgrounds/BackgroundJungle.h"
@@ -16,6 +17,7 @@
 #include "backgrounds/BackgroundTreasury.h"
 #include "backgrounds/BackgroundValley.h"
 #include "engine/RefPtr.h"
+#include "render/SpriteShape.h" // CScreenRect
 
 class CBackgroundManager
 {
@@ -52,6 +54,10 @@ public:
     void Update(float dt);
     // Draws the current scene: 0, or the negative device result of a failed lock.
     int32_t Render();
+    // The rectangles of the screen (units, y up) that the frame's draws after the scene
+    // paint over entirely (the forms' opaque panels): the current scene leaves out what
+    // it can of them.
+    void SetCovered(const std::vector<CScreenRect>& rects);
 
     // The main menu's foliage zone and the flag the menu raises while hovering it.
     CBackgroundMainMenu& MainMenu() { return mainMenu; }

@@ -15,7 +15,7 @@
 #include "backgrounds/SceneParts.h"
 #include "backgrounds/SparseCover.h"
 #include "engine/RefPtr.h"
-#include "render/SpriteShape.h" // CUV
+#include "render/SpriteShape.h" // CUV, CScreenRect
 #include "render/VertexBuffer.h"
 
 class CSpriteShape;
@@ -49,6 +49,9 @@ public:
     void PrepareDust();
     // Draws the dust layers: 0, or the negative result of a buffer that would not lock.
     int32_t Render();
+    // The rectangles of the screen that the frame's later draws paint over entirely (the
+    // forms' opaque parts): the dust is not laid there.
+    void SetCovered(const std::vector<CScreenRect>& rects) { dustTile.SetHidden(rects); }
 
     // Tuning (built-in values until LoadSettings).
     std::string dustTextureFile;
@@ -84,8 +87,8 @@ public:
     bool dustPiecesStale = true;
     bool dustPiecesFit = false;
     bool dustPiecesMasked = false; // built with the mask's cells (the mask was in the device)
-    // One repeat of every layer composed each frame and laid over the screen in one pass;
-    // off, the layers are drawn as their pieces.
+    // One repeat of every layer composed each frame and laid over the screen in one pass,
+    // over the cells its motes reach; off, the layers are drawn as their pieces.
     bool dustThroughTile = true;
     scene::DustTile dustTile{"MuseumDustTile"};
 

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "backgrounds/MaskedDraw.h"
+#include "backgrounds/TileCover.h"
 #include "render/Device.h"
 #include "render/IndexBuffer.h"
 #include "render/SharedBuffers.h"
@@ -22,10 +23,10 @@ constexpr float kScreenWidth = 2.0f * kHalfWidth, kScreenHeight = 2.0f * kHalfHe
 // A tile past this size would cost more than it saves.
 constexpr int kLargestTile = 2048;
 constexpr float kWholeSlack = 1e-3f;
-
-// The shift of the scene's shapes (half a unit left and up) in pixels of the viewport.
-float ShiftX(int width) { return -kOffsetX * float(width) / kScreenWidth; }
-float ShiftY(int height) { return kOffsetY * float(height) / kScreenHeight; }
+// The side in pixels of the cells the dust is laid over where its motes are (at most).
+constexpr int kCoverCell = 8;
+// The most vertices of the dust laid over its cells: one draw's indices reach no further.
+constexpr size_t kMostScreenVertices = 65536;
 
 bool NearWhole(float v) { return std::fabs(v - std::round(v)) <= kWholeSlack; }
 
@@ -36,18 +37,6 @@ bool WholePixels(float v, int& out)
     out = int(std::lround(v));
     return true;
 }
-
-void AppendQuadIndices(size_t first, std::vector<uint16_t>& indices)
-{
-    const uint16_t base = uint16_t(first);
-    const uint16_t quad[6] = {base, uint16_t(base + 1), uint16_t(base + 2), base, uint16_t(base + 2),
-                              uint16_t(base + 3)};
-    indices.insert(indices.end(), quad, quad + 6);
-}
-
-// The corners of a quad in the order the scenes draw them: top left, top right, bottom
-// right, bottom left.
-const int kCorners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
 
 // The states a pass changes put back after it: the render states as the device holds
 // them, the two stages' addressing and filters as the cache knows them (one it does not
@@ -194,18 +183,6 @@ void SetPremultipliedBlend(CDevice& d, DustBlend blend)
     d.SetRenderState(D3DRS_DESTBLEND, blend == DustBlend::kAdded ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA);
 }
 
-// The screen's rectangles (fractions across and down) where the cells show.
-std::vector<std::array<float, 4>> ShownRects(const CoverGrid* cells)
-{
-    if (!cells || cells->Empty() || cells->Columns() <= 0 || cells->Rows() <= 0)
-        return {{0.0f, 0.0f, 1.0f, 1.0f}};
-    std::vector<std::array<float, 4>> rects;
-    const float columns = float(cells->Columns()), rows = float(cells->Rows());
-    for (const TexelRect& r : MergeCells(cells->Cells(), cells->Columns(), cells->Rows()))
-        rects.push_back({float(r.x0) / columns, float(r.y0) / rows, float(r.x1) / columns, float(r.y1) / rows});
-    return rects;
-}
-
 } // namespace
 
 bool DustTileSize(float repeats, int width, int height, int& tileWidth, int& tileHeight)
@@ -227,83 +204,29 @@ bool LayerRepeatsOnTile(const RepeatingLayer& layer, int tileWidth, int tileHeig
            NearWhole(layer.downU * down) && NearWhole(layer.downV * down);
 }
 
-void AppendTileLayerQuad(const RepeatingLayer& layer, int tileWidth, int tileHeight, int width, int height, float z,
-                         std::vector<CVertex>& vertices, std::vector<uint16_t>& indices)
-{
-    // Tile pixel (X, Y) stands for screen pixel (X, Y): the screen's layer reads its
-    // centre at the fractions ((X + shift) / width, (Y + shift) / height) of its quad.
-    // The tile's quad reaches a pixel past each edge, so that every centre lies inside.
-    const float xs[2] = {-1.0f, float(tileWidth) + 1.0f}, ys[2] = {-1.0f, float(tileHeight) + 1.0f};
-    const float shiftX = ShiftX(width), shiftY = ShiftY(height);
-    const size_t first = vertices.size();
-    for (const auto& corner : kCorners)
-    {
-        const float x = xs[corner[0]], y = ys[corner[1]];
-        const float fx = (x + shiftX) / float(width), fy = (y + shiftY) / float(height);
-        CVertex v{};
-        v.x = x * kScreenWidth / float(tileWidth) - kHalfWidth;
-        v.y = kHalfHeight - y * kScreenHeight / float(tileHeight);
-        v.z = z;
-        v.u = layer.offsetU + layer.acrossU * fx + layer.downU * fy;
-        v.v = layer.offsetV + layer.acrossV * fx + layer.downV * fy;
-        vertices.push_back(v);
-    }
-    AppendQuadIndices(first, indices);
-}
-
-void AppendTileLayerPieces(const RepeatingLayer& layer, const DustPieces& pieces, int tileWidth, int tileHeight,
-                           int width, int height, float z, std::vector<CVertex>& vertices,
-                           std::vector<uint16_t>& indices)
-{
-    // The tile as a screen of its own: the layer stretched to repeat once over it, its
-    // pieces laid out as on the screen and then moved to where the tile's pixels read
-    // the screen's samples.
-    const float across = float(tileWidth) / float(width), down = float(tileHeight) / float(height);
-    const RepeatingLayer onTile = {layer.offsetU,         layer.offsetV,         layer.acrossU * across,
-                                   layer.acrossV * across, layer.downU * down, layer.downV * down};
-    const size_t first = vertices.size();
-    if (pieces.rects)
-        AppendLayerPieces(onTile, *pieces.rects, pieces.width, pieces.height, nullptr, z, 0, 1.0f, vertices, indices);
-    const float moveX = -kOffsetX - ShiftX(width) * kScreenWidth / float(tileWidth);
-    const float moveY = -kOffsetY + ShiftY(height) * kScreenHeight / float(tileHeight);
-    for (size_t i = first; i < vertices.size(); ++i)
-    {
-        vertices[i].x += moveX;
-        vertices[i].y += moveY;
-    }
-}
-
-void AppendTiledScreen(const CoverGrid* cells, int tileWidth, int tileHeight, int width, int height,
-                       float maskBottom, float z, std::vector<CVertex>& vertices, std::vector<uint16_t>& indices)
-{
-    const float shiftX = ShiftX(width), shiftY = ShiftY(height);
-    for (const auto& r : ShownRects(cells))
-    {
-        const size_t first = vertices.size();
-        for (const auto& corner : kCorners)
-        {
-            const float fx = r[corner[0] ? 2 : 0], fy = r[corner[1] ? 3 : 1];
-            // The vertex in the viewport's pixels, and the tile texel whose centre the
-            // screen pixel centres read.
-            const float x = fx * float(width) - shiftX, y = fy * float(height) - shiftY;
-            CVertex v{};
-            v.x = -kHalfWidth + kOffsetX + fx * kScreenWidth;
-            v.y = kHalfHeight + kOffsetY - fy * kScreenHeight;
-            v.z = z;
-            v.u = fx;
-            v.v = fy * maskBottom;
-            v.u2 = (x + 0.5f) / float(tileWidth);
-            v.v2 = (y + 0.5f) / float(tileHeight);
-            vertices.push_back(v);
-        }
-        AppendQuadIndices(first, indices);
-    }
-}
-
 void DustTile::SetMask(const CoverGrid& cells, float maskBottom)
 {
     m_cells = cells;
     m_maskBottom = maskBottom;
+    m_open.clear();
+    m_screenStale = true;
+}
+
+void DustTile::SetCutToCells(bool on)
+{
+    m_screenStale = m_screenStale || on != m_cutToCells;
+    m_cutToCells = on;
+}
+
+void DustTile::SetHidden(const std::vector<CScreenRect>& rects)
+{
+    auto same = [](const CScreenRect& a, const CScreenRect& b) {
+        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+    };
+    if (rects.size() == m_hidden.size() && std::equal(rects.begin(), rects.end(), m_hidden.begin(), same))
+        return;
+    m_hidden = rects;
+    m_open.clear();
     m_screenStale = true;
 }
 
@@ -314,48 +237,60 @@ bool DustTile::Render(CDevice& device, const CRefPtr<CVertexBuffer>& vertexBuffe
     m_ready = false;
     D3DVIEWPORT8 screen{};
     int tileWidth = 0, tileHeight = 0;
-    if (!device.device || layers.empty() || FAILED(device.device->GetViewport(&screen)) ||
+    if (!device.device || layers.empty() || !dust.IsValid() || FAILED(device.device->GetViewport(&screen)) ||
         !DustTileSize(repeats, int(screen.Width), int(screen.Height), tileWidth, tileHeight))
         return false;
     for (const RepeatingLayer& layer : layers)
         if (!LayerRepeatsOnTile(layer, tileWidth, tileHeight, int(screen.Width), int(screen.Height)))
             return false;
-    BuildLayers(layers, pieces, tileWidth, tileHeight, int(screen.Width), int(screen.Height));
-    if (!MakeTexture(device, tileWidth, tileHeight) || FAILED(device.SetRenderTarget(m_texture)))
+    const bool wasInPieces = m_layers.InPieces();
+    m_layers.Follow(layers, pieces, {tileWidth, tileHeight, int(screen.Width), int(screen.Height)});
+    m_screenStale = m_screenStale || m_layers.InPieces() != wasInPieces;
+    if (!MakeTexture(device, tileWidth, tileHeight))
+        return false;
+    m_width = int(screen.Width);
+    m_height = int(screen.Height);
+    FindReachedCells();
+    if (HoldsLayers(layers, *dust))
+    {
+        m_ready = true;
+        return true;
+    }
+    m_drawnLayers.clear();
+    if (FAILED(device.SetRenderTarget(m_texture)))
         return false;
     device.Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
     const HRESULT drawn = DrawLayers(device, vertexBuffer, indexBuffer, dust);
     const HRESULT back = device.SetRenderTarget(CRefPtr<CTexture>());
     device.SetViewport(&screen);
-    m_width = int(screen.Width);
-    m_height = int(screen.Height);
+    ++m_tileDraws;
     m_ready = SUCCEEDED(drawn) && SUCCEEDED(back);
+    if (m_ready)
+    {
+        m_drawnLayers = layers;
+        m_drawnTile = m_texture->Generation();
+        m_drawnDust = dust->Generation();
+        m_drawnWhite = m_white;
+    }
     return m_ready;
 }
 
-void DustTile::BuildLayers(const std::vector<RepeatingLayer>& layers, const DustPieces* pieces, int tileWidth,
-                           int tileHeight, int width, int height)
+bool DustTile::HoldsLayers(const std::vector<RepeatingLayer>& layers, const CTexture& dust) const
 {
-    m_vertices.clear();
-    m_indices.clear();
-    if (pieces)
-    {
-        for (const RepeatingLayer& layer : layers)
-            AppendTileLayerPieces(layer, *pieces, tileWidth, tileHeight, width, height, 0.0f, m_vertices, m_indices);
-        if (m_vertices.size() / 4 <= pieces->mostQuads)
-            return;
-        m_vertices.clear();
-        m_indices.clear();
-    }
-    for (const RepeatingLayer& layer : layers)
-        AppendTileLayerQuad(layer, tileWidth, tileHeight, width, height, 0.0f, m_vertices, m_indices);
+    auto same = [](const RepeatingLayer& a, const RepeatingLayer& b) {
+        return a.offsetU == b.offsetU && a.offsetV == b.offsetV && a.acrossU == b.acrossU && a.acrossV == b.acrossV &&
+               a.downU == b.downU && a.downV == b.downV;
+    };
+    return !m_drawnLayers.empty() && m_drawnTile == m_texture->Generation() && m_drawnDust == dust.Generation() &&
+           m_drawnWhite == m_white && layers.size() == m_drawnLayers.size() &&
+           std::equal(layers.begin(), layers.end(), m_drawnLayers.begin(), same);
 }
 
 bool DustTile::MakeTexture(CDevice& device, int width, int height)
 {
     if (m_texture.IsValid() && m_texture->texture && m_tileWidth == width && m_tileHeight == height)
         return true;
-    Release(device);
+    LetTextureGo(device);
     m_texture = device.CreateRenderTexture(m_name, UINT(width), UINT(height));
     if (!m_texture.IsValid())
         return false;
@@ -369,7 +304,9 @@ HRESULT DustTile::DrawLayers(CDevice& device, const CRefPtr<CVertexBuffer>& vert
                              const CRefPtr<CIndexBuffer>& indexBuffer, const CRefPtr<CTexture>& dust)
 {
     DWORD firstVertex = 0, firstIndex = 0;
-    const HRESULT hr = CopyQuads(vertexBuffer, indexBuffer, m_vertices, m_indices, firstVertex, firstIndex);
+    const std::vector<CVertex>& vertices = m_layers.Vertices();
+    const std::vector<uint16_t>& indices = m_layers.Indices();
+    const HRESULT hr = CopyQuads(vertexBuffer, indexBuffer, vertices, indices, firstVertex, firstIndex);
     if (FAILED(hr))
         return hr;
     const KeptStates kept(device, {D3DRS_CULLMODE, D3DRS_ZWRITEENABLE, D3DRS_ALPHATESTENABLE,
@@ -384,9 +321,52 @@ HRESULT DustTile::DrawLayers(CDevice& device, const CRefPtr<CVertexBuffer>& vert
     device.SetTexture(0, dust);
     // Nothing on the second stage: neither the mask nor the tile itself is read.
     device.SetTexture(1, CRefPtr<CTexture>());
-    DrawCopied(device, vertexBuffer, indexBuffer, firstVertex, firstIndex, m_vertices.size(), m_indices.size());
+    DrawCopied(device, vertexBuffer, indexBuffer, firstVertex, firstIndex, vertices.size(), indices.size());
     SetTextureTimesDiffuse(device);
     return D3D_OK;
+}
+
+// The tile's cells the layers' pieces reach now: the screen is built again when they
+// change (a mote moving into a cell or out of one). Whole layers reach every cell.
+void DustTile::FindReachedCells()
+{
+    if (!m_cutToCells)
+        return;
+    const int cell = TileCoverCell(m_tileWidth, m_tileHeight, kCoverCell);
+    std::vector<uint8_t> reached;
+    if (m_layers.InPieces() && cell > 0)
+        reached = ReachedTileCells(m_layers.Vertices(), m_tileWidth, m_tileHeight, cell);
+    if (cell == m_cell && reached == m_reached)
+        return;
+    if (cell != m_cell)
+        m_open.clear();
+    m_cell = cell;
+    m_reached = std::move(reached);
+    m_screenStale = true;
+}
+
+void DustTile::AppendScreen(bool masked, float z)
+{
+    const CoverGrid* mask = masked ? &m_cells : nullptr;
+    if (!m_cutToCells || m_cell <= 0)
+    {
+        AppendTiledScreen(mask, m_tileWidth, m_tileHeight, m_width, m_height, m_maskBottom, z, m_screenVertices,
+                          m_screenIndices);
+        return;
+    }
+    if (m_open.empty())
+        m_open = OpenScreenCells(mask, m_hidden, m_cell, m_width, m_height);
+    // Where the motes are, when leaving out the rest pays for the quads it takes; else
+    // every open cell.
+    const std::vector<TexelRect> open =
+        TiledCellRects({nullptr, &m_open, m_cell, m_tileWidth, m_tileHeight, m_width, m_height});
+    std::vector<TexelRect> motes;
+    if (!m_reached.empty())
+        motes = TiledCellRects({&m_reached, &m_open, m_cell, m_tileWidth, m_tileHeight, m_width, m_height});
+    const bool byMotes = !m_reached.empty() && 4 * motes.size() <= kMostScreenVertices &&
+                         LayingCost(motes) < LayingCost(open);
+    AppendTiledRects(byMotes ? motes : open, m_tileWidth, m_tileHeight, m_width, m_height, m_maskBottom, z,
+                     m_screenVertices, m_screenIndices);
 }
 
 void DustTile::BuildScreen(bool masked, float z)
@@ -394,10 +374,11 @@ void DustTile::BuildScreen(bool masked, float z)
     const int key[4] = {m_width, m_height, m_tileWidth, m_tileHeight};
     if (!m_screenStale && masked == m_screenMasked && std::equal(key, key + 4, m_screenKey))
         return;
+    if (masked != m_screenMasked)
+        m_open.clear();
     m_screenVertices.clear();
     m_screenIndices.clear();
-    AppendTiledScreen(masked ? &m_cells : nullptr, m_tileWidth, m_tileHeight, m_width, m_height, m_maskBottom, z,
-                      m_screenVertices, m_screenIndices);
+    AppendScreen(masked, z);
     // Added dust reads the tile on the first stage and the mask on the second, each
     // through its own coordinates, with the vertices' whole alpha.
     if (m_blend == DustBlend::kAdded)
@@ -420,7 +401,10 @@ HRESULT DustTile::Draw(CDevice& device, const CRefPtr<CVertexBuffer>& vertexBuff
     // A mask gone from the device reads as white: then it hides nothing.
     BuildScreen(mask.IsValid() && mask->texture, z);
     if (m_screenVertices.empty())
+    {
+        device.SetRenderState(D3DRS_ZWRITEENABLE, zWriteAfter);
         return D3D_OK;
+    }
     DWORD firstVertex = 0, firstIndex = 0;
     const HRESULT hr = CopyQuads(vertexBuffer, indexBuffer, m_screenVertices, m_screenIndices, firstVertex, firstIndex);
     if (FAILED(hr))
@@ -450,11 +434,19 @@ HRESULT DustTile::Draw(CDevice& device, const CRefPtr<CVertexBuffer>& vertexBuff
 
 void DustTile::Release(CDevice& device)
 {
+    LetTextureGo(device);
+    // The pictures may come back other than they were: the pieces are built again.
+    m_layers.Forget();
+}
+
+void DustTile::LetTextureGo(CDevice& device)
+{
     if (m_texture.IsValid())
         DropTexture(device, m_name.c_str(), m_texture);
     m_texture = CRefPtr<CTexture>();
     m_ready = false;
     m_tileWidth = m_tileHeight = 0;
+    m_drawnLayers.clear();
 }
 
 } // namespace scene

@@ -13,7 +13,9 @@
 
 #include "backgrounds/SceneParts.h"
 #include "backgrounds/SparseCover.h"
+#include "backgrounds/TileLayers.h"
 #include "engine/RefPtr.h"
+#include "render/SpriteShape.h" // CScreenRect
 #include "render/VertexBuffer.h"
 
 class CDevice;
@@ -30,32 +32,6 @@ bool DustTileSize(float repeats, int width, int height, int& tileWidth, int& til
 // Whether a layer shows whole repeats of its picture over a tile of that many pixels of
 // a `width` x `height` screen: its coordinates then differ by whole numbers a tile apart.
 bool LayerRepeatsOnTile(const RepeatingLayer& layer, int tileWidth, int tileHeight, int width, int height);
-
-// The quad that draws a layer into the tile (the screen's projection stretched over the
-// tile): each tile pixel reads the layer where the screen pixels it stands for read it.
-void AppendTileLayerQuad(const RepeatingLayer& layer, int tileWidth, int tileHeight, int width, int height, float z,
-                         std::vector<CVertex>& vertices, std::vector<uint16_t>& indices);
-
-// The rectangles of the dust picture (`width` x `height` texels) that hold its motes,
-// and the most quads worth drawing them as.
-struct DustPieces
-{
-    const std::vector<TexelRect>* rects;
-    int width, height;
-    size_t mostQuads;
-};
-
-// The same as the quads of AppendTileLayerQuad, as the pieces of the layer's picture
-// that fall on the tile.
-void AppendTileLayerPieces(const RepeatingLayer& layer, const DustPieces& pieces, int tileWidth, int tileHeight,
-                           int width, int height, float z, std::vector<CVertex>& vertices,
-                           std::vector<uint16_t>& indices);
-
-// The screen as quads over the cells of `cells` that show (the whole screen without a
-// grid): the mask's coordinates first, over [0, 1] x [0, maskBottom], the tile's second,
-// each screen pixel reading the centre of the tile pixel that stands for it.
-void AppendTiledScreen(const CoverGrid* cells, int tileWidth, int tileHeight, int width, int height,
-                       float maskBottom, float z, std::vector<CVertex>& vertices, std::vector<uint16_t>& indices);
 
 // How the dust's layers meet each other and the screen: each "over" what lies under it,
 // its colour weighed by its cover, or its colour times its cover added to it.
@@ -79,14 +55,23 @@ public:
     // Where the mask lets the dust through (screen cells) and where the screen lies on it.
     void SetMask(const CoverGrid& cells, float maskBottom);
 
+    // Laid over the screen cut to cells (off, the default: over the whole screen, or the
+    // cells the mask lets through): leaving out the rectangles of SetHidden and, where
+    // the layers' pieces leave enough of the screen out to pay for the quads, the cells
+    // they do not reach this frame.
+    void SetCutToCells(bool on);
+    // The rectangles of the screen (units, y up) that draws later in the frame paint over
+    // entirely: the dust is not laid there.
+    void SetHidden(const std::vector<CScreenRect>& rects);
+
     // Composes the layers of `dust` into the tile, each blended onto the ones before as
     // they blend onto the screen, its colour premultiplied by its cover. Call it before the
     // frame's first draw (drawing into a texture, render/DeviceMerging.h).
     // False, and nothing drawn, when the tile cannot serve: a repeat is not whole pixels
     // on the viewport, a layer does not repeat with it, no render target can be made or a
-    // call fails.
+    // call fails. A tile that already holds these layers is not drawn again.
     // With `pieces`, only the pieces of the picture that hold motes are drawn (while
-    // they are not too many).
+    // they are not too many); they are built once and then moved with their layers.
     bool Render(CDevice& device, const CRefPtr<CVertexBuffer>& vertexBuffer, const CRefPtr<CIndexBuffer>& indexBuffer,
                 const CRefPtr<CTexture>& dust, const std::vector<RepeatingLayer>& layers, float repeats,
                 const DustPieces* pieces = nullptr);
@@ -101,13 +86,21 @@ public:
     // Drops the tile's texture from the device's list (the scene is left).
     void Release(CDevice& device);
 
+    // How often the layers' quads were built, and the tile drawn: between builds the
+    // quads move with their layers, and a tile holding the layers is not drawn again.
+    int LayerBuilds() const { return m_layers.Builds(); }
+    int TileDraws() const { return m_tileDraws; }
+
 private:
     bool MakeTexture(CDevice& device, int width, int height);
-    void BuildLayers(const std::vector<RepeatingLayer>& layers, const DustPieces* pieces, int tileWidth,
-                     int tileHeight, int width, int height);
+    // Drops the tile's texture from the device's list; what it held goes with it.
+    void LetTextureGo(CDevice& device);
+    bool HoldsLayers(const std::vector<RepeatingLayer>& layers, const CTexture& dust) const;
     HRESULT DrawLayers(CDevice& device, const CRefPtr<CVertexBuffer>& vertexBuffer,
                        const CRefPtr<CIndexBuffer>& indexBuffer, const CRefPtr<CTexture>& dust);
+    void FindReachedCells();
     void BuildScreen(bool masked, float z);
+    void AppendScreen(bool masked, float z);
 
     std::string m_name;
     DustBlend m_blend;
@@ -118,9 +111,22 @@ private:
     bool m_ready = false;
     CoverGrid m_cells;
     float m_maskBottom = 1.0f;
-    std::vector<CVertex> m_vertices;
-    std::vector<uint16_t> m_indices;
-    // The screen's quads, built again when the viewport, the tile or the mask changes.
+    // The quads drawing the layers into the tile, followed from frame to frame.
+    TileLayerQuads m_layers;
+    int m_tileDraws = 0;
+    // What the tile holds: these layers of the dust picture of that generation, drawn
+    // into the tile's texture of that generation (a texture made again holds nothing).
+    std::vector<RepeatingLayer> m_drawnLayers;
+    uint64_t m_drawnTile = 0, m_drawnDust = 0;
+    bool m_drawnWhite = false;
+    // Laying the tile over cells: the tile's cells its pieces reach (empty: every cell),
+    // the screen's cells open to it and the rectangles painted over later.
+    bool m_cutToCells = false;
+    int m_cell = 0;
+    std::vector<uint8_t> m_reached, m_open;
+    std::vector<CScreenRect> m_hidden;
+    // The screen's quads, built again when the viewport, the tile, the mask, the cells
+    // the motes reach or the hidden rectangles change.
     std::vector<CVertex> m_screenVertices;
     std::vector<uint16_t> m_screenIndices;
     bool m_screenStale = true;

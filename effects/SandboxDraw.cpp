@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace
 {
@@ -79,6 +80,10 @@ bool CSandbox::DrawPass1(CRefPtr<CDevice> device, CRefPtr<CVertexBuffer> vertexB
     const size_t n = std::min({size_t(heap->columns), area.basePoints.size(), heap->displayed.size()});
     if (n < 2)
         return false;
+    // An empty glass: the strip has no height anywhere and would cover no pixel.
+    const auto columns = heap->displayed.begin();
+    if (std::all_of(columns, columns + std::ptrdiff_t(n), [](double h) { return h == 0.0; }))
+        return true;
     void* data = nullptr;
     if (FAILED(vertexBuffer->Lock(DWORD(2 * n), &data, false)))
         return false;

@@ -59,9 +59,10 @@ public:
         const CRefPtr<CBackgroundManager>& b = modules.backgrounds;
         if (screenCovered || !b.IsValid() || !b->enabled)
             return;
-        // The menus' picture leaves out what the forms drawn over it hide entirely.
-        if (b->currentScene == CBackgroundManager::kSceneMainMenu)
-            b->MainMenu().SetCovered(covered);
+        // The scene leaves out what the forms drawn over it hide entirely (the menus'
+        // picture; the museum's dust and the scenes' turning rays under a form's opaque
+        // parts).
+        b->SetCovered(covered);
         b->Render();
     }
     void ParticlesAlphaTested(int n)

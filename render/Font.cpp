@@ -506,17 +506,33 @@ void CTextSet::Update(float dt)
     }
 }
 
+namespace {
+// Whether a character's glyph covers anything: a blank's glyph has no size, and a text
+// scaled to nothing shows nothing.
+bool GlyphShows(const CGlyph& g, const TextBasis& b)
+{
+    return g.width != 0.0f && g.height != 0.0f && b.scaleX != 0.0f && b.scaleY != 0.0f;
+}
+} // namespace
+
 bool CTextSet::DrawText(const CText& text, DWORD fogEnabled, DWORD fogColour)
 {
     const CFont& f = *text.font;
+    // Only the characters that show go to the device: a text of blanks makes no draw.
+    m_shown.clear();
+    for (size_t i = 0; i < text.characters.size(); ++i)
+        if (GlyphShows(f.glyphs[text.characters[i].code & 0xFF], text.characters[i].basis))
+            m_shown.push_back(i);
+    if (m_shown.empty())
+        return true;
     // Long texts go in pieces that fit the shared buffers.
     const size_t maxQuads = QuadCapacity(*vertexBuffer, *indexBuffer);
     if (maxQuads == 0)
         return false;
     CDevice& dev = *device;
-    for (size_t first = 0; first < text.characters.size(); first += maxQuads)
+    for (size_t first = 0; first < m_shown.size(); first += maxQuads)
     {
-        const size_t count = std::min(maxQuads, text.characters.size() - first);
+        const size_t count = std::min(maxQuads, m_shown.size() - first);
         CVertex* v = nullptr;
         uint16_t* q = nullptr;
         if (FAILED(LockRun(*vertexBuffer, *indexBuffer, DWORD(count * 4), DWORD(count * 6), &v, &q)))
@@ -524,7 +540,7 @@ bool CTextSet::DrawText(const CText& text, DWORD fogEnabled, DWORD fogColour)
         const uint32_t base = vertexBuffer->lockStart;
         for (size_t i = 0; i < count; ++i, v += 4, q += 6)
         {
-            const CTextChar& rec = text.characters[first + i];
+            const CTextChar& rec = text.characters[m_shown[first + i]];
             const CGlyph& g = f.glyphs[rec.code & 0xFF];
             const Vec3& sx = rec.basis.scaledX;
             const Vec3& sy = rec.basis.scaledY;

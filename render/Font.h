@@ -190,5 +190,7 @@ private:
     std::vector<size_t> m_pass;
     // Draw's marks of the pass's texts a font walk has taken, one per entry of m_pass.
     std::vector<uint8_t> m_drawn;
+    // The characters of the text being drawn that show (a blank's glyph has no size).
+    std::vector<size_t> m_shown;
     bool m_framed = false;
 };

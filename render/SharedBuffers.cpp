@@ -61,8 +61,24 @@ int ClipQuadAbove(const CVertex in[4], float top, CVertex out[8])
     return 2;
 }
 
+bool QuadHasArea(const CVertex quad[4])
+{
+    // The quad is drawn as the triangles 0-1-2 and 0-2-3, in space (a scene may lay a quad
+    // flat and look at it in perspective): a triangle has area when the cross product of
+    // two of its edges is not zero.
+    auto flat = [&](int a, int b, int c) {
+        const float ex = quad[b].x - quad[a].x, ey = quad[b].y - quad[a].y, ez = quad[b].z - quad[a].z;
+        const float fx = quad[c].x - quad[a].x, fy = quad[c].y - quad[a].y, fz = quad[c].z - quad[a].z;
+        return ey * fz - ez * fy == 0.0f && ez * fx - ex * fz == 0.0f && ex * fy - ey * fx == 0.0f;
+    };
+    return !flat(0, 1, 2) || !flat(0, 2, 3);
+}
+
 void AppendClippedQuad(const CVertex quad[4], float top, std::vector<CVertex>& quads)
 {
+    // A quad of no area (a shape scaled to nothing across or down) covers no pixel.
+    if (!QuadHasArea(quad))
+        return;
     bool above = false;
     for (int i = 0; i < 4; ++i)
         above = above || quad[i].y > top;

@@ -57,7 +57,10 @@ inline void SetQuadIndices(uint16_t* indices, uint32_t base)
 // its last corner repeated), and returns their count.
 int ClipQuadAbove(const CVertex in[4], float top, CVertex out[8]);
 
-// Appends the quad to `quads`, cut at `top`.
+// Whether either triangle the quad is drawn as (0-1-2, 0-2-3) has any area in space.
+bool QuadHasArea(const CVertex quad[4]);
+
+// Appends the quad to `quads`, cut at `top`; a quad of no area is left out.
 void AppendClippedQuad(const CVertex quad[4], float top, std::vector<CVertex>& quads);
 
 // Draws quads (four vertices each) through the shared buffers, in runs they hold;

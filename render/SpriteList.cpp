@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -373,6 +374,7 @@ bool CSpriteList::DrawRun(const SetStates& setStates)
         shape->WriteQuad(quad, indices, 0);
         auto cut = std::find_if(m_cuts.begin(), m_cuts.end(), [&](const auto& c) { return c.first == shape; });
         const std::vector<CPiece>& pieces = cut != m_cuts.end() ? cut->second : shape->pieces;
+        const size_t first = m_quads.size();
         if (pieces.empty())
             shape->AppendPieces(quad, m_quads);
         for (const CPiece& piece : pieces)
@@ -381,8 +383,34 @@ bool CSpriteList::DrawRun(const SetStates& setStates)
             CutQuadPiece(quad, piece, part);
             AppendClippedQuad(part, shape->clipTop, m_quads);
         }
+        if (shape->blended)
+            DropCoveredQuads(first);
     }
     return DrawQuadList(*device, *vertexBuffer, *indexBuffer, m_quads, setStates);
+}
+
+void CSpriteList::DropCoveredQuads(size_t first)
+{
+    if (m_coveredLater.empty())
+        return;
+    // A unit in from each side: what paints over the rectangle is filtered at its edges.
+    auto inside = [](const CScreenRect& r, const CVertex& v) {
+        return v.x >= r.left + 1.0f && v.x <= r.right - 1.0f && v.y <= r.top - 1.0f && v.y >= r.bottom + 1.0f;
+    };
+    size_t kept = first;
+    for (size_t q = first; q + 3 < m_quads.size(); q += 4)
+    {
+        const bool covered = std::any_of(m_coveredLater.begin(), m_coveredLater.end(), [&](const CScreenRect& r) {
+            return inside(r, m_quads[q]) && inside(r, m_quads[q + 1]) && inside(r, m_quads[q + 2]) &&
+                   inside(r, m_quads[q + 3]);
+        });
+        if (covered)
+            continue;
+        std::copy(m_quads.begin() + std::ptrdiff_t(q), m_quads.begin() + std::ptrdiff_t(q + 4),
+                  m_quads.begin() + std::ptrdiff_t(kept));
+        kept += 4;
+    }
+    m_quads.resize(kept);
 }
 
 void CSpriteList::DrawOpaque()

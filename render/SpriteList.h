@@ -51,6 +51,11 @@ public:
     // full colour alpha, normal blending); what lies below them cannot show.
     void OpaqueRects(int layer, std::vector<CScreenRect>& out) const;
 
+    // The screen rectangles (y up) that draws after the list's passes paint over entirely
+    // (the forms' opaque panels): the parts of blended shapes wholly inside one are left
+    // out. Whoever draws the list over the frame's later draws feeds it.
+    void SetCoveredLater(const std::vector<CScreenRect>& rects) { m_coveredLater = rects; }
+
     // Two textures are the same when they share a handle or are both empty.
     static bool SameTexture(const CRefPtr<CTexture>& a, const CRefPtr<CTexture>& b);
 
@@ -74,5 +79,10 @@ private:
 
     std::vector<CSpriteShape*> m_run;
     std::vector<std::pair<const CSpriteShape*, std::vector<CPiece>>> m_cuts;
+    // Leaves out the quads of m_quads from `first` on that lie wholly inside a rectangle
+    // painted over later.
+    void DropCoveredQuads(size_t first);
+
     std::vector<CVertex> m_quads; // the run's quads as drawn
+    std::vector<CScreenRect> m_coveredLater;
 };

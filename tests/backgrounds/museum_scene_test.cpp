@@ -2,6 +2,13 @@
 // kept to a sane range, the rays turn once in twelve seconds, and the dust is drawn
 // through its mask with the states put back.
 #include "backgrounds/BackgroundMuseum.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "backgrounds/SparseCover.h"
 #include "render/SpriteShape.h"
 #include "tests/backgrounds/scene_fixture.h"
 
@@ -172,8 +179,10 @@ TEST_F(MuseumScene, DustIsComposedIntoATileBeforeTheFrameAndLaidOverTheScreenInO
     EXPECT_EQ(tile->desc.Height, 160u);
     auto draws = rec.Draws();
     ASSERT_EQ(draws.size(), 1u);
-    // The picture is one mote filling it: each layer's piece in the four repeats that meet the tile.
-    EXPECT_EQ(draws[0].vertexCount, 4u * 4u * 4u);
+    // The picture is one mote filling it: each layer's piece in the four repeats that meet
+    // the tile, and in those a few pixels round it (the pieces follow their layer there).
+    EXPECT_GE(draws[0].vertexCount, 4u * 4u * 4u);
+    EXPECT_LE(draws[0].vertexCount, 4u * 4u * 9u);
     EXPECT_EQ(draws[0].State(D3DRS_SRCBLEND), D3DBLEND_ONE);
     EXPECT_EQ(draws[0].State(D3DRS_DESTBLEND), D3DBLEND_INVSRCALPHA);
     D3DVIEWPORT8 viewport{};
@@ -207,6 +216,165 @@ TEST_F(MuseumScene, DustIsComposedIntoATileBeforeTheFrameAndLaidOverTheScreenInO
     // Leaving the scene lets the tile go.
     museum.UnloadTextures();
     EXPECT_EQ(rec.device->FindTexture("MuseumDustTile"), -1);
+}
+
+// A dust picture of one mote (a spot of 3 x 3 texels in 64 x 64) in a white mask.
+void OneMotePictures(const std::string& folder)
+{
+    std::vector<uint8_t> alpha(64 * 64 * 4, 0);
+    for (size_t i = 3; i < alpha.size(); i += 4)
+        alpha[i] = 255;
+    for (int y = 30; y < 33; ++y)
+        for (int x = 20; x < 23; ++x)
+            for (int c = 0; c < 3; ++c)
+                alpha[(size_t(y) * 64 + size_t(x)) * 4 + size_t(c)] = 255;
+    ASSERT_TRUE(tools::WritePng(folder + "MuseumDust_alpha.tga", 64, 64, 4, alpha));
+    ASSERT_TRUE(tools::WritePng(folder + "MuseumDust.tga", 64, 64, 4, std::vector<uint8_t>(64 * 64 * 4, 255)));
+    ASSERT_TRUE(tools::WritePng(folder + "MuseumDustMask.tga", 8, 8, 4, std::vector<uint8_t>(8 * 8 * 4, 255)));
+}
+
+// The rectangle of pixel edges a quad spans (the screen's units on a viewport of
+// width x height pixels), rounded out.
+scene::TexelRect Pixels(const CVertex* q, int width = 640, int height = 480)
+{
+    float x0 = q[0].x, x1 = q[0].x, y0 = q[0].y, y1 = q[0].y;
+    for (int c = 1; c < 4; ++c)
+        x0 = std::min(x0, q[c].x), x1 = std::max(x1, q[c].x), y0 = std::max(y0, q[c].y), y1 = std::min(y1, q[c].y);
+    auto px = [&](float x) { return (x + 512.0f) * float(width) / 1024.0f + 0.5f; };
+    auto py = [&](float y) { return (384.0f - y) * float(height) / 768.0f + 0.5f; };
+    return {int(std::floor(px(x0) + 1e-3f)), int(std::floor(py(y0) + 1e-3f)), int(std::ceil(px(x1) - 1e-3f)),
+            int(std::ceil(py(y1) - 1e-3f))};
+}
+scene::TexelRect ScreenPixels(const CVertex* q) { return Pixels(q); }
+
+// With few motes the tile is laid only over the cells of 8 pixels its layers' pieces
+// reach this frame, repeated over the screen: each laid cell meets a piece drawn into
+// the tile. A rectangle the frame's forms paint over later is left out.
+TEST_F(MuseumScene, DustIsLaidOnlyOverTheCellsItsMotesReachAndNotUnderAPanel)
+{
+    OneMotePictures(folder);
+    Make(NoCfg());
+    museum.LoadTextures(folder); // the dust's pictures: the painting and the rays are not needed
+    rec.ClearCalls();
+    museum.PrepareDust();
+    ASSERT_EQ(rec.Draws().size(), 1u);
+    // The pieces drawn into the 160-pixel tile, in its pixels (its units are the screen's).
+    std::vector<scene::TexelRect> pieces;
+    const std::vector<CVertex> tileQuads = rec.Draws()[0].vertices;
+    for (size_t q = 0; q + 3 < tileQuads.size(); q += 4)
+    {
+        pieces.push_back(Pixels(&tileQuads[q], 160, 160));
+    }
+    auto laid = [&]() {
+        museum.PrepareDust(); // the dust stands still: the tile is laid again as it is
+        rec.ClearCalls();
+        EXPECT_EQ(museum.Render(), 0);
+        const auto draws = rec.Draws();
+        EXPECT_EQ(draws.size(), 1u);
+        std::vector<scene::TexelRect> rects;
+        for (size_t q = 0; !draws.empty() && q + 3 < draws[0].vertices.size(); q += 4)
+            rects.push_back(ScreenPixels(&draws[0].vertices[q]));
+        return rects;
+    };
+    auto area = [](const std::vector<scene::TexelRect>& rects) {
+        long a = 0;
+        for (const scene::TexelRect& r : rects)
+            a += long(r.x1 - r.x0) * long(r.y1 - r.y0);
+        return a;
+    };
+    const std::vector<scene::TexelRect> open = laid();
+    ASSERT_FALSE(open.empty());
+    EXPECT_LT(area(open), 640 * 480 / 4);
+    for (const scene::TexelRect& r : open)
+        for (int y = r.y0; y < r.y1; y += 8)
+            for (int x = r.x0; x < r.x1; x += 8)
+            {
+                const int tx = x % 160, ty = y % 160;
+                const bool meets = std::any_of(pieces.begin(), pieces.end(), [&](const scene::TexelRect& p) {
+                    return p.x0 < tx + 8 && tx < p.x1 && p.y0 < ty + 8 && ty < p.y1;
+                });
+                EXPECT_TRUE(meets) << "cell at " << x << "," << y;
+            }
+    // An opaque panel where the play screen has its side panel (the screen's units): no
+    // laid cell lies inside it.
+    const CScreenRect panel{-504.0f, 376.0f, -174.0f, -376.0f};
+    museum.SetCovered({panel});
+    const std::vector<scene::TexelRect> beside = laid();
+    EXPECT_LT(area(beside), area(open));
+    for (const scene::TexelRect& r : beside)
+        EXPECT_FALSE(r.x0 >= 5 && r.x1 <= 211 && r.y0 >= 5 && r.y1 <= 475) << r.x0 << "," << r.y0;
+}
+
+// Dense motes cost more in quads than they leave out: the whole screen is laid, but for
+// what a panel paints over.
+TEST_F(MuseumScene, DenseDustIsLaidOverTheWholeScreenButForAPanel)
+{
+    Pictures({"MuseumDust.tga", "MuseumDust_alpha.tga", "MuseumDustMask.tga"});
+    Make(NoCfg());
+    museum.LoadTextures(folder);
+    museum.SetCovered({CScreenRect{-504.0f, 376.0f, -174.0f, -376.0f}});
+    museum.PrepareDust();
+    rec.ClearCalls();
+    ASSERT_EQ(museum.Render(), 0);
+    const auto draws = rec.Draws();
+    ASSERT_EQ(draws.size(), 1u);
+    long area = 0;
+    for (size_t q = 0; q + 3 < draws[0].vertices.size(); q += 4)
+    {
+        const scene::TexelRect r = ScreenPixels(&draws[0].vertices[q]);
+        area += long(r.x1 - r.x0) * long(r.y1 - r.y0);
+    }
+    // The panel is 206 x 470 pixels; the cells along its edges are laid.
+    EXPECT_LE(area, 640 * 480 - 190 * 460);
+    EXPECT_GE(area, 640 * 480 - 206 * 470);
+    EXPECT_LE(draws[0].vertexCount, 4u * 8u);
+}
+
+// The tile is drawn again only when the dust moved, and the layers' pieces are built
+// once and moved with them until they have moved further than they were built round
+// the tile; a frame where nothing moved draws nothing into the tile.
+TEST_F(MuseumScene, TheTileIsDrawnOnlyWhenTheDustMovedAndItsPiecesAreMovedNotBuilt)
+{
+    OneMotePictures(folder);
+    Make(NoCfg());
+    museum.LoadTextures(folder);
+    const scene::DustTile& tile = museum.dustTile;
+    museum.PrepareDust();
+    ASSERT_TRUE(tile.Ready());
+    EXPECT_EQ(tile.LayerBuilds(), 1);
+    EXPECT_EQ(tile.TileDraws(), 1);
+    const UINT quads = rec.Draws().empty() ? 0 : rec.Draws()[0].vertexCount;
+    museum.Render();
+
+    rec.ClearCalls();
+    museum.PrepareDust();
+    EXPECT_TRUE(tile.Ready());
+    EXPECT_EQ(rec.Calls("SetRenderTarget"), 0);
+    EXPECT_TRUE(rec.Draws().empty());
+    EXPECT_EQ(tile.TileDraws(), 1);
+    ASSERT_EQ(museum.Render(), 0);
+    EXPECT_EQ(rec.Draws().size(), 1u); // the tile laid over the screen all the same
+
+    for (int frame = 0; frame < 30; ++frame)
+    {
+        museum.Update(1.0f / 60.0f);
+        rec.ClearCalls();
+        museum.PrepareDust();
+        EXPECT_EQ(rec.Calls("SetRenderTarget"), 2) << frame;
+        ASSERT_EQ(rec.Draws().size(), 1u);
+        EXPECT_EQ(rec.Draws()[0].vertexCount, quads) << frame;
+        museum.Render();
+    }
+    EXPECT_EQ(tile.TileDraws(), 31);
+    EXPECT_EQ(tile.LayerBuilds(), 1);
+    // Ten seconds move the fastest layer 0.02 of its picture, 3.2 of the tile's pixels:
+    // still within reach. Twenty more take it past.
+    museum.Update(10.0f);
+    museum.PrepareDust();
+    EXPECT_EQ(tile.LayerBuilds(), 1);
+    museum.Update(20.0f);
+    museum.PrepareDust();
+    EXPECT_EQ(tile.LayerBuilds(), 2);
 }
 
 // Where the tile cannot serve, nothing goes to a target and the layers are drawn as

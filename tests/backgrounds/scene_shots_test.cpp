@@ -259,7 +259,8 @@ TEST_F(SceneShotsTest, MuseumDustInPiecesShowsWhatTheWholeLayersShow)
 // its mask shows what its layers drawn one by one show, at each window size: within two
 // steps where motes do not meet (one layer), close where those of several layers do
 // ("over" of layers each seen through the mask is not quite the mask over their "over").
-// Its draw is one quad over the screen after the picture; the tile is drawn first.
+// Its draw comes after the picture; the tile, holding the layers of the frame before,
+// is not drawn again.
 TEST_F(SceneShotsTest, MuseumDustThroughItsTileShowsWhatItsLayersShow)
 {
     const CUV offsets[4] = {{0.1f, 0.2f}, {0.35f, 0.7f}, {0.6f, 0.15f}, {0.85f, 0.5f}};
@@ -297,12 +298,15 @@ TEST_F(SceneShotsTest, MuseumDustThroughItsTileShowsWhatItsLayersShow)
             // Where motes of several layers meet: a few channels in ten thousand, none far off.
             EXPECT_LE(worst, layers == 1 ? 2 : 24) << name << ", " << layers << " layers";
             EXPECT_LT(loose, int(tiled.pixels.size() * 3 / 2000)) << name << ", " << layers << " layers";
-            ASSERT_GE(trace.size(), 3u) << name;
-            EXPECT_NE(trace[0].pictures.find("256x256"), std::string::npos) << name; // the dust into the tile
-            EXPECT_NE(trace[1].pictures.find("Museum.jpg"), std::string::npos) << name;
+            ASSERT_GE(trace.size(), 2u) << name;
+            EXPECT_NE(trace[0].pictures.find("Museum.jpg"), std::string::npos) << name;
             const std::string tile = std::to_string(size.first / 4) + "x" + std::to_string(size.second / 3);
-            EXPECT_EQ(trace[2].pictures, "MuseumDustMask.tga + " + tile) << name;
-            EXPECT_EQ(trace[2].triangles, 2u) << name;
+            EXPECT_EQ(trace[1].pictures, "MuseumDustMask.tga + " + tile) << name;
+            EXPECT_LE(trace[1].covered, double(tiled.width) * double(tiled.height)) << name;
+            EXPECT_GT(trace[1].changed, 0u) << name;
+            // The dust picture into the tile ("over", premultiplied) is not in the frame.
+            for (const platform::DrawTrace& t : trace)
+                EXPECT_FALSE(t.pictures == "256x256" && t.states.find("2/6") != std::string::npos) << name;
         }
     }
 }
@@ -487,6 +491,38 @@ TEST_F(SceneShotsTest, TreasuryDustThroughItsTileShowsWhatItsPiecesShow)
             EXPECT_LT(tile.second, pieces.second);
         }
     }
+}
+
+// What an opaque panel drawn later paints over is left out of the museum's
+// dust and of its turning rays: every pixel beside the panel is what it is without it,
+// and the scene covers less by most of the panel's share of the screen.
+TEST_F(SceneShotsTest, MuseumLeavesOutWhatAPanelPaintsOver)
+{
+    manager->SetScene(CBackgroundManager::kSceneMuseum);
+    Run(1.3f);
+    IDirect3DDevice8* device = screen->device->device;
+    auto shot = [&](const std::vector<CScreenRect>& covered, const std::string& name) {
+        manager->SetCovered(covered);
+        platform::TraceNextFrame(device);
+        Draw(); // the trace begins at the frame after
+        const OffscreenFrame frame = Shot(name);
+        return std::make_pair(frame, TracedScreens(device, double(frame.width) * frame.height));
+    };
+    const auto open = shot({}, "scene_museum_open");
+    const CScreenRect panel{-504.0f, 376.0f, -174.0f, -376.0f}; // 8..338 across, 8..760 down
+    const auto beside = shot({panel}, "scene_museum_panel");
+    int differing = 0;
+    for (int y = 0; y < open.first.height; ++y)
+        for (int x = 0; x < open.first.width; ++x)
+        {
+            const bool under = x >= 8 && x < 338 && y >= 8 && y < 760;
+            const size_t i = size_t(y) * size_t(open.first.width) + size_t(x);
+            differing += !under && open.first.pixels[i] != beside.first.pixels[i];
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_NE(open.first.pixels, beside.first.pixels); // under the panel the dust is gone
+    const double panelShare = 330.0 * 752.0 / (1024.0 * 768.0);
+    EXPECT_LT(beside.second, open.second - 0.8 * panelShare);
 }
 
 // The main menu's picture fed in pieces shows what its whole quads show (within a step

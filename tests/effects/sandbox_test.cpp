@@ -7,6 +7,7 @@
 #include "effects/DuneKeepers.h"
 #include "effects/SandKeepers.h"
 #include "effects/Sandbox.h"
+#include "tests/support/recording_device.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,23 @@ TEST(Sandbox, AreaPutsOneBasePointPerColumnAndTheTextureRepeatsAcross)
     box.heap->displayed[2] = 0.5;
     box.Refresh();
     EXPECT_FLOAT_EQ(-50.0f, box.surface[2].y);
+}
+
+// The sand's body is drawn only when it stands somewhere: an empty glass's strip has
+// no height and would cover no pixel.
+TEST(Sandbox, AnEmptyGlassDrawsNoSandBody)
+{
+    test_support::RecordingDevice rec;
+    CSandbox box;
+    box.SetHeap(HeapOf(4));
+    box.SetArea(100.0f, 50.0f, 0.0f, 300.0f, 200.0f);
+    rec.ClearCalls();
+    EXPECT_TRUE(box.DrawPass1(rec.device, rec.vertexBuffer, rec.indexBuffer));
+    EXPECT_TRUE(rec.Draws().empty());
+    box.heap->displayed[2] = 0.5;
+    EXPECT_TRUE(box.DrawPass1(rec.device, rec.vertexBuffer, rec.indexBuffer));
+    ASSERT_EQ(1u, rec.Draws().size());
+    EXPECT_EQ(8u, rec.Draws()[0].vertexCount);
 }
 
 TEST(Sandbox, PouredSandLandsWhenAGrainFallingFromRestWouldArrive)

@@ -393,4 +393,54 @@ TEST_F(SpriteListTest, FramesShownBeforeAreNotReadAgainAtAFlip)
     EXPECT_EQ(0u, coveredAt(1));
 }
 
+// A shape scaled to nothing across or down covers no pixel: it goes to no draw, and a
+// run of nothing else makes no draw at all.
+TEST_F(SpriteListTest, ShapesOfNoAreaAreNotDrawn)
+{
+    CRefPtr<CSpriteShape> flat = Shape(1, 5, texA, 1);
+    flat->SetScale(0.0f, 32.0f); // a bar filled to nothing
+    list->Add(flat);
+    list->Add(Shape(2, 5, texA, 1));
+    CRefPtr<CSpriteShape> alone = Shape(3, 4, texB, 1);
+    alone->SetScale(16.0f, 0.0f);
+    list->Add(alone);
+    list->DrawBlended(1);
+    EXPECT_EQ((Runs{{2}}), Drawn(rec.Draws()));
+}
+
+// What the frame's later draws paint over is left out of the blended shapes: their
+// quads (a shape's picture cells) that lie wholly inside such a rectangle, taken a unit
+// in from each side; opaque shapes are drawn whole.
+TEST_F(SpriteListTest, BlendedQuadsWhollyUnderARectanglePaintedOverLaterAreLeftOut)
+{
+    CRefPtr<CSpriteShape> cells = Shape(1, 5, texA, 1);
+    cells->SetScale(40.0f, 40.0f); // -20..20 each way, cells of 10
+    cells->pieceColumns = 4;
+    cells->pieceCells = {1, 0, 1, 0, 0, 1, 0, 1, 1, 0, 1, 0, 0, 1, 0, 1}; // a draught board: a quad a cell
+    list->Add(cells);
+    CRefPtr<CSpriteShape> opaque = Shape(2, 5, texB);
+    list->Add(opaque);
+    list->SetCoveredLater({CScreenRect{-21.0f, 21.0f, 1.0f, -21.0f}}); // the left half, and a unit
+    list->DrawBlended(1);
+    std::vector<RecordedDraw> draws = rec.Draws();
+    ASSERT_EQ(1u, draws.size());
+    for (const CVertex& v : draws[0].vertices)
+        EXPECT_GE(v.x, 0.0f);
+    EXPECT_FALSE(draws[0].vertices.empty());
+    rec.ClearCalls();
+    list->DrawOpaque();
+    ASSERT_EQ(1u, rec.Draws().size());
+    EXPECT_EQ(4u, rec.Draws()[0].vertexCount);
+    // Nothing painted over: every cell is drawn.
+    list->SetCoveredLater({});
+    rec.ClearCalls();
+    list->DrawBlended(1);
+    draws = rec.Draws();
+    ASSERT_EQ(1u, draws.size());
+    float left = 0.0f;
+    for (const CVertex& v : draws[0].vertices)
+        left = std::min(left, v.x);
+    EXPECT_FLOAT_EQ(-20.0f, left);
+}
+
 } // namespace

@@ -459,6 +459,28 @@ TEST_F(TextSetTest, AdditiveTextsDrawWithoutFogColour)
     EXPECT_EQ(0, rec.vertexBuffer->locks);
 }
 
+// A blank's glyph has no size (as in the game's fonts): it covers no pixel and goes to
+// no draw, and a text of blanks (an empty string is one) makes no draw at all.
+TEST_F(TextSetTest, BlanksAndTextsOfBlanksMakeNoQuads)
+{
+    CRefPtr<CFont> font = BoxFont(rec.Texture("F"));
+    font->glyphs[int(' ')].width = 0.0f;
+    font->glyphs[int(' ')].height = 0.0f;
+    CTextSet set(rec.device, rec.vertexBuffer, rec.indexBuffer);
+    set.Add(Text(font, ""));
+    set.Add(Text(font, "   "));
+    set.Add(Text(font, "A B"));
+    CRefPtr<CText> flat = set.Add(Text(font, "C"));
+    flat->SetFontScale(0.0f, 1.0f);
+    rec.ClearCalls();
+    set.Draw(-1);
+    const std::vector<RecordedDraw> draws = rec.Draws();
+    ASSERT_EQ(1u, draws.size());
+    EXPECT_EQ(8u, draws[0].vertexCount);
+    // The two quads are A's and B's where the text lays them: B two advances and a blank on.
+    EXPECT_FLOAT_EQ(draws[0].vertices[0].x + 15.0f, draws[0].vertices[4].x);
+}
+
 TEST_F(TextSetTest, FinishedFlightsLeaveTheSet)
 {
     CRefPtr<CFont> font = BoxFont();
