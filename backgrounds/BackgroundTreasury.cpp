@@ -255,6 +255,7 @@ bool CBackgroundTreasury::LoadTextures(std::string folder)
         all = all && h.IsValid();
     }
     ornaments.SetPicture(textures[0]);
+    light.SetMask(textures[2]);
     FindDustPieces();
     return all;
 }
@@ -288,6 +289,8 @@ bool CBackgroundTreasury::UnloadTextures()
         textures[i].Reset();
     }
     dustTile.Release(*device);
+    light.Release(*device);
+    light.SetMask(CRefPtr<CTexture>());
     ornaments.SetPicture(CRefPtr<CTexture>());
     return true;
 }
@@ -444,8 +447,11 @@ void CBackgroundTreasury::PrepareDust()
     }
     dustTile.SetWhite(settings.whiteDust != 0);
     const scene::DustPieces dustPieces = {&dustRects, dustWidth, dustHeight, scene::kDustQuadsWorthDrawing};
-    dustTile.Render(*device, vertexBuffer, indexBuffer, textures[1], dustLayers, settings.dustSizeFactor,
-                    dustInPieces ? &dustPieces : nullptr);
+    if (dustTile.Render(*device, vertexBuffer, indexBuffer, textures[1], dustLayers, settings.dustSizeFactor,
+                        dustInPieces ? &dustPieces : nullptr) &&
+        raysThroughLight && vertices.size() >= 8)
+        light.Render(*device, vertexBuffer, indexBuffer, textures[4],
+                     reinterpret_cast<const CVertex*>(vertices.data()) + (vertices.size() - 8));
 }
 
 int32_t CBackgroundTreasury::Render()
@@ -455,6 +461,11 @@ int32_t CBackgroundTreasury::Render()
     static_assert(sizeof(TreasuryVertex) == sizeof(CVertex), "the scene's vertices are the device's");
     const CVertex* whole = reinterpret_cast<const CVertex*>(vertices.data());
     const size_t raysFirst = vertices.size() - 8;
+    // This frame's light and tile: the tile added through the light in one pass.
+    if (light.Ready())
+        if (const CRefPtr<CTexture>* tile = dustTile.Take())
+            return int32_t(light.Draw(*device, vertexBuffer, indexBuffer, *tile, whole + raysFirst,
+                                      CurrentRenderState(*device, D3DRS_ZWRITEENABLE)));
     // The dust's tile drawn this frame serves this frame only.
     const bool viaTile = dustTile.Ready();
     if (viaTile)

@@ -11,6 +11,7 @@
 
 #include "backgrounds/DustTile.h"
 #include "backgrounds/SceneParts.h"
+#include "backgrounds/TreasuryLight.h"
 #include "engine/RefPtr.h"
 
 class CParticleSystemsManager;
@@ -75,7 +76,9 @@ public:
     void Update(float dt);
     void SetStage(int32_t stage, int32_t quiet);
     // Before the frame's first draw: one repeat of the dust added up in a tile of its
-    // own, where the device can; the frame then adds the tile through the mask.
+    // own, where the device can, and the sun rays through the mask in a small picture of
+    // the screen; the frame then adds the tile through that light in one pass (or, without
+    // the light, the rays and then the tile through the mask).
     void PrepareDust();
     int32_t Render();
 
@@ -90,6 +93,10 @@ public:
     // The dust drawn through one repeat of it (on; off, or where the device cannot, in
     // the pieces its motes take over the screen).
     bool dustThroughTile = true;
+    // With the tile, the sun rays drawn through the mask into a small picture of the
+    // screen and the tile added through it in one pass (off, or where the device cannot:
+    // the rays' sheets and the tile each through the mask).
+    bool raysThroughLight = true;
 
 private:
     void ReadChestSettings(const char* path);
@@ -134,6 +141,9 @@ private:
     float sunRayPhase;
     // One repeat of the dust's layers added up, this frame's while it is ready.
     scene::DustTile dustTile{"TreasuryDustTile", scene::DustBlend::kAdded};
+    // The sun rays through the mask in a small picture of the screen, this frame's while
+    // it is ready: the tile is then added through it in one pass.
+    scene::TreasuryLight light;
     std::vector<scene::RepeatingLayer> dustLayers;
 
     CRefPtr<CSpriteShape> background, topPiece, chest, chestShadow;

@@ -77,6 +77,15 @@ public:
                 const DustPieces* pieces = nullptr);
     // Whether this frame's dust is in the tile, not yet laid over the screen.
     bool Ready() const { return m_ready; }
+    // This frame's tile, taken by a pass of the scene's own that lays it over the screen
+    // in place of Draw (it serves this frame only); null when it is not ready.
+    const CRefPtr<CTexture>* Take()
+    {
+        if (!m_ready)
+            return nullptr;
+        m_ready = false;
+        return &m_texture;
+    }
     // Lays the tile over the screen through the mask (without a mask, the whole tile),
     // blended "over" what lies there or added to it; depth writing is then `zWriteAfter`,
     // the other render states and the stages' sampling are put back, and the stages are

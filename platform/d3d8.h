@@ -192,6 +192,9 @@ enum D3DTEXTUREOP : DWORD
     D3DTOP_SELECTARG1 = 2,
     D3DTOP_SELECTARG2 = 3,
     D3DTOP_MODULATE = 4,
+    D3DTOP_ADD = 7,
+    // The first argument's colour plus its alpha times the second's colour.
+    D3DTOP_MODULATEALPHA_ADDCOLOR = 18,
 };
 
 // Texture arguments.

@@ -2,7 +2,8 @@
 // backend (process CPU time, its threads included, per frame of a 640 x 480 or 800 x 600
 // back buffer): the museum's painting, dust and flare rays, or the treasury's picture,
 // dust and sun rays, with the dust drawn as its layers' pieces (tile 0) or composed into
-// its tile and laid over the screen (tile 1). Run by hand:
+// its tile and laid over the screen (tile 1; in the treasury through the sun rays' light
+// picture, in one pass). Run by hand:
 //   SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=2 build/bench/bench_backgrounds --benchmark_filter=DustFrame
 #include <benchmark/benchmark.h>
 

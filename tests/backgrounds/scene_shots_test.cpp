@@ -472,6 +472,7 @@ TEST_F(SceneShotsTest, TreasuryDustThroughItsTileShowsWhatItsPiecesShow)
         Run(2.3f);
         auto shot = [&](bool tile, const std::string& name) {
             treasury.dustThroughTile = tile;
+            treasury.raysThroughLight = false; // the sun rays drawn as their sheets on both
             platform::TraceNextFrame(screen->device->device);
             Draw(); // the trace begins at the frame after
             const OffscreenFrame frame = Shot(name + "_" + std::to_string(width));
@@ -523,6 +524,41 @@ TEST_F(SceneShotsTest, MuseumLeavesOutWhatAPanelPaintsOver)
     EXPECT_NE(open.first.pixels, beside.first.pixels); // under the panel the dust is gone
     const double panelShare = 330.0 * 752.0 / (1024.0 * 768.0);
     EXPECT_LT(beside.second, open.second - 0.8 * panelShare);
+}
+
+// The treasury's sun rays drawn through the mask into a picture a quarter as wide as the
+// screen, and the dust's tile added through that, show what the rays' sheets and the tile
+// each drawn through the mask show: the rays' picture and the mask are soft across, so
+// stretched over the screen the light differs from the sheets' by at most four steps of
+// rounding, and that in under two channels in ten thousand, at each window size the game
+// offers.
+// Down the screen the light has every row: the rays' picture wraps at a row, and the mask
+// at the top, in a step a pixel high.
+TEST_F(SceneShotsTest, TreasuryLightPictureShowsWhatTheRaysSheetsShow)
+{
+    for (const int width : {1024, 800, 640})
+    {
+        SCOPED_TRACE(width);
+        if (width != 1024)
+            SetUpAgainAt(width, width * 3 / 4);
+        ASSERT_TRUE(manager.IsValid());
+        CBackgroundTreasury& treasury = manager->Treasury();
+        manager->SetScene(CBackgroundManager::kSceneTreasury);
+        Run(2.3f);
+        auto shot = [&](bool light, const std::string& name) {
+            treasury.raysThroughLight = light;
+            return Shot(name + "_" + std::to_string(width));
+        };
+        const OffscreenFrame sheets = shot(false, "scene_treasury_rays_sheets");
+        const OffscreenFrame light = shot(true, "scene_treasury_rays_light");
+        const FrameDifference d = CompareFrames(sheets, light);
+        // Composed in one pass where the device keeps frames (the game's way); with the
+        // keeping off each sheet is rounded on its own, a step further from the light.
+        const bool composed = platform::FrameKeeping();
+        EXPECT_LE(d.value, composed ? 4 : 5) << "at (" << d.x << ", " << d.y << ")";
+        EXPECT_LT(d.lighter + d.darker, int(sheets.pixels.size() * 3 * (composed ? 2 : 7) / 10000)); // channels
+        EXPECT_NE(sheets.pixels, light.pixels); // the light drew the rays, not the sheets
+    }
 }
 
 // The main menu's picture fed in pieces shows what its whole quads show (within a step

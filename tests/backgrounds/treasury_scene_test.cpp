@@ -3,6 +3,7 @@
 // wherever the tile cannot serve.
 #include "backgrounds/BackgroundTreasury.h"
 #include "render/Texture.h"
+#include "tools/common/ImageWrite.h"
 #include "tests/backgrounds/scene_fixture.h"
 
 namespace {
@@ -25,13 +26,14 @@ protected:
 
 // Before the frame: one draw into a tile of one repeat (160 pixels a side on 640 x 480),
 // each layer's light added, then the back buffer and its viewport again with the states
-// as they were. The frame draws the rays, then adds the tile through the mask in one
-// quad over the screen, on the rays' own; the sampling and depth writing come back as
-// they were.
+// as they were. Without the rays' light picture, the frame draws the rays, then adds the
+// tile through the mask in one quad over the screen, on the rays' own; the sampling and
+// depth writing come back as they were.
 TEST_F(TreasuryScene, DustIsAddedUpInATileBeforeTheFrameAndAddedThroughTheMaskAfterTheRays)
 {
     CBackgroundTreasury treasury;
     Make(treasury, NoCfg());
+    treasury.raysThroughLight = false;
     rec.device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA); // as the frame begins
     rec.device->SetRenderState(D3DRS_ZWRITEENABLE, 1);
     rec.ClearCalls();
@@ -88,6 +90,130 @@ TEST_F(TreasuryScene, DustIsAddedUpInATileBeforeTheFrameAndAddedThroughTheMaskAf
     // Leaving the scene lets the tile go.
     treasury.UnloadTextures();
     EXPECT_EQ(rec.device->FindTexture("TreasuryDustTile"), -1);
+}
+
+// With the tile, the rays go into a picture of the screen a quarter as wide before the
+// frame: the mask's weight into its alpha once, then each frame both sheets added up in
+// one draw (the first sheet's coordinates first, the second's second) and weighed by that
+// alpha, which that draw leaves. The frame then draws one quad over the screen: the tile
+// on the first stage, read texel for pixel, and the light on the second, its colour plus
+// its alpha times the tile, added; the sampling and depth writing come back as they were.
+TEST_F(TreasuryScene, RaysGoIntoALightPictureBeforeTheFrameAndTheTileIsAddedThroughItInOneQuad)
+{
+    CBackgroundTreasury treasury;
+    Make(treasury, NoCfg());
+    rec.device->SetRenderState(D3DRS_ZWRITEENABLE, 1);
+    rec.device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+    const std::vector<TreasuryVertex> sheets(treasury.Vertices().end() - 8, treasury.Vertices().end());
+    for (const bool first : {true, false})
+    {
+        SCOPED_TRACE(first ? "first frame" : "second frame");
+        rec.ClearCalls();
+        treasury.PrepareDust();
+        EXPECT_EQ(rec.Calls("SetRenderTarget"), 4); // the tile and the light, each there and back
+        const CRefPtr<CTexture> light = rec.device->GetTextureByName("TreasuryLight");
+        ASSERT_TRUE(light.IsValid());
+        EXPECT_EQ(light->desc.Width, 160u);
+        EXPECT_EQ(light->desc.Height, 480u);
+        auto draws = rec.Draws();
+        ASSERT_EQ(draws.size(), first ? 3u : 2u); // the tile, the mask's weight once, the rays
+        const test_support::RecordedDraw& rays = draws.back();
+        EXPECT_EQ(rays.State(D3DRS_SRCBLEND), D3DBLEND_DESTALPHA);
+        EXPECT_EQ(rays.State(D3DRS_DESTBLEND), D3DBLEND_ZERO);
+        EXPECT_EQ(rays.State(D3DRS_COLORWRITEENABLE), 0x7);
+        ASSERT_EQ(rays.vertexCount, 8u);
+        for (size_t c = 0; c < 4; ++c)
+        {
+            EXPECT_EQ(rays.vertices[c].x, sheets[c].x) << c;
+            EXPECT_EQ(rays.vertices[c].u, sheets[c].u) << c;
+            EXPECT_EQ(rays.vertices[c].u2, sheets[4 + c].u) << c;
+            EXPECT_EQ(rays.vertices[c].v2, sheets[4 + c].v) << c;
+        }
+        if (first)
+        {
+            EXPECT_EQ(draws[1].State(D3DRS_ALPHABLENDENABLE), 0);
+            EXPECT_EQ(draws[1].State(D3DRS_COLORWRITEENABLE), 0xf);
+        }
+        EXPECT_EQ(rec.device->renderState[D3DRS_COLORWRITEENABLE], 0xfu);
+        EXPECT_EQ(rec.Calls("SetTextureStageState", "1, 1, 7"), 1); // the sheets added
+
+        rec.ClearCalls();
+        ASSERT_EQ(treasury.Render(), 0);
+        draws = rec.Draws();
+        ASSERT_EQ(draws.size(), 1u);
+        EXPECT_EQ(draws[0].vertexCount, 4u);
+        EXPECT_EQ(draws[0].State(D3DRS_SRCBLEND), D3DBLEND_SRCALPHA);
+        EXPECT_EQ(draws[0].State(D3DRS_DESTBLEND), D3DBLEND_ONE);
+        EXPECT_EQ(draws[0].State(D3DRS_ZWRITEENABLE), 0);
+        EXPECT_EQ(rec.Calls("SetTextureStageState", "1, 1, 18"), 1); // light plus its alpha times the tile
+        EXPECT_EQ(rec.Calls("SetTextureStageState", "0, 16, 1"), 1); // the tile read texel for pixel
+        for (size_t c = 0; c < 4; ++c)
+        {
+            EXPECT_EQ(draws[0].vertices[c].x, sheets[c].x) << c;
+            EXPECT_EQ(draws[0].vertices[c].y, sheets[c].y) << c;
+        }
+        // Screen pixel (0, 0) reads the centre of tile texel (0, 0) and of light texel
+        // (0, 0): the top left corner lies a half unit left and up of it.
+        EXPECT_NEAR(draws[0].vertices[0].u * 160.0f, 0.5f - 0.3125f, 1e-4f);
+        EXPECT_NEAR(draws[0].vertices[0].u2 * 160.0f, 0.5f - 0.3125f / 4.0f, 1e-4f);
+        EXPECT_NEAR(draws[0].vertices[0].v2 * 480.0f, 0.5f - 0.3125f, 1e-4f);
+        EXPECT_EQ(rec.device->renderState[D3DRS_ZWRITEENABLE], 1u);
+        EXPECT_EQ(rec.device->stageState[0][D3DTSS_MAGFILTER], DWORD(D3DTEXF_LINEAR));
+        EXPECT_EQ(rec.device->stageState[1][D3DTSS_COLOROP], DWORD(D3DTOP_DISABLE));
+    }
+    // The light serves one frame: the next one not prepared draws the rays and the dust's
+    // pieces.
+    rec.ClearCalls();
+    ASSERT_EQ(treasury.Render(), 0);
+    EXPECT_EQ(rec.Draws().size(), 2u);
+    // A picture made again (a device reset) gets the mask's weight again.
+    rec.device->GetTextureByName("TreasuryLight")->Rewritten();
+    rec.ClearCalls();
+    treasury.PrepareDust();
+    EXPECT_EQ(rec.Draws().size(), 3u);
+    treasury.UnloadTextures();
+    EXPECT_EQ(rec.device->FindTexture("TreasuryLight"), -1);
+}
+
+// Where the light cannot serve, the rays' sheets are drawn and the tile added through
+// the mask after them: a mask that does not weigh colour as alpha (not grey), or a light
+// picture that cannot be made.
+TEST_F(TreasuryScene, RaysWithoutALightPictureAreDrawnAsTheirSheets)
+{
+    for (const bool grey : {false, true})
+    {
+        SCOPED_TRACE(grey ? "no light picture" : "a coloured mask");
+        CBackgroundTreasury treasury;
+        Make(treasury, NoCfg());
+        if (!grey)
+        {
+            std::vector<uint8_t> tinted(8 * 8 * 4, 255);
+            tinted[0] = 200; // one texel's red below its alpha
+            ASSERT_TRUE(tools::WritePng(folder + "TreasuryMask.tga", 8, 8, 4, tinted));
+            treasury.UnloadTextures();
+            treasury.LoadTextures(folder);
+        }
+        else
+        {
+            // The tile is there from a frame before; the light's picture is refused.
+            treasury.raysThroughLight = false;
+            treasury.PrepareDust();
+            treasury.Render();
+            treasury.raysThroughLight = true;
+            rec.recorder->Fail("CreateTexture", D3DERR_NOTAVAILABLE);
+        }
+        rec.ClearCalls();
+        treasury.PrepareDust();
+        ASSERT_EQ(treasury.Render(), 0);
+        rec.recorder->StopFailing("CreateTexture");
+        EXPECT_EQ(rec.Calls("SetRenderTarget"), 2); // the tile's, there and back
+        const auto draws = rec.Draws();
+        ASSERT_EQ(draws.size(), 3u); // the tile, the rays, the tile through the mask
+        EXPECT_EQ(draws[1].vertexCount, 8u);
+        EXPECT_EQ(draws[2].vertexCount, 4u);
+        EXPECT_EQ(rec.Calls("SetTextureStageState", "1, 1, 18"), 0);
+        treasury.UnloadTextures();
+    }
 }
 
 // Where the tile cannot serve, nothing goes to a target and the dust is drawn as its

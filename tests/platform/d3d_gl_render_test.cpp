@@ -281,6 +281,38 @@ TEST_F(GLDeviceTest, SecondStageModulatesTheFirst)
     b->Release();
 }
 
+// The second stage adds its texture to the first's colour, or adds its colour and its
+// alpha times the first's (a light weighing what it lets through, in one stage).
+TEST_F(GLDeviceTest, SecondStageAddsOrAddsItsColourAndItsAlphaTimesTheFirst)
+{
+    IDirect3DTexture8* a = MakeTexture(1, 1, {0xFF402010});
+    IDirect3DTexture8* b = MakeTexture(1, 1, {0x40604020});
+    device->SetTexture(0, a);
+    device->SetTexture(1, b);
+    device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+    ClearAll(0xFF000000);
+    const struct
+    {
+        DWORD op, expected;
+    } cases[] = {
+        {D3DTOP_ADD, 0xA06030},                    // 0x60 + 0x40, 0x40 + 0x20, 0x20 + 0x10
+        {D3DTOP_MODULATEALPHA_ADDCOLOR, 0x704824}, // 0x60 + 0x40 / 4, ... (alpha 0x40 is a quarter)
+        {D3DTOP_MODULATE, 0x180802},               // and back to modulating
+    };
+    for (const auto& c : cases)
+    {
+        device->SetTextureStageState(1, D3DTSS_COLOROP, c.op);
+        ASSERT_EQ(D3D_OK, Quad(0, 0, kSize, kSize, 0, 0xFFFFFFFF));
+        EXPECT_TRUE(NearRgb(c.expected, Pixel(64, 64), 1)) << c.op << ": " << std::hex << Pixel(64, 64);
+    }
+    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    device->SetTexture(0, nullptr);
+    device->SetTexture(1, nullptr);
+    a->Release();
+    b->Release();
+}
+
 // A colour argument with the alpha-replicate modifier reads its alpha in every channel
 // (a picture times its own alpha), and the next draw without it reads colour again.
 TEST_F(GLDeviceTest, AnArgumentReadsItsAlphaInEveryColourChannelOnlyWhenAsked)

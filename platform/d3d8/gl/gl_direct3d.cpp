@@ -173,16 +173,17 @@ public:
         if (gl.Load())
             version = reinterpret_cast<const char*>(gl.glGetString(GL_VERSION));
         bool usable = version && std::sscanf(version, "%d.%d", &major, &minor) == 2 && major * 10 + minor >= 21;
-        // Before 3.2, BGRA colour arrays come from an extension.
+        const char* extensions = usable ? reinterpret_cast<const char*>(gl.glGetString(GL_EXTENSIONS)) : nullptr;
+        // Before 3.2, BGRA colour arrays come from an extension. A colour plus an alpha
+        // times another colour (D3DTOP_MODULATEALPHA_ADDCOLOR) takes a combiner of three
+        // sources, which every Mesa driver offers.
+        usable = extensions && std::strstr(extensions, "GL_ATI_texture_env_combine3");
         if (usable && major * 10 + minor < 32)
-        {
-            const char* extensions = reinterpret_cast<const char*>(gl.glGetString(GL_EXTENSIONS));
-            usable = extensions && (std::strstr(extensions, "GL_EXT_vertex_array_bgra") ||
-                                    std::strstr(extensions, "GL_ARB_vertex_array_bgra"));
-        }
+            usable = std::strstr(extensions, "GL_EXT_vertex_array_bgra") ||
+                     std::strstr(extensions, "GL_ARB_vertex_array_bgra");
         if (!usable)
         {
-            LayerLog("OpenGL 2.1 with texture combiners and BGRA colour arrays is needed\n");
+            LayerLog("OpenGL 2.1 with texture combiners of three sources and BGRA colour arrays is needed\n");
             SDL_GL_DeleteContext(context);
             return D3DERR_NOTAVAILABLE;
         }

@@ -426,6 +426,18 @@ void StateCache::SetCombine(DWORD op, DWORD arg1, DWORD arg2, GLenum combine, GL
         gl.glTexEnvi(GL_TEXTURE_ENV, combine, GL_REPLACE);
         SetSource(combine, source0, arg2);
         break;
+    case D3DTOP_ADD:
+        gl.glTexEnvi(GL_TEXTURE_ENV, combine, GL_ADD);
+        SetSource(combine, source0, arg1);
+        SetSource(combine, source1, arg2);
+        break;
+    case D3DTOP_MODULATEALPHA_ADDCOLOR:
+        // GL's "source 0 times source 2, plus source 1": arg1's alpha times arg2, plus arg1.
+        gl.glTexEnvi(GL_TEXTURE_ENV, combine, GL_MODULATE_ADD_ATI);
+        SetSource(combine, source0, arg1 | D3DTA_ALPHAREPLICATE);
+        SetSource(combine, source1, arg1);
+        SetSource(combine, source1 + 1, arg2);
+        break;
     default:
         gl.glTexEnvi(GL_TEXTURE_ENV, combine, GL_MODULATE);
         SetSource(combine, source0, arg1);
@@ -440,7 +452,7 @@ void StateCache::SetSource(GLenum combine, GLenum source, DWORD arg)
     // A colour argument may read its alpha instead (alpha arguments always do).
     if (combine != GL_COMBINE_RGB)
         return;
-    const GLenum operand = source == GL_SOURCE0_RGB ? GL_OPERAND0_RGB : GL_OPERAND1_RGB;
+    const GLenum operand = GL_OPERAND0_RGB + (source - GL_SOURCE0_RGB);
     gl.glTexEnvi(GL_TEXTURE_ENV, operand, (arg & D3DTA_ALPHAREPLICATE) ? GL_SRC_ALPHA : GL_SRC_COLOR);
 }
 
