@@ -104,10 +104,13 @@ TEST_F(TreasuryScene, RaysGoIntoALightPictureBeforeTheFrameAndTheTileIsAddedThro
     Make(treasury, NoCfg());
     rec.device->SetRenderState(D3DRS_ZWRITEENABLE, 1);
     rec.device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-    const std::vector<TreasuryVertex> sheets(treasury.Vertices().end() - 8, treasury.Vertices().end());
     for (const bool first : {true, false})
     {
         SCOPED_TRACE(first ? "first frame" : "second frame");
+        // A frame's time moves the dust, so the tile is drawn again.
+        if (!first)
+            treasury.Update(1.0f / 60.0f);
+        const std::vector<TreasuryVertex> sheets(treasury.Vertices().end() - 8, treasury.Vertices().end());
         rec.ClearCalls();
         treasury.PrepareDust();
         EXPECT_EQ(rec.Calls("SetRenderTarget"), 4); // the tile and the light, each there and back
@@ -168,6 +171,7 @@ TEST_F(TreasuryScene, RaysGoIntoALightPictureBeforeTheFrameAndTheTileIsAddedThro
     EXPECT_EQ(rec.Draws().size(), 2u);
     // A picture made again (a device reset) gets the mask's weight again.
     rec.device->GetTextureByName("TreasuryLight")->Rewritten();
+    treasury.Update(1.0f / 60.0f);
     rec.ClearCalls();
     treasury.PrepareDust();
     EXPECT_EQ(rec.Draws().size(), 3u);
@@ -201,6 +205,7 @@ TEST_F(TreasuryScene, RaysWithoutALightPictureAreDrawnAsTheirSheets)
             treasury.Render();
             treasury.raysThroughLight = true;
             rec.recorder->Fail("CreateTexture", D3DERR_NOTAVAILABLE);
+            treasury.Update(1.0f / 60.0f); // the dust moves: the tile is drawn again
         }
         rec.ClearCalls();
         treasury.PrepareDust();
