@@ -81,7 +81,8 @@ CBackgroundMuseum::CBackgroundMuseum()
     for (int32_t k = 0; k < dustLayersCount; ++k)
         dustVelocities.push_back(TurnedVelocity(k, 0.001f, -0.002f));
     // The tile is laid over the screen's cells, leaving out those the forms paint over
-    // entirely (and those no mote reaches, where that pays).
+    // entirely (and those no mote reaches, where that pays); with nothing painted over, it
+    // goes over the whole screen in one quad, composed over the kept painting.
     dustTile.SetCutToCells(true);
 }
 

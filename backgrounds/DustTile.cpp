@@ -357,14 +357,25 @@ void DustTile::AppendScreen(bool masked, float z)
     if (m_open.empty())
         m_open = OpenScreenCells(mask, m_hidden, m_cell, m_width, m_height);
     // Where the motes are, when leaving out the rest pays for the quads it takes; else
-    // every open cell.
+    // every open cell. Where neither pays, "over" dust goes over the whole screen in one
+    // quad: right after the scene's picture the device composes that over the picture's
+    // kept pixels in one pass (render/DeviceMerging.h), which costs less than putting
+    // them back and blending the tile over the cells.
     const std::vector<TexelRect> open =
         TiledCellRects({nullptr, &m_open, m_cell, m_tileWidth, m_tileHeight, m_width, m_height});
     std::vector<TexelRect> motes;
     if (!m_reached.empty())
         motes = TiledCellRects({&m_reached, &m_open, m_cell, m_tileWidth, m_tileHeight, m_width, m_height});
+    const double openCost = LayingCost(open);
+    const double wholeCost = m_blend == DustBlend::kOver ? double(m_width) * double(m_height) : openCost;
     const bool byMotes = !m_reached.empty() && 4 * motes.size() <= kMostScreenVertices &&
-                         LayingCost(motes) < LayingCost(open);
+                         LayingCost(motes) < std::min(openCost, wholeCost);
+    if (!byMotes && wholeCost < openCost)
+    {
+        AppendTiledScreen(nullptr, m_tileWidth, m_tileHeight, m_width, m_height, m_maskBottom, z, m_screenVertices,
+                          m_screenIndices);
+        return;
+    }
     AppendTiledRects(byMotes ? motes : open, m_tileWidth, m_tileHeight, m_width, m_height, m_maskBottom, z,
                      m_screenVertices, m_screenIndices);
 }

@@ -58,7 +58,8 @@ public:
     // Laid over the screen cut to cells (off, the default: over the whole screen, or the
     // cells the mask lets through): leaving out the rectangles of SetHidden and, where
     // the layers' pieces leave enough of the screen out to pay for the quads, the cells
-    // they do not reach this frame.
+    // they do not reach this frame; "over" dust goes over the whole screen in one quad
+    // where what the cells leave out pays for none of their quads.
     void SetCutToCells(bool on);
     // The rectangles of the screen (units, y up) that draws later in the frame paint over
     // entirely: the dust is not laid there.

@@ -39,6 +39,14 @@
 // sun rays right after its picture.
 //   GLDeviceTest.LayersAfterAKeptOpeningAreComposedOverItWithTheSamePixels
 //
+// One quad over the kept opening. A draw of one quad over the whole viewport right after
+// the kept part of an opening, or right after a still backdrop put back alone, blended
+// "over" (its colour weighed by its alpha or premultiplied), stages that select or
+// modulate (an argument's alpha may be replicated), every colour channel written, is
+// composed straight over the kept pixels in one pass: the museum lays its dust tile over
+// the screen right after its picture.
+//   GLDeviceTest.APremultipliedQuadAfterAKeptOpeningIsComposedOverItWithTheSamePixels
+//
 // Layer joining the pass. The draw right after those layers joins their pass as one more
 // layer when it is one quad on theirs, reading the same second picture (the mask) at the
 // same coordinates with the same sampling, with the same render states and a picture of

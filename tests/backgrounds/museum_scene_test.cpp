@@ -305,13 +305,27 @@ TEST_F(MuseumScene, DustIsLaidOnlyOverTheCellsItsMotesReachAndNotUnderAPanel)
         EXPECT_FALSE(r.x0 >= 5 && r.x1 <= 211 && r.y0 >= 5 && r.y1 <= 475) << r.x0 << "," << r.y0;
 }
 
-// Dense motes cost more in quads than they leave out: the whole screen is laid, but for
-// what a panel paints over.
+// Dense motes cost more in quads than they leave out: with nothing painted over (or
+// little: a button), the whole screen is laid in one quad (which the device composes over
+// the kept painting); with a panel, the screen but for what the panel paints over.
 TEST_F(MuseumScene, DenseDustIsLaidOverTheWholeScreenButForAPanel)
 {
     Pictures({"MuseumDust.tga", "MuseumDust_alpha.tga", "MuseumDustMask.tga"});
     Make(NoCfg());
     museum.LoadTextures(folder);
+    for (const std::vector<CScreenRect>& little : {std::vector<CScreenRect>{},
+                                                   {CScreenRect{100.0f, -300.0f, 164.0f, -332.0f}}})
+    {
+        museum.SetCovered(little);
+        museum.PrepareDust();
+        rec.ClearCalls();
+        ASSERT_EQ(museum.Render(), 0);
+        ASSERT_EQ(rec.Draws().size(), 1u);
+        ASSERT_EQ(rec.Draws()[0].vertexCount, 4u);
+        const scene::TexelRect whole = ScreenPixels(rec.Draws()[0].vertices.data());
+        EXPECT_TRUE(whole.x0 <= 0 && whole.y0 <= 0 && whole.x1 >= 640 && whole.y1 >= 480)
+            << whole.x0 << "," << whole.y0 << " " << whole.x1 << "," << whole.y1;
+    }
     museum.SetCovered({CScreenRect{-504.0f, 376.0f, -174.0f, -376.0f}});
     museum.PrepareDust();
     rec.ClearCalls();

@@ -686,6 +686,106 @@ TEST_F(GLDeviceTest, ALayerOnTheSameMaskJoinsTheLayersComposedOverAKeptOpening)
         texture->Release();
 }
 
+// One quad over the whole viewport blended premultiplied "over" (a scene's dust laid
+// through its tile: the mask's colour times its replicated alpha, times the tile's
+// premultiplied texels, read texel for pixel) right after the kept part of an opening, or
+// right after a kept backdrop alone (the museum's picture), is composed straight over the
+// kept pixels in one pass, with the pixels of blending it onto them; one over part of
+// the viewport is drawn on its own as before.
+// The promise "One quad over the kept opening" of render/DeviceMerging.h.
+TEST_F(GLDeviceTest, APremultipliedQuadAfterAKeptOpeningIsComposedOverItWithTheSamePixels)
+{
+    IDirect3DTexture8* picture = ScatteredStillPicture(2246822519u, 7);
+    IDirect3DTexture8* mask = MakeTexture(4, 2, {0xFFFFFFFF, 0x80FF8040, 0x00000000, 0xC040C0FF, 0x01FFFFFF,
+                                                 0xFF80FF80, 0x40FFFFFF, 0xFF2040FF});
+    IDirect3DTexture8* tile = MakeTexture(4, 4, {0x80402010, 0, 0xFFFF8000, 0, 0, 0x40404040, 0, 0x20200010, 0,
+                                                 0xFF102030, 0, 0, 0xC0C0C0C0, 0, 0x10000810, 0});
+    const float half = kSize / 2.0f, l = -half - 0.5f, r = half - 0.5f, t = half + 0.5f, b = -half + 0.5f;
+    auto dust = [&](float share, float shift) {
+        const float right = l + (r - l) * share;
+        const GLTestVertex v[4] = {{l, t, 0, 0xFFFFFFFF, 0, 0, shift, 0},
+                                   {right, t, 0, 0xFFFFFFFF, share, 0, shift + 16.0f * share, 0},
+                                   {right, b, 0, 0xFFFFFFFF, share, 0.75f, shift + 16.0f * share, 16.0f},
+                                   {l, b, 0, 0xFFFFFFFF, 0, 0.75f, shift, 16.0f}};
+        const WORD indices[6] = {0, 1, 2, 0, 2, 3};
+        Fill(v, sizeof v, indices, sizeof indices);
+        const DWORD first[][2] = {{D3DTSS_COLOROP, D3DTOP_MODULATE},
+                                  {D3DTSS_COLORARG1, D3DTA_TEXTURE},
+                                  {D3DTSS_COLORARG2, D3DTA_TEXTURE | D3DTA_ALPHAREPLICATE},
+                                  {D3DTSS_ALPHAOP, D3DTOP_SELECTARG1},
+                                  {D3DTSS_ALPHAARG1, D3DTA_TEXTURE}};
+        const DWORD second[][2] = {{D3DTSS_COLOROP, D3DTOP_MODULATE},  {D3DTSS_COLORARG1, D3DTA_TEXTURE},
+                                   {D3DTSS_COLORARG2, D3DTA_CURRENT},  {D3DTSS_ALPHAOP, D3DTOP_MODULATE},
+                                   {D3DTSS_ALPHAARG1, D3DTA_TEXTURE},  {D3DTSS_ALPHAARG2, D3DTA_CURRENT},
+                                   {D3DTSS_MAGFILTER, D3DTEXF_POINT},  {D3DTSS_MINFILTER, D3DTEXF_POINT},
+                                   {D3DTSS_ADDRESSU, D3DTADDRESS_WRAP}, {D3DTSS_ADDRESSV, D3DTADDRESS_WRAP},
+                                   {D3DTSS_TEXCOORDINDEX, 1}};
+        for (const auto& st : first)
+            device->SetTextureStageState(0, D3DTEXTURESTAGESTATETYPE(st[0]), st[1]);
+        for (const auto& st : second)
+            device->SetTextureStageState(1, D3DTEXTURESTAGESTATETYPE(st[0]), st[1]);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+        device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        device->SetTexture(0, mask);
+        device->SetTexture(1, tile);
+        device->BeginScene();
+        EXPECT_EQ(D3D_OK, device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 2));
+        device->EndScene();
+        // Back to the opening's own: one stage, texture times diffuse.
+        device->SetTexture(1, nullptr);
+        device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+        device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+        device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+        device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+        device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    };
+    struct Case
+    {
+        float share; // of the viewport's width the quad covers
+        bool haze;   // a still shape between the backdrop and the quad
+    };
+    // Whether the frame's first draw made is the quad composed over the kept pixels.
+    auto frame = [&](const Case& c, float shift, std::vector<uint32_t>& pixels) {
+        if (c.haze)
+            BeginOpeningFrame(picture, 0x80FFFF00);
+        else
+        {
+            platform::TraceNextFrame(device);
+            device->Present(nullptr, nullptr, nullptr, nullptr);
+            device->SetTexture(0, picture);
+            device->SetRenderState(D3DRS_ZENABLE, 0);
+            device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+            EXPECT_EQ(D3D_OK, Quad(0, 0, kSize, kSize, 0, 0xFFFFFFFF, 0.1f, 0.2f, 0.9f, 0.7f));
+        }
+        dust(c.share, shift);
+        const std::vector<platform::DrawTrace> trace = FinishOpeningFrame(pixels);
+        return !trace.empty() && trace[0].applied == "composed over the kept pixels";
+    };
+    for (const Case& c : {Case{1.0f, true}, Case{0.5f, true}, Case{1.0f, false}, Case{0.5f, false}})
+    {
+        SCOPED_TRACE(testing::Message() << c.share << (c.haze ? " over a haze" : " over the backdrop alone"));
+        ClearAll(0xFF000000);
+        std::vector<uint32_t> composed, blended;
+        WithoutKeeping([&] {
+            for (float shift : {0.0f, 0.25f, 0.5f})
+                EXPECT_FALSE(frame(c, shift, blended));
+        });
+        frame(c, 0.0f, composed);
+        frame(c, 0.25f, composed); // the backdrop (and haze) kept
+        EXPECT_EQ(c.share == 1.0f, frame(c, 0.5f, composed));
+        ASSERT_EQ(composed.size(), blended.size());
+        int off = 0;
+        for (size_t i = 0; i < composed.size(); ++i)
+            off += !NearRgb(blended[i], composed[i], 2);
+        EXPECT_EQ(0, off);
+        EXPECT_NE(blended, std::vector<uint32_t>(blended.size(), blended[0]));
+    }
+    device->SetTexture(0, nullptr);
+    for (IDirect3DTexture8* texture : {picture, mask, tile})
+        texture->Release();
+}
+
 // Still shapes blended "over" layers that change every frame (a scene's frame and the
 // board's back over its drifting dust) are kept on their own and put back over the moving
 // layers in one pass, within 2 of drawing them in turn: where they overlap, where their

@@ -83,6 +83,21 @@ bool BackdropKeeper::OpeningUnder(const SDL_Rect& window, KeptUnder& under)
     return true;
 }
 
+bool BackdropKeeper::StillUnder(const std::vector<BYTE>& key, const SDL_Rect& window, KeptUnder& under)
+{
+    for (Copy& copy : m_copies)
+    {
+        if (copy.key.empty() || key != copy.key || !SameRect(window, copy.rect) || copy.blits.size() != 1 ||
+            !SameRect(copy.blits[0], window))
+            continue;
+        copy.lastUse = ++m_uses;
+        copy.usedAt = m_presents;
+        under = Under(copy.texture, copy.rect);
+        return true;
+    }
+    return false;
+}
+
 bool BackdropKeeper::PutBackOpening(const SDL_Rect& window)
 {
     if (!m_opening.framebuffer || !SameRect(window, m_opening.rect))

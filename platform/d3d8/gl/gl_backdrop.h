@@ -53,6 +53,9 @@ public:
     bool PutBackOpening(const SDL_Rect& window);
     // The kept opening over the same window, for a pass to compose its layers over.
     bool OpeningUnder(const SDL_Rect& window, KeptUnder& under);
+    // The kept copy of the still picture `key` over the whole of `window` (a backdrop), for
+    // a pass to compose its layers over in place of putting it back; false when none.
+    bool StillUnder(const std::vector<BYTE>& key, const SDL_Rect& window, KeptUnder& under);
 
     // At a present: frees the copies (the still pictures' and the opening's) neither kept
     // nor put back (nor composed over) in the last `idlePresents` presents, while the

@@ -425,6 +425,9 @@ void FrameKeeper::EndOpening()
         next = plan.putBack + over;
     else if (plan.putBack > 0 && PutBackOpening(*draws, plan.putBack, window))
         next = plan.putBack;
+    else if (plan.putBack == 0 && plan.keepAfter == 0 && made >= 2 &&
+             (over = MakeHeldDrawOverStill(*draws, made, window)) > 0)
+        next = 1 + over;
     for (; next <= made; ++next)
     {
         if (next == plan.keepAfter && next > 0)
@@ -554,8 +557,33 @@ void FrameKeeper::DescribeTail(platform::DrawTrace& t, const OpeningDraws& draws
     t.applied = applied;
 }
 
+// An opening whose backdrop alone holds from frame to frame (a scene's picture, its dust
+// over it moving every frame): the draw after the backdrop, when it is layers over the
+// whole viewport, is composed straight over the backdrop's kept copy, as over a kept
+// opening (below). The draws made (none when the backdrop is not kept or the draw is not
+// such layers).
+size_t FrameKeeper::MakeHeldDrawOverStill(const OpeningDraws& draws, size_t count, const SDL_Rect& window)
+{
+    KeptUnder under;
+    {
+        const HeldStates held(m_states, draws[0].states);
+        const DrawArrays a = HeldArrays(draws[0]);
+        Facts(a); // the tests and blend its pixels need, as when it is made
+        SDL_Rect backdrop{};
+        if (StillKey(a, backdrop, m_backdropKey) != StillDraw::Whole ||
+            !SameRect(backdrop, window) || !m_backdrop.StillUnder(m_backdropKey, window, under))
+            return 0;
+    }
+    const HeldStates held(m_states, draws[1].states);
+    const OpeningDraw* after = count > 2 ? &draws[2] : nullptr;
+    bool joined = false;
+    if (!ComposeOverKept(draws[1], after, window, under, 1, joined))
+        return 0;
+    return joined ? 2 : 1;
+}
+
 // The draw after the kept part of an opening, when it is layers over the whole
-// viewport (a scene's sun rays), is composed straight over the kept pixels: one pass
+// viewport (a scene's sun rays, or its dust as one quad), is composed straight over the kept pixels: one pass
 // instead of putting them back and blending the layers onto them; the draw after it
 // joins the pass when it is one more such layer (a scene's dust through its tile).
 // The draws made (none when it is not such a draw).
@@ -582,7 +610,9 @@ bool FrameKeeper::ComposeOverKept(const OpeningDraw& d, const OpeningDraw* after
     const DrawArrays a = HeldArrays(d);
     const size_t stride = static_cast<size_t>(a.stride);
     const LayerSplit split = m_layers.Split(m_states, a.type, a.base, stride, a.indices, a.wide, a.indexCount);
-    if (split.layers <= 1 || split.layers > kLayersPerPass || split.indicesPerLayer != 6 ||
+    // One quad is one such layer (a scene's dust laid through its tile right after its picture).
+    const bool oneQuad = split.layers == 1 && m_layers.ComposesOneQuad(m_states, a.type, a.indexCount);
+    if ((split.layers <= 1 && !oneQuad) || split.layers > kLayersPerPass || split.indicesPerLayer != 6 ||
         (m_states.render[D3DRS_COLORWRITEENABLE] & 0xf) != 0xf ||
         !HoldsViewport(m_states, a.base, stride, a.indices, a.wide, window))
         return false;

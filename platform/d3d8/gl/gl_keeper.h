@@ -145,6 +145,7 @@ private:
 
     // Layers composed over the kept opening (gl_layers.h).
     size_t MakeHeldDrawOverKept(const OpeningDraws& draws, size_t kept, size_t count, const SDL_Rect& window);
+    size_t MakeHeldDrawOverStill(const OpeningDraws& draws, size_t count, const SDL_Rect& window);
     bool ComposeOverKept(const OpeningDraw& d, const OpeningDraw* after, const SDL_Rect& window,
                          const KeptUnder& under, size_t kept, bool& joins);
     void BindJoined(const OpeningDraw& d, const DrawArrays& b);

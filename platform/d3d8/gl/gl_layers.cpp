@@ -19,9 +19,16 @@ constexpr GLuint kFirstLayerAttribute = 1;
 // The texture unit of kept pixels under a pass (the stages use 0 and 1).
 constexpr GLint kKeptUnit = 2;
 
+// An argument's source with its alpha replicated or not (a complemented one is not read).
+DWORD ArgSource(DWORD arg)
+{
+    return arg & ~DWORD(D3DTA_ALPHAREPLICATE);
+}
+
 bool ComposableArg(DWORD arg)
 {
-    return arg == D3DTA_DIFFUSE || arg == D3DTA_CURRENT || arg == D3DTA_TEXTURE;
+    const DWORD source = ArgSource(arg);
+    return source == D3DTA_DIFFUSE || source == D3DTA_CURRENT || source == D3DTA_TEXTURE;
 }
 
 bool ComposableOp(DWORD op, DWORD arg1, DWORD arg2)
@@ -39,7 +46,9 @@ bool ComposableOp(DWORD op, DWORD arg1, DWORD arg2)
 bool ComposableStates(const StateTables& s)
 {
     const DWORD* rs = s.render;
-    if (!rs[D3DRS_ALPHABLENDENABLE] || rs[D3DRS_SRCBLEND] != D3DBLEND_SRCALPHA ||
+    // The source weighed by its alpha, or already premultiplied by it.
+    const DWORD source = rs[D3DRS_SRCBLEND];
+    if (!rs[D3DRS_ALPHABLENDENABLE] || (source != D3DBLEND_SRCALPHA && source != D3DBLEND_ONE) ||
         (rs[D3DRS_DESTBLEND] != D3DBLEND_INVSRCALPHA && rs[D3DRS_DESTBLEND] != D3DBLEND_ONE))
         return false;
     if (rs[D3DRS_ALPHATESTENABLE] && rs[D3DRS_ALPHAFUNC] != D3DCMP_GREATER)
@@ -78,7 +87,11 @@ bool RunLiesOnFirst(const BYTE* base, size_t stride, const BYTE* indices, bool w
 // A stage argument in the shader's terms.
 std::string ArgText(DWORD arg, DWORD stage, const char* part)
 {
-    const char* name = arg == D3DTA_TEXTURE ? (stage ? "t1" : "t0") : arg == D3DTA_CURRENT ? "cur" : "d";
+    const DWORD source = ArgSource(arg);
+    const char* name = source == D3DTA_TEXTURE ? (stage ? "t1" : "t0") : source == D3DTA_CURRENT ? "cur" : "d";
+    // With its alpha replicated, an argument gives its alpha in every colour channel.
+    if ((arg & D3DTA_ALPHAREPLICATE) && std::strcmp(part, ".rgb") == 0)
+        return std::string(name) + ".aaa";
     return std::string(name) + part;
 }
 
@@ -141,6 +154,7 @@ std::string FragmentSource(const StateTables& s, UINT layers, bool overKept, boo
 {
     const DWORD* rs = s.render;
     const bool adds = rs[D3DRS_DESTBLEND] == D3DBLEND_ONE;
+    const bool premultiplied = rs[D3DRS_SRCBLEND] == D3DBLEND_ONE;
     // "Alpha > N" as the fixed-function test reads it (a quarter step above N).
     const std::string ref = rs[D3DRS_ALPHATESTENABLE]
                                 ? std::to_string((static_cast<double>(rs[D3DRS_ALPHAREF] & 0xff) + 0.25) / 255.0)
@@ -176,7 +190,8 @@ std::string FragmentSource(const StateTables& s, UINT layers, bool overKept, boo
     // Most of a sparse picture is clear: those pixels end there. A rasteriser that
     // branches per block can skip the rest for a block whose pixels have all ended;
     // llvmpipe (Mesa 22.3) still runs it (the museum's dust costs the same without this).
-    if (AlphaScalesWithPicture(s) && (!joined || AlphaScalesWithPicture(*joined)))
+    // (A premultiplied layer may add light where its alpha is nothing.)
+    if (!premultiplied && AlphaScalesWithPicture(s) && (!joined || AlphaScalesWithPicture(*joined)))
         f += "    if (" + clear + ")\n" + none;
     f += "    vec3 p = vec3(0.0);\n    float left = 1.0;\n    bool shown = false;\n    vec4 c;\n";
     if (sharedSecond)
@@ -186,7 +201,9 @@ std::string FragmentSource(const StateTables& s, UINT layers, bool overKept, boo
         const std::string n = std::to_string(k);
         f += std::string(k < layers ? "    c = Layer(seen" : "    c = Joined(seen") + n + ", coords" + n + ", colour" +
              n + (sharedSecond ? ", second" : "") + ");\n    if (c.a > " + ref + ")\n    {\n";
-        f += adds ? "        p += c.rgb * c.a;\n" : "        p = c.rgb * c.a + p * (1.0 - c.a);\n        left *= 1.0 - c.a;\n";
+        const std::string weighed = premultiplied ? "c.rgb" : "c.rgb * c.a";
+        f += adds ? "        p += " + weighed + ";\n"
+                  : "        p = " + weighed + " + p * (1.0 - c.a);\n        left *= 1.0 - c.a;\n";
         f += "        shown = true;\n    }\n";
     }
     f += "    if (!shown)\n" + none;
@@ -266,6 +283,11 @@ LayerSplit LayerComposer::Split(const StateTables& s, D3DPRIMITIVETYPE type, con
                                                                                     : split;
     }
     return split;
+}
+
+bool LayerComposer::ComposesOneQuad(const StateTables& s, D3DPRIMITIVETYPE type, UINT indexCount) const
+{
+    return !m_broken && gl.shaders && type == D3DPT_TRIANGLELIST && indexCount == 6 && ComposableStates(s);
 }
 
 bool LayerComposer::Joins(const StateTables& s, const BYTE* base, size_t stride, const BYTE* indices, bool wide,

@@ -86,6 +86,10 @@ public:
     bool Draw(const StateTables& s, const BYTE* base, size_t stride, const BYTE* indices, bool wide,
               const LayerSplit& split, const KeptUnder* under = nullptr, const JoinedLayer* joined = nullptr);
 
+    // Whether a draw of one quad with the states `s` can be composed as one layer (over
+    // kept pixels, in place of putting them back and blending the quad onto them).
+    bool ComposesOneQuad(const StateTables& s, D3DPRIMITIVETYPE type, UINT indexCount) const;
+
     // Whether `next` can join the pass of the layers split so over kept pixels: the same
     // triangles as one layer, the same second texture and coordinates and every render
     // state the same, room for one more layer in the pass, and a shared mask.
