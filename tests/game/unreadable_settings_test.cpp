@@ -88,7 +88,9 @@ TEST(UnreadableSettings, EachDamagedSettingsFileIsToldInABox)
         {
             EXPECT_EQ(kind != "over 1 MiB", fs::is_directory(aside)) << c.name;
             if (kind == "over 1 MiB")
+            {
                 EXPECT_EQ(text.size() + 1100000, fs::file_size(aside)) << "set aside untouched";
+            }
             EXPECT_EQ(SettingsFileRead::Whole, CheckPlayerSettingsFile(folder.string())) << c.name << ": written anew";
         }
         else
