@@ -39,21 +39,28 @@ const char* const kPiecesFragment = "#version 120\nuniform sampler2D kept;\nunif
 
 } // namespace
 
+BackdropKeeper::Copy* BackdropKeeper::KeptCopy(const std::vector<BYTE>& key, const SDL_Rect& window)
+{
+    for (Copy& copy : m_copies)
+        if (!copy.key.empty() && key == copy.key && SameRect(window, copy.rect))
+        {
+            copy.lastUse = ++m_uses;
+            return &copy;
+        }
+    return nullptr;
+}
+
 bool BackdropKeeper::PutBackIfKept(const std::vector<BYTE>& key, const SDL_Rect& window,
                                    const std::function<void()>& drawPieces)
 {
-    for (Copy& copy : m_copies)
-    {
-        if (copy.key.empty() || key != copy.key || !SameRect(window, copy.rect))
-            continue;
-        copy.lastUse = ++m_uses;
-        if (copy.blits.empty())
-            return DrawPieces(copy, drawPieces);
-        for (const SDL_Rect& pixels : copy.blits)
-            Blit(copy, pixels);
-        return true;
-    }
-    return false;
+    Copy* copy = KeptCopy(key, window);
+    if (!copy)
+        return false;
+    if (copy->blits.empty())
+        return DrawPieces(*copy, drawPieces);
+    for (const SDL_Rect& pixels : copy->blits)
+        Blit(*copy, pixels);
+    return true;
 }
 
 // Puts back the kept `pixels` (window pixels inside the copy's rectangle).
@@ -85,17 +92,12 @@ bool BackdropKeeper::OpeningUnder(const SDL_Rect& window, KeptUnder& under)
 
 bool BackdropKeeper::StillUnder(const std::vector<BYTE>& key, const SDL_Rect& window, KeptUnder& under)
 {
-    for (Copy& copy : m_copies)
-    {
-        if (copy.key.empty() || key != copy.key || !SameRect(window, copy.rect) || copy.blits.size() != 1 ||
-            !SameRect(copy.blits[0], window))
-            continue;
-        copy.lastUse = ++m_uses;
-        copy.usedAt = m_presents;
-        under = Under(copy.texture, copy.rect);
-        return true;
-    }
-    return false;
+    Copy* copy = KeptCopy(key, window);
+    if (!copy || copy->blits.size() != 1 || !SameRect(copy->blits[0], window))
+        return false;
+    copy->usedAt = m_presents;
+    under = Under(copy->texture, copy->rect);
+    return true;
 }
 
 bool BackdropKeeper::PutBackOpening(const SDL_Rect& window)

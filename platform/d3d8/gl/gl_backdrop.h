@@ -82,6 +82,8 @@ private:
         uint64_t usedAt = 0; // the count of presents when last kept or put back
     };
 
+    // The copy kept of the still picture `key` over `window`, marked used; null when none.
+    Copy* KeptCopy(const std::vector<BYTE>& key, const SDL_Rect& window);
     bool Keep(Copy& copy, const SDL_Rect& window);
     static void Take(Copy& copy, const SDL_Rect& window);
     void Blit(Copy& copy, const SDL_Rect& pixels);

@@ -326,7 +326,7 @@ bool FrameKeeper::HoldForOpening(const DrawArrays& a)
     if (!m_opening.Open())
     {
         SDL_Rect window{};
-        if (StillKey(a, window, m_backdropKey) != StillDraw::Whole)
+        if (StillKey(a, window, m_openingKey) != StillDraw::Whole)
             return false;
         m_opening.Begin(window, m_states.viewport);
     }
@@ -420,13 +420,17 @@ void FrameKeeper::EndOpening()
     const FrameOpening::Plan plan = m_opening.End(draws, window);
     const size_t made = draws->size() - plan.tail;
     size_t next = 0, over = 0;
-    if (plan.putBack > 0 && plan.putBack < made &&
-        (over = MakeHeldDrawOverKept(*draws, plan.putBack, made, window)) > 0)
+    KeptUnder under;
+    if (plan.putBack > 0 && plan.putBack < made && m_backdrop.OpeningUnder(window, under) &&
+        (over = MakeHeldDrawOver(*draws, plan.putBack, made, window, under)) > 0)
         next = plan.putBack + over;
     else if (plan.putBack > 0 && PutBackOpening(*draws, plan.putBack, window))
         next = plan.putBack;
+    // An opening whose backdrop alone holds from frame to frame (a scene's picture, its
+    // dust over it moving every frame): the draw after the backdrop goes over its copy.
     else if (plan.putBack == 0 && plan.keepAfter == 0 && made >= 2 &&
-             (over = MakeHeldDrawOverStill(*draws, made, window)) > 0)
+             m_backdrop.StillUnder(m_openingKey, window, under) &&
+             (over = MakeHeldDrawOver(*draws, 1, made, window, under)) > 0)
         next = 1 + over;
     for (; next <= made; ++next)
     {
@@ -557,42 +561,14 @@ void FrameKeeper::DescribeTail(platform::DrawTrace& t, const OpeningDraws& draws
     t.applied = applied;
 }
 
-// An opening whose backdrop alone holds from frame to frame (a scene's picture, its dust
-// over it moving every frame): the draw after the backdrop, when it is layers over the
-// whole viewport, is composed straight over the backdrop's kept copy, as over a kept
-// opening (below). The draws made (none when the backdrop is not kept or the draw is not
-// such layers).
-size_t FrameKeeper::MakeHeldDrawOverStill(const OpeningDraws& draws, size_t count, const SDL_Rect& window)
+// The held draw `draws[kept]`, when it is layers over the whole viewport (a scene's sun
+// rays, or its dust as one quad), composed straight over the kept pixels `under`: one
+// pass instead of putting them back and blending the layers onto them; the draw after it
+// joins the pass when it is one more such layer (a scene's dust through its tile). The
+// draws made (none when it is not such a draw).
+size_t FrameKeeper::MakeHeldDrawOver(const OpeningDraws& draws, size_t kept, size_t count, const SDL_Rect& window,
+                                     const KeptUnder& under)
 {
-    KeptUnder under;
-    {
-        const HeldStates held(m_states, draws[0].states);
-        const DrawArrays a = HeldArrays(draws[0]);
-        Facts(a); // the tests and blend its pixels need, as when it is made
-        SDL_Rect backdrop{};
-        if (StillKey(a, backdrop, m_backdropKey) != StillDraw::Whole ||
-            !SameRect(backdrop, window) || !m_backdrop.StillUnder(m_backdropKey, window, under))
-            return 0;
-    }
-    const HeldStates held(m_states, draws[1].states);
-    const OpeningDraw* after = count > 2 ? &draws[2] : nullptr;
-    bool joined = false;
-    if (!ComposeOverKept(draws[1], after, window, under, 1, joined))
-        return 0;
-    return joined ? 2 : 1;
-}
-
-// The draw after the kept part of an opening, when it is layers over the whole
-// viewport (a scene's sun rays, or its dust as one quad), is composed straight over the kept pixels: one pass
-// instead of putting them back and blending the layers onto them; the draw after it
-// joins the pass when it is one more such layer (a scene's dust through its tile).
-// The draws made (none when it is not such a draw).
-size_t FrameKeeper::MakeHeldDrawOverKept(const OpeningDraws& draws, size_t kept, size_t count,
-                                         const SDL_Rect& window)
-{
-    KeptUnder under;
-    if (!m_backdrop.OpeningUnder(window, under))
-        return 0;
     const HeldStates held(m_states, draws[kept].states);
     const OpeningDraw* after = kept + 1 < count ? &draws[kept + 1] : nullptr;
     bool joined = false;

@@ -144,8 +144,8 @@ private:
                              const char* applied);
 
     // Layers composed over the kept opening (gl_layers.h).
-    size_t MakeHeldDrawOverKept(const OpeningDraws& draws, size_t kept, size_t count, const SDL_Rect& window);
-    size_t MakeHeldDrawOverStill(const OpeningDraws& draws, size_t count, const SDL_Rect& window);
+    size_t MakeHeldDrawOver(const OpeningDraws& draws, size_t kept, size_t count, const SDL_Rect& window,
+                            const KeptUnder& under);
     bool ComposeOverKept(const OpeningDraw& d, const OpeningDraw* after, const SDL_Rect& window,
                          const KeptUnder& under, size_t kept, bool& joins);
     void BindJoined(const OpeningDraw& d, const DrawArrays& b);
@@ -169,6 +169,7 @@ private:
     ShapeRun m_run;
     TailKeeper m_runTail; // the kept run of still shapes
     std::vector<BYTE> m_backdropKey;
+    std::vector<BYTE> m_openingKey; // the open opening's backdrop (its first draw)
     std::vector<SDL_Rect> m_stillRects;  // the window pixels of a still picture just drawn
     std::vector<uint32_t> m_heldIndices; // a held draw's indices, before they are kept or shared
 };
