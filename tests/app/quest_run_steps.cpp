@@ -1,0 +1,63 @@
+#include "quest_run_steps.h"
+
+#include <functional>
+#include <string>
+
+#include "game_harness.h"
+#include "quest_script.h"
+#include "field/PlayField.h"
+#include "game/Game.h"
+#include "screens/Interface.h"
+#include "screens/Shop.h"
+#include "ui/CommandIds.h"
+
+namespace quest_run {
+
+bool Playing(CGame& g, int level)
+{
+    return g.flow.In(kStatePlaying, kSubStateNormalPlay) && g.Board()->InputOpen() && g.LevelNumber() == level;
+}
+
+void ContinueAndSpendTheStar(QuestScript& script, const std::string& prefix, std::function<void(GameHarness&)> spent)
+{
+    script.Add({"main menu", [](CGame& g) { return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "MainMenu"); },
+                [](GameHarness& h) { QuestScript::ClickWidget(h, "MainMenu", kIdQuest); }});
+    script.Add({"continue the saved quest", [](CGame& g) { return QuestScript::FormShown(g, "StartQuest"); },
+                [](GameHarness& h) { QuestScript::ClickWidget(h, "StartQuest", kIdContinueQuest); }, prefix + "_saved_quest.png", 0});
+    // The free star is dragged from the star source and dropped on the gem-count upgrade.
+    script.Add({"shop", [](CGame& g) { return g.flow.SubState() == kSubStateShop && g.Shop()->FullyShown() && QuestScript::FormShown(g, "Shop"); },
+                [](GameHarness& h) {
+                    const CRefPtr<CKMWindow> source = h.Game()->Ui()->Widget(FormId::Shop, 7);
+                    QuestScript::PressGame(h, source->worldPosition.x, source->worldPosition.y, true);
+                },
+                prefix + "_shop.png", 0});
+    script.Add({"star held", [](CGame& g) { return g.Shop()->FreeStars() == 0 && g.Shop()->CountStars() == 1; },
+                [](GameHarness& h) {
+                    const CRefPtr<CKMWindow> gems = h.Game()->Ui()->List(FormId::Shop, 8)[kShopItemGemCount];
+                    QuestScript::PressGame(h, gems->worldPosition.x, gems->worldPosition.y, false);
+                },
+                prefix + "_shop_drag.png", 4});
+    script.Add({"star spent",
+                [](CGame& g) {
+                    // Placed on the item (a star dropped nowhere goes back to the source).
+                    return g.Shop()->ItemLevel(kShopItemGemCount) >= 1 && g.Shop()->FreeStars() == 0 &&
+                           g.Shop()->CountStars() == 0 && QuestScript::FormShown(g, "Shop");
+                },
+                spent, prefix + "_shop_dropped.png", 0});
+}
+
+void ContinueIntoLevel(QuestScript& script, int level, const std::string& prefix,
+                       std::function<void(CGame&)> beforeLevel)
+{
+    ContinueAndSpendTheStar(script, prefix, [](GameHarness& h) { QuestScript::ClickWidget(h, "Shop", kIdShopDone); });
+    script.Add({"map", [](CGame& g) { return g.flow.SubState() == kSubStateMap && g.PhaseIs(MapPhase::FlagArrived) && QuestScript::FormShown(g, "Map"); },
+                [beforeLevel](GameHarness& h) {
+                    if (beforeLevel)
+                        beforeLevel(*h.Game());
+                    QuestScript::ClickWidget(h, "Map", kIdMapPlay);
+                },
+                prefix + "_map.png", 0});
+    script.Wait("level " + std::to_string(level), [level](CGame& g) { return Playing(g, level); }, prefix + "_level.png");
+}
+
+}  // namespace quest_run

@@ -1,0 +1,27 @@
+// Steps the quest runs of several files share: a level being played, and a saved quest
+// continued through its shop (and the map) into the next level.
+#pragma once
+
+#include <functional>
+#include <string>
+
+class CGame;
+class GameHarness;
+class QuestScript;
+
+// Named: the test build compiles these files in one unit with the other runs, whose own
+// helpers may have the same names.
+namespace quest_run {
+
+// Level `level` is being played and its board takes the player's moves.
+bool Playing(CGame& g, int level);
+
+// Menus, the saved quest's dialog, continue, and the shop, where the free star goes on
+// the gem-count upgrade; then `spent` runs.
+void ContinueAndSpendTheStar(QuestScript& script, const std::string& prefix, std::function<void(GameHarness&)> spent);
+
+// Menus, the saved quest's dialog, continue, the shop, the map, and the next level.
+void ContinueIntoLevel(QuestScript& script, int level, const std::string& prefix,
+                       std::function<void(CGame&)> beforeLevel = nullptr);
+
+}  // namespace quest_run
