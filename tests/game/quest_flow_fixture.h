@@ -20,7 +20,6 @@
 #include "tests/game/game_with_board.h"
 #include "tests/screens/screens_test_util.h"
 
-
 // A game object with a board, an interface without forms, the shop and the effects,
 // and a player whose folder is the test's own: enough for the quest's logic.
 class QuestFlow : public ::testing::Test
