@@ -153,7 +153,8 @@ void GameHarness::Capture(CGame& game, const std::string& path)
         return;
     if (tools::WriteArgbPng(path, pixels, width, height))
         saved.push_back(path);
-    tracedShot = path;
+    if (Tracing())
+        tracedShot = path;
     frames[path] = Frame{width, height, std::move(pixels)};
 }
 
@@ -194,7 +195,7 @@ void GameHarness::BeforePresent(CGame& game)
     GameHarness& h = *g_current;
     if (!game.Renderer())
         return;
-    if (h.traceShots || getenv("HARNESS_TRACE"))
+    if (h.Tracing())
     {
         h.TakeTrace(game);
         platform::TraceNextFrame(game.Device()->device);
@@ -218,13 +219,22 @@ void GameHarness::BeforePresent(CGame& game)
     }
 }
 
-// A software renderer draws most of a scripted run's time away: only every fourth
-// frame is drawn (so every draw path keeps running) and every frame that may be saved.
-bool GameHarness::SkipDrawing(CGame&)
+// A software renderer draws most of a scripted run's time away: one frame in sixteen is
+// drawn (or as the test asks; every draw path still runs) and every frame that may be
+// saved: the one of a tick saved by number, one whose conditional capture holds as it is
+// drawn (a frame holds what the tick before it left) and the one after a traced shot.
+bool GameHarness::SkipDrawing(CGame& game)
 {
     const GameHarness& h = *g_current;
-    const bool saved = h.captures.count(h.tick + 1) > 0 || !h.conditionalCaptures.empty();
-    return !saved && h.tick % h.drawEvery != 0;
+    if (h.tick % h.drawEvery == 0 || h.captures.count(h.tick + 1) > 0)
+        return false;
+    // A saved frame's trace is taken as the next frame is presented.
+    if (!h.tracedShot.empty())
+        return false;
+    for (const auto& capture : h.conditionalCaptures)
+        if (capture.first(game))
+            return false;
+    return true;
 }
 
 int GameHarness::Run(int limit)

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
@@ -37,14 +38,15 @@ public:
 
     // Milliseconds each frame tick advances the clock (default 20).
     void SetStep(DWORD milliseconds) { step = milliseconds; }
-    // One frame in `frames` is drawn (default 4), and every frame that may be saved: a
+    // One frame in `frames` is drawn (default 16), and every frame that may be saved: a
     // long run draws fewer of the frames nobody looks at.
     void DrawEvery(int frames) { drawEvery = frames > 0 ? frames : 1; }
     // Runs the action after the given tick (1 = after the first frame).
     void At(int tick, std::function<void(GameHarness&)> action);
     void SaveFrameAt(int tick, std::string pngPath);
     // Saves the first frame presented while the predicate holds (checked at each present,
-    // so frames drawn inside Init, such as the loading screen, can be caught too).
+    // so frames drawn inside Init, such as the loading screen, can be caught too, and
+    // before each frame the run would not draw, which it draws when the predicate holds).
     void SaveFrameWhen(std::function<bool(CGame&)> predicate, std::string pngPath);
     void CloseAt(int tick);
     // Closes the window once the predicate holds after a tick (checked every tick).
@@ -113,7 +115,7 @@ private:
     std::string userFolder;
     std::string savedDirectory;
     DWORD step = 20;
-    int drawEvery = 4;
+    int drawEvery = 16;
     DWORD now = 1000;
     int tick = 0;
     int maxTicks = 0;
@@ -123,5 +125,6 @@ private:
     std::vector<std::function<bool(GameHarness&)>> closeWhen;
     bool closing = false;
     bool traceShots = false;
+    bool Tracing() const { return traceShots || getenv("HARNESS_TRACE") != nullptr; }
     std::string tracedShot;  // saved, its trace taken after its present
 };

@@ -96,7 +96,6 @@ void ExpectFinishedOnNextStart(GameHarness& h)
 TEST(KeptProgress, ACloseOnTheStatisticsOfAWonLevelContinuesAtTheShopAfterIt)
 {
     GameHarness h;
-    h.DrawEvery(16);
     QuestSavedBefore(h, 2, true);
     int32_t score = 0, stars = 0;
     {
@@ -148,7 +147,6 @@ TEST(KeptProgress, ACloseOnTheQuestsClosingScreensLeavesTheQuestFinished)
     {
         SCOPED_TRACE(onTrophies ? "closed on the trophies" : "closed on the win screen");
         GameHarness h;
-        h.DrawEvery(16);
         QuestSavedBefore(h, 41, false);
         GUID questId{};
         int32_t score = 0;
@@ -204,7 +202,6 @@ TEST(KeptProgress, ACloseOnTheQuestsClosingScreensLeavesTheQuestFinished)
 TEST(KeptProgress, ADamagedQuestSaveContinuesFromTheFirstAutosaveAndSaysSo)
 {
     GameHarness h;
-    h.DrawEvery(16);
     SaveQuestInShop(h, kPlayer, 3, kShopAsPlayed, [](CQuestSave& record) { record.level = 2; });
     const fs::path secondAutosave = PlayerFolder(h) / "QuestAS2.sav";
     fs::copy_file(PlayerFolder(h) / "QuestAS1.sav", secondAutosave);
@@ -336,7 +333,6 @@ TEST(KeptProgress, AQuestFinishedWithUnreadableSettingsIsFinished)
         const bool folder = inPlace == SettingsInPlace::Folder;
         SCOPED_TRACE(folder ? "a folder" : "garbage");
         GameHarness h;
-        h.DrawEvery(16);
         QuestSavedBefore(h, 41, false);
         const fs::path settings = PlayerFolder(h) / "Settings.ini";
         fs::remove(settings);

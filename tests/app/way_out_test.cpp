@@ -250,7 +250,6 @@ TEST(WayOut, ABonusLevelLeftInPlayIsOfferedAgainWithTheWonLevelKept)
     {
         SCOPED_TRACE(NameOf(way));
         GameHarness h;
-        h.DrawEvery(16);
         SaveInShop(h, 4);
         WonBefore won;
         {
@@ -289,7 +288,6 @@ TEST(WayOut, ABonusLevelLeftInPlayIsOfferedAgainWithTheWonLevelKept)
 TEST(WayOut, ACloseOnTheTrophyScreenAfterALevelKeepsItsTrophies)
 {
     GameHarness h;
-    h.DrawEvery(16);
     SaveInShop(h, 1);
     {
         QuestScript script(h);
@@ -327,7 +325,6 @@ TEST(WayOut, ACloseOnTheTrophyScreenAfterALevelKeepsItsTrophies)
 TEST(WayOut, ACloseOnTheLastLevelsLevelCompleteEntersTheScoreWithItsTimeBonus)
 {
     GameHarness h;
-    h.DrawEvery(16);
     SaveQuestInShop(h, kWayOutPlayer, 40, kShopAsPlayed, [](CQuestSave& record) {
         record.stars = 0;
         record.counters.questTotals.SetInt(900000, kCounterScore);
@@ -364,7 +361,6 @@ TEST(WayOut, ACloseOnTheLastLevelsLevelCompleteEntersTheScoreWithItsTimeBonus)
 TEST(WayOut, ALevelLeftInPlayComesBackWithItsGemBarAsLeft)
 {
     GameHarness h;
-    h.DrawEvery(16);
     SaveInShop(h, 5);
     Standing left;
     {
@@ -437,7 +433,6 @@ struct Leg
 TEST(WayOut, EveryScreenLeftComesBackWhereThePlayerStood)
 {
     GameHarness h;
-    h.DrawEvery(16);
     // The bonus level continued into, as the player sees it.
     h.SaveFrameWhen([](CGame& g) { return g.PhaseIs(ChallengePhase::Play) && g.flow.StateTimer() > 0.1f; },
                     "way_out_bonus_resumed.png");
@@ -598,7 +593,6 @@ bool StatisticsDone(CGame& g)
 TEST(WayOut, AWonLevelSurvivesACrashOnEveryScreenAfterIt)
 {
     GameHarness h;
-    h.DrawEvery(16);
     SaveInShop(h, 4);
     // Bonus levels show their rules to a player with the quest tutorial on.
     CPlayerSettings settings(kWayOutPlayer);
@@ -662,7 +656,6 @@ TEST(WayOut, AWonLevelSurvivesACrashOnEveryScreenAfterIt)
 TEST(WayOut, TheLastLevelWonSurvivesACrashAsAFinishedQuest)
 {
     GameHarness h;
-    h.DrawEvery(16);
     SaveQuestInShop(h, kWayOutPlayer, 40, kShopAsPlayed, [](CQuestSave& record) {
         record.stars = 0;
         record.counters.questTotals.SetInt(900000, kCounterScore);

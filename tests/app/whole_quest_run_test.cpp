@@ -713,7 +713,6 @@ TEST(WholeQuest, OnePlayersQuestFromTheFirstProfileToTheHighScores)
 {
     GameHarness h;
     h.SetStep(20);
-    h.DrawEvery(16);
     QuestScript script(h);
     WholeQuest quest(h, script);
     script.trophyShot = "whole_trophy_awarded.png";
