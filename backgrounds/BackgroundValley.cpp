@@ -2,6 +2,7 @@
 // the gems of the valley's levels.
 #include "backgrounds/BackgroundValley.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "audio/SoundBank.h"
@@ -24,12 +25,17 @@ const char kValleyFlareRaysName[] = "ValleyFlareRays";
 // painting is screened over them.
 const int32_t kMaskZOrder = 101;
 const int32_t kCloudZOrder = 102;
+// The painting below the sky first in the blended pass (it meets none of the others).
+const int32_t kLowPaintingZOrder = 103;
 // The mask texture's size, to which its rectangle's texels are divided.
 const float kMaskTexWidth = 256.0f;
 const float kMaskTexHeight = 64.0f;
 // The near plane a little in front of the clouds, the far one a little behind.
 const float kNearFactor = 0.9f;
 const float kFarFactor = 1.1f;
+// The painting's band below the clouds and the mask starts on a multiple of this many
+// units, a whole number of pixels at 640, 800 and 1024 pixels across.
+const float kBandStep = 32.0f;
 
 // Eight gems, and a ninth flare for the last.
 const OrnamentVariant kValleyOrnaments = {
@@ -141,13 +147,54 @@ bool CBackgroundValley::UnloadTextures()
     return scene::DropTextures(device.Get(), Textures());
 }
 
+// How far down the screen (units from the top) the clouds and the mask reach: below
+// them the painting is screened over the black the frame starts with, which gives the
+// painting itself. The whole screen when a cloud corner lies behind the eye.
+float CBackgroundValley::SkyBottom() const
+{
+    float bottom = scene::kHalfHeight - (maskCenter[1] - maskSize[1] / 2.0f);
+    const float halfAcross = cloudSize[0] / 2.0f, halfDeep = cloudSize[1] / 2.0f;
+    for (float x : {-halfAcross, halfAcross})
+        for (float z : {cloudCenter[2] - halfDeep, cloudCenter[2] + halfDeep})
+        {
+            const D3DMATRIX& m = projection;
+            const float y = cloudCenter[1];
+            const float w = x * m._14 + y * m._24 + z * m._34 + m._44;
+            if (w <= 0.0f)
+                return 2.0f * scene::kHalfHeight;
+            const float clipY = (x * m._12 + y * m._22 + z * m._32 + m._42) / w;
+            bottom = std::max(bottom, (1.0f - clipY) * scene::kHalfHeight);
+        }
+    return std::min(bottom, 2.0f * scene::kHalfHeight);
+}
+
+// The painting: screened over the clouds down to the sky's bottom (its dark sky lets
+// them through), and below that drawn as it is.
+void CBackgroundValley::MakePainting()
+{
+    lowPaintingShape = CRefPtr<CSpriteShape>();
+    const float screenHeight = 2.0f * scene::kHalfHeight;
+    const float band = std::ceil(SkyBottom() / kBandStep) * kBandStep;
+    if (band >= screenHeight || !(band > 0.0f))
+    {
+        backgroundShape = scene::MakePicture(backgroundTexture, 1, kBlendScreen);
+        return;
+    }
+    backgroundShape = scene::MakePictureBand(backgroundTexture, 1, kBlendScreen, 0.0f, band);
+    // Drawn in the blended pass under the scene's usual projection, but replacing what
+    // lies beneath: the device keeps such a still picture and puts it back by a copy.
+    lowPaintingShape = scene::MakePictureBand(backgroundTexture, 1, kBlendNormal, band, screenHeight);
+    lowPaintingShape->srcBlend = D3DBLEND_ONE;
+    lowPaintingShape->destBlend = D3DBLEND_ZERO;
+    lowPaintingShape->zOrder = kLowPaintingZOrder;
+}
+
 void CBackgroundValley::Start()
 {
     Stop();
     flareRaysShape = scene::MakeFlareRays(flareCenter[0], flareCenter[1], flareRaysSize[0], flareRaysSize[1],
                                           0xFFFFFFFFu, flareRaysTexture, flareRaysSpin);
-    // The painting is screened over the clouds: its dark sky lets them through.
-    backgroundShape = scene::MakePicture(backgroundTexture, 1, kBlendScreen);
+    MakePainting();
     maskShape = CRefPtr<CSpriteShape>(new CSpriteShape(maskCenter[0] + scene::kOffsetX,
                                                        maskCenter[1] + scene::kOffsetY, maskCenter[2] + scene::kOffsetZ,
                                                        maskSize[0], maskSize[1], 0xFFFFFFFFu, maskTexture, 1));
@@ -165,8 +212,9 @@ void CBackgroundValley::Start()
     cloudShape->zOrder = kCloudZOrder;
     ScrollClouds(0.0f);
     if (spriteList.IsValid())
-        for (const CRefPtr<CSpriteShape>& shape : {flareRaysShape, backgroundShape, maskShape, cloudShape})
-            spriteList->Add(shape);
+        for (const CRefPtr<CSpriteShape>& shape : {flareRaysShape, backgroundShape, lowPaintingShape, maskShape, cloudShape})
+            if (shape.IsValid())
+                spriteList->Add(shape);
     ornaments.Start();
 }
 
@@ -174,6 +222,7 @@ void CBackgroundValley::Stop()
 {
     CSpriteList* list = spriteList.Get();
     scene::RemoveShape(list, backgroundShape);
+    scene::RemoveShape(list, lowPaintingShape);
     scene::RemoveShape(list, flareRaysShape);
     scene::RemoveShape(list, cloudShape);
     scene::RemoveShape(list, maskShape);

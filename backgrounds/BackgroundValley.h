@@ -60,7 +60,10 @@ public:
     CUV cloudTexOffset; // kept in 0..1
     D3DMATRIX projection;
 
+    // The painting: screened over the sky, and the band below the sky drawn as it is
+    // (none when the sky reaches the bottom).
     CRefPtr<CSpriteShape> backgroundShape;
+    CRefPtr<CSpriteShape> lowPaintingShape;
     CRefPtr<CSpriteShape> flareRaysShape;
     CRefPtr<CSpriteShape> cloudShape;
     CRefPtr<CSpriteShape> maskShape;
@@ -69,6 +72,8 @@ private:
     // The scene's own textures: names, files, loaders and handles.
     scene::SceneTextures Textures();
     void ScrollClouds(float dt);
+    float SkyBottom() const;
+    void MakePainting();
 
     CRefPtr<CTexture> backgroundTexture;
     CRefPtr<CTexture> cloudTexture;

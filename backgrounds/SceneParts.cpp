@@ -121,10 +121,17 @@ bool DropTextures(CDevice* device, const SceneTextures& textures)
 
 CRefPtr<CSpriteShape> MakePicture(CRefPtr<CTexture> texture, int blended, int blendMode)
 {
-    CRefPtr<CSpriteShape> shape(new CSpriteShape(kOffsetX, kOffsetY, kOffsetZ, 2.0f * kHalfWidth,
-                                                 2.0f * kHalfHeight, 0xFFFFFFFFu, texture, blended));
+    return MakePictureBand(texture, blended, blendMode, 0.0f, 2.0f * kHalfHeight);
+}
+
+CRefPtr<CSpriteShape> MakePictureBand(CRefPtr<CTexture> texture, int blended, int blendMode, float top, float bottom)
+{
+    // The picture's texels: 1024 rows, the screen's 768 the top ones.
+    constexpr float kTextureRows = 1024.0f;
+    CRefPtr<CSpriteShape> shape(new CSpriteShape(kOffsetX, CentredY((top + bottom) / 2.0f) + kOffsetY, kOffsetZ,
+                                                 2.0f * kHalfWidth, bottom - top, 0xFFFFFFFFu, texture, blended));
     shape->SetBlendMode(blended, blendMode);
-    shape->SetFrameUV(0, 0.0f, 0.0f, 1.0f, 0.75f);
+    shape->SetFrameUV(0, 0.0f, top / kTextureRows, 1.0f, bottom / kTextureRows);
     shape->depthTest = 0;
     shape->zWrite = 0;
     shape->zOrder = kPictureZOrder;

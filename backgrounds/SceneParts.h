@@ -94,6 +94,9 @@ bool DropTextures(CDevice* device, const SceneTextures& textures);
 // The picture: the top three quarters of its 1024 by 1024 texture over the whole
 // screen, at the back, with the blend mode the scene asks for.
 CRefPtr<CSpriteShape> MakePicture(CRefPtr<CTexture> texture, int blended, int blendMode);
+// The picture's rows from `top` to `bottom` (screen units from the top) where they lie
+// on the screen, otherwise as MakePicture.
+CRefPtr<CSpriteShape> MakePictureBand(CRefPtr<CTexture> texture, int blended, int blendMode, float top, float bottom);
 // The large fan of light turning about its centre, screened over what lies beneath.
 CRefPtr<CSpriteShape> MakeFlareRays(float x, float y, float width, float height, uint32_t colour,
                                     CRefPtr<CTexture> texture, float spin);

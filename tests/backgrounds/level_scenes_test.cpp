@@ -44,7 +44,7 @@ TEST_F(LevelScenes, EachSceneBringsItsTexturesAndShapesAndTakesThemAway)
     } cases[] = {
         {CBackgroundManager::kSceneMuseum, {"BackgroundMuseum", "MuseumDust", "MuseumDustMask", "MuseumFlareRays"}, 2, 5},
         {CBackgroundManager::kSceneJungle, {"BackgroundJungle", "JungleFog", "JungleMask", "JungleFlareRays"}, 2, 6},
-        {CBackgroundManager::kSceneValley, {"BackgroundValley", "ValleyCloud", "ValleyMask", "ValleyFlareRays"}, 4, 8},
+        {CBackgroundManager::kSceneValley, {"BackgroundValley", "ValleyCloud", "ValleyMask", "ValleyFlareRays"}, 5, 8},
     };
     for (const Case& c : cases)
     {

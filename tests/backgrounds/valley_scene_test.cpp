@@ -1,6 +1,7 @@
 // The valley scene: its perspective is built from the cloud plane, the clouds'
-// texture offset wraps once a step, and drawing the clouds under the scene's own
-// projection leaves the device's projection as it found it.
+// texture offset wraps once a step, the painting is screened only over the sky, and
+// drawing the clouds under the scene's own projection leaves the device's projection as
+// it found it.
 #include "backgrounds/BackgroundValley.h"
 #include "render/SpriteShape.h"
 #include "tests/backgrounds/scene_fixture.h"
@@ -68,11 +69,62 @@ TEST_F(ValleyScene, CloudOffsetWrapsOnceAStepAndDriftsBothWays)
     EXPECT_FLOAT_EQ(still.flareRaysSpin, 0.0f);
 }
 
+// The painting is screened over the clouds and the mask down to the first multiple of
+// 32 units below them, and drawn as it is below that, its texels where they lie on the
+// screen; where the sky reaches the bottom the whole painting is screened.
+TEST_F(ValleyScene, ThePaintingIsScreenedOnlyOverTheSky)
+{
+    struct Case
+    {
+        const char* cfg;
+        float band; // 0: one screened painting
+    } cases[] = {
+        {"", 256.0f},                                  // the mask's 248 units; the clouds end at 192
+        {"[Valley]\nMask=0 0 1024 300\n", 320.0f},    // the mask reaches further
+        {"[Valley]\nCloudPos=386 3000\n", 288.0f},    // clouds further off reach nearer the horizon
+        {"[Valley]\nCloudPos=-400 1236\n", 0.0f},     // clouds below the eye: the sky is everywhere
+        {"[Valley]\nMask=0 0 1024 768\n", 0.0f},      // a mask over the whole screen
+    };
+    for (const Case& c : cases)
+    {
+        CBackgroundValley scene;
+        scene.SetResources(rec.device, rec.vertexBuffer, rec.indexBuffer);
+        scene.SetShared(list, {}, {}, {}, {});
+        scene.LoadSettings((*c.cfg ? Cfg(c.cfg) : NoCfg()).c_str());
+        scene.Init();
+        scene.Start();
+        const CSpriteShape& sky = *scene.backgroundShape;
+        EXPECT_EQ(sky.srcBlend, D3DBLEND_ONE) << c.cfg;
+        EXPECT_EQ(sky.destBlend, D3DBLEND_INVSRCCOLOR) << c.cfg;
+        if (c.band == 0.0f)
+        {
+            EXPECT_FALSE(scene.lowPaintingShape.IsValid()) << c.cfg;
+            EXPECT_FLOAT_EQ(sky.scaleY, 768.0f) << c.cfg;
+            EXPECT_FLOAT_EQ(sky.frames[2].v, 0.75f) << c.cfg;
+            continue;
+        }
+        ASSERT_TRUE(scene.lowPaintingShape.IsValid()) << c.cfg;
+        const CSpriteShape& low = *scene.lowPaintingShape;
+        EXPECT_FLOAT_EQ(sky.scaleY, c.band) << c.cfg;
+        EXPECT_FLOAT_EQ(sky.position.y, 384.0f - c.band / 2.0f + 0.5f) << c.cfg;
+        EXPECT_FLOAT_EQ(sky.frames[2].v, c.band / 1024.0f) << c.cfg;
+        EXPECT_FLOAT_EQ(low.scaleY, 768.0f - c.band) << c.cfg;
+        EXPECT_FLOAT_EQ(low.position.y, 384.0f - (768.0f + c.band) / 2.0f + 0.5f) << c.cfg;
+        EXPECT_FLOAT_EQ(low.frames[0].v, c.band / 1024.0f) << c.cfg;
+        EXPECT_FLOAT_EQ(low.frames[2].v, 0.75f) << c.cfg;
+        // The painting replaces what lies beneath (the frame's black).
+        EXPECT_EQ(low.srcBlend, D3DBLEND_ONE) << c.cfg;
+        EXPECT_EQ(low.destBlend, D3DBLEND_ZERO) << c.cfg;
+        EXPECT_GT(low.zOrder, scene.maskShape->zOrder) << c.cfg;
+        scene.Stop();
+    }
+}
+
 TEST_F(ValleyScene, CloudsAreDrawnInPerspectiveAndTheProjectionIsPutBack)
 {
     Make(NoCfg());
     valley.Start();
-    ASSERT_EQ(Shapes(), 4u);
+    ASSERT_EQ(Shapes(), 5u);
     // The cloud frame scrolls in place: its corners follow the offset.
     valley.Update(0.5f);
     const CSpriteShape& cloud = *valley.cloudShape;
