@@ -248,6 +248,11 @@ void CBackgroundManager::SetCovered(const std::vector<CScreenRect>& rects)
         museum.SetCovered(rects);
 }
 
+void CBackgroundManager::SetBoardCover(const std::vector<CScreenRect>& rects)
+{
+    treasury.SetBoardCover(currentScene == kSceneTreasury ? rects : std::vector<CScreenRect>());
+}
+
 void CBackgroundManager::PrepareScene()
 {
     // What a scene draws into textures goes before the frame's first draw.

@@ -58,6 +58,9 @@ public:
     // paint over entirely (the forms' opaque panels): the current scene leaves out what
     // it can of them.
     void SetCovered(const std::vector<CScreenRect>& rects);
+    // The rectangles the board's back paints over entirely, drawn right after the scene
+    // (and before the other layers): the treasury's light leaves them out.
+    void SetBoardCover(const std::vector<CScreenRect>& rects);
 
     // The main menu's foliage zone and the flag the menu raises while hovering it.
     CBackgroundMainMenu& MainMenu() { return mainMenu; }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "backgrounds/DustTile.h"
@@ -81,6 +82,9 @@ public:
     // the light, the rays and then the tile through the mask).
     void PrepareDust();
     int32_t Render();
+    // The rectangles of the screen (units, y up) the board's back paints over entirely
+    // later in the frame: the light added through the tile leaves them out.
+    void SetBoardCover(std::vector<CScreenRect> rects) { light.SetHidden(std::move(rects)); }
 
     int32_t ChestStateNow() const { return chestState; }
     bool ChestClosed() const { return chest.IsValid(); }

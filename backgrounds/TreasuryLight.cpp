@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include "backgrounds/MaskedDraw.h"
 #include "backgrounds/SceneParts.h"
@@ -272,7 +274,16 @@ HRESULT TreasuryLight::Draw(CDevice& device, const CRefPtr<CVertexBuffer>& verte
         v.u2 = across + 0.5f / float(m_width);
         v.v2 = down + 0.5f / float(m_height);
     }
-    const HRESULT hr = CopyQuads(*vertexBuffer, *indexBuffer, m_screen.data(), 1);
+    m_pieces.clear();
+    for (const CPiece& piece : PiecesOpen(m_screen.data(), m_hidden))
+    {
+        m_pieces.resize(m_pieces.size() + 4);
+        CutQuadPiece(m_screen.data(), piece, &m_pieces[m_pieces.size() - 4]);
+    }
+    const size_t quads = m_pieces.size() / 4;
+    if (quads == 0)
+        return D3D_OK;
+    const HRESULT hr = CopyQuads(*vertexBuffer, *indexBuffer, m_pieces.data(), quads);
     if (FAILED(hr))
         return hr;
     DWORD sampling[2][4] = {};
@@ -287,7 +298,8 @@ HRESULT TreasuryLight::Draw(CDevice& device, const CRefPtr<CVertexBuffer>& verte
     device.SetVertexShader(kVertexFormat);
     device.SetStreamSource(vertexBuffer);
     device.SetIndices(indexBuffer, 0);
-    DrawQuad(device, *vertexBuffer, *indexBuffer, 0, 1);
+    device.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, vertexBuffer->lockStart, UINT(quads * 4), indexBuffer->lockStart,
+                                UINT(quads * 2));
     device.SetRenderState(D3DRS_ZWRITEENABLE, zWriteAfter);
     for (DWORD stage = 0; stage < 2; ++stage)
         for (size_t k = 0; k < 4; ++k)
@@ -296,6 +308,62 @@ HRESULT TreasuryLight::Draw(CDevice& device, const CRefPtr<CVertexBuffer>& verte
     device.SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
     SetTextureTimesDiffuse(device);
     return D3D_OK;
+}
+
+std::vector<CPiece> PiecesOpen(const CVertex quad[4], const std::vector<CScreenRect>& hidden)
+{
+    // A hidden rectangle loses this much at each edge (more than a pixel of the
+    // narrowest screen), so that the pieces reach under what hides the rest.
+    constexpr float kInset = 2.0f;
+    const std::vector<CPiece> whole{CPiece{0.0f, 0.0f, 1.0f, 1.0f}};
+    const bool upright = quad[0].y == quad[1].y && quad[2].y == quad[3].y && quad[0].x == quad[3].x &&
+                         quad[1].x == quad[2].x && quad[1].x != quad[0].x && quad[3].y != quad[0].y;
+    if (!upright || hidden.empty())
+        return whole;
+    const float left = std::min(quad[0].x, quad[1].x), right = std::max(quad[0].x, quad[1].x);
+    const float bottom = std::min(quad[0].y, quad[3].y), top = std::max(quad[0].y, quad[3].y);
+    std::vector<CScreenRect> inside;
+    std::vector<float> rows{top, bottom};
+    for (const CScreenRect& h : hidden)
+    {
+        const CScreenRect r{std::max(h.left + kInset, left), std::min(h.top - kInset, top),
+                            std::min(h.right - kInset, right), std::max(h.bottom + kInset, bottom)};
+        if (r.right <= r.left || r.top <= r.bottom)
+            continue;
+        inside.push_back(r);
+        rows.push_back(r.top);
+        rows.push_back(r.bottom);
+    }
+    if (inside.empty())
+        return whole;
+    std::sort(rows.begin(), rows.end(), std::greater<float>());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    // Fractions of the quad, along its first edge and down its last.
+    const auto s = [&](float x) { return (x - quad[0].x) / (quad[1].x - quad[0].x); };
+    const auto t = [&](float y) { return (y - quad[0].y) / (quad[3].y - quad[0].y); };
+    std::vector<CPiece> pieces;
+    for (size_t k = 0; k + 1 < rows.size(); ++k)
+    {
+        const float bandTop = rows[k], bandBottom = rows[k + 1];
+        std::vector<std::pair<float, float>> shut;
+        for (const CScreenRect& r : inside)
+            if (r.top >= bandTop && r.bottom <= bandBottom)
+                shut.emplace_back(r.left, r.right);
+        std::sort(shut.begin(), shut.end());
+        float from = left;
+        auto open = [&](float to) {
+            if (to > from)
+                pieces.push_back(CPiece{std::min(s(from), s(to)), std::min(t(bandTop), t(bandBottom)),
+                                        std::max(s(from), s(to)), std::max(t(bandTop), t(bandBottom))});
+        };
+        for (const auto& span : shut)
+        {
+            open(span.first);
+            from = std::max(from, span.second);
+        }
+        open(right);
+    }
+    return pieces;
 }
 
 void TreasuryLight::Release(CDevice& device)

@@ -9,9 +9,11 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "engine/RefPtr.h"
+#include "render/SpriteShape.h" // CPiece, CScreenRect
 #include "render/VertexBuffer.h"
 
 class CDevice;
@@ -48,6 +50,9 @@ public:
                 const CRefPtr<CTexture>& rays, const CVertex* sheets);
     // Whether this frame's light is drawn, not yet laid over the screen.
     bool Ready() const { return m_ready; }
+    // The rectangles of the screen (units, y up) that draws later in the frame paint
+    // over entirely: the light is not added there.
+    void SetHidden(std::vector<CScreenRect> rects) { m_hidden = std::move(rects); }
     // Adds the light over the screen quad `screen` (its corners, the scene's first sheet's
     // place) and with it the tile (one repeat of the dust, `tile`, read texel for pixel),
     // weighed by the mask; depth writing is then `zWriteAfter`, the stages' sampling is put
@@ -73,6 +78,13 @@ private:
     uint64_t m_generation = 0; // the picture's as the last frame's draw left it
     bool m_ready = false;
     std::vector<CVertex> m_screen;
+    std::vector<CScreenRect> m_hidden;
+    std::vector<CVertex> m_pieces;
 };
+
+// The pieces of an upright screen quad (corners top-left, top-right, bottom-right,
+// bottom-left) that the rectangles leave open, each taken in a little from its edges
+// so that no pixel beside it is left out: the whole quad when it is not upright.
+std::vector<CPiece> PiecesOpen(const CVertex quad[4], const std::vector<CScreenRect>& hidden);
 
 } // namespace scene

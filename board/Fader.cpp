@@ -1,6 +1,10 @@
 #include "board/Fader.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
+
+#include "render/Texture.h"
 
 CFader::CFader()
 {
@@ -133,6 +137,70 @@ void CFader::SetQuadAlpha(size_t quad, float alpha)
 {
     for (size_t k = quad * 4; k < quad * 4 + 4 && k < colours.size(); ++k)
         colours[k].alpha = alpha;
+}
+
+// Whether every texel of a picture is opaque (its format has no alpha, or its alpha is
+// full everywhere), remembered for the picture's generation.
+bool CFader::PictureOpaque(size_t textureIndex) const
+{
+    if (textureIndex >= textures.size() || !textures[textureIndex].IsValid())
+        return false;
+    const CTexture& picture = *textures[textureIndex];
+    opaquePictures.resize(textures.size());
+    std::pair<uint64_t, bool>& known = opaquePictures[textureIndex];
+    if (known.first != picture.Generation() || known.first == 0)
+    {
+        std::vector<BYTE> alpha;
+        UINT width = 0, height = 0;
+        const bool opaque = FormatWithoutAlpha(picture.desc.Format) ||
+                            (picture.ReadAlpha(alpha, width, height) && !alpha.empty() &&
+                             std::all_of(alpha.begin(), alpha.end(), [](BYTE a) { return a == 0xFF; }));
+        known = {picture.Generation(), opaque};
+    }
+    return known.second;
+}
+
+void CFader::OpaqueRects(std::vector<CScreenRect>& out) const
+{
+    if (!active || value < 1.0f)
+        return;
+    size_t quad = 0;
+    for (size_t b = 0; b < batches.size(); ++b)
+    {
+        const Blend& blend = blendFactors[b];
+        const bool over = (blend.source == D3DBLEND_SRCALPHA && blend.destination == D3DBLEND_INVSRCALPHA) ||
+                          (blend.source == D3DBLEND_ONE && blend.destination == D3DBLEND_ZERO);
+        const int32_t t = batches[b].textureIndex;
+        const bool opaquePicture = over && t >= 0 && PictureOpaque(size_t(t));
+        for (int32_t k = 0; k < batches[b].quadCount; ++k, ++quad)
+        {
+            if (!opaquePicture || quad * 4 + 3 >= vertices.size() || quad * 4 + 3 >= colours.size())
+                continue;
+            bool whole = true;
+            float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+            for (size_t c = quad * 4; c < quad * 4 + 4; ++c)
+            {
+                whole = whole && colours[c].alpha >= 255.0f;
+                const float x = scale[0] * vertices[c].x + position[0], y = vertices[c].y * scale[1] + position[1];
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+            if (whole && AxisAligned(quad) && x1 > x0 && y1 > y0)
+                out.push_back(CScreenRect{x0, y1, x1, y0});
+        }
+    }
+}
+
+// Whether a quad's corners make an upright rectangle (each corner shares its x with one
+// neighbour and its y with the other).
+bool CFader::AxisAligned(size_t quad) const
+{
+    const Vertex* c = &vertices[quad * 4];
+    const bool across = c[0].y == c[1].y && c[2].y == c[3].y && c[1].x == c[2].x && c[3].x == c[0].x;
+    const bool down = c[0].x == c[1].x && c[2].x == c[3].x && c[1].y == c[2].y && c[3].y == c[0].y;
+    return across || down;
 }
 
 int CFader::Draw(CRefPtr<CDevice> device, CRefPtr<CVertexBuffer> vertexBuffer, CRefPtr<CIndexBuffer> indexBuffer)

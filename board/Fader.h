@@ -7,9 +7,11 @@
 
 #include "engine/RefPtr.h"
 #include "render/Device.h"
+#include "render/SpriteShape.h" // CScreenRect
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class CFader
@@ -59,6 +61,10 @@ public:
     // Gives one quad the alpha (0 to 255) in place of its colour's; a quad the mesh
     // does not have is left alone.
     void SetQuadAlpha(size_t quad, float alpha);
+    // The rectangles (screen units, y up) the quads paint over entirely as they are
+    // drawn now: quads wholly opaque (an opaque picture at full alpha, fully faded in,
+    // drawn "over" or replacing what lies beneath).
+    void OpaqueRects(std::vector<CScreenRect>& out) const;
     // 1 after drawing, 0 when a buffer could not be locked.
     int Draw(CRefPtr<CDevice> device, CRefPtr<CVertexBuffer> vertexBuffer, CRefPtr<CIndexBuffer> indexBuffer);
 
@@ -74,4 +80,10 @@ public:
     std::vector<int32_t> indices;
     std::vector<Batch> batches;
     std::vector<Blend> blendFactors;
+
+private:
+    bool PictureOpaque(size_t textureIndex) const;
+    bool AxisAligned(size_t quad) const;
+    // Whether each picture is opaque, worked out at the picture's generation.
+    mutable std::vector<std::pair<uint64_t, bool>> opaquePictures;
 };

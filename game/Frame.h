@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "backgrounds/BackgroundManager.h"
 #include "board/CapsManager.h"
@@ -63,6 +64,11 @@ public:
         // picture; the museum's dust and the scenes' turning rays under a form's opaque
         // parts).
         b->SetCovered(covered);
+        // The board's back, drawn next, hides what the scene lays under its opaque cells.
+        boardCover.clear();
+        if (modules.fader.IsValid())
+            modules.fader->OpaqueRects(boardCover);
+        b->SetBoardCover(boardCover);
         b->Render();
     }
     void ParticlesAlphaTested(int n)
@@ -133,6 +139,7 @@ private:
 
     const GameFrameModules& modules;
     std::vector<CScreenRect> covered;
+    std::vector<CScreenRect> boardCover;
     bool screenCovered = false;  // a form paints over the whole screen this frame
 };
 

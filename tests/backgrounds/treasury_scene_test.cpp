@@ -1,7 +1,8 @@
 // The treasury's dust added through its tile: one repeat of its layers added up before
-// the frame, added over the screen through the mask after the sun rays, and the pieces
-// wherever the tile cannot serve.
+// the frame, added over the screen through the mask after the sun rays (not where the
+// board's back paints over it), and the pieces wherever the tile cannot serve.
 #include "backgrounds/BackgroundTreasury.h"
+#include "backgrounds/TreasuryLight.h"
 #include "render/Texture.h"
 #include "tools/common/ImageWrite.h"
 #include "tests/backgrounds/scene_fixture.h"
@@ -177,6 +178,82 @@ TEST_F(TreasuryScene, RaysGoIntoALightPictureBeforeTheFrameAndTheTileIsAddedThro
     EXPECT_EQ(rec.Draws().size(), 3u);
     treasury.UnloadTextures();
     EXPECT_EQ(rec.device->FindTexture("TreasuryLight"), -1);
+}
+
+// Whether screen point (x, y) lies inside the quad piece's corners (an upright piece).
+bool PieceHolds(const CVertex* piece, float x, float y)
+{
+    const float x0 = std::min(piece[0].x, piece[1].x), x1 = std::max(piece[0].x, piece[1].x);
+    const float y0 = std::min(piece[0].y, piece[3].y), y1 = std::max(piece[0].y, piece[3].y);
+    return x > x0 && x < x1 && y > y0 && y < y1;
+}
+
+// The light leaves out what the board's back hides, but for a margin of 2 units round
+// it: every point of the screen outside that lies in exactly one piece, each piece
+// reading the light and the tile where the whole quad read them. A quad that is not
+// upright is laid whole.
+TEST_F(TreasuryScene, TheLightLeavesOutWhatTheBoardsBackPaintsOver)
+{
+    CBackgroundTreasury treasury;
+    Make(treasury, NoCfg());
+    struct Case
+    {
+        const char* name;
+        std::vector<CScreenRect> cover;
+        size_t pieces;
+    } cases[] = {
+        {"no cover", {}, 1},
+        {"the board", {{-100.0f, 300.0f, 400.0f, -320.0f}}, 4},
+        // The margins of two cells side by side leave a strip between them.
+        {"two cells in a row and one off the screen",
+         {{-100.0f, 300.0f, 0.0f, 200.0f}, {0.0f, 300.0f, 100.0f, 200.0f}, {600.0f, 0.0f, 700.0f, -10.0f}}, 5},
+        {"the whole screen", {{-600.0f, 500.0f, 600.0f, -500.0f}}, 0},
+    };
+    std::vector<CVertex> whole;
+    for (const Case& c : cases)
+    {
+        treasury.Update(1.0f / 60.0f);
+        treasury.PrepareDust();
+        treasury.SetBoardCover(c.cover);
+        rec.ClearCalls();
+        ASSERT_EQ(treasury.Render(), 0) << c.name;
+        const auto draws = rec.Draws();
+        ASSERT_EQ(draws.size(), c.pieces ? 1u : 0u) << c.name;
+        if (!c.pieces)
+            continue;
+        const std::vector<CVertex>& v = draws[0].vertices;
+        ASSERT_EQ(v.size(), 4 * c.pieces) << c.name;
+        if (whole.empty())
+            whole = v;
+        const float left = whole[0].x, right = whole[1].x, top = whole[0].y, bottom = whole[3].y;
+        for (const CVertex& corner : v)
+        {
+            const float s = (corner.x - left) / (right - left), t = (corner.y - top) / (bottom - top);
+            EXPECT_NEAR(corner.u, whole[0].u + s * (whole[1].u - whole[0].u), 1e-5f) << c.name;
+            EXPECT_NEAR(corner.v2, whole[0].v2 + t * (whole[3].v2 - whole[0].v2), 1e-5f) << c.name;
+        }
+        for (float y = bottom + 0.37f; y < top; y += 3.0f) // off every edge
+            for (float x = left + 0.37f; x < right; x += 3.0f)
+            {
+                int holding = 0;
+                for (size_t p = 0; p < c.pieces; ++p)
+                    holding += PieceHolds(&v[4 * p], x, y) ? 1 : 0;
+                bool hidden = false;
+                for (const CScreenRect& r : c.cover)
+                    hidden = hidden || (x > r.left + 2.0f && x < r.right - 2.0f && y < r.top - 2.0f && y > r.bottom + 2.0f);
+                ASSERT_EQ(holding, hidden ? 0 : 1) << c.name << " at " << x << ", " << y;
+            }
+    }
+    CVertex tilted[4] = {};
+    const float corners[4][2] = {{-512.0f, 380.0f}, {512.0f, 384.0f}, {512.0f, -384.0f}, {-512.0f, -384.0f}};
+    for (size_t k = 0; k < 4; ++k)
+    {
+        tilted[k].x = corners[k][0];
+        tilted[k].y = corners[k][1];
+    }
+    const std::vector<CPiece> pieces = scene::PiecesOpen(tilted, {{-100.0f, 300.0f, 400.0f, -320.0f}});
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_EQ(pieces[0].right - pieces[0].left, 1.0f);
 }
 
 // Where the light cannot serve, the rays' sheets are drawn and the tile added through

@@ -1,5 +1,5 @@
-// The board's fade panel: fading in and out, batching of its quads and the
-// colours it writes for each blend mode.
+// The board's fade panel: fading in and out, batching of its quads, the colours it
+// writes for each blend mode and the rectangles it paints over entirely.
 #include "board/Fader.h"
 
 #include "board_test_device.h"
@@ -90,6 +90,50 @@ TEST_F(FaderDrawTest, DrawsFadedAndPremultipliedColours)
     EXPECT_EQ(2, recorder->Count("DrawIndexedPrimitive"));
     EXPECT_EQ(1u, device->renderState[D3DRS_ZWRITEENABLE]);
     EXPECT_EQ(uint32_t(D3DBLEND_INVSRCALPHA), device->renderState[D3DRS_DESTBLEND]);
+}
+
+// Only a quad that hides what lies beneath counts: an opaque picture at full alpha,
+// fully faded in, drawn "over"; its rectangle where the panel's place and scale put it.
+TEST_F(FaderDrawTest, PaintsOverTheRectanglesOfItsWhollyOpaqueQuads)
+{
+    struct Case
+    {
+        const char* name;
+        D3DFORMAT format;
+        uint32_t colour;
+        int32_t blend;
+        float value;
+        int32_t active;
+        bool covers;
+    } cases[] = {
+        {"opaque", D3DFMT_X8R8G8B8, 0xFFFFFFFFu, 0, 1.0f, 1, true},
+        {"picture with alpha", D3DFMT_A8R8G8B8, 0xFFFFFFFFu, 0, 1.0f, 1, false},
+        {"colour not quite opaque", D3DFMT_X8R8G8B8, 0xFEFFFFFFu, 0, 1.0f, 1, false},
+        {"fading", D3DFMT_X8R8G8B8, 0xFFFFFFFFu, 0, 0.99f, 1, false},
+        {"faded out", D3DFMT_X8R8G8B8, 0xFFFFFFFFu, 0, 1.0f, 0, false},
+        {"added", D3DFMT_X8R8G8B8, 0xFFFFFFFFu, 1, 1.0f, 1, false},
+        {"screened", D3DFMT_X8R8G8B8, 0xFFFFFFFFu, 3, 1.0f, 1, false},
+    };
+    for (const Case& c : cases)
+    {
+        CFader f;
+        f.textures.push_back(device->CreateTexture("Back", 8, 8, 1, 0, D3DPOOL_MANAGED, c.format));
+        f.Build({0, 0, 10, 20}, std::vector<float>(8, 0.0f), {0}, {c.colour}, {c.blend});
+        f.value = c.value;
+        f.active = c.active;
+        f.position[0] = 100.0f;
+        f.position[1] = 200.0f;
+        f.scale[0] = 2.0f;
+        std::vector<CScreenRect> rects;
+        f.OpaqueRects(rects);
+        ASSERT_EQ(c.covers ? 1u : 0u, rects.size()) << c.name;
+        if (!c.covers)
+            continue;
+        EXPECT_FLOAT_EQ(100.0f, rects[0].left);
+        EXPECT_FLOAT_EQ(120.0f, rects[0].right);
+        EXPECT_FLOAT_EQ(200.0f, rects[0].top);
+        EXPECT_FLOAT_EQ(180.0f, rects[0].bottom);
+    }
 }
 
 } // namespace
