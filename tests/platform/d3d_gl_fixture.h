@@ -93,6 +93,21 @@ protected:
         return hr;
     }
 
+    // Draws a textured quad over pixels [x0, x1) x [y0, y1), whose edges need not be whole,
+    // with the states as they are.
+    void ShapeQuad(float x0, float y0, float x1, float y1, DWORD colour)
+    {
+        const float half = kSize / 2.0f, l = x0 - 0.5f - half, r = x1 - 0.5f - half;
+        const float t = half - y0 + 0.5f, b = half - y1 + 0.5f;
+        const GLTestVertex v[4] = {{l, t, 0, colour, 0, 0, 0, 0}, {r, t, 0, colour, 1, 0, 1, 0},
+                                   {r, b, 0, colour, 1, 1, 1, 1}, {l, b, 0, colour, 0, 1, 0, 1}};
+        const WORD indices[6] = {0, 1, 2, 0, 2, 3};
+        Fill(v, sizeof v, indices, sizeof indices);
+        device->BeginScene();
+        EXPECT_EQ(D3D_OK, device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 2));
+        device->EndScene();
+    }
+
     // Puts vertices and 16-bit indices into the fixture's buffers.
     void Fill(const void* vertices, UINT vertexBytes, const void* indices, UINT indexBytes)
     {

@@ -802,18 +802,6 @@ TEST_F(GLDeviceTest, StillShapesOverMovingLayersArePutBackWithThePixelsTheyDraw)
                                                   0xFF2040FF, 0xC000FF80, 0x3F8080FF, 0x90FFFFFF,   //
                                                   0x10FFFFFF, 0xE0FF40C0, 0x60A0A0A0, 0xFF000000,   //
                                                   0x45403020, 0x00000000, 0xB0204060, 0x7010F0F0});
-    // A quad over pixels [x0, x1) x [y0, y1), which need not be whole.
-    auto shapeQuad = [&](float x0, float y0, float x1, float y1, DWORD colour) {
-        const float half = kSize / 2.0f, l = x0 - 0.5f - half, r = x1 - 0.5f - half;
-        const float t = half - y0 + 0.5f, b = half - y1 + 0.5f;
-        const GLTestVertex v[4] = {{l, t, 0, colour, 0, 0, 0, 0}, {r, t, 0, colour, 1, 0, 1, 0},
-                                   {r, b, 0, colour, 1, 1, 1, 1}, {l, b, 0, colour, 0, 1, 0, 1}};
-        const WORD indices[6] = {0, 1, 2, 0, 2, 3};
-        Fill(v, sizeof v, indices, sizeof indices);
-        device->BeginScene();
-        EXPECT_EQ(D3D_OK, device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 2));
-        device->EndScene();
-    };
     const struct
     {
         bool depthBetween; // a moving quad that tests and writes depth before the shapes
@@ -827,7 +815,7 @@ TEST_F(GLDeviceTest, StillShapesOverMovingLayersArePutBackWithThePixelsTheyDraw)
         auto frame = [&](int step, DWORD tint, std::vector<uint32_t>& pixels) {
             BeginOpeningFrame(picture, 0x80FFFF00);
             device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
-            shapeQuad(10.0f + step, 10, 90.0f + step, 100, 0xE0C0A0FF);
+            ShapeQuad(10.0f + step, 10, 90.0f + step, 100, 0xE0C0A0FF);
             if (c.depthBetween)
             {
                 device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
@@ -841,8 +829,8 @@ TEST_F(GLDeviceTest, StillShapesOverMovingLayersArePutBackWithThePixelsTheyDraw)
             device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
             device->SetRenderState(D3DRS_ALPHAREF, 0x40);
             device->SetTexture(0, shape);
-            shapeQuad(20.5f, 30.25f, 100.0f, 90.5f, tint);
-            shapeQuad(50.0f, 60.5f, 110.5f, 120.0f, 0xFFFFFFFF);
+            ShapeQuad(20.5f, 30.25f, 100.0f, 90.5f, tint);
+            ShapeQuad(50.0f, 60.5f, 110.5f, 120.0f, 0xFFFFFFFF);
             device->SetTexture(0, nullptr);
             device->SetRenderState(D3DRS_ALPHATESTENABLE, 0);
             std::string kept;
@@ -904,6 +892,53 @@ TEST_F(GLDeviceTest, StillShapesOverMovingLayersArePutBackWithThePixelsTheyDraw)
     device->SetTexture(0, nullptr);
     picture->Release();
     shape->Release();
+}
+
+// Where the kept still shapes hide all beneath (an opaque picture drawn "over"), they
+// are put back by copies of their pixels and the rest in the blended pass: the frame
+// shows the pixels drawing them in turn gives, where a translucent shape overlaps the
+// opaque one and where an edge runs through pixel centres.
+TEST_F(GLDeviceTest, OpaqueStillShapesArePutBackByCopiesWithThePixelsTheyDraw)
+{
+    IDirect3DTexture8* picture = ScatteredStillPicture(2246822519u, 8);
+    // Opaque but for its last texel, so that the shape is blended as a whole and left of
+    // that texel hides all beneath.
+    IDirect3DTexture8* opaque = MakeTexture(4, 1, {0xFFFF8040, 0xFF2080C0, 0xFF40FF40, 0xFEC0C0C0});
+    IDirect3DTexture8* shape = MakeTexture(2, 2, {0x80FF0000, 0x30FF8000, 0xFF2040FF, 0x00000000});
+    auto frame = [&](int step, std::vector<uint32_t>& pixels) {
+        BeginOpeningFrame(picture, 0x80FFFF00);
+        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+        ShapeQuad(10.0f + step, 10, 90.0f + step, 100, 0xE0C0A0FF);
+        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        device->SetTexture(0, opaque);
+        ShapeQuad(8.5f, 12.25f, 100.0f, 90.5f, 0xFFFFFFFF);
+        device->SetTexture(0, shape);
+        ShapeQuad(50.0f, 60.5f, 120.5f, 126.0f, 0xFFFFFFFF);
+        device->SetTexture(0, nullptr);
+        bool putBack = false;
+        for (const platform::DrawTrace& t : FinishOpeningFrame(pixels))
+            putBack = putBack || t.applied.find("kept tail put back") != std::string::npos;
+        return putBack;
+    };
+    ClearAll(0xFF000000);
+    std::vector<uint32_t> drawn[4], kept;
+    WithoutKeeping([&] {
+        for (int step = 0; step < 4; ++step)
+            EXPECT_FALSE(frame(step, drawn[step]));
+    });
+    for (int step = 0; step < 4; ++step)
+    {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(step >= 1, frame(step, kept));
+        int wrong = 0;
+        for (size_t i = 0; i < drawn[step].size(); ++i)
+            wrong += !NearRgb(drawn[step][i], kept[i], 2);
+        EXPECT_EQ(0, wrong);
+    }
+    EXPECT_NE(drawn[0], drawn[3]);
+    device->SetTexture(0, nullptr);
+    for (IDirect3DTexture8* texture : {picture, opaque, shape})
+        texture->Release();
 }
 
 // Keeping switched off while a frame's opening is held: the held draws are made first,

@@ -1,5 +1,5 @@
 // The kept tail of a frame's opening: drawn once into a copy that starts clear, put back
-// over the window each frame in one blended pass.
+// over the window each frame by blits where it is opaque and one blended pass elsewhere.
 #include "platform/d3d8/gl/gl_tail.h"
 
 #include <algorithm>
@@ -27,6 +27,10 @@ const char* const kTailFragment = "#version 120\nuniform sampler2D tail;\n"
                                   "void main()\n{\n"
                                   "    gl_FragColor = texture2D(tail, gl_TexCoord[0].xy);\n"
                                   "}\n";
+
+// The side of the cells in which the tail's copy is looked at for opaque pixels: a cell
+// all of whose pixels are opaque is put back by a blit.
+constexpr int kOpaqueCell = 16;
 
 SDL_Rect Clipped(const SDL_Rect& box, const SDL_Rect& window)
 {
@@ -180,13 +184,14 @@ void TailKeeper::BeforeDraw() const
 
 void TailKeeper::End()
 {
+    const std::vector<SDL_Rect> blended = SplitOpaque();
     gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
     m_rects = std::move(m_pending);
     m_pending.clear();
     m_corners.clear();
     // Each corner: x, y in the window's viewport -1..1, then u, v in the copy's 0..1.
     auto at = [](int pixel, int from, int size) { return static_cast<GLfloat>(pixel - from) / size; };
-    for (const SDL_Rect& r : m_rects)
+    for (const SDL_Rect& r : blended)
     {
         const int xs[2] = {r.x, r.x + r.w}, ys[2] = {r.y, r.y + r.h};
         for (const auto& c : {std::pair<int, int>{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}})
@@ -197,6 +202,75 @@ void TailKeeper::End()
                                                at(x, m_bounds.x, m_bounds.w), at(y, m_bounds.y, m_bounds.h)});
         }
     }
+}
+
+std::vector<SDL_Rect> TailKeeper::SplitOpaque()
+{
+    m_opaque.clear();
+    if (!gl.glBlitFramebuffer)
+        return m_pending;
+    std::vector<uint32_t> pixels(static_cast<size_t>(m_bounds.w) * static_cast<size_t>(m_bounds.h));
+    gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    gl.glReadPixels(0, 0, m_bounds.w, m_bounds.h, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+    const auto opaqueAt = [&](int x, int y) {
+        return pixels[static_cast<size_t>(y - m_bounds.y) * static_cast<size_t>(m_bounds.w) +
+                      static_cast<size_t>(x - m_bounds.x)] >> 24 == 0xFFu;
+    };
+    std::vector<SDL_Rect> opaqueCells, otherCells;
+    for (const SDL_Rect& r : m_pending)
+        for (int y = r.y; y < r.y + r.h; y += kOpaqueCell)
+            for (int x = r.x; x < r.x + r.w; x += kOpaqueCell)
+            {
+                const SDL_Rect cell{x, y, std::min(kOpaqueCell, r.x + r.w - x), std::min(kOpaqueCell, r.y + r.h - y)};
+                bool opaque = true;
+                for (int py = cell.y; py < cell.y + cell.h && opaque; ++py)
+                    for (int px = cell.x; px < cell.x + cell.w && opaque; ++px)
+                        opaque = opaqueAt(px, py);
+                (opaque ? opaqueCells : otherCells).push_back(cell);
+            }
+    if (opaqueCells.empty() || !MakeFlat(pixels))
+        return m_pending;
+    m_opaque = DisjointRects(opaqueCells, m_window);
+    return DisjointRects(otherCells, m_window);
+}
+
+// The flat copy: the tail's copy with its rows turned over and its texels in the
+// window's byte order (see the still pictures' copies in gl_backdrop.cpp), so that a blit
+// from it to the window is a plain copy of memory.
+bool TailKeeper::MakeFlat(const std::vector<uint32_t>& pixels)
+{
+    const size_t row = static_cast<size_t>(m_bounds.w);
+    std::vector<uint32_t> flat(pixels.size());
+    for (int y = 0; y < m_bounds.h; ++y)
+        std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(row * static_cast<size_t>(m_bounds.h - 1 - y)), row,
+                    flat.begin() + static_cast<std::ptrdiff_t>(row * static_cast<size_t>(y)));
+    GLint readFramebuffer = 0;
+    gl.glGetIntegerv(GL_FRAMEBUFFER_BINDING, &readFramebuffer);
+    if (!m_flatFramebuffer || m_flatSize.w != m_bounds.w || m_flatSize.h != m_bounds.h)
+    {
+        FreeFlat();
+        gl.glGenTextures(1, &m_flatTexture);
+        gl.glBindTexture(GL_TEXTURE_2D, m_flatTexture);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, m_bounds.w, m_bounds.h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        gl.glGenFramebuffers(1, &m_flatFramebuffer);
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, m_flatFramebuffer);
+        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_flatTexture, 0);
+        const bool complete = gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(readFramebuffer));
+        if (!complete)
+        {
+            FreeFlat();
+            gl.glBindTexture(GL_TEXTURE_2D, 0);
+            return false;
+        }
+        m_flatSize = SDL_Rect{0, 0, m_bounds.w, m_bounds.h};
+    }
+    gl.glBindTexture(GL_TEXTURE_2D, m_flatTexture);
+    gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, m_bounds.w, m_bounds.h, GL_BGRA, GL_UNSIGNED_BYTE, flat.data());
+    gl.glBindTexture(GL_TEXTURE_2D, 0);
+    return true;
 }
 
 double TailKeeper::Covered() const
@@ -212,6 +286,18 @@ bool TailKeeper::PutBack(const SDL_Rect& window)
     if (m_rects.empty() || !m_framebuffer || !SameRect(window, m_window) || !Program())
         return false;
     m_usedAt = m_presents;
+    for (const SDL_Rect& pixels : m_opaque)
+    {
+        // The flat copy's texel (x, y) holds window pixel (bounds.x + x, bounds.y + bounds.h - 1 - y).
+        const int x = pixels.x - m_bounds.x, top = m_bounds.y + m_bounds.h - pixels.y;
+        gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, m_flatFramebuffer);
+        gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        gl.glBlitFramebuffer(x, top, x + pixels.w, top - pixels.h, pixels.x, pixels.y, pixels.x + pixels.w,
+                             pixels.y + pixels.h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    if (m_corners.empty())
+        return true;
     gl.glViewport(window.x, window.y, window.w, window.h);
     gl.glDisable(GL_DEPTH_TEST);
     gl.glDisable(GL_ALPHA_TEST);
@@ -264,8 +350,20 @@ unsigned TailKeeper::ReleaseIdle(uint64_t idlePresents)
     return 1;
 }
 
+void TailKeeper::FreeFlat()
+{
+    m_opaque.clear();
+    m_flatSize = SDL_Rect{};
+    if (m_flatFramebuffer)
+        gl.glDeleteFramebuffers(1, &m_flatFramebuffer);
+    if (m_flatTexture)
+        gl.glDeleteTextures(1, &m_flatTexture);
+    m_flatFramebuffer = m_flatTexture = 0;
+}
+
 void TailKeeper::Free()
 {
+    FreeFlat();
     m_rects.clear();
     m_bounds = SDL_Rect{};
     if (m_framebuffer)

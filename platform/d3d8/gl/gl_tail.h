@@ -11,7 +11,11 @@
 // weighted by their alpha and, in its alpha, how much of what lies under them they hide
 // (1 - the product of (1 - alpha)). Each frame after the moving layers one pass puts them
 // back over the rectangles they cover: pixel = kept colour + pixel * (1 - kept alpha),
-// what drawing them in turn gives, within the rounding of the copy's 8 bits.
+// what drawing them in turn gives, within the rounding of the copy's 8 bits. Where the
+// shapes hide all beneath (cells of the copy wholly opaque) that is the kept colour: those
+// cells are copied once more, read back, into a second copy laid out as the window's
+// pixels, and put back from it by framebuffer blits, which the rasteriser makes as plain
+// copies of memory, the pass covering the rest.
 #pragma once
 
 #include <SDL.h>
@@ -63,8 +67,16 @@ public:
 private:
     bool Program();
     void Free();
+    void FreeFlat();
+    // Splits the tail's rectangles (`m_pending`, its copy bound) into the cells wholly
+    // opaque, copied into the flat copy and put back by blits, and the rest, for the pass.
+    std::vector<SDL_Rect> SplitOpaque();
+    bool MakeFlat(const std::vector<uint32_t>& pixels);
 
     GLuint m_texture = 0, m_framebuffer = 0;
+    GLuint m_flatTexture = 0, m_flatFramebuffer = 0; // the opaque cells, as the window lies
+    SDL_Rect m_flatSize{};
+    std::vector<SDL_Rect> m_opaque; // the window pixels put back by blits
     SDL_Rect m_window{};           // the viewport the tail was drawn in
     SDL_Rect m_bounds{};           // where the copy lies in the window
     std::vector<SDL_Rect> m_rects; // the window pixels put back (none: nothing kept)
