@@ -1,8 +1,8 @@
 // What the scenes rely on the device to merge. The GL device keeps frames' pixels and
 // merges draws, so that the software rasteriser shades less (platform/d3d8/gl/gl_keeper.h);
 // the scenes and the sprite list shape their draws so that it can. These are the
-// promises they build on, each with what a draw must be to have it, and the one test
-// that holds the device to it (tests/platform/d3d_gl_keeping_test.cpp and
+// promises they build on, each with what a draw must be to have it, and the test that
+// holds the device to it (tests/platform/d3d_gl_keeping_test.cpp and
 // d3d_gl_target_test.cpp). A promise only ever saves work: with keeping off
 // (PLATFORM_FRAME_KEEPING=0, platform::SetFrameKeeping) every draw is made as asked, and
 // the pictures are the same either way (within 2 a channel for a kept tail).
@@ -14,7 +14,8 @@
 // Still picture put back. A draw with no alpha test and no blend, every colour channel
 // written and no culling, drawn exactly as in the frame before (the same vertices,
 // states and pictures), is put back from a copy of the pixels it drew: a backdrop over
-// the whole viewport in one blit. The scenes' pictures are such draws.
+// the whole viewport in one blit. The scenes' pictures are such draws, and so is the
+// valley's painting below its sky, drawn replacing what lies beneath (source one, zero).
 //   GLDeviceTest.ABackdropDrawnAgainUnchangedIsCopiedWithTheSamePixels
 //
 // Picture in pieces. Such a picture drawn as upright pieces (the sprite list cuts an
@@ -58,7 +59,10 @@
 // frame, after draws that change (a location's frame and the board's back over the
 // drifting dust), are kept in a copy of their own and put back over the moving draws in
 // one pass: those that end the opening, and a run of them after a draw that uses depth.
+// Where they hide all beneath (cells of their copy wholly opaque: the treasury's board)
+// they go back by blits.
 //   GLDeviceTest.StillShapesOverMovingLayersArePutBackWithThePixelsTheyDraw
+//   GLDeviceTest.OpaqueStillShapesArePutBackByCopiesWithThePixelsTheyDraw
 //
 // Drawing into a texture. A target set ends the frame's opening (its draws are made on
 // the back buffer first), so a scene draws into its textures before the frame's first

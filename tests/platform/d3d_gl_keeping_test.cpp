@@ -898,6 +898,8 @@ TEST_F(GLDeviceTest, StillShapesOverMovingLayersArePutBackWithThePixelsTheyDraw)
 // are put back by copies of their pixels and the rest in the blended pass: the frame
 // shows the pixels drawing them in turn gives, where a translucent shape overlaps the
 // opaque one and where an edge runs through pixel centres.
+// The promise "Still shapes over moving layers" of render/DeviceMerging.h, where they
+// hide all beneath.
 TEST_F(GLDeviceTest, OpaqueStillShapesArePutBackByCopiesWithThePixelsTheyDraw)
 {
     IDirect3DTexture8* picture = ScatteredStillPicture(2246822519u, 8);
