@@ -150,12 +150,9 @@ bool CFader::PictureOpaque(size_t textureIndex) const
     std::pair<uint64_t, bool>& known = opaquePictures[textureIndex];
     if (known.first != picture.Generation() || known.first == 0)
     {
-        std::vector<BYTE> alpha;
-        UINT width = 0, height = 0;
-        const bool opaque = FormatWithoutAlpha(picture.desc.Format) ||
-                            (picture.ReadAlpha(alpha, width, height) && !alpha.empty() &&
-                             std::all_of(alpha.begin(), alpha.end(), [](BYTE a) { return a == 0xFF; }));
-        known = {picture.Generation(), opaque};
+        const bool withoutAlpha = FormatWithoutAlpha(picture.desc.Format);
+        const COpaqueTexels* texels = withoutAlpha ? nullptr : picture.OpaqueTexels();
+        known = {picture.Generation(), withoutAlpha || (texels && texels->AllOpaque())};
     }
     return known.second;
 }

@@ -65,57 +65,40 @@ CellBox LargestMarkedRect(const std::vector<uint8_t>& marks, int width, int heig
     return best;
 }
 
-// A picture's alpha as read for the shapes' opaque parts. Reading it is a read-back
-// from the device that stalls the frame (a 512 x 1024 picture takes over 10 ms), so the
-// last two pictures read are kept for the next shape or frame that asks about the same
-// pixels (the menu's eye and lips share one picture).
-struct AlphaPlane
-{
-    uint64_t generation = 0; // the pixels read (generations are never reused)
-    std::vector<BYTE> alpha;
-    UINT width = 0, height = 0;
-};
-
-const AlphaPlane* ReadAlphaPlane(const CTexture& texture)
-{
-    static AlphaPlane planes[2]; // the newest first
-    if (planes[0].generation == texture.Generation() && !planes[0].alpha.empty())
-        return &planes[0];
-    std::swap(planes[0], planes[1]);
-    if (planes[0].generation == texture.Generation() && !planes[0].alpha.empty())
-        return &planes[0];
-    AlphaPlane& room = planes[0];
-    room.generation = 0;
-    if (!texture.ReadAlpha(room.alpha, room.width, room.height) || room.width == 0 || room.height == 0)
-        return nullptr;
-    room.generation = texture.Generation();
-    return &room;
-}
-
 // The largest part of a frame (u, v corners of a rectangle) whose samples read only
 // opaque texels, `pad` texels around each included; false when there is none.
 bool FindOpaquePart(const CTexture& texture, const CUV* frame, int pad, CPiece& part)
 {
-    const AlphaPlane* plane = ReadAlphaPlane(texture);
-    if (!plane)
+    const COpaqueTexels* texels = texture.OpaqueTexels();
+    if (!texels)
         return false;
-    const std::vector<BYTE>& alpha = plane->alpha;
-    const UINT w = plane->width, h = plane->height;
+    const UINT w = texels->width, h = texels->height;
     const float l = frame[0].u * float(w), t = frame[0].v * float(h), r = frame[2].u * float(w),
                 b = frame[2].v * float(h);
     const int x0 = int(std::ceil(std::min(l, r))), x1 = int(std::floor(std::max(l, r)));
     const int y0 = int(std::ceil(std::min(t, b))), y1 = int(std::floor(std::max(t, b)));
     if (x1 - x0 <= 2 * pad || y1 - y0 <= 2 * pad || r == l || b == t)
         return false;
+    // Texels that are not opaque counted over the frame and `pad` around it (the picture
+    // repeats beyond its edges): a texel's square of 2 pad + 1 then counts in four reads.
+    const int sw = x1 - x0 + 2 * pad, sh = y1 - y0 + 2 * pad;
+    std::vector<int> counts(size_t(sw + 1) * size_t(sh + 1), 0);
+    auto at = [&](int x, int y) -> int& { return counts[size_t(y) * size_t(sw + 1) + size_t(x)]; };
+    for (int y = 0; y < sh; ++y)
+    {
+        const UINT wy = UINT(((y0 - pad + y) % int(h) + int(h)) % int(h));
+        int row = 0;
+        for (int x = 0; x < sw; ++x)
+        {
+            const UINT wx = UINT(((x0 - pad + x) % int(w) + int(w)) % int(w));
+            row += texels->Opaque(wx, wy) ? 0 : 1;
+            at(x + 1, y + 1) = at(x + 1, y) + row;
+        }
+    }
     auto opaqueAround = [&](int x, int y) {
-        for (int dy = -pad; dy <= pad; ++dy)
-            for (int dx = -pad; dx <= pad; ++dx)
-            {
-                const int wx = ((x + dx) % int(w) + int(w)) % int(w), wy = ((y + dy) % int(h) + int(h)) % int(h);
-                if (alpha[size_t(wy) * w + size_t(wx)] != 255)
-                    return false;
-            }
-        return true;
+        // (x, y) in the picture's texels: its square begins at the counts' column x - x0.
+        const int cx = x - x0, cy = y - y0, side = 2 * pad + 1;
+        return at(cx + side, cy + side) - at(cx, cy + side) - at(cx + side, cy) + at(cx, cy) == 0;
     };
     const int cw = x1 - x0, ch = y1 - y0;
     std::vector<uint8_t> marks(size_t(cw) * size_t(ch));

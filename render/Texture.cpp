@@ -2,7 +2,10 @@
 // surfaces.
 #include "render/Texture.h"
 
+#include <cstdint>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "engine/Log.h"
 
@@ -292,10 +295,19 @@ bool CTexture::ReadAlpha(std::vector<BYTE>& alpha, UINT& width, UINT& height) co
     if (FAILED(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY)))
         return false;
     const DWORD bytes = layout.bitsPerPixel / 8;
+    // The usual layout's alpha is its fourth byte, read straight.
+    const bool fourthByte = bytes == 4 && layout.alpha.bits == 8 && layout.alpha.mask == 0xFF000000u;
     alpha.assign(size_t(d.Width) * d.Height, 0);
     for (UINT y = 0; y < d.Height; ++y)
     {
         const BYTE* row = static_cast<const BYTE*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch;
+        if (fourthByte)
+        {
+            BYTE* out = alpha.data() + size_t(y) * d.Width;
+            for (UINT x = 0; x < d.Width; ++x)
+                out[x] = row[x * 4 + 3];
+            continue;
+        }
         for (UINT x = 0; x < d.Width; ++x)
         {
             DWORD v = 0;
@@ -308,6 +320,32 @@ bool CTexture::ReadAlpha(std::vector<BYTE>& alpha, UINT& width, UINT& height) co
     width = d.Width;
     height = d.Height;
     return true;
+}
+
+bool COpaqueTexels::AllOpaque() const
+{
+    const size_t count = size_t(width) * height, whole = count / 64;
+    for (size_t i = 0; i < whole; ++i)
+        if (bits[i] != ~uint64_t(0))
+            return false;
+    const size_t rest = count % 64;
+    return rest == 0 || bits[whole] == (uint64_t(1) << rest) - 1;
+}
+
+const COpaqueTexels* CTexture::OpaqueTexels() const
+{
+    if (opaqueTexels.generation == generation && !opaqueTexels.bits.empty())
+        return &opaqueTexels;
+    std::vector<BYTE> alpha;
+    UINT width = 0, height = 0;
+    if (!ReadAlpha(alpha, width, height) || width == 0 || height == 0)
+        return nullptr;
+    COpaqueTexels read{generation, width, height, std::vector<uint64_t>((alpha.size() + 63) / 64, 0)};
+    for (size_t i = 0; i < alpha.size(); ++i)
+        if (alpha[i] == 0xFF)
+            read.bits[i >> 6] |= uint64_t(1) << (i & 63);
+    opaqueTexels = std::move(read);
+    return &opaqueTexels;
 }
 
 bool FormatWithoutAlpha(D3DFORMAT format)

@@ -39,6 +39,22 @@ struct CPixelLayout
 // Whether texels of the format carry no alpha: they read as opaque.
 bool FormatWithoutAlpha(D3DFORMAT format);
 
+// Which texels of a picture's first level are wholly opaque (alpha 255), a bit each,
+// row by row from the top, for the pixels of one texture generation.
+struct COpaqueTexels
+{
+    uint64_t generation = 0;
+    UINT width = 0, height = 0;
+    std::vector<uint64_t> bits;
+
+    bool Opaque(UINT x, UINT y) const
+    {
+        const size_t i = size_t(y) * width + x;
+        return (bits[i >> 6] >> (i & 63)) & 1u;
+    }
+    bool AllOpaque() const;
+};
+
 class CTexture
 {
 public:
@@ -69,6 +85,11 @@ public:
     static HRESULT MergeAlpha(IDirect3DTexture8* target, IDirect3DTexture8* colour, IDirect3DTexture8* alpha);
     // The alpha of every texel of level 0, row by row; false when it cannot be read.
     bool ReadAlpha(std::vector<BYTE>& alpha, UINT& width, UINT& height) const;
+    // Its opaque texels, read once for the pixels it holds and kept while they stay
+    // (reading them back from the device stalls the frame: a 512 x 1024 picture takes
+    // several milliseconds, so a shape showing a new frame of a picture read before, a
+    // button lit under the pointer, must not read it again); null when they cannot be read.
+    const COpaqueTexels* OpaqueTexels() const;
     // The alpha of level 0 as read from the texture's picture file (the green of its
     // "_alpha" file for a pair) into a memory surface of its size, leaving the texture
     // itself untouched; false when there is no file or it cannot be read.
@@ -91,6 +112,7 @@ public:
 
 private:
     uint64_t generation;
+    mutable COpaqueTexels opaqueTexels;
 };
 
 class CSurface

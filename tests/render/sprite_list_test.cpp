@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 using test_support::RecordedDraw;
@@ -391,6 +392,78 @@ TEST_F(SpriteListTest, FramesShownBeforeAreNotReadAgainAtAFlip)
     picture->Rewritten(); // announced: both frames are looked at anew
     EXPECT_EQ(0u, coveredAt(0));
     EXPECT_EQ(0u, coveredAt(1));
+}
+
+// A picture's alpha is read once for its pixels however many other pictures are looked
+// at in between: a button lit under the pointer shows a new frame of a picture the
+// screen's other shapes read long before, and reading it back again stalls that frame.
+TEST_F(SpriteListTest, APictureIsReadOnceWhateverIsReadBetween)
+{
+    std::vector<CRefPtr<CTexture>> pictures;
+    std::vector<CRefPtr<CSpriteShape>> shapes;
+    for (int i = 0; i < 4; ++i)
+    {
+        pictures.push_back(rec.device->CreateTexture("Sheet" + std::to_string(i), 16, 16, 1, 0, D3DPOOL_MANAGED,
+                                                     D3DFMT_A8R8G8B8));
+        ASSERT_TRUE(pictures.back() && pictures.back()->texture);
+        Fill(pictures.back(), 0xFF808080u);
+        pictures.back()->Rewritten();
+        shapes.push_back(Shape(i + 1, 5 + i, pictures.back(), 1));
+        shapes.back()->SetFrameUV(0, 0.0f, 0.0f, 0.5f, 1.0f);
+        list->Add(shapes.back());
+    }
+    EXPECT_EQ(4u, Covered());
+
+    // The nearest shape's picture, read first: three pictures were read after it.
+    Fill(pictures[3], 0x00808080u); // unannounced: what was read for it stands
+    shapes[3]->SetFrameUV(0, 0.5f, 0.0f, 1.0f, 1.0f); // lit: a frame not seen yet
+    EXPECT_EQ(4u, Covered());
+    pictures[3]->Rewritten();
+    EXPECT_EQ(3u, Covered());
+}
+
+// The part of a frame a shape paints over leaves out every texel within the sampling's
+// reach of one that is not opaque: one texel around for a picture of one level, eight
+// for a picture with smaller levels. A 64 x 64 picture clear at one texel (40, 20) keeps
+// its rows below the clear square: 22 to 63 of them, or 29 to 63.
+TEST_F(SpriteListTest, TheCoveredPartKeepsClearOfTexelsThatAreNotOpaque)
+{
+    const struct
+    {
+        UINT levels;
+        float firstRow;
+    } cases[] = {{1, 22.0f}, {2, 29.0f}};
+    for (const auto& c : cases)
+    {
+        CRefPtr<CTexture> picture =
+            rec.device->CreateTexture("Holed", 64, 64, c.levels, 0, D3DPOOL_MANAGED, D3DFMT_A8R8G8B8);
+        ASSERT_TRUE(picture && picture->texture);
+        auto paint = [&](bool holed) {
+            D3DLOCKED_RECT locked;
+            ASSERT_EQ(D3D_OK, picture->texture->LockRect(0, &locked, nullptr, 0));
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 64; ++x)
+                    static_cast<uint32_t*>(locked.pBits)[size_t(y) * size_t(locked.Pitch) / 4 + size_t(x)] =
+                        holed && x == 40 && y == 20 ? 0x80808080u : 0xFF808080u;
+            picture->texture->UnlockRect(0);
+            picture->Rewritten();
+        };
+        CRefPtr<CSpriteShape> shape = Shape(1, 5, picture, 1);
+        list->Add(shape);
+        std::vector<CScreenRect> whole, rects;
+        paint(false);
+        list->OpaqueRects(1, whole);
+        paint(true);
+        list->OpaqueRects(1, rects);
+        ASSERT_EQ(1u, whole.size()) << c.levels << " levels";
+        ASSERT_EQ(1u, rects.size()) << c.levels << " levels";
+        EXPECT_FLOAT_EQ(whole[0].left, rects[0].left) << c.levels << " levels";
+        EXPECT_FLOAT_EQ(whole[0].right, rects[0].right) << c.levels << " levels";
+        EXPECT_FLOAT_EQ(whole[0].bottom, rects[0].bottom) << c.levels << " levels";
+        const float height = whole[0].top - whole[0].bottom;
+        EXPECT_NEAR(whole[0].top - height * c.firstRow / 64.0f, rects[0].top, 1e-4f) << c.levels << " levels";
+        list->Remove(shape);
+    }
 }
 
 // A shape scaled to nothing across or down covers no pixel: it goes to no draw, and a
