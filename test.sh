@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: first every file compiled on its own; then the
 # game, its data, the tools, the benchmarks and the whole-program runs in the normal build
-# (the one ./run.sh builds), which runs those (label "program"); then every test in a
-# build under AddressSanitizer and UndefinedBehaviorSanitizer, which runs all the others,
+# (the one ./run.sh builds), which runs those (label "program"); then all the other
+# tests in a build under AddressSanitizer and UndefinedBehaviorSanitizer, which runs them,
 # the whole-game soak and the readers' fuzz targets.
 set -eu
 cd "$(dirname "$0")"
@@ -50,11 +50,12 @@ phase "whole-program runs"
 ctest --test-dir build --output-on-failure -j "$jobs" -L program
 
 phase "configure the sanitizer build"
-# -O1 keeps the sanitizers' reports exact and runs the whole-program tests faster; line
-# tables are all the reports need of the debug information.
+# -O1 keeps the sanitizers' reports exact and runs the soak faster; line tables are all
+# the reports need of the debug information. The whole-program runs, which this build
+# does not run, are not built in it.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" \
-  -DORB_SANITIZE=ON -DORB_BENCH=OFF -DORB_UNITY_BUILD=ON -DORB_GAME_DATA="$PWD/build/game" "${compilers[@]}" >/dev/null
+  -DORB_SANITIZE=ON -DORB_BENCH=OFF -DORB_PROGRAM_TESTS=OFF -DORB_UNITY_BUILD=ON -DORB_GAME_DATA="$PWD/build/game" "${compilers[@]}" >/dev/null
 phase "build the sanitizer tests"
 cmake --build build-asan -j "$jobs"
 phase "sanitizer tests, soak and fuzz targets"

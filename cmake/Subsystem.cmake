@@ -30,9 +30,10 @@ function(orb_library name)
   endif()
 endfunction()
 
-# orb_test(<name> DIR <dir> DEPS <targets>... [PER_CASE] [LABEL <label>] [SUITE_LABELS <suite>=<label>...]
-#          [SLOWEST <suite.case>...])
-#   One GoogleTest executable from every .cpp of tests/<dir>, registered with CTest:
+# orb_test(<name> DIR <dir> DEPS <targets>... [SOURCES <files>...] [PER_CASE] [LABEL <label>]
+#          [SUITE_LABELS <suite>=<label>...] [SLOWEST <suite.case>...])
+#   One GoogleTest executable from every .cpp of tests/<dir> (and the SOURCES named, from
+#   tests/), registered with CTest:
 #   one test per suite (a process start costs more than most cases, above all under
 #   the sanitizers), or one per case with PER_CASE (long whole-program runs, started
 #   first so that they spread over the cores). LABEL gives the tests a CTest label,
@@ -41,12 +42,13 @@ endfunction()
 #   others (in a fresh build it knows no times), so that one long case started late
 #   does not keep the cores waiting at the end.
 function(orb_test name)
-  cmake_parse_arguments(A "PER_CASE" "DIR;LABEL" "DEPS;SUITE_LABELS;SLOWEST" ${ARGN})
+  cmake_parse_arguments(A "PER_CASE" "DIR;LABEL" "DEPS;SUITE_LABELS;SLOWEST;SOURCES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR}/*.cpp)
   if(NOT srcs)
     return()
   endif()
-  add_executable(${name} ${srcs})
+  list(TRANSFORM A_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  add_executable(${name} ${srcs} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS} orb_test_main GTest::gtest GTest::gmock)
   # The test framework's headers are most of every test file's compile time.
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <memory>

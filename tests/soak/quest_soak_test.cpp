@@ -12,8 +12,8 @@
 #include <random>
 #include <set>
 
-#include "game_harness.h"
-#include "quest_script.h"
+#include "tests/app/game_harness.h"
+#include "tests/app/quest_script.h"
 #include "challenges/AccuracyChallenge.h"
 #include "board/TerminatorManager.h"
 #include "bonuses/BonusManager.h"
