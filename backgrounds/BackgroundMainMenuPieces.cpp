@@ -4,6 +4,9 @@
 // exactly what the whole quad shows there; what is left out would be invisible.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "backgrounds/BackgroundMainMenu.h"
 #include "backgrounds/SparseCover.h"
@@ -77,6 +80,52 @@ bool Covered(const std::vector<CScreenRect>& covered, float left, float top, flo
     return true;
 }
 
+// How the covered rectangles, each a pixel's width in from its edges, meet the cells of a
+// grid of `across` x `down` laid over `area` (y up), row by row: a cell inside one is
+// kInsideOne, one that meets one kMet, the others (most of them) none. Only the cells
+// near each rectangle are looked at.
+enum CellCover : uint8_t
+{
+    kMetByNone,
+    kMet,
+    kInsideOne,
+};
+std::vector<uint8_t> CoverOfCells(const std::vector<CScreenRect>& covered, const CScreenRect& area, int across,
+                                  int down)
+{
+    const float cw = (area.right - area.left) / float(across), ch = (area.top - area.bottom) / float(down);
+    // A grid of no width or height: every cell is looked at whole.
+    if (!(cw > 0.0f) || !(ch > 0.0f))
+        return std::vector<uint8_t>(size_t(across) * size_t(down), kMet);
+    std::vector<uint8_t> cover(size_t(across) * size_t(down), kMetByNone);
+    // The cells from..to (a cell's width beyond each end), within the grid.
+    auto range = [](float from, float to, int count) {
+        if (!(from <= to))
+            return std::make_pair(0, 0);
+        return std::make_pair(int(std::clamp(std::floor(from) - 1.0f, 0.0f, float(count))),
+                              int(std::clamp(std::ceil(to) + 1.0f, 0.0f, float(count))));
+    };
+    for (const CScreenRect& c : covered)
+    {
+        const CScreenRect r{c.left + 1.0f, c.top - 1.0f, c.right - 1.0f, c.bottom + 1.0f};
+        const auto columns = range((r.left - area.left) / cw, (r.right - area.left) / cw, across);
+        const auto rows = range((area.top - r.top) / ch, (area.top - r.bottom) / ch, down);
+        for (int j = rows.first; j < rows.second; ++j)
+            for (int i = columns.first; i < columns.second; ++i)
+            {
+                // The cell's edges as the pieces take them.
+                const float left = area.left + float(i) * cw, right = area.left + float(i + 1) * cw;
+                const float top = area.top - float(j) * ch, bottom = area.top - float(j + 1) * ch;
+                uint8_t& cell = cover[size_t(j) * size_t(across) + size_t(i)];
+                if (left >= r.left && right <= r.right && top <= r.top && bottom >= r.bottom)
+                    cell = kInsideOne;
+                else if (r.left < right && r.right > left && r.bottom < top && r.top > bottom)
+                    cell = std::max<uint8_t>(cell, kMet);
+            }
+    }
+    return cover;
+}
+
 // The marked cells of a grid laid over the rectangle `area` (y up), less what the covered
 // rectangles hide, as pieces of the rectangle. Where rectangles are covered, the cells are
 // split `kCoverSplit` ways each way first: a form's edges rarely meet the grid's lines.
@@ -86,12 +135,17 @@ std::vector<CPiece> CellPieces(const std::vector<uint8_t>& marks, int columns, i
     const int split = covered.empty() ? 1 : kCoverSplit, across = columns * split, down = rows * split;
     std::vector<uint8_t> fine(size_t(across) * size_t(down));
     const float cw = (area.right - area.left) / float(across), ch = (area.top - area.bottom) / float(down);
+    const std::vector<uint8_t> cover = CoverOfCells(covered, area, across, down);
     for (int j = 0; j < down; ++j)
         for (int i = 0; i < across; ++i)
-            fine[size_t(j) * size_t(across) + size_t(i)] =
-                marks[size_t(j / split) * size_t(columns) + size_t(i / split)] &&
-                !Covered(covered, area.left + float(i) * cw, area.top - float(j) * ch, area.left + float(i + 1) * cw,
-                         area.top - float(j + 1) * ch);
+        {
+            const size_t at = size_t(j) * size_t(across) + size_t(i);
+            // A cell met by rectangles but inside none of them may still lie inside them
+            // together: only those are cut by their edges.
+            fine[at] = marks[size_t(j / split) * size_t(columns) + size_t(i / split)] && cover[at] != kInsideOne &&
+                       !(cover[at] == kMet && Covered(covered, area.left + float(i) * cw, area.top - float(j) * ch,
+                                                      area.left + float(i + 1) * cw, area.top - float(j + 1) * ch));
+        }
     std::vector<CPiece> pieces;
     for (const scene::TexelRect& r : scene::MergeCells(fine, across, down))
         pieces.push_back(CPiece{float(r.x0) / float(across), float(r.y0) / float(down), float(r.x1) / float(across),

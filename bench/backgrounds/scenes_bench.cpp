@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -73,6 +74,27 @@ void BM_MainMenuSceneFrame(benchmark::State& state)
     Run(state, s);
 }
 BENCHMARK(BM_MainMenuSceneFrame);
+
+// The forms over the main menu change what they paint over when a button lights up
+// under the pointer: the scene cuts its pictures again around the new rectangles.
+void BM_MainMenuCoverChange(benchmark::State& state)
+{
+    Scenes s;
+    s.manager->SetScene(CBackgroundManager::kSceneMainMenu);
+    s.Frame(1.0f / 60.0f);
+    std::vector<CScreenRect> buttons;
+    for (int i = 0; i < 8; ++i) // a column of buttons
+        buttons.push_back(CScreenRect{-120.0f, 200.0f - 60.0f * float(i), 120.0f, 160.0f - 60.0f * float(i)});
+    std::vector<CScreenRect> lit = buttons;
+    lit.push_back(CScreenRect{-130.0f, 85.0f, 130.0f, 35.0f});
+    bool flip = false;
+    for (auto _ : state)
+    {
+        s.manager->SetCovered((flip = !flip) ? lit : buttons);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_MainMenuCoverChange)->Unit(benchmark::kMillisecond);
 
 void BM_DoorSceneFrame(benchmark::State& state)
 {
