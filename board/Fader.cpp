@@ -139,22 +139,17 @@ void CFader::SetQuadAlpha(size_t quad, float alpha)
         colours[k].alpha = alpha;
 }
 
-// Whether every texel of a picture is opaque (its format has no alpha, or its alpha is
-// full everywhere), remembered for the picture's generation.
+// Whether every texel of a picture is opaque: its format has no alpha, or its alpha is
+// full everywhere (read once for the picture's pixels, render/Texture.h).
 bool CFader::PictureOpaque(size_t textureIndex) const
 {
     if (textureIndex >= textures.size() || !textures[textureIndex].IsValid())
         return false;
     const CTexture& picture = *textures[textureIndex];
-    opaquePictures.resize(textures.size());
-    std::pair<uint64_t, bool>& known = opaquePictures[textureIndex];
-    if (known.first != picture.Generation() || known.first == 0)
-    {
-        const bool withoutAlpha = FormatWithoutAlpha(picture.desc.Format);
-        const COpaqueTexels* texels = withoutAlpha ? nullptr : picture.OpaqueTexels();
-        known = {picture.Generation(), withoutAlpha || (texels && texels->AllOpaque())};
-    }
-    return known.second;
+    if (FormatWithoutAlpha(picture.desc.Format))
+        return true;
+    const COpaqueTexels* texels = picture.OpaqueTexels();
+    return texels && texels->allOpaque;
 }
 
 void CFader::OpaqueRects(std::vector<CScreenRect>& out) const

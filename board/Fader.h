@@ -11,7 +11,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 class CFader
@@ -84,6 +83,4 @@ public:
 private:
     bool PictureOpaque(size_t textureIndex) const;
     bool AxisAligned(size_t quad) const;
-    // Whether each picture is opaque, worked out at the picture's generation.
-    mutable std::vector<std::pair<uint64_t, bool>> opaquePictures;
 };

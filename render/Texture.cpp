@@ -322,16 +322,6 @@ bool CTexture::ReadAlpha(std::vector<BYTE>& alpha, UINT& width, UINT& height) co
     return true;
 }
 
-bool COpaqueTexels::AllOpaque() const
-{
-    const size_t count = size_t(width) * height, whole = count / 64;
-    for (size_t i = 0; i < whole; ++i)
-        if (bits[i] != ~uint64_t(0))
-            return false;
-    const size_t rest = count % 64;
-    return rest == 0 || bits[whole] == (uint64_t(1) << rest) - 1;
-}
-
 const COpaqueTexels* CTexture::OpaqueTexels() const
 {
     if (opaqueTexels.generation == generation && !opaqueTexels.bits.empty())
@@ -340,10 +330,14 @@ const COpaqueTexels* CTexture::OpaqueTexels() const
     UINT width = 0, height = 0;
     if (!ReadAlpha(alpha, width, height) || width == 0 || height == 0)
         return nullptr;
-    COpaqueTexels read{generation, width, height, std::vector<uint64_t>((alpha.size() + 63) / 64, 0)};
+    COpaqueTexels read{generation, width, height, std::vector<uint64_t>((alpha.size() + 63) / 64, 0), true};
     for (size_t i = 0; i < alpha.size(); ++i)
+    {
         if (alpha[i] == 0xFF)
             read.bits[i >> 6] |= uint64_t(1) << (i & 63);
+        else
+            read.allOpaque = false;
+    }
     opaqueTexels = std::move(read);
     return &opaqueTexels;
 }

@@ -40,19 +40,19 @@ struct CPixelLayout
 bool FormatWithoutAlpha(D3DFORMAT format);
 
 // Which texels of a picture's first level are wholly opaque (alpha 255), a bit each,
-// row by row from the top, for the pixels of one texture generation.
+// row by row from the top, for the pixels of one texture generation, and whether all are.
 struct COpaqueTexels
 {
     uint64_t generation = 0;
     UINT width = 0, height = 0;
     std::vector<uint64_t> bits;
+    bool allOpaque = false;
 
     bool Opaque(UINT x, UINT y) const
     {
         const size_t i = size_t(y) * width + x;
         return (bits[i >> 6] >> (i & 63)) & 1u;
     }
-    bool AllOpaque() const;
 };
 
 class CTexture

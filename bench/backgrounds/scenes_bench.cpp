@@ -2,12 +2,13 @@
 // game folder's pictures and settings: the manager's update (the sprite list and the
 // scene's animations) and its draw (the list's passes and the scene's own geometry).
 // The main menu runs with its leaves falling; the door scene with ten gems lit and
-// its leaf sinking.
+// its leaf sinking; the main menu's cutting when the forms over it change.
 #include "backgrounds/BackgroundManager.h"
 #include "platform/d3d8/backend.h"
 #include "render/Device.h"
 #include "tests/support/recording_screen.h"
 #include "render/SpriteList.h"
+#include "render/SpriteShape.h" // CScreenRect
 
 #include <benchmark/benchmark.h>
 

@@ -176,25 +176,10 @@ bool BackdropKeeper::Keep(Copy& copy, const SDL_Rect& window)
     if (!copy.framebuffer || window.w != copy.width || window.h != copy.height)
     {
         Free(copy);
-        gl.glGenTextures(1, &copy.texture);
-        gl.glBindTexture(GL_TEXTURE_2D, copy.texture);
-        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, window.w, window.h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
-        gl.glBindTexture(GL_TEXTURE_2D, 0);
-        gl.glGenFramebuffers(1, &copy.framebuffer);
-        gl.glBindFramebuffer(GL_FRAMEBUFFER, copy.framebuffer);
-        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, copy.texture, 0);
-        const bool complete = gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-        gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (!MakeCopyTarget(window.w, window.h, copy.texture, copy.framebuffer, 0))
+            return false;
         copy.width = window.w;
         copy.height = window.h;
-        if (!complete)
-        {
-            Free(copy);
-            return false;
-        }
     }
     copy.usedAt = m_presents;
     Take(copy, window);
@@ -257,11 +242,7 @@ void BackdropKeeper::Forget()
 void BackdropKeeper::Free(Copy& copy)
 {
     copy.key.clear();
-    if (copy.framebuffer)
-        gl.glDeleteFramebuffers(1, &copy.framebuffer);
-    if (copy.texture)
-        gl.glDeleteTextures(1, &copy.texture);
-    copy.framebuffer = copy.texture = 0;
+    FreeCopyTarget(copy.texture, copy.framebuffer);
     copy.width = copy.height = 0;
 }
 

@@ -54,4 +54,32 @@ GLuint LinkProgram(const std::string& vertexSource, const std::string& fragmentS
     return program;
 }
 
+bool MakeCopyTarget(GLsizei width, GLsizei height, GLuint& texture, GLuint& framebuffer, GLuint bindAfter)
+{
+    gl.glGenTextures(1, &texture);
+    gl.glBindTexture(GL_TEXTURE_2D, texture);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    gl.glBindTexture(GL_TEXTURE_2D, 0);
+    gl.glGenFramebuffers(1, &framebuffer);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    const bool complete = gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, bindAfter);
+    if (!complete)
+        FreeCopyTarget(texture, framebuffer);
+    return complete;
+}
+
+void FreeCopyTarget(GLuint& texture, GLuint& framebuffer)
+{
+    if (framebuffer)
+        gl.glDeleteFramebuffers(1, &framebuffer);
+    if (texture)
+        gl.glDeleteTextures(1, &texture);
+    framebuffer = texture = 0;
+}
+
 } // namespace d3d8impl

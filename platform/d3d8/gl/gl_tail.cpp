@@ -145,23 +145,8 @@ bool TailKeeper::Begin(const SDL_Rect& window, std::vector<SDL_Rect> rects)
     if (!m_framebuffer || bounds.w != m_bounds.w || bounds.h != m_bounds.h)
     {
         Free();
-        gl.glGenTextures(1, &m_texture);
-        gl.glBindTexture(GL_TEXTURE_2D, m_texture);
-        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, bounds.w, bounds.h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
-        gl.glBindTexture(GL_TEXTURE_2D, 0);
-        gl.glGenFramebuffers(1, &m_framebuffer);
-        gl.glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
-        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_texture, 0);
-        const bool complete = gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-        gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        if (!complete)
-        {
-            Free();
+        if (!MakeCopyTarget(bounds.w, bounds.h, m_texture, m_framebuffer, 0))
             return false;
-        }
     }
     m_window = window;
     m_bounds = bounds;
@@ -249,21 +234,9 @@ bool TailKeeper::MakeFlat(const std::vector<uint32_t>& pixels)
     if (!m_flatFramebuffer || m_flatSize.w != m_bounds.w || m_flatSize.h != m_bounds.h)
     {
         FreeFlat();
-        gl.glGenTextures(1, &m_flatTexture);
-        gl.glBindTexture(GL_TEXTURE_2D, m_flatTexture);
-        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-        gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, m_bounds.w, m_bounds.h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
-        gl.glGenFramebuffers(1, &m_flatFramebuffer);
-        gl.glBindFramebuffer(GL_FRAMEBUFFER, m_flatFramebuffer);
-        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_flatTexture, 0);
-        const bool complete = gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-        gl.glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(readFramebuffer));
-        if (!complete)
-        {
-            FreeFlat();
-            gl.glBindTexture(GL_TEXTURE_2D, 0);
+        if (!MakeCopyTarget(m_bounds.w, m_bounds.h, m_flatTexture, m_flatFramebuffer,
+                            static_cast<GLuint>(readFramebuffer)))
             return false;
-        }
         m_flatSize = SDL_Rect{0, 0, m_bounds.w, m_bounds.h};
     }
     gl.glBindTexture(GL_TEXTURE_2D, m_flatTexture);
@@ -354,11 +327,7 @@ void TailKeeper::FreeFlat()
 {
     m_opaque.clear();
     m_flatSize = SDL_Rect{};
-    if (m_flatFramebuffer)
-        gl.glDeleteFramebuffers(1, &m_flatFramebuffer);
-    if (m_flatTexture)
-        gl.glDeleteTextures(1, &m_flatTexture);
-    m_flatFramebuffer = m_flatTexture = 0;
+    FreeCopyTarget(m_flatTexture, m_flatFramebuffer);
 }
 
 void TailKeeper::Free()
@@ -366,11 +335,7 @@ void TailKeeper::Free()
     FreeFlat();
     m_rects.clear();
     m_bounds = SDL_Rect{};
-    if (m_framebuffer)
-        gl.glDeleteFramebuffers(1, &m_framebuffer);
-    if (m_texture)
-        gl.glDeleteTextures(1, &m_texture);
-    m_framebuffer = m_texture = 0;
+    FreeCopyTarget(m_texture, m_framebuffer);
 }
 
 void TailKeeper::Release()
