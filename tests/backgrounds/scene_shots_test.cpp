@@ -628,6 +628,32 @@ TEST_F(SceneShotsTest, MainMenuInPiecesShowsWhatTheWholeQuadsShow)
         EXPECT_FALSE(holds(p, s.skyPos[0] - 0.5f, s.skyPos[1] + 0.5f, s.skySize[0], s.skySize[1])) << "sky";
 }
 
+// A small form coming and going (the window's box under the pointer) leaves the main
+// menu's cut as it was, so the device's kept picture of the scene still holds; a panel
+// still has the painting cut round it.
+TEST_F(SceneShotsTest, MainMenuKeepsItsCutWhileASmallFormComesAndGoes)
+{
+    manager->SetScene(CBackgroundManager::kSceneMainMenu);
+    CBackgroundMainMenu& menu = manager->MainMenu();
+    Run(0.2f);
+    menu.DrawInPieces(true);
+    auto same = [](const std::vector<CPiece>& a, const std::vector<CPiece>& b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const CPiece& p, const CPiece& q) {
+                   return p.left == q.left && p.top == q.top && p.right == q.right && p.bottom == q.bottom;
+               });
+    };
+    const CScreenRect panel{-200.0f, 200.0f, 200.0f, -200.0f}, box{466.0f, 369.0f, 493.0f, 343.0f};
+    const CScreenRect strip{-154.0f, 134.0f, -149.0f, -313.0f}, button{300.0f, 100.0f, 400.0f, 40.0f};
+    manager->SetCovered({panel});
+    const std::vector<CPiece> cut = menu.BackPieces();
+    manager->SetCovered({panel, box, strip});
+    EXPECT_TRUE(same(menu.BackPieces(), cut));
+    manager->SetCovered({panel, button});
+    EXPECT_FALSE(same(menu.BackPieces(), cut));
+    manager->SetCovered({});
+    EXPECT_FALSE(same(menu.BackPieces(), cut));
+}
+
 // The turning flare rays drawn as the cells of their picture that can show give the
 // picture of the whole quad (within a step of rounding where a cell's coordinates are
 // interpolated apart from the whole quad's), while leaving out a good part of it.
