@@ -130,8 +130,14 @@ public:
     // their whole quads; the picture is the same. On by default.
     void DrawInPieces(bool on);
     // The screen rectangles (centred, y up) that what is drawn after the scene this
-    // frame paints over entirely: the sky and the painting leave them out.
+    // frame paints over entirely: the sky and the painting leave them out, but for those
+    // smaller than kLeastAreaLeftOut.
     void SetCovered(const std::vector<CScreenRect>& rects);
+    // A form smaller than this (units squared, a 64-unit square) is not cut round: a
+    // change of cut makes the device keep the painting again (a read-back of the window,
+    // a frame of 25-30 ms at 800 x 600), which costs more than the little it saves, and
+    // small forms come and go with the pointer (the window's box in the top corner).
+    static constexpr float kLeastAreaLeftOut = 64.0f * 64.0f;
     const std::vector<CPiece>& SkyPieces() const { return skyPieces; }
     const std::vector<CPiece>& BackPieces() const { return backPieces; }
 

@@ -486,12 +486,16 @@ void CBackgroundMainMenu::BuildCellPieces()
 
 void CBackgroundMainMenu::SetCovered(const std::vector<CScreenRect>& rects)
 {
+    std::vector<CScreenRect> worth;
+    for (const CScreenRect& r : rects)
+        if ((r.right - r.left) * (r.top - r.bottom) >= kLeastAreaLeftOut)
+            worth.push_back(r);
     auto same = [](const CScreenRect& a, const CScreenRect& b) {
         return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
     };
-    if (rects.size() == covered.size() && std::equal(rects.begin(), rects.end(), covered.begin(), same))
+    if (worth.size() == covered.size() && std::equal(worth.begin(), worth.end(), covered.begin(), same))
         return;
-    covered = rects;
+    covered = std::move(worth);
     BuildCellPieces();
     GivePieces();
 }

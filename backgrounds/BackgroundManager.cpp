@@ -237,23 +237,13 @@ int32_t CBackgroundManager::Render()
     return result;
 }
 
-std::vector<CScreenRect> CBackgroundManager::RectsWorthLeavingOut(const std::vector<CScreenRect>& rects)
-{
-    std::vector<CScreenRect> worth;
-    for (const CScreenRect& r : rects)
-        if ((r.right - r.left) * (r.top - r.bottom) >= kLeastAreaLeftOut)
-            worth.push_back(r);
-    return worth;
-}
-
 void CBackgroundManager::SetCovered(const std::vector<CScreenRect>& rects)
 {
     // The scenes' blended shapes (the turning flare rays) leave out what lies under them.
     if (spriteList.IsValid())
         spriteList->SetCoveredLater(rects);
-    // The menu's painting is cut round the forms' rectangles and kept by the device.
     if (currentScene == kSceneMainMenu)
-        mainMenu.SetCovered(RectsWorthLeavingOut(rects));
+        mainMenu.SetCovered(rects);
     else if (currentScene == kSceneMuseum)
         museum.SetCovered(rects);
 }

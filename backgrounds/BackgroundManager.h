@@ -58,13 +58,6 @@ public:
     // paint over entirely (the forms' opaque panels): the current scene leaves out what
     // it can of them.
     void SetCovered(const std::vector<CScreenRect>& rects);
-    // A form smaller than this (units squared, a 64-unit square) is not cut round in the
-    // main menu's painting: a change of cut makes the device keep the painting again (a
-    // read-back of the window, a frame of 25-30 ms at 800 x 600), which costs more than
-    // the little it saves, and small forms come and go with the pointer (the window's
-    // box in the top corner).
-    static constexpr float kLeastAreaLeftOut = 64.0f * 64.0f;
-    static std::vector<CScreenRect> RectsWorthLeavingOut(const std::vector<CScreenRect>& rects);
     // The rectangles the board's back paints over entirely, drawn right after the scene
     // (and before the other layers): the treasury's light leaves them out.
     void SetBoardCover(const std::vector<CScreenRect>& rects);
