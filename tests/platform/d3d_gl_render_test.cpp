@@ -621,3 +621,79 @@ TEST_F(GLDeviceTest, AnAlphaTestAboveZeroUnderASourceAlphaBlendIsLeftOffWithTheS
     picture->Release();
     under->Release();
 }
+
+// A filtered picture drawn texel for pixel (straight, mirrored or turned a quarter) is
+// read from its nearest texels: the pixels must be the ones filtering gives, which the
+// device uses for the same quad drawn with a far-off triangle of another scale. Half a
+// texel off, or at twice the size, filtering mixes texels and stays.
+TEST_F(GLDeviceTest, APictureDrawnTexelForPixelLooksAsWhenFiltered)
+{
+    std::vector<DWORD> texels(32 * 32);
+    uint32_t seed = 777;
+    for (DWORD& texel : texels)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        texel = seed >> 8 | (seed & 0x80000000u ? 0xFF000000u : 0x80000000u);
+    }
+    IDirect3DTexture8* picture = MakeTexture(32, 32, texels);
+    device->SetTexture(0, picture);
+    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, 0);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    struct Case
+    {
+        const char* name;
+        float corners[4][2]; // texture coordinates at the top-left, top-right, bottom-right, bottom-left
+        bool texelForPixel;
+    };
+    const float h = 0.5f / 32.0f;
+    const Case cases[] = {
+        {"straight", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, true},
+        {"mirrored", {{1, 0}, {0, 0}, {0, 1}, {1, 1}}, true},
+        {"turned", {{0, 1}, {0, 0}, {1, 0}, {1, 1}}, true},
+        {"half a texel off", {{h, 0}, {1 + h, 0}, {1 + h, 1}, {h, 1}}, false},
+        {"twice the size", {{0, 0}, {0.5f, 0}, {0.5f, 0.5f}, {0, 0.5f}}, false},
+    };
+    // Pixels 16..48 both ways.
+    const float lo = 16 - 0.5f - kSize / 2.0f, hi = 48 - 0.5f - kSize / 2.0f;
+    const float at[4][2] = {{lo, -lo}, {hi, -lo}, {hi, -hi}, {lo, -hi}};
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        GLTestVertex v[7];
+        for (int i = 0; i < 4; ++i)
+            v[i] = {at[i][0], at[i][1], 0, 0xFFFFFFFF, k.corners[i][0], k.corners[i][1], 0, 0};
+        v[4] = {5000, 5000, 0, 0xFFFFFFFF, 0, 0, 0, 0};
+        v[5] = {5001, 5000, 0, 0xFFFFFFFF, 1, 0, 1, 0};
+        v[6] = {5000, 5001, 0, 0xFFFFFFFF, 0, 1, 0, 1};
+        const WORD indices[9] = {0, 1, 2, 0, 2, 3, 4, 5, 6};
+        std::vector<uint32_t> seen[2];
+        std::string applied[2];
+        for (int far = 0; far < 2; ++far)
+        {
+            ClearAll(0xFF204060);
+            applied[far] = TracedDraw(
+                [&] {
+                    Fill(v, sizeof v, indices, sizeof indices);
+                    device->BeginScene();
+                    EXPECT_EQ(D3D_OK, device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 7, 0, far ? 3 : 2));
+                    device->EndScene();
+                },
+                16, 16, 32, 32, seen[far]);
+        }
+        EXPECT_EQ(k.texelForPixel, applied[0].find("texel for pixel") != std::string::npos) << applied[0];
+        EXPECT_EQ(std::string::npos, applied[1].find("texel for pixel")) << applied[1];
+        size_t differing = 0;
+        for (size_t i = 0; i < seen[0].size(); ++i)
+            differing += (seen[0][i] & 0xffffff) != (seen[1][i] & 0xffffff);
+        EXPECT_EQ(0u, differing);
+    }
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    device->SetTexture(0, nullptr);
+    picture->Release();
+}

@@ -189,9 +189,9 @@ DrawFacts FrameKeeper::Facts(const DrawArrays& a)
 void FrameKeeper::Apply(const DrawArrays& a, DrawFacts facts)
 {
     for (DWORD s = 0; s < 2; ++s)
-        facts.pinnedLevel[s] =
-            m_cache.PinnedLevel(s, a.type, a.base, static_cast<size_t>(a.stride), a.indices, a.wide, a.indexCount);
-    m_cache.applied.pinnedLevel = facts.pinnedLevel[0];
+        facts.sampling[s] =
+            m_cache.Sampling(s, a.type, a.base, static_cast<size_t>(a.stride), a.indices, a.wide, a.indexCount);
+    m_cache.applied.sampling = facts.sampling[0];
     m_cache.ApplyStates(facts);
 }
 
@@ -625,16 +625,16 @@ bool FrameKeeper::ComposeOverKept(const OpeningDraw& d, const OpeningDraw* after
 // level it pins found with its own states).
 void FrameKeeper::BindJoined(const OpeningDraw& d, const DrawArrays& b)
 {
-    int pinned = -1;
+    StageSampling sampling;
     {
         const HeldStates held(m_states, d.states);
-        pinned = m_cache.PinnedLevel(0, b.type, b.base, static_cast<size_t>(b.stride), b.indices, b.wide,
-                                     b.indexCount);
+        sampling = m_cache.Sampling(0, b.type, b.base, static_cast<size_t>(b.stride), b.indices, b.wide,
+                                    b.indexCount);
     }
     auto* t = dynamic_cast<GLTexture*>(d.states.textures[0]);
     gl.glActiveTexture(GL_TEXTURE0 + kJoinedUnit);
     gl.glBindTexture(GL_TEXTURE_2D, t->name);
-    t->Apply(d.states.stage[0], pinned);
+    t->Apply(d.states.stage[0], sampling.level, sampling.texelForPixel);
     gl.glActiveTexture(GL_TEXTURE0);
 }
 

@@ -250,7 +250,7 @@ void StateCache::ApplyStages(const DrawFacts& facts)
         if (t)
         {
             gl.glBindTexture(GL_TEXTURE_2D, t->name);
-            t->Apply(st, facts.pinnedLevel[s]);
+            t->Apply(st, facts.sampling[s].level, facts.sampling[s].texelForPixel);
         }
         else
             gl.glBindTexture(GL_TEXTURE_2D, m_link.whiteTexture);
@@ -305,23 +305,30 @@ DrawFacts StateCache::MeasureDraw(const BYTE* base, size_t stride, const IndexRa
     return facts;
 }
 
-int StateCache::PinnedLevel(DWORD stage, D3DPRIMITIVETYPE type, const BYTE* base, size_t stride, const BYTE* indices,
-                bool wide, UINT indexCount) const
+StageSampling StateCache::Sampling(DWORD stage, D3DPRIMITIVETYPE type, const BYTE* base, size_t stride,
+                                   const BYTE* indices, bool wide, UINT indexCount) const
 {
     const DWORD* st = m_states.stage[stage];
-    if ((stage == 1 && m_states.stage[0][D3DTSS_COLOROP] == D3DTOP_DISABLE) ||
-        st[D3DTSS_COLOROP] == D3DTOP_DISABLE || st[D3DTSS_MIPFILTER] != D3DTEXF_POINT ||
-        st[D3DTSS_MINFILTER] != st[D3DTSS_MAGFILTER])
-        return -1;
+    if ((stage == 1 && m_states.stage[0][D3DTSS_COLOROP] == D3DTOP_DISABLE) || st[D3DTSS_COLOROP] == D3DTOP_DISABLE)
+        return {};
     const auto* t = dynamic_cast<const GLTexture*>(m_states.textures[stage]);
-    if (!t || t->LevelCount() < 2)
-        return -1;
+    if (!t)
+        return {};
+    const bool mayPin = t->LevelCount() >= 2 && st[D3DTSS_MIPFILTER] == D3DTEXF_POINT &&
+                        st[D3DTSS_MINFILTER] == st[D3DTSS_MAGFILTER];
+    // Only a filtered stage has work to save by reading texel for pixel.
+    const bool filtered = st[D3DTSS_MINFILTER] != D3DTEXF_POINT || st[D3DTSS_MAGFILTER] != D3DTEXF_POINT ||
+                          (t->LevelCount() >= 2 && st[D3DTSS_MIPFILTER] == D3DTEXF_LINEAR);
+    if (!mayPin && !filtered)
+        return {};
     const D3DMATRIX m = Multiply(Multiply(m_states.world, m_states.view), m_states.projection);
     const D3DVIEWPORT8& v = m_states.viewport;
     const SDL_Rect r = m_toWindow(static_cast<int>(v.X), static_cast<int>(v.Y),
                                                              static_cast<int>(v.Width), static_cast<int>(v.Height));
     const double texW = t->GetLevel(0).width, texH = t->GetLevel(0).height;
     const size_t coords = 16 + 8 * static_cast<size_t>(stage);
+    // As ApplyViewport places it: the half-pixel shift, a texture target's rows turned over.
+    const double down = m_textureTarget ? -1.0 : 1.0;
     double firstW = 0.0;
     // A corner in window pixels and texels of level 0; false when not affine.
     auto corner = [&](UINT n, double (&out)[4]) {
@@ -330,8 +337,8 @@ int StateCache::PinnedLevel(DWORD stage, D3DPRIMITIVETYPE type, const BYTE* base
         std::memcpy(uv, base + static_cast<size_t>(c.index) * stride + coords, sizeof uv);
         if (n == 0)
             firstW = c.w;
-        out[0] = c.x / c.w * 0.5 * r.w;
-        out[1] = c.y / c.w * 0.5 * r.h;
+        out[0] = r.x + (c.x / c.w + 1.0 / v.Width + 1.0) * 0.5 * r.w;
+        out[1] = r.y + (down * (c.y / c.w) - down / v.Height + 1.0) * 0.5 * r.h;
         out[2] = static_cast<double>(uv[0]) * texW;
         out[3] = static_cast<double>(uv[1]) * texH;
         return c.w == firstW && c.w > 0.0 && std::isfinite(out[0]) && std::isfinite(out[1]) &&
@@ -339,35 +346,44 @@ int StateCache::PinnedLevel(DWORD stage, D3DPRIMITIVETYPE type, const BYTE* base
     };
     const int top = t->LevelCount() - 1;
     const UINT step = type == D3DPT_TRIANGLESTRIP ? 1 : 3;
-    int level = -1;
-    for (UINT first = 0; first + 2 < indexCount; first += step)
+    StageSampling sampling;
+    bool levelOpen = mayPin, exact = filtered, any = false;
+    for (UINT first = 0; first + 2 < indexCount && (levelOpen || exact); first += step)
     {
-        double a[4], b[4], c[4];
+        double a[4], b[4], c[4], d[2][2];
         if (!corner(first, a) || !corner(first + 1, b) || !corner(first + 2, c))
-            return -1;
-        const int own = TriangleLevel(a, b, c, top);
-        if (own == kNoPixels)
+            return {};
+        if (!TriangleSteps(a, b, c, d))
             continue;
-        if (own < 0 || (level >= 0 && own != level))
-            return -1;
-        level = own;
+        any = true;
+        exact = exact && TexelForPixel(a, d);
+        const int own = levelOpen ? TriangleLevel(d, top) : -1;
+        levelOpen = levelOpen && own >= 0 && (sampling.level < 0 || own == sampling.level);
+        sampling.level = levelOpen ? own : -1;
     }
-    return level;
+    sampling.texelForPixel = exact && any;
+    if (sampling.texelForPixel)
+        sampling.level = 0;
+    return sampling;
 }
 
-int StateCache::TriangleLevel(const double (&a)[4], const double (&b)[4], const double (&c)[4], int top)
+bool StateCache::TriangleSteps(const double (&a)[4], const double (&b)[4], const double (&c)[4], double (&d)[2][2])
 {
     const double x1 = b[0] - a[0], y1 = b[1] - a[1], x2 = c[0] - a[0], y2 = c[1] - a[1];
     const double det = x1 * y2 - x2 * y1;
     if (det == 0.0)
-        return kNoPixels;
-    double d[2][2]; // d[coordinate][axis]: texels per pixel step
+        return false;
     for (int k = 0; k < 2; ++k)
     {
         const double t1 = b[2 + k] - a[2 + k], t2 = c[2 + k] - a[2 + k];
         d[k][0] = (t1 * y2 - t2 * y1) / det;
         d[k][1] = (x1 * t2 - x2 * t1) / det;
     }
+    return true;
+}
+
+int StateCache::TriangleLevel(const double (&d)[2][2], int top)
+{
     const double fewest = std::max({std::fabs(d[0][0]), std::fabs(d[1][0]), std::fabs(d[0][1]),
                                     std::fabs(d[1][1])});
     const double most = std::max(std::fabs(d[0][0]) + std::fabs(d[1][0]), std::fabs(d[0][1]) + std::fabs(d[1][1]));
@@ -380,6 +396,29 @@ int StateCache::TriangleLevel(const double (&a)[4], const double (&b)[4], const 
     auto levelOf = [top](double lod) { return std::clamp(static_cast<int>(std::floor(lod + 0.5)), 0, top); };
     const int level = levelOf(low);
     return levelOf(high) == level ? level : -1;
+}
+
+bool StateCache::TexelForPixel(const double (&a)[4], const double (&d)[2][2])
+{
+    // Each coordinate steps one texel along one axis and none along the other, the two
+    // along different axes.
+    constexpr double kStepSlack = 1e-4;
+    auto is = [](double value, double want) { return std::fabs(std::fabs(value) - want) <= kStepSlack; };
+    const bool straight = is(d[0][0], 1) && is(d[0][1], 0) && is(d[1][0], 0) && is(d[1][1], 1);
+    const bool turned = is(d[0][0], 0) && is(d[0][1], 1) && is(d[1][0], 1) && is(d[1][1], 0);
+    if (!straight && !turned)
+        return false;
+    // One pixel centre meeting a texel centre brings them all, the steps being whole.
+    // Off by less than a 512th of a texel, the filter's weights (eight bits) see none.
+    constexpr double kCentreSlack = 1.0 / 512.0;
+    const double px = std::floor(a[0]) + 0.5 - a[0], py = std::floor(a[1]) + 0.5 - a[1];
+    for (int k = 0; k < 2; ++k)
+    {
+        const double texel = a[2 + k] + d[k][0] * px + d[k][1] * py - 0.5;
+        if (std::fabs(texel - std::round(texel)) > kCentreSlack)
+            return false;
+    }
+    return true;
 }
 
 bool StateCache::StagesGiveAlphaOne(bool vertexOne) const
@@ -467,8 +506,10 @@ std::string StateCache::AppliedText(bool layered) const
     add(applied.depthWrite && applied.depthTest, "depth-write");
     add(applied.alphaTest && !layered, "alpha-test");
     add(applied.blend || layered, "blend");
-    if (applied.pinnedLevel >= 0)
-        text += (text.empty() ? "level " : " level ") + std::to_string(applied.pinnedLevel);
+    if (applied.sampling.texelForPixel)
+        text += text.empty() ? "texel for pixel" : " texel for pixel";
+    else if (applied.sampling.level >= 0)
+        text += (text.empty() ? "level " : " level ") + std::to_string(applied.sampling.level);
     if (applied.copied)
         text += std::string(text.empty() ? "" : " ") + (applied.copiedByTriangles ? "copied by its triangles" : "copied");
     return text.empty() ? "-" : text;

@@ -18,12 +18,21 @@
 
 namespace d3d8impl {
 
+// How every fragment of a draw samples a stage's texture: the one mip level they all
+// read (-1 when not shown), and whether each reads level 0 texel for pixel, at a texel's
+// centre. Filtering then weighs that one texel alone, so the nearest texel gives the
+// same picture at a fraction of the rasteriser's work.
+struct StageSampling
+{
+    int level = -1;
+    bool texelForPixel = false;
+};
+
 // What a draw's vertices and textures prove about its fragments: whether each comes out
 // with alpha exactly 1, and the window depths they lie between.
 struct DrawFacts
 {
-    // Per stage: the one mip level every fragment samples, or -1 when not shown.
-    int pinnedLevel[2] = {-1, -1};
+    StageSampling sampling[2];
     bool opaque = false;
     bool depthKnown = false;
     float nearest = 0.0f;
@@ -50,7 +59,7 @@ public:
         bool depthTest = false, depthWrite = false, alphaTest = false, blend = false;
         bool copied = false; // a backdrop copied from the one kept
         bool copiedByTriangles = false; // its own triangles sampled the kept copy
-        int pinnedLevel = -1;
+        StageSampling sampling; // stage 0's
     } applied;
 
     // The depth buffer's content is no longer known (a present, a reset).
@@ -85,21 +94,21 @@ public:
     // smallest alpha and, with the depth test on, their window depths.
     DrawFacts MeasureDraw(const BYTE* base, size_t stride, const IndexRange& range) const;
 
-    // The mip level that every fragment of the draw samples on `stage`, or -1 when that
-    // is not certain. The rasteriser picks the level nearest to log2 of the texels a
-    // pixel step spans (rounding halves up); each triangle's mapping is affine here, so
-    // that span is the same at each of its pixels. The rasteriser may measure the span
-    // exactly or by the largest or the summed steps: the level must be the same under
-    // each, and well clear of a rounding boundary.
-    int PinnedLevel(DWORD stage, D3DPRIMITIVETYPE type, const BYTE* base, size_t stride, const BYTE* indices,
-                    bool wide, UINT indexCount) const;
+    // How every fragment of the draw samples `stage`. The level is -1 when it is not
+    // certain. The rasteriser picks the level nearest to log2 of the texels a pixel step
+    // spans (rounding halves up); each triangle's mapping is affine here, so that span
+    // is the same at each of its pixels. The rasteriser may measure the span exactly or
+    // by the largest or the summed steps: the level must be the same under each, and
+    // well clear of a rounding boundary. Texel for pixel: every triangle steps one texel
+    // of level 0 a pixel along the window's axes (turned by quarter turns or mirrored at
+    // most), and its pixel centres meet texel centres.
+    StageSampling Sampling(DWORD stage, D3DPRIMITIVETYPE type, const BYTE* base, size_t stride, const BYTE* indices,
+                           bool wide, UINT indexCount) const;
 
     // What the draw ran with in GL (a layered pass blends and tests in its shader).
     std::string AppliedText(bool layered) const;
 
 private:
-    static constexpr int kNoPixels = -2;
-
     // The viewport and the transforms go to GL only when they differ from the last
     // draw's: the driver works out its whole vertex stage again after every matrix load.
     void ApplyViewport();
@@ -131,9 +140,16 @@ private:
     // Texture stages 0 and 1 on GL units 0 and 1 (the textures are uploaded by then).
     void ApplyStages(const DrawFacts& facts);
 
-    // The level a triangle's pixels sample (corners: window x, y, texel u, v), -1 when
-    // not certain, kNoPixels for a triangle without area.
-    static int TriangleLevel(const double (&a)[4], const double (&b)[4], const double (&c)[4], int top);
+    // Texels of level 0 a pixel step spans along each window axis, for a triangle's
+    // corners (window x, y, texel u, v): d[coordinate][axis]. False for one without area.
+    static bool TriangleSteps(const double (&a)[4], const double (&b)[4], const double (&c)[4], double (&d)[2][2]);
+
+    // The level a triangle's pixels sample, given its steps, -1 when not certain.
+    static int TriangleLevel(const double (&d)[2][2], int top);
+
+    // Whether a triangle with corner `a` (window x, y, texel u, v) and steps `d` maps
+    // pixel centres onto texel centres, a texel a pixel.
+    static bool TexelForPixel(const double (&a)[4], const double (&d)[2][2]);
 
     // Whether the stages as ApplyStages sets them up end in alpha exactly 1, given
     // whether every vertex's alpha is 255: texture alpha, vertex alpha or their product.

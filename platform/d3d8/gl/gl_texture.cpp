@@ -182,7 +182,7 @@ void GLTexture::UploadSmallerLevels(const uint32_t* argb, UINT width, UINT heigh
     }
 }
 
-void GLTexture::Apply(const DWORD* stage, int pinned)
+void GLTexture::Apply(const DWORD* stage, int pinned, bool texelForPixel)
 {
     auto wrap = [](DWORD a) { return a == D3DTADDRESS_CLAMP ? GL_CLAMP_TO_EDGE : GL_REPEAT; };
     auto filter = [](DWORD f) { return f == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST; };
@@ -197,7 +197,12 @@ void GLTexture::Apply(const DWORD* stage, int pinned)
             min = linearMip ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST;
     }
     GLint base = 0, top = static_cast<GLint>(m_levels.size() - 1);
-    if (pinned >= 0 && pinned <= top)
+    if (texelForPixel)
+    {
+        base = top = 0;
+        min = mag = GL_NEAREST;
+    }
+    else if (pinned >= 0 && pinned <= top)
     {
         base = top = pinned;
         min = filter(stage[D3DTSS_MINFILTER]);

@@ -82,8 +82,10 @@ public:
     };
 
     // A draw whose fragments all sample mip level `pinned` (>= 0) is drawn from that
-    // level alone: the same texels, without the level choice at every pixel.
-    void Apply(const DWORD* stage, int pinned);
+    // level alone: the same texels, without the level choice at every pixel. One whose
+    // fragments each read level 0 texel for pixel (`texelForPixel`) reads the nearest
+    // texel: the very one filtering would weigh alone.
+    void Apply(const DWORD* stage, int pinned, bool texelForPixel = false);
 
     int LevelCount() const { return static_cast<int>(m_levels.size()); }
 
