@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <utility>
 
@@ -183,6 +184,39 @@ void SetPremultipliedBlend(CDevice& d, DustBlend blend)
     d.SetRenderState(D3DRS_DESTBLEND, blend == DustBlend::kAdded ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA);
 }
 
+// A texture's first level as 0xAARRGGBB texels, row by row: false unless it holds them so.
+bool ReadTexels(const CTexture& texture, std::vector<uint32_t>& texels, UINT& width, UINT& height)
+{
+    IDirect3DTexture8* t = texture.texture;
+    D3DSURFACE_DESC d{};
+    if (!t || FAILED(t->GetLevelDesc(0, &d)) || d.Format != D3DFMT_A8R8G8B8)
+        return false;
+    D3DLOCKED_RECT locked{};
+    if (FAILED(t->LockRect(0, &locked, nullptr, D3DLOCK_READONLY)))
+        return false;
+    texels.resize(size_t(d.Width) * size_t(d.Height));
+    for (UINT y = 0; y < d.Height; ++y)
+        std::memcpy(&texels[size_t(y) * d.Width],
+                    static_cast<const BYTE*>(locked.pBits) + size_t(y) * size_t(locked.Pitch), size_t(d.Width) * 4);
+    t->UnlockRect(0);
+    width = d.Width;
+    height = d.Height;
+    return true;
+}
+
+bool WriteTexels(const CTexture& texture, const std::vector<uint32_t>& texels, UINT width, UINT height)
+{
+    IDirect3DTexture8* t = texture.texture;
+    D3DLOCKED_RECT locked{};
+    if (!t || texels.size() < size_t(width) * size_t(height) || FAILED(t->LockRect(0, &locked, nullptr, 0)))
+        return false;
+    for (UINT y = 0; y < height; ++y)
+        std::memcpy(static_cast<BYTE*>(locked.pBits) + size_t(y) * size_t(locked.Pitch), &texels[size_t(y) * width],
+                    size_t(width) * 4);
+    t->UnlockRect(0);
+    return true;
+}
+
 } // namespace
 
 bool DustTileSize(float repeats, int width, int height, int& tileWidth, int& tileHeight)
@@ -350,7 +384,7 @@ void DustTile::AppendScreen(bool masked, float z)
     const CoverGrid* mask = masked ? &m_cells : nullptr;
     if (!m_cutToCells || m_cell <= 0)
     {
-        AppendTiledScreen(mask, m_tileWidth, m_tileHeight, m_width, m_height, m_maskBottom, z, m_screenVertices,
+        AppendTiledScreen(mask, m_tileWidth, m_tileHeight, m_width, m_height, MaskBottomRead(), z, m_screenVertices,
                           m_screenIndices);
         return;
     }
@@ -372,24 +406,38 @@ void DustTile::AppendScreen(bool masked, float z)
                          LayingCost(motes) < std::min(openCost, wholeCost);
     if (!byMotes && wholeCost < openCost)
     {
-        AppendTiledScreen(nullptr, m_tileWidth, m_tileHeight, m_width, m_height, m_maskBottom, z, m_screenVertices,
-                          m_screenIndices);
+        AppendTiledScreen(nullptr, m_tileWidth, m_tileHeight, m_width, m_height, MaskBottomRead(), z,
+                          m_screenVertices, m_screenIndices);
         return;
     }
-    AppendTiledRects(byMotes ? motes : open, m_tileWidth, m_tileHeight, m_width, m_height, m_maskBottom, z,
+    AppendTiledRects(byMotes ? motes : open, m_tileWidth, m_tileHeight, m_width, m_height, MaskBottomRead(), z,
                      m_screenVertices, m_screenIndices);
 }
 
 void DustTile::BuildScreen(bool masked, float z)
 {
     const int key[4] = {m_width, m_height, m_tileWidth, m_tileHeight};
-    if (!m_screenStale && masked == m_screenMasked && std::equal(key, key + 4, m_screenKey))
+    if (!m_screenStale && masked == m_screenMasked && MaskBottomRead() == m_screenMaskBottom &&
+        std::equal(key, key + 4, m_screenKey))
         return;
     if (masked != m_screenMasked)
         m_open.clear();
     m_screenVertices.clear();
     m_screenIndices.clear();
     AppendScreen(masked, z);
+    // The mask made at the screen's size lies in the top left corner of its texture, a
+    // texel for each pixel: pixel i's centre reads texel i's (the quads stand where
+    // ShapeShiftX and ShapeShiftY place them).
+    if (m_screenMask.IsValid())
+    {
+        const float shiftX = ShapeShiftX(m_width), shiftY = ShapeShiftY(m_height);
+        const float across = float(m_width) / m_screenMaskSpan[0], down = float(m_height) / m_screenMaskSpan[1];
+        for (CVertex& v : m_screenVertices)
+        {
+            v.u = (v.u * float(m_width) - shiftX + 0.5f) / across;
+            v.v = (v.v * float(m_height) - shiftY + 0.5f) / down;
+        }
+    }
     // Added dust reads the tile on the first stage and the mask on the second, each
     // through its own coordinates, with the vertices' whole alpha.
     if (m_blend == DustBlend::kAdded)
@@ -401,6 +449,7 @@ void DustTile::BuildScreen(bool masked, float z)
         }
     std::copy(key, key + 4, m_screenKey);
     m_screenMasked = masked;
+    m_screenMaskBottom = MaskBottomRead();
     m_screenStale = false;
 }
 
@@ -410,7 +459,9 @@ HRESULT DustTile::Draw(CDevice& device, const CRefPtr<CVertexBuffer>& vertexBuff
 {
     m_ready = false;
     // A mask gone from the device reads as white: then it hides nothing.
-    BuildScreen(mask.IsValid() && mask->texture, z);
+    const bool masked = mask.IsValid() && mask->texture;
+    const CRefPtr<CTexture>& maskRead = masked ? MaskRead(device, mask) : mask;
+    BuildScreen(masked, z);
     if (m_screenVertices.empty())
     {
         device.SetRenderState(D3DRS_ZWRITEENABLE, zWriteAfter);
@@ -433,8 +484,8 @@ HRESULT DustTile::Draw(CDevice& device, const CRefPtr<CVertexBuffer>& vertexBuff
         SetPremultipliedBlend(device, m_blend);
         if (added)
             SetAddedThroughMask(device);
-        device.SetTexture(0, added ? m_texture : mask);
-        device.SetTexture(1, added ? mask : m_texture);
+        device.SetTexture(0, added ? m_texture : maskRead);
+        device.SetTexture(1, added ? maskRead : m_texture);
         DrawCopied(device, vertexBuffer, indexBuffer, firstVertex, firstIndex, m_screenVertices.size(),
                    m_screenIndices.size());
     }
@@ -446,6 +497,7 @@ HRESULT DustTile::Draw(CDevice& device, const CRefPtr<CVertexBuffer>& vertexBuff
 void DustTile::Release(CDevice& device)
 {
     LetTextureGo(device);
+    LetScreenMaskGo(device);
     // The pictures may come back other than they were: the pieces are built again.
     m_layers.Forget();
 }
@@ -458,6 +510,54 @@ void DustTile::LetTextureGo(CDevice& device)
     m_ready = false;
     m_tileWidth = m_tileHeight = 0;
     m_drawnLayers.clear();
+}
+
+const CRefPtr<CTexture>& DustTile::MaskRead(CDevice& device, const CRefPtr<CTexture>& mask)
+{
+    // "Added" dust reads the mask as the scene's light does (clamped across), with it.
+    if (m_blend != DustBlend::kOver)
+        return mask;
+    const bool same = m_screenMaskOf == mask->Generation() && m_screenMaskKey[0] == m_width &&
+                      m_screenMaskKey[1] == m_height && m_screenMaskOfBottom == m_maskBottom;
+    if (same && (!m_screenMask.IsValid() || m_screenMask->texture))
+        return m_screenMask.IsValid() ? m_screenMask : mask;
+    LetScreenMaskGo(device);
+    m_screenMaskOf = mask->Generation();
+    m_screenMaskKey[0] = m_width;
+    m_screenMaskKey[1] = m_height;
+    m_screenMaskOfBottom = m_maskBottom;
+    if (!MakeScreenMask(device, *mask))
+        LetScreenMaskGo(device);
+    m_screenStale = true;
+    return m_screenMask.IsValid() ? m_screenMask : mask;
+}
+
+bool DustTile::MakeScreenMask(CDevice& device, const CTexture& mask)
+{
+    std::vector<uint32_t> texels;
+    UINT maskWidth = 0, maskHeight = 0;
+    if (m_width <= 0 || m_height <= 0 || !ReadTexels(mask, texels, maskWidth, maskHeight))
+        return false;
+    const std::vector<uint32_t> screen =
+        MaskOnScreen(texels, int(maskWidth), int(maskHeight), m_width, m_height, m_maskBottom);
+    m_screenMask = device.CreateTexture(m_name + "MaskOnScreen", UINT(m_width), UINT(m_height), 1, 0,
+                                        D3DPOOL_MANAGED, D3DFMT_A8R8G8B8);
+    D3DSURFACE_DESC made{};
+    if (screen.empty() || !m_screenMask.IsValid() || !m_screenMask->texture ||
+        FAILED(m_screenMask->texture->GetLevelDesc(0, &made)) || made.Width < UINT(m_width) ||
+        made.Height < UINT(m_height))
+        return false;
+    // Textures are made a power of two a side: the mask fills the top left corner.
+    m_screenMaskSpan[0] = float(m_width) / float(made.Width);
+    m_screenMaskSpan[1] = float(m_height) / float(made.Height);
+    return WriteTexels(*m_screenMask, screen, UINT(m_width), UINT(m_height));
+}
+
+void DustTile::LetScreenMaskGo(CDevice& device)
+{
+    if (m_screenMask.IsValid())
+        DropTexture(device, (m_name + "MaskOnScreen").c_str(), m_screenMask);
+    m_screenMask = CRefPtr<CTexture>();
 }
 
 } // namespace scene

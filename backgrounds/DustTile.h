@@ -93,7 +93,8 @@ public:
     // texture times diffuse. 0, or the negative result of a buffer that would not lock.
     HRESULT Draw(CDevice& device, const CRefPtr<CVertexBuffer>& vertexBuffer, const CRefPtr<CIndexBuffer>& indexBuffer,
                  const CRefPtr<CTexture>& mask, float z, DWORD zWriteAfter);
-    // Drops the tile's texture from the device's list (the scene is left).
+    // Drops the tile's texture and the mask laid over the screen from the device's list
+    // (the scene is left).
     void Release(CDevice& device);
 
     // How often the layers' quads were built, and the tile drawn: between builds the
@@ -111,6 +112,15 @@ private:
     void FindReachedCells();
     void BuildScreen(bool masked, float z);
     void AppendScreen(bool masked, float z);
+    // The mask "over" dust reads: made once a viewport at the screen's size, read texel
+    // for pixel (the device then reads the nearest texel in place of filtering a small
+    // mask stretched over the screen, the same pixels at a fraction of the work); `mask`
+    // itself where that cannot be made.
+    const CRefPtr<CTexture>& MaskRead(CDevice& device, const CRefPtr<CTexture>& mask);
+    bool MakeScreenMask(CDevice& device, const CTexture& mask);
+    void LetScreenMaskGo(CDevice& device);
+    // Where the screen lies on the mask read: all of a mask made at the screen's size.
+    float MaskBottomRead() const { return m_screenMask.IsValid() ? 1.0f : m_maskBottom; }
 
     std::string m_name;
     DustBlend m_blend;
@@ -141,7 +151,15 @@ private:
     std::vector<uint16_t> m_screenIndices;
     bool m_screenStale = true;
     bool m_screenMasked = false;
+    float m_screenMaskBottom = 1.0f;
     int m_screenKey[4] = {};
+    // The mask at the screen's size, and what it was made from: the mask of that
+    // generation on that viewport (tried once: a key without a texture failed).
+    CRefPtr<CTexture> m_screenMask;
+    uint64_t m_screenMaskOf = 0;
+    int m_screenMaskKey[2] = {};
+    float m_screenMaskOfBottom = 0.0f;
+    float m_screenMaskSpan[2] = {1.0f, 1.0f}; // of its texture across and down
 };
 
 } // namespace scene

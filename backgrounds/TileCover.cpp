@@ -136,6 +136,59 @@ void AppendTiledScreen(const CoverGrid* cells, int tileWidth, int tileHeight, in
     }
 }
 
+std::vector<uint32_t> MaskOnScreen(const std::vector<uint32_t>& mask, int maskWidth, int maskHeight, int width,
+                                   int height, float maskBottom)
+{
+    if (maskWidth <= 0 || maskHeight <= 0 || width <= 0 || height <= 0 ||
+        mask.size() < size_t(maskWidth) * size_t(maskHeight))
+        return {};
+    // Where a pixel centre reads the mask: the two texels around it either way (wrapping)
+    // and how far it lies towards the second.
+    struct Tap
+    {
+        int first, second;
+        float towards;
+    };
+    // Pixel i's centre lies at i + `shift` in the screen's fractions times its pixels.
+    auto taps = [](int pixels, int texels, float span, float shift) {
+        std::vector<Tap> out(static_cast<size_t>(pixels));
+        for (int i = 0; i < pixels; ++i)
+        {
+            const float at = (float(i) + shift) / float(pixels) * span * float(texels) - 0.5f;
+            const float below = std::floor(at);
+            const int first = ((int(below) % texels) + texels) % texels;
+            out[size_t(i)] = {first, (first + 1) % texels, at - below};
+        }
+        return out;
+    };
+    const std::vector<Tap> across = taps(width, maskWidth, 1.0f, ShapeShiftX(width));
+    const std::vector<Tap> down = taps(height, maskHeight, maskBottom, ShapeShiftY(height));
+    std::vector<uint32_t> screen(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y)
+    {
+        const Tap& row = down[size_t(y)];
+        const uint32_t* upper = &mask[size_t(row.first) * size_t(maskWidth)];
+        const uint32_t* lower = &mask[size_t(row.second) * size_t(maskWidth)];
+        for (int x = 0; x < width; ++x)
+        {
+            const Tap& column = across[size_t(x)];
+            uint32_t texel = 0;
+            for (int shift = 0; shift < 32; shift += 8)
+            {
+                auto channel = [shift](uint32_t v) { return float((v >> shift) & 255u); };
+                const float top = channel(upper[column.first]) +
+                                  (channel(upper[column.second]) - channel(upper[column.first])) * column.towards;
+                const float bottom = channel(lower[column.first]) +
+                                     (channel(lower[column.second]) - channel(lower[column.first])) * column.towards;
+                const float value = top + (bottom - top) * row.towards;
+                texel |= uint32_t(std::lround(std::clamp(value, 0.0f, 255.0f))) << shift;
+            }
+            screen[size_t(y) * size_t(width) + size_t(x)] = texel;
+        }
+    }
+    return screen;
+}
+
 int TileCoverCell(int tileWidth, int tileHeight, int largest)
 {
     for (int cell = largest; cell >= 4; cell /= 2)

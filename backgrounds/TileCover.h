@@ -20,6 +20,13 @@ namespace scene {
 void AppendTiledScreen(const CoverGrid* cells, int tileWidth, int tileHeight, int width, int height,
                        float maskBottom, float z, std::vector<CVertex>& vertices, std::vector<uint16_t>& indices);
 
+// A mask of `maskWidth` x `maskHeight` texels (0xAARRGGBB, row by row, repeating past
+// its edges) as a filter reads it at each pixel centre of a `width` x `height` screen when
+// it lies over the screen with the coordinates of AppendTiledScreen: laid over the screen
+// texel for pixel, it shows what the mask shows stretched, read texel by texel.
+std::vector<uint32_t> MaskOnScreen(const std::vector<uint32_t>& mask, int maskWidth, int maskHeight, int width,
+                                   int height, float maskBottom);
+
 // The side in pixels of the cells a tile of that size is cut into: the largest that
 // divides both its sides and lines up with the rasteriser's 4 x 4 blocks, at most
 // `largest`; 0 when no such cell is worth cutting (a side not a multiple of 4).
