@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <initializer_list>
 #include <utility>
 
@@ -182,39 +181,6 @@ void SetPremultipliedBlend(CDevice& d, DustBlend blend)
     d.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
     d.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
     d.SetRenderState(D3DRS_DESTBLEND, blend == DustBlend::kAdded ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA);
-}
-
-// A texture's first level as 0xAARRGGBB texels, row by row: false unless it holds them so.
-bool ReadTexels(const CTexture& texture, std::vector<uint32_t>& texels, UINT& width, UINT& height)
-{
-    IDirect3DTexture8* t = texture.texture;
-    D3DSURFACE_DESC d{};
-    if (!t || FAILED(t->GetLevelDesc(0, &d)) || d.Format != D3DFMT_A8R8G8B8)
-        return false;
-    D3DLOCKED_RECT locked{};
-    if (FAILED(t->LockRect(0, &locked, nullptr, D3DLOCK_READONLY)))
-        return false;
-    texels.resize(size_t(d.Width) * size_t(d.Height));
-    for (UINT y = 0; y < d.Height; ++y)
-        std::memcpy(&texels[size_t(y) * d.Width],
-                    static_cast<const BYTE*>(locked.pBits) + size_t(y) * size_t(locked.Pitch), size_t(d.Width) * 4);
-    t->UnlockRect(0);
-    width = d.Width;
-    height = d.Height;
-    return true;
-}
-
-bool WriteTexels(const CTexture& texture, const std::vector<uint32_t>& texels, UINT width, UINT height)
-{
-    IDirect3DTexture8* t = texture.texture;
-    D3DLOCKED_RECT locked{};
-    if (!t || texels.size() < size_t(width) * size_t(height) || FAILED(t->LockRect(0, &locked, nullptr, 0)))
-        return false;
-    for (UINT y = 0; y < height; ++y)
-        std::memcpy(static_cast<BYTE*>(locked.pBits) + size_t(y) * size_t(locked.Pitch), &texels[size_t(y) * width],
-                    size_t(width) * 4);
-    t->UnlockRect(0);
-    return true;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "audio/SoundBank.h"
 #include "backgrounds/MaskedDraw.h"
@@ -101,6 +102,38 @@ void DropTexture(CDevice& device, const char* name, CRefPtr<CTexture>& handle)
 {
     device.RemoveTextureAt(device.FindTexture(name));
     handle = CRefPtr<CTexture>();
+}
+
+bool ReadTexels(const CTexture& texture, std::vector<uint32_t>& texels, UINT& width, UINT& height)
+{
+    IDirect3DTexture8* t = texture.texture;
+    D3DSURFACE_DESC d{};
+    if (!t || FAILED(t->GetLevelDesc(0, &d)) || d.Format != D3DFMT_A8R8G8B8)
+        return false;
+    D3DLOCKED_RECT locked{};
+    if (FAILED(t->LockRect(0, &locked, nullptr, D3DLOCK_READONLY)))
+        return false;
+    texels.resize(size_t(d.Width) * size_t(d.Height));
+    for (UINT y = 0; y < d.Height; ++y)
+        std::memcpy(&texels[size_t(y) * d.Width],
+                    static_cast<const BYTE*>(locked.pBits) + size_t(y) * size_t(locked.Pitch), size_t(d.Width) * 4);
+    t->UnlockRect(0);
+    width = d.Width;
+    height = d.Height;
+    return true;
+}
+
+bool WriteTexels(const CTexture& texture, const std::vector<uint32_t>& texels, UINT width, UINT height)
+{
+    IDirect3DTexture8* t = texture.texture;
+    D3DLOCKED_RECT locked{};
+    if (!t || texels.size() < size_t(width) * size_t(height) || FAILED(t->LockRect(0, &locked, nullptr, 0)))
+        return false;
+    for (UINT y = 0; y < height; ++y)
+        std::memcpy(static_cast<BYTE*>(locked.pBits) + size_t(y) * size_t(locked.Pitch), &texels[size_t(y) * width],
+                    size_t(width) * 4);
+    t->UnlockRect(0);
+    return true;
 }
 
 bool FindOrLoadTextures(CDevice* device, const std::string& folder, const SceneTextures& textures)

@@ -72,6 +72,11 @@ bool FindOrLoadTexture(CDevice* device, const std::string& folder, const char* n
                        TextureLoader loader, CRefPtr<CTexture>& out);
 // Drops the texture of that name from the device's list and empties the handle.
 void DropTexture(CDevice& device, const char* name, CRefPtr<CTexture>& handle);
+// A texture's first level as 0xAARRGGBB texels, row by row: false unless it holds them so.
+bool ReadTexels(const CTexture& texture, std::vector<uint32_t>& texels, UINT& width, UINT& height);
+// Writes `width` x `height` texels (0xAARRGGBB, row by row) into the top left corner of
+// a texture's first level; false when it cannot be locked.
+bool WriteTexels(const CTexture& texture, const std::vector<uint32_t>& texels, UINT width, UINT height);
 
 // One texture of a scene: its name in the device's list, its file, how it is read,
 // and the scene's handle that holds it.

@@ -111,25 +111,12 @@ void SetAddedAsTheRays(CDevice& d)
 
 bool MaskIsGrey(const CTexture& mask)
 {
-    IDirect3DTexture8* t = mask.texture;
-    D3DSURFACE_DESC d{};
-    if (!t || FAILED(t->GetLevelDesc(0, &d)) || d.Format != D3DFMT_A8R8G8B8)
-        return false;
-    D3DLOCKED_RECT locked{};
-    if (FAILED(t->LockRect(0, &locked, nullptr, D3DLOCK_READONLY)))
-        return false;
-    bool grey = true;
-    for (UINT y = 0; y < d.Height && grey; ++y)
-    {
-        const BYTE* row = static_cast<const BYTE*>(locked.pBits) + size_t(y) * size_t(locked.Pitch);
-        for (UINT x = 0; x < d.Width && grey; ++x)
-        {
-            const BYTE* p = row + size_t(x) * 4; // B, G, R, A
-            grey = p[0] == p[3] && p[1] == p[3] && p[2] == p[3];
-        }
-    }
-    t->UnlockRect(0);
-    return grey;
+    std::vector<uint32_t> texels;
+    UINT width = 0, height = 0;
+    return ReadTexels(mask, texels, width, height) && std::all_of(texels.begin(), texels.end(), [](uint32_t t) {
+               const uint32_t a = t >> 24;
+               return ((t >> 16) & 255u) == a && ((t >> 8) & 255u) == a && (t & 255u) == a;
+           });
 }
 
 void TreasuryLight::SetMask(const CRefPtr<CTexture>& mask)
