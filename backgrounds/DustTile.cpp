@@ -25,6 +25,12 @@ constexpr int kLargestTile = 2048;
 constexpr float kWholeSlack = 1e-3f;
 // The side in pixels of the cells the dust is laid over where its motes are (at most).
 constexpr int kCoverCell = 8;
+// Laid in pieces, "over" dust is not composed over the picture's kept pixels in one pass:
+// the device puts those back first, a copy of the whole screen. A copied pixel costs far
+// less than one of the dust's pass, but pieces that leave out only a few hundredths of
+// the screen save less than the copy and the quads' own costs, which are guessed: they
+// must leave out more than this share of the screen to be laid.
+constexpr double kPutBackShare = 0.1;
 // The most vertices of the dust laid over its cells: one draw's indices reach no further.
 constexpr size_t kMostScreenVertices = 65536;
 
@@ -366,10 +372,12 @@ void DustTile::AppendScreen(bool masked, float z)
     std::vector<TexelRect> motes;
     if (!m_reached.empty())
         motes = TiledCellRects({&m_reached, &m_open, m_cell, m_tileWidth, m_tileHeight, m_width, m_height});
-    const double openCost = LayingCost(open);
-    const double wholeCost = m_blend == DustBlend::kOver ? double(m_width) * double(m_height) : openCost;
+    const double screen = double(m_width) * double(m_height);
+    const double putBack = m_blend == DustBlend::kOver ? kPutBackShare * screen : 0.0;
+    const double openCost = LayingCost(open) + putBack;
+    const double wholeCost = m_blend == DustBlend::kOver ? screen : openCost;
     const bool byMotes = !m_reached.empty() && 4 * motes.size() <= kMostScreenVertices &&
-                         LayingCost(motes) < std::min(openCost, wholeCost);
+                         LayingCost(motes) + putBack < std::min(openCost, wholeCost);
     if (!byMotes && wholeCost < openCost)
     {
         AppendTiledScreen(nullptr, m_tileWidth, m_tileHeight, m_width, m_height, MaskBottomRead(), z,

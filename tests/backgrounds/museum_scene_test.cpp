@@ -306,15 +306,18 @@ TEST_F(MuseumScene, DustIsLaidOnlyOverTheCellsItsMotesReachAndNotUnderAPanel)
 }
 
 // Dense motes cost more in quads than they leave out: with nothing painted over (or
-// little: a button), the whole screen is laid in one quad (which the device composes over
-// the kept painting); with a panel, the screen but for what the panel paints over.
+// little: a button, or a box of 130 x 80 pixels, which saves less than putting the
+// painting back under pieces costs), the whole screen is laid in one quad (which the
+// device composes over the kept painting); with a panel, the screen but for what the
+// panel paints over.
 TEST_F(MuseumScene, DenseDustIsLaidOverTheWholeScreenButForAPanel)
 {
     Pictures({"MuseumDust.tga", "MuseumDust_alpha.tga", "MuseumDustMask.tga"});
     Make(NoCfg());
     museum.LoadTextures(folder);
     for (const std::vector<CScreenRect>& little : {std::vector<CScreenRect>{},
-                                                   {CScreenRect{100.0f, -300.0f, 164.0f, -332.0f}}})
+                                                   {CScreenRect{100.0f, -300.0f, 164.0f, -332.0f}},
+                                                   {CScreenRect{0.0f, 0.0f, 208.0f, -128.0f}}})
     {
         museum.SetCovered(little);
         museum.PrepareDust();
