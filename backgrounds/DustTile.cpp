@@ -514,14 +514,14 @@ bool DustTile::MakeScreenMask(CDevice& device, const CTexture& mask)
         return false;
     const std::vector<uint32_t> screen =
         MaskOnScreen(texels, int(maskWidth), int(maskHeight), m_width, m_height, m_maskBottom);
-    m_screenMask = device.CreateTexture(m_name + "MaskOnScreen", UINT(m_width), UINT(m_height), 1, 0,
-                                        D3DPOOL_MANAGED, D3DFMT_A8R8G8B8);
+    m_screenMask = device.CreateWindowSizedTexture(m_name + "MaskOnScreen", UINT(m_width), UINT(m_height));
     D3DSURFACE_DESC made{};
     if (screen.empty() || !m_screenMask.IsValid() || !m_screenMask->texture ||
         FAILED(m_screenMask->texture->GetLevelDesc(0, &made)) || made.Width < UINT(m_width) ||
         made.Height < UINT(m_height))
         return false;
-    // Textures are made a power of two a side: the mask fills the top left corner.
+    // Made the screen's size, not rounded up (half the memory or less); a device that
+    // rounds it up leaves the mask in the top left corner.
     m_screenMaskSpan[0] = float(m_width) / float(made.Width);
     m_screenMaskSpan[1] = float(m_height) / float(made.Height);
     return WriteTexels(*m_screenMask, screen, UINT(m_width), UINT(m_height));

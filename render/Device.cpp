@@ -404,6 +404,15 @@ CRefPtr<CTexture> CDevice::CreateTexture(const std::string& name, UINT width, UI
     return t;
 }
 
+CRefPtr<CTexture> CDevice::CreateWindowSizedTexture(const std::string& name, UINT width, UINT height)
+{
+    CRefPtr<CTexture> t = MakeRef<CTexture>();
+    if (FAILED(t->CreateWindowSized(device, name, width, height)))
+        return CRefPtr<CTexture>();
+    textures.push_back(t);
+    return t;
+}
+
 CRefPtr<CTexture> CDevice::CreateRenderTexture(const std::string& name, UINT width, UINT height)
 {
     CRefPtr<CTexture> t = MakeRef<CTexture>();

@@ -104,6 +104,8 @@ public:
                                   D3DPOOL pool, D3DFORMAT format);
     CRefPtr<CTexture> CreateTexture(const std::string& name, UINT width, UINT height, UINT levels, DWORD usage,
                                     D3DPOOL pool, D3DFORMAT format);
+    // A picture laid texel for pixel over the window (Texture.h, CreateWindowSized).
+    CRefPtr<CTexture> CreateWindowSizedTexture(const std::string& name, UINT width, UINT height);
     // A texture to draw into: one level, A8R8G8B8, in the default pool (made again after a
     // reset, its pixels lost); an empty handle when the device cannot make one.
     CRefPtr<CTexture> CreateRenderTexture(const std::string& name, UINT width, UINT height);

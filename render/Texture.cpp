@@ -119,13 +119,23 @@ HRESULT CTexture::CreateBlank(IDirect3DDevice8* device, const std::string& newNa
     return D3D_OK;
 }
 
+HRESULT CTexture::CreateWindowSized(IDirect3DDevice8* device, const std::string& newName, UINT width, UINT height)
+{
+    return CreateAsAsked(device, newName, width, height, 0, D3DPOOL_MANAGED);
+}
+
 HRESULT CTexture::CreateRenderTarget(IDirect3DDevice8* device, const std::string& newName, UINT width, UINT height)
+{
+    return CreateAsAsked(device, newName, width, height, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT);
+}
+
+HRESULT CTexture::CreateAsAsked(IDirect3DDevice8* device, const std::string& newName, UINT width, UINT height,
+                                DWORD usage, D3DPOOL pool)
 {
     ReleaseTexture();
     levels = 1;
     fileName.clear();
-    HRESULT hr = device ? device->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
-                                                D3DPOOL_DEFAULT, &texture)
+    HRESULT hr = device ? device->CreateTexture(width, height, 1, usage, D3DFMT_A8R8G8B8, pool, &texture)
                         : D3DERR_INVALIDCALL;
     if (FAILED(hr))
     {

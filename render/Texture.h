@@ -67,6 +67,9 @@ public:
                          DWORD usage, D3DPOOL pool, D3DFORMAT format);
     HRESULT CreateBlank(IDirect3DDevice8* device, const std::string& name, UINT width, UINT height, UINT levels,
                         DWORD usage, D3DPOOL pool, D3DFORMAT format);
+    // A picture laid texel for pixel over the window: its size as asked (not rounded up to
+    // powers of two), one level, A8R8G8B8, managed.
+    HRESULT CreateWindowSized(IDirect3DDevice8* device, const std::string& name, UINT width, UINT height);
     // A texture to draw into: its size as asked (not rounded up), one level, A8R8G8B8,
     // default pool.
     HRESULT CreateRenderTarget(IDirect3DDevice8* device, const std::string& name, UINT width, UINT height);
@@ -111,6 +114,10 @@ public:
     DWORD alphaPair;
 
 private:
+    // One level, A8R8G8B8, its size as asked.
+    HRESULT CreateAsAsked(IDirect3DDevice8* device, const std::string& name, UINT width, UINT height, DWORD usage,
+                          D3DPOOL pool);
+
     uint64_t generation;
     mutable COpaqueTexels opaqueTexels;
 };

@@ -301,10 +301,9 @@ TEST_F(SceneShotsTest, MuseumDustThroughItsTileShowsWhatItsLayersShow)
             ASSERT_GE(trace.size(), 2u) << name;
             EXPECT_NE(trace[0].pictures.find("Museum.jpg"), std::string::npos) << name;
             const std::string tile = std::to_string(size.first / 4) + "x" + std::to_string(size.second / 3);
-            // The mask made at the screen's size (in a texture a power of two a side),
-            // read texel for pixel.
-            auto power = [](int n) { int p = 1; while (p < n) p *= 2; return std::to_string(p); };
-            EXPECT_EQ(trace[1].pictures, power(size.first) + "x" + power(size.second) + " + " + tile) << name;
+            // The mask made at the screen's size (not rounded up to powers of two), read
+            // texel for pixel.
+            EXPECT_EQ(trace[1].pictures, name + " + " + tile) << name;
             EXPECT_NE(trace[1].applied.find("texel for pixel"), std::string::npos) << name << ": " << trace[1].applied;
             EXPECT_LE(trace[1].covered, double(tiled.width) * double(tiled.height)) << name;
             EXPECT_GT(trace[1].changed, 0u) << name;
