@@ -51,10 +51,12 @@ ctest --test-dir build --output-on-failure -j "$jobs" -L program
 
 phase "configure the sanitizer build"
 # -O1 keeps the sanitizers' reports exact and runs the soak faster; line tables are all
-# the reports need of the debug information. The whole-program runs, which this build
-# does not run, are not built in it.
+# the reports need of the debug information. The tests' own files, most of the build's
+# compile time and little of its run time, are compiled at -O0 (a third of the time), the
+# game's code under them at -O1. The whole-program runs, which this build does not run,
+# are not built in it.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" \
+  -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" -DORB_TEST_CODE_OPTIONS=-O0 \
   -DORB_SANITIZE=ON -DORB_BENCH=OFF -DORB_PROGRAM_TESTS=OFF -DORB_UNITY_BUILD=ON -DORB_GAME_DATA="$PWD/build/game" "${compilers[@]}" >/dev/null
 phase "build the sanitizer tests"
 cmake --build build-asan -j "$jobs"

@@ -56,6 +56,11 @@ function(orb_test name)
   # The test build compiles the files of a test executable a few at a time in one unit:
   # the framework's templates are then compiled once for several files.
   set_target_properties(${name} PROPERTIES UNITY_BUILD ${ORB_UNITY_BUILD})
+  # The tests' own files may be compiled apart from the code under test (the sanitizer
+  # build compiles them unoptimised: most of its compile time, little of its run time).
+  if(ORB_TEST_CODE_OPTIONS)
+    target_compile_options(${name} PRIVATE ${ORB_TEST_CODE_OPTIONS})
+  endif()
   # libFuzzer's coverage is for the code under test, not for the tests themselves.
   if(ORB_FUZZ_TARGETS)
     target_compile_options(${name} PRIVATE -fno-sanitize=fuzzer-no-link)
