@@ -70,7 +70,15 @@ bool WriteArgbPng(const std::filesystem::path& path, const std::vector<uint32_t>
         rgb[i * 3 + 1] = uint8_t(argb[i] >> 8);
         rgb[i * 3 + 2] = uint8_t(argb[i]);
     }
-    return WriteImage(path, width, height, 3, rgb);
+    // A read-back frame is looked at, not shipped: written without the filter search
+    // and with light compression, at about half the time (files a fifth larger).
+    const int level = stbi_write_png_compression_level, filter = stbi_write_force_png_filter;
+    stbi_write_png_compression_level = 1;
+    stbi_write_force_png_filter = 0;
+    const bool written = WritePng(path, width, height, 3, rgb);
+    stbi_write_png_compression_level = level;
+    stbi_write_force_png_filter = filter;
+    return written;
 }
 
 } // namespace tools

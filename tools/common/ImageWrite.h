@@ -27,7 +27,8 @@ bool WritePng(const std::filesystem::path& path, int width, int height, int chan
 std::vector<uint8_t> ToBytes(const float* rgba, size_t pixels, int channels);
 std::vector<uint8_t> ToBytes(const std::vector<Rgba>& pixels, int channels);
 
-// 0xAARRGGBB pixels, rows from the top, as an RGB PNG (the alpha dropped).
+// 0xAARRGGBB pixels, rows from the top, as an RGB PNG (the alpha dropped), written fast
+// (no filter search, light compression): for frames looked at, not for the game's pictures.
 bool WriteArgbPng(const std::filesystem::path& path, const std::vector<uint32_t>& argb, int width, int height);
 
 } // namespace tools
