@@ -145,7 +145,13 @@ await_level() {
 trace() {
     [ -n "${PERF_TRACE:-}" ] || return 0
     n=$(grep -c "Draw trace" "$work/stderr" || true)
-    kill -USR1 "$pid"; sleep 1
+    kill -USR1 "$pid"
+    # A traced frame draws each draw on its own and measures it: a slow frame takes a while.
+    for _ in 1 2 3 4 5 6 7 8 9 10; do
+        sleep 1
+        [ "$(grep -c "Draw trace" "$work/stderr" || true)" -gt "$n" ] && break
+    done
+    sleep 1
     echo "== draw trace: $1"
     grep "Draw trace" "$work/stderr" | tail -n +"$((n + 1))"
 }
