@@ -58,8 +58,10 @@ function(orb_test name)
   set_target_properties(${name} PROPERTIES UNITY_BUILD ${ORB_UNITY_BUILD})
   # The tests' own files may be compiled apart from the code under test (the sanitizer
   # build compiles them unoptimised: most of its compile time, little of its run time).
+  # The options are given as on a command line ("-O0 -g0"), not as a CMake list.
   if(ORB_TEST_CODE_OPTIONS)
-    target_compile_options(${name} PRIVATE ${ORB_TEST_CODE_OPTIONS})
+    separate_arguments(test_code_options UNIX_COMMAND "${ORB_TEST_CODE_OPTIONS}")
+    target_compile_options(${name} PRIVATE ${test_code_options})
   endif()
   # libFuzzer's coverage is for the code under test, not for the tests themselves.
   if(ORB_FUZZ_TARGETS)
