@@ -349,6 +349,10 @@ protected:
 TEST_F(TotemTexturesTest, GeneratedPicturesLoadAndTheFirstMissingOneStopsTheLoad)
 {
     const std::string gfx = std::string(ORB_GAME_DIR) + "/Data/Gfx/";
+    // The first and last pictures the load reads, and the shop picture switched to below.
+    for (const char* file : {"SmallTotem1.png", "TotemContour.png", "RedTotemShop.png"})
+        if (!std::filesystem::exists(gfx + file))
+            GTEST_SKIP() << "the game's pictures are not generated in this build (" << file << ")";
     EXPECT_TRUE(m.LoadTextures(gfx));
     for (int t = 0; t < kTotemTextureCount; ++t)
         EXPECT_TRUE(m.Texture(TotemTexture(t))) << t;
