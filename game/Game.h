@@ -245,8 +245,10 @@ public:
     bool SaveDisplaySettings();
     // The player's trophies; a "Trophies.dat" or "Settings.ini" that is there but cannot
     // be read is told to the player, and a "Settings.ini" that no save could replace is
-    // set aside for a fresh one.
+    // set aside for a fresh one, as is a folder or a pipe in place of any player's file
+    // or shared table (all of them told in one box).
     void LoadPlayerRecords();
+    void ReadPlayerRecords();
     // True when the player's "Settings.ini" could not be read at all: then it is set
     // aside (or could not be) and the player told so.
     bool SetAsidePlayerSettings();
