@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <utility>
+#include <string>
+#include <vector>
 
 #include "platform/crt.h"
 #include "platform/win32.h"
