@@ -1,9 +1,56 @@
 #include "engine/PathCheck.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/crt.h"
 #include "platform/win32.h"
+
+namespace {
+
+// What was set aside since the player was last told.
+std::vector<FileSetAside> g_setAside;
+
+const char* NameOfKind(crt::PathKind kind)
+{
+    switch (kind)
+    {
+    case crt::PathKind::Folder:
+        return "a folder";
+    case crt::PathKind::Pipe:
+        return "a named pipe";
+    default:
+        return "something that is not a file (a socket or a device)";
+    }
+}
+
+std::string NameInFolder(const std::string& path)
+{
+    const size_t cut = path.find_last_of("\\/");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+std::string Capitalised(std::string text)
+{
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
+        text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    return text;
+}
+
+std::string OneFileText(const FileSetAside& file)
+{
+    if (file.aside.empty())
+        return Capitalised(file.what) + " stands in place of the file\n" + ShownPath(file.path) +
+               "\nso the game can neither read it nor save over it, and it could not be set aside. The game goes "
+               "on without it; saving there fails until it is moved away.";
+    return Capitalised(file.what) + " stood in place of the file\n" + ShownPath(file.path) +
+           "\nso the game could neither read it nor save over it. It was set aside as\n" + ShownPath(file.aside) +
+           "\nand the game goes on without it: the next save writes a fresh file there.";
+}
+
+}  // namespace
 
 bool PathIsThere(const std::string& path)
 {
@@ -31,4 +78,64 @@ std::string ShownPath(std::string path)
         if (c == '\\')
             c = '/';
     return path;
+}
+
+bool PathHoldsAFile(const std::string& path)
+{
+    return crt::GetPathKind(path.c_str()) == crt::PathKind::File;
+}
+
+bool SetAsideIfNotAFile(const std::string& path)
+{
+    const crt::PathKind kind = crt::GetPathKind(path.c_str());
+    if (kind == crt::PathKind::Missing || kind == crt::PathKind::File)
+        return false;
+    const std::string aside = MoveAside(path, ".unreadable");
+    // A thing that stays where it is is noted once until the player is told.
+    const bool noted = aside.empty() && std::any_of(g_setAside.begin(), g_setAside.end(), [&](const FileSetAside& file) {
+                           return file.aside.empty() && file.path == path;
+                       });
+    if (!noted)
+        g_setAside.push_back({path, aside, NameOfKind(kind)});
+    return true;
+}
+
+std::vector<FileSetAside> TakeFilesSetAside()
+{
+    std::vector<FileSetAside> taken;
+    taken.swap(g_setAside);
+    return taken;
+}
+
+std::vector<FileSetAside> TakeFilesSetAsideAt(const std::string& path)
+{
+    std::vector<FileSetAside> taken;
+    const auto others = std::stable_partition(g_setAside.begin(), g_setAside.end(),
+                                              [&](const FileSetAside& file) { return file.path != path; });
+    taken.assign(others, g_setAside.end());
+    g_setAside.erase(others, g_setAside.end());
+    return taken;
+}
+
+std::string TakeFilesSetAsideNotice()
+{
+    return FilesSetAsideText(TakeFilesSetAside());
+}
+
+std::string FilesSetAsideText(const std::vector<FileSetAside>& files)
+{
+    if (files.empty())
+        return std::string();
+    if (files.size() == 1)
+        return OneFileText(files[0]);
+    std::string text = "Some of the game's files had something else in their place, which the game can neither read "
+                       "nor save over:\n";
+    for (const FileSetAside& file : files)
+    {
+        text += "\n" + ShownPath(file.path) + "\n    " + file.what;
+        text += file.aside.empty() ? " that could not be set aside: saving there fails until it is moved away"
+                                   : ", set aside as " + NameInFolder(file.aside);
+    }
+    return text + "\n\nNothing was deleted. The game goes on without them: the next save writes a fresh file in "
+                  "place of each.";
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // True when a file or folder stands at the path, whether or not it can be read.
 bool PathIsThere(const std::string& path);
@@ -16,3 +17,34 @@ std::string MoveAside(const std::string& path, const char* suffix);
 
 // A path as the player's system spells it: the game's "\" separators become "/".
 std::string ShownPath(std::string path);
+
+// True when a regular file (or a link to one) stands at the path: what is there can be
+// read, or at least opened, as a file.
+bool PathHoldsAFile(const std::string& path);
+
+// A file of the game's with something else in its place (a folder, a named pipe, a
+// socket, a device), which no read can use and no save can replace.
+struct FileSetAside
+{
+    std::string path;   // the file's own name
+    std::string aside;  // where the thing went; "" when it could not be moved
+    const char* what;   // "a folder", "a named pipe", ...
+};
+
+// When something that is not a file stands at `path`, moves it aside as
+// path + ".unreadable" (numbered when taken, never deleted) so that the next save
+// writes a fresh file there, and keeps a note for the player. True when such a thing
+// stood there, whether or not it could be moved; false for a file or nothing.
+bool SetAsideIfNotAFile(const std::string& path);
+
+// The notes kept since the last take, oldest first, and forgotten.
+std::vector<FileSetAside> TakeFilesSetAside();
+// Only the notes of one file, which are forgotten; the others stay.
+std::vector<FileSetAside> TakeFilesSetAsideAt(const std::string& path);
+
+// What the player is told of the notes kept since the last take, in one text ("" when
+// there are none); the notes are forgotten.
+std::string TakeFilesSetAsideNotice();
+
+// The text for these notes: one file in the words of a sentence, several as a list.
+std::string FilesSetAsideText(const std::vector<FileSetAside>& files);

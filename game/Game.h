@@ -245,7 +245,8 @@ public:
     bool SaveDisplaySettings();
     // The player's trophies; a "Trophies.dat" or "Settings.ini" that is there but cannot
     // be read is told to the player, and a "Settings.ini" that no save could replace is
-    // set aside for a fresh one.
+    // set aside for a fresh one, as is a folder or a pipe in place of any player's file
+    // or shared table (all of them told in one box).
     void LoadPlayerRecords();
     // True when the player's "Settings.ini" could not be read at all: then it is set
     // aside (or could not be) and the player told so.
@@ -534,6 +535,8 @@ private:
     bool LoadFonts();
     void MakeTextSet();
     void LoadResultTables();
+    // The chosen player's quest files, trophies and settings, as LoadPlayerRecords reads them.
+    void ReadPlayerRecords();
     bool MakeInterface();
     bool MakeCaps();
     bool MakeBoard();

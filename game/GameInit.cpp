@@ -477,15 +477,16 @@ void CGame::LoadResultTables()
     char tableName[32];
     std::snprintf(tableName, sizeof(tableName), "Game%d.tbl", 0);
     // A table that is there but cannot be read is told; a missing one is a first start.
+    // A folder or a pipe in a table's place is set aside, told with the player's files.
     const std::string hiscoresPath = folders.sharedGameData + tableName;
-    if (!hiscores.Load(hiscoresPath.c_str()) && PathIsThere(hiscoresPath))
+    if (!hiscores.Load(hiscoresPath.c_str()) && PathHoldsAFile(hiscoresPath))
         TellPlayer("The high scores could not be read. Those lost are back to the first ones.");
     bestScores = CRefPtr<CBestResults>(new CBestResults(kLastLevel));
     const std::string scoresPath = folders.sharedGameData + "Sc.bst";
     if (!bestScores->Load(scoresPath.c_str()))
     {
         bestScores->SetScoreDefaults();
-        if (PathIsThere(scoresPath))
+        if (PathHoldsAFile(scoresPath))
             TellPlayer("The best scores of the levels could not be read. They start again from the first ones.");
     }
     bestTimes = CRefPtr<CBestResults>(new CBestResults(kLastLevel));
@@ -493,7 +494,7 @@ void CGame::LoadResultTables()
     if (!bestTimes->Load(timesPath.c_str()))
     {
         bestTimes->SetLinearDefaults(15, 1215);
-        if (PathIsThere(timesPath))
+        if (PathHoldsAFile(timesPath))
             TellPlayer("The best times of the levels could not be read. They start again from the first ones.");
     }
 }

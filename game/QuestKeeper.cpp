@@ -236,14 +236,25 @@ const CQuestSave* CQuestKeeper::LoadNewestQuestSave()
                 loaded.resumePoint = CQuestSave::kResumeShop;
             if (!unread.empty() && parts.tellPlayer)
                 parts.tellPlayer("The saved quest could not be read. It goes on from " + ResumeText(loaded) + ".");
+            TellFilesSetAside();
             return &loaded;
         }
-        if (unread.empty() && PathIsThere(path))
+        if (unread.empty() && PathHoldsAFile(path))
             unread = path;
     }
     if (!unread.empty() && parts.tellPlayer)
         parts.tellPlayer("The saved quest could not be read. A new quest begins.");
+    TellFilesSetAside();
     return nullptr;
+}
+
+void CQuestKeeper::TellFilesSetAside() const
+{
+    if (!parts.tellPlayer)
+        return;
+    const std::string notice = TakeFilesSetAsideNotice();
+    if (!notice.empty())
+        parts.tellPlayer(notice);
 }
 
 void CQuestKeeper::LevelWon(const std::function<void(CTrophies& store)>& checkTrophies)

@@ -249,4 +249,6 @@ private:
     bool WriteRecord(const CQuestSave& saved, const char* file);
     const CQuestSave* ReloadLevelStart(bool timeUp);
     void KeepRunsOverReload(CQuestSave& loaded, bool timeUp);
+    // What the reads found in place of a file and set aside, in one box.
+    void TellFilesSetAside() const;
 };

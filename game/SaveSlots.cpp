@@ -123,10 +123,22 @@ bool CGame::SaveSoundOptions()
 
 void CGame::LoadPlayerRecords()
 {
-    if (!player || !trophies)
-        return;
+    if (player && trophies)
+        ReadPlayerRecords();
+    // What stood in place of a file, this player's or the shared tables read before, in
+    // one box.
+    const std::string setAside = TakeFilesSetAsideNotice();
+    if (!setAside.empty())
+        TellPlayer(setAside);
+}
+
+void CGame::ReadPlayerRecords()
+{
+    // A folder or a pipe in place of a quest file goes aside now, before any read
+    // or save of the quest meets it.
+    SetAsideQuestSlotsNotFiles(PlayerFolder());
     const std::string path = PlayerFolder() + "\\Trophies.dat";
-    if (!trophies->Load(path.c_str()) && PathIsThere(path))
+    if (!trophies->Load(path.c_str()) && PathHoldsAFile(path))
         TellPlayer("This player's trophies could not be read. Those lost start again from none.");
     if (SetAsidePlayerSettings())
         return;

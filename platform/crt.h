@@ -10,7 +10,9 @@
 namespace crt {
 
 // Text mode ("r", "rt") strips the '\r' of every CR LF; "rb" reads bytes as
-// they are. Writes never add '\r'.
+// they are. Writes never add '\r'. Only a regular file (or a link to one) is
+// opened, in any mode, and the open never waits: a folder, a named pipe, a socket
+// or a device at the path gives null at once.
 FILE* fopen(const char* path, const char* mode);
 int remove(const char* path);
 // Replaces an existing destination.
@@ -70,6 +72,19 @@ struct FileFaults
     void (*beforeStep)(const char* step, const char* path) = nullptr;
 };
 void SetFileFaults(const FileFaults& faults);
+
+// What stands at a path, links followed: nothing (a link that leads nowhere
+// included), a regular file, a folder, a named pipe, or something else no file can be
+// read from (a socket, a device).
+enum class PathKind
+{
+    Missing,
+    File,
+    Folder,
+    Pipe,
+    Other,
+};
+PathKind GetPathKind(const char* path);
 
 // True when path names a folder itself, not a symbolic link to one.
 bool IsRealFolder(const char* path);

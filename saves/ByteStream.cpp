@@ -1,10 +1,15 @@
 #include "saves/ByteStream.h"
 
+#include "engine/PathCheck.h"
 #include "platform/crt.h"
 
 bool ReadWholeFile(const char* path, std::vector<uint8_t>& out, size_t limit)
 {
     out.clear();
+    // A folder or a named pipe in the file's place is no file of the game's: it goes
+    // aside, and the open below never waits on one that takes its place meanwhile.
+    if (!path || SetAsideIfNotAFile(path))
+        return false;
     FILE* f = crt::fopen(path, "rb");
     if (!f)
         return false;
@@ -25,5 +30,8 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>& out, size_t limit)
 
 bool WriteWholeFile(const char* path, const std::vector<uint8_t>& bytes)
 {
+    // A folder in the file's place would refuse every save: it goes aside first.
+    if (path)
+        SetAsideIfNotAFile(path);
     return crt::WriteFileAtomic(path, bytes.data(), bytes.size());
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/PathCheck.h"
 #include "platform/crt.h"
 #include "saves/ByteStream.h"
 
@@ -46,4 +47,10 @@ void DeleteQuestSaveFiles(const std::string& folder, bool alsoSecond)
         crt::remove(QuestSlotPath(folder, kQuestAutosave2File).c_str());
     crt::remove(QuestSlotPath(folder, kQuestAutosave1File).c_str());
     crt::remove(QuestSlotPath(folder, kQuestSaveFile).c_str());
+}
+
+void SetAsideQuestSlotsNotFiles(const std::string& folder)
+{
+    for (const char* file : {kQuestSaveFile, kQuestAutosave1File, kQuestAutosave2File})
+        SetAsideIfNotAFile(QuestSlotPath(folder, file));
 }

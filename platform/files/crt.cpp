@@ -144,6 +144,42 @@ bool WildMatch(const char* pat, const char* name)
     return *pat == 0;
 }
 
+// open(2)'s flags for an fopen mode ("rb", "w+b", "a", ...); -1 for a mode fopen
+// would refuse.
+int OpenFlags(const std::string& mode)
+{
+    const bool both = mode.find('+') != std::string::npos;
+    switch (mode.empty() ? 0 : mode[0])
+    {
+    case 'r':
+        return both ? O_RDWR : O_RDONLY;
+    case 'w':
+        return (both ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+    case 'a':
+        return (both ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+    default:
+        return -1;
+    }
+}
+
+// A stream over a regular file only, opened without waiting (see fopen).
+FILE* OpenStream(const std::string& native, const std::string& mode)
+{
+    const int flags = OpenFlags(mode);
+    if (flags == -1)
+    {
+        errno = EINVAL;
+        return nullptr;
+    }
+    const int fd = platform::OpenRegularFile(native, flags);
+    if (fd < 0)
+        return nullptr;
+    FILE* f = ::fdopen(fd, mode.c_str());
+    if (!f)
+        ::close(fd);
+    return f;
+}
+
 } // namespace
 
 FILE* fopen(const char* path, const char* mode)
@@ -157,7 +193,7 @@ FILE* fopen(const char* path, const char* mode)
             m += *p;
     const bool textRead = m == "r";
     if (!textRead)
-        return std::fopen(native.c_str(), m.c_str());
+        return OpenStream(native, m);
 
     TextCookie* cookie = new TextCookie;
     std::string raw;
@@ -381,6 +417,18 @@ int RemoveStaleTemporaries(const char* folder)
     }
     ::closedir(d);
     return removed;
+}
+
+PathKind GetPathKind(const char* path)
+{
+    struct stat st;
+    if (!path || ::stat(platform::NativePath(path).c_str(), &st) != 0)
+        return PathKind::Missing;
+    if (S_ISREG(st.st_mode))
+        return PathKind::File;
+    if (S_ISDIR(st.st_mode))
+        return PathKind::Folder;
+    return S_ISFIFO(st.st_mode) ? PathKind::Pipe : PathKind::Other;
 }
 
 bool IsRealFolder(const char* path)

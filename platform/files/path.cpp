@@ -3,9 +3,12 @@
 #include "platform/files/cp1251.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -127,11 +130,36 @@ std::string NativePath(const char* path)
     return NativePath(std::string(path ? path : ""));
 }
 
+int OpenRegularFile(const std::string& nativePath, int flags)
+{
+    const int fd = ::open(nativePath.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return -1;
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    {
+        const int why = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+        ::close(fd);
+        errno = why;
+        return -1;
+    }
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status != -1)
+        ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    return fd;
+}
+
 bool ReadWholeFile(const std::string& nativePath, std::string& out)
 {
-    FILE* f = std::fopen(nativePath.c_str(), "rb");
-    if (!f)
+    const int fd = OpenRegularFile(nativePath, O_RDONLY);
+    if (fd < 0)
         return false;
+    FILE* f = ::fdopen(fd, "rb");
+    if (!f)
+    {
+        ::close(fd);
+        return false;
+    }
     out.clear();
     char buf[65536];
     size_t n;

@@ -23,4 +23,11 @@ bool SameNameIgnoringCase(const std::string& a, const std::string& b);
 // Whole-file helpers for the layer (native paths).
 bool ReadWholeFile(const std::string& nativePath, std::string& out);
 
+// Opens a native path with open(2)'s flags only when it is a regular file (a link to
+// one included), never waiting: a named pipe without a writer would hold a plain open
+// for ever, so the open itself does not block and what it opened is checked before it
+// is used. A folder, a pipe, a socket or a device gives -1 (errno EISDIR for a folder,
+// ENXIO for the others). The descriptor is blocking again and closed on exec.
+int OpenRegularFile(const std::string& nativePath, int flags);
+
 } // namespace platform

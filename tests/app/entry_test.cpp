@@ -18,6 +18,7 @@
 #include <string>
 
 #include "game_harness.h"
+#include "tests/support/pipe_guard.h"
 #include "audio/SoundBank.h"
 #include "platform/d3d8/backend.h"
 #include "game/Game.h"
@@ -876,18 +877,78 @@ TEST(Program, UnreadableTablesAndAnOversizedOptionsFileAreEachToldOnce)
     const std::string log = h.Log();
     for (const char* told : {"Error!: The high scores could not be read. Those lost are back to the first ones.",
                              "Error!: The best scores of the levels could not be read.",
-                             "Error!: The best times of the levels could not be read.",
+                             "Error!: A folder stood in place of the file\n",
                              "Error!: The options file is too large to be read. It was set aside as"})
     {
         EXPECT_NE(std::string::npos, log.find(told)) << told << "\n" << log;
         EXPECT_EQ(log.find(told), log.rfind(told)) << "one box: " << told;
     }
     EXPECT_EQ(std::string::npos, log.find("could not be saved")) << log;
+    EXPECT_EQ(std::string::npos, log.find("The best times of the levels could not be read")) << log;
+    EXPECT_TRUE(fs::is_directory(user / "Data" / "GameData" / "Ti.bst.unreadable"));
     EXPECT_TRUE(WholeFile(user / "Data" / "Config" / "Options.ini.too-large") == huge) << "the player's file is kept";
     EXPECT_NE(std::string::npos, WholeFile(user / "Data" / "Config" / "Options.ini").find("Width=")) << "saved anew";
 
     EXPECT_EQ(0, h.Run(1000));
     EXPECT_EQ(std::string::npos, h.Log().find("options file")) << h.Log();
+}
+
+// A named pipe or a folder in place of the player's files and the shared tables: the
+// start reaches the menus without waiting on a pipe, everything is set aside and told in
+// one box, the next saves write fresh files, and the next start has nothing to tell.
+TEST(Program, PipesAndFoldersInPlaceOfSavesAreSetAsideAndToldInOneBox)
+{
+    GameHarness h(MirrorGameFolder("mirror_not_files", {"fsdata/splash2.jpg"}));
+    h.SetStep(50);
+    const fs::path user(h.GameUserFolder());
+    const fs::path tables = user / "Data" / "GameData";
+    const fs::path ada = user / "Players" / "Ada";
+    fs::create_directories(tables);
+    fs::create_directories(ada / "Quest.sav");
+    std::ofstream(ada / "Quest.sav" / "kept.txt") << "the player's";
+    fs::create_directories(ada / "QuestAS1.sav");
+    std::vector<std::string> pipes;
+    for (const fs::path& pipe : {ada / "Trophies.dat", tables / "Game0.tbl", tables / "Sc.bst"})
+    {
+        ASSERT_TRUE(test_support::MakePipe(pipe.string()));
+        pipes.push_back(pipe.string());
+    }
+    bool trophiesSaved = false, tableSaved = false;
+    h.CloseWhen([&](GameHarness& g) {
+        if (!InMenus(g))
+            return false;
+        trophiesSaved = g.Game()->Keeper().SaveTrophies();
+        tableSaved = g.Game()->SaveHighScores();
+        return true;
+    });
+    int code = -1;
+    ASSERT_TRUE(test_support::ReturnsWithoutWaiting([&] { code = h.Run(1000); }, pipes, 60.0)) << "the start waited";
+    EXPECT_EQ(0, code);
+    const std::string log = h.Log();
+    const std::string told = "Error!: Some of the game's files had something else in their place";
+    EXPECT_NE(std::string::npos, log.find(told)) << log;
+    EXPECT_EQ(log.find(told), log.rfind(told)) << "one box";
+    for (const char* line : {"/Trophies.dat\n    a named pipe, set aside as Trophies.dat.unreadable",
+                             "/Quest.sav\n    a folder, set aside as Quest.sav.unreadable",
+                             "/QuestAS1.sav\n    a folder, set aside as QuestAS1.sav.unreadable",
+                             "/Game0.tbl\n    a named pipe, set aside as Game0.tbl.unreadable",
+                             "/Sc.bst\n    a named pipe, set aside as Sc.bst.unreadable"})
+        EXPECT_NE(std::string::npos, log.find(line)) << line;
+    for (const char* lost : {"could not be saved", "could not be read"})
+        EXPECT_EQ(std::string::npos, log.find(lost)) << log;
+    EXPECT_EQ(fs::file_type::fifo, fs::symlink_status(ada / "Trophies.dat.unreadable").type());
+    EXPECT_EQ("the player's", WholeFile(ada / "Quest.sav.unreadable" / "kept.txt"));
+    EXPECT_EQ(fs::file_type::fifo, fs::symlink_status(tables / "Game0.tbl.unreadable").type());
+    EXPECT_TRUE(trophiesSaved);
+    EXPECT_TRUE(tableSaved);
+    EXPECT_EQ(fs::file_type::regular, fs::symlink_status(ada / "Trophies.dat").type());
+    EXPECT_EQ(fs::file_type::regular, fs::symlink_status(tables / "Game0.tbl").type());
+
+    h.ClearCloseWhen();
+    h.CloseWhen([](GameHarness& g) { return InMenus(g); });
+    EXPECT_EQ(0, h.Run(1000));
+    EXPECT_EQ(std::string::npos, h.Log().find("in their place")) << h.Log();
+    EXPECT_EQ(std::string::npos, h.Log().find("in place of the file")) << h.Log();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -182,7 +183,11 @@ TEST_F(QuestFlow, AFailedSaveIsLoggedAndShownOnceAndTheRecordStays)
 {
     ResetSaveFailures();
     const test_support::LogToFile log(root + "Objects.log");
-    fs::create_directory(path("Quest.sav"));  // a folder in the file's place: every write fails
+    // A folder in the file's place that cannot be set aside (every name beside it is
+    // taken): every write fails.
+    fs::create_directory(path("Quest.sav"));
+    for (int n = 1; n < 1000; ++n)
+        std::ofstream(path("Quest.sav") + ".unreadable" + (n > 1 ? std::to_string(n) : std::string()));
     CQuestKeeperTestState(game->Keeper()).SetStatus(CQuestSave::kStatusUnsaved).SetLevel(7);
 
     testing::internal::CaptureStderr();

@@ -1,10 +1,18 @@
 #include "platform/crt.h"
 
+#include "platform/win32.h"
 #include "tests/platform/files_testdir.h"
+#include "tests/support/pipe_guard.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cstdio>
 #include <set>
+#include <string>
+#include <vector>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 
 namespace {
 
@@ -140,6 +148,71 @@ TEST(Crt, StaleTemporariesAndLinks)
     EXPECT_FALSE(crt::IsRealFolder("Linked"));
     EXPECT_FALSE(crt::IsRealFolder("Saves\\Quest.sav"));
     EXPECT_FALSE(crt::IsRealFolder("Nowhere"));
+}
+
+// Only regular files are opened, in every mode, and no open waits: a named pipe with
+// no writer (a plain open would wait for one for ever), a folder and a socket give null
+// at once, and so do the whole-file readers over the same layer.
+TEST(Crt, OnlyRegularFilesOpenAndNoOpenWaits)
+{
+    TestDir dir;
+    dir.EnterAsCurrentDir();
+    dir.Write("Saves/Quest.sav", "PSAV");
+    ASSERT_TRUE(test_support::MakePipe(dir / "Saves/Pipe.sav"));
+    std::filesystem::create_directory(dir / "Saves/Folder.sav");
+    std::filesystem::create_symlink(dir / "Saves/Pipe.sav", dir / "Saves/Link.sav");
+    std::filesystem::create_symlink(dir / "Saves/Quest.sav", dir / "Saves/FileLink.sav");
+    std::filesystem::create_symlink(dir / "Saves/Nothing.sav", dir / "Saves/Dangling.sav");
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = dir / "Saves/Socket.sav";
+    ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
+    std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+    ASSERT_EQ(0, ::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
+    const std::vector<std::string> pipes = {dir / "Saves/Pipe.sav"};
+
+    const struct
+    {
+        const char* path;
+        crt::PathKind kind;
+    } things[] = {
+        {"Saves\\Quest.sav", crt::PathKind::File},       {"saves\\quest.SAV", crt::PathKind::File},
+        {"Saves\\FileLink.sav", crt::PathKind::File},    {"Saves\\Pipe.sav", crt::PathKind::Pipe},
+        {"Saves\\Link.sav", crt::PathKind::Pipe},        {"Saves\\Folder.sav", crt::PathKind::Folder},
+        {"Saves\\Socket.sav", crt::PathKind::Other},     {"Saves\\Dangling.sav", crt::PathKind::Missing},
+        {"Saves\\Nothing.sav", crt::PathKind::Missing},
+    };
+    for (const auto& thing : things)
+    {
+        SCOPED_TRACE(thing.path);
+        EXPECT_EQ(thing.kind, crt::GetPathKind(thing.path));
+        if (thing.kind == crt::PathKind::Missing)
+            continue;
+        const bool file = thing.kind == crt::PathKind::File;
+        for (const char* mode : {"rb", "r", "r+b", "ab"})
+        {
+            SCOPED_TRACE(mode);
+            FILE* f = nullptr;
+            ASSERT_TRUE(test_support::ReturnsWithoutWaiting([&] { f = crt::fopen(thing.path, mode); }, pipes));
+            EXPECT_EQ(file, f != nullptr);
+            if (f)
+                std::fclose(f);
+        }
+        ASSERT_TRUE(test_support::ReturnsWithoutWaiting(
+            [&] { EXPECT_EQ(file, CopyFileA(thing.path, "Saves\\Copy.sav", FALSE) != FALSE); }, pipes));
+    }
+    FILE* f = crt::fopen("Saves\\Quest.sav", "rb");
+    ASSERT_NE(nullptr, f);
+    char magic[5] = {};
+    EXPECT_EQ(4u, std::fread(magic, 1, 4, f));
+    EXPECT_STREQ("PSAV", magic);
+    std::fclose(f);
+    f = crt::fopen("Saves\\New.sav", "wb");
+    ASSERT_NE(nullptr, f);
+    std::fclose(f);
+    EXPECT_EQ(crt::PathKind::File, crt::GetPathKind("Saves\\New.sav"));
+    ::close(sock);
 }
 
 } // namespace

@@ -452,9 +452,13 @@ TEST_F(QuestSaveFile, FailedSaveIsReportedAndKeepsTheOldFile)
     EXPECT_FALSE(r.Save(bad.c_str()));
     EXPECT_EQ(LogContents(), " Error. Unable to open (save) file " + bad + " \n");
 
-    // A directory in the way of the file: the write fails, nothing else changes.
+    // A directory in the way of the file that cannot be set aside (every name beside it
+    // taken): the write fails, nothing else changes.
     ResetLog();
     std::filesystem::create_directory(Path("Blocked.sav"));
+    WriteText(Path("Blocked.sav.unreadable"), "");
+    for (int n = 2; n < 1000; ++n)
+        WriteText(Path("Blocked.sav.unreadable" + std::to_string(n)), "");
     EXPECT_FALSE(r.Save(Path("Blocked.sav").c_str()));
     EXPECT_EQ(LogContents(), " Error. Unable to save file " + Path("Blocked.sav") + " \n");
     EXPECT_TRUE(std::filesystem::is_directory(Path("Blocked.sav")));
