@@ -177,6 +177,8 @@ public:
     // Input helpers and predicates (Input.cpp).
     static int IsDelayedTutorialKind(TutorialTip kind);
     int CanPause() const;
+    // A level's board at rest in normal play, taking input, with nothing under way (no
+    // token moving, no event waiting, no sand falling): the quest record is taken only then.
     int IsPlayQuiet() const;
     // Sand on its way into the glass: poured by a match and not landed yet.
     bool IsSandFalling() const;

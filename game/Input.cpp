@@ -281,7 +281,8 @@ int CGame::IsPlayQuiet() const
         return 0;
     if (!board->InputOpen() || quest.boardSecondRun || board->InputLocked())
         return 0;
-    if (!board->IsIdle(true))
+    // Nothing under way: no token moving, no board event waiting to be handled.
+    if (!board->IsIdle(true) || !board->Events().empty())
         return 0;
     if (quest.questMode == kGameModeQuest && board->Sandbox() && board->Sandbox()->heap &&
         board->Sandbox()->heap->mode != CSandHeap::kBuilding)

@@ -33,7 +33,6 @@ const float kHintShowTime = 3.0f;
 const float kLifeLostDelay = 2.0f;
 const float kSecondHintDelay = 50.0f;
 const int32_t kLowGemRows = 3;  // a gem this low waits on the second hint
-const float kQuestRecordRefreshInterval = 3.0f;
 
 // The level parameters keep the bonuses by type - 2: the score bonus (type 6).
 const size_t kScoreBonusEntry = 4;
@@ -160,30 +159,33 @@ void CPlayScreen::UpdateNormalPlay(float dt, bool tutorialBlocks)
     const bool clockRuns = game.quest.questMode == kGameModeQuest && game.quest.levelKind == LevelKind::Plain &&
                            field.InputOpen() && !field.InputLocked() && !field.SelectionCancelled() &&
                            field.TutorialStep() == TutorialTip::None;
-    if (!clockRuns)
-        return;
-    RunClock(dt);
-    if (clock.remainingTime > 0.0f)
-    {
-        // With lives shown as icons the two hints take turns: the first waits while
-        // the life icons' panel is up.
-        const bool icons = game.LevelParams().flagA != 0;
-        if (!field.Adviser().active && !(icons && game.Ui()->IsIconPanelShown()))
-            UpdateHintPanel(dt);
-        if (icons)
-            UpdateIconPanel(dt);
-    }
-    if (!recordRefresh.questJustLoaded)
-        RefreshQuestRecord(dt);
+    if (clockRuns)
+        RunClockAndHints(dt);
+    // Last in the frame: the board's events are handled and the clock has run, so the
+    // record takes one moment whole.
+    RefreshQuestRecord(dt, clockRuns);
 }
 
-void CPlayScreen::RefreshQuestRecord(float dt)
+void CPlayScreen::RunClockAndHints(float dt)
 {
-    recordRefresh.timer += dt;
-    if (recordRefresh.timer < kQuestRecordRefreshInterval || !game.IsPlayQuiet())
+    RunClock(dt);
+    if (clock.remainingTime <= 0.0f)
         return;
-    game.Keeper().RefreshInPlay();
-    recordRefresh.timer = 0.0f;
+    // With lives shown as icons the two hints take turns: the first waits while
+    // the life icons' panel is up.
+    const bool icons = game.LevelParams().flagA != 0;
+    if (!game.Board()->Adviser().active && !(icons && game.Ui()->IsIconPanelShown()))
+        UpdateHintPanel(dt);
+    if (icons)
+        UpdateIconPanel(dt);
+}
+
+void CPlayScreen::RefreshQuestRecord(float dt, bool clockRuns)
+{
+    // A lost life is no resting board: its shuffle or reload comes next.
+    const bool quiet = !loss.running && game.IsPlayQuiet();
+    if (recordRefresh.Due(dt, clockRuns, quiet))
+        game.Keeper().RefreshInPlay();
 }
 
 void CPlayScreen::RunClock(float dt)
@@ -445,7 +447,7 @@ void CPlayScreen::UpdateLifeLost(float dt)
         return;
     case LifeLostPhase::OpenShop:
         flow.EnterSubState(kSubStateShop, kPhaseStart);
-        recordRefresh.questJustLoaded = 0;
+        recordRefresh.Hold(false);
         flow.SetState(kStatePlaying);
         game.Keeper().LevelBegins();
         // The retry's shop saves nothing: the autosaves already hold this level and the one before.

@@ -13,6 +13,7 @@
 
 #include "game/GameScreen.h"
 #include "game/GameParts.h"
+#include "game/QuestRecordRefresh.h"
 
 class CGame;
 
@@ -37,16 +38,6 @@ struct CHintTimers
     float timerB = 0.0f;
     // How long the adviser shows a bought hint.
     float showTime = 3.0f;
-};
-
-// The quest record's refresh in play: every few quiet seconds the record in memory is
-// brought up to date and marked unsaved; no file is written (leaving the level or the
-// shop's autosave writes it). The play update runs the timer; a loaded quest blocks it
-// until the next level intro (or a retried level's shop) lets it go.
-struct CQuestRecordRefresh
-{
-    float timer = 0.0f;
-    int32_t questJustLoaded = 0;
 };
 
 class CPlayScreen : public IGameScreen
@@ -114,11 +105,11 @@ public:
     void ResetHintTimers() { hints.timerA = hints.timerB = 0.0f; }
 
     // A level start or a resumed quest starts the refresh's timer again.
-    void RestartRecordRefresh() { recordRefresh.timer = 0.0f; }
+    void RestartRecordRefresh() { recordRefresh.Restart(); }
     // A quest loaded into a level holds the refresh until the level takes input: the
     // record stays as the file has it.
-    void HoldRecordRefresh(bool held) { recordRefresh.questJustLoaded = held ? 1 : 0; }
-    bool RecordRefreshHeld() const { return recordRefresh.questJustLoaded != 0; }
+    void HoldRecordRefresh(bool held) { recordRefresh.Hold(held); }
+    bool RecordRefreshHeld() const { return recordRefresh.Held(); }
 
 private:
     friend struct PlayScreenTestState;
@@ -135,7 +126,8 @@ private:
     void RunClock(float dt);
     void UpdateHintPanel(float dt);
     void UpdateIconPanel(float dt);
-    void RefreshQuestRecord(float dt);
+    void RunClockAndHints(float dt);
+    void RefreshQuestRecord(float dt, bool clockRuns);
     void StartLoss(bool timeUp, bool final);
     void EnterLifeLost();
     void ShowLifeLostMessage();

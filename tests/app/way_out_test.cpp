@@ -13,10 +13,12 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "board/Cap.h"
 #include "field/PlayField.h"
 #include "game/Game.h"
 #include "game_harness.h"
@@ -30,6 +32,7 @@
 #include "screens/Interface.h"
 #include "screens/Shop.h"
 #include "tests/field/play_field_test_state.h"
+#include "tests/game/play_screen_test_state.h"
 #include "ui/CommandIds.h"
 
 namespace fs = std::filesystem;
@@ -391,6 +394,84 @@ TEST(WayOut, ALevelLeftInPlayComesBackWithItsGemBarAsLeft)
     EXPECT_EQ(6, back.level);
     EXPECT_EQ(left.gemTotal, back.gemTotal);
     EXPECT_EQ(left.gemsShown, back.gemsShown);
+}
+
+namespace {
+
+// The player's moves until one settles less than three seconds of the clock after the
+// one before, when that one's cascade ran for three seconds or more and gems have been
+// taken: `rested` is the game then. A refresh every three seconds of a resting board
+// has taken the move before as it settled, and cannot have taken the last one.
+void MoveSettlingSoonAfterALongCascade(QuestScript& script, Standing& rested)
+{
+    struct Moves
+    {
+        bool moving = false;
+        float lastQuiet = 0.0f;     // the clock at the last resting frame
+        float lastSettled = 0.0f;   // and when the last move settled
+        bool lastWasLong = false;   // that move's cascade ran three seconds or more
+    };
+    auto seen = std::make_shared<Moves>();
+    QuestScript::Step step;
+    step.name = "a move settling soon after a long cascade";
+    step.ready = [&script, &rested, seen](CGame& g) {
+        const float clock = g.PlayScreen().RemainingTime();
+        if (!g.IsPlayQuiet())
+            seen->moving = true;
+        else if (seen->moving)
+        {
+            seen->moving = false;
+            const Standing now = Look(g);
+            if (seen->lastWasLong && seen->lastSettled - clock < 2.8f && now.gemsShown > 0)
+            {
+                rested = now;
+                return true;
+            }
+            seen->lastWasLong = seen->lastQuiet - clock >= 3.0f;
+            seen->lastSettled = clock;
+        }
+        if (g.IsPlayQuiet())
+            seen->lastQuiet = clock;
+        script.MoveTick(g);
+        return false;
+    };
+    step.act = [](GameHarness&) {};
+    script.Add(step);
+}
+
+}  // namespace
+
+// A level left in the middle of a cascade, by each way out: the next start brings the
+// board back as it last rested, with the points and gems of the move that settled there
+// and of those before it, and nothing of the cascade's.
+TEST(WayOut, ALevelLeftDuringACascadeComesBackAsItLastRested)
+{
+    for (const WayOut way : {WayOut::Close, WayOut::SaveAndQuit, WayOut::PauseMainMenu})
+    {
+        SCOPED_TRACE(NameOf(way));
+        GameHarness h;
+        SaveInShop(h, 5);
+        Standing rested, left;
+        {
+            QuestScript script(h);
+            IntoLevel(script, 6, [](GameHarness&) {});
+            MoveSettlingSoonAfterALongCascade(script, rested);
+            script.Play("the next move's cascade", [&rested](CGame& g) {
+                return g.Board()->Score() > rested.score && !g.Board()->IsIdle(true);
+            });
+            script.Add({"in the cascade", [](CGame&) { return true; }, [&left](GameHarness& g) { left = Look(*g.Game()); }});
+            LeaveBy(script, way);
+            EXPECT_EQ(0, script.Run(8000));
+            ASSERT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+        }
+        ASSERT_GT(left.score, rested.score);
+        const Standing back = ContinueAndLook(h);
+        EXPECT_EQ(kSubStateNormalPlay, back.subState);
+        EXPECT_EQ(6, back.level);
+        EXPECT_EQ(rested.score, back.score) << "the points of the move that settled, none of the cascade's";
+        EXPECT_EQ(rested.gemTotal, back.gemTotal);
+        EXPECT_EQ(rested.gemsShown, back.gemsShown) << "the gems of the move that settled";
+    }
 }
 
 namespace {

@@ -13,5 +13,5 @@ struct PlayScreenTestState
     static void SetLossSparesLife(CPlayScreen& play, bool final) { play.loss.final = final ? 1 : 0; }
     static bool LossSparesLife(const CPlayScreen& play) { return play.loss.final != 0; }
     static float IconPanelTimer(const CPlayScreen& play) { return play.hints.timerB; }
-    static float RecordRefreshTimer(const CPlayScreen& play) { return play.recordRefresh.timer; }
+    static float RecordRefreshTimer(const CPlayScreen& play) { return play.recordRefresh.Timer(); }
 };
