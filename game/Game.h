@@ -273,6 +273,7 @@ public:
     // The bonus level's screen (ChallengeScreen.h): the commands open it, the play
     // update and the input hand it its frames, events and clicks.
     CChallengeScreen& ChallengeScreen() { return challengeScreen; }
+    CLevelIntroScreen& LevelIntro() { return levelIntroScreen; }
     // The won level's statistics (StatisticsScreen.h): the level's end sums the level
     // up, the play update runs their steps and a click finishes them.
     CStatisticsScreen& StatisticsScreen() { return statisticsScreen; }

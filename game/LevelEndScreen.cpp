@@ -16,6 +16,7 @@
 #include "game/Game.h"
 #include "game/GameFlow.h"
 #include "game/GamePhases.h"
+#include "game/LevelIntroScreen.h"
 #include "game/ShopScreen.h"
 #include "game/StatisticsScreen.h"
 #include "saves/Profiles.h"
@@ -207,16 +208,14 @@ void CLevelEndScreen::LeaveWonLevel()
 
 bool CLevelEndScreen::ResumeBonusLevel()
 {
-    // The bonus level comes up as after the won level's results: the HUD with the
-    // quest's score over an empty board.
+    // The bonus level comes up as after the won level's results: over an empty board,
+    // the side panel the level had, with the quest's score, lives and totems.
     const CRefPtr<CInterface>& ui = game.Ui();
     const CRefPtr<CPlayField>& board = game.Board();
     if (!ui || !board || !HasBonusLevel(game.LevelParams().level))
         return false;
     game.flow.Enter(kStatePlaying, kSubStateAfterLevel, AfterLevelPhase::HideTitle);
     board->ClearItems();
-    ui->SetQuestMode(game.quest.questMode);
-    ui->SetCounters(board->Score(), game.Keeper().Lives(), 0.0f);
-    ui->FadeInForm(ui->Form(FormId::Quest), 2.0f);
+    game.LevelIntro().ShowQuestPanel(0.0f);
     return game.ChallengeScreen().OpenForLevel() != 0;
 }

@@ -155,25 +155,32 @@ void CLevelIntroScreen::UpdateNextLevel(float dt)
 
 void CLevelIntroScreen::ShowLevelTitle()
 {
+    CInterface& ui = *parts.ui;
+    if (parts.board)
+        parts.board->ShowPanels(1, 1, 2.0f);
+    ShowQuestPanel(host.ClockShare());
+    ui.SetLevelLabel(parts.levelParams.level);
+    ui.FadeInForm(ui.Form(FormId::NewLevel), 2.0f);
+    if (const CRefPtr<CSoundBank>& sounds = parts.sounds)
+        sounds->Play(sounds->NewLevel, 0, 0);
+}
+
+void CLevelIntroScreen::ShowQuestPanel(float clockShare)
+{
     const CRefPtr<CPlayField>& board = parts.board;
     CInterface& ui = *parts.ui;
+    // The player's totems stand beside the board.
     if (board)
     {
-        board->ShowPanels(1, 1, 2.0f);
-        // The player's totems stand beside the board.
         board->Totems().CreatePanelTotems();
         board->Totems().BuildPanelPictures(0);
         board->Totems().SetPanelPicturesVisible(1, 2.0f);
     }
     ui.SetQuestMode(parts.quest.questMode);
-    ui.SetCounters(board ? board->Score() : 0, host.QuestLives(), host.ClockShare());
+    ui.SetCounters(board ? board->Score() : 0, host.QuestLives(), clockShare);
     if (parts.levelParams.flagA)
         ui.ShowFirstIcons(host.QuestLives());
     ui.FadeInForm(ui.Form(FormId::Quest), 2.0f);
-    ui.SetLevelLabel(parts.levelParams.level);
-    ui.FadeInForm(ui.Form(FormId::NewLevel), 2.0f);
-    if (const CRefPtr<CSoundBank>& sounds = parts.sounds)
-        sounds->Play(sounds->NewLevel, 0, 0);
 }
 
 void CLevelIntroScreen::StartLevelPlay()

@@ -69,6 +69,10 @@ public:
     bool SkipPages();
     // The "Intro" form has faded out: the level's title comes up.
     void IntroClosed();
+    // The quest's side panel as a level shows it: the player's totems on their plinth,
+    // the score, the lives (with their icons where the level counts lives so) and the
+    // clock at the share given; the panel fades in.
+    void ShowQuestPanel(float clockShare);
 
 private:
     CLevelIntroParts parts;

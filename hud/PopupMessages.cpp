@@ -4,6 +4,7 @@
 #include "engine/IniReader.h"
 #include "engine/StringTable.h"
 #include "render/Font.h"
+#include "render/Renderer.h"
 #include "render/SpriteList.h"
 #include "render/SpriteShape.h"
 
@@ -22,6 +23,22 @@ void ReadShift(float* out, const char* file, const char* section, const char* ke
 {
     ReadIniFloat2(out, file, section, key, def);
     out[1] = -out[1];
+}
+
+// Room left between a pop-up moved in and the screen's edge.
+const float kScreenMargin = 6.0f;
+
+// How far the span from low to high must move to lie between -half and half; a span
+// wider than that is centred.
+float MoveInside(float low, float high, float half)
+{
+    if (high - low > 2.0f * half)
+        return -(low + high) * 0.5f;
+    if (low < -half)
+        return -half - low;
+    if (high > half)
+        return half - high;
+    return 0.0f;
 }
 
 } // namespace
@@ -349,6 +366,36 @@ void CPopupMessage::Place(const Pose& pose)
         texts[i]->alphaFactor = pose.textAlpha;
         texts[i]->SetFontScale(textSizes[2 * i] * F * pose.sx, textSizes[2 * i + 1] * F * pose.sy, 0);
     }
+    KeepInsideScreen();
+}
+
+void CPopupMessage::KeepInsideScreen()
+{
+    // Points won at the board's edge, swollen or drifted, would run off the screen and
+    // lose digits there: the whole pop-up is drawn moved in, its anchor left where it is.
+    TextBox all{}, box{};
+    bool any = false;
+    for (const CRefPtr<CText>& text : texts)
+    {
+        if (!text->InkBox(box))
+            continue;
+        if (any)
+            all = TextBox{std::min(all.left, box.left), std::min(all.bottom, box.bottom),
+                          std::max(all.right, box.right), std::max(all.top, box.top)};
+        else
+            all = box;
+        any = true;
+    }
+    if (!any)
+        return;
+    const float dx = MoveInside(all.left, all.right, kLogicalWidth * 0.5f - kScreenMargin);
+    const float dy = MoveInside(all.bottom, all.top, kLogicalHeight * 0.5f - kScreenMargin);
+    if (dx == 0.0f && dy == 0.0f)
+        return;
+    for (const CRefPtr<CText>& text : texts)
+        text->position = Vec3{text->position.x + dx, text->position.y + dy, text->position.z};
+    for (const CRefPtr<CSpriteShape>& sprite : sprites)
+        sprite->position = Vec3{sprite->position.x + dx, sprite->position.y + dy, sprite->position.z};
 }
 
 // ---------------------------------------------------------------------------

@@ -139,6 +139,9 @@ private:
     bool PoseMultiplier(float dt, Pose& pose);
     bool PoseLoss(Pose& pose) const;
     void Place(const Pose& pose);
+    // Moves the placed texts and pictures, all by one step, so that every text lies
+    // whole inside the screen.
+    void KeepInsideScreen();
 
     float FontSize() const;
     void AddText(const char* text, const Vec3& offset, uint32_t colour, int alignment, int shadow,

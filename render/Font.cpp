@@ -513,7 +513,44 @@ bool GlyphShows(const CGlyph& g, const TextBasis& b)
 {
     return g.width != 0.0f && g.height != 0.0f && b.scaleX != 0.0f && b.scaleY != 0.0f;
 }
+
+// The corners of a character's quad: top-left, top-right, bottom-right, bottom-left.
+void GlyphCorners(const CText& text, const CTextChar& rec, const CGlyph& g, Vec3 p[4])
+{
+    const Vec3& sx = rec.basis.scaledX;
+    const Vec3& sy = rec.basis.scaledY;
+    p[0] = Plus(Plus(text.position, rec.position), Mul(sy, -g.topOffset));
+    p[1] = Plus(p[0], Mul(sx, g.width));
+    p[2] = Plus(p[1], Mul(sy, -g.height));
+    p[3] = Plus(p[2], Mul(sx, -g.width));
+}
 } // namespace
+
+bool CText::InkBox(TextBox& box) const
+{
+    if (!font.IsValid())
+        return false;
+    bool any = false;
+    for (const CTextChar& rec : characters)
+    {
+        const CGlyph& g = font->glyphs[rec.code & 0xFF];
+        if (!GlyphShows(g, rec.basis))
+            continue;
+        Vec3 p[4];
+        GlyphCorners(*this, rec, g, p);
+        for (const Vec3& corner : p)
+        {
+            if (!any)
+                box = TextBox{corner.x, corner.y, corner.x, corner.y};
+            any = true;
+            box.left = std::min(box.left, corner.x);
+            box.right = std::max(box.right, corner.x);
+            box.bottom = std::min(box.bottom, corner.y);
+            box.top = std::max(box.top, corner.y);
+        }
+    }
+    return any;
+}
 
 bool CTextSet::DrawText(const CText& text, DWORD fogEnabled, DWORD fogColour)
 {
@@ -542,13 +579,8 @@ bool CTextSet::DrawText(const CText& text, DWORD fogEnabled, DWORD fogColour)
         {
             const CTextChar& rec = text.characters[m_shown[first + i]];
             const CGlyph& g = f.glyphs[rec.code & 0xFF];
-            const Vec3& sx = rec.basis.scaledX;
-            const Vec3& sy = rec.basis.scaledY;
             Vec3 p[4];
-            p[0] = Plus(Plus(text.position, rec.position), Mul(sy, -g.topOffset));
-            p[1] = Plus(p[0], Mul(sx, g.width));
-            p[2] = Plus(p[1], Mul(sy, -g.height));
-            p[3] = Plus(p[2], Mul(sx, -g.width));
+            GlyphCorners(text, rec, g, p);
             const float u[4] = {g.uLeft, g.uRight, g.uRight, g.uLeft};
             const float w[4] = {g.vTop, g.vTop, g.vBottom, g.vBottom};
             for (int k = 0; k < 4; ++k)

@@ -87,6 +87,12 @@ enum
 const char kLineFeed = 10;
 const char kSoftBreak = 11;
 
+// A box on the screen: x from left to right, y (up) from bottom to top.
+struct TextBox
+{
+    float left, bottom, right, top;
+};
+
 class CText
 {
 public:
@@ -108,6 +114,9 @@ public:
     // Greedy word wrap to the wrap width; the out string gets soft breaks (11).
     // The third argument is not used.
     void WrapText(const char* text, std::string& out, int flag = 0) const;
+    // The box the drawn glyphs cover as laid out now, position included; false when
+    // no glyph shows (a text of blanks, a scale of nothing).
+    bool InkBox(TextBox& box) const;
 
     CRefPtr<CFont> font;
     std::vector<CTextChar> characters;

@@ -338,6 +338,17 @@ void CRenderer::PickDefaultSize(const CDisplayModeList& modes)
         settings.colorMode = c.colorMode;
         return;
     }
+    // A desktop that lists none of the grade's sizes (only its own mode, in its own
+    // depth) still plays full screen in that mode, the picture scaled into it; a size
+    // it does not list would be refused and the game would open a window instead.
+    if (modes.desktopIndex >= 0 && modes.modes[modes.desktopIndex].fullScreen)
+    {
+        const CDisplayMode& desktop = modes.modes[modes.desktopIndex];
+        settings.width = static_cast<int32_t>(desktop.width);
+        settings.height = static_cast<int32_t>(desktop.height);
+        settings.colorMode = static_cast<int32_t>(desktop.bitsPerPixel);
+        return;
+    }
     settings.width = 640;
     settings.height = 480;
     settings.colorMode = kColorModeAny;

@@ -27,6 +27,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -259,6 +260,67 @@ TEST(HudRendering, GemBarGemsMarkerAndPopupsDrawWhereTheyBelong)
     EXPECT_NE(at.y, scoreY);
     EXPECT_NEAR(at.y, scoreY + CPopupMessages::Settings().score.speed[1] * 20.0f * dt, 0.1f);
     EXPECT_GT(frame.Bright(at.x - 40.0f, at.y - 30.0f, at.x + 40.0f, at.y + 5.0f), 100) << "score pop-up";
+}
+
+// The points of a group won at the board's right edge, in the pop-ups' own font and
+// look, drawn at the height of their swell beside the same points in the middle: the
+// edge one shows all its digits (its ink is as wide as the middle one's) and leaves the
+// screen's last column dark. The frame is written to "hud_popup_edge.png".
+TEST(HudRendering, ScorePopupAtTheRightEdgeShowsAllItsDigits)
+{
+    const std::string game = std::string(ORB_GAME_DIR) + "/";
+    if (!std::filesystem::exists(game + "Data/Fonts/FontTitle.kfd"))
+        GTEST_SKIP() << "the game's fonts are not generated in this build";
+    OffscreenDevice gl(kWidth, kHeight);
+    if (!gl.Ready())
+        GTEST_SKIP() << "no OpenGL device (run with SDL_VIDEODRIVER=offscreen)";
+    CDevice& dev = *gl.device;
+    CPopupMessages::LoadSettings((game + "Data/Config/Score.cfg").c_str());
+    CRefPtr<CTexture> fontTexture = dev.LoadTextureChooseFormat(game + "Data/Fonts/FontTitle.tga", "FontTitle",
+                                                                {D3DFMT_A8R8G8B8}, 1, 0, D3DPOOL_MANAGED);
+    ASSERT_TRUE(fontTexture);
+    CRefPtr<CFont> font(new CFont(fontTexture));
+    ASSERT_EQ(1, font->Load((game + "Data/Fonts/FontTitle.kfd").c_str()));
+    CRefPtr<CSpriteList> list(new CSpriteList(gl.device, gl.vertexBuffer, gl.indexBuffer));
+    CRefPtr<CTextSet> texts(new CTextSet(gl.device, gl.vertexBuffer, gl.indexBuffer));
+    CPopupMessages popups;
+    popups.SetResources(list, texts, font, font, {});
+    CRefPtr<CPopupMessage> edge, middle;
+    popups.AddScore(edge, 2200, 3, 500.0f, 100.0f, 0.0f);
+    popups.AddScore(middle, 2200, 3, 0.0f, -100.0f, 0.0f);
+    // Halfway through the swell the points stand at their largest.
+    const float swellTop = CPopupMessages::Settings().score.swellTime * 0.5f;
+    popups.Update(swellTop);
+
+    gl.BeginRendererFrame(0xFF101830u);
+    texts->Draw(-1);
+    dev.device->EndScene();
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(platform::ReadBackBuffer(dev.device, 0, 0, kWidth, kHeight, pixels));
+    dev.device->Present(nullptr, nullptr, nullptr, nullptr);
+    ASSERT_EQ(size_t(kWidth) * kHeight, pixels.size());
+    EXPECT_TRUE(tools::WriteArgbPng("hud_popup_edge.png", pixels, kWidth, kHeight));
+    const Frame frame{pixels};
+
+    // The columns with ink in a band of rows around a pop-up.
+    auto inkColumns = [&](float y) {
+        int first = -1, last = -1;
+        for (int column = 0; column < kWidth; ++column)
+            if (frame.Bright(float(column) - 512.0f, y - 90.0f, float(column) - 511.0f, y + 30.0f) > 0)
+            {
+                if (first < 0)
+                    first = column;
+                last = column;
+            }
+        return std::make_pair(first, last);
+    };
+    const std::pair<int, int> inMiddle = inkColumns(-100.0f);
+    const std::pair<int, int> atEdge = inkColumns(100.0f);
+    ASSERT_GE(inMiddle.first, 0) << "the middle pop-up shows";
+    ASSERT_GE(atEdge.first, 0) << "the edge pop-up shows";
+    EXPECT_GT(inMiddle.second - inMiddle.first, 60) << "four digits at the swell's height";
+    EXPECT_LT(atEdge.second, kWidth - 1) << "the screen's last column shows no ink";
+    EXPECT_NEAR(atEdge.second - atEdge.first, inMiddle.second - inMiddle.first, 2) << "every digit shows";
 }
 
 } // namespace

@@ -281,6 +281,90 @@ TEST_F(PopupTest, ShadowsFollowTheirText)
     EXPECT_TRUE(texts->texts[1] == p->texts[0]);
 }
 
+// Pop-ups at every edge of the screen (1024 x 768 around the origin), of every kind and
+// with the shipped look's shadow, swelling and drifting: on every frame each text lies
+// whole inside the screen, moved in with its shadow and pictures; one in the middle
+// stays where it was put.
+TEST_F(PopupTest, PopupsAtTheScreensEdgesStayWholeInside)
+{
+    // Digits and letters 12 units wide (0.6 of the font size), 20 high, the top on the
+    // pen line; the blank shows nothing.
+    for (int c = 33; c < 127; ++c)
+    {
+        CGlyph& g = font->glyphs[c];
+        g.width = 0.6f;
+        g.height = 1.0f;
+        g.advance = 0.65f;
+    }
+    font->spaceAdvance = 0.3f;
+    LoadFile("[Score]\nMinSize=0.9\nSizeInc=0.15\nSpeed=0 -60\nShadow=1\nShadowShift=2 2\n"
+             "[Message]\nShadow=1\nColors=1\n[Multiplier]\nShadow=1\n[Loss]\nShadow=1\n");
+    struct Case
+    {
+        const char* name;
+        int kind;
+        float x, y;
+    };
+    const Case cases[] = {
+        {"2200 at the board's right edge", kPopupScore, 500.0f, 0.0f},
+        {"at the right edge itself", kPopupScore, 512.0f, -100.0f},
+        {"at the left edge", kPopupScore, -505.0f, 40.0f},
+        {"at the top, drifting up", kPopupScore, 0.0f, 380.0f},
+        {"at the bottom", kPopupScore, 0.0f, -383.0f},
+        {"in the top-right corner", kPopupScore, 511.0f, 383.0f},
+        {"a message at the right edge", kPopupMessage, 480.0f, 0.0f},
+        {"a loss note at the left edge", kPopupLoss, -470.0f, -200.0f},
+        {"a multiplier at the right edge", kPopupMultiplier, 490.0f, 300.0f},
+    };
+    const float kEdgeX = 512.0f, kEdgeY = 384.0f, kSlack = 1e-3f;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CRefPtr<CPopupMessage> p;
+        if (c.kind == kPopupScore)
+            popups.AddScore(p, 2200, 3, c.x, c.y, 0.0f);
+        else if (c.kind == kPopupMessage)
+            popups.AddMessage(p, "EXCELLENT COMBO x6", 1.2f, 0, c.x, c.y, 0.0f);
+        else if (c.kind == kPopupLoss)
+            popups.AddLoss(p, "TIME IS UP!", 1.5f, c.x, c.y, 0.0f);
+        else
+            popups.AddMultiplier(p, 2200, 8800, 2, c.x, c.y, 0.0f, {Vec3{400, 200, 0}, Vec3{450, 250, 0}}, {1, 2});
+        int frames = 0;
+        while (p->Update(1.0f / 60.0f))
+        {
+            ++frames;
+            for (size_t i = 0; i < p->texts.size(); ++i)
+            {
+                TextBox box{};
+                ASSERT_TRUE(p->texts[i]->InkBox(box)) << "text " << i;
+                ASSERT_GE(box.left, -kEdgeX - kSlack) << "frame " << frames << ", text " << i;
+                ASSERT_LE(box.right, kEdgeX + kSlack) << "frame " << frames << ", text " << i;
+                ASSERT_GE(box.bottom, -kEdgeY - kSlack) << "frame " << frames << ", text " << i;
+                ASSERT_LE(box.top, kEdgeY + kSlack) << "frame " << frames << ", text " << i;
+            }
+            // Moved in as one: the shadow keeps its shift (scaled with the text), the
+            // pictures their row.
+            EXPECT_NEAR(p->texts[1]->position.x - p->texts[0]->position.x, 2.0f * Scale(*p), 1e-3f);
+            if (c.kind == kPopupMultiplier && p->settled)
+            {
+                EXPECT_NEAR(p->sprites[1]->position.x - p->sprites[0]->position.x, 50.0f, 1e-3f);
+                EXPECT_NEAR(p->texts[2]->position.x - p->texts[0]->position.x, 100.0f, 1e-3f);
+            }
+        }
+        EXPECT_GT(frames, 30);
+    }
+
+    // In the middle nothing moves: the text stands on its anchor.
+    CRefPtr<CPopupMessage> middle;
+    popups.AddScore(middle, 2200, 3, 100.0f, -50.0f, 0.0f);
+    for (int i = 0; i < 20; ++i)
+    {
+        middle->Update(1.0f / 60.0f);
+        EXPECT_FLOAT_EQ(middle->texts[0]->position.x, middle->position.x);
+        EXPECT_FLOAT_EQ(middle->texts[0]->position.y, middle->position.y);
+    }
+}
+
 TEST_F(PopupTest, ListDropsFinishedPopupsAndKeepsTheOrder)
 {
     CRefPtr<CPopupMessage> a, b, c, d;

@@ -384,6 +384,59 @@ TEST_F(RendererTest, FullScreenThatCannotBeHadFallsBackToAWindow)
     }
 }
 
+// A desktop that lists only its own mode (a display whose resolution changed since the
+// options were saved, an X server at one size) opens full screen in that mode, whatever
+// size the options hold, rather than trying sizes it does not list and opening a window.
+TEST_F(RendererTest, FullScreenAtASizeTheDesktopLacksOpensInTheDesktopsMode)
+{
+    struct Case
+    {
+        const char* name;
+        UINT width, height;
+        int level;
+        VideoSettings saved;
+    };
+    const Case cases[] = {
+        {"1280 x 1024, saved 1024 x 768 in 32 bits", 1280, 1024, 3, Settings(1, 1024, 768, 32)},
+        {"1280 x 1024, saved 800 x 600 in 16 bits", 1280, 1024, 3, Settings(1, 800, 600, 16)},
+        {"1280 x 1024, first start in full screen", 1280, 1024, 3, Settings(1, 0, 0)},
+        {"1920 x 1080, saved 1024 x 768 in 32 bits", 1920, 1080, 3, Settings(1, 1024, 768, 32)},
+        {"1920 x 1080, low grade", 1920, 1080, 1, Settings(1, 1024, 768, 32)},
+        {"1920 x 1080, top grade", 1920, 1080, 5, Settings(1, 1366, 768, 32)},
+        {"1600 x 900, saved 1280 x 1024 in 16 bits", 1600, 900, 3, Settings(1, 1280, 1024, 16)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ResetLog();
+        platform::RecAdapter a = platform::D3DRecorder::DefaultAdapter();
+        a.modes = {D3DDISPLAYMODE{c.width, c.height, 60, D3DFMT_X8R8G8B8}};
+        a.desktop = a.modes[0];
+        a.windowedFormats = a.fullScreenFormats = {D3DFMT_X8R8G8B8};
+        if (c.level == 1)
+            a.caps.DevCaps = 0;
+        if (c.level == 5)
+        {
+            a.caps.PixelShaderVersion = 0x0101;
+            a.identifier.VendorId = 0x1002;
+        }
+        recorder->adapters = {a};
+        VideoSettings s = c.saved;
+        ASSERT_EQ(D3D_OK, Create(s));
+        EXPECT_EQ(c.level, s.hardwareLevel);
+        EXPECT_EQ(1, s.fullScreen) << "the options keep full screen";
+        EXPECT_EQ(int(c.width), s.width);
+        EXPECT_EQ(int(c.height), s.height);
+        EXPECT_EQ(32, s.colorMode);
+        EXPECT_EQ(int(D3DFMT_X8R8G8B8), s.format);
+        EXPECT_FALSE(renderer->device->present.Windowed);
+        EXPECT_EQ(c.width, renderer->device->present.BackBufferWidth);
+        EXPECT_EQ(c.height, renderer->device->present.BackBufferHeight);
+        EXPECT_EQ(std::string::npos, Log().find("playing in a window"));
+        renderer.Reset();
+    }
+}
+
 TEST_F(RendererTest, CreateSetsDefaultStatesViewportAndProjection)
 {
     VideoSettings s = Settings(0, 800, 600);
