@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "challenges/AccuracyChallenge.h"
 #include "field/PlayField.h"
 #include "game/Game.h"
 #include "game_harness.h"
@@ -726,4 +727,127 @@ TEST(WayOut, TheLastLevelWonSurvivesACrashAsAFinishedQuest)
         EXPECT_FALSE(offered) << "a finished quest is offered to continue";
         EXPECT_TRUE(hardAsked) << "the veteran mark is kept: Hard is offered";
     }
+}
+
+namespace {
+
+bool InBonusLevelPlay(CGame& g)
+{
+    return g.flow.In(kStatePlaying, kSubStateChallenge) && g.PhaseIs(ChallengePhase::Play) && g.flow.StateTimer() > 0.5f;
+}
+
+// Level 5's bonus level (its stars to click) ends at once: every star it asks for caught,
+// or three, with their points, and the clock run out.
+void EndBonusLevel(QuestScript& script, bool won)
+{
+    script.Add({"the bonus level in play", InBonusLevelPlay, [won](GameHarness& g) {
+                    CAccuracyChallenge& stars = *g.Game()->Board()->AccuracyChallenge();
+                    stars.caughtCount = won ? stars.targetCount : 3;
+                    g.Game()->Board()->AddScore(250 * stars.caughtCount);
+                    g.Game()->PlayScreen().SetRemainingTime(0.05f);
+                }});
+}
+
+bool BonusLevelDecided(CGame& g)
+{
+    return g.flow.In(kStatePlaying, kSubStateChallenge) && g.flow.Phase().As<ChallengePhase>() >= ChallengePhase::Lost;
+}
+
+bool WaitingAfterLevel(CGame& g)
+{
+    return g.flow.In(kStatePlaying, kSubStateAfterLevel) && g.PhaseIs(AfterLevelPhase::WaitForPlayer);
+}
+
+}  // namespace
+
+// A quest continued before level 5's bonus level (as a close or a crash on its results
+// leaves it), the bonus level won or lost: its end awards no seconds-left trophy (the
+// results of this run never counted any seconds), and a crash from its verdict on (the
+// verdict, the trophy screen, the screen that waits for the click to the shop) continues
+// at the shop after the level with the bonus level's points and star, as a close there
+// would: a lost bonus level is not offered again.
+TEST(WayOut, ABonusLevelContinuedFromASaveIsKeptFromItsVerdictWithoutASecondsLeftTrophy)
+{
+    for (const bool won : {true, false})
+    {
+        SCOPED_TRACE(won ? "won" : "lost");
+        GameHarness h;
+        SaveQuestInShop(h, kWayOutPlayer, 5, kShopAsPlayed, [](CQuestSave& record) {
+            record.resumePoint = CQuestSave::kResumeStatistics;
+            record.stars = 0;
+            record.counters.questTotals.SetInt(654321, kCounterScore);
+        });
+        std::vector<CrashPoint> taken;
+        WonBefore decided;
+        int secondsLeftTrophy = -1;
+        bool secondsLeftQueued = true;
+        {
+            QuestScript script(h);
+            ContinueSaved(script);
+            EndBonusLevel(script, won);
+            script.Add({"the verdict", BonusLevelDecided, [&](GameHarness& g) {
+                            decided.score = g.Game()->Board()->Score();
+                            decided.stars = g.Game()->Shop()->FreeStars();
+                            TakeAt(taken, "the verdict")(g);
+                        }});
+            script.Add({"trophy screen", OnTrophyScreen, TakeAt(taken, "the trophy screen")});
+            script.Add({"after the bonus level", WaitingAfterLevel, [&](GameHarness& g) {
+                            const CTrophies& trophies = *g.Game()->Trophies();
+                            secondsLeftTrophy = trophies.levels[CTrophies::kTrophySecondsLeft];
+                            secondsLeftQueued = std::any_of(trophies.pending.begin(), trophies.pending.end(), [](const TrophyAward& a) {
+                                return a.trophy == int32_t(CTrophies::kTrophySecondsLeft);
+                            });
+                            TakeAt(taken, "the screen after the level")(g);
+                            g.Post(WM_CLOSE);
+                        }});
+            EXPECT_EQ(0, script.Run(8000));
+            ASSERT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+        }
+        EXPECT_EQ(0, secondsLeftTrophy);
+        EXPECT_FALSE(secondsLeftQueued);
+        EXPECT_EQ(0, TrophiesIn(TakeFolder(WayOutFolder(h)), h.UserFolder() + "/closed.dat").levels[CTrophies::kTrophySecondsLeft]);
+        EXPECT_GT(decided.score, 654321) << "the bonus level's stars score";
+        EXPECT_EQ(won ? 1 : 0, decided.stars);
+        ASSERT_EQ(3u, taken.size()) << "the quest's score earns a trophy at the bonus level's end";
+        for (const CrashPoint& crash : taken)
+        {
+            SCOPED_TRACE("crashed on " + crash.screen);
+            EXPECT_EQ(0, TrophiesIn(crash.player, h.UserFolder() + "/crashed.dat").levels[CTrophies::kTrophySecondsLeft]);
+            PutFolderBack(WayOutFolder(h), crash.player);
+            const Standing back = ContinueAndLook(h);
+            EXPECT_EQ(kSubStateShop, back.subState) << "the bonus level is offered again";
+            EXPECT_EQ(5, back.level);
+            EXPECT_EQ(decided.score, back.score);
+            EXPECT_EQ(decided.stars, back.stars);
+        }
+    }
+}
+
+// Level 5 won with two seconds left and the game closed on its results: the bonus level
+// continued after it keeps the seconds-left trophy at its top level.
+TEST(WayOut, ALevelWonWithTwoSecondsLeftKeepsItsTrophyOverItsContinuedBonusLevel)
+{
+    GameHarness h;
+    SaveInShop(h, 4);
+    {
+        QuestScript script(h);
+        WinLevel(script, 5, [](GameHarness& g) { g.Game()->PlayScreen().SetClock(2.4f, 5.0f); });
+        script.Add({"statistics", OnStatistics, [](GameHarness& g) { g.Post(WM_CLOSE); }});
+        EXPECT_EQ(0, script.Run(8000));
+        ASSERT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+    }
+    int secondsLeftTrophy = -1;
+    {
+        QuestScript script(h);
+        ContinueSaved(script);
+        EndBonusLevel(script, false);
+        script.Add({"after the bonus level", WaitingAfterLevel, [&](GameHarness& g) {
+                        secondsLeftTrophy = g.Game()->Trophies()->levels[CTrophies::kTrophySecondsLeft];
+                        g.Post(WM_CLOSE);
+                    }});
+        EXPECT_EQ(0, script.Run(8000));
+        ASSERT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+    }
+    EXPECT_EQ(3, secondsLeftTrophy);
+    EXPECT_EQ(3, TrophiesIn(TakeFolder(WayOutFolder(h)), h.UserFolder() + "/closed.dat").levels[CTrophies::kTrophySecondsLeft]);
 }
