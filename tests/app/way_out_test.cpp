@@ -331,15 +331,17 @@ TEST(WayOut, ACloseOnTheLastLevelsLevelCompleteEntersTheScoreWithItsTimeBonus)
         record.counters.questTotals.SetInt(900000, kCounterScore);
     });
     GUID questId{};
-    int32_t scoreAtWin = 0;
+    int32_t scoreAtWin = 0, secondsLeft = 0;
     std::string tablePath;
     {
         QuestScript script(h);
         WinLevel(script, 41);
+        // The results are summed up (the time bonus counted in) as the level is won.
         script.Add({"level complete", [](CGame& g) { return g.flow.SubState() == kSubStateLevelComplete; },
                     [&](GameHarness& g) {
                         std::memcpy(&questId, g.Game()->quest.questId, sizeof(questId));
                         scoreAtWin = g.Game()->Board()->Score();
+                        secondsLeft = g.Game()->StatisticsScreen().SecondsLeft();
                         tablePath = g.Game()->Hiscores().path;
                         std::replace(tablePath.begin(), tablePath.end(), '\\', '/');
                         g.Post(WM_CLOSE);
@@ -353,7 +355,8 @@ TEST(WayOut, ACloseOnTheLastLevelsLevelCompleteEntersTheScoreWithItsTimeBonus)
     for (int i = 0; i < table.count; ++i)
         if (GuidEquals(table.ids[size_t(i)], questId))
             entered = table.GetScore(i);
-    EXPECT_GT(entered, scoreAtWin) << "the time bonus of the seconds left is in the Hall of Fame";
+    EXPECT_GT(secondsLeft, 0) << "the level summed up with its seconds left";
+    EXPECT_EQ(scoreAtWin, entered) << "the time bonus of the seconds left is in the Hall of Fame";
     EXPECT_FALSE(fs::exists(WayOutFolder(h) / "Quest.sav")) << "the quest is finished";
 }
 
@@ -608,9 +611,9 @@ TEST(WayOut, AWonLevelSurvivesACrashOnEveryScreenAfterIt)
         QuestScript script(h);
         script.closeTrophies = true;
         // Won with four seconds on the clock: the seconds-left trophy at its second level.
-        WinLevel(script, 5, [](GameHarness& g) { g.Game()->PlayScreen().SetClock(4.2f, 5.0f); });
-        script.Add({"level complete", [](CGame& g) { return g.flow.SubState() == kSubStateLevelComplete; },
-                    Watched([](GameHarness&) {})});
+        // The disk steps are watched from the winning move on: the level is written in
+        // the frame that wins it.
+        WinLevel(script, 5, Watched([](GameHarness& g) { g.Game()->PlayScreen().SetClock(4.2f, 5.0f); }));
         script.Add({"statistics", OnStatistics, [&](GameHarness& g) {
                         crt::SetFileFaults({});
                         won.score = g.Game()->Board()->Score();
@@ -850,4 +853,64 @@ TEST(WayOut, ALevelWonWithTwoSecondsLeftKeepsItsTrophyOverItsContinuedBonusLevel
     }
     EXPECT_EQ(3, secondsLeftTrophy);
     EXPECT_EQ(3, TrophiesIn(TakeFolder(WayOutFolder(h)), h.UserFolder() + "/closed.dat").levels[CTrophies::kTrophySecondsLeft]);
+}
+
+// A crash while the "Level Complete" title plays, before the results come up: the level
+// is kept as its results count it (the time bonus in its score, its star, its trophies),
+// as a close there would keep it; after the last level the quest is finished.
+TEST(WayOut, AWonLevelSurvivesACrashDuringItsLevelCompleteTitle)
+{
+    for (const int level : {2, 41})
+    {
+        SCOPED_TRACE(level);
+        GameHarness h;
+        SaveQuestInShop(h, kWayOutPlayer, level - 1, kShopAsPlayed, [](CQuestSave& record) {
+            record.stars = 0;
+            record.counters.questTotals.SetInt(900000, kCounterScore);
+        });
+        std::vector<CrashPoint> taken;
+        WonBefore won;
+        GUID questId{};
+        std::string tablePath;
+        {
+            QuestScript script(h);
+            WinLevel(script, level, [](GameHarness& g) { g.Game()->PlayScreen().SetClock(4.2f, 5.0f); });
+            script.Add({"the title",
+                        [](CGame& g) { return g.flow.In(kStatePlaying, kSubStateLevelComplete) && g.PhaseIs(LevelCompletePhase::HideTitle); },
+                        TakeAt(taken, "the title")});
+            script.Add({"statistics", OnStatistics, [&](GameHarness& g) {
+                            won.score = g.Game()->Board()->Score();
+                            won.stars = g.Game()->Shop()->FreeStars();
+                            std::memcpy(&questId, g.Game()->quest.questId, sizeof(questId));
+                            tablePath = g.Game()->Hiscores().path;
+                            std::replace(tablePath.begin(), tablePath.end(), '\\', '/');
+                            g.Post(WM_CLOSE);
+                        }});
+            EXPECT_EQ(0, script.Run(8000));
+            ASSERT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+        }
+        ASSERT_EQ(1u, taken.size());
+        ASSERT_EQ(1, won.stars);
+        const CrashPoint& crash = taken.front();
+        EXPECT_EQ(2, TrophiesIn(crash.player, h.UserFolder() + "/crashed.dat").levels[CTrophies::kTrophySecondsLeft]);
+        PutFolderBack(WayOutFolder(h), crash.player);
+        if (level < 41)
+        {
+            const Standing back = ContinueAndLook(h);
+            EXPECT_EQ(kSubStateShop, back.subState) << "the level is not played again";
+            EXPECT_EQ(level, back.level);
+            EXPECT_EQ(won.score, back.score) << "with its time bonus";
+            EXPECT_EQ(won.stars, back.stars);
+            continue;
+        }
+        for (const char* file : {"Quest.sav", "QuestAS1.sav", "QuestAS2.sav"})
+            EXPECT_EQ(0u, crash.player.count(file)) << file;
+        std::ofstream(tablePath, std::ios::binary | std::ios::trunc) << crash.table;
+        CHiscoresTable table;
+        ASSERT_TRUE(table.Load(tablePath.c_str())) << tablePath;
+        bool entered = false;
+        for (int i = 0; i < table.count; ++i)
+            entered |= GuidEquals(table.ids[size_t(i)], questId) && table.GetScore(i) == won.score;
+        EXPECT_TRUE(entered) << "the quest's score with its time bonus is in the Hall of Fame";
+    }
 }
