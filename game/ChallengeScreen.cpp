@@ -533,6 +533,7 @@ void CChallengeScreen::GiveVerdict()
         if (game.Shop())
             game.Shop()->AddFreeStar();
         game.NextPhase(ChallengePhase::Won);
+        game.Keeper().ChallengeDecided();
         return;
     }
     const bool timed = game.quest.levelKind == LevelKind::Memory || game.quest.levelKind == LevelKind::Accuracy;
@@ -543,6 +544,7 @@ void CChallengeScreen::GiveVerdict()
         game.LossEffect() ? game.LossEffect()->settings.notePos : Vec3{0.0f, 60.0f, field.Origin()[2] - 10.0f};
     field.Popups().AddLoss(note, text.c_str(), 1.5f, at.x, at.y, at.z);
     game.NextPhase(ChallengePhase::Lost);
+    game.Keeper().ChallengeDecided();
 }
 
 void CChallengeScreen::Click(float x, float y, bool taken)
@@ -627,8 +629,11 @@ void CChallengeScreen::Release()
     Ui().FadeOutForm(Ui().Form(FormId::Quest), kFormFade);
     game.FadeOutTotems();
     game.HidePlayPanels();
-    if (game.CheckTrophies())
+    // The level's seconds left were its own trophy's: checked when its results came.
+    if (game.CheckBonusLevelTrophies())
     {
+        // The awards are the player's from now on, as a close on their screen keeps them.
+        game.Keeper().SaveTrophiesEarned();
         game.ShowTrophies(1);
         return;
     }

@@ -192,6 +192,10 @@ public:
     // trophies, or into `store` (a copy checked ahead of the statistics).
     int CheckTrophies();
     int CheckTrophies(CTrophies& store);
+    // The end of a bonus level checks them too, but for the seconds left: those are the
+    // level's own, checked when its results were summed up (a bonus level continued
+    // from a save has no results of this run to take them from).
+    int CheckBonusLevelTrophies();
     int CheckPlayTrophies(int flag);
     void FinishQuest();
     int PickOrSwapAt(float x, float y);
@@ -496,6 +500,8 @@ private:
     // Every way out (SaveSlots.cpp): the keeper is told where the player stands, a won
     // level not saved yet summed up first, and keeps what was won there.
     void KeepWhatWasWon();
+    // The level-end trophies from the completed run to `lastTrophy`, queued into `store`.
+    int CheckLevelEndTrophies(CTrophies& store, uint32_t lastTrophy);
     // Steps of resuming a quest from its record (LevelStart.cpp); a retry goes back
     // through the shop before the level.
     void ResumeFromRecord(bool retry);

@@ -395,6 +395,16 @@ int CGame::CheckTrophies()
 
 int CGame::CheckTrophies(CTrophies& store)
 {
+    return CheckLevelEndTrophies(store, CTrophies::kTrophySecondsLeft);
+}
+
+int CGame::CheckBonusLevelTrophies()
+{
+    return trophies ? CheckLevelEndTrophies(*trophies, CTrophies::kTrophyChallengesWon) : 0;
+}
+
+int CGame::CheckLevelEndTrophies(CTrophies& store, uint32_t lastTrophy)
+{
     if (!board)
         return 0;
     const CCounterBlock& quest = board->Counters().questTotals;
@@ -409,7 +419,7 @@ int CGame::CheckTrophies(CTrophies& store)
                                                      keeper.Statistics().wonChallenges,
                                                      statisticsScreen.SecondsLeft()};
     int queued = 0;
-    for (uint32_t t = CTrophies::kTrophyCompletedRun; t <= CTrophies::kTrophySecondsLeft; ++t)
+    for (uint32_t t = CTrophies::kTrophyCompletedRun; t <= lastTrophy; ++t)
         if (store.CheckAward(t, values[t]))
             queued = 1;
     return queued;

@@ -53,6 +53,7 @@ void CLevelEndScreen::CompleteLevel()
     }
     if (board)
         board->CloseInput();
+    wonLevelSummed = false;
     game.flow.EnterSubState(kSubStateLevelComplete, LevelCompletePhase::HideTitle);
     if (const CRefPtr<CSoundBank>& soundBank = game.SoundBank())
         soundBank->Play(soundBank->EndLevel, 0, 0);
@@ -66,6 +67,8 @@ void CLevelEndScreen::UpdateLevelComplete(float dt)
     CGameFlow& flow = game.flow;
     const CRefPtr<CInterface>& ui = game.Ui();
     flow.Tick(dt);
+    if (!wonLevelSummed)
+        SumUpWonLevel();
     if (flow.PhaseIs(LevelCompletePhase::HideTitle) && flow.StateTimer() >= 1.5f)
     {
         ui->FadeOutForm(ui->Form(FormId::NewLevel), 2.0f);
@@ -74,12 +77,8 @@ void CLevelEndScreen::UpdateLevelComplete(float dt)
     else if (flow.PhaseIs(LevelCompletePhase::ShowResults) && flow.StateTimer() >= 0.5f && !game.TokensLeaving())
     {
         game.HidePlayPanels();
-        game.StatisticsScreen().SumUp();
         ui->FadeInForm(ui->Form(FormId::Statistics), 2.0f);
         flow.NextPhase(LevelCompletePhase::EnterStatistics);
-        // The level's points are final with its time bonus: what it won is on disk
-        // before the screens after it play.
-        game.Keeper().LevelWon([this](CTrophies& store) { game.CheckTrophies(store); });
     }
     else if (flow.PhaseIs(LevelCompletePhase::EnterStatistics) && flow.StateTimer() >= 0.5f)
     {
@@ -88,6 +87,18 @@ void CLevelEndScreen::UpdateLevelComplete(float dt)
         if (const CRefPtr<CMusic>& music = game.Music())
             music->RequestTrack(CMusic::kTrackStoryline);
     }
+}
+
+void CLevelEndScreen::SumUpWonLevel()
+{
+    // The level's points are final the moment it is won: the board has settled before
+    // its tokens drop off, and the clock stopped with the level. Summed up in the screen
+    // step of the frame that won it, after that frame's every event (a star of the sand
+    // glass among them), the results take the time bonus and what the level won is on
+    // disk before its title plays: a crash from here on keeps it as a close would.
+    wonLevelSummed = true;
+    game.StatisticsScreen().SumUp();
+    game.Keeper().LevelWon([this](CTrophies& store) { game.CheckTrophies(store); });
 }
 
 void CLevelEndScreen::UpdateAfterLevel(float dt)

@@ -38,7 +38,12 @@ public:
     // A quest continued before the bonus level after its won level opens that bonus
     // level; false when the level has none.
     bool ResumeBonusLevel();
+    // The won level's results are summed up (its time bonus in its points) and written.
+    bool WonLevelSummedUp() const { return wonLevelSummed; }
 
 private:
     CGame& game;
+    bool wonLevelSummed = false;
+
+    void SumUpWonLevel();
 };

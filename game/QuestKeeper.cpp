@@ -342,6 +342,18 @@ void CQuestKeeper::ChallengeOpens()
     beforeChallenge = CRefPtr<CQuestSave>(new CQuestSave(*record));
 }
 
+void CQuestKeeper::ChallengeDecided()
+{
+    // The screens after the verdict wait for the player (the star award, the trophies,
+    // the map's click) and nothing else is written until the shop: a crash there would
+    // lose a won bonus level, or offer a lost one again.
+    if (parts.quest.questMode != kGameModeQuest)
+        return;
+    if (parts.trophies && !parts.trophies->pending.empty())
+        SaveTrophiesEarned();
+    WriteWonLevel(false, true);
+}
+
 void CQuestKeeper::MoveAutosavesOnce()
 {
     // The second autosave keeps the shop before the level before: a won level moves the

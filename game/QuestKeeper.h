@@ -9,8 +9,8 @@
 // finished), and every way out (the close box, a stop signal, the display lost, Save &
 // Quit, the pause menu's Main Menu, the quest's end) tells it where the player stands,
 // and it keeps whatever was won there. A won level is written the moment its points are
-// final too, so that a crash on the screens after it (where no way out runs) keeps it
-// as a close would.
+// final too, and a bonus level's outcome the moment it is decided, so that a crash on
+// the screens after them (where no way out runs) keeps them as a close would.
 #pragma once
 
 #include <cstdint>
@@ -167,6 +167,10 @@ public:
     // A bonus level opens after the won level: what the player had before it is kept,
     // so that a way out before its end offers it again.
     void ChallengeOpens();
+    // The bonus level's verdict, won or lost: its points and its star (when won) are
+    // final, and the quest is written at the shop after the level, as a way out from the
+    // screens after the bonus level would write it; it is not offered again.
+    void ChallengeDecided();
     // The shop opens after a won level: its first settled frame will save the quest.
     void ShopOpens();
     // The shop's first settled frame after a won level saves the quest at the shop.

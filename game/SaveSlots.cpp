@@ -93,13 +93,12 @@ QuestStanding WhereThePlayerStands(const CGame& game)
 void CGame::KeepWhatWasWon()
 {
     const QuestStanding at = WhereThePlayerStands(*this);
-    // The time bonus goes into the score when the results come up, and the level's
-    // trophies are checked when they are all shown: a way out before that counts them
-    // in now. A second check finds nothing new.
+    // The time bonus goes into the score in the first frame of the level's end, and the
+    // level's trophies are checked when its results are all shown: a way out before
+    // that counts them in now. A second check finds nothing new.
     if (at.wonLevelUnsaved)
     {
-        if (flow.In(kStatePlaying, kSubStateLevelComplete) &&
-            flow.Phase().As<LevelCompletePhase>() < LevelCompletePhase::EnterStatistics)
+        if (flow.In(kStatePlaying, kSubStateLevelComplete) && !levelEndScreen.WonLevelSummedUp())
             statisticsScreen.SumUp();
         if (flow.In(kStatePlaying, kSubStateLevelComplete) || flow.In(kStatePlaying, kSubStateStatistics))
             CheckTrophies();

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "board/Cap.h"
+#include "challenges/AccuracyChallenge.h"
 #include "field/PlayField.h"
 #include "game/Game.h"
 #include "game_harness.h"
@@ -333,15 +334,17 @@ TEST(WayOut, ACloseOnTheLastLevelsLevelCompleteEntersTheScoreWithItsTimeBonus)
         record.counters.questTotals.SetInt(900000, kCounterScore);
     });
     GUID questId{};
-    int32_t scoreAtWin = 0;
+    int32_t scoreAtWin = 0, secondsLeft = 0;
     std::string tablePath;
     {
         QuestScript script(h);
         WinLevel(script, 41);
+        // The results are summed up (the time bonus counted in) as the level is won.
         script.Add({"level complete", [](CGame& g) { return g.flow.SubState() == kSubStateLevelComplete; },
                     [&](GameHarness& g) {
                         std::memcpy(&questId, g.Game()->quest.questId, sizeof(questId));
                         scoreAtWin = g.Game()->Board()->Score();
+                        secondsLeft = g.Game()->StatisticsScreen().SecondsLeft();
                         tablePath = g.Game()->Hiscores().path;
                         std::replace(tablePath.begin(), tablePath.end(), '\\', '/');
                         g.Post(WM_CLOSE);
@@ -355,7 +358,8 @@ TEST(WayOut, ACloseOnTheLastLevelsLevelCompleteEntersTheScoreWithItsTimeBonus)
     for (int i = 0; i < table.count; ++i)
         if (GuidEquals(table.ids[size_t(i)], questId))
             entered = table.GetScore(i);
-    EXPECT_GT(entered, scoreAtWin) << "the time bonus of the seconds left is in the Hall of Fame";
+    EXPECT_GT(secondsLeft, 0) << "the level summed up with its seconds left";
+    EXPECT_EQ(scoreAtWin, entered) << "the time bonus of the seconds left is in the Hall of Fame";
     EXPECT_FALSE(fs::exists(WayOutFolder(h) / "Quest.sav")) << "the quest is finished";
 }
 
@@ -688,9 +692,9 @@ TEST(WayOut, AWonLevelSurvivesACrashOnEveryScreenAfterIt)
         QuestScript script(h);
         script.closeTrophies = true;
         // Won with four seconds on the clock: the seconds-left trophy at its second level.
-        WinLevel(script, 5, [](GameHarness& g) { g.Game()->PlayScreen().SetClock(4.2f, 5.0f); });
-        script.Add({"level complete", [](CGame& g) { return g.flow.SubState() == kSubStateLevelComplete; },
-                    Watched([](GameHarness&) {})});
+        // The disk steps are watched from the winning move on: the level is written in
+        // the frame that wins it.
+        WinLevel(script, 5, Watched([](GameHarness& g) { g.Game()->PlayScreen().SetClock(4.2f, 5.0f); }));
         script.Add({"statistics", OnStatistics, [&](GameHarness& g) {
                         crt::SetFileFaults({});
                         won.score = g.Game()->Board()->Score();
@@ -806,5 +810,188 @@ TEST(WayOut, TheLastLevelWonSurvivesACrashAsAFinishedQuest)
         ASSERT_TRUE(again.Finished()) << "stuck at: " << again.Stuck();
         EXPECT_FALSE(offered) << "a finished quest is offered to continue";
         EXPECT_TRUE(hardAsked) << "the veteran mark is kept: Hard is offered";
+    }
+}
+
+namespace {
+
+bool InBonusLevelPlay(CGame& g)
+{
+    return g.flow.In(kStatePlaying, kSubStateChallenge) && g.PhaseIs(ChallengePhase::Play) && g.flow.StateTimer() > 0.5f;
+}
+
+// Level 5's bonus level (its stars to click) ends at once: every star it asks for caught,
+// or three, with their points, and the clock run out.
+void EndBonusLevel(QuestScript& script, bool won)
+{
+    script.Add({"the bonus level in play", InBonusLevelPlay, [won](GameHarness& g) {
+                    CAccuracyChallenge& stars = *g.Game()->Board()->AccuracyChallenge();
+                    stars.caughtCount = won ? stars.targetCount : 3;
+                    g.Game()->Board()->AddScore(250 * stars.caughtCount);
+                    g.Game()->PlayScreen().SetRemainingTime(0.05f);
+                }});
+}
+
+bool BonusLevelDecided(CGame& g)
+{
+    return g.flow.In(kStatePlaying, kSubStateChallenge) && g.flow.Phase().As<ChallengePhase>() >= ChallengePhase::Lost;
+}
+
+bool WaitingAfterLevel(CGame& g)
+{
+    return g.flow.In(kStatePlaying, kSubStateAfterLevel) && g.PhaseIs(AfterLevelPhase::WaitForPlayer);
+}
+
+}  // namespace
+
+// A quest continued before level 5's bonus level (as a close or a crash on its results
+// leaves it), the bonus level won or lost: its end awards no seconds-left trophy (the
+// results of this run never counted any seconds), and a crash from its verdict on (the
+// verdict, the trophy screen, the screen that waits for the click to the shop) continues
+// at the shop after the level with the bonus level's points and star, as a close there
+// would: a lost bonus level is not offered again.
+TEST(WayOut, ABonusLevelContinuedFromASaveIsKeptFromItsVerdictWithoutASecondsLeftTrophy)
+{
+    for (const bool won : {true, false})
+    {
+        SCOPED_TRACE(won ? "won" : "lost");
+        GameHarness h;
+        SaveQuestInShop(h, kWayOutPlayer, 5, kShopAsPlayed, [](CQuestSave& record) {
+            record.resumePoint = CQuestSave::kResumeStatistics;
+            record.stars = 0;
+            record.counters.questTotals.SetInt(654321, kCounterScore);
+        });
+        std::vector<CrashPoint> taken;
+        WonBefore decided;
+        int secondsLeftTrophy = -1;
+        bool secondsLeftQueued = true;
+        {
+            QuestScript script(h);
+            ContinueSaved(script);
+            EndBonusLevel(script, won);
+            script.Add({"the verdict", BonusLevelDecided, [&](GameHarness& g) {
+                            decided.score = g.Game()->Board()->Score();
+                            decided.stars = g.Game()->Shop()->FreeStars();
+                            TakeAt(taken, "the verdict")(g);
+                        }});
+            script.Add({"trophy screen", OnTrophyScreen, TakeAt(taken, "the trophy screen")});
+            script.Add({"after the bonus level", WaitingAfterLevel, [&](GameHarness& g) {
+                            const CTrophies& trophies = *g.Game()->Trophies();
+                            secondsLeftTrophy = trophies.levels[CTrophies::kTrophySecondsLeft];
+                            secondsLeftQueued = std::any_of(trophies.pending.begin(), trophies.pending.end(), [](const TrophyAward& a) {
+                                return a.trophy == int32_t(CTrophies::kTrophySecondsLeft);
+                            });
+                            TakeAt(taken, "the screen after the level")(g);
+                            g.Post(WM_CLOSE);
+                        }});
+            EXPECT_EQ(0, script.Run(8000));
+            ASSERT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+        }
+        EXPECT_EQ(0, secondsLeftTrophy);
+        EXPECT_FALSE(secondsLeftQueued);
+        EXPECT_EQ(0, TrophiesIn(TakeFolder(WayOutFolder(h)), h.UserFolder() + "/closed.dat").levels[CTrophies::kTrophySecondsLeft]);
+        EXPECT_GT(decided.score, 654321) << "the bonus level's stars score";
+        EXPECT_EQ(won ? 1 : 0, decided.stars);
+        ASSERT_EQ(3u, taken.size()) << "the quest's score earns a trophy at the bonus level's end";
+        for (const CrashPoint& crash : taken)
+        {
+            SCOPED_TRACE("crashed on " + crash.screen);
+            EXPECT_EQ(0, TrophiesIn(crash.player, h.UserFolder() + "/crashed.dat").levels[CTrophies::kTrophySecondsLeft]);
+            PutFolderBack(WayOutFolder(h), crash.player);
+            const Standing back = ContinueAndLook(h);
+            EXPECT_EQ(kSubStateShop, back.subState) << "the bonus level is offered again";
+            EXPECT_EQ(5, back.level);
+            EXPECT_EQ(decided.score, back.score);
+            EXPECT_EQ(decided.stars, back.stars);
+        }
+    }
+}
+
+// Level 5 won with two seconds left and the game closed on its results: the bonus level
+// continued after it keeps the seconds-left trophy at its top level.
+TEST(WayOut, ALevelWonWithTwoSecondsLeftKeepsItsTrophyOverItsContinuedBonusLevel)
+{
+    GameHarness h;
+    SaveInShop(h, 4);
+    {
+        QuestScript script(h);
+        WinLevel(script, 5, [](GameHarness& g) { g.Game()->PlayScreen().SetClock(2.4f, 5.0f); });
+        script.Add({"statistics", OnStatistics, [](GameHarness& g) { g.Post(WM_CLOSE); }});
+        EXPECT_EQ(0, script.Run(8000));
+        ASSERT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+    }
+    int secondsLeftTrophy = -1;
+    {
+        QuestScript script(h);
+        ContinueSaved(script);
+        EndBonusLevel(script, false);
+        script.Add({"after the bonus level", WaitingAfterLevel, [&](GameHarness& g) {
+                        secondsLeftTrophy = g.Game()->Trophies()->levels[CTrophies::kTrophySecondsLeft];
+                        g.Post(WM_CLOSE);
+                    }});
+        EXPECT_EQ(0, script.Run(8000));
+        ASSERT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+    }
+    EXPECT_EQ(3, secondsLeftTrophy);
+    EXPECT_EQ(3, TrophiesIn(TakeFolder(WayOutFolder(h)), h.UserFolder() + "/closed.dat").levels[CTrophies::kTrophySecondsLeft]);
+}
+
+// A crash while the "Level Complete" title plays, before the results come up: the level
+// is kept as its results count it (the time bonus in its score, its star, its trophies),
+// as a close there would keep it; after the last level the quest is finished.
+TEST(WayOut, AWonLevelSurvivesACrashDuringItsLevelCompleteTitle)
+{
+    for (const int level : {2, 41})
+    {
+        SCOPED_TRACE(level);
+        GameHarness h;
+        SaveQuestInShop(h, kWayOutPlayer, level - 1, kShopAsPlayed, [](CQuestSave& record) {
+            record.stars = 0;
+            record.counters.questTotals.SetInt(900000, kCounterScore);
+        });
+        std::vector<CrashPoint> taken;
+        WonBefore won;
+        GUID questId{};
+        std::string tablePath;
+        {
+            QuestScript script(h);
+            WinLevel(script, level, [](GameHarness& g) { g.Game()->PlayScreen().SetClock(4.2f, 5.0f); });
+            script.Add({"the title",
+                        [](CGame& g) { return g.flow.In(kStatePlaying, kSubStateLevelComplete) && g.PhaseIs(LevelCompletePhase::HideTitle); },
+                        TakeAt(taken, "the title")});
+            script.Add({"statistics", OnStatistics, [&](GameHarness& g) {
+                            won.score = g.Game()->Board()->Score();
+                            won.stars = g.Game()->Shop()->FreeStars();
+                            std::memcpy(&questId, g.Game()->quest.questId, sizeof(questId));
+                            tablePath = g.Game()->Hiscores().path;
+                            std::replace(tablePath.begin(), tablePath.end(), '\\', '/');
+                            g.Post(WM_CLOSE);
+                        }});
+            EXPECT_EQ(0, script.Run(8000));
+            ASSERT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+        }
+        ASSERT_EQ(1u, taken.size());
+        ASSERT_EQ(1, won.stars);
+        const CrashPoint& crash = taken.front();
+        EXPECT_EQ(2, TrophiesIn(crash.player, h.UserFolder() + "/crashed.dat").levels[CTrophies::kTrophySecondsLeft]);
+        PutFolderBack(WayOutFolder(h), crash.player);
+        if (level < 41)
+        {
+            const Standing back = ContinueAndLook(h);
+            EXPECT_EQ(kSubStateShop, back.subState) << "the level is not played again";
+            EXPECT_EQ(level, back.level);
+            EXPECT_EQ(won.score, back.score) << "with its time bonus";
+            EXPECT_EQ(won.stars, back.stars);
+            continue;
+        }
+        for (const char* file : {"Quest.sav", "QuestAS1.sav", "QuestAS2.sav"})
+            EXPECT_EQ(0u, crash.player.count(file)) << file;
+        std::ofstream(tablePath, std::ios::binary | std::ios::trunc) << crash.table;
+        CHiscoresTable table;
+        ASSERT_TRUE(table.Load(tablePath.c_str())) << tablePath;
+        bool entered = false;
+        for (int i = 0; i < table.count; ++i)
+            entered |= GuidEquals(table.ids[size_t(i)], questId) && table.GetScore(i) == won.score;
+        EXPECT_TRUE(entered) << "the quest's score with its time bonus is in the Hall of Fame";
     }
 }

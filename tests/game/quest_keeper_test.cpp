@@ -282,6 +282,42 @@ TEST_F(QuestKeeperTest, LeavingKeepsWhatWasWonWhereThePlayerStands)
     }
 }
 
+// A bonus level's verdict writes the quest at the shop after the level, with the star the
+// bonus level won; outside the quest nothing is written.
+TEST_F(QuestKeeperTest, ABonusLevelsVerdictIsWrittenAtTheShopAfterTheLevel)
+{
+    for (const int32_t mode : {int32_t(kGameModeQuest), int32_t(kGameModeQuest + 1)})
+    {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        RemoveQuestFiles();
+        quest.questMode = mode;
+        BeginLevel(kLevelBeforeABonusLevel);
+        CShopTestState(*shop).Items().freeStars = 1;
+        flow.EnterSubState(kSubStateStatistics, StatisticsPhase::Done);
+        keeper->ChallengeOpens();
+        flow.EnterSubState(kSubStateChallenge, ChallengePhase::Won);
+        keeper->ChallengeWon();
+        CShopTestState(*shop).Items().freeStars = 2;
+
+        keeper->ChallengeDecided();
+
+        if (mode != kGameModeQuest)
+        {
+            EXPECT_FALSE(Has("Quest.sav"));
+            continue;
+        }
+        for (const char* name : {"Quest.sav", "QuestAS1.sav"})
+        {
+            const CQuestSave saved = Saved(name);
+            EXPECT_EQ(kLevelBeforeABonusLevel, saved.level) << name;
+            EXPECT_EQ(CQuestSave::kResumeShop, saved.resumePoint) << name << ": the bonus level is not offered again";
+            EXPECT_EQ(2, saved.stars) << name;
+            EXPECT_EQ(1, saved.wonChallenges) << name;
+        }
+    }
+    quest.questMode = kGameModeQuest;
+}
+
 // A lost life goes back to an autosave: the record loaded is handed back (and the won
 // level's wait for the shop is over), or none when no autosave loads.
 TEST_F(QuestKeeperTest, AReloadHandsBackTheRecordItLoaded)
