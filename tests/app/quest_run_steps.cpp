@@ -18,6 +18,14 @@ bool Playing(CGame& g, int level)
     return g.flow.In(kStatePlaying, kSubStateNormalPlay) && g.Board()->InputOpen() && g.LevelNumber() == level;
 }
 
+void ContinueSavedQuest(QuestScript& script)
+{
+    script.Add({"main menu", [](CGame& g) { return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "MainMenu"); },
+                [](GameHarness& h) { QuestScript::ClickWidget(h, "MainMenu", kIdQuest); }});
+    script.Add({"continue", [](CGame& g) { return QuestScript::FormShown(g, "StartQuest"); },
+                [](GameHarness& h) { QuestScript::ClickWidget(h, "StartQuest", kIdContinueQuest); }});
+}
+
 void ContinueAndSpendTheStar(QuestScript& script, const std::string& prefix, std::function<void(GameHarness&)> spent)
 {
     script.Add({"main menu", [](CGame& g) { return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "MainMenu"); },

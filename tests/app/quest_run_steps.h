@@ -16,6 +16,9 @@ namespace quest_run {
 // Level `level` is being played and its board takes the player's moves.
 bool Playing(CGame& g, int level);
 
+// The main menu's Quest, then the saved quest's dialog and its Continue.
+void ContinueSavedQuest(QuestScript& script);
+
 // Menus, the saved quest's dialog, continue, and the shop, where the free star goes on
 // the gem-count upgrade; then `spent` runs.
 void ContinueAndSpendTheStar(QuestScript& script, const std::string& prefix, std::function<void(GameHarness&)> spent);

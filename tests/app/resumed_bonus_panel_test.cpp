@@ -13,6 +13,7 @@
 #include "game/GameFlow.h"
 #include "game/GamePhases.h"
 #include "game_harness.h"
+#include "quest_run_steps.h"
 #include "quest_script.h"
 #include "saves/QuestSave.h"
 #include "screens/Interface.h"
@@ -85,14 +86,6 @@ void NoteAndClose(QuestScript& script, GameHarness& h, Panel& seen, const std::s
                 [](GameHarness& g) { g.Post(WM_CLOSE); }});
 }
 
-void ContinueSaved(QuestScript& script)
-{
-    script.Add({"main menu", [](CGame& g) { return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "MainMenu"); },
-                [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", kIdQuest); }});
-    script.Add({"continue", [](CGame& g) { return QuestScript::FormShown(g, "StartQuest"); },
-                [](GameHarness& g) { QuestScript::ClickWidget(g, "StartQuest", kIdContinueQuest); }});
-}
-
 }  // namespace resumed_bonus
 
 using namespace resumed_bonus;
@@ -106,7 +99,7 @@ TEST(ResumedBonusLevel, ShowsTheSidePanelItHasWhenPlayReachesIt)
     Panel byPlay, continued;
     {
         QuestScript script(h);
-        ContinueSaved(script);
+        quest_run::ContinueSavedQuest(script);
         script.Add({"shop", [](CGame& g) { return g.flow.SubState() == kSubStateShop && g.Shop()->FullyShown() && QuestScript::FormShown(g, "Shop"); },
                     [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", kIdShopDone); }});
         script.Add({"map", [](CGame& g) { return g.flow.SubState() == kSubStateMap && g.PhaseIs(MapPhase::FlagArrived) && QuestScript::FormShown(g, "Map"); },
@@ -123,7 +116,7 @@ TEST(ResumedBonusLevel, ShowsTheSidePanelItHasWhenPlayReachesIt)
     }
     {
         QuestScript script(h);
-        ContinueSaved(script);
+        quest_run::ContinueSavedQuest(script);
         PastTheRules(script);
         NoteAndClose(script, h, continued, script.Shot("resumed_bonus_continued.png"));
         EXPECT_EQ(0, script.Run(6000));

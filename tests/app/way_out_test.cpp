@@ -25,6 +25,7 @@
 #include "game_harness.h"
 #include "hud/GemsBuffer.h"
 #include "platform/crt.h"
+#include "quest_run_steps.h"
 #include "quest_script.h"
 #include "saves/HighScores.h"
 #include "saves/Profiles.h"
@@ -79,19 +80,11 @@ void LeaveBy(QuestScript& script, WayOut way)
     script.Add({"back at the main menu", AtMainMenu, [](GameHarness& g) { g.Post(WM_CLOSE); }});
 }
 
-// Menus, the saved quest's dialog and its Continue.
-void ContinueSaved(QuestScript& script)
-{
-    script.Add({"main menu", AtMainMenu, [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", kIdQuest); }});
-    script.Add({"continue", [](CGame& g) { return QuestScript::FormShown(g, "StartQuest"); },
-                [](GameHarness& g) { QuestScript::ClickWidget(g, "StartQuest", kIdContinueQuest); }});
-}
-
 // From a quest saved in the shop before `level`: the shop left, the map's Play, and the
 // level; `ready` runs once the level takes input.
 void IntoLevel(QuestScript& script, int level, std::function<void(GameHarness&)> ready)
 {
-    ContinueSaved(script);
+    quest_run::ContinueSavedQuest(script);
     script.Add({"shop", [](CGame& g) { return g.flow.SubState() == kSubStateShop && g.Shop()->FullyShown() && QuestScript::FormShown(g, "Shop"); },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", kIdShopDone); }});
     script.Add({"map", [](CGame& g) { return g.flow.SubState() == kSubStateMap && g.PhaseIs(MapPhase::FlagArrived) && QuestScript::FormShown(g, "Map"); },
@@ -149,7 +142,7 @@ bool Landed(CGame& g)
 // Continue, and a look at where the player lands (then `goOn` may take them further).
 void ContinueAndNote(QuestScript& script, Standing& found)
 {
-    ContinueSaved(script);
+    quest_run::ContinueSavedQuest(script);
     script.Add({"where it goes on", Landed, [&found](GameHarness& g) { found = Look(*g.Game()); }});
 }
 
@@ -867,7 +860,7 @@ TEST(WayOut, ABonusLevelContinuedFromASaveIsKeptFromItsVerdictWithoutASecondsLef
         bool secondsLeftQueued = true;
         {
             QuestScript script(h);
-            ContinueSaved(script);
+            quest_run::ContinueSavedQuest(script);
             EndBonusLevel(script, won);
             script.Add({"the verdict", BonusLevelDecided, [&](GameHarness& g) {
                             decided.score = g.Game()->Board()->Score();
@@ -923,7 +916,7 @@ TEST(WayOut, ALevelWonWithTwoSecondsLeftKeepsItsTrophyOverItsContinuedBonusLevel
     int secondsLeftTrophy = -1;
     {
         QuestScript script(h);
-        ContinueSaved(script);
+        quest_run::ContinueSavedQuest(script);
         EndBonusLevel(script, false);
         script.Add({"after the bonus level", WaitingAfterLevel, [&](GameHarness& g) {
                         secondsLeftTrophy = g.Game()->Trophies()->levels[CTrophies::kTrophySecondsLeft];
