@@ -505,7 +505,7 @@ private:
     // Steps of resuming a quest from its record (LevelStart.cpp); a retry goes back
     // through the shop before the level.
     void ResumeFromRecord(bool retry);
-    void ResumeScene(int level, bool inShop, bool retry);
+    void ResumeScene(int level, bool levelShown, bool retry);
     void ResumeBoardFill(bool inShop);
     void ResumeLevelContent(const CQuestSave& record, bool inShop);
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "backgrounds/BackgroundManager.h"
+#include "board/LevelParams.h"
 #include "bonuses/Bonus.h"
 #include "field/PlayField.h"
 #include "effects/Sandbox.h"
@@ -200,8 +201,11 @@ void CGame::ResumeFromRecord(bool retry)
     board->Reset(quest.questMode);
     board->SetPlayer(player, record.hardMode);
     board->SetupLevelRules(level);
+    // Before its bonus level the won level's step is still to come: play shows it as
+    // the after-level screen closes, after the bonus level.
+    const bool levelShown = inShop && !(bonusLevel && HasBonusLevel(level));
     if (quest.questMode == kGameModeQuest)
-        ResumeScene(level, inShop, retry);
+        ResumeScene(level, levelShown, retry);
     ResumeBoardFill(inShop);
     // Running, paused and finished: the level begins at its intro's end.
     board->ResetInput();
@@ -216,16 +220,16 @@ void CGame::ResumeFromRecord(bool retry)
     keeper.QuestResumed();
 }
 
-void CGame::ResumeScene(int level, bool inShop, bool retry)
+void CGame::ResumeScene(int level, bool levelShown, bool retry)
 {
     // The background stands at the level's place in its stage, one step back while the
-    // level is still to come: a quest continued inside the level, or a retry through
-    // the shop before it.
+    // level's step is still to come: a quest continued inside the level or before its
+    // bonus level, or a retry through the shop before it.
     SwitchSceneForLevel(-1, level);
     int32_t stage = 1, index = 1;
     SplitLevelIndex(level, stage, index);
     if (backgrounds)
-        backgrounds->SetStage(inShop != retry ? index : index - 1, 1);
+        backgrounds->SetStage(levelShown != retry ? index : index - 1, 1);
     if (ui && !retry)
         ui->RecreateMapDiffTextures(index == GetStageLength(stage) ? stage + 1 : stage);
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "backgrounds/BackgroundManager.h"
 #include "field/PlayField.h"
 #include "game/Game.h"
 #include "game/GameFlow.h"
@@ -36,6 +37,7 @@ struct Panel
     int lifeIcons = -1;
     bool totemsShown = false;
     int totemPictures = -1;
+    int sceneStage = -1;  // the scene behind, at the won level's step or one before it
 };
 
 Panel LookAtPanel(CGame& g)
@@ -50,6 +52,8 @@ Panel LookAtPanel(CGame& g)
     const CTotemsManager& totems = g.Board()->Totems();
     p.totemsShown = totems.PanelPicturesShown();
     p.totemPictures = static_cast<int>(totems.PanelPictures().size());
+    if (g.Backgrounds())
+        p.sceneStage = g.Backgrounds()->currentStage;
     return p;
 }
 
@@ -131,4 +135,5 @@ TEST(ResumedBonusLevel, ShowsTheSidePanelItHasWhenPlayReachesIt)
     EXPECT_EQ(byPlay.lifeIcons, continued.lifeIcons) << "the lives' icons";
     EXPECT_EQ(byPlay.totemsShown, continued.totemsShown) << "the totems' row";
     EXPECT_EQ(byPlay.totemPictures, continued.totemPictures);
+    EXPECT_EQ(byPlay.sceneStage, continued.sceneStage) << "the scene's progress behind the board";
 }

@@ -405,25 +405,29 @@ TEST_F(QuestFlow, AClickSkipsTheStatisticsOnlyBeforeTheBestResults)
 
 // The background shows how far into its stage the quest is: a level still to come
 // stands one step back, whether the quest goes on inside it or a retry goes through the
-// shop before it.
+// shop before it; a won level's step shows only once its bonus level is behind, as in
+// play (level 3 has no bonus level, level 5 has one).
 TEST_F(QuestFlow, TheBackgroundStageCountsTheShopBeforeTheLevel)
 {
     game->AdoptForTest(CRefPtr<CBackgroundManager>(new CBackgroundManager()));
     game->Folders().levels = ORB_DATA_SRC_DIR "/Data/Lvl/";
     const struct
     {
+        int32_t level;
         int32_t resumePoint;
         bool retry;
         int32_t stage;
     } cases[] = {
-        {CQuestSave::kResumeShop, false, 3},
-        {CQuestSave::kResumeInLevel, false, 2},
-        {CQuestSave::kResumeShop, true, 2},
+        {3, CQuestSave::kResumeShop, false, 3},
+        {3, CQuestSave::kResumeInLevel, false, 2},
+        {3, CQuestSave::kResumeShop, true, 2},
+        {5, CQuestSave::kResumeStatistics, false, 4},
+        {3, CQuestSave::kResumeStatistics, false, 3},
     };
     for (const auto& c : cases)
     {
         CQuestSave record;
-        record.level = 3;  // the third level of the first stage
+        record.level = c.level;
         record.lives = 3;
         record.resumePoint = c.resumePoint;
         CQuestKeeperTestState(game->Keeper()).SetRecord(record);
@@ -432,7 +436,7 @@ TEST_F(QuestFlow, TheBackgroundStageCountsTheShopBeforeTheLevel)
         else
             game->ContinueQuest();
         EXPECT_EQ(c.stage, game->Backgrounds()->currentStage)
-            << (c.retry ? "retry" : "continue") << " from resume point " << c.resumePoint;
+            << (c.retry ? "retry" : "continue") << " from resume point " << c.resumePoint << " at level " << c.level;
     }
 }
 
