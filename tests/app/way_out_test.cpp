@@ -892,7 +892,7 @@ TEST(WayOut, ABonusLevelContinuedFromASaveIsKeptFromItsVerdictWithoutASecondsLef
             EXPECT_EQ(0, TrophiesIn(crash.player, h.UserFolder() + "/crashed.dat").levels[CTrophies::kTrophySecondsLeft]);
             PutFolderBack(WayOutFolder(h), crash.player);
             const Standing back = ContinueAndLook(h);
-            EXPECT_EQ(kSubStateShop, back.subState) << "the bonus level is offered again";
+            EXPECT_EQ(kSubStateShop, back.subState) << "continues at the shop after the bonus level, not in it again";
             EXPECT_EQ(5, back.level);
             EXPECT_EQ(decided.score, back.score);
             EXPECT_EQ(decided.stars, back.stars);
