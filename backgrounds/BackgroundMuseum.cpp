@@ -11,6 +11,7 @@
 #include "engine/IniReader.h"
 #include "engine/Random.h"
 #include "render/Device.h"
+#include "render/SharedBuffers.h"
 #include "render/SpriteList.h"
 #include "render/Texture.h"
 
@@ -170,6 +171,7 @@ bool CBackgroundMuseum::LoadTextures(std::string folder)
     const bool loaded = scene::FindOrLoadTextures(device.Get(), folder, Textures());
     ornaments.SetPicture(backgroundTexture);
     FindDustPieces();
+    FindDustStep();
     return loaded;
 }
 
@@ -177,8 +179,12 @@ bool CBackgroundMuseum::UnloadTextures()
 {
     ornaments.SetPicture(CRefPtr<CTexture>());
     dustInPieces = false;
+    keptReady = false;
     if (device.IsValid())
+    {
         dustTile.Release(*device);
+        keptDust.Release(*device);
+    }
     return scene::DropTextures(device.Get(), Textures());
 }
 
@@ -307,25 +313,148 @@ bool CBackgroundMuseum::DustHeld() const
     return dustTexture.IsValid() && dustTexture->texture;
 }
 
-void CBackgroundMuseum::PrepareDust()
+std::vector<scene::RepeatingLayer> CBackgroundMuseum::DustLayers() const
 {
-    if (!device.IsValid() || !dustThroughTile || !DustHeld())
-        return;
     std::vector<scene::RepeatingLayer> layers;
     for (size_t k = 0; k < dustOffsets.size() && 3 * k + 2 < dustCornerUV.size(); ++k)
     {
         const CUV offset = dustOffsets[k], across = dustCornerUV[3 * k], down = dustCornerUV[3 * k + 2];
         layers.push_back({offset.u, offset.v, across.u, across.v, down.u, down.v});
     }
+    return layers;
+}
+
+std::vector<uint64_t> CBackgroundMuseum::KeptFrom() const
+{
+    const bool masked = dustMaskTexture.IsValid() && dustMaskTexture->texture;
+    return {backgroundTexture->Generation(), dustTexture->Generation(), masked ? dustMaskTexture->Generation() : 0u};
+}
+
+void CBackgroundMuseum::PrepareDust()
+{
+    keptReady = false;
+    if (!device.IsValid() || !dustThroughTile || !DustHeld())
+        return;
+    const std::vector<scene::RepeatingLayer> layers = DustLayers();
+    D3DVIEWPORT8 screen{};
+    const bool keep = dustKept && device->device && backgroundTexture.IsValid() && backgroundTexture->texture &&
+                      SUCCEEDED(device->device->GetViewport(&screen)) && KeepingPaysOn(screen);
+    if (keep && keptDust.Holds(screen, KeptFrom(), layers, dustSizeFactor))
+    {
+        keptReady = true;
+        return;
+    }
+    // Composed into the kept picture the dust goes everywhere; laid over the screen, not
+    // where the forms paint over it.
+    dustTile.SetHidden(keep ? std::vector<CScreenRect>() : covered);
     const scene::DustPieces pieces = {&dustRects, dustWidth, dustHeight, dustMaxQuads};
-    dustTile.Render(*device, vertexBuffer, indexBuffer, dustTexture, layers, dustSizeFactor,
-                    dustInPieces ? &pieces : nullptr);
+    const bool tiled = dustTile.Render(*device, vertexBuffer, indexBuffer, dustTexture, layers, dustSizeFactor,
+                                       dustInPieces ? &pieces : nullptr);
+    if (keep && tiled)
+        keptReady = ComposeKept(screen);
+    if (keep && !keptReady)
+        dustTile.SetHidden(covered);
+}
+
+bool CBackgroundMuseum::KeepingPaysOn(const D3DVIEWPORT8& screen)
+{
+    if (screen.Width == 0 || !(dustSizeFactor > 0.0f) || dustWidth <= 0)
+        return false;
+    // A texture unit of the dust is a repeat: the screen's width over the repeats.
+    const float pixelsAUnit = float(screen.Width) / dustSizeFactor;
+    keptDust.SetSlack(scene::DustSlackPixels(dustStepLevels, float(dustWidth) / pixelsAUnit));
+    float fastest = 0.0f;
+    for (const CUV& v : dustVelocities)
+        fastest = std::max(fastest, std::sqrt(v.u * v.u + v.v * v.v) * pixelsAUnit);
+    return scene::KeepingPays(keptDust.Slack(), fastest, kKeptFramesAtLeast);
+}
+
+void CBackgroundMuseum::FindDustStep()
+{
+    std::vector<uint32_t> dust, mask;
+    UINT width = 0, height = 0, maskWidth = 0, maskHeight = 0;
+    const bool masked = dustMaskTexture.IsValid() && scene::ReadTexels(*dustMaskTexture, mask, maskWidth, maskHeight);
+    const float maskMost = masked ? scene::MaskMost(mask) : 1.0f;
+    // A picture held in another format is taken to step by a whole level range.
+    dustStepLevels = dustTexture.IsValid() && scene::ReadTexels(*dustTexture, dust, width, height)
+                         ? scene::DustStepLevels(dust, int(width), int(height), maskMost)
+                         : 255.0f * maskMost;
+}
+
+bool CBackgroundMuseum::ComposeKept(const D3DVIEWPORT8& screen)
+{
+    if (!dustTile.Ready() || !keptDust.Begin(*device, screen))
+        return false;
+    HRESULT hr = DrawPainting();
+    if (SUCCEEDED(hr))
+        hr = dustTile.Draw(*device, vertexBuffer, indexBuffer, dustMaskTexture, kDustZ, 1);
+    return keptDust.End(*device, screen, SUCCEEDED(hr), KeptFrom(), DustLayers());
+}
+
+// The painting as the sprite list draws its shape: the top three quarters of its texture
+// over the whole screen, half a pixel up-left.
+HRESULT CBackgroundMuseum::DrawPainting()
+{
+    CVertex* v = nullptr;
+    uint16_t* i = nullptr;
+    if (!vertexBuffer.IsValid() || !indexBuffer.IsValid())
+        return D3DERR_INVALIDCALL;
+    const HRESULT hr = LockRun(*vertexBuffer, *indexBuffer, 4, 6, &v, &i);
+    if (FAILED(hr))
+        return hr;
+    const float left = -scene::kHalfWidth + scene::kOffsetX, right = scene::kHalfWidth + scene::kOffsetX;
+    const float top = scene::kHalfHeight + scene::kOffsetY, bottom = -scene::kHalfHeight + scene::kOffsetY;
+    const float corners[4][4] = {
+        {left, top, 0.0f, 0.0f}, {right, top, 1.0f, 0.0f}, {right, bottom, 1.0f, kMaskBottom}, {left, bottom, 0.0f, kMaskBottom}};
+    for (int c = 0; c < 4; ++c)
+    {
+        v[c] = CVertex{};
+        v[c].x = corners[c][0];
+        v[c].y = corners[c][1];
+        v[c].z = scene::kOffsetZ;
+        v[c].colour = 0xFFFFFFFFu;
+        v[c].u = corners[c][2];
+        v[c].v = corners[c][3];
+    }
+    SetQuadIndices(i, vertexBuffer->lockStart);
+    indexBuffer->Unlock();
+    vertexBuffer->Unlock();
+    CDevice& d = *device;
+    const DWORD zFunc = CurrentRenderState(d, D3DRS_ZFUNC), zWrite = CurrentRenderState(d, D3DRS_ZWRITEENABLE);
+    d.SetRenderState(D3DRS_ZFUNC, D3DCMP_ALWAYS);
+    d.SetRenderState(D3DRS_ZWRITEENABLE, 0);
+    d.SetRenderState(D3DRS_ALPHATESTENABLE, 0);
+    d.SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+    d.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    SetTextureTimesDiffuse(d);
+    d.SetTexture(0, backgroundTexture);
+    d.SetVertexShader(kVertexFormat);
+    d.SetStreamSource(vertexBuffer);
+    d.SetIndices(indexBuffer, 0);
+    d.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, vertexBuffer->lockStart, 4, indexBuffer->lockStart, 2);
+    if (zFunc != kStateUnknown)
+        d.SetRenderState(D3DRS_ZFUNC, zFunc);
+    if (zWrite != kStateUnknown)
+        d.SetRenderState(D3DRS_ZWRITEENABLE, zWrite);
+    return D3D_OK;
 }
 
 int32_t CBackgroundMuseum::Render()
 {
     if (!device.IsValid())
         return 0;
+    if (keptReady)
+    {
+        keptReady = false;
+        const HRESULT hr = keptDust.Draw(*device, vertexBuffer, indexBuffer, kDustZ);
+        if (SUCCEEDED(hr))
+        {
+            device->SetRenderState(D3DRS_ZWRITEENABLE, 1);
+            return 0;
+        }
+        if (hr != D3DERR_INVALIDCALL)
+            return int32_t(hr);
+    }
     if (dustTile.Ready())
         return int32_t(dustTile.Draw(*device, vertexBuffer, indexBuffer, dustMaskTexture, kDustZ, 1));
     scene::MaskedDraw draw{dustTexture, dustMaskTexture, D3DBLEND_INVSRCALPHA, 1};

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "backgrounds/DustTile.h"
+#include "backgrounds/KeptPicture.h"
 #include "backgrounds/SceneParts.h"
 #include "backgrounds/SparseCover.h"
 #include "engine/RefPtr.h"
@@ -29,6 +30,11 @@ public:
         kLastStage = 5,
         kMaxDustLayers = 16, // more would only cost fill rate
     };
+    // The kept picture is laid only where it holds this many frames or more at 60 a
+    // second before the dust has drifted far enough to change a pixel by a level: at
+    // fewer it would be composed nearly every frame, dearer than the tile laid over the
+    // painting.
+    static constexpr int kKeptFramesAtLeast = 3;
 
     CBackgroundMuseum();
     ~CBackgroundMuseum();
@@ -50,8 +56,9 @@ public:
     // Draws the dust layers: 0, or the negative result of a buffer that would not lock.
     int32_t Render();
     // The rectangles of the screen that the frame's later draws paint over entirely (the
-    // forms' opaque parts): the dust is not laid there.
-    void SetCovered(const std::vector<CScreenRect>& rects) { dustTile.SetHidden(rects); }
+    // forms' opaque parts): the dust laid over the screen is not laid there (the kept
+    // picture holds all of it).
+    void SetCovered(const std::vector<CScreenRect>& rects) { covered = rects; }
 
     // Tuning (built-in values until LoadSettings).
     std::string dustTextureFile;
@@ -91,6 +98,15 @@ public:
     // over the cells its motes reach; off, the layers are drawn as their pieces.
     bool dustThroughTile = true;
     scene::DustTile dustTile{"MuseumDustTile"};
+    // The painting with its dust composed into a picture the window's size, laid over the
+    // screen as a still copy and composed again only when the dust has drifted far enough
+    // to change a pixel by more than a step (off: the tile laid over the painting every
+    // frame).
+    bool dustKept = true;
+    scene::KeptPicture keptDust{"MuseumDustKept", 0.0f};
+    // How sharply the dust changes a pixel as it drifts (levels a texel of its picture,
+    // through the brightest of the mask), found when the pictures load.
+    float dustStepLevels = 255.0f;
 
     CRefPtr<CSpriteShape> backgroundShape;
     CRefPtr<CSpriteShape> flareRaysShape;
@@ -105,6 +121,18 @@ private:
     // more than one draw can take.
     bool BuildDustPieces();
     bool DustHeld() const;
+    // The dust's layers as they stand.
+    std::vector<scene::RepeatingLayer> DustLayers() const;
+    // What the kept picture is made from: the painting, the dust and the mask, as read.
+    std::vector<uint64_t> KeptFrom() const;
+    // The painting and this frame's tile laid over it composed into the kept picture.
+    bool ComposeKept(const D3DVIEWPORT8& screen);
+    // Whether the kept picture pays on this viewport (its slack set for it).
+    bool KeepingPaysOn(const D3DVIEWPORT8& screen);
+    void FindDustStep();
+    HRESULT DrawPainting();
+    std::vector<CScreenRect> covered;
+    bool keptReady = false;
     bool DustPiecesReady();
     void AddLayerPieces(size_t layer);
 

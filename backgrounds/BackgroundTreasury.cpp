@@ -513,14 +513,8 @@ void CBackgroundTreasury::DrawGeometry(UINT dustVertices, UINT dustIndices)
     SetMaskedStages(d);
     if (settings.whiteDust)
         d.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
-    d.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    d.SetRenderState(D3DRS_ALPHAREF, 1);
     const DWORD zWrite = CurrentRenderState(d, D3DRS_ZWRITEENABLE);
-    d.SetRenderState(D3DRS_ZWRITEENABLE, 0);
-    d.SetRenderState(D3DRS_ALPHATESTENABLE, 1);
-    d.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
-    d.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    d.SetRenderState(D3DRS_DESTBLEND, settings.dustAdd ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA);
+    SetMaskedPassStates(d, settings.dustAdd ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA);
     d.SetTexture(0, textures[1]);
     d.SetTexture(1, textures[2]);
     if (dustIndices > 0)
@@ -529,7 +523,7 @@ void CBackgroundTreasury::DrawGeometry(UINT dustVertices, UINT dustIndices)
     d.SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
     d.SetTextureStageState(1, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
     d.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-    d.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    SetMaskedPassStates(d, D3DBLEND_ONE);
     d.SetTexture(0, textures[4]);
     d.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, first + dustVertices, 8, start + dustIndices, 4);
     d.SetRenderState(D3DRS_ZWRITEENABLE, zWrite);

@@ -154,11 +154,10 @@ void SetAddedThroughMask(CDevice& d)
     d.SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP);
     d.SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
     d.SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
-    // The mask clamped across, as the light reads it (render/DeviceMerging.h).
+    // The mask clamped across, as the light reads it, and the light's render states
+    // (render/DeviceMerging.h).
     d.SetTextureStageState(1, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
-    d.SetRenderState(D3DRS_ALPHAREF, 1);
-    d.SetRenderState(D3DRS_ALPHATESTENABLE, 1);
-    d.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    SetMaskedPassStates(d, D3DBLEND_ONE);
 }
 
 // Stage 0 gives its texture's alpha in every colour channel.

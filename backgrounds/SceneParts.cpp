@@ -280,13 +280,7 @@ HRESULT DrawMaskedQuads(CDevice& device, const CRefPtr<CVertexBuffer>& vertexBuf
     vertexBuffer->Unlock();
 
     SetMaskStages(device);
-    device.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    device.SetRenderState(D3DRS_ALPHAREF, 1);
-    device.SetRenderState(D3DRS_ZWRITEENABLE, 0);
-    device.SetRenderState(D3DRS_ALPHATESTENABLE, 1);
-    device.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
-    device.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    device.SetRenderState(D3DRS_DESTBLEND, draw.destBlend);
+    SetMaskedPassStates(device, draw.destBlend);
     device.SetTexture(0, draw.picture);
     device.SetTexture(1, draw.mask);
     // The scene's quads are drawn from the shared buffers in the game's vertex layout.

@@ -98,13 +98,7 @@ void SetTileThroughLight(CDevice& d)
 // The states the scene's rays leave behind them: added, alpha-tested at 1, no culling.
 void SetAddedAsTheRays(CDevice& d)
 {
-    d.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    d.SetRenderState(D3DRS_ZWRITEENABLE, 0);
-    d.SetRenderState(D3DRS_ALPHAREF, 1);
-    d.SetRenderState(D3DRS_ALPHATESTENABLE, 1);
-    d.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
-    d.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    d.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    SetMaskedPassStates(d, D3DBLEND_ONE);
 }
 
 } // namespace

@@ -52,7 +52,10 @@
 // layer when it is one quad on theirs, reading the same second picture (the mask) at the
 // same coordinates with the same sampling, with the same render states and a picture of
 // its own on stage 0: the treasury's added dust tile after its sun rays (scene::DustTile).
+// Both take their render states from one definition (scene::SetMaskedPassStates), and
+// the scene's frame is held to the merge.
 //   GLDeviceTest.ALayerOnTheSameMaskJoinsTheLayersComposedOverAKeptOpening
+//   SceneShotsTest.TreasuryDustJoinsItsSunRaysPass
 //
 // Still shapes over moving layers. Shapes blended "over" (source alpha, inverse source
 // alpha), every colour channel written, at most 64 triangles a draw, the same frame after
@@ -68,6 +71,12 @@
 // the back buffer first), so a scene draws into its textures before the frame's first
 // draw to keep its opening whole (scene::DustTile::Render).
 //   GLTargetTest.ATargetSetWhileAnOpeningIsHeldLeavesTheOpeningOnTheBackBuffer
+//
+// A kept picture from a texture. A picture drawn into a texture before the frame and not
+// drawn into again since, laid over the whole viewport as a still picture, is put back
+// with the opening from the device's copy: the museum's painting with its dust, kept
+// while the dust drifts slower than a level in three frames (scene::KeptPicture).
+//   SceneShotsTest.MuseumKeepsItsDustOnlyWhileItStaysWithinTwoStepsOfTheFrames
 //
 // Nothing drawn into a texture is kept. What is drawn into a texture is made at once, as
 // asked, and a picture read from a texture drawn again is never put back from a copy: a

@@ -3,7 +3,9 @@
 // back buffer): the museum's painting, dust and flare rays, or the treasury's picture,
 // dust and sun rays, with the dust drawn as its layers' pieces (tile 0) or composed into
 // its tile and laid over the screen (tile 1; in the treasury through the sun rays' light
-// picture, in one pass). Run by hand:
+// picture, in one pass). KeptDustFrame: the museum with its dust slowed twentyfold,
+// kept in a picture of the window's size (kept 1) or composed each frame (kept 0). Run
+// by hand:
 //   SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=2 build/bench/bench_backgrounds --benchmark_filter=DustFrame
 #include <benchmark/benchmark.h>
 
@@ -16,11 +18,12 @@
 #include "engine/RefPtr.h"
 #include "platform/d3d8/backend.h"
 #include "render/SpriteList.h"
+#include "render/SpriteShape.h" // CUV
 #include "tests/support/offscreen_device.h"
 
 namespace {
 
-void DustFrame(benchmark::State& state, int32_t scene)
+void DustFrame(benchmark::State& state, int32_t scene, bool slowKept = false)
 {
     if (!std::getenv("SDL_VIDEODRIVER"))
     {
@@ -46,6 +49,13 @@ void DustFrame(benchmark::State& state, int32_t scene)
     manager->SetScene(scene);
     manager->Museum().dustThroughTile = state.range(0) != 0;
     manager->Treasury().dustThroughTile = state.range(0) != 0;
+    if (slowKept)
+    {
+        manager->Museum().dustThroughTile = true;
+        manager->Museum().dustKept = state.range(0) != 0;
+        for (CUV& v : manager->Museum().dustVelocities)
+            v = {v.u / 20.0f, v.v / 20.0f};
+    }
     // The game's renderer filters both stages.
     for (DWORD stage = 0; stage < 2; ++stage)
     {
@@ -74,5 +84,17 @@ void DustFrameArgs(benchmark::internal::Benchmark* b)
 
 BENCHMARK_CAPTURE(DustFrame, museum, CBackgroundManager::kSceneMuseum)->Apply(DustFrameArgs);
 BENCHMARK_CAPTURE(DustFrame, treasury, CBackgroundManager::kSceneTreasury)->Apply(DustFrameArgs);
+
+void KeptDustFrameArgs(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"kept", "width"})->ArgsProduct({{0, 1}, {640, 800}})->MeasureProcessCPUTime()->Unit(
+        benchmark::kMillisecond);
+}
+
+void KeptDustFrame(benchmark::State& state)
+{
+    DustFrame(state, CBackgroundManager::kSceneMuseum, true);
+}
+BENCHMARK(KeptDustFrame)->Apply(KeptDustFrameArgs);
 
 } // namespace

@@ -704,3 +704,103 @@ TEST_F(SceneShotsTest, FlareRaysInPiecesShowWhatTheWholeQuadShows)
 }
 
 } // namespace
+
+// The museum keeps its painting with its dust in a picture of the window's size only
+// where that picture stays within a level of the dust drawn each frame for three frames
+// or more. The shipped dust's motes are sharp (a step of some 250 levels between
+// neighbouring texels): a frame's drift changes a pixel by a level or more, so it is
+// drawn each frame. Slowed twentyfold, it is composed again every few frames, and every
+// frame's picture stays within two steps of the dust drawn for that frame.
+TEST_F(SceneShotsTest, MuseumKeepsItsDustOnlyWhileItStaysWithinTwoStepsOfTheFrames)
+{
+    for (const auto& size : {std::make_pair(640, 480), std::make_pair(800, 600), std::make_pair(1024, 768)})
+    {
+        const std::string name = std::to_string(size.first) + "x" + std::to_string(size.second);
+        ASSERT_TRUE(Make(size.first, size.second)) << name;
+        screen->device->SetTextureStageState(1, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+        screen->device->SetTextureStageState(1, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+        CBackgroundMuseum& museum = manager->Museum();
+        manager->SetScene(CBackgroundManager::kSceneMuseum);
+        for (int frame = 0; frame < 10; ++frame)
+        {
+            museum.Update(1.0f / 60.0f);
+            Draw();
+        }
+        EXPECT_EQ(museum.keptDust.Compositions(), 0) << name;
+        EXPECT_GT(museum.dustStepLevels, 100.0f) << name;
+        for (CUV& v : museum.dustVelocities)
+            v = {v.u / 20.0f, v.v / 20.0f};
+        const int kFrames = 60;
+        int worst = 0, kept = 0;
+        for (int frame = 0; frame < kFrames; ++frame)
+        {
+            museum.Update(1.0f / 60.0f);
+            const int composed = museum.keptDust.Compositions();
+            museum.dustKept = true;
+            const OffscreenFrame held = Draw();
+            kept += museum.keptDust.Compositions() == composed;
+            museum.dustKept = false;
+            const OffscreenFrame drawn = Draw();
+            museum.dustKept = true;
+            for (size_t i = 0; i < held.pixels.size() && i < drawn.pixels.size(); ++i)
+                for (int shift = 0; shift < 24; shift += 8)
+                    worst = std::max(worst, std::abs(int((held.pixels[i] >> shift) & 255) -
+                                                     int((drawn.pixels[i] >> shift) & 255)));
+        }
+        EXPECT_LE(worst, 2) << name;
+        // A frame that composes nothing puts its opening (the painting and the kept
+        // picture over it) back from the device's copy, and reads neither dust nor mask.
+        museum.dustKept = true;
+        Draw();
+        platform::TraceNextFrame(screen->device->device);
+        const int composed = museum.keptDust.Compositions();
+        Draw();
+        Draw();
+        std::vector<platform::DrawTrace> trace;
+        ASSERT_TRUE(platform::LastFrameTrace(screen->device->device, trace));
+        ASSERT_FALSE(trace.empty()) << name;
+        if (museum.keptDust.Compositions() == composed)
+        {
+            EXPECT_EQ(trace[0].applied, "copied") << name << ": " << trace[0].pictures;
+            for (const platform::DrawTrace& t : trace)
+                EXPECT_EQ(t.pictures.find("MuseumDust"), std::string::npos) << name << ": " << t.pictures;
+        }
+        // Composed once in three frames or less often.
+        EXPECT_GE(kept, kFrames * 2 / 3) << name;
+        EXPECT_GT(museum.keptDust.Compositions(), 0) << name;
+    }
+}
+
+// The treasury's sun rays and the dust added after them through the same mask are one
+// pass over the kept picture: the dust's draw joins the rays' only while its render
+// states are the rays' (one definition of them, scene::SetMaskedPassStates).
+TEST_F(SceneShotsTest, TreasuryDustJoinsItsSunRaysPass)
+{
+    for (const auto& size : {std::make_pair(640, 480), std::make_pair(1024, 768)})
+    {
+        const std::string name = std::to_string(size.first) + "x" + std::to_string(size.second);
+        ASSERT_TRUE(Make(size.first, size.second)) << name;
+        manager->SetScene(CBackgroundManager::kSceneTreasury);
+        manager->Treasury().raysThroughLight = false;
+        for (int frame = 0; frame < 4; ++frame)
+        {
+            manager->Update(0.02f);
+            Draw();
+        }
+        platform::TraceNextFrame(screen->device->device);
+        manager->Update(0.02f);
+        Draw();
+        Draw(); // the trace is the frame's once it is presented
+        std::vector<platform::DrawTrace> trace;
+        ASSERT_TRUE(platform::LastFrameTrace(screen->device->device, trace));
+        ASSERT_FALSE(trace.empty()) << name;
+        const platform::DrawTrace& pass = trace[0];
+        EXPECT_EQ(pass.applied, "composed over the kept pixels") << name << ": " << pass.pictures;
+        EXPECT_NE(pass.pictures.find("TreasuryRays.jpg + TreasuryMask.tga"), std::string::npos) << name;
+        EXPECT_NE(pass.pictures.find("the next draw joined"), std::string::npos) << name << ": " << pass.pictures;
+        EXPECT_NE(pass.states.find("3 layers in one pass"), std::string::npos) << name << ": " << pass.states;
+        // Nothing else of the frame reads the mask: the dust is not drawn on its own.
+        for (size_t k = 1; k < trace.size(); ++k)
+            EXPECT_EQ(trace[k].pictures.find("TreasuryMask"), std::string::npos) << name << ": " << trace[k].pictures;
+    }
+}
