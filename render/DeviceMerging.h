@@ -67,16 +67,18 @@
 //   GLDeviceTest.StillShapesOverMovingLayersArePutBackWithThePixelsTheyDraw
 //   GLDeviceTest.OpaqueStillShapesArePutBackByCopiesWithThePixelsTheyDraw
 //
-// Still forms over moving layers. Such shapes blended "over" or added (source alpha,
-// one), at most 256 triangles a draw, that also test and write depth, are kept the same
-// way when no test of theirs can fail: depth by z alone through the same transforms,
-// each draw's triangles at one z and no farther than the ones that wrote depth before it
-// since the depth was cleared to its farthest ("less or equal"). A form the frame before
+// Still forms over moving layers. Such shapes blended "over", at most 256 triangles a
+// draw (an added glow saturates at the window, so it is drawn as asked), that also
+// test and write depth, are kept the same way when no test of theirs can fail: depth
+// by z alone through the same transforms, each draw's triangles at one z and no farther
+// than the ones that wrote depth before it since the depth was cleared to its farthest
+// ("less or equal"). A form the frame before
 // drew the same joins a run; one that moves (a token, the clock's hand, the gem bar's
 // flares) ends it and is drawn as asked in its place, so the forms over a scene go back
 // as a few kept runs between what moves. The depth a kept run wrote is laid again, under
 // a later draw whose test can fail (a glow behind the panel) and before a read-back.
 //   GLDeviceTest.StillFormsThatUseDepthArePutBackWithThePixelsAndDepthTheyDraw
+//   GLDeviceTest.AnAddedGlowOverABrightMovingLayerIsNotKept
 //
 // Drawing into a texture. A target set ends the frame's opening (its draws are made on
 // the back buffer first), so a scene draws into its textures before the frame's first

@@ -22,7 +22,7 @@ std::string KeptRuns(const std::vector<platform::DrawTrace>& trace)
 } // namespace
 
 // A layer that moves every frame, then forms over it that test and write depth ("less
-// or equal"): a panel, a text added over it, a nearer button, a gauge that moves, a glow
+// or equal"): a panel, a text over it, a nearer button, a gauge that moves, a glow
 // that lies behind the panel and moves (its test fails where the panel wrote depth),
 // and a nearer label. The still forms are kept in two runs, split by the moving gauge
 // and glow, and put back within 2 of drawing every draw as asked; the glow is hidden
@@ -53,9 +53,7 @@ TEST_F(GLDeviceTest, StillFormsThatUseDepthArePutBackWithThePixelsAndDepthTheyDr
         device->SetRenderState(D3DRS_ALPHAREF, 0);
         device->SetTexture(0, shape);
         EXPECT_EQ(D3D_OK, Quad(10, 10, 90, 90, 0, 0xFFFFFFFF)); // the panel
-        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
-        EXPECT_EQ(D3D_OK, Quad(20, 16, 68, 40, 0, 0xC0FFE0A0)); // a text added over it
-        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        EXPECT_EQ(D3D_OK, Quad(20, 16, 68, 40, 0, 0xC0FFE0A0)); // a text over it
         EXPECT_EQ(D3D_OK, Quad(30, 50, 62, 82, -10, 0xFFA0C0FF)); // a nearer button
         EXPECT_EQ(D3D_OK, Quad(96, 10 + step, 120, 30 + step, -10, 0xFFFFFFFF)); // the moving gauge
         EXPECT_EQ(D3D_OK, Quad(60 + step, 60, 124, 124, 50, 0xFF40FF40)); // the moving glow, behind
@@ -99,4 +97,47 @@ TEST_F(GLDeviceTest, StillFormsThatUseDepthArePutBackWithThePixelsAndDepthTheyDr
     }
     EXPECT_NE(drawn[3], drawn[4]);
     shape->Release();
+}
+
+// A glow added over a bright moving layer saturates there, and a shape laid "over" it
+// afterwards covers part of the saturated light: the window clamps between the two, which
+// a copy of the two composed apart from the layer cannot do. Such an added shape is drawn
+// as asked in its place, every frame, and the picture stays within 2 of no keeping.
+TEST_F(GLDeviceTest, AnAddedGlowOverABrightMovingLayerIsNotKept)
+{
+    auto frame = [&](int step, std::vector<uint32_t>& pixels) {
+        platform::TraceNextFrame(device);
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        ClearAll(0xFF102030);
+        device->SetTexture(0, nullptr);
+        device->SetRenderState(D3DRS_ZENABLE, 0);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+        device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        EXPECT_EQ(D3D_OK, Quad(4 + step, 4, 100 + step, 120, 0, 0xFFE0E0E0)); // the bright moving layer
+        EXPECT_EQ(D3D_OK, Quad(10, 10, 90, 90, 0, 0x80404040)); // a still panel
+        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+        EXPECT_EQ(D3D_OK, Quad(20, 20, 80, 80, 0, 0xC0C0C0C0)); // the glow, saturating
+        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        EXPECT_EQ(D3D_OK, Quad(30, 30, 70, 70, 0, 0x80000000)); // a shade over part of it
+        EXPECT_TRUE(platform::ReadBackBuffer(device, 0, 0, kSize, kSize, pixels));
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        std::vector<platform::DrawTrace> trace;
+        EXPECT_TRUE(platform::LastFrameTrace(device, trace));
+        return trace;
+    };
+    std::vector<uint32_t> drawn[5], kept;
+    WithoutKeeping([&] {
+        for (int step = 0; step < 5; ++step)
+            frame(step, drawn[step]);
+    });
+    for (int step = 0; step < 5; ++step)
+    {
+        SCOPED_TRACE(step);
+        frame(step, kept);
+        int wrong = 0;
+        for (size_t i = 0; i < kept.size(); ++i)
+            wrong += !NearRgb(drawn[step][i], kept[i], 2);
+        EXPECT_EQ(0, wrong);
+    }
 }

@@ -362,8 +362,9 @@ bool FrameKeeper::HoldForOpening(const DrawArrays& a, const DrawFacts& facts)
     return true;
 }
 
-// Whether the draw is a still shape that may be held for a run: blended "over" or
-// added, with no depth test that can fail, on the back buffer, and drawn the same in
+// Whether the draw is a still shape that may be held for a run: blended "over" (an
+// added shape saturates at the window, not in the copy, so it is drawn as asked), with
+// no depth test that can fail, on the back buffer, and drawn the same in
 // the frame before (what moves ends a run and is drawn as asked).
 bool FrameKeeper::RunShape(const DrawArrays& a, const DrawFacts& facts)
 {
@@ -650,7 +651,7 @@ bool FrameKeeper::DrawTailInto(TailKeeper& keeper, const OpeningDraws& draws, si
         const HeldStates held(m_states, draws[n].states);
         const DrawArrays a = HeldArrays(draws[n]);
         Apply(a, Facts(a));
-        keeper.BeforeDraw(draws[n].states.render[D3DRS_DESTBLEND] == D3DBLEND_ONE);
+        keeper.BeforeDraw();
         Issue(a);
         if (m_measure.Wanted())
             shaded += Covered(a, a.indexCount);

@@ -148,7 +148,7 @@ bool ShapeRun::Shapes(const StateTables& states, UINT primitiveCount)
     const DWORD* rs = states.render;
     const DWORD dest = rs[D3DRS_DESTBLEND];
     return rs[D3DRS_ALPHABLENDENABLE] && rs[D3DRS_SRCBLEND] == D3DBLEND_SRCALPHA &&
-           (dest == D3DBLEND_INVSRCALPHA || dest == D3DBLEND_ONE) && (rs[D3DRS_COLORWRITEENABLE] & 0xf) == 0xf &&
+           dest == D3DBLEND_INVSRCALPHA && (rs[D3DRS_COLORWRITEENABLE] & 0xf) == 0xf &&
            primitiveCount <= kMostTriangles;
 }
 

@@ -122,7 +122,7 @@ private:
     SDL_Rect m_tailWindow{};
 };
 
-// Still shapes blended "over" or added one after another outside a frame's opening: the
+// Still shapes blended "over" one after another outside a frame's opening: the
 // forms over a moving scene (the side panel, the board's cells and caps, gauges, texts,
 // whose depth tests cannot fail), and shapes after draws that test depth in the middle
 // of a scene (a location's lit ornaments before its frame and the board's back). A draw
@@ -145,7 +145,7 @@ public:
     bool Open() const { return !m_draws.empty(); }
 
     // Whether a draw may be part of a run: blended "over" (source alpha, inverse source
-    // alpha) or added (source alpha, one) with every colour channel written, the
+    // alpha) with every colour channel written, the
     // triangles of a few shapes (a board's caps are a hundred or so).
     static bool Shapes(const StateTables& states, UINT primitiveCount);
 

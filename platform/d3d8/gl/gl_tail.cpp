@@ -159,16 +159,12 @@ bool TailKeeper::Begin(const SDL_Rect& window, std::vector<SDL_Rect> rects)
     return true;
 }
 
-void TailKeeper::BeforeDraw(bool added) const
+void TailKeeper::BeforeDraw() const
 {
     gl.glViewport(m_window.x - m_bounds.x, m_window.y - m_bounds.y, m_window.w, m_window.h);
     gl.glEnable(GL_BLEND);
     // Colour: "over" as asked. Alpha: what the shapes so far hide, 1 - (1 - a)(1 - kept).
-    // An added shape adds its weighted colour and hides nothing.
-    if (added)
-        gl.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
-    else
-        gl.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    gl.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 }
 
 void TailKeeper::End()

@@ -42,9 +42,8 @@ public:
     bool Begin(const SDL_Rect& window, std::vector<SDL_Rect> rects);
 
     // Each of the tail's draws, once its own states are applied: its blend, as it builds
-    // the copy ("over", or `added` for a draw blended source alpha, one), and its
-    // viewport inside the copy.
-    void BeforeDraw(bool added) const;
+    // the copy, and its viewport inside the copy.
+    void BeforeDraw() const;
 
     // The tail's draws are in: the window is the target again.
     void End();
