@@ -703,8 +703,6 @@ TEST_F(SceneShotsTest, FlareRaysInPiecesShowWhatTheWholeQuadShows)
     }
 }
 
-} // namespace
-
 // The museum keeps its painting with its dust in a picture of the window's size only
 // where that picture stays within a level of the dust drawn each frame for three frames
 // or more. The shipped dust's motes are sharp (a step of some 250 levels between
@@ -804,3 +802,5 @@ TEST_F(SceneShotsTest, TreasuryDustJoinsItsSunRaysPass)
             EXPECT_EQ(trace[k].pictures.find("TreasuryMask"), std::string::npos) << name << ": " << trace[k].pictures;
     }
 }
+
+} // namespace
