@@ -1,8 +1,8 @@
 // The game's mouse and keyboard handlers (button down, right button, keys, typed
 // characters) and the small predicates and operations they share with the frame, the
-// command dispatch and the play update: pause and quiet-play tests, the tutorial's
-// swap gate, the background switch by stage, the high-score entry, the trophy checks
-// and the Options screen's display modes.
+// command dispatch and the play update: pause and quiet-play tests, the background
+// switch by stage, the high-score entry, the trophy checks and the Options screen's
+// display modes.
 #include "game/Game.h"
 
 #include <cstdio>
@@ -293,24 +293,6 @@ int CGame::IsPlayQuiet() const
 bool CGame::IsSandFalling() const
 {
     return board && board->Sandbox() && board->Sandbox()->heap && !board->Sandbox()->heap->portions.empty();
-}
-
-int CGame::IsTutorialSwapAllowed(int col, int row) const
-{
-    if (!board || board->TutorialStep() == TutorialTip::None || !gameOptions.capsLockTutorial)
-        return 1;
-    const int step = board->TutorialDetail();
-    switch (board->TutorialStep())
-    {
-    case TutorialTip::Base:
-        return step == CPlayField::kTipBasePageSwap && col == 3 && row == 4;
-    case TutorialTip::Bonus:
-        return (step == CPlayField::kTipBonusPageFirstSwap && col == 1 && row == 5) || (step == CPlayField::kTipBonusPageSecondSwap && col == 5 && row == 4);
-    case TutorialTip::Totem:
-        return (step == CPlayField::kTipTotemPageFirstSwap && col == 1 && row == 6) || (step == CPlayField::kTipTotemPageSecondSwap && col == 5 && row == 4);
-    default:
-        return 1;
-    }
 }
 
 void CGame::EnterLevelIntroWait()
