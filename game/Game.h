@@ -197,6 +197,20 @@ public:
     int CheckBonusLevelTrophies();
     int CheckPlayTrophies(int flag);
     void FinishQuest();
+    // What a point does with the token held, for a click and a drag alike: on one of
+    // its four neighbours it swaps there when the board and the tip let it; the token's
+    // own cell, a diagonal or a cell further off is no neighbour (a click picks anew
+    // there); off the board, or outside the quest, nothing.
+    enum class HeldSwap
+    {
+        NoneHeld,
+        OffBoard,
+        NotANeighbour,
+        Refused,
+        Made,
+    };
+    HeldSwap SwapHeldTokenAt(float x, float y);
+    // The click on the board: a swap of the token held, or a token picked.
     int PickOrSwapAt(float x, float y);
     int GetVideoMode() const;
     void ShowVideoMode(int mode);

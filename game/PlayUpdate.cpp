@@ -26,7 +26,6 @@
 #include "hud/LossEffect.h"
 #include "screens/Shop.h"
 #include "hud/StarEffect.h"
-#include "hud/TokenSelector.h"
 
 namespace {
 
@@ -65,21 +64,9 @@ int CGame::Update(float dt)
 void CGame::SwapHeldTokenUnderPointer()
 {
     // A held token slides into a swap with the neighbour under the pointer.
-    CPlayField& field = *board;
-    CRefPtr<CCap> held = field.TokenSelector() ? field.TokenSelector()->token : CRefPtr<CCap>();
-    if (flow.SubState() != kSubStateNormalPlay || field.InputLocked() || !pointer.tokenPicked || !held ||
-        quest.questMode != kGameModeQuest)
+    if (flow.SubState() != kSubStateNormalPlay || board->InputLocked() || !pointer.tokenPicked)
         return;
-    const CCellPos cell = field.ScreenToCell(pointer.mouseX, pointer.mouseY);
-    const int dc = std::abs(cell.column - held->column), dr = std::abs(cell.row - held->row);
-    if (cell.column >= 0 && cell.row >= 0 && cell.column < field.Columns() && cell.row < field.Rows() && dc <= 1 &&
-        dr <= 1 && dc != dr && IsTutorialSwapAllowed(cell.column, cell.row) &&
-        field.IsSwappable(cell.column, cell.row) && CheckTutorialSwap(cell.column, cell.row))
-    {
-        field.TokenSelector()->Clear();
-        field.StartSwap(held->column, held->row, cell.column, cell.row, 0);
-        pointer.tokenPicked = 0;
-    }
+    SwapHeldTokenAt(pointer.mouseX, pointer.mouseY);
 }
 
 void CGame::DrainBoardEvents()
