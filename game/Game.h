@@ -182,7 +182,6 @@ public:
     int IsPlayQuiet() const;
     // Sand on its way into the glass: poured by a match and not landed yet.
     bool IsSandFalling() const;
-    int IsTutorialSwapAllowed(int col, int row) const;
     void EnterLevelIntroWait() override;
     int SwitchSceneForLevel(int oldLevel, int newLevel) override;
     void BlinkQuestIndicator1(float step);
@@ -198,6 +197,20 @@ public:
     int CheckBonusLevelTrophies();
     int CheckPlayTrophies(int flag);
     void FinishQuest();
+    // What a point does with the token held, for a click and a drag alike: on one of
+    // its four neighbours it swaps there when the board and the tip let it; the token's
+    // own cell, a diagonal or a cell further off is no neighbour (a click picks anew
+    // there); off the board, or outside the quest, nothing.
+    enum class HeldSwap
+    {
+        NoneHeld,
+        OffBoard,
+        NotANeighbour,
+        Refused,
+        Made,
+    };
+    HeldSwap SwapHeldTokenAt(float x, float y);
+    // The click on the board: a swap of the token held, or a token picked.
     int PickOrSwapAt(float x, float y);
     int GetVideoMode() const;
     void ShowVideoMode(int mode);
@@ -224,7 +237,6 @@ public:
     // The play update (PlayUpdate.cpp).
     int Update(float dt);
     void HandleBoardEvent(const CPlayFieldEvent& event);
-    int CheckTutorialSwap(int col, int row);
     // A level in play (PlayScreen.h): the play update hands it the frames of normal
     // play, the life lost and the game over; the commands its hint and shuffle.
     CPlayScreen& PlayScreen() { return playScreen; }
@@ -268,6 +280,11 @@ public:
     // Tutorials, game over and the trophies screen (Tutorials.cpp).
     int IsTutorialPick(const CRefPtr<CCap>& token) const;
     void AdvanceTutorialPick(const CRefPtr<CCap>& token);
+    // A swap onto (col, row): the first only asks whether a tip of several pages lets it
+    // be made (with the tutorial's pick lock on); the second is the tip's own check,
+    // which moves the tip on or ends it, and refuses with 0.
+    int IsTutorialSwapAllowed(int col, int row) const;
+    int CheckTutorialSwap(int col, int row);
     void ShowTutorialStep(TutorialTip kind, int step);
     int StartGameOver();
     void ShowTrophies(int open) override;

@@ -1,8 +1,9 @@
 // The game's mouse and keyboard handlers (button down, right button, keys, typed
 // characters) and the small predicates and operations they share with the frame, the
-// command dispatch and the play update: pause and quiet-play tests, the tutorial's
-// swap gate, the background switch by stage, the high-score entry, the trophy checks
-// and the Options screen's display modes.
+// command dispatch and the play update: the one rule of which point swaps the token
+// held (a click and a drag alike), pause and quiet-play tests, the background switch
+// by stage, the high-score entry, the trophy checks and the Options screen's display
+// modes.
 #include "game/Game.h"
 
 #include <cstdio>
@@ -101,31 +102,39 @@ bool CGame::TakePress(CScreenClick& press)
     return goesOn;
 }
 
-int CGame::PickOrSwapAt(float x, float y)
+CGame::HeldSwap CGame::SwapHeldTokenAt(float x, float y)
 {
     CPlayField& field = *board;
-    CRefPtr<CCap> picked = field.TokenSelector() ? field.TokenSelector()->token : CRefPtr<CCap>();
-    if (picked)
-    {
-        const CCellPos cell = field.ScreenToCell(x, y);
-        if (cell.column < 0 || cell.row < 0 || cell.column >= field.Columns() || cell.row >= field.Rows() ||
-            quest.questMode != kGameModeQuest)
-            return 0;
-        const int dc = std::abs(cell.column - picked->column);
-        const int dr = std::abs(cell.row - picked->row);
-        if (dc <= 1 && dr <= 1 && dc != dr)
-        {
-            if (field.IsSwappable(cell.column, cell.row) && IsTutorialSwapAllowed(cell.column, cell.row) &&
-                CheckTutorialSwap(cell.column, cell.row))
-            {
-                field.TokenSelector()->Clear();
-                pointer.tokenPicked = 0;
-                field.StartSwap(picked->column, picked->row, cell.column, cell.row, 0);
-                return 1;
-            }
-            return 0;
-        }
-    }
+    const CRefPtr<CCap> held = field.TokenSelector() ? field.TokenSelector()->token : CRefPtr<CCap>();
+    if (!held)
+        return HeldSwap::NoneHeld;
+    const CCellPos cell = field.ScreenToCell(x, y);
+    if (cell.column < 0 || cell.row < 0 || cell.column >= field.Columns() || cell.row >= field.Rows() ||
+        quest.questMode != kGameModeQuest)
+        return HeldSwap::OffBoard;
+    // One step along a row or a column: not the held cell itself, not a diagonal.
+    const int dc = std::abs(cell.column - held->column), dr = std::abs(cell.row - held->row);
+    if (dc > 1 || dr > 1 || dc == dr)
+        return HeldSwap::NotANeighbour;
+    // The tip's own check comes last: it moves the tip on, or ends it.
+    if (!field.IsSwappable(cell.column, cell.row) || !IsTutorialSwapAllowed(cell.column, cell.row) ||
+        !CheckTutorialSwap(cell.column, cell.row))
+        return HeldSwap::Refused;
+    field.TokenSelector()->Clear();
+    pointer.tokenPicked = 0;
+    field.StartSwap(held->column, held->row, cell.column, cell.row, 0);
+    return HeldSwap::Made;
+}
+
+int CGame::PickOrSwapAt(float x, float y)
+{
+    const HeldSwap swap = SwapHeldTokenAt(x, y);
+    if (swap == HeldSwap::Made)
+        return 1;
+    // A click that is not a neighbour's picks anew; off the board or refused, it does nothing.
+    if (swap != HeldSwap::NoneHeld && swap != HeldSwap::NotANeighbour)
+        return 0;
+    CPlayField& field = *board;
     CRefPtr<CCap> token;
     field.HitTest(token, x, y);
     if (!token || !IsTutorialPick(token))
@@ -293,24 +302,6 @@ int CGame::IsPlayQuiet() const
 bool CGame::IsSandFalling() const
 {
     return board && board->Sandbox() && board->Sandbox()->heap && !board->Sandbox()->heap->portions.empty();
-}
-
-int CGame::IsTutorialSwapAllowed(int col, int row) const
-{
-    if (!board || board->TutorialStep() == TutorialTip::None || !gameOptions.capsLockTutorial)
-        return 1;
-    const int step = board->TutorialDetail();
-    switch (board->TutorialStep())
-    {
-    case TutorialTip::Base:
-        return step == CPlayField::kTipBasePageSwap && col == 3 && row == 4;
-    case TutorialTip::Bonus:
-        return (step == CPlayField::kTipBonusPageFirstSwap && col == 1 && row == 5) || (step == CPlayField::kTipBonusPageSecondSwap && col == 5 && row == 4);
-    case TutorialTip::Totem:
-        return (step == CPlayField::kTipTotemPageFirstSwap && col == 1 && row == 6) || (step == CPlayField::kTipTotemPageSecondSwap && col == 5 && row == 4);
-    default:
-        return 1;
-    }
 }
 
 void CGame::EnterLevelIntroWait()

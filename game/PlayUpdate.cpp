@@ -1,6 +1,6 @@
 // The playing state's frame: the drag swap, the board's update and its events in
 // order, the star-award effect, the frame of the screen active in the sub-state, the
-// shop's frame, the save on exit and the tutorial's check of a swap.
+// shop's frame and the save on exit.
 #include "game/Game.h"
 #include "engine/StringIds.h"
 
@@ -26,7 +26,6 @@
 #include "hud/LossEffect.h"
 #include "screens/Shop.h"
 #include "hud/StarEffect.h"
-#include "hud/TokenSelector.h"
 
 namespace {
 
@@ -65,21 +64,9 @@ int CGame::Update(float dt)
 void CGame::SwapHeldTokenUnderPointer()
 {
     // A held token slides into a swap with the neighbour under the pointer.
-    CPlayField& field = *board;
-    CRefPtr<CCap> held = field.TokenSelector() ? field.TokenSelector()->token : CRefPtr<CCap>();
-    if (flow.SubState() != kSubStateNormalPlay || field.InputLocked() || !pointer.tokenPicked || !held ||
-        quest.questMode != kGameModeQuest)
+    if (flow.SubState() != kSubStateNormalPlay || board->InputLocked() || !pointer.tokenPicked)
         return;
-    const CCellPos cell = field.ScreenToCell(pointer.mouseX, pointer.mouseY);
-    const int dc = std::abs(cell.column - held->column), dr = std::abs(cell.row - held->row);
-    if (cell.column >= 0 && cell.row >= 0 && cell.column < field.Columns() && cell.row < field.Rows() && dc <= 1 &&
-        dr <= 1 && dc != dr && IsTutorialSwapAllowed(cell.column, cell.row) &&
-        field.IsSwappable(cell.column, cell.row) && CheckTutorialSwap(cell.column, cell.row))
-    {
-        field.TokenSelector()->Clear();
-        field.StartSwap(held->column, held->row, cell.column, cell.row, 0);
-        pointer.tokenPicked = 0;
-    }
+    SwapHeldTokenAt(pointer.mouseX, pointer.mouseY);
 }
 
 void CGame::DrainBoardEvents()
@@ -238,53 +225,6 @@ void CGame::HandleBoardEvent(const CPlayFieldEvent& event)
         // 10 asks nothing.
         break;
     }
-}
-
-int CGame::CheckTutorialSwap(int col, int row)
-{
-    if (!board)
-        return 1;
-    CPlayField& field = *board;
-    const TutorialTip kind = field.TutorialStep();
-    const int step = field.TutorialDetail();
-    int wantCol = -1, wantRow = -1;
-    switch (kind)
-    {
-    case TutorialTip::Base:
-        if (step == CPlayField::kTipBasePageSwap)
-            wantCol = 3, wantRow = 4;
-        break;
-    case TutorialTip::Bonus:
-        if (step == CPlayField::kTipBonusPageFirstSwap)
-            wantCol = 1, wantRow = 5;
-        else if (step == CPlayField::kTipBonusPageSecondSwap)
-            wantCol = 5, wantRow = 4;
-        break;
-    case TutorialTip::Totem:
-        if (step == CPlayField::kTipTotemPageFirstSwap)
-            wantCol = 1, wantRow = 6;
-        else if (step == CPlayField::kTipTotemPageSecondSwap)
-            wantCol = 5, wantRow = 4;
-        break;
-    default:
-        EndTutorial(1);
-        return 1;
-    }
-    if (wantCol >= 0 && (col != wantCol || row != wantRow))
-    {
-        EndTutorial(1);
-        return kind == TutorialTip::Totem ? 0 : 1;
-    }
-    field.SetTutorialDetail(step + 1);
-    ui->FadeOutForm(ui->Form(FormId::Tutorial), 8.0f);
-    if ((kind == TutorialTip::Base || kind == TutorialTip::Bonus) && field.TutorialDetail() > CPlayField::kTipBonusPageLast)
-        EndTutorial(1);
-    else if (kind == TutorialTip::Totem && field.TutorialDetail() > CPlayField::kTipTotemPageLast)
-    {
-        EndTutorial(1);
-        return 0;
-    }
-    return 1;
 }
 
 void CGame::SaveOnExit()

@@ -1,6 +1,6 @@
-// The quest's tutorial tips (which token a tip lets the player pick, how a pick moves
-// the tip on, what each tip step shows), the game over, and the trophies screen opened
-// over whatever screen is showing.
+// The quest's tutorial tips (which token a tip lets the player pick and which swap it
+// then takes, how a pick and a swap move the tip on, what each tip step shows), the
+// game over, and the trophies screen opened over whatever screen is showing.
 #include "game/Game.h"
 #include "engine/StringIds.h"
 #include "game/GamePanels.h"
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "audio/Music.h"
+#include "board/MatchGrid.h"
 #include "field/PlayField.h"
 #include "effects/Sandbox.h"
 #include "engine/StringTable.h"
@@ -22,29 +23,51 @@
 
 namespace {
 
-// The picks a tip waits for: (tip, page, column, row), the page it moves on to and the
-// cell its pointer then shows (the swap partner).
-struct TutorialPick
+// The swaps the tips of several pages ask for, one for each message page. The page
+// lets only the `picked` token be picked and points at it; the pick moves the tip on to
+// its swap page and the pointer to `target`, the one cell the swap may take there.
+struct TipSwap
 {
     TutorialTip tip;
-    int page;
-    int column;
-    int row;
-    int nextPage;
-    int partnerColumn;
-    int partnerRow;
+    int messagePage;
+    CCellPos picked;
+    int swapPage;
+    CCellPos target;
 };
 
-const TutorialPick kTutorialPicks[] = {
-    {TutorialTip::Base, 0, 4, 4, 1, 3, 4},  {TutorialTip::Bonus, 0, 2, 5, 1, 1, 5}, {TutorialTip::Bonus, 4, 6, 4, 5, 5, 4},
-    {TutorialTip::Totem, 2, 2, 6, 3, 1, 6}, {TutorialTip::Totem, 6, 6, 4, 7, 5, 4},
+const TipSwap kTipSwaps[] = {
+    {TutorialTip::Base, CPlayField::kTipBasePageMessage, {4, 4}, CPlayField::kTipBasePageSwap, {3, 4}},
+    {TutorialTip::Bonus, CPlayField::kTipBonusPageFirst, {2, 5}, CPlayField::kTipBonusPageFirstSwap, {1, 5}},
+    {TutorialTip::Bonus, CPlayField::kTipBonusPageSecond, {6, 4}, CPlayField::kTipBonusPageSecondSwap, {5, 4}},
+    {TutorialTip::Totem, CPlayField::kTipTotemPageFirst, {2, 6}, CPlayField::kTipTotemPageFirstSwap, {1, 6}},
+    {TutorialTip::Totem, CPlayField::kTipTotemPageSecond, {6, 4}, CPlayField::kTipTotemPageSecondSwap, {5, 4}},
 };
 
-const TutorialPick* FindPick(TutorialTip tip, int page, int column, int row)
+bool AsksForSwaps(TutorialTip tip)
 {
-    for (const TutorialPick& pick : kTutorialPicks)
-        if (pick.tip == tip && pick.page == page && pick.column == column && pick.row == row)
-            return &pick;
+    return tip == TutorialTip::Base || tip == TutorialTip::Bonus || tip == TutorialTip::Totem;
+}
+
+// With the tutorial's pick lock on, a tip that asks for swaps takes only its own pick
+// and then only its own swap.
+bool PickLockHolds(const CRefPtr<CPlayField>& board, int pickLock)
+{
+    return board && pickLock && AsksForSwaps(board->TutorialStep());
+}
+
+const TipSwap* SwapShownOn(TutorialTip tip, int page)
+{
+    for (const TipSwap& swap : kTipSwaps)
+        if (swap.tip == tip && swap.messagePage == page)
+            return &swap;
+    return nullptr;
+}
+
+const TipSwap* SwapAskedOn(TutorialTip tip, int page)
+{
+    for (const TipSwap& swap : kTipSwaps)
+        if (swap.tip == tip && swap.swapPage == page)
+            return &swap;
     return nullptr;
 }
 
@@ -54,30 +77,69 @@ const int kTutorialSteelColour = 98;
 
 int CGame::IsTutorialPick(const CRefPtr<CCap>& token) const
 {
-    if (!board || !token || board->TutorialStep() == TutorialTip::None || !gameOptions.capsLockTutorial)
+    if (!token || !PickLockHolds(board, gameOptions.capsLockTutorial))
         return 1;
-    const TutorialTip tip = board->TutorialStep();
-    if (tip != TutorialTip::Base && tip != TutorialTip::Bonus && tip != TutorialTip::Totem)
-        return 1;
-    return FindPick(tip, board->TutorialDetail(), token->column, token->row) ? 1 : 0;
+    const TipSwap* swap = SwapShownOn(board->TutorialStep(), board->TutorialDetail());
+    return swap && swap->picked == CCellPos{token->column, token->row} ? 1 : 0;
 }
 
 void CGame::AdvanceTutorialPick(const CRefPtr<CCap>& token)
 {
     if (!board || !token || board->TutorialStep() == TutorialTip::None)
         return;
-    const TutorialPick* pick = FindPick(board->TutorialStep(), board->TutorialDetail(), token->column, token->row);
-    if (!pick)
+    const TipSwap* swap = SwapShownOn(board->TutorialStep(), board->TutorialDetail());
+    if (!swap || !(swap->picked == CCellPos{token->column, token->row}))
     {
         EndTutorial(1);
         return;
     }
-    board->SetTutorialDetail(pick->nextPage);
+    board->SetTutorialDetail(swap->swapPage);
     if (ui)
     {
-        const Vec3 at = board->CellToScreen(pick->partnerColumn, pick->partnerRow, true);
+        const Vec3 at = board->CellToScreen(swap->target.column, swap->target.row, true);
         ui->PlaceSwapThese(at.x, at.y + board->CellHeight() * 0.25f);
     }
+}
+
+int CGame::IsTutorialSwapAllowed(int col, int row) const
+{
+    if (!PickLockHolds(board, gameOptions.capsLockTutorial))
+        return 1;
+    // Every other page of these tips refuses the swap.
+    const TipSwap* swap = SwapAskedOn(board->TutorialStep(), board->TutorialDetail());
+    return swap && swap->target == CCellPos{col, row} ? 1 : 0;
+}
+
+int CGame::CheckTutorialSwap(int col, int row)
+{
+    if (!board)
+        return 1;
+    CPlayField& field = *board;
+    const TutorialTip kind = field.TutorialStep();
+    if (!AsksForSwaps(kind))
+    {
+        EndTutorial(1);
+        return 1;
+    }
+    const int step = field.TutorialDetail();
+    const TipSwap* swap = SwapAskedOn(kind, step);
+    if (swap && !(swap->target == CCellPos{col, row}))
+    {
+        // Another swap than the one asked for ends the tip; the totem tip refuses it too.
+        EndTutorial(1);
+        return kind == TutorialTip::Totem ? 0 : 1;
+    }
+    field.SetTutorialDetail(step + 1);
+    if (ui)
+        ui->FadeOutForm(ui->Form(FormId::Tutorial), 8.0f);
+    if (kind != TutorialTip::Totem && field.TutorialDetail() > CPlayField::kTipBonusPageLast)
+        EndTutorial(1);
+    else if (kind == TutorialTip::Totem && field.TutorialDetail() > CPlayField::kTipTotemPageLast)
+    {
+        EndTutorial(1);
+        return 0;
+    }
+    return 1;
 }
 
 namespace {
@@ -221,14 +283,17 @@ void CGame::ShowTutorialStep(TutorialTip kind, int step)
     if (kind < TutorialTip::Base || kind > TutorialTip::Shop)
         return;
     auto text = TipText;
-    auto showCells = [&](const std::string& message, int c1, int r1, int c2, int r2) {
-        ShowTipCells(*ui, field, message, c1, r1, c2, r2);
+    // The message points from the swap's target to the token to pick.
+    auto showSwap = [&](const std::string& message, int page) {
+        if (const TipSwap* swap = SwapShownOn(kind, page))
+            ShowTipCells(*ui, field, message, swap->target.column, swap->target.row, swap->picked.column,
+                         swap->picked.row);
     };
     switch (kind)
     {
     case TutorialTip::Base:
         if (step == CPlayField::kTipBasePageMessage)
-            showCells(text(kStringTipBase), 3, 4, 4, 4);
+            showSwap(text(kStringTipBase), step);
         else
             EndTutorial(1);
         break;
@@ -259,9 +324,9 @@ void CGame::ShowTutorialStep(TutorialTip kind, int step)
         break;
     case TutorialTip::Bonus:
         if (step == CPlayField::kTipBonusPageFirst)
-            showCells(text(kStringTipBonusFirst), 1, 5, 2, 5);
+            showSwap(text(kStringTipBonusFirst), step);
         else
-            showCells(text(kStringTipBonusSecond), 5, 4, 6, 4);
+            showSwap(text(kStringTipBonusSecond), CPlayField::kTipBonusPageSecond);
         break;
     case TutorialTip::Totem:
         if (step == CPlayField::kTipTotemPageOpen)
@@ -270,9 +335,9 @@ void CGame::ShowTutorialStep(TutorialTip kind, int step)
             field.RecordTip(TutorialTip::Totem, 0);
         }
         else if (step == CPlayField::kTipTotemPageFirst)
-            showCells(ColourTipText(kStringTipTotemFirst, kStringColourFirst, field.TutorialColour()), 1, 6, 2, 6);
+            showSwap(ColourTipText(kStringTipTotemFirst, kStringColourFirst, field.TutorialColour()), step);
         else if (step == CPlayField::kTipTotemPageSecond)
-            showCells(ColourTipText(kStringTipTotemSecond, kStringColourSecond, field.TutorialColour()), 5, 4, 6, 4);
+            showSwap(ColourTipText(kStringTipTotemSecond, kStringColourSecond, field.TutorialColour()), step);
         else if (step == CPlayField::kTipTotemPageEnd)
             EndTutorial(1);
         break;

@@ -155,6 +155,112 @@ TEST_F(QuestFlow, ARightClickDropsThePickUnlessTheBoardIsPaused)
     EXPECT_EQ(0, game->pointer.tokenPicked);
 }
 
+// A click on the board and a drag of the held token take their swap by one rule: a
+// token is picked first (the tip's own token where a tip waits for a pick), then the
+// gesture lands on a cell. kNone: no token held afterwards; kAnyCell: not looked at.
+TEST_F(QuestFlow, AClickAndADragSwapByOneRuleAndTheTipTakesOnlyItsOwnSwap)
+{
+    enum class Gesture
+    {
+        Click,
+        Drag,
+    };
+    const CCellPos kNone{-1, -1}, kAnyCell{-2, -2};
+    const TutorialTip none = TutorialTip::None, base = TutorialTip::Base, bonus = TutorialTip::Bonus,
+                      totem = TutorialTip::Totem;
+    struct Case
+    {
+        const char* what;
+        TutorialTip tip;
+        int page, pickLock;
+        CCellPos picked;
+        Gesture gesture;
+        CCellPos at;
+        bool atLocked;
+        bool swaps;
+        CCellPos heldAfter;
+        TutorialTip tipAfter;
+        int pageAfter;
+    } cases[] = {
+        {"click right", none, 0, 1, {3, 3}, Gesture::Click, {4, 3}, false, true, kNone, none, 0},
+        {"click below", none, 0, 1, {3, 3}, Gesture::Click, {3, 4}, false, true, kNone, none, 0},
+        {"drag up", none, 0, 1, {3, 3}, Gesture::Drag, {3, 2}, false, true, kNone, none, 0},
+        {"drag left", none, 0, 1, {3, 3}, Gesture::Drag, {2, 3}, false, true, kNone, none, 0},
+        {"click diagonal picks it", none, 0, 1, {3, 3}, Gesture::Click, {4, 4}, false, false, {4, 4}, none, 0},
+        {"click same picks it again", none, 0, 1, {3, 3}, Gesture::Click, {3, 3}, false, false, {3, 3}, none, 0},
+        {"click two away picks it", none, 0, 1, {3, 3}, Gesture::Click, {5, 3}, false, false, {5, 3}, none, 0},
+        {"click off the board", none, 0, 1, {0, 3}, Gesture::Click, {-1, 3}, false, false, {0, 3}, none, 0},
+        {"drag diagonal", none, 0, 1, {3, 3}, Gesture::Drag, {2, 2}, false, false, {3, 3}, none, 0},
+        {"drag on its own cell", none, 0, 1, {3, 3}, Gesture::Drag, {3, 3}, false, false, {3, 3}, none, 0},
+        {"drag two away", none, 0, 1, {3, 3}, Gesture::Drag, {3, 5}, false, false, {3, 3}, none, 0},
+        {"drag off the board", none, 0, 1, {7, 3}, Gesture::Drag, {8, 3}, false, false, {7, 3}, none, 0},
+        // A locked neighbour takes no swap, and the click does not pick it either.
+        {"click a locked neighbour", none, 0, 1, {3, 3}, Gesture::Click, {4, 3}, true, false, {3, 3}, none, 0},
+        {"drag onto a locked neighbour", none, 0, 1, {3, 3}, Gesture::Drag, {3, 4}, true, false, {3, 3}, none, 0},
+        // The tip's swaps, by click and by drag: each moves the tip on a page.
+        {"base tip click", base, 0, 1, {4, 4}, Gesture::Click, {3, 4}, false, true, kNone, base, 2},
+        {"base tip drag", base, 0, 1, {4, 4}, Gesture::Drag, {3, 4}, false, true, kNone, base, 2},
+        {"bonus tip first drag", bonus, 0, 1, {2, 5}, Gesture::Drag, {1, 5}, false, true, kNone, bonus, 2},
+        {"bonus tip second click ends it", bonus, 4, 1, {6, 4}, Gesture::Click, {5, 4}, false, true, kNone, none, 0},
+        {"totem tip first click", totem, 2, 1, {2, 6}, Gesture::Click, {1, 6}, false, true, kNone, totem, 4},
+        {"totem tip second drag", totem, 6, 1, {6, 4}, Gesture::Drag, {5, 4}, false, true, kNone, totem, 8},
+        // Any other neighbour: the pick lock keeps the token held and the tip waiting.
+        {"base tip click elsewhere", base, 0, 1, {4, 4}, Gesture::Click, {5, 4}, false, false, {4, 4}, base, 1},
+        {"base tip drag elsewhere", base, 0, 1, {4, 4}, Gesture::Drag, {4, 3}, false, false, {4, 4}, base, 1},
+        {"totem tip drag elsewhere", totem, 6, 1, {6, 4}, Gesture::Drag, {6, 5}, false, false, {6, 4}, totem, 7},
+        // Without the lock the tip's own check decides: the totem tip refuses and ends,
+        // the others let the swap go and end.
+        {"totem tip unlocked drag elsewhere", totem, 2, 0, {2, 6}, Gesture::Drag, {2, 5}, false, false, kAnyCell, none, 0},
+        {"base tip unlocked click elsewhere", base, 0, 0, {4, 4}, Gesture::Click, {5, 4}, false, true, kNone, none, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SetUp();  // a game of its own: the totem tip's end lays its level again
+        FillBoard();
+        CPlayField& board = *game->Board();
+        board.SetTokenSelector(CRefPtr<CTokenSelector>(new CTokenSelector()));
+        PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 100.0f);  // no time-up under the drag
+        game->gameOptions.capsLockTutorial = c.pickLock;
+        CPlayFieldTestState(board).SetTutorialStep(c.tip);
+        board.SetTutorialDetail(c.page);
+        auto centre = [&board](CCellPos cell) { return board.CellToScreen(cell.column, cell.row, true); };
+        const CRefPtr<CCap> held = *board.CellAt(c.picked.column, c.picked.row);
+        EXPECT_EQ(1, game->PickOrSwapAt(centre(c.picked).x, centre(c.picked).y)) << c.what;
+        const CRefPtr<CCap>* target = board.CellAt(c.at.column, c.at.row);
+        const CRefPtr<CCap> other = target ? *target : CRefPtr<CCap>();
+        if (c.atLocked)
+            other->lockCount = 1;
+        if (c.gesture == Gesture::Click)
+            game->PickOrSwapAt(centre(c.at).x, centre(c.at).y);
+        else
+        {
+            game->pointer.mouseX = centre(c.at).x;
+            game->pointer.mouseY = centre(c.at).y;
+            game->Update(kStep);
+        }
+
+        const bool swapped = other && other != held && board.CellAt(c.at.column, c.at.row)->Get() == held.Get() &&
+                             board.CellAt(c.picked.column, c.picked.row)->Get() == other.Get();
+        EXPECT_EQ(c.swaps, swapped) << c.what;
+        const CRefPtr<CCap> selected = board.TokenSelector()->token;
+        if (c.heldAfter == kNone)
+        {
+            EXPECT_FALSE(selected) << c.what;
+            EXPECT_EQ(0, game->pointer.tokenPicked) << c.what;
+        }
+        else if (!(c.heldAfter == kAnyCell))
+        {
+            EXPECT_EQ(board.CellAt(c.heldAfter.column, c.heldAfter.row)->Get(), selected.Get()) << c.what;
+            EXPECT_EQ(1, game->pointer.tokenPicked) << c.what;
+        }
+        EXPECT_EQ(c.tipAfter, board.TutorialStep()) << c.what;
+        if (c.tipAfter != TutorialTip::None)
+        {
+            EXPECT_EQ(c.pageAfter, board.TutorialDetail()) << c.what;
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------
 // Sub-states and their timers
 
