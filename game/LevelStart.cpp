@@ -64,7 +64,7 @@ int CGame::StartNewQuest(int hard)
     if (ui)
         if (CRefPtr<CKMForm> quest = ui->Form(FormId::Quest))
             quest->SetActive(1);
-    playScreen.EndLoss();
+    playScreen.LevelStarts(false);
     if (player && !player->veteran)
     {
         player->ResetQuestTutorials();
@@ -106,8 +106,6 @@ int CGame::StartNewQuest(int hard)
         board->StopSandFlow();
     }
     keeper.QuestBegins();
-    playScreen.RestartRecordRefresh();
-    playScreen.HoldRecordRefresh(false);
     board->ResetHintClocks();
     playScreen.ResetHintTimers();
     board->RequestFill(CPlayField::kFillLevel, 0);
@@ -121,7 +119,7 @@ int CGame::StartNewQuest(int hard)
 
 void CGame::StartLevel(int level)
 {
-    playScreen.EndLoss();
+    playScreen.LevelStarts(false);
     quest.levelKind = LevelKind::Plain;
     levelParams.Set(quest.questMode, level);
     if (!board)
@@ -182,7 +180,9 @@ void CGame::ResumeFromRecord(bool retry)
     if (ui)
         if (CRefPtr<CKMForm> quest = ui->Form(FormId::Quest))
             quest->SetActive(1);
-    playScreen.EndLoss();
+    // Resumed in its level, the quest is held as the record has it until the level
+    // takes input.
+    playScreen.LevelStarts(!inShop);
     std::memcpy(quest.questId, &record.questId, sizeof(quest.questId));
     quest.questMode = record.mode;
     board->SetHardMode(record.hardMode);
@@ -214,7 +214,6 @@ void CGame::ResumeFromRecord(bool retry)
     board->Counters().CopyCounters(record.counters);
     if (quest.questMode == kGameModeQuest)
         ResumeLevelContent(record, inShop);
-    playScreen.RestartRecordRefresh();
     board->ResetHintClocks();
     playScreen.ResetHintTimers();
     keeper.QuestResumed();
@@ -241,13 +240,9 @@ void CGame::ResumeBoardFill(bool inShop)
     // queued sand, and the next update fills it from the record's grids.
     board->SetSavedQuest(QuestSave());
     if (inShop)
-    {
-        playScreen.HoldRecordRefresh(false);
         board->RequestFill(CPlayField::kFillLevel, 0);
-    }
     else
     {
-        playScreen.HoldRecordRefresh(true);
         board->RequestFill(CPlayField::kFillQuestSave, 1);
         board->DropAllTokensQuietly();
     }

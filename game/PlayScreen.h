@@ -96,18 +96,28 @@ public:
     bool LossRunning() const { return loss.running != 0; }
     // The last loss was the clock's.
     bool LossWasTimeUp() const { return loss.timeUp != 0; }
-    // A level start or a reloaded autosave ends the loss sequence.
+    // A reset level ends the loss sequence.
     void EndLoss() { loss.running = 0; }
+    // Every level start (a new quest, the next level reached by play, a quest resumed or
+    // retried) comes through here: the loss sequence is over, and the record's refresh
+    // counts from now with nothing of the level before waiting to be taken, so that a
+    // way out before the level's first move keeps the quest as it was saved before it.
+    // A quest loaded into the level (`recordHeld`) holds the refresh until the level
+    // takes input: the record stays as the file has it.
+    void LevelStarts(bool recordHeld)
+    {
+        EndLoss();
+        recordRefresh.Restart();
+        recordRefresh.Hold(recordHeld);
+    }
 
     // The hint command: the adviser points at a move; 0 when there is none to show.
     int ShowHint();
     // The hint panels' timers back to 0 (the board keeps its own hint clocks).
     void ResetHintTimers() { hints.timerA = hints.timerB = 0.0f; }
 
-    // A level start or a resumed quest starts the refresh's timer again.
-    void RestartRecordRefresh() { recordRefresh.Restart(); }
-    // A quest loaded into a level holds the refresh until the level takes input: the
-    // record stays as the file has it.
+    // A loaded quest's hold on the refresh, let go once its level takes input (or its
+    // shop opens).
     void HoldRecordRefresh(bool held) { recordRefresh.Hold(held); }
     bool RecordRefreshHeld() const { return recordRefresh.Held(); }
 

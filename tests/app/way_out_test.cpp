@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -33,6 +34,7 @@
 #include "saves/Trophies.h"
 #include "screens/Interface.h"
 #include "screens/Shop.h"
+#include "screens/ShopItems.h"
 #include "tests/field/play_field_test_state.h"
 #include "tests/game/play_screen_test_state.h"
 #include "ui/CommandIds.h"
@@ -78,6 +80,15 @@ void LeaveBy(QuestScript& script, WayOut way)
     script.Add({"pause menu", [](CGame& g) { return QuestScript::FormShown(g, "GameMenu"); },
                 [way](GameHarness& g) { QuestScript::ClickWidget(g, "GameMenu", way == WayOut::SaveAndQuit ? 30 : 161); }});
     script.Add({"back at the main menu", AtMainMenu, [](GameHarness& g) { g.Post(WM_CLOSE); }});
+}
+
+// The script played to its end, where the player leaves by `way`; false when it stuck.
+bool PlayedAndLeft(QuestScript& script, WayOut way)
+{
+    LeaveBy(script, way);
+    EXPECT_EQ(0, script.Run(8000));
+    EXPECT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+    return script.Finished();
 }
 
 // From a quest saved in the shop before `level`: the shop left, the map's Play, and the
@@ -457,9 +468,7 @@ TEST(WayOut, ALevelLeftDuringACascadeComesBackAsItLastRested)
                 return g.Board()->Score() > rested.score && !g.Board()->IsIdle(true);
             });
             script.Add({"in the cascade", [](CGame&) { return true; }, [&left](GameHarness& g) { left = Look(*g.Game()); }});
-            LeaveBy(script, way);
-            EXPECT_EQ(0, script.Run(8000));
-            ASSERT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+            ASSERT_TRUE(PlayedAndLeft(script, way));
         }
         ASSERT_GT(left.score, rested.score);
         const Standing back = ContinueAndLook(h);
@@ -986,5 +995,69 @@ TEST(WayOut, AWonLevelSurvivesACrashDuringItsLevelCompleteTitle)
         for (int i = 0; i < table.count; ++i)
             entered |= GuidEquals(table.ids[size_t(i)], questId) && table.GetScore(i) == won.score;
         EXPECT_TRUE(entered) << "the quest's score with its time bonus is in the Hall of Fame";
+    }
+}
+
+namespace {
+
+// The player's quest files as they stand: the quest save and the two autosaves.
+Files QuestFiles(GameHarness& h)
+{
+    Files files = TakeFolder(WayOutFolder(h));
+    for (auto it = files.begin(); it != files.end();)
+        it = it->first.rfind("Quest", 0) == 0 ? std::next(it) : files.erase(it);
+    return files;
+}
+
+// From the shop between levels: the free star placed on the gem count, Done, and the
+// map's Play once its flag has landed (the quest files are taken there, as the shop left
+// them); then the next level, `level`, in its first resting frame, before any move.
+void ShopToLevelUnplayed(QuestScript& script, int level, Files& beforeLevel)
+{
+    script.Add({"shop", [](CGame& g) { return g.flow.SubState() == kSubStateShop && g.Shop()->FullyShown() && QuestScript::FormShown(g, "Shop"); },
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", kIdShopPlaceFirst + kShopItemGemCount); }});
+    script.Add({"star placed", [](CGame& g) { return g.Shop()->FreeStars() == 0 && g.Shop()->CountStars() == 0; },
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", kIdShopDone); }});
+    script.Add({"map", [](CGame& g) { return g.flow.SubState() == kSubStateMap && g.PhaseIs(MapPhase::FlagArrived) && QuestScript::FormShown(g, "Map"); },
+                [&beforeLevel](GameHarness& g) {
+                    beforeLevel = QuestFiles(g);
+                    QuestScript::ClickWidget(g, "Map", kIdMapPlay);
+                }});
+    script.Add({"the level at rest", [level](CGame& g) { return InLevel(g, level) && g.IsPlayQuiet(); }, [](GameHarness&) {}});
+}
+
+}  // namespace
+
+// A level left in its first resting frames, before any move, by each way out: the quest
+// files stay as the shop before the level left them, whether the level was reached by
+// play (a level won, its results, its shop, the map) or by a quest continued at its shop.
+TEST(WayOut, ALevelLeftBeforeItsFirstMoveKeepsTheShopsSave)
+{
+    for (const WayOut way : {WayOut::Close, WayOut::SaveAndQuit, WayOut::PauseMainMenu})
+    {
+        SCOPED_TRACE(NameOf(way));
+        GameHarness h;
+        SaveInShop(h, 1);
+        Files beforeLevel;
+        {
+            QuestScript script(h);
+            WinLevel(script, 2);
+            script.Add({"statistics done", StatisticsDone, [](GameHarness& g) { QuestScript::ClickWidget(g, "Statistics", kIdStatisticsContinue); }});
+            script.Add({"after the level", WaitingAfterLevel, [](GameHarness& g) { QuestScript::ClickGame(g, 0.0f, 0.0f); }});
+            ShopToLevelUnplayed(script, 3, beforeLevel);
+            ASSERT_TRUE(PlayedAndLeft(script, way));
+        }
+        CQuestSave atShop;
+        ASSERT_TRUE(atShop.Load((WayOutFolder(h) / "Quest.sav").string().c_str()));
+        EXPECT_EQ(CQuestSave::kResumeShop, atShop.resumePoint) << "reached by play";
+        EXPECT_EQ(2, atShop.level) << "reached by play";
+        EXPECT_TRUE(beforeLevel == QuestFiles(h)) << "reached by play: the quest files as the shop left them";
+        {
+            QuestScript script(h);
+            quest_run::ContinueSavedQuest(script);
+            ShopToLevelUnplayed(script, 3, beforeLevel);
+            ASSERT_TRUE(PlayedAndLeft(script, way));
+        }
+        EXPECT_TRUE(beforeLevel == QuestFiles(h)) << "continued at the shop: the quest files as the shop left them";
     }
 }

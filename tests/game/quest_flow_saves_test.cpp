@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -19,6 +20,9 @@
 #include "engine/SaveErrors.h"
 #include "field/PlayField.h"
 #include "game/Game.h"
+#include "game/GameFlow.h"
+#include "game/GamePhases.h"
+#include "game/LevelIntroScreen.h"
 #include "hud/LossEffect.h"
 #include "hud/StarEffect.h"
 #include "saves/Profiles.h"
@@ -34,6 +38,7 @@
 #include "tests/screens/interface_test_state.h"
 #include "tests/screens/shop_test_state.h"
 #include "tests/support/log_file.h"
+#include "ui/CommandIds.h"
 
 namespace fs = std::filesystem;
 
@@ -76,6 +81,89 @@ TEST_F(QuestFlow, PlayRefreshesTheQuestRecordOnceThePouredSandHasLanded)
     EXPECT_EQ(1, game->IsPlayQuiet());
     EXPECT_EQ(CQuestSave::kStatusUnsaved, game->QuestSave()->status);
     EXPECT_LT(PlayScreenTestState::RecordRefreshTimer(game->PlayScreen()), 1.0f);
+}
+
+// Every way a level starts forgets the level before: sand still on its way down when
+// that level ended is no move of the new one, and the new level's opening fill is none
+// either. A way out in its first resting seconds writes no quest save, so the save from
+// before the level (the shop's) stands.
+TEST_F(QuestFlow, AWayOutBeforeALevelsFirstMoveWritesNoQuestSaveHoweverTheLevelStarted)
+{
+    CPlayField& board = *game->Board();
+    // A player past the tutorials: no tip stops the clock.
+    game->Player()->veteran = 1;
+    game->Player()->questTutorial = 0;
+    FillBoard();
+    // A quest saved inside level 1, its board as it rests now.
+    CQuestKeeperTestState(game->Keeper()).CopyGameIntoRecord(false);
+    CQuestSave inLevel = *game->QuestSave();
+    inLevel.resumePoint = CQuestSave::kResumeInLevel;
+    inLevel.level = 1;
+    inLevel.gemsToCollect = inLevel.gemsToPlace = 5;
+
+    // Each start as its caller makes it, up to the last step of the level's intro.
+    struct LevelStart
+    {
+        const char* how;
+        std::function<void()> start;
+    };
+    const LevelStart starts[] = {
+        {"a new quest",
+         [&] {
+             game->StartNewQuest(0);
+             game->flow.Enter(kStateLevelIntro, kSubStateNormalPlay, LevelIntroPhase::StartPlay);
+         }},
+        {"a quest continued inside its level",
+         [&] {
+             CQuestKeeperTestState(game->Keeper()).SetRecord(inLevel);
+             game->Keeper().ContinueChosen();
+             game->ContinueQuest();
+             game->flow.SetPhase(LevelIntroPhase::StartPlay);
+         }},
+        {"the next level reached by play",
+         [&] {
+             game->LevelParams().Set(0, 1);
+             game->flow.SetSubState(kSubStateMap);
+             game->PlayCommand(kIdMapPlay);
+             game->flow.SetPhase(LevelIntroPhase::StartPlay);
+         }},
+    };
+    for (const LevelStart& level : starts)
+    {
+        SCOPED_TRACE(level.how);
+        // The level before, left while the sand of its last move was still falling.
+        FillBoard();
+        game->flow.Enter(kStatePlaying, kSubStateNormalPlay, kPhaseStart);
+        board.OpenInput();
+        PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 100.0f);
+        Run(1.0f);
+        const CSandboxPart& area = board.Sandbox()->area;
+        board.Sandbox()->Pour(0.1f, area.x + 10.0f, area.y - area.height + 20000.0f, 0.0f, 0.0f, 0.0f, 0.0f, 10000.0f,
+                              1000.0f);
+        Run(0.5f);
+        ASSERT_EQ(0, game->IsPlayQuiet());
+
+        level.start();
+        // The intro's last frames: its board filled, the level takes input.
+        for (int i = 0; i < 400 && !board.IsIdle(true); ++i)
+            board.Update(kStep, -999.0f, -999.0f);
+        for (int i = 0; i < 20 && !game->flow.In(kStatePlaying, kSubStateNormalPlay); ++i)
+        {
+            if (game->flow.State() == kStateLevelIntro)
+                game->LevelIntro().Update(kStep);
+            else
+                game->Update(kStep);
+        }
+        ASSERT_TRUE(board.InputOpen());
+        PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 100.0f);
+        Run(2.0f);
+        ASSERT_EQ(1, game->IsPlayQuiet());
+        EXPECT_NEAR(2.0f, PlayScreenTestState::RecordRefreshTimer(game->PlayScreen()), 0.1f)
+            << "the refresh counts the level's clock from its start";
+        game->SaveAndLeaveLevel(0);
+        EXPECT_FALSE(fs::exists(path("Quest.sav")));
+        fs::remove(path("Quest.sav"));
+    }
 }
 
 TEST_F(QuestFlow, AQuestResumedInALevelDropsTheBoardAndRefillsItFromTheRecord)
