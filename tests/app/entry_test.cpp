@@ -255,6 +255,42 @@ TEST(Program, AMissingSoundIsToldAsTheSilenceItBringsAndTriedAloneAtEachStart)
     }
 }
 
+// A prepared sound replaced by a named pipe once the sounds were all prepared: the next
+// start does not wait on the pipe, sets it aside, prepares that sound again and plays
+// every sound effect; the player is told where the pipe went.
+TEST(Program, APreparedSoundReplacedByAPipeIsPreparedAgainAndTheSoundsPlay)
+{
+    GameHarness h(MirrorGameFolder("mirror_sound_pipe", {"fsdata/splash2.jpg"}));
+    h.SetStep(100);
+    bool soundEffectsOn = false;
+    h.CloseWhen([&](GameHarness& g) {
+        if (g.Game()->flow.State() != kStateMenus)
+            return false;
+        soundEffectsOn = g.Game()->SoundBank()->enabled != 0;
+        return true;
+    });
+    EXPECT_EQ(0, h.Run(1000));
+    ASSERT_TRUE(soundEffectsOn);
+    const fs::path click = fs::path(h.GameUserFolder()) / "Data" / "Sfx" / "Click.wav";
+    ASSERT_TRUE(fs::remove(click));
+    ASSERT_TRUE(test_support::MakePipe(click.string()));
+
+    soundEffectsOn = false;
+    int code = -1;
+    ASSERT_TRUE(test_support::ReturnsWithoutWaiting([&] { code = h.Run(1000); }, {click.string()}, 60.0))
+        << "the start waited";
+    EXPECT_EQ(0, code);
+    EXPECT_TRUE(soundEffectsOn);
+    const std::string log = h.Log();
+    EXPECT_EQ(std::string::npos, log.find("Sounds Loading Error!\n")) << log;
+    EXPECT_EQ(std::string::npos, log.find("Firs time sound convertion")) << "the others are not prepared again";
+    EXPECT_NE(std::string::npos, log.find("A converted sound is missing and is converted again: ")) << log;
+    EXPECT_NE(std::string::npos, log.find("Error!: A named pipe stood in place of the file\n")) << log;
+    EXPECT_NE(std::string::npos, log.find("/Data/Sfx/Click.wav\nso the game could neither read it")) << log;
+    EXPECT_EQ(fs::file_type::regular, fs::symlink_status(click).type());
+    EXPECT_EQ(fs::file_type::fifo, fs::symlink_status(click.string() + ".unreadable").type());
+}
+
 // A numbered sound missing leaves its slot a variant short: every other sound plays, with
 // the volumes and pans of the settings file, and there is nothing to tell the player.
 TEST(Program, AMissingNumberedSoundLeavesTheOthersPlayingWithTheirSettings)
