@@ -8,6 +8,7 @@
 
 #include "engine/DataFolders.h"
 #include "engine/Log.h"
+#include "engine/PathCheck.h"
 #include "engine/StringUtil.h"
 #include "platform/bass.h"
 #include "platform/crt.h"
@@ -150,36 +151,43 @@ bool CSoundConversion::Step()
     return list && ConvertNext();
 }
 
-// Finds the mark of an earlier run, else opens the list; true when there are sounds to convert.
+// Finds the mark of an earlier run and opens the list; true when there are sounds to
+// convert, or, with the mark down, converted sounds to look for.
 bool CSoundConversion::Begin()
 {
-    if (separate)
-    {
-        marked = Exists(converted + "Vol.cfg");
-        if (marked)
-            return false;
-    }
-    else
-    {
-        char value[256] = {};
-        GetPrivateProfileStringA("Sound", "Converted", "0", value, 255, options.c_str());
-        marked = std::strtoll(value, nullptr, 10) == 1;
-        if (marked)
-            return false;
-    }
-
-    LogText("Firs time sound convertion...\n");
+    marked = FindMark();
+    if (!marked)
+        LogText("Firs time sound convertion...\n");
     list = crt::fopen((sounds + "Ogg.lst").c_str(), "r");
-    if (!list)
+    if (list)
+        return true;
+    // With the mark down the sounds were converted before: without the list there is
+    // only nothing to look for.
+    if (!marked)
     {
         LogText("Unable to open file Ogg.lst");
         result = 0;
-        return false;
     }
-    return true;
+    return false;
 }
 
-// Converts the next listed sound; at the list's end leaves the mark and returns false.
+bool CSoundConversion::FindMark()
+{
+    if (!separate)
+    {
+        char value[256] = {};
+        GetPrivateProfileStringA("Sound", "Converted", "0", value, 255, options.c_str());
+        return std::strtoll(value, nullptr, 10) == 1;
+    }
+    // A folder or a pipe in the mark's place would keep the mark from ever being copied.
+    const std::string mark = converted + "Vol.cfg";
+    SetAsideIfNotAFile(mark);
+    return Exists(mark);
+}
+
+// Converts the next listed sound that is not there; at the list's end leaves the mark
+// and returns false. With the mark down this only finds the sounds gone since they were
+// converted, one at a time, and converts them again.
 bool CSoundConversion::ConvertNext()
 {
     char line[512];
@@ -189,10 +197,15 @@ bool CSoundConversion::ConvertNext()
         if (!line[0])
             continue;
         std::string target = converted + line + ".wav";
+        // Something else in a sound's place (a folder, a named pipe, a link to a device)
+        // can never be loaded nor written over: it goes aside and the sound is made anew.
+        SetAsideIfNotAFile(target);
         // A start after one that left sounds out converts only those: every wave
         // file written is whole, so one that is there needs no second decode.
         if (Exists(target))
             continue;
+        if (marked)
+            LogWithFile("A converted sound is missing and is converted again: ", target.c_str());
         std::string source = sounds + line + ".ogg";
         if (!ConvertOggToWav(source.c_str(), target.c_str()))
         {
@@ -203,7 +216,8 @@ bool CSoundConversion::ConvertNext()
     }
     std::fclose(list);
     list = nullptr;
-    LogText("Done\n");
+    if (!marked)
+        LogText("Done\n");
     WriteMark();
     return false;
 }
@@ -217,6 +231,8 @@ void CSoundConversion::WriteMark()
         LogText(("Sounds not converted: " + failed + "; they are converted again at the next start\n").c_str());
         return;
     }
+    if (marked)
+        return;
     marked = separate ? CopyFileA((sounds + "Vol.cfg").c_str(), (converted + "Vol.cfg").c_str(), FALSE)
                       : WritePrivateProfileStringA("Sound", "Converted", "1", options.c_str());
     if (!marked)

@@ -6,7 +6,9 @@
 // copy of "Vol.cfg" in the converted-sound folder. The mark is written only when
 // every sound converted, so a start that could not (a full disk, a sound file
 // missing) tries again at the next start; that start converts only the sounds
-// still missing, as every wave file written is whole.
+// still missing, as every wave file written is whole. With the mark down, each start
+// still looks for every listed sound: one gone since (deleted, or something that is not
+// a file in its place, which is set aside) is converted again, so the bank loads whole.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +43,7 @@ public:
 
 private:
     bool Begin();
+    bool FindMark();
     bool ConvertNext();
     void WriteMark();
 

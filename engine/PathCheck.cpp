@@ -1,6 +1,8 @@
 #include "engine/PathCheck.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -41,13 +43,19 @@ std::string Capitalised(std::string text)
 
 std::string OneFileText(const FileSetAside& file)
 {
+    if (file.unreadableFile)
+        return "The file\n" + ShownPath(file.path) + "\ncould not be read: the game may not open it." +
+               (file.aside.empty() ? " It could not be set aside either, so it is left as it is. The game goes on "
+                                     "without it."
+                                   : " It was set aside as\n" + ShownPath(file.aside) +
+                                         "\nand the game goes on without it: a fresh file takes its place.");
     if (file.aside.empty())
         return Capitalised(file.what) + " stands in place of the file\n" + ShownPath(file.path) +
                "\nso the game can neither read it nor save over it, and it could not be set aside. The game goes "
                "on without it; saving there fails until it is moved away.";
     return Capitalised(file.what) + " stood in place of the file\n" + ShownPath(file.path) +
            "\nso the game could neither read it nor save over it. It was set aside as\n" + ShownPath(file.aside) +
-           "\nand the game goes on without it: the next save writes a fresh file there.";
+           "\nand the game goes on without it: a fresh file takes its place.";
 }
 
 }  // namespace
@@ -85,18 +93,45 @@ bool PathHoldsAFile(const std::string& path)
     return crt::GetPathKind(path.c_str()) == crt::PathKind::File;
 }
 
+namespace {
+
+// Moves what stands at `path` aside and keeps the note; a thing that stays where it is
+// is noted once until the player is told.
+void SetAsideAndNote(const std::string& path, const char* what, bool unreadableFile)
+{
+    const std::string aside = MoveAside(path, ".unreadable");
+    const bool noted = aside.empty() && std::any_of(g_setAside.begin(), g_setAside.end(), [&](const FileSetAside& file) {
+                           return file.aside.empty() && file.path == path;
+                       });
+    if (!noted)
+        g_setAside.push_back({path, aside, what, unreadableFile});
+}
+
+}  // namespace
+
 bool SetAsideIfNotAFile(const std::string& path)
 {
     const crt::PathKind kind = crt::GetPathKind(path.c_str());
     if (kind == crt::PathKind::Missing || kind == crt::PathKind::File)
         return false;
-    const std::string aside = MoveAside(path, ".unreadable");
-    // A thing that stays where it is is noted once until the player is told.
-    const bool noted = aside.empty() && std::any_of(g_setAside.begin(), g_setAside.end(), [&](const FileSetAside& file) {
-                           return file.aside.empty() && file.path == path;
-                       });
-    if (!noted)
-        g_setAside.push_back({path, aside, NameOfKind(kind)});
+    SetAsideAndNote(path, NameOfKind(kind), false);
+    return true;
+}
+
+bool SetAsideIfNotReadable(const std::string& path)
+{
+    if (crt::GetPathKind(path.c_str()) != crt::PathKind::File)
+        return false;
+    if (FILE* f = crt::fopen(path.c_str(), "rb"))
+    {
+        std::fclose(f);
+        return false;
+    }
+    // Only a refusal is the file's own: a failure of the moment (too many files open,
+    // no memory) leaves it where it is.
+    if (errno != EACCES && errno != EPERM)
+        return false;
+    SetAsideAndNote(path, "a file the game may not read", true);
     return true;
 }
 
@@ -128,14 +163,21 @@ std::string FilesSetAsideText(const std::vector<FileSetAside>& files)
         return std::string();
     if (files.size() == 1)
         return OneFileText(files[0]);
-    std::string text = "Some of the game's files had something else in their place, which the game can neither read "
-                       "nor save over:\n";
+    const bool unreadable = std::any_of(files.begin(), files.end(), [](const FileSetAside& file) {
+        return file.unreadableFile;
+    });
+    std::string text = unreadable ? "Some of the game's files could not be read, or had something else in their "
+                                    "place:\n"
+                                  : "Some of the game's files had something else in their place, which the game can "
+                                    "neither read nor save over:\n";
     for (const FileSetAside& file : files)
     {
         text += "\n" + ShownPath(file.path) + "\n    " + file.what;
-        text += file.aside.empty() ? " that could not be set aside: saving there fails until it is moved away"
-                                   : ", set aside as " + NameInFolder(file.aside);
+        if (!file.aside.empty())
+            text += ", set aside as " + NameInFolder(file.aside);
+        else
+            text += file.unreadableFile ? " that could not be set aside"
+                                        : " that could not be set aside: saving there fails until it is moved away";
     }
-    return text + "\n\nNothing was deleted. The game goes on without them: the next save writes a fresh file in "
-                  "place of each.";
+    return text + "\n\nNothing was deleted. The game goes on without them: a fresh file takes the place of each.";
 }

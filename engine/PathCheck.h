@@ -29,6 +29,7 @@ struct FileSetAside
     std::string path;   // the file's own name
     std::string aside;  // where the thing went; "" when it could not be moved
     const char* what;   // "a folder", "a named pipe", ...
+    bool unreadableFile = false;  // a file, which the game may not read
 };
 
 // When something that is not a file stands at `path`, moves it aside as
@@ -36,6 +37,12 @@ struct FileSetAside
 // writes a fresh file there, and keeps a note for the player. True when such a thing
 // stood there, whether or not it could be moved; false for a file or nothing.
 bool SetAsideIfNotAFile(const std::string& path);
+
+// When a file stands at `path` that the game may not open (no permission to read it),
+// moves it aside in the same way and keeps a note, so that the next save does not
+// replace what it holds. True when such a file stood there, whether or not it could be
+// moved; false for a file that opens, or nothing.
+bool SetAsideIfNotReadable(const std::string& path);
 
 // The notes kept since the last take, oldest first, and forgotten.
 std::vector<FileSetAside> TakeFilesSetAside();

@@ -65,11 +65,15 @@ int RemoveStaleTemporaries(const char* folder);
 // in all, and fails every one after that as a full disk would (-1: no limit). The
 // step hook is called before each step that changes the disk (the flush and the
 // rename of an atomic write, a removal), named "fsync", "rename" or "remove", so
-// that a test can stop the process exactly there.
+// that a test can stop the process exactly there. The read refusal is asked before
+// each open for reading with the file's native path: true makes the open fail as it
+// does for a file the process may not read (EACCES), which a test run as root cannot
+// otherwise get.
 struct FileFaults
 {
     int64_t writeBudget = -1;
     void (*beforeStep)(const char* step, const char* path) = nullptr;
+    bool (*refuseRead)(const char* nativePath) = nullptr;
 };
 void SetFileFaults(const FileFaults& faults);
 

@@ -12,7 +12,12 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>& out, size_t limit)
         return false;
     FILE* f = crt::fopen(path, "rb");
     if (!f)
+    {
+        // A file the game may not read would be replaced whole by the next save: it
+        // goes aside first, so that what it holds is kept.
+        SetAsideIfNotReadable(path);
         return false;
+    }
     uint8_t chunk[4096];
     while (out.size() < limit)
     {

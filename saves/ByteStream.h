@@ -134,7 +134,8 @@ private:
 // Reads a whole file (at most `limit` bytes; the game's files are a few kilobytes)
 // into `out`. False when the file cannot be opened. Something else in the file's place
 // (a folder, a named pipe, ...) is never waited on: it is set aside for the player to
-// be told (engine/PathCheck.h), and the read is false.
+// be told (engine/PathCheck.h), and the read is false; so is a file the game may not
+// read.
 bool ReadWholeFile(const char* path, std::vector<uint8_t>& out, size_t limit = 1 << 20);
 
 // Writes `bytes` to `path` through a temporary file renamed over the old one; what is

@@ -216,6 +216,7 @@ FILE* fopen(const char* path, const char* mode)
 void SetFileFaults(const FileFaults& faults)
 {
     g_faults = faults;
+    platform::SetReadRefusal(faults.refuseRead);
 }
 
 int remove(const char* path)

@@ -14,6 +14,9 @@ namespace platform {
 
 namespace {
 
+// A test's refusal of reads (SetReadRefusal); null in the game.
+bool (*g_refuseRead)(const char* nativePath) = nullptr;
+
 bool Exists(const std::string& p)
 {
     struct stat st;
@@ -130,8 +133,18 @@ std::string NativePath(const char* path)
     return NativePath(std::string(path ? path : ""));
 }
 
+void SetReadRefusal(bool (*refuse)(const char* nativePath))
+{
+    g_refuseRead = refuse;
+}
+
 int OpenRegularFile(const std::string& nativePath, int flags)
 {
+    if (g_refuseRead && (flags & O_ACCMODE) != O_WRONLY && g_refuseRead(nativePath.c_str()))
+    {
+        errno = EACCES;
+        return -1;
+    }
     const int fd = ::open(nativePath.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0)
         return -1;

@@ -30,4 +30,8 @@ bool ReadWholeFile(const std::string& nativePath, std::string& out);
 // ENXIO for the others). The descriptor is blocking again and closed on exec.
 int OpenRegularFile(const std::string& nativePath, int flags);
 
+// For tests only (crt::SetFileFaults): opens for reading that `refuse` names fail with
+// EACCES, as for a file the process may not read. Null: none refused.
+void SetReadRefusal(bool (*refuse)(const char* nativePath));
+
 } // namespace platform

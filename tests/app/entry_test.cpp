@@ -19,6 +19,7 @@
 
 #include "game_harness.h"
 #include "tests/support/pipe_guard.h"
+#include "tests/support/read_refusal.h"
 #include "audio/SoundBank.h"
 #include "platform/d3d8/backend.h"
 #include "game/Game.h"
@@ -26,6 +27,7 @@
 #include "board/TerminatorManager.h"
 #include "bonuses/BonusManager.h"
 #include "hud/GemsBuffer.h"
+#include "saves/BestResults.h"
 #include "saves/Profiles.h"
 #include "screens/Interface.h"
 #include "tests/screens/interface_test_state.h"
@@ -251,6 +253,42 @@ TEST(Program, AMissingSoundIsToldAsTheSilenceItBringsAndTriedAloneAtEachStart)
         ASSERT_NE(ino_t(0), firstId);
         EXPECT_EQ(firstId, fileId()) << "Click.wav converted again at start " << start;
     }
+}
+
+// A prepared sound replaced by a named pipe once the sounds were all prepared: the next
+// start does not wait on the pipe, sets it aside, prepares that sound again and plays
+// every sound effect; the player is told where the pipe went.
+TEST(Program, APreparedSoundReplacedByAPipeIsPreparedAgainAndTheSoundsPlay)
+{
+    GameHarness h(MirrorGameFolder("mirror_sound_pipe", {"fsdata/splash2.jpg"}));
+    h.SetStep(100);
+    bool soundEffectsOn = false;
+    h.CloseWhen([&](GameHarness& g) {
+        if (g.Game()->flow.State() != kStateMenus)
+            return false;
+        soundEffectsOn = g.Game()->SoundBank()->enabled != 0;
+        return true;
+    });
+    EXPECT_EQ(0, h.Run(1000));
+    ASSERT_TRUE(soundEffectsOn);
+    const fs::path click = fs::path(h.GameUserFolder()) / "Data" / "Sfx" / "Click.wav";
+    ASSERT_TRUE(fs::remove(click));
+    ASSERT_TRUE(test_support::MakePipe(click.string()));
+
+    soundEffectsOn = false;
+    int code = -1;
+    ASSERT_TRUE(test_support::ReturnsWithoutWaiting([&] { code = h.Run(1000); }, {click.string()}, 60.0))
+        << "the start waited";
+    EXPECT_EQ(0, code);
+    EXPECT_TRUE(soundEffectsOn);
+    const std::string log = h.Log();
+    EXPECT_EQ(std::string::npos, log.find("Sounds Loading Error!\n")) << log;
+    EXPECT_EQ(std::string::npos, log.find("Firs time sound convertion")) << "the others are not prepared again";
+    EXPECT_NE(std::string::npos, log.find("A converted sound is missing and is converted again: ")) << log;
+    EXPECT_NE(std::string::npos, log.find("Error!: A named pipe stood in place of the file\n")) << log;
+    EXPECT_NE(std::string::npos, log.find("/Data/Sfx/Click.wav\nso the game could neither read it")) << log;
+    EXPECT_EQ(fs::file_type::regular, fs::symlink_status(click).type());
+    EXPECT_EQ(fs::file_type::fifo, fs::symlink_status(click.string() + ".unreadable").type());
 }
 
 // A numbered sound missing leaves its slot a variant short: every other sound plays, with
@@ -893,6 +931,31 @@ TEST(Program, UnreadableTablesAndAnOversizedOptionsFileAreEachToldOnce)
     EXPECT_EQ(std::string::npos, h.Log().find("options file")) << h.Log();
 }
 
+// The folders of the shared tables and of the player Ada, made before a start.
+struct RecordFolders
+{
+    fs::path tables;
+    fs::path ada;
+};
+
+RecordFolders MakeRecordFolders(GameHarness& h)
+{
+    const fs::path user(h.GameUserFolder());
+    RecordFolders folders{user / "Data" / "GameData", user / "Players" / "Ada"};
+    fs::create_directories(folders.tables);
+    fs::create_directories(folders.ada);
+    return folders;
+}
+
+// The log of one more start, closed in the menus.
+std::string LogOfTheNextStart(GameHarness& h)
+{
+    h.ClearCloseWhen();
+    h.CloseWhen([](GameHarness& g) { return InMenus(g); });
+    EXPECT_EQ(0, h.Run(1000));
+    return h.Log();
+}
+
 // A named pipe or a folder in place of the player's files and the shared tables: the
 // start reaches the menus without waiting on a pipe, everything is set aside and told in
 // one box, the next saves write fresh files, and the next start has nothing to tell.
@@ -900,10 +963,9 @@ TEST(Program, PipesAndFoldersInPlaceOfSavesAreSetAsideAndToldInOneBox)
 {
     GameHarness h(MirrorGameFolder("mirror_not_files", {"fsdata/splash2.jpg"}));
     h.SetStep(50);
-    const fs::path user(h.GameUserFolder());
-    const fs::path tables = user / "Data" / "GameData";
-    const fs::path ada = user / "Players" / "Ada";
-    fs::create_directories(tables);
+    const RecordFolders folders = MakeRecordFolders(h);
+    const fs::path& tables = folders.tables;
+    const fs::path& ada = folders.ada;
     fs::create_directories(ada / "Quest.sav");
     std::ofstream(ada / "Quest.sav" / "kept.txt") << "the player's";
     fs::create_directories(ada / "QuestAS1.sav");
@@ -944,11 +1006,65 @@ TEST(Program, PipesAndFoldersInPlaceOfSavesAreSetAsideAndToldInOneBox)
     EXPECT_EQ(fs::file_type::regular, fs::symlink_status(ada / "Trophies.dat").type());
     EXPECT_EQ(fs::file_type::regular, fs::symlink_status(tables / "Game0.tbl").type());
 
-    h.ClearCloseWhen();
-    h.CloseWhen([](GameHarness& g) { return InMenus(g); });
+    const std::string next = LogOfTheNextStart(h);
+    EXPECT_EQ(std::string::npos, next.find("in their place")) << next;
+    EXPECT_EQ(std::string::npos, next.find("in place of the file")) << next;
+}
+
+// The player's record files with no read permission: each is set aside, its bytes kept,
+// before any save could write over it, and all are told in one box; the next saves
+// write fresh files, and the next start has nothing to tell.
+TEST(Program, RecordFilesTheGameMayNotReadAreSetAsideBeforeAnySave)
+{
+    GameHarness h(MirrorGameFolder("mirror_not_readable", {"fsdata/splash2.jpg"}));
+    h.SetStep(50);
+    const RecordFolders folders = MakeRecordFolders(h);
+    const fs::path& tables = folders.tables;
+    const fs::path records[] = {folders.ada / "Trophies.dat", tables / "Game0.tbl", tables / "Sc.bst",
+                                tables / "Ti.bst"};
+    for (const fs::path& record : records)
+    {
+        std::ofstream(record, std::ios::binary) << "held by " << record.filename().string();
+        ASSERT_EQ(0, test_support::TakeReadPermission(record.string()));
+    }
+    test_support::ReadPermissionsHeld permissions;
+    std::map<std::string, bool> setAsideAtMenus;
+    bool trophiesSaved = false, tableSaved = false, scoresSaved = false;
+    h.CloseWhen([&](GameHarness& g) {
+        if (!InMenus(g))
+            return false;
+        for (const fs::path& record : records)
+            setAsideAtMenus[record.filename().string()] = !fs::exists(fs::symlink_status(record));
+        trophiesSaved = g.Game()->Keeper().SaveTrophies();
+        tableSaved = g.Game()->SaveHighScores();
+        scoresSaved = g.Game()->BestScores()->Save((tables / "Sc.bst").c_str());
+        return true;
+    });
     EXPECT_EQ(0, h.Run(1000));
-    EXPECT_EQ(std::string::npos, h.Log().find("in their place")) << h.Log();
-    EXPECT_EQ(std::string::npos, h.Log().find("in place of the file")) << h.Log();
+    const std::string log = h.Log();
+    const std::string told = "Error!: Some of the game's files could not be read, or had something else in their place";
+    EXPECT_NE(std::string::npos, log.find(told)) << log;
+    EXPECT_EQ(log.find(told), log.rfind(told)) << "one box";
+    EXPECT_EQ(std::string::npos, log.find("could not be saved")) << log;
+    for (const fs::path& record : records)
+    {
+        const std::string name = record.filename().string();
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(setAsideAtMenus[name]) << "still in place when the menus showed";
+        EXPECT_NE(std::string::npos, log.find("/" + name + "\n    a file the game may not read, set aside as " + name +
+                                              ".unreadable"));
+        const fs::path aside = record.string() + ".unreadable";
+        ASSERT_EQ(0, test_support::GiveReadPermission(aside.string()));
+        EXPECT_EQ("held by " + name, WholeFile(aside)) << "the player's file, kept";
+    }
+    EXPECT_TRUE(trophiesSaved);
+    EXPECT_TRUE(tableSaved);
+    EXPECT_TRUE(scoresSaved);
+    for (const fs::path& record : {records[0], records[1], records[2]})
+        EXPECT_EQ(fs::file_type::regular, fs::symlink_status(record).type()) << record;
+
+    const std::string next = LogOfTheNextStart(h);
+    EXPECT_EQ(std::string::npos, next.find("could not be read")) << next;
 }
 
 }  // namespace

@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "audio/SoundConversion.h"
 #include "audio_test_util.h"
 #include "engine/DataFolders.h"
+#include "engine/PathCheck.h"
 #include "platform/audio/recording.h"
 #include "platform/crt.h"
 #include "platform/win32.h"
+#include "tests/support/pipe_guard.h"
 
 using audiotest::LogCapture;
 using audiotest::ScratchDir;
@@ -188,14 +192,20 @@ TEST_F(SoundConversion, FirstRunConvertsOnceSharedFolderForm)
     EXPECT_STREQ(value, "1");
     EXPECT_NE(dst_.Read("Options.ini").find("[Sound]\nSound=1\n"), std::string::npos) << "the other keys stay";
 
-    // The second start.
+    // The second start: nothing to do, nothing said.
     log.Clear();
     rec_->Clear();
-    audiotest::fs::remove(src_.File("Beta.wav"));
     ASSERT_EQ(ConvertSoundsFirstRun(options.c_str(), src_.Folder().c_str(), src_.Folder().c_str()), 1);
     EXPECT_EQ(log.Text(), "");
     EXPECT_TRUE(rec_->calls.empty());
-    EXPECT_FALSE(src_.Exists("Beta.wav"));
+
+    // A sound deleted since is converted again, alone, under the mark.
+    audiotest::fs::remove(src_.File("Beta.wav"));
+    ASSERT_EQ(ConvertSoundsFirstRun(options.c_str(), src_.Folder().c_str(), src_.Folder().c_str()), 1);
+    EXPECT_EQ(src_.Read("Beta.wav").size(), 1044u);
+    EXPECT_EQ(rec_->Count("BASS_StreamCreateFile"), 1);
+    EXPECT_EQ(log.Text(), " A converted sound is missing and is converted again:  " + src_.File("Beta.wav") + " \n");
+    audiotest::fs::remove(src_.File("Beta.wav"));
 
     // Only the value 1 counts as done.
     for (const char* mark : {"0", "2", "yes"})
@@ -367,6 +377,95 @@ TEST_F(SoundConversion, StepsConvertOneSoundEachAndMarkOnlyAtTheEnd)
     EXPECT_EQ(1, whole.Result());
     EXPECT_TRUE(dst_.Exists("Beta.wav"));
     EXPECT_TRUE(dst_.Exists("Vol.cfg"));
+}
+
+// A converted sound gone after the work was marked done (deleted, or something that is
+// not a file in its place): the next start sets the thing aside, converts that sound
+// alone again, and the whole bank loads and plays. A folder in place of the mark goes
+// aside too, and the mark is copied again.
+TEST_F(SoundConversion, ASoundGoneSinceTheMarkIsConvertedAgainAndTheBankPlays)
+{
+    namespace fs = audiotest::fs;
+    ASSERT_EQ(CheckWindowsVersion(), 1);
+    std::string list;
+    for (const std::string& wav : audiotest::BankFiles())
+    {
+        const std::string name = wav.substr(0, wav.size() - 4);
+        Script(name + ".ogg", 22050, 1, 100);
+        src_.Write(name + ".ogg", "");
+        list += name + "\n";
+    }
+    src_.Write("Ogg.lst", list);
+    src_.Write("Vol.cfg", "\"Click.wav\" 0.5\n");
+    const std::string options = dst_.File("Options.ini");
+    BASS_Free();  // each start starts the library through its bank, as the game does
+    const auto start = [&] {
+        auto bank = std::make_unique<CSoundBank>();
+        EXPECT_FALSE(bank->Init(nullptr));
+        EXPECT_EQ(ConvertSoundsFirstRun(options.c_str(), src_.Folder().c_str(), dst_.Folder().c_str()), 1);
+        bank->LoadVolumeConfig(dst_.File("Vol.cfg").c_str());
+        EXPECT_EQ(bank->LoadSounds(dst_.Folder().c_str()), 0);
+        return bank;
+    };
+    start();
+    ASSERT_TRUE(dst_.Exists("Vol.cfg"));
+    TakeFilesSetAside();
+
+    enum class Gone { Deleted, Pipe, Folder, LinkToDevice };
+    const struct
+    {
+        Gone gone;
+        const char* label;
+        fs::file_type aside;  // what stands at the name it went to
+    } cases[] = {
+        {Gone::Deleted, "deleted", fs::file_type::not_found},
+        {Gone::Pipe, "a named pipe", fs::file_type::fifo},
+        {Gone::Folder, "a folder", fs::file_type::directory},
+        {Gone::LinkToDevice, "a link to a device", fs::file_type::symlink},
+    };
+    const std::string click = dst_.File("Click.wav");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        std::vector<std::string> pipes;
+        fs::remove(click);
+        if (c.gone == Gone::Pipe)
+        {
+            ASSERT_TRUE(test_support::MakePipe(click));
+            pipes.push_back(click);
+        }
+        else if (c.gone == Gone::Folder)
+            dst_.Write("Click.wav/kept.txt", "the player's");
+        else if (c.gone == Gone::LinkToDevice)
+            fs::create_symlink("/dev/zero", click);
+
+        rec_->Clear();
+        LogCapture log;
+        std::unique_ptr<CSoundBank> bank;
+        ASSERT_TRUE(test_support::ReturnsWithoutWaiting([&] { bank = start(); }, pipes)) << "the start waited";
+        ASSERT_EQ(rec_->Count("BASS_StreamCreateFile"), 1) << "that sound alone";
+        EXPECT_EQ(rec_->Calls("BASS_StreamCreateFile")[0].text, "Click.ogg");
+        EXPECT_EQ(fs::symlink_status(click).type(), fs::file_type::regular);
+        EXPECT_EQ(fs::file_size(click), 144u);
+        EXPECT_NE(log.Text().find("A converted sound is missing and is converted again: "), std::string::npos)
+            << log.Text();
+        EXPECT_EQ(fs::symlink_status(click + ".unreadable").type(), c.aside);
+        EXPECT_EQ(TakeFilesSetAside().size(), c.gone == Gone::Deleted ? 0u : 1u);
+        EXPECT_FLOAT_EQ(bank->Click->volumes[0], 0.5f) << "the converted settings file";
+        rec_->Clear();
+        bank->Play(bank->Click, 0, 0);
+        const platform::audio::AudioCall* played = rec_->Last("BASS_SamplePlay");
+        ASSERT_NE(played, nullptr);
+        EXPECT_EQ(played->text, "Click.wav");
+        EXPECT_NE(played->result, 0u);
+        fs::remove_all(click + ".unreadable");
+    }
+
+    fs::remove(dst_.File("Vol.cfg"));
+    dst_.Write("Vol.cfg/kept.txt", "the player's");
+    start();
+    EXPECT_EQ(dst_.Read("Vol.cfg"), "\"Click.wav\" 0.5\n");
+    EXPECT_EQ(dst_.Read("Vol.cfg.unreadable/kept.txt"), "the player's");
 }
 
 TEST_F(SoundConversion, MissingListLeavesNoMark)

@@ -1,6 +1,7 @@
 #include "platform/win32.h"
 
 #include "tests/platform/files_testdir.h"
+#include "tests/support/read_refusal.h"
 
 #include <cstring>
 #include <string>
@@ -161,8 +162,7 @@ TEST(ProfileStrings, WriteIntoAMissingFolderFails)
 
 TEST(ProfileStrings, UnreadableFileIsNeverReplaced)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
+    test_support::ReadPermissionsHeld permissions;
     TestDir dir;
     dir.Write("t.ini", "[A]\nkeep=1\n");
     ::chmod((dir / "t.ini").c_str(), 0);

@@ -22,6 +22,7 @@
 #include "saves/Trophies.h"
 #include "save_test_util.h"
 #include "tests/support/pipe_guard.h"
+#include "tests/support/read_refusal.h"
 
 namespace {
 
@@ -210,6 +211,39 @@ TEST_F(NotAFile, ASaveSetsAFolderInTheFilesPlaceAsideWritesAndTellsIt)
     EXPECT_EQ(Path("Sc.bst.unreadable"), notes[0].aside);
 }
 
+// A file the game may not read (no read permission) would be replaced whole by the next
+// save: the read moves it aside, its bytes kept, and notes it; the save then writes a
+// fresh file that reads back. A file that reads is left where it is.
+TEST_F(NotAFile, AFileTheGameMayNotReadIsSetAsideBeforeTheNextSave)
+{
+    test_support::ReadPermissionsHeld permissions;
+    for (const FileKind& kind : FileKinds())
+    {
+        SCOPED_TRACE(kind.name);
+        const std::string path = Path(kind.name);
+        ASSERT_TRUE(kind.save(path));
+        const std::string held = ReadText(path);
+        WriteText(path + ".unreadable", "an older one");
+        ASSERT_EQ(0, test_support::TakeReadPermission(path));
+
+        EXPECT_FALSE(kind.load(path));
+        const std::string aside = path + ".unreadable2";
+        EXPECT_FALSE(IsThere(path)) << "not set aside";
+        const std::vector<FileSetAside> notes = TakeFilesSetAside();
+        ASSERT_EQ(1u, notes.size());
+        EXPECT_EQ(aside, notes[0].aside);
+        EXPECT_TRUE(notes[0].unreadableFile);
+        EXPECT_STREQ("a file the game may not read", notes[0].what);
+
+        ASSERT_TRUE(kind.save(path));
+        EXPECT_TRUE(kind.load(path)) << "the fresh file reads back";
+        EXPECT_TRUE(TakeFilesSetAside().empty());
+        ASSERT_EQ(0, test_support::GiveReadPermission(aside));
+        EXPECT_TRUE(ReadText(aside) == held) << "the file set aside, untouched";
+        EXPECT_EQ("an older one", ReadText(path + ".unreadable")) << "never over an older one";
+    }
+}
+
 // The three quest files are swept in one go; a regular one and a missing one are left.
 TEST_F(NotAFile, TheQuestFilesAreSweptTogether)
 {
@@ -269,12 +303,24 @@ TEST(NotAFileNotice, OneFileIsASentenceSeveralAList)
     const FileSetAside folder{"D\\Ti.bst", "D\\Ti.bst.unreadable2", "a folder"};
     EXPECT_EQ("A named pipe stood in place of the file\nP/Ada/Trophies.dat\nso the game could neither read it nor "
               "save over it. It was set aside as\nP/Ada/Trophies.dat.unreadable\nand the game goes on without it: "
-              "the next save writes a fresh file there.",
+              "a fresh file takes its place.",
               FilesSetAsideText({pipe}));
     const std::string both = FilesSetAsideText({pipe, folder});
+    EXPECT_EQ(0u, both.find("Some of the game's files had something else in their place")) << both;
     EXPECT_NE(std::string::npos, both.find("P/Ada/Trophies.dat\n    a named pipe, set aside as Trophies.dat.unreadable"))
         << both;
     EXPECT_NE(std::string::npos, both.find("D/Ti.bst\n    a folder, set aside as Ti.bst.unreadable2")) << both;
+
+    // A file the game may not read is named as such, never as something in its place.
+    const FileSetAside denied{"D\\Sc.bst", "D\\Sc.bst.unreadable", "a file the game may not read", true};
+    EXPECT_EQ("The file\nD/Sc.bst\ncould not be read: the game may not open it. It was set aside as\n"
+              "D/Sc.bst.unreadable\nand the game goes on without it: a fresh file takes its place.",
+              FilesSetAsideText({denied}));
+    const std::string mixed = FilesSetAsideText({pipe, denied});
+    EXPECT_EQ(0u, mixed.find("Some of the game's files could not be read, or had something else in their place:"))
+        << mixed;
+    EXPECT_NE(std::string::npos, mixed.find("D/Sc.bst\n    a file the game may not read, set aside as Sc.bst.unreadable"))
+        << mixed;
 }
 
 }  // namespace
