@@ -57,7 +57,11 @@ int32_t CCollection2Keeper::InitParticle(int32_t, CCollectedParticle2&, float, f
     return 1;
 }
 
-int32_t CCollection2Keeper::BeginFrame(float, float, float, float) { return 1; }
+int32_t CCollection2Keeper::BeginFrame(float originX, float originY, float originZ, float)
+{
+    offset = V(originX, originY, originZ);
+    return 1;
+}
 
 void CCollection2Keeper::MoveBy(float dx, float dy, float dz)
 {

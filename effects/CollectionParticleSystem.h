@@ -65,7 +65,9 @@ public:
     // Must start the particle (SpawnTextured), which marks the slot alive.
     virtual int32_t InitParticle(int32_t index, CCollectedParticle2& particle, float originX,
                                  float originY, float originZ);
-    // Zero ends the system's emission for good.
+    // Takes the system's origin as the keeper's own (offset), every frame, so
+    // that the keeper follows a system that moves. Zero ends the system's
+    // emission for good.
     virtual int32_t BeginFrame(float originX, float originY, float originZ, float dt);
     virtual void MoveBy(float dx, float dy, float dz);
 

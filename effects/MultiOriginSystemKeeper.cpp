@@ -79,12 +79,6 @@ void CMultiOriginSystemKeeper::AddOriginEx(const Vec3& first, const Vec3& last, 
     }
 }
 
-int32_t CMultiOriginSystemKeeper::BeginFrame(float originX, float originY, float originZ, float)
-{
-    offset = V(originX, originY, originZ);
-    return 1;
-}
-
 int32_t CMultiOriginSystemKeeper::GetEmitCount(float dt)
 {
     int32_t total = 0;

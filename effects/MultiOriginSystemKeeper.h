@@ -46,7 +46,6 @@ public:
     int32_t GetEmitCount(float dt) override;
     int32_t InitParticle(int32_t index, CCollectedParticle2& particle, float originX, float originY,
                          float originZ) override;
-    int32_t BeginFrame(float originX, float originY, float originZ, float dt) override;
 
     // Overwrites origin `index`, or appends one at the end when there is none.
     void SetParams(int32_t index, const Vec3& offset, const Vec3& drift, float rate, const ParticleLook& look);

@@ -46,7 +46,7 @@ void CParticleSystem::MoveBy(float dx, float dy, float dz)
     origin.z += dz;
 }
 
-void CParticleSystem::MoveTo(float, float, float) {}
+void CParticleSystem::MoveTo(float x, float y, float z) { origin = Vec3{x, y, z}; }
 
 int32_t CParticleSystem::RunEmissionClock(float& dt, float* accumulatedOut)
 {

@@ -41,7 +41,10 @@ public:
     // Ends a timed emission at the next update; untimed ones are not affected.
     virtual void StopEmission();
     virtual void MoveBy(float dx, float dy, float dz);
-    // Followers (smokes and spells) move their emitter here; other systems ignore it.
+    // Moves the emitter to (x, y, z); the particles in the air stay where they
+    // are. Effects that follow a moving thing call it every frame (smokes and
+    // spells also lay the new particles along the way, the explosion bursts
+    // from a centre of its own).
     virtual void MoveTo(float x, float y, float z);
 
     int32_t number = 0;

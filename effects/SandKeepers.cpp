@@ -64,12 +64,6 @@ float RandomSpin(float spin, float spread)
 
 } // namespace sandfx
 
-int32_t CSandKeeper::BeginFrame(float x, float y, float z, float)
-{
-    offset = V(x, y, z);
-    return 1;
-}
-
 int32_t CSandKeeper::GetEmitCount(float dt)
 {
     if (!burstDone)

@@ -20,7 +20,6 @@ public:
     int32_t GetEmitCount(float dt) override;
     int32_t InitParticle(int32_t index, CCollectedParticle2& particle, float originX, float originY,
                          float originZ) override;
-    int32_t BeginFrame(float originX, float originY, float originZ, float dt) override;
 
     uint32_t colour = 0xFFA09050u;
     float width = 76.0f, height = 76.0f;

@@ -127,12 +127,6 @@ void CSimpleSpriteSystemKeeper::GenerateLayout3(const Vec3& first, const Vec3& l
     }
 }
 
-int32_t CSimpleSpriteSystemKeeper::BeginFrame(float originX, float originY, float originZ, float)
-{
-    offset = V(originX, originY, originZ);
-    return 1;
-}
-
 int32_t CSimpleSpriteSystemKeeper::GetEmitCount(float)
 {
     return done ? 0 : count - emitted;

@@ -25,7 +25,6 @@ public:
     // asking past the set) is not started, and the keeper is done.
     int32_t InitParticle(int32_t index, CCollectedParticle2& particle, float originX, float originY,
                          float originZ) override;
-    int32_t BeginFrame(float originX, float originY, float originZ, float dt) override;
 
     void SetParams(int32_t count, float extentX, float extentY, float extentZ);
     void SetFrameRect(int32_t index, float left, float top, float right, float bottom)

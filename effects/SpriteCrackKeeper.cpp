@@ -86,12 +86,6 @@ void CSpriteCrackKeeper::GeneratePieces()
         }
 }
 
-int32_t CSpriteCrackKeeper::BeginFrame(float originX, float originY, float originZ, float)
-{
-    offset = V(originX, originY, originZ);
-    return 1;
-}
-
 int32_t CSpriteCrackKeeper::GetEmitCount(float)
 {
     return done ? 0 : columns * rows;

@@ -33,7 +33,6 @@ public:
     int32_t GetEmitCount(float dt) override;
     int32_t InitParticle(int32_t index, CCollectedParticle2& particle, float originX, float originY,
                          float originZ) override;
-    int32_t BeginFrame(float originX, float originY, float originZ, float dt) override;
 
     // The picture's size, its texture rectangle and the grid; the pieces are
     // not rebuilt until GeneratePieces.

@@ -86,12 +86,6 @@ void CVortexKeeper::Reset(int32_t mode)
     }
 }
 
-int32_t CVortexKeeper::BeginFrame(float originX, float originY, float originZ, float)
-{
-    offset = V(originX, originY, originZ);
-    return 1;
-}
-
 int32_t CVortexKeeper::GetEmitCount(float dt)
 {
     // A negative rate (or time) emits nothing and never winds the count back.

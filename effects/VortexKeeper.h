@@ -40,7 +40,6 @@ public:
     int32_t GetEmitCount(float dt) override;
     int32_t InitParticle(int32_t index, CCollectedParticle2& particle, float originX, float originY,
                          float originZ) override;
-    int32_t BeginFrame(float originX, float originY, float originZ, float dt) override;
 
     void SetParams(float innerRadius, float outerRadius, float innerSpeed, float outerSpeed, float spawnRadius);
     // Colour, size and fade-in rate are kept as given; every other value

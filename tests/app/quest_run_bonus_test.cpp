@@ -20,11 +20,16 @@
 #include "audio/Sound.h"
 #include "audio/SoundBank.h"
 #include "board/Terminator.h"
+#include "bonuses/BonusConfig.h"
 #include "bonuses/BonusManager.h"
+#include "bonuses/BonusTime.h"
 #include "challenges/AccuracyChallenge.h"
 #include "challenges/AttentionChallenge.h"
 #include "challenges/MemoryChallenge.h"
 #include "challenges/ReactionChallenge.h"
+#include "effects/CollectionParticleSystem.h"
+#include "effects/DropsSprayKeeper.h"
+#include "effects/ParticleSystemsManager.h"
 #include "field/PlayField.h"
 #include "game/Game.h"
 #include "saves/QuestSave.h"
@@ -167,6 +172,21 @@ TEST(QuestRun, TntFlashAndTimeBonusesShowFireAndSoundTheirOwn)
                        {{kBonusTNT, 1, 1, 0}, {kBonusTNT, 6, 1, 3}, {kBonusFlash, 1, 4, 0}, {kBonusFlash, 6, 4, 3},
                         {kBonusTime, 3, 5, 0}, {kBonusTime, 4, 2, 3}},
                        "blast", allFired);
+    // Two clocks again, alone on the board, and their twirls near the end of their
+    // flight to the clock, their trails and stars strung out behind them.
+    std::vector<CRefPtr<CBonus>> clocks;
+    bool clocksFired = false;
+    BonusesShowAndFire(script, clocks, {{kBonusTime, 2, 5, 0}, {kBonusTime, 5, 2, 3}}, "clock", clocksFired);
+    script.Add({"the clocks' twirls in flight",
+                [](CGame& g) {
+                    const TimeSettings& t = GetBonusSettings().time;
+                    const auto& list = g.Board()->BonusManager()->bonuses;
+                    return std::any_of(list.begin(), list.end(), [&t](const CRefPtr<CBonus>& b) {
+                        const CRefPtr<CBonusTime> clock = b.DynamicCast<CBonusTime>();
+                        return clock && clock->twirl && clock->effectTime > t.preFlyTime + 0.75f * t.flyTime;
+                    });
+                },
+                [](GameHarness&) {}, "clock_flight.png", 1});
     auto played = [](const CRefPtr<CSound>& sound) {
         return sound && std::any_of(sound->channels.begin(), sound->channels.end(), [](HCHANNEL c) { return c != 0; });
     };
@@ -181,6 +201,7 @@ TEST(QuestRun, TntFlashAndTimeBonusesShowFireAndSoundTheirOwn)
     EXPECT_EQ(0, script.Run(3000));
     EXPECT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
     EXPECT_TRUE(allFired);
+    EXPECT_TRUE(clocksFired);
     EXPECT_TRUE(tnt);
     EXPECT_TRUE(flash);
     EXPECT_TRUE(clock);
@@ -606,19 +627,33 @@ TEST(QuestRun, TotemsShowByOwnershipAndTheWhiteYellowOrangeAndVioletOnesUnleash)
         int32_t colour;
         const char* name;
         std::function<bool(const CTotem&)> working;
+        // A later moment worth a picture of its own ("<name>_later.png"), or none.
+        std::function<bool(const CTotem&)> later;
+    };
+    // Drops of a landed stream fly from its cell.
+    const auto splashing = [](const CTotem& t) {
+        if (!t.m_particles)
+            return false;
+        for (const CRefPtr<CParticleSystem>& system : t.m_particles->systems)
+        {
+            const auto* spray = dynamic_cast<const CCollection2ParticleSystem*>(system.Get());
+            if (spray && spray->liveCount > 0 && dynamic_cast<const CDropsSprayKeeper*>(spray->keeper.Get()))
+                return true;
+        }
+        return false;
     };
     const Unleashing runs[] = {
         {kTotemWhite, "white", [](const CTotem& t) {
              const auto& streams = static_cast<const CWhiteTotem&>(t).m_activeStreams;
-             return !streams.empty() && streams[0]->m_elapsed > 0.5f * streams[0]->m_duration; }},
+             return !streams.empty() && streams[0]->m_elapsed > 0.5f * streams[0]->m_duration; }, splashing},
         {kTotemYellow, "yellow", [](const CTotem& t) {
              const auto& y = static_cast<const CYellowTotem&>(t);
-             return y.m_numberShape && y.m_timer > y.m_settings.numberStartTime + 0.2f; }},
+             return y.m_numberShape && y.m_timer > y.m_settings.numberStartTime + 0.2f; }, {}},
         {kTotemOrange, "orange", [](const CTotem& t) {
              const auto& o = static_cast<const COrangeTotem&>(t);
-             return o.m_flyShape && o.m_flightTimer > 0.15f; }},
+             return o.m_flyShape && o.m_flightTimer > 0.15f; }, {}},
         {kTotemViolet, "violet", [](const CTotem& t) {
-             return static_cast<const CVioletTotem&>(t).m_effectStage == CVioletTotem::kEffectTaken; }},
+             return static_cast<const CVioletTotem&>(t).m_effectStage == CVioletTotem::kEffectTaken; }, {}},
     };
     for (const Unleashing& run : runs)
     {
@@ -649,6 +684,17 @@ TEST(QuestRun, TotemsShowByOwnershipAndTheWhiteYellowOrangeAndVioletOnesUnleash)
                 return t && t->m_mode == TotemMode::Centre && working(*t);
             },
             std::string("totem_colours_") + run.name + ".png");
+        if (run.later)
+        {
+            const auto later = run.later;
+            script.Wait(
+                std::string("the ") + run.name + " totem later",
+                [c, later](CGame& g) {
+                    const CRefPtr<const CTotem> t = g.Board()->Totems().TotemOf(c);
+                    return t && t->m_mode == TotemMode::Centre && later(*t);
+                },
+                std::string("totem_colours_") + run.name + "_later.png");
+        }
         script.Wait(std::string("the ") + run.name + " totem back", ready);
     }
     script.Add({"quit", [](CGame&) { return true; }, [](GameHarness& g) { g.Post(WM_CLOSE); }});
