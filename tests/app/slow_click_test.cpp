@@ -93,12 +93,17 @@ void ThroughTheOptions(QuestScript& script, GameHarness& h)
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "Options", kIdOptionsOk); }});
 }
 
-void ToTheMap(QuestScript& script, GameHarness&)
+void ToTheShop(QuestScript& script, GameHarness&)
 {
     script.Add({"main menu", [](CGame& g) { return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "MainMenu"); },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", kIdQuest); }});
     script.Add({"continue", [](CGame& g) { return QuestScript::FormShown(g, "StartQuest"); },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "StartQuest", kIdContinueQuest); }});
+}
+
+void ToTheMap(QuestScript& script, GameHarness& h)
+{
+    ToTheShop(script, h);
     script.Add({"shop", [](CGame& g) { return g.flow.SubState() == kSubStateShop && g.Shop()->FullyShown() && QuestScript::FormShown(g, "Shop"); },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", kIdShopDone); }});
 }
@@ -116,6 +121,9 @@ std::vector<SlowClickCase> SlowClickCases(GameHarness& h)
         {"How to Play as the options close", false, ThroughTheOptions,
          [](CGame& g) { return !QuestScript::FormShown(g, "Options") && QuestScript::FormShown(g, "MainMenu"); },
          "MainMenu", kIdHelp, [](CGame& g) { return g.Ui()->Form(FormId::Help)->visible != 0; }},
+        {"the shop's Done as the shop opens", true, ToTheShop,
+         [](CGame& g) { return g.flow.SubState() == kSubStateShop && QuestScript::FormShown(g, "Shop"); }, "Shop",
+         kIdShopDone, [](CGame& g) { return g.flow.SubState() == kSubStateMap; }},
         {"the map's Play as the map opens", true, ToTheMap, MapTakesInput, "Map", kIdMapPlay,
          [](CGame& g) { return g.flow.SubState() == kSubStateLevelIntro; }},
         {"the map's Save & Exit as the map opens", true, ToTheMap, MapTakesInput, "Map", kIdMapSaveAndQuit,
@@ -167,7 +175,7 @@ class SlowClick : public ::testing::TestWithParam<SlowClickWay>
 
 TEST_P(SlowClick, EachButtonAsItsScreenTakesInput)
 {
-    for (size_t i = 0; i < 4; ++i)
+    for (size_t i = 0; i < 5; ++i)
         RunSlowClick(i, GetParam());
 }
 
