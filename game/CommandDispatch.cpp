@@ -32,11 +32,12 @@ enum Command
 
 }  // namespace
 
-int CGame::OnLButtonUp(int, int, WPARAM)
+int CGame::OnLButtonUp(int x, int y, WPARAM)
 {
     pointer.tokenPicked = 0;
+    // Where the button came up, as for the press.
     CScreenClick release;
-    PolledMouse(&release.x, &release.y);
+    ClientPointToGame(x, y, &release.x, &release.y);
     release.stage = ClickStage::Released;
     // The screen has the release before the interface: a star dropped in the shop lands
     // before the shop's buttons answer.

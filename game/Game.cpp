@@ -127,9 +127,14 @@ void CGame::PolledMouse(float* x, float* y) const
     POINT cursor{0, 0};
     GetCursorPos(&cursor);
     ScreenToClient(display.window, &cursor);
+    ClientPointToGame(cursor.x, cursor.y, x, y);
+}
+
+void CGame::ClientPointToGame(int clientX, int clientY, float* x, float* y) const
+{
     RECT client{0, 0, 0, 0};
     GetClientRect(display.window, &client);
-    MapCursor(cursor.x, cursor.y, client.right, client.bottom, x, y);
+    MapCursor(clientX, clientY, client.right, client.bottom, x, y);
 }
 
 void CGame::SetFps(float value)

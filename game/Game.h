@@ -321,6 +321,8 @@ public:
 
     // The mouse in game units: x -512..512 across the 4:3 area, y 384 (top) .. -384.
     void PolledMouse(float* x, float* y) const;
+    // A point of the window's client area (a button message's) in game units.
+    void ClientPointToGame(int clientX, int clientY, float* x, float* y) const;
     static void MapCursor(int cursorX, int cursorY, int clientWidth, int clientHeight, float* x, float* y);
 
     // The last message of the error list, or "Unknown Error!".

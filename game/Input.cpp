@@ -57,10 +57,12 @@ bool FormTakesInput(const CRefPtr<CKMForm>& form)
 
 }  // namespace
 
-int CGame::OnLButtonDown(int, int, WPARAM)
+int CGame::OnLButtonDown(int x, int y, WPARAM)
 {
+    // The press lands where the button went down, not where the pointer is by now: a
+    // slow frame takes the press, and the moves after it, all at once.
     CScreenClick press;
-    PolledMouse(&press.x, &press.y);
+    ClientPointToGame(x, y, &press.x, &press.y);
     if (board && board->TokenSelector() && !board->TokenSelector()->token)
         pointer.tokenPicked = 0;
     // The tutorial's close takes the press for itself: no token is picked under it.
