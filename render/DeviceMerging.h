@@ -2,8 +2,8 @@
 // merges draws, so that the software rasteriser shades less (platform/d3d8/gl/gl_keeper.h);
 // the scenes and the sprite list shape their draws so that it can. These are the
 // promises they build on, each with what a draw must be to have it, and the test that
-// holds the device to it (tests/platform/d3d_gl_keeping_test.cpp, d3d_gl_forms_test.cpp
-// and d3d_gl_target_test.cpp). A promise only ever saves work: with keeping off
+// holds the device to it (tests/platform/d3d_gl_keeping_test.cpp and
+// d3d_gl_target_test.cpp). A promise only ever saves work: with keeping off
 // (PLATFORM_FRAME_KEEPING=0, platform::SetFrameKeeping) every draw is made as asked, and
 // the pictures are the same either way (within 2 a channel for a kept tail).
 //
@@ -66,19 +66,6 @@
 // they go back by blits.
 //   GLDeviceTest.StillShapesOverMovingLayersArePutBackWithThePixelsTheyDraw
 //   GLDeviceTest.OpaqueStillShapesArePutBackByCopiesWithThePixelsTheyDraw
-//
-// Still forms over moving layers. Such shapes blended "over", at most 256 triangles a
-// draw (an added glow saturates at the window, so it is drawn as asked), that also
-// test and write depth, are kept the same way when no test of theirs can fail: depth
-// by z alone through the same transforms, each draw's triangles at one z and no farther
-// than the ones that wrote depth before it since the depth was cleared to its farthest
-// ("less or equal"). A form the frame before
-// drew the same joins a run; one that moves (a token, the clock's hand, the gem bar's
-// flares) ends it and is drawn as asked in its place, so the forms over a scene go back
-// as a few kept runs between what moves. The depth a kept run wrote is laid again, under
-// a later draw whose test can fail (a glow behind the panel) and before a read-back.
-//   GLDeviceTest.StillFormsThatUseDepthArePutBackWithThePixelsAndDepthTheyDraw
-//   GLDeviceTest.AnAddedGlowOverABrightMovingLayerIsNotKept
 //
 // Drawing into a texture. A target set ends the frame's opening (its draws are made on
 // the back buffer first), so a scene draws into its textures before the frame's first

@@ -855,19 +855,15 @@ TEST_F(GLDeviceTest, StillShapesOverMovingLayersArePutBackWithThePixelsTheyDraw)
         const std::string put = c.kept + "2 draws: kept tail put back";
         const std::string both = c.kept + "2 draws: drawn into the kept tail, " + put;
         // In the opening, one shape changed leaves the one after it the same: kept on
-        // its own. A run is made of shapes drawn the same in the frame before, and kept
-        // when the frame before had the same run: one frame later; the run left after a
-        // shape changed is new, and drawn as asked.
+        // its own. A run of shapes changed is drawn as asked.
         const std::string oneChanged =
             c.depthBetween ? ""
                            : c.kept + "1 draws: drawn into the kept tail, " + c.kept + "1 draws: kept tail put back";
-        const std::string later = c.depthBetween ? "" : both;
         const struct
         {
             DWORD tint;
             std::string shapes;
-        } frames[] = {{tint, ""},         {tint, later},       {tint, c.depthBetween ? both : put},
-                      {tint, put},        {otherTint, oneChanged}, {otherTint, later}};
+        } frames[] = {{tint, ""}, {tint, both}, {tint, put}, {tint, put}, {otherTint, oneChanged}, {otherTint, both}};
         for (int step = 0; step < 6; ++step)
         {
             SCOPED_TRACE(step);
@@ -877,15 +873,14 @@ TEST_F(GLDeviceTest, StillShapesOverMovingLayersArePutBackWithThePixelsTheyDraw)
         EXPECT_NE(drawn[3], drawn[4]);
 
         // The kept copy goes when not put back for the wait: the shapes are drawn as asked
-        // when they come back, then kept again (a run at once: its draws and the run are
-        // those of the last frame drawn).
+        // when they come back, then kept again.
         platform::SetIdlePresents(3);
         for (int i = 0; i < 4; ++i)
         {
             ClearAll(0xFF000000);
             device->Present(nullptr, nullptr, nullptr, nullptr);
         }
-        const std::string afterTheWait[] = {c.depthBetween ? both : "", c.depthBetween ? put : both};
+        const std::string afterTheWait[] = {"", both};
         for (int step = 6; step < 8; ++step)
         {
             SCOPED_TRACE(step);

@@ -434,11 +434,9 @@ public:
         return D3D_OK;
     }
 
-    // The measure's read inside a draw: the keeper's held and owed draws stay as they are.
     void ReadWholeBackBuffer(std::vector<uint32_t>& out)
     {
-        ReadBack(0, 0, static_cast<int>(m_params.BackBufferWidth), static_cast<int>(m_params.BackBufferHeight), out,
-                 false);
+        ReadBack(0, 0, static_cast<int>(m_params.BackBufferWidth), static_cast<int>(m_params.BackBufferHeight), out);
     }
 
 public:
@@ -602,13 +600,12 @@ public:
             *ramp = m_gamma;
     }
 
-    bool ReadBack(int x, int y, int w, int h, std::vector<uint32_t>& out, bool endHeld = true)
+    bool ReadBack(int x, int y, int w, int h, std::vector<uint32_t>& out)
     {
         int backW = static_cast<int>(m_params.BackBufferWidth), backH = static_cast<int>(m_params.BackBufferHeight);
         if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > backW || y + h > backH)
             return false;
-        if (endHeld)
-            m_keeper.BeforePixels();
+        m_keeper.BeforePixels();
         SDL_Rect r = BackBufferToWindow(x, y, w, h);
         std::vector<uint32_t> rows(static_cast<size_t>(r.w) * r.h);
         gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);

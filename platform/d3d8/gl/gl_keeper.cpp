@@ -10,7 +10,6 @@
 
 #include "platform/d3d8/gl/gl_funcs.h"
 #include "platform/d3d8/gl/gl_geometry.h"
-#include "platform/d3d8/gl/gl_hash.h"
 #include "platform/d3d8/gl/gl_switches.h"
 
 namespace d3d8impl {
@@ -53,20 +52,14 @@ FrameKeeper::FrameKeeper(StateTables& states, StateCache& cache, DrawMeasure& me
 
 // Keeping off, or drawing into a texture, every draw is made as asked (nothing drawn
 // into a texture is composed, kept or put back); a draw that tests or writes depth
-// depends on what was drawn before it, so only its own layers are merged, unless none
-// of its tests can fail: nearer than anything drawn before it, and its own triangles
-// all at one depth ("less or equal") or tested not at all (the forms' panels, cells and
-// texts, each nearer than the last).
-Eligibility FrameKeeper::Eligible(const DrawFacts& facts) const
+// depends on what was drawn before it, so only its own layers are merged.
+Eligibility FrameKeeper::Eligible() const
 {
     if (!m_on || m_target.texture)
         return Eligibility::AsAsked;
-    if (!m_cache.applied.depthTest && !m_cache.applied.depthWrite)
-        return Eligibility::Kept;
-    const DWORD test = m_states.render[D3DRS_ZFUNC];
-    const bool ownPass = !m_cache.applied.depthWrite ||
-                         (test == D3DCMP_LESSEQUAL && facts.byZAlone && facts.lowZ == facts.highZ);
-    return ownPass && m_cache.DepthTestCannotFail(facts) ? Eligibility::Shape : Eligibility::Composed;
+    if (m_cache.applied.depthTest || m_cache.applied.depthWrite)
+        return Eligibility::Composed;
+    return Eligibility::Kept;
 }
 
 void FrameKeeper::Draw(const DrawArrays& a)
@@ -80,15 +73,11 @@ void FrameKeeper::BeforePixels()
 {
     EndOpening();
     EndRun();
-    LayOwedDepth(nullptr);
 }
 
-// A swap need not keep the depth buffer: the depth the kept runs owe is not laid.
 void FrameKeeper::AtPresent()
 {
-    EndOpening();
-    EndRun();
-    m_owedDepth.clear();
+    BeforePixels();
     if (m_frameDraws > 0) // a present of nothing drawn is no frame for the runs
         m_run.AtPresent();
     m_frameDraws = 0;
@@ -97,21 +86,17 @@ void FrameKeeper::AtPresent()
 // A copy that went is taken again when its draws come back and hold.
 unsigned FrameKeeper::ReleaseIdle(uint64_t idlePresents)
 {
-    unsigned released = m_backdrop.ReleaseIdle(idlePresents) + m_tail.ReleaseIdle(idlePresents);
-    for (TailKeeper& run : m_runTails)
-        released += run.ReleaseIdle(idlePresents);
-    return released;
+    return m_backdrop.ReleaseIdle(idlePresents) + m_tail.ReleaseIdle(idlePresents) +
+           m_runTail.ReleaseIdle(idlePresents);
 }
 
 void FrameKeeper::Forget()
 {
     m_backdrop.Forget();
     m_tail.Forget();
-    for (TailKeeper& run : m_runTails)
-        run.Forget();
+    m_runTail.Forget();
     m_opening.Forget();
     m_run.Forget();
-    m_owedDepth.clear();
 }
 
 void FrameKeeper::Release()
@@ -119,11 +104,9 @@ void FrameKeeper::Release()
     m_layers.Release();
     m_backdrop.Release();
     m_tail.Release();
-    for (TailKeeper& run : m_runTails)
-        run.Release();
+    m_runTail.Release();
     m_opening.Forget();
     m_run.Forget();
-    m_owedDepth.clear();
 }
 
 void FrameKeeper::FollowKeepingSwitch()
@@ -136,8 +119,7 @@ void FrameKeeper::FollowKeepingSwitch()
     m_run.Forget();
     m_backdrop.Release();
     m_tail.Release();
-    for (TailKeeper& run : m_runTails)
-        run.Release();
+    m_runTail.Release();
 }
 
 // The routes a draw can take. Held for the frame's opening (made when the opening
@@ -147,36 +129,28 @@ void FrameKeeper::FollowKeepingSwitch()
 // picture drawn the same way in the frame before). With keeping off, always issued.
 void FrameKeeper::Route(const DrawArrays& a, DrawFacts facts)
 {
-    const bool shape = RunShape(a, facts);
-    if (m_run.Open() && !(shape && m_run.Joins(m_states.viewport)))
+    if (m_run.Open() && !JoinsRun(a))
     {
         EndRun();
         m_cache.DecideStates(facts); // the held draws were decided in turn
     }
-    if (HoldForOpening(a, facts))
+    if (HoldForOpening(a))
         return;
     if (m_opening.Open())
     {
-        EndOpening();
+        BeforePixels();
         m_cache.DecideStates(facts);
     }
-    if (shape)
-        HoldForRun(a, facts);
-    else
-        DrawNow(a, facts);
+    if (HoldForRun(a))
+        return;
+    DrawNow(a, facts);
 }
 
 void FrameKeeper::DrawNow(const DrawArrays& a, DrawFacts facts)
 {
-    // A test that can fail reads the depth the kept runs before it wrote.
-    if (!m_owedDepth.empty() && m_cache.applied.depthTest && !m_cache.DepthTestCannotFail(facts))
-    {
-        LayOwedDepth(&a);
-        m_cache.DecideStates(facts);
-    }
-    const Eligibility may = Eligible(facts);
     Apply(a, facts);
     const size_t stride = static_cast<size_t>(a.stride);
+    const Eligibility may = Eligible();
     const LayerSplit split = may != Eligibility::AsAsked
                                  ? m_layers.Split(m_states, a.type, a.base, stride, a.indices, a.wide, a.indexCount)
                                  : LayerSplit{1, a.indexCount};
@@ -345,9 +319,9 @@ void FrameKeeper::PutBackOrIssue(const DrawArrays& a, bool maybeStill)
 
 // A draw over no depth joins the frame's opening, and a backdrop over the whole
 // viewport begins one; true when the draw is held.
-bool FrameKeeper::HoldForOpening(const DrawArrays& a, const DrawFacts& facts)
+bool FrameKeeper::HoldForOpening(const DrawArrays& a)
 {
-    if (Eligible(facts) != Eligibility::Kept)
+    if (Eligible() != Eligibility::Kept)
         return false;
     if (!m_opening.Open())
     {
@@ -362,62 +336,22 @@ bool FrameKeeper::HoldForOpening(const DrawArrays& a, const DrawFacts& facts)
     return true;
 }
 
-// Whether the draw is a still shape that may be held for a run: blended "over" (an
-// added shape saturates at the window, not in the copy, so it is drawn as asked), with
-// no depth test that can fail, on the back buffer, and drawn the same in
-// the frame before (what moves ends a run and is drawn as asked).
-bool FrameKeeper::RunShape(const DrawArrays& a, const DrawFacts& facts)
+// Whether the draw may join the open run of still shapes (or begin one): blended
+// "over" with no depth, over the run's viewport, on the back buffer.
+bool FrameKeeper::JoinsRun(const DrawArrays& a) const
 {
-    const Eligibility may = Eligible(facts);
-    if ((may != Eligibility::Kept && may != Eligibility::Shape) || !ShapeRun::Shapes(m_states, a.primitiveCount) ||
-        !TailKeeper::Possible())
+    return Eligible() == Eligibility::Kept && FrameOpening::Overlays(m_states, a.primitiveCount) &&
+           (!m_run.Open() || m_run.Joins(m_states.viewport)) && TailKeeper::Possible();
+}
+
+// A still shape outside the opening joins the open run of them, or begins one; true
+// when the draw is held.
+bool FrameKeeper::HoldForRun(const DrawArrays& a)
+{
+    if (!JoinsRun(a))
         return false;
-    return m_run.Still(DrawKey(a));
-}
-
-// What a draw's pixels depend on, hashed: its states, its pictures' uploads, the
-// vertices its indices name and the indices counted from the first of them.
-uint64_t FrameKeeper::DrawKey(const DrawArrays& a)
-{
-    std::vector<BYTE>& key = m_drawKey;
-    key.clear();
-    AppendBytes(key, m_states.render, sizeof m_states.render);
-    AppendBytes(key, &m_states.world, sizeof m_states.world);
-    AppendBytes(key, &m_states.view, sizeof m_states.view);
-    AppendBytes(key, &m_states.projection, sizeof m_states.projection);
-    AppendBytes(key, &m_states.viewport, sizeof m_states.viewport);
-    AppendBytes(key, &a.type, sizeof a.type);
-    AppendBytes(key, &a.stride, sizeof a.stride);
-    AddStagesRead(key);
-    const size_t stride = static_cast<size_t>(a.stride);
-    const size_t bytes = (static_cast<size_t>(a.range.highest) + 1 - a.range.lowest) * stride;
-    AppendBytes(key, a.base + a.range.lowest * stride, bytes);
-    for (UINT n = 0; n < a.indexCount; ++n)
-    {
-        const uint32_t index = IndexAt(a.indices, a.wide, n) - a.range.lowest;
-        AppendBytes(key, &index, sizeof index);
-    }
-    Fnv1a hash;
-    size_t n = 0;
-    for (; n + 8 <= key.size(); n += 8)
-    {
-        uint64_t v = 0;
-        std::memcpy(&v, key.data() + n, 8);
-        hash.Add(v);
-    }
-    for (; n < key.size(); ++n)
-        hash.Add(key[n]);
-    hash.Add(key.size());
-    return hash.value == 0 ? 1 : hash.value;
-}
-
-// A still shape outside the opening joins the open run of them, or begins one. The
-// depth it writes is counted as written from now on.
-void FrameKeeper::HoldForRun(const DrawArrays& a, const DrawFacts& facts)
-{
-    if (m_cache.applied.depthWrite)
-        m_cache.NoteDepthWrite(facts);
-    m_run.Add(Held(a), ViewportInWindow());
+    m_run.Add(Held(a), m_frameDraws, ViewportInWindow());
+    return true;
 }
 
 // A held draw: the states now, the vertices its indices name, and its indices from
@@ -521,68 +455,15 @@ void FrameKeeper::EndRun()
     bool kept = plan.putBack;
     if (plan.keep)
     {
-        kept = KeepTail(m_runTails[plan.slot], *draws, 0, window, kRunOfShapes);
+        kept = KeepTail(m_runTail, *draws, 0, window, kRunOfShapes);
         m_run.Kept(kept);
     }
-    if (kept && PutBackTail(m_runTails[plan.slot], *draws, 0, window, kRunOfShapes))
-    {
-        for (size_t n = 0; n < draws->size(); ++n)
-            if ((*draws)[n].states.render[D3DRS_ZENABLE] && (*draws)[n].states.render[D3DRS_ZWRITEENABLE])
-                m_owedDepth.push_back(OwedDepth{draws, n, window, {}, false});
+    if (kept && PutBackTail(m_runTail, *draws, 0, window, kRunOfShapes))
         return;
-    }
     if (kept)
         m_run.Kept(false);
     for (const OpeningDraw& d : *draws)
         MakeHeldDraw(d);
-}
-
-// The depth the kept runs put back this frame wrote, laid by drawing their draws that
-// write it again with no colour written, in turn: as they wrote it (one laid later than
-// a draw after it is farther, and fails where that one lies nearer). For `reader` (a
-// draw whose depth test can fail), only the draws under it, inside the box round it
-// (they stay owed elsewhere); for any other call that reads or changes pixels (null),
-// all of them, everywhere.
-void FrameKeeper::LayOwedDepth(const DrawArrays* reader)
-{
-    if (m_owedDepth.empty())
-        return;
-    std::vector<SDL_Rect> read;
-    const bool everywhere = !reader || !AddTriangleBoxes(m_states, reader->type, reader->base,
-                                                         static_cast<size_t>(reader->stride), reader->indices,
-                                                         reader->wide, reader->indexCount, ViewportInWindow(), read) ||
-                            read.empty();
-    SDL_Rect box = everywhere ? SDL_Rect{} : read.front();
-    for (const SDL_Rect& r : read)
-        SDL_UnionRect(&box, &r, &box);
-    std::vector<OwedDepth> owed = std::move(m_owedDepth);
-    m_owedDepth.clear();
-    if (!everywhere)
-    {
-        gl.glEnable(GL_SCISSOR_TEST);
-        gl.glScissor(box.x, box.y, box.w, box.h);
-    }
-    for (OwedDepth& o : owed)
-    {
-        const OpeningDraw& d = (*o.run)[o.draw];
-        const DrawArrays a = HeldArrays(d);
-        if (!everywhere && !o.boxed)
-            o.boxed = AddTriangleBoxes(d.states, a.type, a.base, static_cast<size_t>(a.stride), a.indices, a.wide,
-                                       a.indexCount, o.window, o.boxes);
-        const bool under = everywhere || !o.boxed ||
-                           std::any_of(o.boxes.begin(), o.boxes.end(),
-                                       [&](const SDL_Rect& b) { return SDL_HasIntersection(&b, &box); });
-        if (under)
-        {
-            const HeldStates held(m_states, d.states);
-            Apply(a, Facts(a));
-            gl.glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-            Issue(a);
-        }
-        if (!everywhere)
-            m_owedDepth.push_back(std::move(o));
-    }
-    gl.glDisable(GL_SCISSOR_TEST);
 }
 
 bool FrameKeeper::PutBackOpening(const OpeningDraws& draws, size_t count, const SDL_Rect& window)

@@ -18,7 +18,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <vector>
 
 #include "platform/d3d8/backend.h"
@@ -55,10 +54,6 @@ enum class Eligibility : uint8_t
     AsAsked,
     // It tests or writes depth: made where it comes, its layers composed in one pass.
     Composed,
-    // It tests or writes depth, but no test of it or of its own triangles can fail: as
-    // Composed, and it may also be held for a run of still shapes (the depth it writes
-    // laid later, when a draw whose test can fail needs it).
-    Shape,
     // It neither tests nor writes depth: besides, it may be held for the frame's opening
     // or a run of still shapes, and kept and put back from a copy.
     Kept,
@@ -99,8 +94,8 @@ public:
 
 private:
     // The one rule of which draws may be kept or merged, and how far: the draw just set
-    // up, with the tests the state cache decided for it from its facts.
-    Eligibility Eligible(const DrawFacts& facts) const;
+    // up, with the tests the state cache decided for it.
+    Eligibility Eligible() const;
 
     // Keeping switched off lets go of the opening and of every kept copy; switched on, it
     // starts afresh.
@@ -130,16 +125,14 @@ private:
     void PutBackOrIssue(const DrawArrays& a, bool maybeStill);
 
     // The frame's opening and the runs of still shapes (gl_opening.h, gl_tail.h).
-    bool HoldForOpening(const DrawArrays& a, const DrawFacts& facts);
-    bool RunShape(const DrawArrays& a, const DrawFacts& facts);
-    uint64_t DrawKey(const DrawArrays& a);
-    void HoldForRun(const DrawArrays& a, const DrawFacts& facts);
+    bool HoldForOpening(const DrawArrays& a);
+    bool JoinsRun(const DrawArrays& a) const;
+    bool HoldForRun(const DrawArrays& a);
     OpeningDraw Held(const DrawArrays& a);
     static DrawArrays HeldArrays(const OpeningDraw& d);
     void MakeHeldDraw(const OpeningDraw& d);
     void EndOpening();
     void EndRun();
-    void LayOwedDepth(const DrawArrays* reader);
     bool PutBackOpening(const OpeningDraws& draws, size_t count, const SDL_Rect& window);
     void EndWithTail(const OpeningDraws& draws, const FrameOpening::Plan& plan, const SDL_Rect& window);
     bool KeepTail(TailKeeper& keeper, const OpeningDraws& draws, size_t first, const SDL_Rect& window,
@@ -174,20 +167,7 @@ private:
     FrameOpening m_opening;
     TailKeeper m_tail; // the still shapes that end a frame's opening
     ShapeRun m_run;
-    TailKeeper m_runTails[ShapeRun::kKeptRuns]; // the kept runs of still shapes
-    // The draws of the runs put back this frame that write depth: laid (depth alone)
-    // under a draw whose depth test can fail, and everywhere before any other call that
-    // reads or changes pixels.
-    struct OwedDepth
-    {
-        std::shared_ptr<const OpeningDraws> run;
-        size_t draw = 0;
-        SDL_Rect window{};
-        std::vector<SDL_Rect> boxes; // found when first asked
-        bool boxed = false;
-    };
-    std::vector<OwedDepth> m_owedDepth;
-    std::vector<BYTE> m_drawKey; // a draw's key, as it is hashed
+    TailKeeper m_runTail; // the kept run of still shapes
     std::vector<BYTE> m_backdropKey;
     std::vector<BYTE> m_openingKey; // the open opening's backdrop (its first draw)
     std::vector<SDL_Rect> m_stillRects;  // the window pixels of a still picture just drawn

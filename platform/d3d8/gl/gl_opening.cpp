@@ -132,9 +132,9 @@ void FrameOpening::Forget()
     m_tail.reset();
 }
 
-bool ShapeRun::Seen::Same(const SDL_Rect& w, const OpeningDraws& d) const
+bool ShapeRun::Seen::Same(size_t a, const SDL_Rect& w, const OpeningDraws& d) const
 {
-    if (!draws || !SameRect(window, w) || draws->size() != d.size())
+    if (!draws || at != a || !SameRect(window, w) || draws->size() != d.size())
         return false;
     for (size_t n = 0; n < d.size(); ++n)
         if (!d[n].SameAs((*draws)[n]))
@@ -142,31 +142,16 @@ bool ShapeRun::Seen::Same(const SDL_Rect& w, const OpeningDraws& d) const
     return true;
 }
 
-bool ShapeRun::Shapes(const StateTables& states, UINT primitiveCount)
-{
-    constexpr UINT kMostTriangles = 256;
-    const DWORD* rs = states.render;
-    const DWORD dest = rs[D3DRS_DESTBLEND];
-    return rs[D3DRS_ALPHABLENDENABLE] && rs[D3DRS_SRCBLEND] == D3DBLEND_SRCALPHA &&
-           dest == D3DBLEND_INVSRCALPHA && (rs[D3DRS_COLORWRITEENABLE] & 0xf) == 0xf &&
-           primitiveCount <= kMostTriangles;
-}
-
-bool ShapeRun::Still(uint64_t key)
-{
-    m_keysNow.push_back(key);
-    return std::binary_search(m_keysBefore.begin(), m_keysBefore.end(), key);
-}
-
 bool ShapeRun::Joins(const D3DVIEWPORT8& viewport) const
 {
     return std::memcmp(&viewport, &m_viewport, sizeof viewport) == 0;
 }
 
-void ShapeRun::Add(OpeningDraw draw, const SDL_Rect& window)
+void ShapeRun::Add(OpeningDraw draw, size_t at, const SDL_Rect& window)
 {
     if (m_draws.empty())
     {
+        m_at = at;
         m_window = window;
         m_viewport = draw.states.viewport;
     }
@@ -179,45 +164,19 @@ ShapeRun::Plan ShapeRun::End(std::shared_ptr<const OpeningDraws>& draws, SDL_Rec
     m_draws.clear();
     window = m_window;
     Plan plan;
-    for (size_t k = 0; k < kKeptRuns && !plan.putBack; ++k)
-        if (m_kept[k].Same(m_window, *now))
-        {
-            plan.putBack = true;
-            plan.slot = k;
-            m_keptUsed[k] = m_frame;
-        }
+    plan.putBack = m_kept.Same(m_at, m_window, *now);
     for (const Seen& seen : m_before)
-        plan.keep = plan.keep || (!plan.putBack && seen.Same(m_window, *now));
-    if (plan.keep)
-        plan.slot = FreeSlot();
-    m_slot = plan.slot;
-    m_ended = Seen{m_window, now};
+        plan.keep = plan.keep || (!plan.putBack && seen.Same(m_at, m_window, *now));
+    m_ended = Seen{m_at, m_window, now};
     if (m_now.size() < kRunsRemembered)
         m_now.push_back(m_ended);
     draws = std::move(now);
     return plan;
 }
 
-// A slot with nothing kept, else the one put back longest ago.
-size_t ShapeRun::FreeSlot() const
-{
-    size_t oldest = 0;
-    for (size_t k = 0; k < kKeptRuns; ++k)
-    {
-        if (!m_kept[k].draws)
-            return k;
-        if (m_keptUsed[k] < m_keptUsed[oldest])
-            oldest = k;
-    }
-    return oldest;
-}
-
 void ShapeRun::Kept(bool kept)
 {
-    if (m_slot >= kKeptRuns)
-        return;
-    m_kept[m_slot] = kept ? m_ended : Seen{};
-    m_keptUsed[m_slot] = m_frame;
+    m_kept = kept ? m_ended : Seen{};
 }
 
 void ShapeRun::AtPresent()
@@ -225,10 +184,6 @@ void ShapeRun::AtPresent()
     m_before.swap(m_now);
     m_now.clear();
     m_ended = Seen{};
-    ++m_frame;
-    m_keysBefore.swap(m_keysNow);
-    m_keysNow.clear();
-    std::sort(m_keysBefore.begin(), m_keysBefore.end());
 }
 
 void ShapeRun::Forget()
@@ -236,11 +191,7 @@ void ShapeRun::Forget()
     m_draws.clear();
     m_now.clear();
     m_before.clear();
-    for (Seen& kept : m_kept)
-        kept = Seen{};
-    m_ended = Seen{};
-    m_keysNow.clear();
-    m_keysBefore.clear();
+    m_kept = m_ended = Seen{};
 }
 
 } // namespace d3d8impl

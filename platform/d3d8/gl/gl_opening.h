@@ -122,50 +122,30 @@ private:
     SDL_Rect m_tailWindow{};
 };
 
-// Still shapes blended "over" one after another outside a frame's opening: the
-// forms over a moving scene (the side panel, the board's cells and caps, gauges, texts,
-// whose depth tests cannot fail), and shapes after draws that test depth in the middle
-// of a scene (a location's lit ornaments before its frame and the board's back). A draw
-// joins a run only when the frame before drew it the same (Still), so what moves (a
-// token, the clock's hand, the gem bar's flares) ends a run and is drawn as asked
-// between runs, in its place. A run is kept (gl_tail.h) when the frame before ended the
-// same run (one that comes and goes every other frame is not), in a slot of its own (a
-// free one, else the one put back longest ago), and put back from there while it stays
-// the same, wherever it comes in the frame. Keeps: the open run's draws, the draws'
-// keys and the runs of this frame and the frame before, the kept runs' draws. Lets go:
-// of the frame before's keys and runs at a present, of a kept run when another is kept
-// in its slot or putting it back fails, of all at a reset and when keeping is switched
-// off.
+// Still shapes blended "over" one after another outside a frame's opening (after draws
+// that test depth in the middle of a scene: a location's lit ornaments before its frame
+// and the board's back). A run is held while such draws follow one another, and kept
+// (gl_tail.h) when the frame before had the same run starting at the same draw of the
+// frame. Keeps: the open run's draws, the runs of this frame and the frame before (a
+// few), the kept run's draws. Lets go: of the frame before's runs at a present, of the
+// kept run when another is kept or putting it back fails, of all at a reset and when
+// keeping is switched off.
 class ShapeRun
 {
 public:
-    // The runs a frame may keep (the later ones are drawn as asked).
-    static constexpr size_t kKeptRuns = 8;
-
     bool Open() const { return !m_draws.empty(); }
-
-    // Whether a draw may be part of a run: blended "over" (source alpha, inverse source
-    // alpha) with every colour channel written, the
-    // triangles of a few shapes (a board's caps are a hundred or so).
-    static bool Shapes(const StateTables& states, UINT primitiveCount);
-
-    // Whether the frame before drew a draw of key `key` (what its pixels depend on);
-    // noted for the next frame.
-    bool Still(uint64_t key);
 
     // Whether a draw with this viewport may join the open run.
     bool Joins(const D3DVIEWPORT8& viewport) const;
 
-    // The first draw begins a run over `window` (window pixels).
-    void Add(OpeningDraw draw, const SDL_Rect& window);
+    // The first draw begins a run at the frame's draw `at`, over `window` (window pixels).
+    void Add(OpeningDraw draw, size_t at, const SDL_Rect& window);
 
-    // What becomes of a run at its end: put back from the kept copy in `slot`, or kept
-    // there first.
+    // What becomes of a run at its end: put back from the kept copy, or kept first.
     struct Plan
     {
         bool putBack = false;
         bool keep = false;
-        size_t slot = kKeptRuns;
     };
     Plan End(std::shared_ptr<const OpeningDraws>& draws, SDL_Rect& window);
 
@@ -173,7 +153,7 @@ public:
     // putting it back failed.
     void Kept(bool kept);
 
-    // At a present: this frame's keys and runs become the frame before's.
+    // At a present: this frame's runs become the frame before's.
     void AtPresent();
 
     void Forget();
@@ -181,24 +161,19 @@ public:
 private:
     struct Seen
     {
+        size_t at = 0;
         SDL_Rect window{};
         std::shared_ptr<const OpeningDraws> draws;
-        bool Same(const SDL_Rect& w, const OpeningDraws& d) const;
+        bool Same(size_t a, const SDL_Rect& w, const OpeningDraws& d) const;
     };
+    static constexpr size_t kRunsRemembered = 4;
 
     OpeningDraws m_draws;
+    size_t m_at = 0;
     SDL_Rect m_window{};
     D3DVIEWPORT8 m_viewport{};
-    static constexpr size_t kRunsRemembered = 2 * kKeptRuns;
-    size_t FreeSlot() const;
-
     std::vector<Seen> m_now, m_before;
-    Seen m_kept[kKeptRuns];
-    uint64_t m_keptUsed[kKeptRuns] = {}; // the frame each slot was last kept or put back in
-    uint64_t m_frame = 0;
-    Seen m_ended;
-    size_t m_slot = kKeptRuns; // the slot of the run just ended
-    std::vector<uint64_t> m_keysNow, m_keysBefore; // the frame before's sorted
+    Seen m_kept, m_ended;
 };
 
 } // namespace d3d8impl

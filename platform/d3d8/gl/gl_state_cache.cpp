@@ -60,18 +60,6 @@ GLint TextureArg(DWORD a)
     }
 }
 
-// Whether each transform maps x and y to neither depth nor w, and z to no w (scales,
-// turns in the picture's plane and moves): a vertex's depth then follows its z alone,
-// the same way in the driver, whatever its x and y.
-bool DepthByZAlone(const StateTables& s)
-{
-    for (const D3DMATRIX* m : {&s.world, &s.view, &s.projection})
-        if (m->m[0][2] != 0.0f || m->m[1][2] != 0.0f || m->m[0][3] != 0.0f || m->m[1][3] != 0.0f ||
-            m->m[2][3] != 0.0f || m->m[3][3] == 0.0f)
-            return false;
-    return true;
-}
-
 } // namespace
 
 void StateCache::NoteDepthClear(bool whole, float z)
@@ -81,8 +69,6 @@ void StateCache::NoteDepthClear(bool whole, float z)
         m_depthFloor = held;
     else if (m_depthFloor >= 0.0f)
         m_depthFloor = std::min(m_depthFloor, held);
-    m_flat = FlatFloor{};
-    m_flat.known = whole && held == 1.0f;
 }
 
 void StateCache::DecideStates(const DrawFacts& facts)
@@ -145,33 +131,7 @@ void StateCache::ApplyDepth(const DrawFacts& facts)
     // Only the fragments drawn write, and none of them lies nearer than the draw's
     // nearest vertex.
     if (write)
-        NoteDepthWrite(facts);
-}
-
-void StateCache::NoteDepthWrite(const DrawFacts& facts)
-{
-    m_depthFloor = facts.depthKnown ? std::min(m_depthFloor, facts.nearest - kDepthMargin) : -1.0f;
-    if (!m_flat.known)
-        return;
-    if (!facts.byZAlone || facts.lowZ != facts.highZ || (!m_flat.anyPlace && !SamePlaceAsFlat()))
-    {
-        m_flat.known = false;
-        return;
-    }
-    m_flat.z = m_flat.anyPlace ? facts.lowZ : std::min(m_flat.z, facts.lowZ);
-    m_flat.anyPlace = false;
-    m_flat.world = m_states.world;
-    m_flat.view = m_states.view;
-    m_flat.projection = m_states.projection;
-    m_flat.viewport = m_states.viewport;
-}
-
-bool StateCache::SamePlaceAsFlat() const
-{
-    return std::memcmp(&m_flat.world, &m_states.world, sizeof m_flat.world) == 0 &&
-           std::memcmp(&m_flat.view, &m_states.view, sizeof m_flat.view) == 0 &&
-           std::memcmp(&m_flat.projection, &m_states.projection, sizeof m_flat.projection) == 0 &&
-           std::memcmp(&m_flat.viewport, &m_states.viewport, sizeof m_flat.viewport) == 0;
+        m_depthFloor = facts.depthKnown ? std::min(m_depthFloor, facts.nearest - kDepthMargin) : -1.0f;
 }
 
 bool StateCache::DepthTestCannotFail(const DrawFacts& facts) const
@@ -180,11 +140,8 @@ bool StateCache::DepthTestCannotFail(const DrawFacts& facts) const
     {
     case D3DCMP_ALWAYS:
         return true;
-    case D3DCMP_LESSEQUAL:
-        if (m_flat.known && facts.byZAlone && (m_flat.anyPlace || (SamePlaceAsFlat() && facts.highZ <= m_flat.z)))
-            return true;
-        [[fallthrough]];
     case D3DCMP_LESS:
+    case D3DCMP_LESSEQUAL:
         return facts.depthKnown && m_depthFloor >= 0.0f && facts.farthest + kDepthMargin <= m_depthFloor;
     default:
         return false;
@@ -322,9 +279,6 @@ DrawFacts StateCache::MeasureDraw(const BYTE* base, size_t stride, const IndexRa
     facts.depthKnown = wantDepth;
     facts.nearest = 1e30f;
     facts.farthest = -1e30f;
-    facts.byZAlone = wantDepth && DepthByZAlone(m_states) && m.m[2][2] / m.m[3][3] * (v.MaxZ - v.MinZ) > 0.0f;
-    facts.lowZ = 1e30f;
-    facts.highZ = -1e30f;
     for (UINT i = range.lowest; i <= range.highest; ++i)
     {
         const BYTE* vertex = base + static_cast<size_t>(i) * stride;
@@ -335,8 +289,6 @@ DrawFacts StateCache::MeasureDraw(const BYTE* base, size_t stride, const IndexRa
             continue;
         float p[3];
         std::memcpy(p, vertex, sizeof p);
-        facts.lowZ = std::min(facts.lowZ, p[2]);
-        facts.highZ = std::max(facts.highZ, p[2]);
         const float z = p[0] * m.m[0][2] + p[1] * m.m[1][2] + p[2] * m.m[2][2] + m.m[3][2];
         const float w = p[0] * m.m[0][3] + p[1] * m.m[1][3] + p[2] * m.m[2][3] + m.m[3][3];
         if (!(w > 0.0f))
@@ -349,7 +301,6 @@ DrawFacts StateCache::MeasureDraw(const BYTE* base, size_t stride, const IndexRa
         facts.farthest = std::max(facts.farthest, depth);
     }
     facts.depthKnown = facts.depthKnown && std::isfinite(facts.nearest) && std::isfinite(facts.farthest);
-    facts.byZAlone = facts.byZAlone && facts.depthKnown && std::isfinite(facts.lowZ) && std::isfinite(facts.highZ);
     facts.opaque = StagesGiveAlphaOne(alphaMin == 0xff);
     return facts;
 }

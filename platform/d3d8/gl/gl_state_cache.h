@@ -29,9 +29,7 @@ struct StageSampling
 };
 
 // What a draw's vertices and textures prove about its fragments: whether each comes out
-// with alpha exactly 1, and the window depths they lie between. With `byZAlone`, its
-// transforms map a vertex's z alone to its depth, the higher z the farther (a flat
-// picture's forms), and its vertices' z lie between `lowZ` and `highZ`.
+// with alpha exactly 1, and the window depths they lie between.
 struct DrawFacts
 {
     StageSampling sampling[2];
@@ -39,9 +37,6 @@ struct DrawFacts
     bool depthKnown = false;
     float nearest = 0.0f;
     float farthest = 0.0f;
-    bool byZAlone = false;
-    float lowZ = 0.0f;
-    float highZ = 0.0f;
 };
 
 // Room left between a computed depth and one the depth buffer holds, well above the
@@ -68,11 +63,7 @@ public:
     } applied;
 
     // The depth buffer's content is no longer known (a present, a reset).
-    void ForgetDepth()
-    {
-        m_depthFloor = -1.0f;
-        m_flat.known = false;
-    }
+    void ForgetDepth() { m_depthFloor = -1.0f; }
     // GL's viewport was set behind the cache's back.
     void ForgetPlace() { m_placeApplied = false; }
 
@@ -99,16 +90,6 @@ public:
     // The decided state given to GL.
     void ApplyStates(const DrawFacts& facts);
 
-    // A test of "nearer than what the buffer holds" passes for every fragment when even
-    // the draw's farthest point is nearer than anything the buffer may hold; so does one
-    // of "nearer or as near" when the draw lies no farther than the flat draws that wrote
-    // depth since the buffer was cleared to its farthest, through the same transforms.
-    bool DepthTestCannotFail(const DrawFacts& facts) const;
-
-    // A draw with these facts wrote depth (or will, held): the floor goes down to its
-    // nearest point.
-    void NoteDepthWrite(const DrawFacts& facts);
-
     // The facts of a draw over vertices `range` of the stream from `base`: the vertices'
     // smallest alpha and, with the depth test on, their window depths.
     DrawFacts MeasureDraw(const BYTE* base, size_t stride, const IndexRange& range) const;
@@ -133,6 +114,10 @@ private:
     void ApplyViewport();
 
     void ApplyDepth(const DrawFacts& facts);
+
+    // A test of "nearer than what the buffer holds" passes for every fragment when even
+    // the draw's farthest point is nearer than anything the buffer may hold.
+    bool DepthTestCannotFail(const DrawFacts& facts) const;
 
     // Alpha test: a reference a quarter step above N gives "alpha > N" whether the
     // rasteriser rounds the reference to 8 bits or compares floats.
@@ -189,20 +174,6 @@ private:
     // The lowest depth any pixel of the depth buffer may hold: set by a clear of the
     // whole buffer, lowered by the draws that write depth; -1 while not known.
     float m_depthFloor = -1.0f;
-
-    // Since a clear of the whole buffer to its farthest, every draw that wrote depth was
-    // flat (one z) with depth by z alone through the same transforms and viewport (none
-    // yet: `anyPlace`): the lowest z they wrote. A fragment at that z or lower passes
-    // "nearer or as near": the driver works its depth out the same way.
-    struct FlatFloor
-    {
-        bool known = false;
-        bool anyPlace = true;
-        float z = 0.0f;
-        D3DMATRIX world{}, view{}, projection{};
-        D3DVIEWPORT8 viewport{};
-    } m_flat;
-    bool SamePlaceAsFlat() const;
 };
 
 } // namespace d3d8impl
