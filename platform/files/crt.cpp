@@ -350,9 +350,11 @@ bool WriteFileAtomic(const char* path, const void* data, size_t size)
     if (fd < 0)
         return false;
 
-    // Keep the old file's permissions; a new file gets the usual 0644.
+    // Keep the old file's permissions, but the owner can always read and write what
+    // the game wrote (a file written over one left at 000 would otherwise stay unreadable);
+    // a new file gets the usual 0644.
     struct stat st;
-    mode_t perms = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    mode_t perms = ::stat(target.c_str(), &st) == 0 ? ((st.st_mode & 07777) | S_IRUSR | S_IWUSR) : 0644;
     ::fchmod(fd, perms);
 
     const char* p = static_cast<const char*>(data);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdio>
+#include <ios>
 #include <set>
 #include <string>
 #include <vector>
@@ -96,6 +97,21 @@ TEST(Crt, WriteFileAtomic)
     struct stat st;
     ASSERT_EQ(::stat((dir / "Saves/Quest.sav").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u); // permissions kept
+
+    // A file the owner may not read or write is written readable and writable by the
+    // owner; the other bits stay as they were.
+    const struct
+    {
+        mode_t before;
+        mode_t after;
+    } modes[] = {{0000, 0600}, {0200, 0600}, {0400, 0600}, {0044, 0644}, {0755, 0755}};
+    for (const auto& m : modes)
+    {
+        ::chmod((dir / "Saves/Quest.sav").c_str(), m.before);
+        EXPECT_TRUE(crt::WriteFileAtomic("Saves\\Quest.sav", "new bytes", 9));
+        ASSERT_EQ(::stat((dir / "Saves/Quest.sav").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, m.after) << std::oct << m.before;
+    }
 
     EXPECT_TRUE(crt::WriteFileAtomic("Saves\\Empty.sav", "", 0));
     EXPECT_EQ(dir.Read("Saves/Empty.sav"), "");
