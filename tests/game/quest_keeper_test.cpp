@@ -436,6 +436,26 @@ TEST_F(QuestKeeperTest, AReloadHandsBackTheRecordItLoaded)
     }
 }
 
+// An autosave the player may not read, met by a lost life's reload, goes aside and the
+// player is told at once; the reload goes on as if it were not there.
+TEST_F(QuestKeeperTest, AReloadTellsOfAnAutosaveThePlayerMayNotRead)
+{
+    test_support::ReadPermissionsHeld permissions;
+    SaveAtShop(6, "QuestAS1.sav");
+    SaveAtShop(5, "QuestAS2.sav");
+    ASSERT_EQ(0, test_support::TakeReadPermission(path("QuestAS1.sav")));
+    level.Set(kGameModeQuest, 7);
+    keeper->QuestBegins();
+
+    const CQuestSave* loaded = keeper->ReloadAfterLoss(false, false);
+
+    ASSERT_NE(nullptr, loaded);
+    EXPECT_EQ(7, loaded->level) << "the level's own start";
+    EXPECT_TRUE(fs::exists(path("QuestAS1.sav.unreadable")));
+    ASSERT_EQ(1u, told.size());
+    EXPECT_NE(std::string::npos, told[0].find(path("QuestAS1.sav") + "\ncould not be read")) << told[0];
+}
+
 // The quest's end is written once a quest: the difficulty trophy, the veteran mark, the
 // score and the quest's files retired; a later close finds it done, a new quest opens
 // it again.
