@@ -26,8 +26,9 @@ void ResetLog()
 {
     if (g_logPath.empty())
         return;
-    if (FILE* f = crt::fopen(g_logPath.c_str(), "w"))
-        std::fclose(f);
+    // Written anew rather than emptied in place: a log left unreadable or unwritable to
+    // its owner is theirs to read and write again, its other permissions kept.
+    crt::WriteFileAtomic(g_logPath.c_str(), "", 0);
 }
 
 namespace {

@@ -585,6 +585,9 @@ const CQuestSave* CQuestKeeper::ReloadAfterLoss(bool previousLevel, bool timeUp)
                         loaded.resumePoint == CQuestSave::kResumeShop;
     const bool first = !second && loaded.Load(QuestSlotPath(folder, kQuestAutosave1File).c_str()) &&
                        loaded.resumePoint == CQuestSave::kResumeShop;
+    // An autosave the player may not read went aside as it was met: the player hears of it
+    // now, not when its replacement is written.
+    TellFilesSetAside();
     if (!second && !first)
     {
         loaded.status = CQuestSave::kStatusNone;

@@ -35,8 +35,10 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>& out, size_t limit)
 
 bool WriteWholeFile(const char* path, const std::vector<uint8_t>& bytes)
 {
-    // A folder in the file's place would refuse every save: it goes aside first.
-    if (path)
-        SetAsideIfNotAFile(path);
+    // A folder in the file's place would refuse every save, and a file the player may
+    // not read would be replaced unread (an autosave no read came to before the
+    // rotation): either goes aside first. The new file is the owner's to read and write.
+    if (path && !SetAsideIfNotAFile(path))
+        SetAsideIfNotReadable(path);
     return crt::WriteFileAtomic(path, bytes.data(), bytes.size());
 }

@@ -139,5 +139,5 @@ private:
 bool ReadWholeFile(const char* path, std::vector<uint8_t>& out, size_t limit = 1 << 20);
 
 // Writes `bytes` to `path` through a temporary file renamed over the old one; what is
-// not a file in its place is set aside first.
+// not a file in its place, or a file the game may not read, is set aside first.
 bool WriteWholeFile(const char* path, const std::vector<uint8_t>& bytes);

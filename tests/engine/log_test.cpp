@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <string>
+
 namespace {
 
 // Without a home folder the per-user folders stay empty and the log lies in the
@@ -37,6 +41,33 @@ TEST_F(LogTest, ExactBytes)
     LogInt(-5);
     LogText("Locks left\n");
     EXPECT_EQ(dir.Read("Objects.log"), " Begin log\n Ver.1.09 -5  Locks left\n");
+}
+
+// A log its owner could not read or write is theirs to read and write again once the
+// game starts it anew; the other permissions stay as they were.
+TEST_F(LogTest, ALogItsOwnerMayNotReadOrWriteIsStartedReadableAndWritable)
+{
+    TestDir dir;
+    dir.EnterAsCurrentDir();
+    WithoutUserFolders(dir);
+    SetLogFile("Objects.log");
+    const struct
+    {
+        mode_t before;
+        mode_t after;
+    } modes[] = {{0000, 0600}, {0200, 0600}, {0400, 0600}, {0044, 0644}};
+    for (const auto& m : modes)
+    {
+        SCOPED_TRACE(std::to_string(m.before));
+        dir.Write("Objects.log", "old contents");
+        ASSERT_EQ(0, ::chmod((dir / "Objects.log").c_str(), m.before));
+        ResetLog();
+        LogText("started");
+        struct stat st;
+        ASSERT_EQ(0, ::stat((dir / "Objects.log").c_str(), &st));
+        EXPECT_EQ(m.after, st.st_mode & 0777);
+        EXPECT_EQ(" started", dir.Read("Objects.log"));
+    }
 }
 
 TEST_F(LogTest, UnopenableLogIsSkipped)

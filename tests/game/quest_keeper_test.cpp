@@ -5,6 +5,9 @@
 // back the record it loaded, and the quest's end is written once a quest.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -27,6 +30,7 @@
 #include "saves/Trophies.h"
 #include "screens/Shop.h"
 #include "tests/game/quest_keeper_test_state.h"
+#include "tests/support/read_refusal.h"
 #include "tests/screens/screens_test_util.h"
 #include "tests/screens/shop_test_state.h"
 
@@ -225,6 +229,74 @@ TEST_F(QuestKeeperTest, AWonLevelIsWrittenAtOnceWithTheAwardsItEarns)
     }
 }
 
+// A won level writes the trophies, moves the autosaves on and writes the quest save and
+// the first autosave. Each file it writes is its owner's to read and write afterwards;
+// one the player may not read (an autosave no read came to) goes aside, its bytes kept,
+// and the save's box names it, before anything replaces it.
+TEST_F(QuestKeeperTest, AWonLevelLeavesEveryFileReadableAndSetsAsideOneThePlayerMayNotRead)
+{
+    setenv("PLATFORM_MSGBOX", "stderr", 1);
+    test_support::ReadPermissionsHeld permissions;
+    const struct
+    {
+        const char* file;
+        mode_t mode;
+        bool setAside;
+    } cases[] = {
+        {"QuestAS2.sav", 0000, true}, {"QuestAS2.sav", 0200, true}, {"QuestAS2.sav", 0400, false},
+        {"QuestAS1.sav", 0000, true}, {"QuestAS1.sav", 0200, true}, {"QuestAS1.sav", 0400, false},
+        {"Quest.sav", 0000, true},    {"Quest.sav", 0200, true},    {"Quest.sav", 0400, false},
+        {"Trophies.dat", 0000, true}, {"Trophies.dat", 0200, true}, {"Trophies.dat", 0400, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.file) + " at mode " + std::to_string(c.mode >> 6) + "00");
+        fs::remove_all(folder());
+        fs::create_directories(folder());
+        // The shops after levels 7 and 8 stand for the level before and this one.
+        SaveAtShop(7, "QuestAS2.sav");
+        SaveAtShop(8, "QuestAS1.sav");
+        SaveAtShop(8, "Quest.sav");
+        ASSERT_TRUE(CTrophies().Save(path("Trophies.dat").c_str()));
+        const std::string held = screens_test::ReadText(path(c.file));
+        ASSERT_EQ(0, ::chmod(path(c.file).c_str(), c.mode));
+        BeginLevel(kPlainLevel);
+        flow.EnterSubState(kSubStateLevelComplete, LevelCompletePhase::EnterStatistics);
+
+        testing::internal::CaptureStderr();
+        keeper->LevelWon(nullptr);
+        const std::string boxes = testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(std::string::npos, boxes.find("could not be saved")) << boxes;
+        for (const char* name : {"QuestAS2.sav", "QuestAS1.sav", "Quest.sav", "Trophies.dat"})
+        {
+            struct stat st;
+            ASSERT_EQ(0, ::stat(path(name).c_str(), &st)) << name;
+            EXPECT_EQ(unsigned(S_IRUSR | S_IWUSR), st.st_mode & (S_IRUSR | S_IWUSR)) << name;
+        }
+        const std::string aside = path(c.file) + ".unreadable";
+        const std::string told = "Error!: The file\n" + path(c.file) +
+                                 "\ncould not be read: the game may not open it. It was set aside as\n" + aside;
+        if (c.setAside)
+        {
+            EXPECT_NE(std::string::npos, boxes.find(told)) << boxes;
+            ASSERT_EQ(0, test_support::GiveReadPermission(aside));
+            EXPECT_TRUE(screens_test::ReadText(aside) == held) << "the player's file, kept";
+        }
+        else
+        {
+            EXPECT_EQ(std::string::npos, boxes.find("Error!")) << boxes;
+            EXPECT_FALSE(fs::exists(aside));
+        }
+        // Without a first autosave to copy the second stays the level before.
+        const bool firstSetAside = c.setAside && std::string(c.file) == "QuestAS1.sav";
+        EXPECT_EQ(firstSetAside ? 7 : 8, Saved("QuestAS2.sav").level);
+        EXPECT_EQ(kPlainLevel, Saved("QuestAS1.sav").level);
+        EXPECT_EQ(kPlainLevel, Saved("Quest.sav").level);
+        EXPECT_TRUE(CTrophies().Load(path("Trophies.dat").c_str()));
+    }
+}
+
 // Every way out keeps what was won where the player stands, and only that.
 TEST_F(QuestKeeperTest, LeavingKeepsWhatWasWonWhereThePlayerStands)
 {
@@ -362,6 +434,26 @@ TEST_F(QuestKeeperTest, AReloadHandsBackTheRecordItLoaded)
         EXPECT_EQ(c.timeUp ? 0 : 4, keeper->Statistics().completedRun) << "the clock breaks the run";
         EXPECT_FALSE(keeper->ShopSavePending());
     }
+}
+
+// An autosave the player may not read, met by a lost life's reload, goes aside and the
+// player is told at once; the reload goes on as if it were not there.
+TEST_F(QuestKeeperTest, AReloadTellsOfAnAutosaveThePlayerMayNotRead)
+{
+    test_support::ReadPermissionsHeld permissions;
+    SaveAtShop(6, "QuestAS1.sav");
+    SaveAtShop(5, "QuestAS2.sav");
+    ASSERT_EQ(0, test_support::TakeReadPermission(path("QuestAS1.sav")));
+    level.Set(kGameModeQuest, 7);
+    keeper->QuestBegins();
+
+    const CQuestSave* loaded = keeper->ReloadAfterLoss(false, false);
+
+    ASSERT_NE(nullptr, loaded);
+    EXPECT_EQ(7, loaded->level) << "the level's own start";
+    EXPECT_TRUE(fs::exists(path("QuestAS1.sav.unreadable")));
+    ASSERT_EQ(1u, told.size());
+    EXPECT_NE(std::string::npos, told[0].find(path("QuestAS1.sav") + "\ncould not be read")) << told[0];
 }
 
 // The quest's end is written once a quest: the difficulty trophy, the veteran mark, the
