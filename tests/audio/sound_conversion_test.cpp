@@ -328,15 +328,18 @@ TEST_F(SoundConversion, AMissingSoundIsTriedAgainAloneAtEachStart)
     EXPECT_TRUE(dst_.Exists("Beta.wav"));
     EXPECT_FALSE(dst_.Exists("Vol.cfg"));
 
+    // A whole wave that is there is kept as it is: one of other samples marks it.
+    std::string kept = dst_.Read("Alpha.wav");
+    kept[100] = char(kept[100] ^ 0x5A);
     for (int again = 0; again < 2; ++again)
     {
         rec_->Clear();
-        dst_.Write("Alpha.wav", "kept");
+        dst_.Write("Alpha.wav", kept);
         LogCapture log;
         EXPECT_EQ(start(), "Flare");
         ASSERT_EQ(rec_->Count("BASS_StreamCreateFile"), 1) << "start " << again + 2;
         EXPECT_EQ(rec_->Calls("BASS_StreamCreateFile")[0].text, "Flare.ogg");
-        EXPECT_EQ(dst_.Read("Alpha.wav"), "kept");
+        EXPECT_EQ(dst_.Read("Alpha.wav"), kept);
         EXPECT_NE(log.Text().find("Sounds not converted: Flare;"), std::string::npos) << log.Text();
         EXPECT_FALSE(dst_.Exists("Vol.cfg"));
     }
