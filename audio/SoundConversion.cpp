@@ -69,6 +69,31 @@ bool Exists(const std::string& file)
     return f != nullptr;
 }
 
+// Whether the file at `file` is a wave as the conversion writes it: its header, for the
+// format it names, with the sizes of the file that is there. A file cut short, written
+// over, or that the game may not read is not, and the sound is converted again: only the
+// header is read, so the look costs a start next to nothing.
+bool HoldsAWholeWave(const std::string& file)
+{
+    FILE* f = crt::fopen(file.c_str(), "rb");
+    if (!f)
+        return false;
+    uint8_t found[44] = {};
+    const bool read = std::fread(found, 1, sizeof(found), f) == sizeof(found) && std::fseek(f, 0, SEEK_END) == 0;
+    const long size = read ? std::ftell(f) : -1;
+    std::fclose(f);
+    if (size < long(sizeof(found)) || uint64_t(size) > 0xFFFFFFFFull)
+        return false;
+    const uint32_t rate = uint32_t(found[24]) | uint32_t(found[25]) << 8 | uint32_t(found[26]) << 16 |
+                          uint32_t(found[27]) << 24;
+    const uint32_t channels = uint32_t(found[22]) | uint32_t(found[23]) << 8;
+    uint8_t written[44];
+    MakeWavHeader(written, rate, channels, found[34] == 8);
+    Put32(written + 4, uint32_t(size - 8));
+    Put32(written + 40, uint32_t(size - 44));
+    return rate != 0 && channels != 0 && std::memcmp(found, written, sizeof(found)) == 0;
+}
+
 // The stream's whole wave file (header, then the data in chunks of 20000 bytes);
 // false on a decoding error, which would leave the data cut short or garbled.
 bool DecodeToWav(HSTREAM stream, std::vector<uint8_t>& wav)
@@ -201,11 +226,14 @@ bool CSoundConversion::ConvertNext()
         // can never be loaded nor written over: it goes aside and the sound is made anew.
         SetAsideIfNotAFile(target);
         // A start after one that left sounds out converts only those: every wave
-        // file written is whole, so one that is there needs no second decode.
-        if (Exists(target))
+        // file written is whole, so one that is there needs no second decode. One
+        // damaged since (cut short, written over, unreadable) is made anew.
+        if (HoldsAWholeWave(target))
             continue;
         if (marked)
-            LogWithFile("A converted sound is missing and is converted again: ", target.c_str());
+            LogWithFile(PathIsThere(target) ? "A converted sound is damaged and is converted again: "
+                                            : "A converted sound is missing and is converted again: ",
+                        target.c_str());
         std::string source = sounds + line + ".ogg";
         if (!ConvertOggToWav(source.c_str(), target.c_str()))
         {

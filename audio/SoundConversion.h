@@ -8,7 +8,8 @@
 // missing) tries again at the next start; that start converts only the sounds
 // still missing, as every wave file written is whole. With the mark down, each start
 // still looks for every listed sound: one gone since (deleted, or something that is not
-// a file in its place, which is set aside) is converted again, so the bank loads whole.
+// a file in its place, which is set aside) or damaged (cut short, written over, a file
+// the game may not read) is converted again, so the bank loads whole.
 #pragma once
 
 #include <cstdint>

@@ -16,6 +16,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "game_harness.h"
 #include "tests/support/pipe_guard.h"
@@ -1091,6 +1092,90 @@ TEST(ProgramWithoutGraphics, ShowsTheLibraryMessageWithTheBuiltInTitleAndEndsWit
     EXPECT_EQ(std::string::npos, errors.find("DirectX")) << errors;
     EXPECT_EQ(std::string::npos, errors.find("http")) << errors;
     EXPECT_EQ(std::string::npos, errors.find("Another Title"));
+}
+
+// The prepared sounds are the game's own cache of the shipped ones: one damaged since
+// (cut to nothing, written over with noise, or a file the game may not read) or with a
+// pipe in its place is prepared again at the next start, and every sound effect plays.
+// So does the settings file that marks the work done, when the game may not read it. No
+// start after that has anything to tell.
+TEST(Program, ADamagedPreparedSoundIsPreparedAgainAndTheSoundsPlay)
+{
+    GameHarness h(MirrorGameFolder("mirror_sound_damaged", {"fsdata/splash2.jpg"}));
+    h.SetStep(100);
+    bool soundEffectsOn = false;
+    float clickVolume = 0.0f;
+    h.CloseWhen([&](GameHarness& g) {
+        if (g.Game()->flow.State() != kStateMenus)
+            return false;
+        soundEffectsOn = g.Game()->SoundBank()->enabled != 0;
+        clickVolume = soundEffectsOn ? g.Game()->SoundBank()->Click->volumes[0] : 0.0f;
+        return true;
+    });
+    EXPECT_EQ(0, h.Run(1000));
+    ASSERT_TRUE(soundEffectsOn);
+    const fs::path sfx = fs::path(h.GameUserFolder()) / "Data" / "Sfx";
+
+    enum class Damage { CutToNothing, Noise, Unreadable, Pipe };
+    const struct
+    {
+        const char* file;
+        Damage damage;
+    } cases[] = {
+        {"Click.wav", Damage::CutToNothing}, {"Terminator3.wav", Damage::Noise}, {"Explode.wav", Damage::Unreadable},
+        {"Flare.wav", Damage::Pipe},         {"Vol.cfg", Damage::Unreadable},
+    };
+    for (const auto& c : cases)
+    {
+        const fs::path file = sfx / c.file;
+        SCOPED_TRACE(std::string(c.file) + " " + std::to_string(int(c.damage)));
+        const std::string good = WholeFile(file);
+        ASSERT_GT(good.size(), 44u);
+        std::vector<std::string> pipes;
+        if (c.damage == Damage::CutToNothing)
+            fs::resize_file(file, 0);
+        else if (c.damage == Damage::Noise)
+        {
+            std::string noise(good.size(), '\0');
+            for (size_t i = 0; i < noise.size(); ++i)
+                noise[i] = char((i * 7919u + 13u) % 251u);
+            std::ofstream(file, std::ios::binary | std::ios::trunc) << noise;
+        }
+        else if (c.damage == Damage::Unreadable)
+            ASSERT_EQ(0, test_support::TakeReadPermission(file.string()));
+        else
+        {
+            ASSERT_TRUE(fs::remove(file));
+            ASSERT_TRUE(test_support::MakePipe(file.string()));
+            pipes.push_back(file.string());
+        }
+
+        soundEffectsOn = false;
+        int code = -1;
+        {
+            test_support::ReadPermissionsHeld permissions;
+            ASSERT_TRUE(test_support::ReturnsWithoutWaiting([&] { code = h.Run(1000); }, pipes, 60.0))
+                << "the start waited";
+        }
+        EXPECT_EQ(0, code);
+        EXPECT_TRUE(soundEffectsOn);
+        EXPECT_FLOAT_EQ(0.7f, clickVolume) << "Click.wav's volume in Vol.cfg";
+        const std::string log = h.Log();
+        EXPECT_EQ(std::string::npos, log.find("Sounds Loading Error!\n")) << log;
+        EXPECT_EQ(std::string::npos, log.find("Unable to load sound")) << log;
+        if (c.damage != Damage::Pipe && file.extension() == ".wav")
+            EXPECT_NE(std::string::npos, log.find("A converted sound is damaged and is converted again: ")) << log;
+        EXPECT_EQ(fs::file_type::regular, fs::symlink_status(file).type());
+        EXPECT_TRUE(good == WholeFile(file)) << "prepared again as it was";
+        EXPECT_NE(fs::perms::none, fs::status(file).permissions() & fs::perms::owner_read);
+        fs::remove(file.string() + ".unreadable");
+        // The next case starts from whole files, whatever became of this one.
+        fs::remove(file);
+        std::ofstream(file, std::ios::binary) << good;
+    }
+    const std::string next = LogOfTheNextStart(h);
+    EXPECT_EQ(std::string::npos, next.find("Error!:")) << next;
+    EXPECT_EQ(std::string::npos, next.find("converted again")) << next;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/crt.h"
 #include "platform/win32.h"
 #include "tests/support/pipe_guard.h"
+#include "tests/support/read_refusal.h"
 
 using audiotest::LogCapture;
 using audiotest::ScratchDir;
@@ -328,15 +329,18 @@ TEST_F(SoundConversion, AMissingSoundIsTriedAgainAloneAtEachStart)
     EXPECT_TRUE(dst_.Exists("Beta.wav"));
     EXPECT_FALSE(dst_.Exists("Vol.cfg"));
 
+    // A whole wave that is there is kept as it is: one of other samples marks it.
+    std::string kept = dst_.Read("Alpha.wav");
+    kept[100] = char(kept[100] ^ 0x5A);
     for (int again = 0; again < 2; ++again)
     {
         rec_->Clear();
-        dst_.Write("Alpha.wav", "kept");
+        dst_.Write("Alpha.wav", kept);
         LogCapture log;
         EXPECT_EQ(start(), "Flare");
         ASSERT_EQ(rec_->Count("BASS_StreamCreateFile"), 1) << "start " << again + 2;
         EXPECT_EQ(rec_->Calls("BASS_StreamCreateFile")[0].text, "Flare.ogg");
-        EXPECT_EQ(dst_.Read("Alpha.wav"), "kept");
+        EXPECT_EQ(dst_.Read("Alpha.wav"), kept);
         EXPECT_NE(log.Text().find("Sounds not converted: Flare;"), std::string::npos) << log.Text();
         EXPECT_FALSE(dst_.Exists("Vol.cfg"));
     }
@@ -466,6 +470,53 @@ TEST_F(SoundConversion, ASoundGoneSinceTheMarkIsConvertedAgainAndTheBankPlays)
     start();
     EXPECT_EQ(dst_.Read("Vol.cfg"), "\"Click.wav\" 0.5\n");
     EXPECT_EQ(dst_.Read("Vol.cfg.unreadable/kept.txt"), "the player's");
+}
+
+// A converted sound damaged after the work was marked done: the next start looks at
+// each wave's header and size only, and converts that one sound again, whole.
+TEST_F(SoundConversion, ADamagedSoundIsConvertedAgainAlone)
+{
+    ASSERT_EQ(CheckWindowsVersion(), 1);
+    for (const char* name : {"Alpha.ogg", "Beta.ogg"})
+        Script(name, 44100, 2, 1000);
+    src_.Write("Ogg.lst", "Alpha\nBeta\n");
+    src_.Write("Vol.cfg", "");
+    const std::string options = dst_.File("Options.ini");
+    ASSERT_EQ(ConvertSoundsFirstRun(options.c_str(), src_.Folder().c_str(), dst_.Folder().c_str()), 1);
+    const std::string whole = dst_.Read("Beta.wav");
+    ASSERT_EQ(whole.size(), 1044u);
+
+    const struct
+    {
+        const char* label;
+        std::string bytes;  // "" with `unreadable`: the whole file, no longer readable
+        bool unreadable;
+    } cases[] = {
+        {"cut to nothing", "", false},
+        {"the last byte cut", whole.substr(0, whole.size() - 1), false},
+        {"the header alone", whole.substr(0, 44), false},
+        {"noise of the same size", std::string(whole.size(), '\x5A'), false},
+        {"one byte more", whole + '\0', false},
+        {"unreadable", "", true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        if (c.unreadable)
+            ASSERT_EQ(0, test_support::TakeReadPermission(dst_.File("Beta.wav")));
+        else
+            dst_.Write("Beta.wav", c.bytes);
+        rec_->Clear();
+        LogCapture log;
+        {
+            test_support::ReadPermissionsHeld permissions;
+            ASSERT_EQ(ConvertSoundsFirstRun(options.c_str(), src_.Folder().c_str(), dst_.Folder().c_str()), 1);
+        }
+        ASSERT_EQ(rec_->Count("BASS_StreamCreateFile"), 1) << "that sound alone";
+        EXPECT_EQ(rec_->Calls("BASS_StreamCreateFile")[0].text, "Beta.ogg");
+        EXPECT_TRUE(dst_.Read("Beta.wav") == whole);
+        EXPECT_EQ(log.Text(), " A converted sound is damaged and is converted again:  " + dst_.File("Beta.wav") + " \n");
+    }
 }
 
 TEST_F(SoundConversion, MissingListLeavesNoMark)
