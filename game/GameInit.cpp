@@ -171,6 +171,18 @@ std::string NoSoundEffectsText(const std::string& unconverted, const std::string
            " could not be loaded, so the game plays no sound effects.";
 }
 
+// A converted sound the mixer refuses is the game's own cache, made from the shipped
+// sound: it goes, and the next start converts it again (nothing tells it apart from a
+// good one before the mixer reads it), so one damaged wave does not keep the sound
+// effects off for good.
+void DropUnloadableSound(const std::string& convertedFolder, const std::string& failedFile)
+{
+    if (failedFile.compare(0, convertedFolder.size(), convertedFolder) != 0 || !PathHoldsAFile(failedFile))
+        return;
+    if (crt::remove(failedFile.c_str()) == 0)
+        LogText(("A converted sound that does not load is removed, to be converted again: " + failedFile + "\n").c_str());
+}
+
 }  // namespace
 
 bool CGame::MakeParticleBuffers()
@@ -747,6 +759,7 @@ void CGame::LoadSounds()
             soundBank->enabled = 0;
             LogText("Sounds Loading Error!\n");
             TellPlayer(NoSoundEffectsText(unconverted, soundBank->path));
+            DropUnloadableSound(folders.sharedSounds, soundBank->path);
         }
         soundBank->SetVolume(soundOptions.soundOn ? soundOptions.soundVolume : 0.0f);
     }

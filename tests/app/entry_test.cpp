@@ -1133,7 +1133,9 @@ TEST(Program, ADamagedPreparedSoundIsPreparedAgainAndTheSoundsPlay)
         ASSERT_GT(good.size(), 44u);
         std::vector<std::string> pipes;
         if (c.damage == Damage::CutToNothing)
+        {
             fs::resize_file(file, 0);
+        }
         else if (c.damage == Damage::Noise)
         {
             std::string noise(good.size(), '\0');
@@ -1142,7 +1144,9 @@ TEST(Program, ADamagedPreparedSoundIsPreparedAgainAndTheSoundsPlay)
             std::ofstream(file, std::ios::binary | std::ios::trunc) << noise;
         }
         else if (c.damage == Damage::Unreadable)
+        {
             ASSERT_EQ(0, test_support::TakeReadPermission(file.string()));
+        }
         else
         {
             ASSERT_TRUE(fs::remove(file));
@@ -1164,7 +1168,9 @@ TEST(Program, ADamagedPreparedSoundIsPreparedAgainAndTheSoundsPlay)
         EXPECT_EQ(std::string::npos, log.find("Sounds Loading Error!\n")) << log;
         EXPECT_EQ(std::string::npos, log.find("Unable to load sound")) << log;
         if (c.damage != Damage::Pipe && file.extension() == ".wav")
+        {
             EXPECT_NE(std::string::npos, log.find("A converted sound is damaged and is converted again: ")) << log;
+        }
         EXPECT_EQ(fs::file_type::regular, fs::symlink_status(file).type());
         EXPECT_TRUE(good == WholeFile(file)) << "prepared again as it was";
         EXPECT_NE(fs::perms::none, fs::status(file).permissions() & fs::perms::owner_read);
@@ -1176,6 +1182,52 @@ TEST(Program, ADamagedPreparedSoundIsPreparedAgainAndTheSoundsPlay)
     const std::string next = LogOfTheNextStart(h);
     EXPECT_EQ(std::string::npos, next.find("Error!:")) << next;
     EXPECT_EQ(std::string::npos, next.find("converted again")) << next;
+}
+
+// A converted sound whose header is whole but which the mixer refuses (more channels
+// than it takes): that start plays no sound effects and says so once; the wave goes, and
+// the next start converts it again and plays them all.
+TEST(Program, APreparedSoundTheMixerRefusesIsPreparedAgainAtTheNextStart)
+{
+    GameHarness h(MirrorGameFolder("mirror_sound_refused", {"fsdata/splash2.jpg"}));
+    h.SetStep(100);
+    bool soundEffectsOn = false;
+    h.CloseWhen([&](GameHarness& g) {
+        if (g.Game()->flow.State() != kStateMenus)
+            return false;
+        soundEffectsOn = g.Game()->SoundBank()->enabled != 0;
+        return true;
+    });
+    EXPECT_EQ(0, h.Run(1000));
+    ASSERT_TRUE(soundEffectsOn);
+    const fs::path file = fs::path(h.GameUserFolder()) / "Data" / "Sfx" / "Click.wav";
+    const std::string good = WholeFile(file);
+    ASSERT_GT(good.size(), 44u);
+    // 256 channels of 16 bits: the header still adds up (block and bytes a second along),
+    // but the mixer takes at most 255.
+    std::string refused = good;
+    const auto put = [&refused](size_t at, uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            refused[at + size_t(i)] = char((value >> (8 * i)) & 0xFF);
+    };
+    const uint32_t rate = uint8_t(good[24]) | uint8_t(good[25]) << 8 | uint8_t(good[26]) << 16 | uint8_t(good[27]) << 24;
+    put(22, 256, 2);
+    put(28, 512 * rate, 4);
+    put(32, 512, 2);
+    put(34, 16, 2);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << refused;
+
+    EXPECT_EQ(0, h.Run(1000));
+    EXPECT_FALSE(soundEffectsOn);
+    const std::string log = h.Log();
+    EXPECT_NE(std::string::npos, log.find("Click.wav could not be loaded")) << log;
+    EXPECT_NE(std::string::npos, log.find("A converted sound that does not load is removed")) << log;
+
+    EXPECT_EQ(0, h.Run(1000));
+    EXPECT_TRUE(soundEffectsOn);
+    EXPECT_TRUE(good == WholeFile(file)) << "prepared again as it was";
+    const std::string next = h.Log();
+    EXPECT_EQ(std::string::npos, next.find("could not be loaded")) << next;
 }
 
 }  // namespace
