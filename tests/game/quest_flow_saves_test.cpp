@@ -143,7 +143,7 @@ TEST_F(QuestFlow, AWayOutBeforeALevelsFirstMoveWritesNoQuestSaveHoweverTheLevelS
     {
         const char* how;
         std::function<void()> start;
-        std::function<void()> onTheTip;
+        std::function<void()> onTheTip = nullptr;
     };
     const LevelStart starts[] = {
         {"a new quest",
@@ -523,8 +523,24 @@ TEST_F(QuestFlow, ARetrysShopKeepsTheLevelBeforeForTheLastLife)
         PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 0.1f);
         Run(3.5f);
     };
+    // The shop left for the map with its stars as the player placed them: the gem
+    // count's, with no star left free.
+    auto leaveShop = [&](int gemCount) {
+        TestState(*game->Shop()).Items().freeStars = 0;
+        TestState(*game->Shop()).SetItemLevel(kShopItemGemCount, gemCount, 1);
+        game->PlayCommand(kIdShopDone);
+        ASSERT_EQ(kSubStateMap, game->flow.SubState());
+        for (const char* name : {"Quest.sav", "QuestAS1.sav"})
+        {
+            CQuestSave saved;
+            ASSERT_TRUE(saved.Load(file(name).c_str())) << name;
+            EXPECT_EQ(gemCount, saved.shopValues[kShopItemGemCount]) << name;
+            EXPECT_EQ(0, saved.stars) << name;
+        }
+    };
     shopAfterLevel(5);
     shopAfterLevel(6);
+    leaveShop(1);
     EXPECT_EQ(6, level("QuestAS1.sav"));
     EXPECT_EQ(5, level("QuestAS2.sav"));
 
@@ -538,8 +554,13 @@ TEST_F(QuestFlow, ARetrysShopKeepsTheLevelBeforeForTheLastLife)
     Run(2.0f);
     ASSERT_EQ(kSubStateShop, game->flow.SubState());
     ASSERT_TRUE(game->Shop()->FullyShown());
+    EXPECT_EQ(1, game->Shop()->ItemLevel(kShopItemGemCount)) << "the retry's shop as the player left it";
+    EXPECT_EQ(0, game->Shop()->FreeStars());
     EXPECT_EQ(6, level("QuestAS1.sav"));
     EXPECT_EQ(5, level("QuestAS2.sav")) << "the retry's shop keeps the level before";
+    leaveShop(0);
+    EXPECT_EQ(6, level("QuestAS1.sav"));
+    EXPECT_EQ(5, level("QuestAS2.sav")) << "leaving the retry's shop moves no autosave on";
 
     timeUp(1);
     ASSERT_EQ(kSubStateLifeLost, game->flow.SubState());
