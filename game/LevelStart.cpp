@@ -304,6 +304,9 @@ void CGame::EndTutorial(int showMessage)
         return;
     if (board->TutorialStep() == TutorialTip::Totem)
     {
+        // The tip played on a board of its own: the level starts now, on its own board,
+        // and nothing the tip's board did is a move of the level.
+        playScreen.LevelStarts(false);
         board->LoadLevel(LevelFile(levelParams.level));
         flow.SetTimer(0.0f);
         flow.SetSubState(kSubStateBackFromTutorial);

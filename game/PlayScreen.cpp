@@ -450,7 +450,8 @@ void CPlayScreen::UpdateLifeLost(float dt)
         recordRefresh.Hold(false);
         flow.SetState(kStatePlaying);
         game.Keeper().LevelBegins();
-        // The retry's shop saves nothing: the autosaves already hold this level and the one before.
+        // The retry's shop saves nothing as it opens: the autosaves already hold this level
+        // and the one before. Left for the map, it saves the stars as the player left them.
         if (game.Shop())
             game.Shop()->Refresh(1, 2.0f, game.LevelParams().level + 1);
         game.Ui()->FadeInForm(game.Ui()->Form(FormId::Shop), 2.0f);

@@ -375,6 +375,18 @@ void CQuestKeeper::ShopReached()
     beforeChallenge.Reset();
     shopSavePending = false;
     MoveAutosavesOnce();
+    SaveShop();
+}
+
+void CQuestKeeper::ShopLeft()
+{
+    // The stars stay where the player placed them: a way out before the next level's
+    // first move continues, and a life lost in it retries, from the shop as it was left.
+    SaveShop();
+}
+
+void CQuestKeeper::SaveShop()
+{
     CopyGameIntoRecord(true);
     record->status = CQuestSave::kStatusUnsaved;
     if (parts.player)
@@ -382,12 +394,6 @@ void CQuestKeeper::ShopReached()
         SaveQuest(kQuestSaveFile);
         SaveQuest(kQuestAutosave1File);
     }
-}
-
-void CQuestKeeper::ShopLeft()
-{
-    CopyGameIntoRecord(true);
-    record->status = CQuestSave::kStatusUnsaved;
 }
 
 void CQuestKeeper::TrophiesAwarded()

@@ -175,7 +175,8 @@ public:
     void ShopOpens();
     // The shop's first settled frame after a won level saves the quest at the shop.
     void ShopReached();
-    // The shop left for the map: the record holds the shop as the player left it.
+    // The shop left for the map: the quest is saved at the shop as the player left it
+    // (the quest save and the first autosave, the shop before the next level).
     void ShopLeft();
     // A trophy's award has played, or the trophy screen closed: the trophies are saved.
     void TrophiesAwarded();
@@ -238,6 +239,8 @@ private:
     // sub-state's resume point), the board, and the shop when withShop.
     void CopyGameIntoRecord(bool withShop);
     void SaveQuestOnLeaving(const QuestStanding& at);
+    // The quest at the shop as it stands written to the quest save and the first autosave.
+    void SaveShop();
     void RecordWonLevel(const QuestStanding& at);
     // The won level written as a way out keeps it: the quest at the shop after it, or
     // before its bonus level (with what the player had before it, from inside it).

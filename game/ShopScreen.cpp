@@ -103,8 +103,8 @@ void CShopScreen::Leave()
 
 void CShopScreen::LeaveForMap()
 {
-    // The shop is made for the next level behind its closing form; the quest's record
-    // takes it as the player left it.
+    // The shop is made for the next level behind its closing form; the quest is saved
+    // with the shop as the player left it.
     if (const CRefPtr<CShop>& shop = game.Shop())
         shop->Refresh(0, 2.0f, game.LevelParams().level + 1);
     game.Keeper().ShopLeft();

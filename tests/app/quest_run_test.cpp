@@ -154,7 +154,8 @@ TEST(QuestRun, NewQuestWinsLevelOneReachesLevelTwoAndContinuesFromItsSave)
         EXPECT_NE(std::string::npos, second) << log;
         EXPECT_LT(first, second) << log;
     }
-    // The shop's autosave keeps the quest as it stood when level 1 was done.
+    // The shop's save keeps the quest as it stood when level 1 was done, its star where
+    // the player left it.
     const fs::path saves = fs::path(h.GameUserFolder()) / "Players" / "Quill";
     for (const char* file : {"Quest.sav", "QuestAS1.sav"})
     {
@@ -162,11 +163,23 @@ TEST(QuestRun, NewQuestWinsLevelOneReachesLevelTwoAndContinuesFromItsSave)
         ASSERT_TRUE(saved.Load((saves / file).string().c_str())) << file;
         EXPECT_EQ(1, saved.level);
         EXPECT_EQ(CQuestSave::kResumeShop, saved.resumePoint);
+        EXPECT_EQ(0, saved.stars);
+        EXPECT_EQ(1, saved.shopValues[kShopItemGemCount]);
     }
 
-    // The second start continues at level 2, its board from the save.
+    // The second start continues at the shop before level 2, the star on the gem count.
     QuestScript again(h);
-    ContinueIntoLevel(again, 2, "quest_continued");
+    ContinueSavedQuest(again);
+    again.Add({"shop", [](CGame& g) { return g.flow.SubState() == kSubStateShop && g.Shop()->FullyShown() && QuestScript::FormShown(g, "Shop"); },
+               [](GameHarness& g) {
+                   EXPECT_EQ(0, g.Game()->Shop()->CountStars());
+                   EXPECT_EQ(1, g.Game()->Shop()->ItemLevel(kShopItemGemCount));
+                   QuestScript::ClickWidget(g, "Shop", kIdShopDone);
+               },
+               "quest_continued_shop.png", 0});
+    again.Add({"map", [](CGame& g) { return g.flow.SubState() == kSubStateMap && g.PhaseIs(MapPhase::FlagArrived) && QuestScript::FormShown(g, "Map"); },
+               [](GameHarness& g) { QuestScript::ClickWidget(g, "Map", kIdMapPlay); }});
+    again.Wait("level 2", [](CGame& g) { return Playing(g, 2); }, "quest_continued_level.png");
     again.Wait("level 2 filled", [](CGame& g) { return g.Board()->IsIdle(true); });
     again.Add({"quit", [](CGame&) { return true; }, [](GameHarness& g) { g.Post(WM_CLOSE); }});
     EXPECT_EQ(0, again.Run(3000));

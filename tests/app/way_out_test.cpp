@@ -32,6 +32,7 @@
 #include "saves/Profiles.h"
 #include "saves/QuestSave.h"
 #include "saves/Trophies.h"
+#include "saves/TutorialTips.h"
 #include "screens/Interface.h"
 #include "screens/Shop.h"
 #include "screens/ShopItems.h"
@@ -44,6 +45,10 @@ namespace fs = std::filesystem;
 namespace {
 
 const char kWayOutPlayer[] = "Wayfarer";
+// The TNT bonus in the shop: open from level 2, like the gem count; the red totem, open
+// from level 4.
+const int kShopItemTnt = 10;
+const int kShopItemRedTotem = 5;
 
 fs::path WayOutFolder(GameHarness& h) { return fs::path(h.GameUserFolder()) / "Players" / kWayOutPlayer; }
 
@@ -1009,14 +1014,41 @@ Files QuestFiles(GameHarness& h)
     return files;
 }
 
-// From the shop between levels: the free star placed on the gem count, Done, and the
-// map's Play once its flag has landed (the quest files are taken there, as the shop left
-// them); then the next level, `level`, in its first resting frame, before any move.
-void ShopToLevelUnplayed(QuestScript& script, int level, Files& beforeLevel)
+// A star moved in the shop: an item's plus or minus button, and the item's level once
+// the star has landed.
+struct StarMove
+{
+    int button;
+    int item;
+    int levelAfter;
+};
+
+// The shop's stars at rest, the last one moved (if any) landed.
+bool StarsLanded(CGame& g, const StarMove* last)
+{
+    for (int i = 0; i < CShop::kItemCount; ++i)
+        if (g.Shop()->Incoming(i) != 0)
+            return false;
+    return g.Shop()->CountStars() == g.Shop()->FreeStars() && (!last || g.Shop()->ItemLevel(last->item) == last->levelAfter);
+}
+
+// From the shop between levels: the stars moved (each once the one before has landed),
+// Done, and the map's Play once its flag has landed (the quest files are taken there,
+// as the shop left them); then the next level, `level`, in its first resting frame,
+// before any move.
+void ShopToLevelUnplayed(QuestScript& script, int level, const std::vector<StarMove>& moves, Files& beforeLevel)
 {
     script.Add({"shop", [](CGame& g) { return g.flow.SubState() == kSubStateShop && g.Shop()->FullyShown() && QuestScript::FormShown(g, "Shop"); },
-                [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", kIdShopPlaceFirst + kShopItemGemCount); }});
-    script.Add({"star placed", [](CGame& g) { return g.Shop()->FreeStars() == 0 && g.Shop()->CountStars() == 0; },
+                [](GameHarness&) {}});
+    for (size_t i = 0; i < moves.size(); ++i)
+    {
+        const StarMove move = moves[i];
+        const StarMove last = i > 0 ? moves[i - 1] : StarMove{};
+        script.Add({"star moved", [last, i](CGame& g) { return StarsLanded(g, i > 0 ? &last : nullptr); },
+                    [move](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", move.button); }});
+    }
+    const StarMove last = moves.back();
+    script.Add({"stars placed", [last](CGame& g) { return StarsLanded(g, &last) && g.Shop()->FreeStars() == 0; },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", kIdShopDone); }});
     script.Add({"map", [](CGame& g) { return g.flow.SubState() == kSubStateMap && g.PhaseIs(MapPhase::FlagArrived) && QuestScript::FormShown(g, "Map"); },
                 [&beforeLevel](GameHarness& g) {
@@ -1026,13 +1058,75 @@ void ShopToLevelUnplayed(QuestScript& script, int level, Files& beforeLevel)
     script.Add({"the level at rest", [level](CGame& g) { return InLevel(g, level) && g.IsPlayQuiet(); }, [](GameHarness&) {}});
 }
 
+// The shop's stock in a quest file: its free stars and the two items the stars go to.
+void ExpectStockIn(const fs::path& file, int gemCount, int tnt)
+{
+    CQuestSave saved;
+    ASSERT_TRUE(saved.Load(file.string().c_str())) << file;
+    EXPECT_EQ(0, saved.stars) << file;
+    EXPECT_EQ(gemCount, saved.shopValues[kShopItemGemCount]) << file;
+    EXPECT_EQ(tnt, saved.shopValues[kShopItemTnt]) << file;
+}
+
+// What the player does with the totem tip that opens the level.
+enum class TotemTip
+{
+    ClosedAtOnce,
+    SwapMadeFirst,
+};
+
+const char* NameOf(TotemTip tip)
+{
+    return tip == TotemTip::ClosedAtOnce ? "the totem tip closed at once" : "a swap made on the totem tip's board";
+}
+
+bool TipShows(CGame& g, int page)
+{
+    return g.Board()->TutorialStep() == TutorialTip::Totem && g.Board()->TutorialDetail() == page && g.Board()->IsIdle(true) &&
+           QuestScript::FormShown(g, "Tutorial");
+}
+
+// The level opened by the totem tip, at rest under it: the tip closed (Escape) on its
+// first page, or after the swap it asks for there; then the level's own board at rest,
+// before any move.
+void TotemTipThenLevelUnplayed(QuestScript& script, int level, TotemTip tip)
+{
+    const auto clickCell = [](int column, int row) {
+        return [column, row](GameHarness& g) {
+            const Vec3 at = g.Game()->Board()->CellToScreen(column, row, true);
+            QuestScript::ClickGame(g, at.x, at.y);
+        };
+    };
+    if (tip == TotemTip::SwapMadeFirst)
+    {
+        script.Add({"the tip's token picked", [](CGame& g) { return TipShows(g, CPlayField::kTipTotemPageFirst); }, clickCell(2, 6)});
+        script.Add({"the tip's swap", [](CGame& g) { return g.Board()->TutorialDetail() == CPlayField::kTipTotemPageFirstSwap; },
+                    clickCell(1, 6)});
+    }
+    const int closedOn = tip == TotemTip::SwapMadeFirst ? CPlayField::kTipTotemPageSecond : CPlayField::kTipTotemPageFirst;
+    script.Add({"the tip closed", [closedOn](CGame& g) { return TipShows(g, closedOn); },
+                [](GameHarness& g) { g.Key(VK_ESCAPE); }});
+    script.Add({"the level's own board at rest",
+                [level](CGame& g) { return g.Board()->TutorialStep() == TutorialTip::None && InLevel(g, level) && g.IsPlayQuiet(); },
+                [](GameHarness&) {}});
+}
+
 }  // namespace
 
 // A level left in its first resting frames, before any move, by each way out: the quest
-// files stay as the shop before the level left them, whether the level was reached by
-// play (a level won, its results, its shop, the map) or by a quest continued at its shop.
+// files stay as the shop before the level left them, its stars where the player placed
+// them (one placed and taken back, then placed on another item), whether the level was
+// reached by play (a level won, its results, its shop, the map) or by a quest continued
+// at its shop, and when the totem tip opens the level (closed at once, or after the swap
+// it asks for), its end laying the level's own board.
 TEST(WayOut, ALevelLeftBeforeItsFirstMoveKeepsTheShopsSave)
 {
+    const int gem = kShopItemGemCount, tnt = kShopItemTnt;
+    const std::vector<StarMove> gemThenTnt = {
+        {kIdShopPlaceFirst + gem, gem, 1}, {kIdShopTakeFirst + gem, gem, 0}, {kIdShopPlaceFirst + tnt, tnt, 1}};
+    const std::vector<StarMove> tntThenGem = {
+        {kIdShopTakeFirst + tnt, tnt, 0}, {kIdShopPlaceFirst + gem, gem, 1}, {kIdShopTakeFirst + gem, gem, 0},
+        {kIdShopPlaceFirst + gem, gem, 1}};
     for (const WayOut way : {WayOut::Close, WayOut::SaveAndQuit, WayOut::PauseMainMenu})
     {
         SCOPED_TRACE(NameOf(way));
@@ -1044,7 +1138,7 @@ TEST(WayOut, ALevelLeftBeforeItsFirstMoveKeepsTheShopsSave)
             WinLevel(script, 2);
             script.Add({"statistics done", StatisticsDone, [](GameHarness& g) { QuestScript::ClickWidget(g, "Statistics", kIdStatisticsContinue); }});
             script.Add({"after the level", WaitingAfterLevel, [](GameHarness& g) { QuestScript::ClickGame(g, 0.0f, 0.0f); }});
-            ShopToLevelUnplayed(script, 3, beforeLevel);
+            ShopToLevelUnplayed(script, 3, gemThenTnt, beforeLevel);
             ASSERT_TRUE(PlayedAndLeft(script, way));
         }
         CQuestSave atShop;
@@ -1052,12 +1146,48 @@ TEST(WayOut, ALevelLeftBeforeItsFirstMoveKeepsTheShopsSave)
         EXPECT_EQ(CQuestSave::kResumeShop, atShop.resumePoint) << "reached by play";
         EXPECT_EQ(2, atShop.level) << "reached by play";
         EXPECT_TRUE(beforeLevel == QuestFiles(h)) << "reached by play: the quest files as the shop left them";
+        for (const char* file : {"Quest.sav", "QuestAS1.sav"})
+            ExpectStockIn(WayOutFolder(h) / file, 0, 1);
         {
             QuestScript script(h);
             quest_run::ContinueSavedQuest(script);
-            ShopToLevelUnplayed(script, 3, beforeLevel);
+            script.Add({"continued at the shop", [](CGame& g) { return g.flow.SubState() == kSubStateShop && g.Shop()->FullyShown(); },
+                        [tnt](GameHarness& g) {
+                            EXPECT_EQ(0, g.Game()->Shop()->FreeStars()) << "the star where it was placed";
+                            EXPECT_EQ(1, g.Game()->Shop()->ItemLevel(tnt));
+                        }});
+            ShopToLevelUnplayed(script, 3, tntThenGem, beforeLevel);
             ASSERT_TRUE(PlayedAndLeft(script, way));
         }
         EXPECT_TRUE(beforeLevel == QuestFiles(h)) << "continued at the shop: the quest files as the shop left them";
+        for (const char* file : {"Quest.sav", "QuestAS1.sav"})
+            ExpectStockIn(WayOutFolder(h) / file, 1, 0);
+
+        // A player on the tutorial, with a totem: the next level opens with the totem tip.
+        for (const TotemTip tip : {TotemTip::ClosedAtOnce, TotemTip::SwapMadeFirst})
+        {
+            SCOPED_TRACE(NameOf(tip));
+            GameHarness t;
+            SaveQuestInShop(t, kWayOutPlayer, 6, kShopAsPlayed, [tnt](CQuestSave& record) {
+                record.stars = 0;
+                record.shopValues[tnt] = 1;
+                record.shopValues[kShopItemRedTotem] = 1;
+            });
+            CPlayerSettings settings(kWayOutPlayer);
+            settings.veteran = 0;
+            settings.questTutorial = 1;
+            for (int32_t& seen : settings.tipsSeen)
+                seen = 1;
+            settings.tipsSeen[TipSeenSlot(TutorialTip::Totem)] = 0;
+            settings.Save(WayOutFolder(t).string());
+            QuestScript script(t);
+            quest_run::ContinueSavedQuest(script);
+            ShopToLevelUnplayed(script, 7, tntThenGem, beforeLevel);
+            TotemTipThenLevelUnplayed(script, 7, tip);
+            ASSERT_TRUE(PlayedAndLeft(script, way));
+            EXPECT_TRUE(beforeLevel == QuestFiles(t)) << "the quest files as the shop left them";
+            for (const char* file : {"Quest.sav", "QuestAS1.sav"})
+                ExpectStockIn(WayOutFolder(t) / file, 1, 0);
+        }
     }
 }

@@ -25,11 +25,14 @@
 #include "game/LevelIntroScreen.h"
 #include "hud/LossEffect.h"
 #include "hud/StarEffect.h"
+#include "hud/TokenSelector.h"
 #include "saves/Profiles.h"
 #include "saves/QuestSave.h"
 #include "saves/Trophies.h"
+#include "saves/TutorialTips.h"
 #include "screens/Interface.h"
 #include "screens/Shop.h"
+#include "screens/ShopItems.h"
 #include "tests/field/play_field_test_state.h"
 #include "tests/game/play_screen_test_state.h"
 #include "tests/game/quest_flow_fixture.h"
@@ -85,8 +88,9 @@ TEST_F(QuestFlow, PlayRefreshesTheQuestRecordOnceThePouredSandHasLanded)
 
 // Every way a level starts forgets the level before: sand still on its way down when
 // that level ended is no move of the new one, and the new level's opening fill is none
-// either. A way out in its first resting seconds writes no quest save, so the save from
-// before the level (the shop's) stands.
+// either, nor the totem tip's board and the level's own laid after it. A way out in its
+// first resting seconds writes no quest save, so the save from before the level (the
+// shop's) stands.
 TEST_F(QuestFlow, AWayOutBeforeALevelsFirstMoveWritesNoQuestSaveHoweverTheLevelStarted)
 {
     CPlayField& board = *game->Board();
@@ -101,11 +105,45 @@ TEST_F(QuestFlow, AWayOutBeforeALevelsFirstMoveWritesNoQuestSaveHoweverTheLevelS
     inLevel.level = 1;
     inLevel.gemsToCollect = inLevel.gemsToPlace = 5;
 
-    // Each start as its caller makes it, up to the last step of the level's intro.
+    // The map's Play, its level opened by the totem tip: the player on the tutorial with
+    // only that tip unseen, and a totem bought.
+    const auto reachedByPlayWithTheTip = [&] {
+        CPlayerSettings& player = *game->Player();
+        player.veteran = 0;
+        player.questTutorial = 1;
+        for (int32_t& seen : player.tipsSeen)
+            seen = 1;
+        player.tipsSeen[TipSeenSlot(TutorialTip::Totem)] = 0;
+        CShopItemTable& items = CShopTestState(*game->Shop()).Items();
+        for (int i = 0; i < CShop::kItemCount; ++i)
+            if (items.kinds[size_t(i)] == kShopItemTotem)
+                items.levels[size_t(i)] = 1;
+        game->LevelParams().Set(0, 1);
+        game->flow.SetSubState(kSubStateMap);
+        game->PlayCommand(kIdMapPlay);
+        game->flow.SetPhase(LevelIntroPhase::StartPlay);
+    };
+    // The tip's first swap, as it asks for it, on the tip's board.
+    const auto swapOnTheTipsBoard = [&] {
+        board.SetTokenSelector(CRefPtr<CTokenSelector>(new CTokenSelector()));
+        board.SetTutorialDetail(CPlayField::kTipTotemPageFirst);
+        for (const CCellPos cell : {CCellPos{2, 6}, CCellPos{1, 6}})
+        {
+            const Vec3 at = board.CellToScreen(cell.column, cell.row, true);
+            game->PickOrSwapAt(at.x, at.y);
+        }
+        ASSERT_FALSE(board.PendingSwaps().empty());
+        for (int i = 0; i < 400 && (i < 2 || !board.IsIdle(true)); ++i)
+            game->Update(kStep);
+    };
+
+    // Each start as its caller makes it, up to the last step of the level's intro; then
+    // what the player does with the totem tip, when it opens the level.
     struct LevelStart
     {
         const char* how;
         std::function<void()> start;
+        std::function<void()> onTheTip = nullptr;
     };
     const LevelStart starts[] = {
         {"a new quest",
@@ -126,6 +164,17 @@ TEST_F(QuestFlow, AWayOutBeforeALevelsFirstMoveWritesNoQuestSaveHoweverTheLevelS
              game->flow.SetSubState(kSubStateMap);
              game->PlayCommand(kIdMapPlay);
              game->flow.SetPhase(LevelIntroPhase::StartPlay);
+         }},
+        {"the next level opened by the totem tip, closed at once", reachedByPlayWithTheTip,
+         [&] {
+             game->Update(kStep);  // the tip's first frame
+             game->EndTutorial(1);
+         }},
+        {"the next level opened by the totem tip, a swap made on its board before it ends",
+         reachedByPlayWithTheTip,
+         [&] {
+             swapOnTheTipsBoard();
+             game->EndTutorial(1);
          }},
     };
     for (const LevelStart& level : starts)
@@ -155,6 +204,15 @@ TEST_F(QuestFlow, AWayOutBeforeALevelsFirstMoveWritesNoQuestSaveHoweverTheLevelS
                 game->Update(kStep);
         }
         ASSERT_TRUE(board.InputOpen());
+        if (level.onTheTip)
+        {
+            ASSERT_EQ(TutorialTip::Totem, board.TutorialStep());
+            level.onTheTip();
+            ASSERT_EQ(TutorialTip::None, board.TutorialStep());
+            // Back in play, the level's own board falling in on the level's clock.
+            for (int i = 0; i < 100 && !game->flow.In(kStatePlaying, kSubStateNormalPlay); ++i)
+                game->Update(kStep);
+        }
         PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 100.0f);
         Run(2.0f);
         ASSERT_EQ(1, game->IsPlayQuiet());
@@ -465,8 +523,24 @@ TEST_F(QuestFlow, ARetrysShopKeepsTheLevelBeforeForTheLastLife)
         PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 0.1f);
         Run(3.5f);
     };
+    // The shop left for the map with its stars as the player placed them: the gem
+    // count's, with no star left free.
+    auto leaveShop = [&](int gemCount) {
+        TestState(*game->Shop()).Items().freeStars = 0;
+        TestState(*game->Shop()).SetItemLevel(kShopItemGemCount, gemCount, 1);
+        game->PlayCommand(kIdShopDone);
+        ASSERT_EQ(kSubStateMap, game->flow.SubState());
+        for (const char* name : {"Quest.sav", "QuestAS1.sav"})
+        {
+            CQuestSave saved;
+            ASSERT_TRUE(saved.Load(file(name).c_str())) << name;
+            EXPECT_EQ(gemCount, saved.shopValues[kShopItemGemCount]) << name;
+            EXPECT_EQ(0, saved.stars) << name;
+        }
+    };
     shopAfterLevel(5);
     shopAfterLevel(6);
+    leaveShop(1);
     EXPECT_EQ(6, level("QuestAS1.sav"));
     EXPECT_EQ(5, level("QuestAS2.sav"));
 
@@ -480,8 +554,13 @@ TEST_F(QuestFlow, ARetrysShopKeepsTheLevelBeforeForTheLastLife)
     Run(2.0f);
     ASSERT_EQ(kSubStateShop, game->flow.SubState());
     ASSERT_TRUE(game->Shop()->FullyShown());
+    EXPECT_EQ(1, game->Shop()->ItemLevel(kShopItemGemCount)) << "the retry's shop as the player left it";
+    EXPECT_EQ(0, game->Shop()->FreeStars());
     EXPECT_EQ(6, level("QuestAS1.sav"));
     EXPECT_EQ(5, level("QuestAS2.sav")) << "the retry's shop keeps the level before";
+    leaveShop(0);
+    EXPECT_EQ(6, level("QuestAS1.sav"));
+    EXPECT_EQ(5, level("QuestAS2.sav")) << "leaving the retry's shop moves no autosave on";
 
     timeUp(1);
     ASSERT_EQ(kSubStateLifeLost, game->flow.SubState());
