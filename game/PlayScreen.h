@@ -99,9 +99,10 @@ public:
     // A reset level ends the loss sequence.
     void EndLoss() { loss.running = 0; }
     // Every level start (a new quest, the next level reached by play, a quest resumed or
-    // retried, the level's own board laid after the totem tip) comes through here: the loss sequence is over, and the record's refresh
-    // counts from now with nothing of the level before waiting to be taken, so that a
-    // way out before the level's first move keeps the quest as it was saved before it.
+    // retried, the level's own board laid after the totem tip) comes through here: the
+    // loss sequence is over, and the record's refresh counts from now with nothing of
+    // the level before waiting to be taken, so that a way out before the level's first
+    // move keeps the quest as it was saved before it.
     // A quest loaded into the level (`recordHeld`) holds the refresh until the level
     // takes input: the record stays as the file has it.
     void LevelStarts(bool recordHeld)
