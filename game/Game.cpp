@@ -52,7 +52,8 @@ QuestKeeperParts CGame::KeeperParts()
                             quest,
                             flow,
                             [this](const std::string& text) { TellPlayer(text); },
-                            [this] { quest.hiscoreMade = board ? SubmitHighScore(board->Score()) : 0; }};
+                            [this](int32_t score, const GUID& id) { quest.hiscoreMade = SubmitHighScore(score, id); },
+                            [this](const CQuestSave* won) { KeepLevelBests(won); }};
 }
 
 CGame::~CGame()

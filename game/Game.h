@@ -187,6 +187,8 @@ public:
     void BlinkQuestIndicator1(float step);
     void BlinkQuestIndicator2(float step);
     int SubmitHighScore(int score);
+    // The score of the quest run `id` in the high-score table.
+    int SubmitHighScore(int score, const GUID& id);
     // The level-end trophies checked against the quest's values, queued into the game's
     // trophies, or into `store` (a copy checked ahead of the statistics).
     int CheckTrophies();
@@ -275,6 +277,9 @@ public:
     // box); what was not written stays in memory. False on failure.
     bool SaveHighScores();
     bool SaveGameOptions();
+    // The won level's best results saved where the level summary entered them; a won
+    // quest's record (when given) entered first, as after a stop before its end.
+    bool KeepLevelBests(const CQuestSave* won);
     bool SaveSoundOptions();
 
     // Tutorials, game over and the trophies screen (Tutorials.cpp).
@@ -411,6 +416,11 @@ public:
     void AdoptForTest(CRefPtr<CPlayerSettings> module) { player = std::move(module); }
     void AdoptForTest(CRefPtr<CBackgroundManager> module) { backgrounds = std::move(module); }
     void AdoptForTest(CRefPtr<CTrophies> module) { trophies = std::move(module); }
+    void AdoptForTest(CRefPtr<CBestResults> times, CRefPtr<CBestResults> scores)
+    {
+        bestTimes = std::move(times);
+        bestScores = std::move(scores);
+    }
     void AdoptForTest(CRefPtr<CVertexBuffer> module) { particleVertexBuffer = std::move(module); }
     void AdoptForTest(CRefPtr<CIndexBuffer> module) { particleIndexBuffer = std::move(module); }
     void AdoptForTest(int layer, CRefPtr<CParticleSystemsManager> module) { particles[layer] = std::move(module); }

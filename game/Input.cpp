@@ -363,14 +363,19 @@ void CGame::QuestLeftForMenus()
 
 int CGame::SubmitHighScore(int score)
 {
+    GUID id{};
+    std::memcpy(&id, quest.questId, sizeof(id));
+    return SubmitHighScore(score, id);
+}
+
+int CGame::SubmitHighScore(int score, const GUID& id)
+{
     if (hiscores.FindPlace(score) >= hiscores.count)
     {
         if (ui)
             ui->HighlightRow(0, -1);
         return 0;
     }
-    GUID id{};
-    std::memcpy(&id, quest.questId, sizeof(id));
     const int row = hiscores.Insert(score, player ? player->name.c_str() : "", id);
     SaveHighScores();
     if (ui)

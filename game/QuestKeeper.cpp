@@ -21,6 +21,7 @@
 #include "game/GameFlow.h"
 #include "game/GameParts.h"
 #include "platform/win32/types.h"
+#include "saves/CounterBlock.h"
 #include "saves/HighScores.h"
 #include "saves/Profiles.h"
 #include "saves/QuestSlots.h"
@@ -65,6 +66,30 @@ void CopyBoardIntoGrids(const CPlayField& board, CQuestSave& saved)
             }
             saved.grids[4][size_t(r)][size_t(c)] = token->fixed ? 1 : 0;
         }
+}
+
+// The awards a won quest's record earns at its end, queued into `store`: its last
+// level's, checked with the values its results check (the record holds the quest's
+// counters and runs and the seconds left on the level's clock), and the difficulty.
+void QueueQuestEndAwards(CTrophies& store, const CQuestSave& won, const CHiscoresTable& table)
+{
+    const CCounterBlock& quest = won.counters.questTotals;
+    const int32_t score = quest.GetInt(kCounterScore);
+    const float clock = std::max(-1.0e9f, std::min(won.remainingTime, 1.0e9f));
+    const int32_t values[CTrophies::kTrophyCount] = {0,
+                                                     won.completedRun,
+                                                     quest.GetInt(kCounterBestCombo),
+                                                     score,
+                                                     table.PlaceOf(score, &won.questId),
+                                                     won.noHintRun,
+                                                     quest.GetInt(kCounterOperations),
+                                                     won.wonChallenges,
+                                                     static_cast<int32_t>(clock)};
+    for (uint32_t t = CTrophies::kTrophyCompletedRun; t <= CTrophies::kTrophySecondsLeft; ++t)
+        store.CheckAward(t, values[t]);
+    const int32_t level = store.GetAwardLevel(CTrophies::kTrophyDifficulty, won.hardMode);
+    if (level > 0)
+        store.QueueAward(CTrophies::kTrophyDifficulty, level);
 }
 
 }  // namespace
@@ -230,6 +255,14 @@ const CQuestSave* CQuestKeeper::LoadNewestQuestSave()
         const std::string path = QuestSlotPath(PlayerFolder(), file);
         if (loaded.Load(path.c_str()))
         {
+            // A won quest whose end a stop cut short (and its next start could not
+            // write): nothing to continue.
+            if (loaded.resumePoint == CQuestSave::kResumeQuestWon)
+            {
+                loaded.status = CQuestSave::kStatusNone;
+                TellFilesSetAside();
+                return nullptr;
+            }
             // Saved before a bonus level at a level that has none (only a damaged or
             // foreign file holds that): the quest goes on from the shop after the level.
             if (loaded.resumePoint == CQuestSave::kResumeStatistics && !HasBonusLevel(loaded.level))
@@ -290,20 +323,46 @@ std::vector<TrophyAward> CQuestKeeper::LevelAwardsAhead(const std::function<void
 
 void CQuestKeeper::WriteQuestEndAhead()
 {
-    // The quest's end as its closing screens will write it again: the trophies (the
-    // difficulty trophy with them), the veteran mark, the score in the high-score table,
-    // then the quest's files retired, in the order the end keeps. What could not be
-    // written keeps the quest to continue from the shop before the level.
+    // The quest's end as its closing screens will write it again, the score in a copy
+    // of the high-score table.
+    WriteQuestEnd(nullptr, [this] { EnterScoreAhead(); });
+}
+
+bool CQuestKeeper::WriteQuestWon()
+{
+    if (parts.quest.questMode != kGameModeQuest || !parts.player)
+        return false;
+    CopyGameIntoRecord(true);
+    record->resumePoint = CQuestSave::kResumeQuestWon;
+    record->totemShield = 0;
+    return WriteRecord(*record, kQuestSaveFile);
+}
+
+bool CQuestKeeper::WriteQuestEnd(const CQuestSave* wonBeforeAStop, const std::function<void()>& enterScore)
+{
+    // The quest won first, in one write: a stop at any later step leaves the next start
+    // to finish the end from it. Then the autosaves (nothing continues a won quest), the
+    // trophies (the difficulty trophy with them), the veteran mark, the level's best
+    // results, the score; the quest save last. What could not be written keeps the quest
+    // save: to continue from the shop before the level when even the won quest was not
+    // written, else for the next start to finish.
     const int failuresBefore = SaveFailureCount();
+    const bool won = wonBeforeAStop || WriteQuestWon();
+    if (won)
+        DeleteQuestAutosaves(PlayerFolder());
     SaveTrophiesEarned();
     MarkVeteran();
-    EnterScoreAhead();
+    if (parts.keepLevelBests)
+        parts.keepLevelBests(wonBeforeAStop);
+    enterScore();
     if (SaveFailureCount() != failuresBefore)
     {
-        LogText("The quest's end is not all saved: the quest is kept to continue\n");
-        return;
+        LogText(won ? "The quest's end is not all saved: the next start writes the rest\n"
+                    : "The quest's end is not all saved: the quest is kept to continue\n");
+        return false;
     }
     DeleteQuestSaves(true, true);
+    return true;
 }
 
 void CQuestKeeper::MarkVeteran()
@@ -419,22 +478,38 @@ void CQuestKeeper::QuestFinished()
             trophies->QueueAward(CTrophies::kTrophyDifficulty, level);
     }
     endRecord = QuestEndRecord::Awarded;
-    const int failuresBefore = SaveFailureCount();
-    if (trophies)
-        SaveTrophiesEarned();
-    MarkVeteran();
-    if (parts.enterQuestScore)
-        parts.enterQuestScore();
-    // What could not be written (a full disk) keeps the quest to continue; the trophy
-    // screen's close and the window's close try again.
-    if (SaveFailureCount() != failuresBefore)
-    {
-        LogText("The quest's end is not all saved: the quest is kept to continue\n");
+    // What could not be written (a full disk) is tried again by the trophy screen's
+    // close and the window's close.
+    const bool written = WriteQuestEnd(nullptr, [this, board] {
+        GUID id{};
+        std::memcpy(&id, parts.quest.questId, sizeof(id));
+        if (board && parts.enterQuestScore)
+            parts.enterQuestScore(board->Score(), id);
+    });
+    if (!written)
         return;
-    }
-    DeleteQuestSaves(true, true);
     endRecord = QuestEndRecord::Written;
     beforeChallenge.Reset();
+}
+
+void CQuestKeeper::FinishQuestWonBeforeAStop()
+{
+    const CRefPtr<CTrophies>& trophies = parts.trophies;
+    if (!parts.player || !trophies)
+        return;
+    CQuestSave won;
+    const std::string path = QuestSlotPath(PlayerFolder(), kQuestSaveFile);
+    if (!won.Load(path.c_str()) || won.resumePoint != CQuestSave::kResumeQuestWon)
+        return;
+    LogText("The quest was won before the game stopped: the rest of its end is written now\n");
+    // Awards already in the trophies are not earned again: only what a stop left
+    // unwritten is added.
+    QueueQuestEndAwards(*trophies, won, parts.hiscores);
+    trophies->ApplyPending();
+    WriteQuestEnd(&won, [this, &won] {
+        if (parts.enterQuestScore)
+            parts.enterQuestScore(won.counters.questTotals.GetInt(kCounterScore), won.questId);
+    });
 }
 
 void CQuestKeeper::Leave(const QuestStanding& at)

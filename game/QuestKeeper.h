@@ -55,8 +55,12 @@ struct QuestKeeperParts
     const CGameFlow& flow;
     // News about the player's files for the player (a message box, once a run).
     std::function<void(const std::string& text)> tellPlayer;
-    // The quest's score entered in the game's high-score table and the table written.
-    std::function<void()> enterQuestScore;
+    // The quest's score entered in the game's high-score table under the quest run's
+    // identifier, and the table written.
+    std::function<void(int32_t score, const GUID& id)> enterQuestScore;
+    // The won level's best results saved; a won quest's record (when given) entered
+    // in them first.
+    std::function<void(const CQuestSave* won)> keepLevelBests;
 };
 
 // How far the quest's end is written: nothing yet; its difficulty trophy queued (a write
@@ -181,9 +185,16 @@ public:
     // A trophy's award has played, or the trophy screen closed: the trophies are saved.
     void TrophiesAwarded();
     // The quest's end written at once, in an order a stop at any point leaves whole:
-    // the trophies and the veteran mark, the score, then the quest's files retired.
-    // Runs once a quest; a close on the closing screens finds it done.
+    // the quest won (the quest save, which the next start finishes the end from), the
+    // autosaves retired, the trophies and the veteran mark, the level's best results,
+    // the score, then the quest save retired. Runs once a quest; a close on the closing
+    // screens finds it done.
     void QuestFinished();
+    // A player's quest save that holds a won quest (a stop cut its end short): the end
+    // written from that record (the trophies it earned, the veteran mark, the level's
+    // best results, its score in the high-score table), then the quest's files retired.
+    // Run when the player's records are read; each step writes only what is missing.
+    void FinishQuestWonBeforeAStop();
 
     // Every way out: whatever the player has won where they stand is saved (a won level
     // at the shop after it, or before its bonus level when that is still to play; the
@@ -249,6 +260,12 @@ private:
     // on a copy of the trophies: the statistics still queue and show them.
     std::vector<TrophyAward> LevelAwardsAhead(const std::function<void(CTrophies& store)>& checkTrophies) const;
     void WriteQuestEndAhead();
+    // The quest won (resume point 18), written first of its end in one write of the
+    // quest save; false when not written.
+    bool WriteQuestWon();
+    // The rest of the quest's end, after its won record: each step redone by the next
+    // start when a stop cuts it short, the quest save retired last when all is written.
+    bool WriteQuestEnd(const CQuestSave* wonBeforeAStop, const std::function<void()>& enterScore);
     void MarkVeteran();
     void EnterScoreAhead();
     bool WriteTrophies(bool withPending);

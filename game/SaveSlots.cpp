@@ -16,6 +16,7 @@
 #include "game/GameFlow.h"
 #include "game/GamePhases.h"
 #include "game/QuestKeeper.h"
+#include "saves/BestResults.h"
 #include "saves/HighScores.h"
 #include "saves/Profiles.h"
 #include "saves/QuestSave.h"
@@ -104,9 +105,19 @@ void CGame::KeepWhatWasWon()
             CheckTrophies();
     }
     keeper.Leave(at);
+    KeepLevelBests(nullptr);
 }
 
 bool CGame::SaveHighScores() { return CheckSaved(hiscores.Save(), hiscores.path); }
+
+bool CGame::KeepLevelBests(const CQuestSave* won)
+{
+    if (!bestTimes || !bestScores)
+        return true;
+    if (won)
+        EnterLevelBests(won->counters, won->level, player ? player->name.c_str() : "", *bestTimes, *bestScores);
+    return SaveLevelBests(*bestTimes, *bestScores, folders.sharedGameData);
+}
 
 bool CGame::SaveGameOptions()
 {
@@ -123,7 +134,10 @@ bool CGame::SaveSoundOptions()
 void CGame::LoadPlayerRecords()
 {
     if (player && trophies)
+    {
         ReadPlayerRecords();
+        keeper.FinishQuestWonBeforeAStop();
+    }
     // What stood in place of a file, this player's or the shared tables read before, in
     // one box.
     const std::string setAside = TakeFilesSetAsideNotice();

@@ -58,8 +58,7 @@ void CStatisticsScreen::SumUp()
     const CLevelParams& level = game.LevelParams();
     const LevelResults results =
         SummariseLevel(game.Board()->Counters(), level.level, game.Player() ? game.Player()->name.c_str() : "",
-                       game.PlayScreen().RemainingTime(), level.stepCount, *game.BestTimes(), *game.BestScores(),
-                       game.Folders().sharedGameData);
+                       game.PlayScreen().RemainingTime(), level.stepCount, *game.BestTimes(), *game.BestScores());
     summary.newBestScore = results.newBestScore ? 1 : 0;
     summary.newBestTime = results.newBestTime ? 1 : 0;
     summary.levelScoreBefore = results.levelScore;

@@ -74,6 +74,13 @@ bool CBestResults::Save(const char* path) const
     return WriteWholeFile(path, ToBytes());
 }
 
+bool CBestResults::SaveNewResults(const char* path)
+{
+    if (unsaved && Save(path))
+        unsaved = false;
+    return !unsaved;
+}
+
 bool CBestResults::FromBytes(const uint8_t* data, size_t size, const char* path)
 {
     CByteReader in(data, size);
@@ -126,6 +133,7 @@ void CBestResults::SetResult(int value, int level, const char* name)
     if (!HasLevel(level))
         return;
     values[level - 1] = value;
+    unsaved = true;
     std::string text = name ? name : "";
     if (text.size() > kMaxNameLength)
         text.resize(kMaxNameLength);
@@ -161,6 +169,12 @@ std::string FormatInt(int32_t value)
     return text;
 }
 
+// The whole seconds the level took.
+int32_t LevelSeconds(const CCounterSet& counters)
+{
+    return WholeSeconds(std::floor(counters.level.GetFloat(kCounterTime)));
+}
+
 } // namespace
 
 std::string FormatMinutesSeconds(int32_t seconds)
@@ -171,24 +185,11 @@ std::string FormatMinutesSeconds(int32_t seconds)
 }
 
 LevelResults SummariseLevel(CCounterSet& counters, int level, const char* playerName, float clockSeconds,
-                            int32_t bonusPerSecond, CBestResults& times, CBestResults& scores,
-                            const std::string& gameDataFolder)
+                            int32_t bonusPerSecond, CBestResults& times, CBestResults& scores)
 {
     LevelResults r;
-    const char* name = playerName ? playerName : "";
-
-    r.levelSeconds = WholeSeconds(std::floor(counters.level.GetFloat(kCounterTime)));
+    r.levelSeconds = LevelSeconds(counters);
     r.timeText = FormatMinutesSeconds(r.levelSeconds);
-    if (times.IsBetterTime(r.levelSeconds, level))
-    {
-        times.SetResult(r.levelSeconds, level, name);
-        const std::string path = gameDataFolder + "Ti.bst";
-        CheckSaved(times.Save(path.c_str()), path);
-        r.newBestTime = true;
-    }
-    r.bestTimeText = FormatMinutesSeconds(times.GetValue(level));
-    r.bestTimeName = times.GetName(level);
-
     r.levelScore = counters.level.GetInt(kCounterScore);
     r.questScore = counters.questTotals.GetInt(kCounterScore);
 
@@ -199,14 +200,11 @@ LevelResults SummariseLevel(CCounterSet& counters, int level, const char* player
     counters.questTotals.AddInt(r.timeBonus, kCounterScore);
     r.levelScoreText = FormatInt(r.levelScore);
 
-    const int32_t withBonus = counters.level.GetInt(kCounterScore);
-    if (scores.IsBetterScore(withBonus, level))
-    {
-        scores.SetResult(withBonus, level, name);
-        const std::string path = gameDataFolder + "Sc.bst";
-        CheckSaved(scores.Save(path.c_str()), path);
-        r.newBestScore = true;
-    }
+    const NewBests bests = EnterLevelBests(counters, level, playerName, times, scores);
+    r.newBestTime = bests.time;
+    r.newBestScore = bests.score;
+    r.bestTimeText = FormatMinutesSeconds(times.GetValue(level));
+    r.bestTimeName = times.GetName(level);
     r.bestScoreText = FormatInt(scores.GetValue(level));
     r.bestScoreName = scores.GetName(level);
 
@@ -217,4 +215,35 @@ LevelResults SummariseLevel(CCounterSet& counters, int level, const char* player
         r.rows[k][1] = counters.questTotals.GetInt(rowCounters[k]);
     }
     return r;
+}
+
+NewBests EnterLevelBests(const CCounterSet& counters, int level, const char* playerName, CBestResults& times,
+                         CBestResults& scores)
+{
+    const char* name = playerName ? playerName : "";
+    NewBests bests;
+    const int32_t seconds = LevelSeconds(counters);
+    bests.time = times.IsBetterTime(seconds, level);
+    if (bests.time)
+        times.SetResult(seconds, level, name);
+    const int32_t score = counters.level.GetInt(kCounterScore);
+    bests.score = scores.IsBetterScore(score, level);
+    if (bests.score)
+        scores.SetResult(score, level, name);
+    return bests;
+}
+
+namespace {
+
+bool SaveNewResults(CBestResults& table, const std::string& path)
+{
+    return !table.HasUnsavedResults() || CheckSaved(table.SaveNewResults(path.c_str()), path);
+}
+
+} // namespace
+
+bool SaveLevelBests(CBestResults& times, CBestResults& scores, const std::string& gameDataFolder)
+{
+    const bool timesSaved = SaveNewResults(times, gameDataFolder + "Ti.bst");
+    return SaveNewResults(scores, gameDataFolder + "Sc.bst") && timesSaved;
 }

@@ -33,6 +33,10 @@ public:
     bool IsBetterScore(int score, int level) const;
     bool IsBetterTime(int seconds, int level) const;
     void SetResult(int value, int level, const char* name);
+    // A result recorded since the table was last saved; the table saved when there is
+    // one (true when nothing is left unsaved).
+    bool HasUnsavedResults() const { return unsaved; }
+    bool SaveNewResults(const char* path);
 
     int32_t GetValue(int level) const;
     std::string GetName(int level) const;
@@ -41,6 +45,9 @@ public:
     int32_t count;
     std::vector<std::string> names;
     std::vector<int32_t> values;
+
+private:
+    bool unsaved = false;
 };
 
 // What the level summary shows and keeps when a level is won. The game object fills
@@ -68,11 +75,23 @@ struct LevelResults
 // "%d:%02d" of whole seconds.
 std::string FormatMinutesSeconds(int32_t seconds);
 
-// The summary's work apart from the form: compares the level's time with the time
-// table, adds the time bonus (whole seconds left x bonusPerSecond, never negative)
-// to counter 0 of the level and quest blocks, compares the level score with the
-// score table, and records and saves each new best ("Ti.bst", "Sc.bst" in
-// gameDataFolder) under playerName.
+// The summary's work apart from the form: adds the time bonus (whole seconds left x
+// bonusPerSecond, never negative) to counter 0 of the level and quest blocks and
+// enters the level's results in the tables (EnterLevelBests). The tables are saved
+// apart (SaveLevelBests), so that a won quest can be written before them.
 LevelResults SummariseLevel(CCounterSet& counters, int level, const char* playerName, float clockSeconds,
-                            int32_t bonusPerSecond, CBestResults& times, CBestResults& scores,
-                            const std::string& gameDataFolder);
+                            int32_t bonusPerSecond, CBestResults& times, CBestResults& scores);
+
+// The level's whole seconds and its score (the time bonus counted in) recorded under
+// playerName wherever they beat the tables' own.
+struct NewBests
+{
+    bool time = false;
+    bool score = false;
+};
+NewBests EnterLevelBests(const CCounterSet& counters, int level, const char* playerName, CBestResults& times,
+                         CBestResults& scores);
+
+// Each table holding a result not saved yet saved ("Ti.bst", "Sc.bst" in
+// gameDataFolder); a failure is reported. True when both are saved.
+bool SaveLevelBests(CBestResults& times, CBestResults& scores, const std::string& gameDataFolder);

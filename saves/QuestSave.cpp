@@ -154,7 +154,8 @@ CQuestSave::Error CQuestSave::Parse(CByteReader& in)
     gemsToCollect = static_cast<int32_t>(maskedGems1 ^ kFieldMask);
     gemsToPlace = static_cast<int32_t>(maskedGems2 ^ kFieldMask);
 
-    if (resumePoint != kResumeInLevel && resumePoint != kResumeStatistics && resumePoint != kResumeShop)
+    if (resumePoint != kResumeInLevel && resumePoint != kResumeStatistics && resumePoint != kResumeShop &&
+        resumePoint != kResumeQuestWon)
         return kErrorCorrupt;
     if (hardMode < 0 || level < 1 || level > 1000 || lives < 0 || lives > 1000 || starCount < 0)
         return kErrorCorrupt;

@@ -22,6 +22,11 @@ public:
         kResumeInLevel = 1,   // the five board grids follow in the file
         kResumeStatistics = 6,
         kResumeShop = 8,
+        // The quest won, its end not all written yet: the next start writes the rest
+        // (trophies, veteran mark, best results, high score) from this record and retires
+        // the quest's files. Never continued; a reader that knows only 1, 6 and 8 finds
+        // the file damaged.
+        kResumeQuestWon = 18,
         kResumeUnset = 3,     // the constructor's value; never valid in a file
     };
 

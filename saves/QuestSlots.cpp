@@ -49,6 +49,12 @@ void DeleteQuestSaveFiles(const std::string& folder, bool alsoSecond)
     crt::remove(QuestSlotPath(folder, kQuestSaveFile).c_str());
 }
 
+void DeleteQuestAutosaves(const std::string& folder)
+{
+    crt::remove(QuestSlotPath(folder, kQuestAutosave2File).c_str());
+    crt::remove(QuestSlotPath(folder, kQuestAutosave1File).c_str());
+}
+
 void SetAsideQuestSlotsNotFiles(const std::string& folder)
 {
     for (const char* file : {kQuestSaveFile, kQuestAutosave1File, kQuestAutosave2File})

@@ -22,6 +22,8 @@ bool RotateQuestAutosaves(const std::string& folder);
 
 // Deletes QuestAS2.sav (when alsoSecond), QuestAS1.sav, then Quest.sav.
 void DeleteQuestSaveFiles(const std::string& folder, bool alsoSecond);
+// The two autosaves deleted, the second first.
+void DeleteQuestAutosaves(const std::string& folder);
 
 // Sets aside whatever stands in place of any of the three quest files and is not a
 // file (a folder, a named pipe: engine/PathCheck.h), so that no read waits on it and

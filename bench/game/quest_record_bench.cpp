@@ -46,7 +46,7 @@ struct RestingLevel : test_support::RecordingScreen
         board->ClearEvents();
         flow.Enter(kStatePlaying, kSubStateNormalPlay, kPhaseStart);
         keeper.reset(new CQuestKeeper(QuestKeeperParts{playersFolder, player, trophies, shop, hiscores, board, rules,
-                                                       clock, quest, flow, nullptr, nullptr}));
+                                                       clock, quest, flow, nullptr, nullptr, nullptr}));
         keeper->QuestBegins();
         keeper->LevelBegins();
     }

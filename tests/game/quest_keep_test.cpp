@@ -4,6 +4,7 @@
 // newest quest save that loads, with a word to the player about the one that did not.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -14,15 +15,18 @@
 #include <vector>
 
 #include "engine/SaveErrors.h"
+#include "board/LevelParams.h"
 #include "field/PlayField.h"
 #include "game/Game.h"
 #include "platform/crt.h"
+#include "saves/BestResults.h"
 #include "saves/HighScores.h"
 #include "saves/Profiles.h"
 #include "saves/QuestSave.h"
 #include "saves/Trophies.h"
 #include "screens/Shop.h"
 #include "tests/game/game_with_board.h"
+#include "tests/game/play_screen_test_state.h"
 #include "tests/game/quest_keeper_test_state.h"
 #include "tests/screens/screens_test_util.h"
 #include "tests/screens/shop_test_state.h"
@@ -148,48 +152,177 @@ Found Judge(const Files& files, const std::string& scratch)
 
 }  // namespace
 
-TEST_F(QuestKeep, AStopBeforeAnyDiskStepOfTheQuestsEndLeavesItToContinueOrFinished)
+namespace {
+
+// The shared tables live in the game-data folder; every other file is the player's.
+bool IsSharedTable(const std::string& name) { return name == "Game0.tbl" || name == "Sc.bst" || name == "Ti.bst"; }
+
+// What the next start makes of the files a stop left: a game started on them reads the
+// player's records, as choosing the player does, and then what the menus would offer
+// and what the files keep.
+struct NextStart
 {
-    // At the last level, its shop saved; the level won and the player's click.
-    SaveAtShop(39, {"QuestAS2.sav"});
-    SaveAtShop(40, {"Quest.sav", "QuestAS1.sav"});
-    game->LevelParams().Set(0, 41);
-    game->Board()->Counters().questTotals.SetInt(kQuestScore, kCounterScore);
+    bool continues = false;
+    int level = 0;           // the level Continue names
+    bool veteran = false;    // Hard offered, now and at later starts
+    int entries = 0;         // the quest run's entries in the high-score table
+    int32_t enteredScore = 0;
+    std::vector<int32_t> trophies;
+    int32_t bestTime = 0;    // the last level's best results
+    int32_t bestScore = 0;
+    bool questFilesLeft = false;
+};
 
-    g_watched = {folder(), root + "GameData"};
-    g_stops.clear();
-    crt::SetFileFaults({-1, StopHere});
-    game->FinishQuest();
-    crt::SetFileFaults({});
-    g_stops.push_back(TakeFiles());  // after its last step
-    ASSERT_GE(g_stops.size(), 5u) << "the trophies, the settings, the table and the three files";
+NextStart StartAgainOn(const Files& files, const std::string& root)
+{
+    fs::remove_all(root);
+    const fs::path players = fs::path(root) / "Players" / "Ada";
+    const fs::path shared = fs::path(root) / "GameData";
+    fs::create_directories(players);
+    fs::create_directories(shared);
+    for (const auto& [name, bytes] : files)
+        std::ofstream((IsSharedTable(name) ? shared : players) / name, std::ios::binary) << bytes;
+    const std::string timesPath = (shared / "Ti.bst").string(), scoresPath = (shared / "Sc.bst").string();
 
-    bool finished = false;
-    for (size_t i = 0; i < g_stops.size(); ++i)
-    {
-        const Found found = Judge(g_stops[i], root + "scratch");
-        SCOPED_TRACE("stop " + std::to_string(i) + " of " + std::to_string(g_stops.size()));
-        if (found.continues)
+    CGame next{CRefPtr<CRenderer>()};
+    next.Folders().players = root + "/Players/";
+    next.Folders().sharedGameData = root + "/GameData/";
+    CRefPtr<CPlayerSettings> player(new CPlayerSettings("Ada"));
+    player->Load(players.string());
+    next.AdoptForTest(player);
+    next.AdoptForTest(CRefPtr<CTrophies>(new CTrophies()));
+    next.Hiscores().Load((shared / "Game0.tbl").string().c_str());
+    CRefPtr<CBestResults> times(new CBestResults(kLastLevel)), scores(new CBestResults(kLastLevel));
+    if (!times->Load(timesPath.c_str()))
+        times->SetLinearDefaults(15, 1215);
+    if (!scores->Load(scoresPath.c_str()))
+        scores->SetScoreDefaults();
+    next.AdoptForTest(times, scores);
+    next.LoadPlayerRecords();
+
+    NextStart found;
+    const CQuestSave* saved = next.Keeper().LoadNewestQuestSave();
+    found.continues = saved != nullptr;
+    found.level = saved ? saved->LevelToPlay() : 0;
+    CPlayerSettings settings("Ada");
+    settings.Load(players.string());
+    found.veteran = next.Player()->veteran == 1 && settings.veteran == 1;
+    CHiscoresTable table;
+    table.Load((shared / "Game0.tbl").string().c_str());
+    for (int i = 0; i < table.count; ++i)
+        if (GuidEquals(table.ids[size_t(i)], kQuestId))
         {
-            EXPECT_FALSE(finished) << "a quest finished comes back";
-            EXPECT_EQ(40, found.level) << "the quest continues at the shop before the last level";
+            ++found.entries;
+            found.enteredScore = table.GetScore(i);
+        }
+    CTrophies trophies;
+    trophies.Load((players / "Trophies.dat").string().c_str());
+    found.trophies = trophies.levels;
+    CBestResults best(kLastLevel);
+    found.bestTime = best.Load(timesPath.c_str()) ? best.GetValue(kLastLevel) : 0;
+    found.bestScore = best.Load(scoresPath.c_str()) ? best.GetValue(kLastLevel) : 0;
+    for (const char* name : {"Quest.sav", "QuestAS1.sav", "QuestAS2.sav"})
+        found.questFilesLeft |= fs::exists(players / name);
+    return found;
+}
+
+}  // namespace
+
+// Level 41 won (its winning frame writes the quest's end at once) and the click to the
+// quest's end (which writes it again), stopped before each of their disk steps; and a
+// close on level complete before its winning frame. Until the quest save says the
+// quest is won (the first write) the quest continues at the shop before level 41; from
+// then on the next start finds the quest won as a whole run leaves it: nothing to
+// continue, Hard offered, the quest run's one high-score entry with its score, the
+// trophies it earned, the level's best results, no quest file left.
+TEST_F(QuestKeep, AStopAtAnyWriteOfTheLastLevelsWinOrTheQuestsEndLeavesTheQuestWon)
+{
+    for (const bool winningFrame : {true, false})
+    {
+        SCOPED_TRACE(winningFrame ? "the winning frame and the click" : "a close before the winning frame");
+        SetUp();
+        SaveAtShop(39, {"QuestAS2.sav"});
+        SaveAtShop(40, {"Quest.sav", "QuestAS1.sav"});
+        game->LevelParams().Set(0, kLastLevel);
+        game->LevelParams().stepCount = 50;
+        game->Board()->Counters().AddToBoth(kQuestScore, kCounterScore);
+        game->Board()->Counters().AddFloatToBoth(100.0f, kCounterTime);
+        // Four whole seconds left and ten levels in a row: trophies 8 and 1 as well as
+        // the difficulty and the high-score place.
+        PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 4.2f);
+        CQuestStatistics runs;
+        runs.completedRun = 10;
+        CQuestKeeperTestState(game->Keeper()).SetStatistics(runs);
+        CRefPtr<CBestResults> times(new CBestResults(kLastLevel)), scores(new CBestResults(kLastLevel));
+        times->SetLinearDefaults(15, 1215);
+        scores->SetScoreDefaults();
+        game->AdoptForTest(times, scores);
+
+        g_watched = {folder(), root + "GameData"};
+        g_stops.clear();
+        crt::SetFileFaults({-1, StopHere});
+        game->flow.Enter(kStatePlaying, kSubStateLevelComplete, LevelCompletePhase::HideTitle);
+        if (winningFrame)
+        {
+            game->LevelEndScreen().Update(0.01f);
+            game->FinishQuest();
+            EXPECT_EQ(kStateQuestEnd, game->flow.State());
         }
         else
-        {
-            finished = true;
-            EXPECT_TRUE(found.scoreKept);
-            EXPECT_TRUE(found.veteran);
-            EXPECT_TRUE(found.difficultyTrophy);
-        }
-    }
-    EXPECT_TRUE(finished) << "the quest's end is written before the win screen shows";
-    EXPECT_EQ(kStateQuestEnd, game->flow.State());
-    EXPECT_EQ(1, game->quest.hiscoreMade);
+            game->SaveOnExit();
+        crt::SetFileFaults({});
+        g_stops.push_back(TakeFiles());  // after its last step
+        EXPECT_EQ(1, game->quest.hiscoreMade);
 
-    // The trophy screen closed later, or a close on it, writes nothing more of the quest.
-    const Files after = TakeFiles();
-    game->SaveOnExit();
-    EXPECT_EQ(after, TakeFiles());
+        const NextStart whole = StartAgainOn(g_stops.back(), root + "again");
+        EXPECT_FALSE(whole.continues);
+        EXPECT_TRUE(whole.veteran);
+        EXPECT_EQ(1, whole.entries);
+        EXPECT_EQ(game->Board()->Score(), whole.enteredScore);
+        EXPECT_EQ(kQuestScore + 4 * 50, whole.enteredScore) << "with its time bonus";
+        ASSERT_EQ(size_t(CTrophies::kTrophyCount), whole.trophies.size());
+        EXPECT_EQ(1, whole.trophies[CTrophies::kTrophyDifficulty]);
+        EXPECT_EQ(2, whole.trophies[CTrophies::kTrophySecondsLeft]);
+        EXPECT_EQ(1, whole.trophies[CTrophies::kTrophyCompletedRun]);
+        EXPECT_EQ(3, whole.trophies[CTrophies::kTrophyHighScorePlace]);
+        EXPECT_EQ(100, whole.bestTime);
+        EXPECT_EQ(kQuestScore + 4 * 50, whole.bestScore);
+        EXPECT_FALSE(whole.questFilesLeft);
+
+        const std::string shopBefore = g_stops.front().at("Quest.sav");
+        size_t wonFrom = g_stops.size();
+        for (size_t i = 0; i < g_stops.size(); ++i)
+        {
+            SCOPED_TRACE("stop " + std::to_string(i) + " of " + std::to_string(g_stops.size()));
+            const auto quest = g_stops[i].find("Quest.sav");
+            const bool wonWritten = quest == g_stops[i].end() || quest->second != shopBefore;
+            const NextStart next = StartAgainOn(g_stops[i], root + "again");
+            if (!wonWritten)
+            {
+                EXPECT_EQ(g_stops.front(), g_stops[i]) << "the quest won is the end's first write";
+                EXPECT_TRUE(next.continues);
+                EXPECT_EQ(kLastLevel, next.level) << "the quest continues at the shop before the last level";
+                continue;
+            }
+            wonFrom = std::min(wonFrom, i);
+            EXPECT_FALSE(next.continues) << "a won quest is offered to continue";
+            EXPECT_TRUE(next.veteran) << "Hard is offered";
+            EXPECT_EQ(1, next.entries) << "the quest run's one high-score entry";
+            EXPECT_EQ(whole.enteredScore, next.enteredScore);
+            EXPECT_EQ(whole.trophies, next.trophies);
+            EXPECT_EQ(whole.bestTime, next.bestTime);
+            EXPECT_EQ(whole.bestScore, next.bestScore);
+            EXPECT_FALSE(next.questFilesLeft);
+        }
+        EXPECT_LE(wonFrom, 2u) << "the quest save's own steps come first";
+        EXPECT_GE(g_stops.size() - wonFrom, 8u) << "the autosaves, the trophies, the settings, the table, the quest save";
+
+        // The trophy screen closed later, or a close on it, writes nothing more of the quest.
+        const Files after = TakeFiles();
+        game->flow.Enter(kStateQuestEnd, kSubStateNormalPlay, QuestEndPhase::ShowWin);
+        game->SaveOnExit();
+        EXPECT_EQ(after, TakeFiles());
+    }
 }
 
 // A full disk at the quest's end keeps the quest to continue, never finished without

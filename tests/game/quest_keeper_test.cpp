@@ -59,7 +59,8 @@ protected:
         flow.Enter(kStatePlaying, kSubStateNormalPlay, kPhaseStart);
         keeper = std::make_unique<CQuestKeeper>(QuestKeeperParts{
             playersFolder, player, trophies, shop, hiscores, board, level, clock, quest, flow,
-            [this](const std::string& text) { told.push_back(text); }, [this] { ++scoresEntered; }});
+            [this](const std::string& text) { told.push_back(text); },
+            [this](int32_t, const GUID&) { ++scoresEntered; }, nullptr});
     }
 
     std::string folder() const { return playersFolder + "Ada"; }

@@ -198,7 +198,9 @@ protected:
         counters.AddToBoth(7, kCounterBestCombo);
         counters.AddToBoth(30, kCounterTokens);
         counters.questTotals.AddInt(5, kCounterTokens);
-        return SummariseLevel(counters, 1, "Wren", clock, 50, times, scores, m_dir + "/");
+        const LevelResults r = SummariseLevel(counters, 1, "Wren", clock, 50, times, scores);
+        EXPECT_TRUE(SaveLevelBests(times, scores, m_dir + "/"));
+        return r;
     }
 
     CBestResults times{41};

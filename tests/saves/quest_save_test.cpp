@@ -79,7 +79,7 @@ struct LayoutCase
 TEST(QuestSaveFormat, GoldenBytesForEveryResumePointAndMode)
 {
     const LayoutCase cases[] = {
-        {1, 0, 1592, 1488}, {6, 0, 312, 208}, {8, 0, 312, 208},
+        {1, 0, 1592, 1488}, {6, 0, 312, 208}, {8, 0, 312, 208}, {18, 0, 312, 208},
         {1, 1, 1488, 0},    {6, 2, 208, 0},   {8, 1, 208, 0},
     };
     for (const LayoutCase& c : cases)
@@ -181,7 +181,8 @@ class QuestSaveFile : public SaveFolderTest
 
 TEST_F(QuestSaveFile, SaveAndLoadRoundTrip)
 {
-    for (int32_t resume : {1, 6, 8})
+    // 18: the quest won, its end for the next start to finish.
+    for (int32_t resume : {1, 6, 8, 18})
     {
         const CQuestSave written = SampleRecord(resume, 0);
         CQuestSave copy(written);
