@@ -30,6 +30,7 @@
 #include "tests/game/quest_keeper_test_state.h"
 #include "tests/screens/screens_test_util.h"
 #include "tests/screens/shop_test_state.h"
+#include "tests/support/read_refusal.h"
 
 namespace fs = std::filesystem;
 
@@ -431,9 +432,11 @@ TEST_F(QuestKeep, ContinuingTakesTheNewestSaveThatLoads)
         int level;  // of the record continued, 0 for none
         int resumePoint;
         const char* told;  // in the message box, "" for none
+        bool unreadable = false;  // the player may not read the files, rather than cut short
     };
     const Case cases[] = {
         {{}, 5, CQuestSave::kResumeInLevel, ""},
+        {{"Quest.sav"}, 4, CQuestSave::kResumeShop, "It was set aside as", true},
         {{"Quest.sav"}, 4, CQuestSave::kResumeShop, "It goes on from the shop before level 5."},
         {{"QuestAS1.sav"}, 5, CQuestSave::kResumeInLevel, ""},
         {{"QuestAS2.sav"}, 5, CQuestSave::kResumeInLevel, ""},
@@ -450,14 +453,24 @@ TEST_F(QuestKeep, ContinuingTakesTheNewestSaveThatLoads)
         SaveAtShop(3, {"QuestAS2.sav"});
         for (const char* file : c.damaged)
         {
+            if (c.unreadable)
+            {
+                ASSERT_EQ(0, test_support::TakeReadPermission(path(file)));
+                continue;
+            }
             // Cut short, as a copy broken off on another disk leaves it.
             const std::string bytes = ReadAll(path(file));
             std::ofstream(path(file), std::ios::binary) << bytes.substr(0, bytes.size() / 2);
         }
+        test_support::ReadPermissionsHeld permissions;
         game = std::make_unique<CGame>(CRefPtr<CRenderer>());  // a new run: nothing told yet
         game->Folders().players = root + "Players/";
         game->AdoptForTest(CRefPtr<CPlayerSettings>(new CPlayerSettings("Ada")));
+        game->AdoptForTest(CRefPtr<CTrophies>(new CTrophies()));
         testing::internal::CaptureStderr();
+        // As the game does: the player's records are read when the player is chosen, and
+        // the quest when Continue is clicked.
+        game->LoadPlayerRecords();
         const bool loaded = game->Keeper().LoadNewestQuestSave();
         const std::string boxes = testing::internal::GetCapturedStderr();
         EXPECT_EQ(c.level != 0, loaded);
@@ -468,7 +481,10 @@ TEST_F(QuestKeep, ContinuingTakesTheNewestSaveThatLoads)
         }
         if (*c.told)
         {
-            EXPECT_NE(std::string::npos, boxes.find("The saved quest could not be read.")) << boxes;
+            if (!c.unreadable)
+            {
+                EXPECT_NE(std::string::npos, boxes.find("The saved quest could not be read.")) << boxes;
+            }
             EXPECT_NE(std::string::npos, boxes.find(c.told)) << boxes;
         }
         else
