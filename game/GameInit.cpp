@@ -174,13 +174,14 @@ std::string NoSoundEffectsText(const std::string& unconverted, const std::string
 // A converted sound the mixer refuses is the game's own cache, made from the shipped
 // sound: it goes, and the next start converts it again (nothing tells it apart from a
 // good one before the mixer reads it), so one damaged wave does not keep the sound
-// effects off for good.
-void DropUnloadableSound(const std::string& convertedFolder, const std::string& failedFile)
+// effects off for good. True when it went.
+bool DropUnloadableSound(const std::string& convertedFolder, const std::string& failedFile)
 {
-    if (failedFile.compare(0, convertedFolder.size(), convertedFolder) != 0 || !PathHoldsAFile(failedFile))
-        return;
-    if (crt::remove(failedFile.c_str()) == 0)
-        LogText(("A converted sound that does not load is removed, to be converted again: " + failedFile + "\n").c_str());
+    if (failedFile.compare(0, convertedFolder.size(), convertedFolder) != 0 || !PathHoldsAFile(failedFile) ||
+        crt::remove(failedFile.c_str()) != 0)
+        return false;
+    LogText(("A converted sound that does not load is removed, to be converted again: " + failedFile + "\n").c_str());
+    return true;
 }
 
 }  // namespace
@@ -758,8 +759,10 @@ void CGame::LoadSounds()
         {
             soundBank->enabled = 0;
             LogText("Sounds Loading Error!\n");
-            TellPlayer(NoSoundEffectsText(unconverted, soundBank->path));
-            DropUnloadableSound(folders.sharedSounds, soundBank->path);
+            // Gone before the box, which waits for the player.
+            const bool dropped = DropUnloadableSound(folders.sharedSounds, soundBank->path);
+            TellPlayer(NoSoundEffectsText(unconverted, soundBank->path) +
+                       (dropped && unconverted.empty() ? " The next start prepares it again." : ""));
         }
         soundBank->SetVolume(soundOptions.soundOn ? soundOptions.soundVolume : 0.0f);
     }

@@ -1220,7 +1220,9 @@ TEST(Program, APreparedSoundTheMixerRefusesIsPreparedAgainAtTheNextStart)
     EXPECT_EQ(0, h.Run(1000));
     EXPECT_FALSE(soundEffectsOn);
     const std::string log = h.Log();
-    EXPECT_NE(std::string::npos, log.find("Click.wav could not be loaded")) << log;
+    EXPECT_NE(std::string::npos,
+              log.find("Click.wav could not be loaded, so the game plays no sound effects. The next start prepares it again."))
+        << log;
     EXPECT_NE(std::string::npos, log.find("A converted sound that does not load is removed")) << log;
 
     EXPECT_EQ(0, h.Run(1000));
