@@ -256,23 +256,39 @@ TEST(Program, AMissingSoundIsToldAsTheSilenceItBringsAndTriedAloneAtEachStart)
     }
 }
 
+// A game whose sounds were all prepared by a first start to the menus; each later run
+// notes whether the sound effects were on at the menus, and Click's volume.
+struct SoundsPrepared
+{
+    explicit SoundsPrepared(const char* mirror) : h(MirrorGameFolder(mirror, {"fsdata/splash2.jpg"}))
+    {
+        h.SetStep(100);
+        h.CloseWhen([this](GameHarness& g) {
+            if (g.Game()->flow.State() != kStateMenus)
+                return false;
+            soundEffectsOn = g.Game()->SoundBank()->enabled != 0;
+            clickVolume = soundEffectsOn ? g.Game()->SoundBank()->Click->volumes[0] : 0.0f;
+            return true;
+        });
+        EXPECT_EQ(0, h.Run(1000));
+    }
+    fs::path Sfx() const { return fs::path(h.GameUserFolder()) / "Data" / "Sfx"; }
+
+    GameHarness h;
+    bool soundEffectsOn = false;
+    float clickVolume = 0.0f;
+};
+
 // A prepared sound replaced by a named pipe once the sounds were all prepared: the next
 // start does not wait on the pipe, sets it aside, prepares that sound again and plays
 // every sound effect; the player is told where the pipe went.
 TEST(Program, APreparedSoundReplacedByAPipeIsPreparedAgainAndTheSoundsPlay)
 {
-    GameHarness h(MirrorGameFolder("mirror_sound_pipe", {"fsdata/splash2.jpg"}));
-    h.SetStep(100);
-    bool soundEffectsOn = false;
-    h.CloseWhen([&](GameHarness& g) {
-        if (g.Game()->flow.State() != kStateMenus)
-            return false;
-        soundEffectsOn = g.Game()->SoundBank()->enabled != 0;
-        return true;
-    });
-    EXPECT_EQ(0, h.Run(1000));
+    SoundsPrepared prepared("mirror_sound_pipe");
+    GameHarness& h = prepared.h;
+    bool& soundEffectsOn = prepared.soundEffectsOn;
     ASSERT_TRUE(soundEffectsOn);
-    const fs::path click = fs::path(h.GameUserFolder()) / "Data" / "Sfx" / "Click.wav";
+    const fs::path click = prepared.Sfx() / "Click.wav";
     ASSERT_TRUE(fs::remove(click));
     ASSERT_TRUE(test_support::MakePipe(click.string()));
 
@@ -1101,20 +1117,12 @@ TEST(ProgramWithoutGraphics, ShowsTheLibraryMessageWithTheBuiltInTitleAndEndsWit
 // start after that has anything to tell.
 TEST(Program, ADamagedPreparedSoundIsPreparedAgainAndTheSoundsPlay)
 {
-    GameHarness h(MirrorGameFolder("mirror_sound_damaged", {"fsdata/splash2.jpg"}));
-    h.SetStep(100);
-    bool soundEffectsOn = false;
-    float clickVolume = 0.0f;
-    h.CloseWhen([&](GameHarness& g) {
-        if (g.Game()->flow.State() != kStateMenus)
-            return false;
-        soundEffectsOn = g.Game()->SoundBank()->enabled != 0;
-        clickVolume = soundEffectsOn ? g.Game()->SoundBank()->Click->volumes[0] : 0.0f;
-        return true;
-    });
-    EXPECT_EQ(0, h.Run(1000));
+    SoundsPrepared prepared("mirror_sound_damaged");
+    GameHarness& h = prepared.h;
+    bool& soundEffectsOn = prepared.soundEffectsOn;
+    const float& clickVolume = prepared.clickVolume;
     ASSERT_TRUE(soundEffectsOn);
-    const fs::path sfx = fs::path(h.GameUserFolder()) / "Data" / "Sfx";
+    const fs::path sfx = prepared.Sfx();
 
     enum class Damage { CutToNothing, Noise, Unreadable, Pipe };
     const struct
@@ -1189,18 +1197,11 @@ TEST(Program, ADamagedPreparedSoundIsPreparedAgainAndTheSoundsPlay)
 // the next start converts it again and plays them all.
 TEST(Program, APreparedSoundTheMixerRefusesIsPreparedAgainAtTheNextStart)
 {
-    GameHarness h(MirrorGameFolder("mirror_sound_refused", {"fsdata/splash2.jpg"}));
-    h.SetStep(100);
-    bool soundEffectsOn = false;
-    h.CloseWhen([&](GameHarness& g) {
-        if (g.Game()->flow.State() != kStateMenus)
-            return false;
-        soundEffectsOn = g.Game()->SoundBank()->enabled != 0;
-        return true;
-    });
-    EXPECT_EQ(0, h.Run(1000));
+    SoundsPrepared prepared("mirror_sound_refused");
+    GameHarness& h = prepared.h;
+    const bool& soundEffectsOn = prepared.soundEffectsOn;
     ASSERT_TRUE(soundEffectsOn);
-    const fs::path file = fs::path(h.GameUserFolder()) / "Data" / "Sfx" / "Click.wav";
+    const fs::path file = prepared.Sfx() / "Click.wav";
     const std::string good = WholeFile(file);
     ASSERT_GT(good.size(), 44u);
     // 256 channels of 16 bits: the header still adds up (block and bytes a second along),
