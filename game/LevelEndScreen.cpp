@@ -95,13 +95,10 @@ void CLevelEndScreen::SumUpWonLevel()
     // its tokens drop off, and the clock stopped with the level. Summed up in the screen
     // step of the frame that won it, after that frame's every event (a star of the sand
     // glass among them), the results take the time bonus and what the level won is on
-    // disk before its title plays: a crash from here on keeps it as a close would. The
-    // level's best results follow (after the last level, the quest's end saves them
-    // before it retires the quest's files).
+    // disk before its title plays: a crash from here on keeps it as a close would.
     wonLevelSummed = true;
     game.StatisticsScreen().SumUp();
     game.Keeper().LevelWon([this](CTrophies& store) { game.CheckTrophies(store); });
-    game.KeepLevelBests(nullptr);
 }
 
 void CLevelEndScreen::UpdateAfterLevel(float dt)

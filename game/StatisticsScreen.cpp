@@ -59,6 +59,11 @@ void CStatisticsScreen::SumUp()
     const LevelResults results =
         SummariseLevel(game.Board()->Counters(), level.level, game.Player() ? game.Player()->name.c_str() : "",
                        game.PlayScreen().RemainingTime(), level.stepCount, *game.BestTimes(), *game.BestScores());
+    // The new bests are on disk before the level's quest save, so that a stop that keeps
+    // the level keeps them; after the quest's last level its end saves them, after the
+    // quest won.
+    if (game.quest.questMode != kGameModeQuest || level.level < kLastLevel)
+        game.KeepLevelBests(nullptr);
     summary.newBestScore = results.newBestScore ? 1 : 0;
     summary.newBestTime = results.newBestTime ? 1 : 0;
     summary.levelScoreBefore = results.levelScore;

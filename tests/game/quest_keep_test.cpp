@@ -326,6 +326,64 @@ TEST_F(QuestKeep, AStopAtAnyWriteOfTheLastLevelsWinOrTheQuestsEndLeavesTheQuestW
     }
 }
 
+// A level before the last won in its winning frame, or by a close before that frame,
+// stopped before each disk step: wherever the quest save already holds the level won
+// (the next start goes on after it), the level's best time and score are on disk too.
+TEST_F(QuestKeep, AStopAtAnyWriteOfAWonLevelKeepsItsBestResultsWithIt)
+{
+    const int level = 20;
+    for (const bool winningFrame : {true, false})
+    {
+        SCOPED_TRACE(winningFrame ? "the winning frame" : "a close before the winning frame");
+        SetUp();
+        SaveAtShop(level - 1, {"Quest.sav", "QuestAS1.sav"});
+        game->LevelParams().Set(0, level);
+        game->Keeper().LevelBegins();
+        game->Board()->Counters().AddToBoth(kQuestScore, kCounterScore);
+        game->Board()->Counters().AddFloatToBoth(100.0f, kCounterTime);
+        CRefPtr<CBestResults> times(new CBestResults(kLastLevel)), scores(new CBestResults(kLastLevel));
+        times->SetLinearDefaults(15, 1215);
+        scores->SetScoreDefaults();
+        game->AdoptForTest(times, scores);
+
+        g_watched = {folder(), root + "GameData"};
+        g_stops.clear();
+        crt::SetFileFaults({-1, StopHere});
+        game->flow.Enter(kStatePlaying, kSubStateLevelComplete, LevelCompletePhase::HideTitle);
+        if (winningFrame)
+            game->LevelEndScreen().Update(0.01f);
+        else
+            game->SaveOnExit();
+        crt::SetFileFaults({});
+        g_stops.push_back(TakeFiles());  // after its last step
+
+        size_t kept = 0;
+        for (size_t i = 0; i < g_stops.size(); ++i)
+        {
+            SCOPED_TRACE("stop " + std::to_string(i) + " of " + std::to_string(g_stops.size()));
+            const Files& files = g_stops[i];
+            const auto quest = files.find("Quest.sav");
+            ASSERT_NE(files.end(), quest);
+            const fs::path scratch = root + "scratch";
+            fs::remove_all(scratch);
+            fs::create_directories(scratch);
+            for (const auto& [name, bytes] : files)
+                std::ofstream(scratch / name, std::ios::binary) << bytes;
+            CQuestSave saved;
+            ASSERT_TRUE(saved.Load((scratch / "Quest.sav").string().c_str()));
+            if (saved.level != level)
+                continue;  // the level is played again
+            ++kept;
+            CBestResults best(kLastLevel);
+            ASSERT_TRUE(best.Load((scratch / "Ti.bst").string().c_str())) << "the level's best time";
+            EXPECT_EQ(100, best.GetValue(level));
+            ASSERT_TRUE(best.Load((scratch / "Sc.bst").string().c_str())) << "the level's best score";
+            EXPECT_EQ(kQuestScore, best.GetValue(level));
+        }
+        EXPECT_GE(kept, 2u) << "the won level's autosave and what follows it";
+    }
+}
+
 // A full disk at the quest's end keeps the quest to continue, never finished without
 // what it earned; once there is room, the close writes the rest and retires the quest.
 TEST_F(QuestKeep, AQuestsEndThatCouldNotBeWrittenIsKeptAndTheCloseFinishesIt)
