@@ -15,8 +15,11 @@
 #include <utility>
 #include <vector>
 
+#include "board/MatchGrid.h"
 #include "bonuses/Bonus.h"
 #include "effects/Sandbox.h"
+#include "engine/MotionPath.h"
+#include "engine/RefPtr.h"
 #include "engine/SaveErrors.h"
 #include "field/PlayField.h"
 #include "game/Game.h"
