@@ -88,6 +88,23 @@ protected:
         std::memcpy(game->quest.questId, &kQuestId, sizeof(kQuestId));
     }
 
+    // The level in play won with kQuestScore points in 100 seconds, the best-result
+    // tables at their defaults; then every disk step from level complete on is a stop
+    // (`g_stops`) in the player's folder and the shared one.
+    void WinLevelStoppingAtEveryStep()
+    {
+        game->Board()->Counters().AddToBoth(kQuestScore, kCounterScore);
+        game->Board()->Counters().AddFloatToBoth(100.0f, kCounterTime);
+        CRefPtr<CBestResults> times(new CBestResults(kLastLevel)), scores(new CBestResults(kLastLevel));
+        times->SetLinearDefaults(15, 1215);
+        scores->SetScoreDefaults();
+        game->AdoptForTest(times, scores);
+        g_watched = {folder(), root + "GameData"};
+        g_stops.clear();
+        crt::SetFileFaults({-1, StopHere});
+        game->flow.Enter(kStatePlaying, kSubStateLevelComplete, LevelCompletePhase::HideTitle);
+    }
+
     std::string folder() const { return root + "Players/Ada"; }
     std::string path(const char* name) const { return folder() + "/" + name; }
 
@@ -246,23 +263,13 @@ TEST_F(QuestKeep, AStopAtAnyWriteOfTheLastLevelsWinOrTheQuestsEndLeavesTheQuestW
         SaveAtShop(40, {"Quest.sav", "QuestAS1.sav"});
         game->LevelParams().Set(0, kLastLevel);
         game->LevelParams().stepCount = 50;
-        game->Board()->Counters().AddToBoth(kQuestScore, kCounterScore);
-        game->Board()->Counters().AddFloatToBoth(100.0f, kCounterTime);
         // Four whole seconds left and ten levels in a row: trophies 8 and 1 as well as
         // the difficulty and the high-score place.
         PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 4.2f);
         CQuestStatistics runs;
         runs.completedRun = 10;
         CQuestKeeperTestState(game->Keeper()).SetStatistics(runs);
-        CRefPtr<CBestResults> times(new CBestResults(kLastLevel)), scores(new CBestResults(kLastLevel));
-        times->SetLinearDefaults(15, 1215);
-        scores->SetScoreDefaults();
-        game->AdoptForTest(times, scores);
-
-        g_watched = {folder(), root + "GameData"};
-        g_stops.clear();
-        crt::SetFileFaults({-1, StopHere});
-        game->flow.Enter(kStatePlaying, kSubStateLevelComplete, LevelCompletePhase::HideTitle);
+        WinLevelStoppingAtEveryStep();
         if (winningFrame)
         {
             game->LevelEndScreen().Update(0.01f);
@@ -339,17 +346,7 @@ TEST_F(QuestKeep, AStopAtAnyWriteOfAWonLevelKeepsItsBestResultsWithIt)
         SaveAtShop(level - 1, {"Quest.sav", "QuestAS1.sav"});
         game->LevelParams().Set(0, level);
         game->Keeper().LevelBegins();
-        game->Board()->Counters().AddToBoth(kQuestScore, kCounterScore);
-        game->Board()->Counters().AddFloatToBoth(100.0f, kCounterTime);
-        CRefPtr<CBestResults> times(new CBestResults(kLastLevel)), scores(new CBestResults(kLastLevel));
-        times->SetLinearDefaults(15, 1215);
-        scores->SetScoreDefaults();
-        game->AdoptForTest(times, scores);
-
-        g_watched = {folder(), root + "GameData"};
-        g_stops.clear();
-        crt::SetFileFaults({-1, StopHere});
-        game->flow.Enter(kStatePlaying, kSubStateLevelComplete, LevelCompletePhase::HideTitle);
+        WinLevelStoppingAtEveryStep();
         if (winningFrame)
             game->LevelEndScreen().Update(0.01f);
         else
