@@ -406,21 +406,10 @@ int CGame::CheckLevelEndTrophies(CTrophies& store, uint32_t lastTrophy)
     if (!board)
         return 0;
     const CCounterBlock& quest = board->Counters().questTotals;
-    // Each trophy's value, in the trophies' order; the difficulty's is checked when a quest ends.
-    const int32_t values[CTrophies::kTrophyCount] = {0,
-                                                     keeper.Statistics().completedRun,
-                                                     quest.GetInt(kCounterBestCombo),
-                                                     quest.GetInt(kCounterScore),
-                                                     hiscores.FindPlace(quest.GetInt(kCounterScore)) + 1,
-                                                     keeper.Statistics().noHintRun,
-                                                     quest.GetInt(kCounterOperations),
-                                                     keeper.Statistics().wonChallenges,
-                                                     statisticsScreen.SecondsLeft()};
-    int queued = 0;
-    for (uint32_t t = CTrophies::kTrophyCompletedRun; t <= lastTrophy; ++t)
-        if (store.CheckAward(t, values[t]))
-            queued = 1;
-    return queued;
+    return CheckLevelEndAwards(store, quest, keeper.Statistics(), hiscores.FindPlace(quest.GetInt(kCounterScore)) + 1,
+                               statisticsScreen.SecondsLeft(), lastTrophy)
+               ? 1
+               : 0;
 }
 
 int CGame::CheckPlayTrophies(int flag)

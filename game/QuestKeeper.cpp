@@ -74,25 +74,39 @@ void CopyBoardIntoGrids(const CPlayField& board, CQuestSave& saved)
 void QueueQuestEndAwards(CTrophies& store, const CQuestSave& won, const CHiscoresTable& table)
 {
     const CCounterBlock& quest = won.counters.questTotals;
-    const int32_t score = quest.GetInt(kCounterScore);
+    CQuestStatistics runs;
+    runs.completedRun = won.completedRun;
+    runs.noHintRun = won.noHintRun;
+    runs.wonChallenges = won.wonChallenges;
     const float clock = std::max(-1.0e9f, std::min(won.remainingTime, 1.0e9f));
-    const int32_t values[CTrophies::kTrophyCount] = {0,
-                                                     won.completedRun,
-                                                     quest.GetInt(kCounterBestCombo),
-                                                     score,
-                                                     table.PlaceOf(score, &won.questId),
-                                                     won.noHintRun,
-                                                     quest.GetInt(kCounterOperations),
-                                                     won.wonChallenges,
-                                                     static_cast<int32_t>(clock)};
-    for (uint32_t t = CTrophies::kTrophyCompletedRun; t <= CTrophies::kTrophySecondsLeft; ++t)
-        store.CheckAward(t, values[t]);
+    CheckLevelEndAwards(store, quest, runs, table.PlaceOf(quest.GetInt(kCounterScore), &won.questId),
+                        static_cast<int32_t>(clock), CTrophies::kTrophySecondsLeft);
     const int32_t level = store.GetAwardLevel(CTrophies::kTrophyDifficulty, won.hardMode);
     if (level > 0)
         store.QueueAward(CTrophies::kTrophyDifficulty, level);
 }
 
 }  // namespace
+
+bool CheckLevelEndAwards(CTrophies& store, const CCounterBlock& quest, const CQuestStatistics& runs,
+                         int32_t place, int32_t secondsLeft, uint32_t lastTrophy)
+{
+    // Each trophy's value, in the trophies' order; the difficulty's is checked when a
+    // quest ends.
+    const int32_t values[CTrophies::kTrophyCount] = {0,
+                                                     runs.completedRun,
+                                                     quest.GetInt(kCounterBestCombo),
+                                                     quest.GetInt(kCounterScore),
+                                                     place,
+                                                     runs.noHintRun,
+                                                     quest.GetInt(kCounterOperations),
+                                                     runs.wonChallenges,
+                                                     secondsLeft};
+    bool queued = false;
+    for (uint32_t t = CTrophies::kTrophyCompletedRun; t <= lastTrophy; ++t)
+        queued = store.CheckAward(t, values[t]) || queued;
+    return queued;
+}
 
 void CQuestKeeper::Release()
 {

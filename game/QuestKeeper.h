@@ -24,6 +24,7 @@
 #include "saves/QuestSave.h"
 #include "saves/Trophies.h"
 
+class CCounterBlock;
 class CHiscoresTable;
 class CPlayField;
 class CPlayerSettings;
@@ -95,6 +96,12 @@ struct QuestStanding
     // file has it.
     bool recordHeld = false;
 };
+
+// The level-end trophies, from the first to `lastTrophy`, checked with the quest's
+// counters and runs, its place in the high-score table and the whole seconds left on
+// the level's clock; true when one was queued into `store`.
+bool CheckLevelEndAwards(CTrophies& store, const CCounterBlock& quest, const CQuestStatistics& runs,
+                         int32_t place, int32_t secondsLeft, uint32_t lastTrophy);
 
 class CQuestKeeper
 {
