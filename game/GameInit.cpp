@@ -410,10 +410,14 @@ void CGame::MakeShop()
 void CGame::ReadOptions()
 {
     LoadStringTable((folders.texts + "Strings.txt").c_str(), (folders.data + "TextID.dat").c_str());
-    // What saves and the sound conversion cut short by a crash or a kill left behind;
-    // the player folders are swept as the profile list reads them.
+    // What saves, the sound conversion and the log's reset cut short by a crash or a kill
+    // left behind; the player folders are swept as the profile list reads them.
+    const std::string logPath = GetLogPath();
+    const std::string logFolder = logPath.substr(0, logPath.find_last_of("/\\") + 1);
     for (const std::string* folder : {&folders.userConfig, &folders.sharedGameData, &folders.players, &folders.sharedSounds})
         crt::RemoveStaleTemporaries(folder->c_str());
+    if (!logFolder.empty())
+        crt::RemoveStaleTemporaries(logFolder.c_str());
     const std::string userOptions = folders.userConfig + "Options.ini";
     graphicsOptions.Load(userOptions.c_str());
     soundOptions.Load(userOptions.c_str());

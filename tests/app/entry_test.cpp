@@ -196,17 +196,18 @@ TEST(Program, SoundConversionLeftBySplashKeepsItsOwnLogLines)
     EXPECT_TRUE(convertingAtSplashEnd);
 }
 
-// What a kill left in the middle of a save or of the sound conversion is swept at the
-// next start; what is not ours stays.
+// What a kill left in the middle of a save, of the sound conversion or of the log's reset
+// is swept at the next start; what is not ours stays.
 TEST(Program, TheStartSweepsTemporariesLeftByAKill)
 {
     GameHarness h;
     h.SetStep(100);
     const fs::path game(h.GameUserFolder());
     const fs::path left[] = {game / "Data" / "Sfx" / ".Combo2.wav.partial-AbC123",
-                             game / "Data" / "Config" / ".Options.ini.partial-XyZ789"};
+                             game / "Data" / "Config" / ".Options.ini.partial-XyZ789",
+                             game / ".Objects.log.partial-Lg4d2Q"};
     const fs::path kept = game / "Data" / "Sfx" / "Notes.partial-abcdef";
-    for (const fs::path& file : {left[0], left[1], kept})
+    for (const fs::path& file : {left[0], left[1], left[2], kept})
     {
         fs::create_directories(file.parent_path());
         std::ofstream(file) << "cut short";
