@@ -172,16 +172,23 @@ std::string NoSoundEffectsText(const std::string& unconverted, const std::string
 }
 
 // A converted sound the mixer refuses is the game's own cache, made from the shipped
-// sound: it goes, and the next start converts it again (nothing tells it apart from a
-// good one before the mixer reads it), so one damaged wave does not keep the sound
-// effects off for good. True when it went.
-bool DropUnloadableSound(const std::string& convertedFolder, const std::string& failedFile)
+// sound: it goes, and is converted again at once from the shipped sound of its own name
+// (nothing tells it apart from a good one before the mixer reads it, and the sound list
+// may be of no help to the next start), so one damaged wave does not keep the sound
+// effects off for good. True when it was made again.
+bool PrepareRefusedSoundAgain(const std::string& soundFolder, const std::string& convertedFolder,
+                              const std::string& failedFile)
 {
-    if (failedFile.compare(0, convertedFolder.size(), convertedFolder) != 0 || !PathHoldsAFile(failedFile) ||
+    const std::string wave = ".wav";
+    if (failedFile.size() <= convertedFolder.size() + wave.size() ||
+        failedFile.compare(0, convertedFolder.size(), convertedFolder) != 0 ||
+        failedFile.compare(failedFile.size() - wave.size(), wave.size(), wave) != 0 || !PathHoldsAFile(failedFile) ||
         crt::remove(failedFile.c_str()) != 0)
         return false;
     LogText(("A converted sound that does not load is removed, to be converted again: " + failedFile + "\n").c_str());
-    return true;
+    const std::string name =
+        failedFile.substr(convertedFolder.size(), failedFile.size() - convertedFolder.size() - wave.size());
+    return ConvertOggToWav((soundFolder + name + ".ogg").c_str(), failedFile.c_str()) != 0;
 }
 
 }  // namespace
@@ -763,10 +770,10 @@ void CGame::LoadSounds()
         {
             soundBank->enabled = 0;
             LogText("Sounds Loading Error!\n");
-            // Gone before the box, which waits for the player.
-            const bool dropped = DropUnloadableSound(folders.sharedSounds, soundBank->path);
+            // Made again before the box, which waits for the player.
+            const bool madeAgain = PrepareRefusedSoundAgain(folders.sounds, folders.sharedSounds, soundBank->path);
             TellPlayer(NoSoundEffectsText(unconverted, soundBank->path) +
-                       (dropped && unconverted.empty() ? " The next start prepares it again." : ""));
+                       (madeAgain && unconverted.empty() ? " It is prepared again for the next start." : ""));
         }
         soundBank->SetVolume(soundOptions.soundOn ? soundOptions.soundVolume : 0.0f);
     }

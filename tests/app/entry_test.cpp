@@ -262,7 +262,8 @@ TEST(Program, AMissingSoundIsToldAsTheSilenceItBringsAndTriedAloneAtEachStart)
 // notes whether the sound effects were on at the menus, and Click's volume.
 struct SoundsPrepared
 {
-    explicit SoundsPrepared(const char* mirror) : h(MirrorGameFolder(mirror, {"fsdata/splash2.jpg"}))
+    explicit SoundsPrepared(const std::string& mirror)
+        : folder(MirrorGameFolder(mirror, {"fsdata/splash2.jpg"})), h(folder)
     {
         h.SetStep(100);
         h.CloseWhen([this](GameHarness& g) {
@@ -275,7 +276,10 @@ struct SoundsPrepared
         EXPECT_EQ(0, h.Run(1000));
     }
     fs::path Sfx() const { return fs::path(h.GameUserFolder()) / "Data" / "Sfx"; }
+    // The game folder's sound list (a link to the build's until a test writes its own).
+    fs::path SoundList() const { return fs::path(folder) / "Data" / "Sfx" / "Ogg.lst"; }
 
+    std::string folder;
     GameHarness h;
     bool soundEffectsOn = false;
     float clickVolume = 0.0f;
@@ -1195,44 +1199,86 @@ TEST(Program, ADamagedPreparedSoundIsPreparedAgainAndTheSoundsPlay)
 }
 
 // A converted sound whose header is whole but which the mixer refuses (more channels
-// than it takes): that start plays no sound effects and says so once; the wave goes, and
-// the next start converts it again and plays them all.
-TEST(Program, APreparedSoundTheMixerRefusesIsPreparedAgainAtTheNextStart)
+// than it takes): that start plays no sound effects and says so once; the wave is made
+// again at once from the shipped sound of its name, so the next start plays them all,
+// whatever the game folder's sound list (as shipped, unreadable, empty, junk) tells it.
+TEST(Program, APreparedSoundTheMixerRefusesIsPreparedAgainForTheNextStart)
 {
-    SoundsPrepared prepared("mirror_sound_refused");
-    GameHarness& h = prepared.h;
-    const bool& soundEffectsOn = prepared.soundEffectsOn;
-    ASSERT_TRUE(soundEffectsOn);
-    const fs::path file = prepared.Sfx() / "Click.wav";
-    const std::string good = WholeFile(file);
-    ASSERT_GT(good.size(), 44u);
-    // 256 channels of 16 bits: the header still adds up (block and bytes a second along),
-    // but the mixer takes at most 255.
-    std::string refused = good;
-    const auto put = [&refused](size_t at, uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            refused[at + size_t(i)] = char((value >> (8 * i)) & 0xFF);
+    enum class List { AsShipped, Unreadable, Empty, Junk };
+    const std::string refusedText =
+        "Click.wav could not be loaded, so the game plays no sound effects. It is prepared again for the next start.";
+    const struct
+    {
+        List list;
+        const char* told;
+    } cases[] = {
+        {List::AsShipped, refusedText.c_str()},
+        {List::Unreadable, refusedText.c_str()},
+        {List::Empty, refusedText.c_str()},
+        // The junk is a sound the next start tries again; the box says so, and no more.
+        {List::Junk, "Some sounds could not be prepared ("},
     };
-    const uint32_t rate = uint8_t(good[24]) | uint8_t(good[25]) << 8 | uint8_t(good[26]) << 16 | uint8_t(good[27]) << 24;
-    put(22, 256, 2);
-    put(28, 512 * rate, 4);
-    put(32, 512, 2);
-    put(34, 16, 2);
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << refused;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE("list " + std::to_string(int(c.list)));
+        SoundsPrepared prepared("mirror_sound_refused_" + std::to_string(int(c.list)));
+        GameHarness& h = prepared.h;
+        const bool& soundEffectsOn = prepared.soundEffectsOn;
+        ASSERT_TRUE(soundEffectsOn);
+        const fs::path file = prepared.Sfx() / "Click.wav";
+        const std::string good = WholeFile(file);
+        ASSERT_GT(good.size(), 44u);
+        // 256 channels of 16 bits: the header still adds up (block and bytes a second
+        // along), but the mixer takes at most 255.
+        std::string refused = good;
+        const auto put = [&refused](size_t at, uint32_t value, int bytes) {
+            for (int i = 0; i < bytes; ++i)
+                refused[at + size_t(i)] = char((value >> (8 * i)) & 0xFF);
+        };
+        const uint32_t rate =
+            uint8_t(good[24]) | uint8_t(good[25]) << 8 | uint8_t(good[26]) << 16 | uint8_t(good[27]) << 24;
+        put(22, 256, 2);
+        put(28, 512 * rate, 4);
+        put(32, 512, 2);
+        put(34, 16, 2);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << refused;
 
-    EXPECT_EQ(0, h.Run(1000));
-    EXPECT_FALSE(soundEffectsOn);
-    const std::string log = h.Log();
-    EXPECT_NE(std::string::npos,
-              log.find("Click.wav could not be loaded, so the game plays no sound effects. The next start prepares it again."))
-        << log;
-    EXPECT_NE(std::string::npos, log.find("A converted sound that does not load is removed")) << log;
+        const fs::path list = prepared.SoundList();
+        if (c.list != List::AsShipped)
+        {
+            const std::string shipped = WholeFile(list);
+            ASSERT_TRUE(fs::remove(list));
+            std::ofstream out(list, std::ios::binary);
+            if (c.list == List::Unreadable)
+                out << shipped;
+            else if (c.list == List::Junk)
+                out << std::string("\x7f\x01\xfe\x80 Bj\xf6rk\r\n\x05\x06\x07", 15);
+        }
+        if (c.list == List::Unreadable)
+            ASSERT_EQ(0, test_support::TakeReadPermission(list.string()));
 
-    EXPECT_EQ(0, h.Run(1000));
-    EXPECT_TRUE(soundEffectsOn);
-    EXPECT_TRUE(good == WholeFile(file)) << "prepared again as it was";
-    const std::string next = h.Log();
-    EXPECT_EQ(std::string::npos, next.find("could not be loaded")) << next;
+        for (int start = 1; start <= 2; ++start)
+        {
+            SCOPED_TRACE("start " + std::to_string(start));
+            {
+                test_support::ReadPermissionsHeld permissions;
+                EXPECT_EQ(0, h.Run(1000));
+            }
+            const std::string log = h.Log();
+            if (start == 1)
+            {
+                EXPECT_FALSE(soundEffectsOn);
+                EXPECT_NE(std::string::npos, log.find(c.told)) << log;
+                EXPECT_NE(std::string::npos, log.find("A converted sound that does not load is removed")) << log;
+            }
+            else
+            {
+                EXPECT_TRUE(soundEffectsOn);
+                EXPECT_EQ(std::string::npos, log.find("could not be loaded")) << log;
+            }
+            EXPECT_TRUE(good == WholeFile(file)) << "prepared again as it was";
+        }
+    }
 }
 
 }  // namespace
