@@ -1,5 +1,8 @@
 // The driver's shaders for state combinations gone idle: counted in presents, and let go
 // with the whole context, after which every picture draws as before.
+#include <SDL.h>
+
+#include <cstdint>
 #include <vector>
 
 #include "platform/d3d8/gl/gl_renewal.h"
@@ -9,22 +12,29 @@ namespace {
 
 using d3d8impl::DriverStateUse;
 
-// How many combinations the frames before use, which of them are drawn again later, and
-// the presents after them: renewal comes only once enough have gone unused long enough.
-TEST(DriverStateUseTest, RenewsOnlyOnceEnoughCombinationsWentIdle)
+// How many combinations the frames before use, which of them are drawn again later, the
+// presents after them and whether the last of those frames was a long one: renewal comes
+// only once enough have gone unused long enough, and then only after a long frame (a
+// screen loading), never in the middle of play.
+TEST(DriverStateUseTest, RenewsOnlyOnceEnoughCombinationsWentIdleAndAtALongFrame)
 {
+    const uint64_t kLong = DriverStateUse::kLongFrameMicros;
+    const uint64_t kPlay = 16000;
     struct Case
     {
         size_t combinations;
         size_t keptInUse;
         uint64_t presents;
+        uint64_t lastFrameMicros;
         bool renews;
     } cases[] = {
-        {DriverStateUse::kIdleToRenew, 0, DriverStateUse::kIdlePresents, false},
-        {DriverStateUse::kIdleToRenew, 0, DriverStateUse::kIdlePresents + 1, true},
-        {DriverStateUse::kIdleToRenew - 1, 0, 5 * DriverStateUse::kIdlePresents, false},
-        {DriverStateUse::kIdleToRenew + 1, 2, 5 * DriverStateUse::kIdlePresents, false},
-        {DriverStateUse::kIdleToRenew + 2, 2, DriverStateUse::kIdlePresents + 1, true},
+        {DriverStateUse::kIdleToRenew, 0, DriverStateUse::kIdlePresents, kLong, false},
+        {DriverStateUse::kIdleToRenew, 0, DriverStateUse::kIdlePresents + 1, kLong, true},
+        {DriverStateUse::kIdleToRenew, 0, DriverStateUse::kIdlePresents + 1, kLong - 1, false},
+        {DriverStateUse::kIdleToRenew, 0, 5 * DriverStateUse::kIdlePresents, kPlay, false},
+        {DriverStateUse::kIdleToRenew - 1, 0, 5 * DriverStateUse::kIdlePresents, kLong, false},
+        {DriverStateUse::kIdleToRenew + 1, 2, 5 * DriverStateUse::kIdlePresents, kLong, false},
+        {DriverStateUse::kIdleToRenew + 2, 2, DriverStateUse::kIdlePresents + 1, kLong, true},
     };
     for (const Case& c : cases)
     {
@@ -32,14 +42,14 @@ TEST(DriverStateUseTest, RenewsOnlyOnceEnoughCombinationsWentIdle)
         for (uint64_t state = 0; state < c.combinations; ++state)
             use.Note(state);
         bool renews = false;
-        for (uint64_t present = 0; present < c.presents && !renews; ++present)
+        for (uint64_t present = 1; present <= c.presents && !renews; ++present)
         {
             for (uint64_t state = 0; state < c.keptInUse; ++state)
                 use.Note(state);
-            renews = use.AtPresent();
+            renews = use.AtPresent(present == c.presents ? c.lastFrameMicros : kPlay);
         }
         EXPECT_EQ(c.renews, renews) << c.combinations << " combinations, " << c.keptInUse << " in use, "
-                                    << c.presents << " presents";
+                                    << c.presents << " presents, the last frame " << c.lastFrameMicros << " us";
     }
 }
 
@@ -99,6 +109,10 @@ TEST_F(RenewalTest, AfterManyIdleCombinationsTheContextIsRenewedAndDrawsTheSameP
         EXPECT_EQ(D3D_OK, Quad(0, 0, 8, 8, 0, 0xFF808080));
         device->Present(nullptr, nullptr, nullptr, nullptr);
     }
+    // The renewal waits for a long frame (frames of play are not stopped for it).
+    EXPECT_EQ(D3D_OK, Quad(0, 0, 8, 8, 0, 0xFF808080));
+    SDL_Delay(static_cast<Uint32>(DriverStateUse::kLongFrameMicros / 1000 + 20));
+    device->Present(nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(1u, Renewals());
     // Drawn, then kept, then put back from what the fresh context kept.
     for (int frame = 0; frame < 4; ++frame)

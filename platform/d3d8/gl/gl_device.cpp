@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -93,6 +94,9 @@ public:
     {
         m_keeper.Release();
         LayerLog("Renewing the GL context: " + std::to_string(m_driverStates.Known()) + " state combinations\n");
+        if (StatisticsLogged())
+            std::fprintf(stderr, "Renewing the GL context at %u ms: %zu state combinations\n", SDL_GetTicks(),
+                         m_driverStates.Known());
         if (RenewContext(m_sdlWindow, m_context))
         {
             ++m_link->context;
@@ -163,11 +167,12 @@ public:
         ++st.presents;
         st.finishMicros += micros(begun, finished);
         st.swapMicros += micros(finished, swapped);
+        const uint64_t frameMicros = m_frameBegun != Clock::time_point{} ? micros(m_frameBegun, swapped) : 0;
         if (m_frameBegun != Clock::time_point{})
-            m_measure.NoteFrameTime(micros(m_frameBegun, swapped));
+            m_measure.NoteFrameTime(frameMicros, micros(begun, finished), micros(finished, swapped));
         m_measure.AtPresent();
         m_cache.ForgetDepth(); // a swap need not keep the depth buffer
-        if (m_driverStates.AtPresent() && ContextRenewalOn())
+        if (m_driverStates.AtPresent(frameMicros) && ContextRenewalOn())
             Renew();
         ReleaseIdleTextures();
         ReleaseIdleCopies();
@@ -182,6 +187,7 @@ public:
         }
         m_measure.LogStatistics();
         m_frameBegun = Clock::now();
+        m_measure.FrameBegins();
         return D3D_OK;
     }
 

@@ -1,6 +1,8 @@
 // The measuring wrapper of the device's draws: the statistics and the draw trace.
 #include "platform/d3d8/gl/gl_measure.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -83,10 +85,56 @@ bool DrawMeasure::Measure(const std::function<bool()>& draw, const std::function
     return true;
 }
 
-void DrawMeasure::NoteFrameTime(uint64_t micros)
+void DrawMeasure::NoteFrameTime(uint64_t micros, uint64_t finishMicros, uint64_t swapMicros)
 {
-    if (StatisticsLogged() && m_frameMicros.size() < kMostFrameTimes)
+    if (!StatisticsLogged())
+        return;
+    if (m_frameMicros.size() < kMostFrameTimes)
         m_frameMicros.push_back(micros);
+    if (micros > kSlowFrameMicros)
+        LogSlowFrame(micros, finishMicros, swapMicros);
+}
+
+void DrawMeasure::FrameBegins()
+{
+    if (StatisticsLogged())
+        m_atFrameBegin = ThreadUseNow();
+}
+
+DrawMeasure::ThreadUse DrawMeasure::ThreadUseNow()
+{
+    ThreadUse use;
+    rusage r{};
+    if (getrusage(RUSAGE_THREAD, &r) != 0)
+        return use;
+    const auto micros = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_usec);
+    };
+    use.kernelMicros = micros(r.ru_stime);
+    use.cpuMicros = micros(r.ru_utime) + use.kernelMicros;
+    use.pageFaults = r.ru_minflt + r.ru_majflt;
+    use.waits = r.ru_nvcsw;
+    use.preempted = r.ru_nivcsw;
+    return use;
+}
+
+// The frame's time apart: the game's update and draws, the wait for the rasteriser, the
+// swap; and the game's thread meanwhile. A frame mostly on the CPU was work (page faults:
+// memory handed back and taken again); one mostly off it waited (on the rasteriser's
+// threads, a lock, a file) or was kept from running by other work on the machine.
+void DrawMeasure::LogSlowFrame(uint64_t micros, uint64_t finishMicros, uint64_t swapMicros) const
+{
+    const ThreadUse now = ThreadUseNow();
+    const uint64_t apart = finishMicros + swapMicros;
+    std::fprintf(stderr,
+                 "Slow frame: %.1f ms at %u ms: game and draws %.1f, rasteriser %.1f, swap %.1f; the game's "
+                 "thread on a CPU %.1f ms (kernel %.1f), %ld page faults, %ld waits, preempted %ld times\n",
+                 static_cast<double>(micros) / 1000.0, SDL_GetTicks(),
+                 static_cast<double>(micros > apart ? micros - apart : 0) / 1000.0,
+                 static_cast<double>(finishMicros) / 1000.0, static_cast<double>(swapMicros) / 1000.0,
+                 (now.cpuMicros - m_atFrameBegin.cpuMicros) / 1000.0,
+                 (now.kernelMicros - m_atFrameBegin.kernelMicros) / 1000.0, now.pageFaults - m_atFrameBegin.pageFaults,
+                 now.waits - m_atFrameBegin.waits, now.preempted - m_atFrameBegin.preempted);
 }
 
 void DrawMeasure::LogStatistics()

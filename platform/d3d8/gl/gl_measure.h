@@ -59,8 +59,13 @@ public:
     }
 
     // A frame's time: from the end of the present before (its pacing wait done) to this
-    // present's swap, what the game and the rasteriser took to make it.
-    void NoteFrameTime(uint64_t micros);
+    // present's swap, what the game and the rasteriser took to make it; `finishMicros` of
+    // it waiting for the rasteriser, `swapMicros` in the swap. With PLATFORM_STATS set, a
+    // frame slower than two refreshes gets a line of its own: where its time went, and
+    // whether the game's thread ran, faulted pages in, waited or was kept off the CPU.
+    void NoteFrameTime(uint64_t micros, uint64_t finishMicros, uint64_t swapMicros);
+    // A frame begins (its present before done): what the game's thread used so far.
+    void FrameBegins();
 
     // With PLATFORM_STATS set, the statistics' line once a second (the slowest frame of
     // the second at its end), and a line of every frame's time in that second.
@@ -84,6 +89,18 @@ private:
 
     // CPU time of the whole process (the rasteriser's threads too), in microseconds.
     static double ProcessCpuMicros();
+
+    // What the calling thread has used since it began.
+    struct ThreadUse
+    {
+        double cpuMicros = 0.0;
+        double kernelMicros = 0.0;
+        long pageFaults = 0;
+        long waits = 0;     // gave the CPU up: a lock, a sleep, the rasteriser's threads
+        long preempted = 0; // taken off the CPU while it could still run
+    };
+    static ThreadUse ThreadUseNow();
+    void LogSlowFrame(uint64_t micros, uint64_t finishMicros, uint64_t swapMicros) const;
 
     // Counting what each triangle covers costs the game's thread about a tenth of a level
     // frame's CPU, so with PLATFORM_STATS set only one frame in eight is counted: the
@@ -111,6 +128,8 @@ private:
     std::vector<platform::DrawTrace> m_trace, m_lastTrace;
     std::vector<uint32_t> m_traceBefore;
     std::vector<uint64_t> m_frameMicros; // the frames' times since the last statistics line
+    static constexpr uint64_t kSlowFrameMicros = 33000;
+    ThreadUse m_atFrameBegin;
 };
 
 } // namespace d3d8impl

@@ -48,10 +48,10 @@ uint64_t DriverStateOf(const StateTables& s, const StateCache::Applied& applied,
     return h.value;
 }
 
-bool DriverStateUse::AtPresent()
+bool DriverStateUse::AtPresent(uint64_t frameMicros)
 {
     ++m_presents;
-    if (m_lastUse.size() < kIdleToRenew)
+    if (frameMicros < kLongFrameMicros || m_lastUse.size() < kIdleToRenew)
         return false;
     size_t idle = 0;
     for (const auto& entry : m_lastUse)

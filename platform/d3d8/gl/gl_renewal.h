@@ -7,7 +7,9 @@
 // the loading screen's, the menu's, the shop's and the map's stay in a level that never
 // draws them again. Once enough combinations have gone unused for a good while, the
 // device moves to a fresh context sharing its textures and lets the old one go; the
-// combinations still in use are compiled again at their next draw.
+// combinations still in use are compiled again at their next draw. That compiling stops
+// the picture for 50 to 250 ms, so the move waits for a frame that was long anyway (a
+// screen loading), and the frame after it joins that pause rather than one of play.
 #pragma once
 
 #include <SDL.h>
@@ -45,11 +47,15 @@ public:
     // the ones in use compiled again once).
     static constexpr uint64_t kIdlePresents = 300;
     static constexpr size_t kIdleToRenew = 12;
+    // A frame this long (in microseconds, from the present before to its swap) is a
+    // pause the player sees already: six refreshes, where a level or a screen loads.
+    static constexpr uint64_t kLongFrameMicros = 100000;
 
     void Note(uint64_t state) { m_lastUse[state] = m_presents; }
 
-    // Counts a present; true when the context is worth renewing.
-    bool AtPresent();
+    // Counts a present of a frame of `frameMicros`; true when the context is worth
+    // renewing and that frame was a long one.
+    bool AtPresent(uint64_t frameMicros);
 
     size_t Known() const { return m_lastUse.size(); }
 
