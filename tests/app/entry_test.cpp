@@ -1255,7 +1255,9 @@ TEST(Program, APreparedSoundTheMixerRefusesIsPreparedAgainForTheNextStart)
                 out << std::string("\x7f\x01\xfe\x80 Bj\xf6rk\r\n\x05\x06\x07", 15);
         }
         if (c.list == List::Unreadable)
+        {
             ASSERT_EQ(0, test_support::TakeReadPermission(list.string()));
+        }
 
         for (int start = 1; start <= 2; ++start)
         {
