@@ -310,6 +310,7 @@ void CChallengeScreen::ShowForm()
     Ui().FadeOutForm(Ui().Form(FormId::Statistics), kFormFade);
     Ui().FadeInForm(Ui().Form(LookOf(Kind()).form), kFormFade);
     game.Board()->ShowPanels(1, 1, kFormFade);
+    game.ScreenLoading();
     const bool rules = game.Player() && game.Player()->questTutorial;
     game.NextPhase(rules ? ChallengePhase::ShowRules : ChallengePhase::StartPlay);
 }

@@ -163,6 +163,11 @@ public:
     void SaveOnExit();
 
     int SwapPanelTextures(int shopOpening, int keep);
+    // A screen or a level is loading, its first picture not shown yet: the device's long
+    // upkeep goes into the load rather than into a frame of play.
+    void ScreenLoading();
+    // With the frame statistics on, marks a moment of the game among the frames' times.
+    void MarkStatistics(const char* what) override;
 
     // Level start (LevelStart.cpp).
     int NewQuestFromMenu(int hard) override;

@@ -179,6 +179,19 @@ void CGame::OpenResumedShop()
     ui->FadeInForm(ui->Form(FormId::Shop), 2.0f);
     if (music)
         music->RequestTrack(2);
+    ScreenLoading();
+}
+
+void CGame::ScreenLoading()
+{
+    if (device)
+        device->ScreenLoading();
+}
+
+void CGame::MarkStatistics(const char* what)
+{
+    if (device)
+        device->MarkStatistics(what);
 }
 
 void CGame::RenderAndPresent()

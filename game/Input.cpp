@@ -359,6 +359,7 @@ void CGame::FinishQuest()
 void CGame::QuestLeftForMenus()
 {
     keeper.BackToMenus();
+    ScreenLoading();
 }
 
 int CGame::SubmitHighScore(int score)

@@ -144,6 +144,7 @@ void CLevelEndScreen::UpdateAfterLevel(float dt)
             shop->Refresh(1, 2.0f, level + 1);
         game.Keeper().ShopOpens();
         ui->FadeInForm(ui->Form(FormId::Shop), 2.0f);
+        game.ScreenLoading();
         flow.EnterSubState(kSubStateShop, kPhaseStart);
         return;
     case AfterLevelPhase::OpenNewspaper:

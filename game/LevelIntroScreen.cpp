@@ -190,7 +190,9 @@ void CLevelIntroScreen::StartLevelPlay()
     const CRefPtr<CPlayField>& board = parts.board;
     if (board)
         board->OpenInput();
-    LogText(("Level " + std::to_string(parts.levelParams.level) + " takes input.\n").c_str());
+    const std::string takesInput = "Level " + std::to_string(parts.levelParams.level) + " takes input.";
+    LogText((takesInput + "\n").c_str());
+    host.MarkStatistics(takesInput.c_str());
     if (parts.quest.questMode == kGameModeQuest && board)
         board->SetSandDrain(static_cast<float>(GetFallSpeed(parts.levelParams)));
 }

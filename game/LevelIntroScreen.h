@@ -35,6 +35,9 @@ public:
     // A quest continued at the shop: the shop opens, or first the bonus level the
     // quest was saved before.
     virtual void OpenResumedShop() = 0;
+    // With the frame statistics on, marks a moment (the level taking input) among the
+    // frames' times: the performance script measures a level from it.
+    virtual void MarkStatistics(const char*) {}
 };
 
 // The parts of the game the level intro reads and moves: the state machine, the

@@ -114,6 +114,7 @@ int CGame::StartNewQuest(int hard)
         ui->SetPanelVisible(quest.questMode, 0);
         ui->SetIconPanelVisible(0);
     }
+    ScreenLoading();
     return 1;
 }
 
@@ -161,6 +162,7 @@ void CGame::StartLevel(int level)
         ShowTutorialStep(TutorialTip::Totem, 0);
     }
     keeper.LevelBegins();
+    ScreenLoading();
 }
 
 void CGame::ContinueQuest()
@@ -217,6 +219,7 @@ void CGame::ResumeFromRecord(bool retry)
     board->ResetHintClocks();
     playScreen.ResetHintTimers();
     keeper.QuestResumed();
+    ScreenLoading();
 }
 
 void CGame::ResumeScene(int level, bool levelShown, bool retry)
@@ -308,6 +311,7 @@ void CGame::EndTutorial(int showMessage)
         // and nothing the tip's board did is a move of the level.
         playScreen.LevelStarts(false);
         board->LoadLevel(LevelFile(levelParams.level));
+        ScreenLoading();
         flow.SetTimer(0.0f);
         flow.SetSubState(kSubStateBackFromTutorial);
         if (showMessage)

@@ -455,6 +455,7 @@ void CPlayScreen::UpdateLifeLost(float dt)
         if (game.Shop())
             game.Shop()->Refresh(1, 2.0f, game.LevelParams().level + 1);
         game.Ui()->FadeInForm(game.Ui()->Form(FormId::Shop), 2.0f);
+        game.ScreenLoading();
         if (game.Music())
             game.Music()->RequestTrack(CMusic::kTrackStoryline);
         return;

@@ -150,6 +150,7 @@ void CGame::ClearBoardForMenus()
         music->RequestTrack(CMusic::kTrackMainMenu);
     if (backgrounds)
         backgrounds->SetScene(kPlaySceneMainMenu);
+    ScreenLoading();
 }
 
 void CGame::HandleBoardEvent(const CPlayFieldEvent& event)

@@ -110,6 +110,7 @@ void CShopScreen::LeaveForMap()
     game.Keeper().ShopLeft();
     game.Ui()->FadeOutForm(game.Ui()->Form(FormId::Shop), 2.0f);
     game.MapScreen().Open();
+    game.ScreenLoading();
 }
 
 void CShopScreen::Command(int id)

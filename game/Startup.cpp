@@ -323,6 +323,8 @@ void CStartup::UpdateLogoGroup()
             ui.FadeInForm(ui.Form(host.NoProfile() ? FormId::NewProfile : FormId::MainMenu), 2.0f);
             ui.FadeOutForm(splashForm, fadeSpeed);
             parts.flow.Enter(kStateMenus, kPhaseStart);
+            if (parts.device)
+                parts.device->ScreenLoading();
         }
         else
         {

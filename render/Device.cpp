@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/Log.h"
+#include "platform/d3d8/backend.h"
 #include "platform/d3dx8.h"
 #include "platform/win32.h"
 
@@ -555,4 +556,16 @@ void CDevice::RestoreRenderStates()
         return;
     for (DWORD s : kD3DDefinedRenderStates)
         device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(s), renderState[s]);
+}
+
+void CDevice::ScreenLoading()
+{
+    if (device)
+        platform::ScreenLoading(device);
+}
+
+void CDevice::MarkStatistics(const char* what)
+{
+    if (device)
+        platform::MarkStatistics(device, what);
 }

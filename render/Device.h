@@ -134,6 +134,12 @@ public:
     void RemoveTextureAt(int index);
     int FindSurface(const char* name) const;
 
+    // A screen or a level is loading, before its first picture shows: the driver's long
+    // upkeep (memory handed back, its compiled state let go) is done now, never in play.
+    void ScreenLoading();
+    // With the frame statistics on, marks a moment of the game among the frames' times.
+    void MarkStatistics(const char* what);
+
     void SaveStageStates();
     void RestoreStageStates();
     void SaveRenderStates();

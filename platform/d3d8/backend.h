@@ -128,6 +128,18 @@ bool TraceNextFrame(IDirect3DDevice8* device);
 // The draws of the last traced frame (empty before one was traced).
 bool LastFrameTrace(IDirect3DDevice8* device, std::vector<DrawTrace>& out);
 
+// GL backend: a screen or a level is loading, its first picture not shown yet (called from
+// the loading). Only then does the device do its long upkeep: a fresh GL context once many
+// state combinations went idle, the idle pictures and kept copies all released and the
+// freed memory handed back to the system; in play a present does none of it but a few
+// releases. False on another backend.
+bool ScreenLoading(IDirect3DDevice8* device);
+
+// GL backend: with PLATFORM_STATS set, a line naming a moment of the game ("Level 6 takes
+// input") in the frame statistics, the frames' times before it printed first. False on
+// another backend.
+bool MarkStatistics(IDirect3DDevice8* device, const char* what);
+
 // GL backend: a present with presentation interval one waits out the display's refresh
 // period (on by default). A host that drives the loop with its own clock turns it off,
 // so scripted runs never wait on wall time.

@@ -12,44 +12,37 @@ namespace {
 
 using d3d8impl::DriverStateUse;
 
-// How many combinations the frames before use, which of them are drawn again later, the
-// presents after them and whether the last of those frames was a long one: renewal comes
-// only once enough have gone unused long enough, and then only after a long frame (a
-// screen loading), never in the middle of play.
-TEST(DriverStateUseTest, RenewsOnlyOnceEnoughCombinationsWentIdleAndAtALongFrame)
+// How many combinations the frames before use, which of them are drawn again later and
+// the presents after them: the context is worth renewing only once enough have gone
+// unused long enough.
+TEST(DriverStateUseTest, WorthRenewingOnlyOnceEnoughCombinationsWentIdle)
 {
-    const uint64_t kLong = DriverStateUse::kLongFrameMicros;
-    const uint64_t kPlay = 16000;
     struct Case
     {
         size_t combinations;
         size_t keptInUse;
         uint64_t presents;
-        uint64_t lastFrameMicros;
-        bool renews;
+        bool worth;
     } cases[] = {
-        {DriverStateUse::kIdleToRenew, 0, DriverStateUse::kIdlePresents, kLong, false},
-        {DriverStateUse::kIdleToRenew, 0, DriverStateUse::kIdlePresents + 1, kLong, true},
-        {DriverStateUse::kIdleToRenew, 0, DriverStateUse::kIdlePresents + 1, kLong - 1, false},
-        {DriverStateUse::kIdleToRenew, 0, 5 * DriverStateUse::kIdlePresents, kPlay, false},
-        {DriverStateUse::kIdleToRenew - 1, 0, 5 * DriverStateUse::kIdlePresents, kLong, false},
-        {DriverStateUse::kIdleToRenew + 1, 2, 5 * DriverStateUse::kIdlePresents, kLong, false},
-        {DriverStateUse::kIdleToRenew + 2, 2, DriverStateUse::kIdlePresents + 1, kLong, true},
+        {DriverStateUse::kIdleToRenew, 0, DriverStateUse::kIdlePresents, false},
+        {DriverStateUse::kIdleToRenew, 0, DriverStateUse::kIdlePresents + 1, true},
+        {DriverStateUse::kIdleToRenew - 1, 0, 5 * DriverStateUse::kIdlePresents, false},
+        {DriverStateUse::kIdleToRenew + 1, 2, 5 * DriverStateUse::kIdlePresents, false},
+        {DriverStateUse::kIdleToRenew + 2, 2, DriverStateUse::kIdlePresents + 1, true},
     };
     for (const Case& c : cases)
     {
         DriverStateUse use;
         for (uint64_t state = 0; state < c.combinations; ++state)
             use.Note(state);
-        bool renews = false;
-        for (uint64_t present = 1; present <= c.presents && !renews; ++present)
+        for (uint64_t present = 1; present <= c.presents; ++present)
         {
             for (uint64_t state = 0; state < c.keptInUse; ++state)
                 use.Note(state);
-            renews = use.AtPresent(present == c.presents ? c.lastFrameMicros : kPlay);
+            use.AtPresent();
         }
-        EXPECT_EQ(c.renews, renews) << c.combinations << " combinations, " << c.keptInUse << " in use, "
-                                    << c.presents << " presents, the last frame " << c.lastFrameMicros << " us";
+        EXPECT_EQ(c.worth, use.WorthRenewing()) << c.combinations << " combinations, " << c.keptInUse
+                                                << " in use, " << c.presents << " presents";
     }
 }
 
@@ -88,7 +81,10 @@ protected:
     }
 };
 
-TEST_F(RenewalTest, AfterManyIdleCombinationsTheContextIsRenewedAndDrawsTheSamePixels)
+// Renewal comes only where a screen loads: frames of play, however long (a busy machine
+// makes frames of 100 ms and more), never renew, and a load told in the middle of a scene
+// renews at its present.
+TEST_F(RenewalTest, ManyIdleCombinationsRenewTheContextOnlyAtALoadAndItDrawsTheSamePixels)
 {
     IDirect3DTexture8* picture = ScatteredStillPicture(2654435761u, 7);
     std::vector<uint32_t> before, after;
@@ -103,15 +99,22 @@ TEST_F(RenewalTest, AfterManyIdleCombinationsTheContextIsRenewedAndDrawsTheSameP
         EXPECT_EQ(D3D_OK, Quad(0, 0, 8, 8, 0, 0xFF808080));
     }
     device->SetRenderState(D3DRS_COLORWRITEENABLE, 0xf);
-    EXPECT_EQ(0u, Renewals());
     for (uint64_t i = 0; i <= DriverStateUse::kIdlePresents + 1; ++i)
     {
         EXPECT_EQ(D3D_OK, Quad(0, 0, 8, 8, 0, 0xFF808080));
         device->Present(nullptr, nullptr, nullptr, nullptr);
     }
-    // The renewal waits for a long frame (frames of play are not stopped for it).
-    EXPECT_EQ(D3D_OK, Quad(0, 0, 8, 8, 0, 0xFF808080));
-    SDL_Delay(static_cast<Uint32>(DriverStateUse::kLongFrameMicros / 1000 + 20));
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        EXPECT_EQ(D3D_OK, Quad(0, 0, 8, 8, 0, 0xFF808080));
+        SDL_Delay(150);
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+    }
+    EXPECT_EQ(0u, Renewals()) << "renewed in play";
+    device->BeginScene();
+    EXPECT_TRUE(platform::ScreenLoading(device));
+    EXPECT_EQ(0u, Renewals()) << "renewed in the middle of a scene";
+    device->EndScene();
     device->Present(nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(1u, Renewals());
     // Drawn, then kept, then put back from what the fresh context kept.
@@ -120,6 +123,9 @@ TEST_F(RenewalTest, AfterManyIdleCombinationsTheContextIsRenewedAndDrawsTheSameP
         DrawScene(picture, after);
         EXPECT_EQ(before, after) << "frame " << frame << " after the renewal";
     }
+    // The next load finds nothing idle: the context stays.
+    EXPECT_TRUE(platform::ScreenLoading(device));
+    EXPECT_EQ(1u, Renewals());
     picture->Release();
 }
 

@@ -318,3 +318,42 @@ TEST_F(GLDeviceTest, APictureReadAgainAfterItsReleaseIsTheSamePictureToWhatWasKe
     picture->Release();
     backdrop->Release();
 }
+
+// Many pictures going idle together go a few at a present in play, so that no present
+// holds up its frame for them; a screen loading lets all the rest go at once.
+TEST_F(GLDeviceTest, IdlePicturesGoAFewAtAPresentInPlayAndAllAtALoad)
+{
+    platform::SetIdlePresents(3);
+    const std::string dir = ::testing::TempDir();
+    const std::vector<uint32_t> pixels(8 * 8, 0xFF204060u);
+    std::vector<IDirect3DTexture8*> pictures(10, nullptr);
+    for (size_t i = 0; i < pictures.size(); ++i)
+    {
+        const std::string file = dir + "many_idle_" + std::to_string(i) + ".png";
+        ASSERT_TRUE(WriteImage(file, 8, 8, pixels, 4));
+        ASSERT_EQ(D3D_OK, D3DXCreateTextureFromFileExA(device, file.c_str(), D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT,
+                                                       0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_TRIANGLE,
+                                                       D3DX_DEFAULT, 0, nullptr, nullptr, &pictures[i]));
+        device->SetTexture(0, pictures[i]);
+        EXPECT_EQ(D3D_OK, Quad(0, 0, 8, 8, 0, 0xFFFFFFFF));
+    }
+    device->SetTexture(0, nullptr);
+    auto released = [&] {
+        platform::DeviceStatistics st;
+        EXPECT_TRUE(platform::GetDeviceStatistics(device, st));
+        return st.texturesReleased;
+    };
+    const uint64_t before = released();
+    for (int i = 0; i < 5; ++i)
+    {
+        ClearAll(0xFF000000);
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+    }
+    const uint64_t inPlay = released() - before;
+    EXPECT_GT(inPlay, 0u);
+    EXPECT_LE(inPlay, 8u) << "two presents past the wait";
+    EXPECT_TRUE(platform::ScreenLoading(device));
+    EXPECT_EQ(before + pictures.size(), released());
+    for (IDirect3DTexture8* picture : pictures)
+        picture->Release();
+}

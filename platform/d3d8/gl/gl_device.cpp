@@ -32,6 +32,16 @@
 namespace d3d8impl {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+uint64_t Micros(Clock::time_point from, Clock::time_point to)
+{
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(to - from).count());
+}
+
+// Idle pictures released at one present in play (all of them at a load).
+constexpr size_t kMostReleasesAPresent = 4;
+
 class GLDevice : public RefCounted<IDirect3DDevice8>
 {
 public:
@@ -88,7 +98,7 @@ public:
         gl.glFrontFace(GL_CCW);
     }
 
-    // Moves to a fresh context once many state combinations went idle (gl_renewal.h):
+    // Moves to a fresh context, many state combinations having gone idle (gl_renewal.h):
     // the kept copies' framebuffers and the composing passes go with the old one.
     void Renew()
     {
@@ -149,13 +159,10 @@ public:
     // The offscreen driver's swap does nothing, not even a flush, and a flush alone only
     // queues the frame: a software renderer slower than the game then holds every queued
     // frame's draws and memory grows without bound. The present waits for the frame to be
-    // drawn, which the pacing below waits out anyway.
+    // drawn, which the pacing below waits out anyway. What it does after the swap is kept
+    // short: in play the picture waits for it, so the long work waits for a load.
     HRESULT Present(const RECT*, const RECT*, HWND, const void*) override
     {
-        using Clock = std::chrono::steady_clock;
-        auto micros = [](Clock::time_point from, Clock::time_point to) {
-            return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(to - from).count());
-        };
         m_keeper.AtPresent();
         const auto begun = Clock::now();
         gl.glFinish();
@@ -165,38 +172,64 @@ public:
         const auto swapped = Clock::now();
         platform::DeviceStatistics& st = m_link->stats;
         ++st.presents;
-        st.finishMicros += micros(begun, finished);
-        st.swapMicros += micros(finished, swapped);
-        const uint64_t frameMicros = m_frameBegun != Clock::time_point{} ? micros(m_frameBegun, swapped) : 0;
-        if (m_frameBegun != Clock::time_point{})
-            m_measure.NoteFrameTime(frameMicros, micros(begun, finished), micros(finished, swapped));
+        st.finishMicros += Micros(begun, finished);
+        st.swapMicros += Micros(finished, swapped);
+        m_measure.NoteSwap(Micros(begun, finished), Micros(finished, swapped));
         m_measure.AtPresent();
         m_cache.ForgetDepth(); // a swap need not keep the depth buffer
-        if (m_driverStates.AtPresent(frameMicros) && ContextRenewalOn())
-            Renew();
-        ReleaseIdleTextures();
+        m_driverStates.AtPresent();
+        if (m_loadPending)
+            LetIdleGo();
+        ReleaseIdleTextures(kMostReleasesAPresent);
         ReleaseIdleCopies();
-        ReturnFreedMemory();
-        if (m_params.FullScreen_PresentationInterval != D3DPRESENT_INTERVAL_IMMEDIATE && PresentPacingOn())
-        {
-            const auto paced = Clock::now();
-            const auto due = m_pacer.Due(paced, std::chrono::nanoseconds(1000000000LL / RefreshRate()));
-            if (due > paced)
-                std::this_thread::sleep_until(due);
-            st.pacingMicros += micros(paced, Clock::now());
-        }
         m_measure.LogStatistics();
-        m_frameBegun = Clock::now();
-        m_measure.FrameBegins();
+        const auto worked = Clock::now();
+        Pace();
+        m_measure.AfterSwap(Micros(swapped, worked), Micros(worked, Clock::now()));
         return D3D_OK;
     }
 
-    void ReleaseIdleTextures()
+    // Waits out the rest of the refresh period with presentation interval one.
+    void Pace()
     {
-        // A release takes the texture off the list: go over a copy.
+        if (m_params.FullScreen_PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE || !PresentPacingOn())
+            return;
+        const auto paced = Clock::now();
+        const auto due = m_pacer.Due(paced, std::chrono::nanoseconds(1000000000LL / RefreshRate()));
+        if (due > paced)
+            std::this_thread::sleep_until(due);
+        m_link->stats.pacingMicros += Micros(paced, Clock::now());
+    }
+
+    // A screen or a level is loading, its first picture not shown yet: the moment to let
+    // go of what went idle, the long work included (a fresh context, whose shaders are
+    // compiled again by the load's first frames; the freed memory returned). Asked in the
+    // middle of a scene, it waits for the present.
+    void ScreenLoading()
+    {
+        m_loadPending = true;
+        if (!m_inScene)
+            LetIdleGo();
+    }
+
+    void LetIdleGo()
+    {
+        m_loadPending = false;
+        if (ContextRenewalOn() && m_driverStates.WorthRenewing())
+            Renew();
+        ReleaseIdleTextures(m_link->fileTextures.size());
+        ReleaseIdleCopies();
+        ReturnFreedMemory();
+    }
+
+    // A release takes the texture off the list: go over a copy. In play only a few go
+    // at a present, so that many pictures going idle together never hold up a frame.
+    void ReleaseIdleTextures(size_t most)
+    {
         const std::vector<GLTexture*> files = m_link->fileTextures;
-        for (GLTexture* t : files)
-            t->ReleaseIfIdle(IdlePresents());
+        size_t released = 0;
+        for (size_t i = 0; i < files.size() && released < most; ++i)
+            released += files[i]->ReleaseIfIdle(IdlePresents()) ? 1 : 0;
     }
 
     // A kept copy gives the driver's memory back inside the heap, as a texture does.
@@ -207,10 +240,11 @@ public:
         m_link->picturesFreed = m_link->picturesFreed || released > 0;
     }
 
-    // A texture going (the loading picture once the menu is up) leaves the driver's
-    // storage free inside the heap, and a texture filled from its file the picture decoded
-    // for it: the allocator keeps such holes for itself. They go back to the system once
-    // the frame that made them is done.
+    // A texture going (the loading picture once the menu is up, the shop's in a level)
+    // leaves the driver's storage free inside the heap, and a texture filled from its file
+    // the picture decoded for it: the allocator keeps such holes for itself. They go back
+    // to the system at the next load: going over the whole heap takes up to a few tens of
+    // milliseconds, which a frame of play cannot spare.
     void ReturnFreedMemory()
     {
         if (!m_link->picturesFreed)
@@ -447,6 +481,7 @@ public:
 
 public:
     void TraceNext() { m_measure.TraceNext(); }
+    void Mark(const char* what) { m_measure.Mark(what); }
     const std::vector<platform::DrawTrace>& LastTrace() const { return m_measure.LastTrace(); }
 
     HRESULT GetDeviceCaps(D3DCAPS8* caps) override;
@@ -647,7 +682,7 @@ private:
     BOOL m_cursorShown = FALSE;
     SDL_Cursor* m_cursor = nullptr;
     FramePacer m_pacer;
-    std::chrono::steady_clock::time_point m_frameBegun{}; // the end of the last present
+    bool m_loadPending = false; // a load was told in the middle of a scene
 };
 
 HRESULT GLDevice::GetDeviceCaps(D3DCAPS8* caps)
@@ -691,6 +726,22 @@ bool LastFrameTrace(IDirect3DDevice8* device, std::vector<DrawTrace>& out)
     auto* gld = dynamic_cast<d3d8impl::GLDevice*>(device);
     if (gld)
         out = gld->LastTrace();
+    return gld != nullptr;
+}
+
+bool ScreenLoading(IDirect3DDevice8* device)
+{
+    auto* gld = dynamic_cast<d3d8impl::GLDevice*>(device);
+    if (gld)
+        gld->ScreenLoading();
+    return gld != nullptr;
+}
+
+bool MarkStatistics(IDirect3DDevice8* device, const char* what)
+{
+    auto* gld = dynamic_cast<d3d8impl::GLDevice*>(device);
+    if (gld)
+        gld->Mark(what);
     return gld != nullptr;
 }
 

@@ -1,9 +1,11 @@
 // The measuring wrapper of the device's draws: the statistics and the draw trace.
 #include "platform/d3d8/gl/gl_measure.h"
 
+#include <signal.h>
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +23,14 @@ volatile std::sig_atomic_t g_traceSignalled = 0;
 void OnTraceSignal(int)
 {
     g_traceSignalled = 1;
+}
+
+// Set by SIGCONT (with PLATFORM_STATS set): the game was stopped during this frame.
+volatile std::sig_atomic_t g_continued = 0;
+
+void OnContinued(int)
+{
+    g_continued = 1;
 }
 
 } // namespace
@@ -55,8 +65,14 @@ void DescribeDraw(const StateTables& s, UINT layers, platform::DrawTrace& t)
 DrawMeasure::DrawMeasure(platform::DeviceStatistics& stats, std::function<void(std::vector<uint32_t>&)> readWhole)
     : m_stats(stats), m_readWhole(std::move(readWhole))
 {
-    if (StatisticsLogged())
-        std::signal(SIGUSR1, OnTraceSignal);
+    if (!StatisticsLogged())
+        return;
+    std::signal(SIGUSR1, OnTraceSignal);
+    struct sigaction continued = {};
+    continued.sa_handler = OnContinued;
+    continued.sa_flags = SA_RESTART;
+    sigemptyset(&continued.sa_mask);
+    sigaction(SIGCONT, &continued, nullptr);
 }
 
 bool DrawMeasure::Measure(const std::function<bool()>& draw, const std::function<double()>& covered,
@@ -85,20 +101,37 @@ bool DrawMeasure::Measure(const std::function<bool()>& draw, const std::function
     return true;
 }
 
-void DrawMeasure::NoteFrameTime(uint64_t micros, uint64_t finishMicros, uint64_t swapMicros)
+void DrawMeasure::NoteSwap(uint64_t finishMicros, uint64_t swapMicros)
 {
     if (!StatisticsLogged())
         return;
-    if (m_frameMicros.size() < kMostFrameTimes)
-        m_frameMicros.push_back(micros);
-    if (micros > kSlowFrameMicros)
-        LogSlowFrame(micros, finishMicros, swapMicros);
+    const auto swapped = std::chrono::steady_clock::now();
+    const ThreadUse now = ThreadUseNow();
+    const bool first = m_lastSwap == std::chrono::steady_clock::time_point{};
+    const auto micros = static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(swapped - m_lastSwap).count());
+    if (g_continued)
+    {
+        g_continued = 0;
+        ++m_stoppedIntervals;
+    }
+    else if (!first)
+    {
+        if (m_frameMicros.size() < kMostFrameTimes)
+            m_frameMicros.push_back(micros);
+        if (micros > kSlowFrameMicros)
+            LogSlowFrame(micros, finishMicros, swapMicros, now);
+    }
+    m_lastSwap = swapped;
+    m_atLastSwap = now;
 }
 
-void DrawMeasure::FrameBegins()
+void DrawMeasure::Mark(const char* what)
 {
-    if (StatisticsLogged())
-        m_atFrameBegin = ThreadUseNow();
+    if (!StatisticsLogged())
+        return;
+    LogFrameTimes();
+    std::fprintf(stderr, "Statistics mark at %u ms: %s\n", SDL_GetTicks(), what);
 }
 
 DrawMeasure::ThreadUse DrawMeasure::ThreadUseNow()
@@ -118,23 +151,25 @@ DrawMeasure::ThreadUse DrawMeasure::ThreadUseNow()
     return use;
 }
 
-// The frame's time apart: the game's update and draws, the wait for the rasteriser, the
-// swap; and the game's thread meanwhile. A frame mostly on the CPU was work (page faults:
-// memory handed back and taken again); one mostly off it waited (on the rasteriser's
-// threads, a lock, a file) or was kept from running by other work on the machine.
-void DrawMeasure::LogSlowFrame(uint64_t micros, uint64_t finishMicros, uint64_t swapMicros) const
+// The frame's time apart: the present before's own work after its swap and its pacing
+// wait, the game's update and draws, the wait for the rasteriser, the swap; and the game's
+// thread meanwhile. A frame mostly on the CPU was work (page faults: memory handed back and
+// taken again); one mostly off it waited (on the rasteriser's threads, a lock, a file) or
+// was kept from running by other work on the machine.
+void DrawMeasure::LogSlowFrame(uint64_t micros, uint64_t finishMicros, uint64_t swapMicros,
+                               const ThreadUse& now) const
 {
-    const ThreadUse now = ThreadUseNow();
-    const uint64_t apart = finishMicros + swapMicros;
+    const uint64_t apart = m_afterSwapMicros + m_pacingMicros + finishMicros + swapMicros;
+    const auto ms = [](uint64_t us) { return static_cast<double>(us) / 1000.0; };
     std::fprintf(stderr,
-                 "Slow frame: %.1f ms at %u ms: game and draws %.1f, rasteriser %.1f, swap %.1f; the game's "
-                 "thread on a CPU %.1f ms (kernel %.1f), %ld page faults, %ld waits, preempted %ld times\n",
-                 static_cast<double>(micros) / 1000.0, SDL_GetTicks(),
-                 static_cast<double>(micros > apart ? micros - apart : 0) / 1000.0,
-                 static_cast<double>(finishMicros) / 1000.0, static_cast<double>(swapMicros) / 1000.0,
-                 (now.cpuMicros - m_atFrameBegin.cpuMicros) / 1000.0,
-                 (now.kernelMicros - m_atFrameBegin.kernelMicros) / 1000.0, now.pageFaults - m_atFrameBegin.pageFaults,
-                 now.waits - m_atFrameBegin.waits, now.preempted - m_atFrameBegin.preempted);
+                 "Slow frame: %.1f ms at %u ms: after the swap before %.1f, pacing %.1f, game and draws %.1f, "
+                 "rasteriser %.1f, swap %.1f; the game's thread on a CPU %.1f ms (kernel %.1f), %ld page faults, "
+                 "%ld waits, preempted %ld times\n",
+                 ms(micros), SDL_GetTicks(), ms(m_afterSwapMicros), ms(m_pacingMicros),
+                 ms(micros > apart ? micros - apart : 0), ms(finishMicros), ms(swapMicros),
+                 (now.cpuMicros - m_atLastSwap.cpuMicros) / 1000.0,
+                 (now.kernelMicros - m_atLastSwap.kernelMicros) / 1000.0, now.pageFaults - m_atLastSwap.pageFaults,
+                 now.waits - m_atLastSwap.waits, now.preempted - m_atLastSwap.preempted);
 }
 
 void DrawMeasure::LogStatistics()
@@ -154,12 +189,12 @@ void DrawMeasure::LogStatistics()
     if (now - m_statsFrom < 1000)
         return;
     uint64_t frames = st.presents - m_statsMark.presents;
-    char line[384];
+    char line[448];
     std::snprintf(line, sizeof line,
                   "Device statistics: %u ms %.1f fps %.1f draws/frame textures %llu uploads %llu "
                   "uploaded %llu bytes read-backs %llu file-fills %llu pixels %.2f screens/frame "
                   "finish %.2f swap %.2f pacing %.2f ms/frame released %llu copies-released %llu "
-                  "slowest %.1f ms\n",
+                  "slowest %.1f ms stopped %llu\n",
                   now, frames * 1000.0 / (now - m_statsFrom),
                   frames ? static_cast<double>(st.drawCalls - m_statsMark.drawCalls) / frames : 0.0,
                   static_cast<unsigned long long>(st.texturesCreated),
@@ -176,8 +211,17 @@ void DrawMeasure::LogStatistics()
                   static_cast<unsigned long long>(st.copiesReleased),
                   m_frameMicros.empty() ? 0.0
                                         : static_cast<double>(*std::max_element(m_frameMicros.begin(),
-                                                                                m_frameMicros.end())) / 1000.0);
+                                                                                m_frameMicros.end())) / 1000.0,
+                  static_cast<unsigned long long>(m_stoppedIntervals));
+    m_stoppedIntervals = 0;
     std::fputs(line, stderr);
+    LogFrameTimes();
+    m_statsFrom = now;
+    m_statsMark = st;
+}
+
+void DrawMeasure::LogFrameTimes()
+{
     std::string times = "Frame times (ms):";
     for (uint64_t micros : m_frameMicros)
     {
@@ -187,8 +231,6 @@ void DrawMeasure::LogStatistics()
     }
     std::fputs((times + "\n").c_str(), stderr);
     m_frameMicros.clear();
-    m_statsFrom = now;
-    m_statsMark = st;
 }
 
 double DrawMeasure::ScreensPerFrame(uint64_t pixels, uint64_t frames) const

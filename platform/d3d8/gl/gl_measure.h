@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -58,14 +59,27 @@ public:
         CountPixelsOfNextFrame();
     }
 
-    // A frame's time: from the end of the present before (its pacing wait done) to this
-    // present's swap, what the game and the rasteriser took to make it; `finishMicros` of
-    // it waiting for the rasteriser, `swapMicros` in the swap. With PLATFORM_STATS set, a
-    // frame slower than two refreshes gets a line of its own: where its time went, and
-    // whether the game's thread ran, faulted pages in, waited or was kept off the CPU.
-    void NoteFrameTime(uint64_t micros, uint64_t finishMicros, uint64_t swapMicros);
-    // A frame begins (its present before done): what the game's thread used so far.
-    void FrameBegins();
+    // A swap: the frame's time is the interval since the swap before, what the player
+    // saw the picture stand for, all of it counted: the present's own work after that swap
+    // and its pacing wait (AfterSwap), the game's update and draws, `finishMicros` waiting
+    // for the rasteriser and `swapMicros` in the swap. With PLATFORM_STATS set, a frame of
+    // more than two refreshes gets a line of its own: where its time went, and whether the
+    // game's thread ran, faulted pages in, waited or was kept off the CPU. An interval in
+    // which the whole game was stopped (SIGSTOP, continued by SIGCONT) is no frame: it is
+    // counted apart.
+    void NoteSwap(uint64_t finishMicros, uint64_t swapMicros);
+    // The present's work after its swap and the pacing wait after that, both part of the
+    // next frame's time.
+    void AfterSwap(uint64_t workMicros, uint64_t pacingMicros)
+    {
+        m_afterSwapMicros = workMicros;
+        m_pacingMicros = pacingMicros;
+    }
+
+    // With PLATFORM_STATS set, a line naming a moment of the game ("Level 6 takes input"),
+    // the frames' times before it printed first: the frame times after the line are of
+    // the frames that ended after that moment.
+    void Mark(const char* what);
 
     // With PLATFORM_STATS set, the statistics' line once a second (the slowest frame of
     // the second at its end), and a line of every frame's time in that second.
@@ -100,7 +114,9 @@ private:
         long preempted = 0; // taken off the CPU while it could still run
     };
     static ThreadUse ThreadUseNow();
-    void LogSlowFrame(uint64_t micros, uint64_t finishMicros, uint64_t swapMicros) const;
+    void LogSlowFrame(uint64_t micros, uint64_t finishMicros, uint64_t swapMicros, const ThreadUse& now) const;
+    // The frames' times since the last line of them, on a line.
+    void LogFrameTimes();
 
     // Counting what each triangle covers costs the game's thread about a tenth of a level
     // frame's CPU, so with PLATFORM_STATS set only one frame in eight is counted: the
@@ -129,7 +145,10 @@ private:
     std::vector<uint32_t> m_traceBefore;
     std::vector<uint64_t> m_frameMicros; // the frames' times since the last statistics line
     static constexpr uint64_t kSlowFrameMicros = 33000;
-    ThreadUse m_atFrameBegin;
+    std::chrono::steady_clock::time_point m_lastSwap{};
+    uint64_t m_afterSwapMicros = 0, m_pacingMicros = 0; // the present's before this frame
+    uint64_t m_stoppedIntervals = 0;
+    ThreadUse m_atLastSwap;
 };
 
 } // namespace d3d8impl

@@ -48,10 +48,9 @@ uint64_t DriverStateOf(const StateTables& s, const StateCache::Applied& applied,
     return h.value;
 }
 
-bool DriverStateUse::AtPresent(uint64_t frameMicros)
+bool DriverStateUse::WorthRenewing() const
 {
-    ++m_presents;
-    if (frameMicros < kLongFrameMicros || m_lastUse.size() < kIdleToRenew)
+    if (m_lastUse.size() < kIdleToRenew)
         return false;
     size_t idle = 0;
     for (const auto& entry : m_lastUse)

@@ -8,8 +8,8 @@
 // draws them again. Once enough combinations have gone unused for a good while, the
 // device moves to a fresh context sharing its textures and lets the old one go; the
 // combinations still in use are compiled again at their next draw. That compiling stops
-// the picture for 50 to 250 ms, so the move waits for a frame that was long anyway (a
-// screen loading), and the frame after it joins that pause rather than one of play.
+// the picture for 50 to 250 ms, so the move is made only where the game says a screen or
+// a level is loading: the compiling joins that load, never a frame of play.
 #pragma once
 
 #include <SDL.h>
@@ -47,15 +47,13 @@ public:
     // the ones in use compiled again once).
     static constexpr uint64_t kIdlePresents = 300;
     static constexpr size_t kIdleToRenew = 12;
-    // A frame this long (in microseconds, from the present before to its swap) is a
-    // pause the player sees already: six refreshes, where a level or a screen loads.
-    static constexpr uint64_t kLongFrameMicros = 100000;
 
     void Note(uint64_t state) { m_lastUse[state] = m_presents; }
 
-    // Counts a present of a frame of `frameMicros`; true when the context is worth
-    // renewing and that frame was a long one.
-    bool AtPresent(uint64_t frameMicros);
+    void AtPresent() { ++m_presents; }
+
+    // True when enough combinations went idle for the context to be worth renewing.
+    bool WorthRenewing() const;
 
     size_t Known() const { return m_lastUse.size(); }
 
