@@ -20,6 +20,13 @@
 # as name:level ("jungle:6 valley:12 door:20 treasury:30", empty for none);
 # PERF_QUESTSAVE names the helper; PERF_SIZE sets the window's size (640x480, 800x600 or
 # 1024x768; x11 only); PERF_TIMEOUT the seconds the game may take to reach a place (120).
+# A level is measured from the moment it takes input (the game marks it among its frame
+# statistics). PERF_HICCUPS=1 stands in for a busy machine: in each level the game is
+# stopped for 150 ms every 2 s from 1 s after it takes input to the end of its window;
+# the game counts the intervals a stop fell in apart, so the slowest frame is the longest
+# interval between two swaps outside the stops. PERF_MAP_SECONDS sets the seconds spent
+# on the map before its Play (5; 1 leaves it as a quick player does). PERF_STDERR names a
+# file that keeps the game's standard error of every start (its slow-frame lines).
 # The whole measure runs twice, with the device's frame keeping on and then off
 # (PLATFORM_FRAME_KEEPING=0: every draw issued as asked); PERF_KEEPING=1 or 0 runs only
 # the one.
@@ -37,6 +44,8 @@ route=${2:-x11}
 settle=${PERF_SETTLE:-4}
 window=${PERF_WINDOW:-10}
 timeout=${PERF_TIMEOUT:-120}
+hiccups=${PERF_HICCUPS:-0}
+map_seconds=${PERF_MAP_SECONDS:-5}
 places=${PERF_PLACES-jungle:6 valley:12 door:20 treasury:30}
 size=${PERF_SIZE:-640x480}
 width=${size%x*}
@@ -67,7 +76,7 @@ fi
 if [ "$route" = x11 ] && [ -z "${PERF_INNER:-}" ]; then
     command -v xvfb-run >/dev/null || fail "xvfb-run is missing (apt-get install xvfb)"
     # A window is offered only in sizes smaller than the desktop.
-    PERF_INNER=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$game" x11
+    PERF_INNER=1 PERF_HICCUPS=$hiccups PERF_MAP_SECONDS=$map_seconds PERF_STDERR=${PERF_STDERR:-} exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$game" x11
 fi
 
 pid=""
@@ -127,6 +136,7 @@ stop_game() {
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
     pid=""
+    [ -z "${PERF_STDERR:-}" ] || cat "$work/stderr" >>"$PERF_STDERR"
 }
 
 # Clicks at a place given in a 640 x 480 window's pixels.
@@ -135,10 +145,29 @@ click() {
     sleep "$3"
 }
 
-# Waits for level $1 to take input (the place named $2), then lets its board settle.
+# Waits for level $1 to take input (the place named $2): the game's mark of that moment
+# among its frame statistics, from which the level is measured (from_line).
 await_level() {
-    await "$log" "Level $1 takes input." "$2 (level $1)"
-    sleep "$settle"
+    await "$work/stderr" ": Level $1 takes input." "$2 (level $1)"
+    from_line=$(grep -n "Statistics mark at .*: Level $1 takes input" "$work/stderr" | tail -1 | cut -d: -f1)
+}
+
+# The window's wait; with PERF_HICCUPS=1 in a level, the game stopped for 150 ms every
+# 2 s from its first second on.
+wait_window() {
+    if [ "$hiccups" != 1 ] || [ "$1" = menu ]; then
+        sleep "$window"
+        return
+    fi
+    end=$(($(now_ms) + window * 1000))
+    sleep 1
+    while [ "$(now_ms)" -lt $((end - 150)) ]; do
+        kill -STOP "$pid"; sleep 0.15; kill -CONT "$pid"
+        [ "$(now_ms)" -lt $((end - 1850)) ] || break
+        sleep 1.85
+    done
+    rest=$((end - $(now_ms)))
+    [ "$rest" -le 0 ] || sleep "$(awk -v r="$rest" 'BEGIN { print r / 1000 }')"
 }
 
 # With PERF_TRACE set, prints the draw trace of one frame of the screen on show.
@@ -158,34 +187,41 @@ trace() {
 
 # The table of screens: a row per screen measured. A new column goes into the format, the
 # heading and measure()'s row.
-row_format='%-10s %8s %8s %8s %8s %8s %8s %8s %8s\n'
+row_format='%-10s %8s %8s %8s %8s %8s %8s %8s %8s %8s\n'
 rows=""
 
-# Measures the screen on show over the window: sets cpu (% of a core), fps, draws,
-# pixels (screens a frame), the slowest frame and the 99th percentile of the frames'
-# times (ms, from the end of one present to the next's swap) and mem (VmRSS in MiB as it
-# starts) and adds the screen's row;
-# with PERF_TRACE set, prints one frame's draw trace first.
+# Measures the screen on show over the window, from line from_line of standard error on
+# (a level: the mark of its taking input; else the lines there are now): sets cpu (% of a
+# core), fps, draws, pixels (screens a frame), the slowest frame and the 99th percentile
+# of the frames' times (ms, from one swap to the next, all the work between them counted;
+# the intervals a PERF_HICCUPS stop fell in left out), renewals (GL contexts renewed in
+# the window) and mem (VmRSS in MiB as it starts) and adds the screen's row;
+# with PERF_TRACE set, prints one frame's draw trace first (a level's after its window: a
+# traced frame is a slow one).
 measure() {
     [ -z "$win" ] || xdotool mousemove --window "$win" 2 2 2>/dev/null || true
-    trace "$1"
+    [ -n "${from_line:-}" ] || trace "$1"
     mem=$(field VmRSS)
-    t0=$(cpu_ticks); w0=$(now_ms); f0=$(grep -c "fps" "$work/stderr" || true)
-    g0=$(grep -c "^Frame times" "$work/stderr" || true)
-    sleep "$window"
+    t0=$(cpu_ticks); w0=$(now_ms)
+    [ -n "${from_line:-}" ] || from_line=$(($(wc -l <"$work/stderr") + 1))
+    wait_window "$1"
     t1=$(cpu_ticks); w1=$(now_ms)
     cpu=$(( (t1 - t0) * 1000 * 100 / hz / (w1 - w0) ))
-    lines=$(grep "fps" "$work/stderr" | tail -n +"$((f0 + 1))" | head -"$window")
+    since=$(tail -n +"$from_line" "$work/stderr")
+    [ -z "$from_line" ] || trace "$1"
+    from_line=""
+    renewals=$(echo "$since" | grep -c "^Renewing the GL context" || true)
+    lines=$(echo "$since" | grep "fps" | head -"$window")
     fps=$(echo "$lines" | awk '{ s += $5; n++ } END { if (n) printf "%.1f", s / n }')
     draws=$(echo "$lines" | awk '{ s += $7; n++ } END { if (n) printf "%.1f", s / n }')
     pixels=$(echo "$lines" | awk '{ s += $21; n++ } END { if (n) printf "%.2f", s / n }')
-    times=$(grep "^Frame times" "$work/stderr" | tail -n +"$((g0 + 1))" | head -"$window" |
+    times=$(echo "$since" | grep "^Frame times" | head -"$window" |
         awk '{ for (i = 4; i <= NF; i++) print $i }' | sort -n)
     slowest=$(echo "$times" | awk 'NF { m = $1 } END { print (m == "" ? "?" : m) }')
     p99=$(echo "$times" | awk 'NF { t[n++] = $1 } END { if (n) { k = int(n * 0.99); if (k >= n) k = n - 1; print t[k] } else print "?" }')
     # CPU per frame in milliseconds: the share of a core over the frames drawn.
     frame_ms=$(awk -v c="$cpu" -v f="${fps:-0}" 'BEGIN { if (f > 0) printf "%.1f", c * 10 / f; else print "?" }')
-    rows="$rows$(printf "$row_format" "$1" "$frame_ms" "$cpu" "${fps:-?}" "$slowest" "$p99" "${draws:-?}" "${pixels:-?}" "$mem")
+    rows="$rows$(printf "$row_format" "$1" "$frame_ms" "$cpu" "${fps:-?}" "$slowest" "$p99" "${draws:-?}" "${pixels:-?}" "$mem" "$renewals")
 "
 }
 
@@ -225,7 +261,7 @@ if [ "$levels" = 1 ]; then
         sleep "$settle"
         # Quest, Continue, the shop's Done, the map's Play.
         click 320 182 4; click 320 242 5; trace "shop ($name)"
-        click 100 444 5; trace "map ($name)"
+        click 100 444 "$map_seconds"; trace "map ($name)"
         click 551 421 0
         await_level "$level" "$name"
         measure "$name"
@@ -246,9 +282,11 @@ printf '%-34s %s\n' "route" "$route ($size)" \
     "VmRSS in a level (MiB)" "$level_rss" \
     "anonymous in a level (MiB)" "$level_anon"
 echo
-printf "$row_format" "screen" "CPU ms" "CPU %" "fps" "slowest" "p99 ms" "draws" "screens" "VmRSS"
+printf "$row_format" "screen" "CPU ms" "CPU %" "fps" "slowest" "p99 ms" "draws" "screens" "VmRSS" "renewals"
 printf '%s' "$rows"
 echo "(times from the game's start; CPU ms: CPU time per frame drawn; CPU %: of a core;"
 echo " slowest, p99 ms: the slowest frame and the 99th percentile of the frames' times, in ms,"
-echo " each from the end of a present (its pacing wait done) to the next one's swap;"
-echo " screens: pixels drawn per frame; VmRSS: MiB resident as the screen's measuring starts)"
+echo " each from one swap to the next (a level's from the moment it takes input$( [ "$hiccups" = 1 ] && echo ", the intervals"
+)$( [ "$hiccups" = 1 ] && echo " the 150 ms stops fell in left out"));"
+echo " screens: pixels drawn per frame; VmRSS: MiB resident as the screen's measuring starts;"
+echo " renewals: GL contexts renewed in the window)"
