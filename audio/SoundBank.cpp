@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "engine/Log.h"
 #include "engine/Random.h"
@@ -92,6 +94,14 @@ void SetDefaultVolume(HSAMPLE sample, DWORD volume)
         info.volume = volume;
         BASS_SampleSetInfo(sample, &info);
     }
+}
+
+bool IsThere(const std::string& file)
+{
+    FILE* f = crt::fopen(file.c_str(), "rb");
+    if (f)
+        std::fclose(f);
+    return f != nullptr;
 }
 
 std::string NumberedName(const char* format, int32_t number)
@@ -186,6 +196,9 @@ int32_t CSoundBank::LoadSounds(const char* folder)
 {
     if (!folder)
         folder = "";
+    // Every slot is tried, so that each sound that does not load is known at once (and
+    // can be prepared again for the next start), not one a start.
+    failedFiles.clear();
     for (const Slot& slot : kSlots)
     {
         bool ok;
@@ -203,10 +216,38 @@ int32_t CSoundBank::LoadSounds(const char* folder)
             LogText("Unable to load sound ");
             LogText(path.c_str());
             LogText("\n");
-            return kLoadFailed;
+            failedFiles.push_back(path);
         }
     }
-    return 0;
+    if (failedFiles.empty())
+        return 0;
+    path = failedFiles.front();
+    return kLoadFailed;
+}
+
+std::vector<std::string> CSoundBank::WaveNames(const char* shippedFolder)
+{
+    const std::string folder = shippedFolder ? shippedFolder : "";
+    const auto nameOf = [](const std::string& file) { return file.substr(0, file.rfind('.')); };
+    std::vector<std::string> names;
+    for (const Slot& slot : kSlots)
+    {
+        if (slot.firstNumber < 0)
+        {
+            names.push_back(nameOf(slot.file));
+            continue;
+        }
+        for (int32_t i = 0; i < kMaxVariants; ++i)
+        {
+            const std::string name = nameOf(NumberedName(slot.file, slot.firstNumber + i));
+            const bool shipped = IsThere(folder + name + ".ogg");
+            if (i == 0 || shipped)
+                names.push_back(name);
+            if (!shipped)
+                break;
+        }
+    }
+    return names;
 }
 
 int32_t CSoundBank::PanFor(float panFactor, float x) const

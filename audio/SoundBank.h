@@ -48,8 +48,13 @@ public:
 
     // One single-variant sound; an empty handle when the file cannot be loaded.
     CRefPtr<CSound> LoadSound(const char* folder, const char* name, int32_t ringSize, DWORD maxPlaybacks, DWORD flags);
-    // Fills every slot from folder; 0 on success, kLoadFailed when a sound is missing.
+    // Fills every slot from folder; 0 on success, kLoadFailed when a sound is missing
+    // or refused. Every slot is tried, and failedFiles lists each file that did not load.
     int32_t LoadSounds(const char* folder);
+    // The name (without its extension) of every wave the bank loads, for the conversion
+    // to look for whatever the sound list holds: a numbered slot's are those whose
+    // shipped ".ogg" is in shippedFolder, counted up to the first gap, and its first.
+    static std::vector<std::string> WaveNames(const char* shippedFolder);
 
     // variant < 0 picks one at random; loop nonzero plays until Stop.
     void Play(CRefPtr<CSound> sound, int32_t variant, int32_t loop);
@@ -67,7 +72,8 @@ public:
 
     int32_t enabled = 0;        // nonzero: the library started and the sounds loaded
     float panDivisor = 520.0f;  // 520 / the player's pan factor setting
-    std::string path;           // the sound file being loaded, for the failure message
+    std::string path;           // the sound file being loaded; after a failed load, the first that failed
+    std::vector<std::string> failedFiles;  // the sound files the last LoadSounds could not load
     std::vector<std::string> configNames;
     std::vector<float> configVolumes;
     std::vector<float> configPanFactors;

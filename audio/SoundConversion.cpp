@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/DataFolders.h"
@@ -152,10 +153,12 @@ int32_t ConvertSoundsFirstRun(const char* optionsFile, const char* soundFolder, 
     return conversion.Result();
 }
 
-CSoundConversion::CSoundConversion(const char* optionsFile, const char* soundFolder, const char* convertedFolder)
+CSoundConversion::CSoundConversion(const char* optionsFile, const char* soundFolder, const char* convertedFolder,
+                                   std::vector<std::string> bankSounds)
     : options(optionsFile ? optionsFile : ""),
       sounds(soundFolder ? soundFolder : ""),
-      converted(convertedFolder ? convertedFolder : "")
+      converted(convertedFolder ? convertedFolder : ""),
+      bank(std::move(bankSounds))
 {
     separate = IsWin2000OrLater() && sounds != converted;
 }
@@ -171,9 +174,13 @@ bool CSoundConversion::Step()
     if (!begun)
     {
         begun = true;
-        return Begin();
+        working = Begin();
     }
-    return list && ConvertNext();
+    else if (working)
+    {
+        working = ConvertNext();
+    }
+    return working;
 }
 
 // Finds the mark of an earlier run and opens the list; true when there are sounds to
@@ -184,16 +191,13 @@ bool CSoundConversion::Begin()
     if (!marked)
         LogText("Firs time sound convertion...\n");
     list = crt::fopen((sounds + "Ogg.lst").c_str(), "r");
-    if (list)
-        return true;
-    // With the mark down the sounds were converted before: without the list there is
-    // only nothing to look for.
-    if (!marked)
+    // Without the list the mark stays as it is, and only the bank's sounds are looked for.
+    if (!list && !marked)
     {
         LogText("Unable to open file Ogg.lst");
         result = 0;
     }
-    return false;
+    return list || !bank.empty();
 }
 
 bool CSoundConversion::FindMark()
@@ -210,44 +214,116 @@ bool CSoundConversion::FindMark()
     return Exists(mark);
 }
 
-// Converts the next listed sound that is not there; at the list's end leaves the mark
-// and returns false. With the mark down this only finds the sounds gone since they were
+// Converts the next sound that is not there whole; at the end leaves the mark and returns
+// false. With the mark down this only finds the sounds gone or damaged since they were
 // converted, one at a time, and converts them again.
 bool CSoundConversion::ConvertNext()
 {
-    char line[512];
-    while (std::fgets(line, sizeof(line), list))
-    {
-        ChopNewline(line);
-        if (!line[0])
-            continue;
-        std::string target = converted + line + ".wav";
-        // Something else in a sound's place (a folder, a named pipe, a link to a device)
-        // can never be loaded nor written over: it goes aside and the sound is made anew.
-        SetAsideIfNotAFile(target);
-        // A start after one that left sounds out converts only those: every wave
-        // file written is whole, so one that is there needs no second decode. One
-        // damaged since (cut short, written over, unreadable) is made anew.
-        if (HoldsAWholeWave(target))
-            continue;
-        if (marked)
-            LogWithFile(PathIsThere(target) ? "A converted sound is damaged and is converted again: "
-                                            : "A converted sound is missing and is converted again: ",
-                        target.c_str());
-        std::string source = sounds + line + ".ogg";
-        if (!ConvertOggToWav(source.c_str(), target.c_str()))
-        {
-            LogText("Fist time sound convertion error!\n");
-            failed += failed.empty() ? line : std::string(", ") + line;
-        }
-        return true;
-    }
-    std::fclose(list);
-    list = nullptr;
+    std::string name;
+    while (NextName(name))
+        if (ConvertIfNotWhole(name))
+            return true;
     if (!marked)
         LogText("Done\n");
     WriteMark();
     return false;
+}
+
+// The next sound to look at, each name once: the list's, then the bank's it did not name.
+bool CSoundConversion::NextName(std::string& name)
+{
+    while (list)
+    {
+        if (!ReadListLine(name))
+        {
+            std::fclose(list);
+            list = nullptr;
+        }
+        else if (!name.empty() && seen.insert(name).second)
+        {
+            return true;
+        }
+    }
+    while (nextBankSound < bank.size())
+    {
+        name = bank[nextBankSound++];
+        if (seen.insert(name).second)
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+// Longer than any sound's name, and short enough that the name with its folder and
+// extension stays a name every file system takes.
+constexpr size_t kLongestName = 200;
+
+// A name the converted folder can hold as it stands: no folder part, nothing that
+// climbs out of it or names it, no control character, and of a sane length.
+bool IsPlainFileName(const std::string& name)
+{
+    if (name.empty() || name.size() > kLongestName || name == "." || name == "..")
+        return false;
+    for (char c : name)
+        if (c == '/' || c == '\\' || uint8_t(c) < 0x20 || c == 0x7F)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+// The next line of the list, false at its end; `name` is empty for a blank line and for
+// one that is no plain file name, which is logged and skipped: a line such as "../x"
+// would have the conversion write, or set aside, a file outside the converted folder.
+bool CSoundConversion::ReadListLine(std::string& name)
+{
+    char line[512];
+    std::string text;
+    bool read = false;
+    bool ended = false;
+    // A line longer than the buffer comes in pieces, each of which could look like a
+    // name: the pieces are one line (kept only as long as it takes to refuse it).
+    while (!ended && std::fgets(line, sizeof(line), list))
+    {
+        read = true;
+        ended = std::strchr(line, '\n') != nullptr;
+        ChopNewline(line);
+        if (text.size() <= kLongestName)
+            text += line;
+    }
+    name.clear();
+    if (IsPlainFileName(text))
+        name = text;
+    else if (!text.empty())
+        LogWithFile("A line of Ogg.lst that is no sound name is skipped: ", text.substr(0, kLongestName).c_str());
+    return read;
+}
+
+// Looks at one sound's wave and converts it when it is not there whole; true when it
+// had to be converted (whether that worked or not).
+bool CSoundConversion::ConvertIfNotWhole(const std::string& name)
+{
+    std::string target = converted + name + ".wav";
+    // Something else in a sound's place (a folder, a named pipe, a link to a device)
+    // can never be loaded nor written over: it goes aside and the sound is made anew.
+    SetAsideIfNotAFile(target);
+    // A start after one that left sounds out converts only those: every wave
+    // file written is whole, so one that is there needs no second decode. One
+    // damaged since (cut short, written over, unreadable) is made anew.
+    if (HoldsAWholeWave(target))
+        return false;
+    if (marked)
+        LogWithFile(PathIsThere(target) ? "A converted sound is damaged and is converted again: "
+                                        : "A converted sound is missing and is converted again: ",
+                    target.c_str());
+    std::string source = sounds + name + ".ogg";
+    if (!ConvertOggToWav(source.c_str(), target.c_str()))
+    {
+        LogText("Fist time sound convertion error!\n");
+        failed += failed.empty() ? name : ", " + name;
+    }
+    return true;
 }
 
 // The mark goes down only when every sound converted and is checked: without it
@@ -259,11 +335,35 @@ void CSoundConversion::WriteMark()
         LogText(("Sounds not converted: " + failed + "; they are converted again at the next start\n").c_str());
         return;
     }
-    if (marked)
+    // Without the list the work is not known to be done.
+    if (marked || result == 0)
         return;
     marked = separate ? CopyFileA((sounds + "Vol.cfg").c_str(), (converted + "Vol.cfg").c_str(), FALSE)
                       : WritePrivateProfileStringA("Sound", "Converted", "1", options.c_str());
     if (!marked)
         LogWithFile("Unable to write the mark of the converted sounds: they are converted again at the next start ",
                     separate ? (converted + "Vol.cfg").c_str() : options.c_str());
+}
+
+bool PrepareRefusedSoundsAgain(const std::string& soundFolder, const std::string& convertedFolder,
+                               const std::vector<std::string>& refusedFiles)
+{
+    const std::string wave = ".wav";
+    bool all = true;
+    for (const std::string& file : refusedFiles)
+    {
+        // Only a file of the game's own cache goes: one of the converted folder's waves.
+        if (file.size() <= convertedFolder.size() + wave.size() ||
+            file.compare(0, convertedFolder.size(), convertedFolder) != 0 ||
+            file.compare(file.size() - wave.size(), wave.size(), wave) != 0 || !PathHoldsAFile(file) ||
+            crt::remove(file.c_str()) != 0)
+        {
+            all = false;
+            continue;
+        }
+        LogText(("A converted sound that does not load is removed, to be converted again: " + file + "\n").c_str());
+        const std::string name = file.substr(convertedFolder.size(), file.size() - convertedFolder.size() - wave.size());
+        all = ConvertOggToWav((soundFolder + name + ".ogg").c_str(), file.c_str()) != 0 && all;
+    }
+    return all;
 }

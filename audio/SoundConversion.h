@@ -9,12 +9,16 @@
 // still missing, as every wave file written is whole. With the mark down, each start
 // still looks for every listed sound: one gone since (deleted, or something that is not
 // a file in its place, which is set aside) or damaged (cut short, written over, a file
-// the game may not read) is converted again, so the bank loads whole.
+// the game may not read) is converted again, so the bank loads whole. The bank's own
+// sounds, handed over by name, are looked for the same way whatever the list holds (or
+// when it cannot be read); a line of the list that is no plain file name is skipped.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <set>
 #include <string>
+#include <vector>
 
 // 1 when the conversion was already done or has run; 0 when "Ogg.lst" cannot
 // be opened (no mark is written, so the next run tries again).
@@ -23,10 +27,13 @@ int32_t ConvertSoundsFirstRun(const char* optionsFile, const char* soundFolder, 
 // The same conversion a sound at a time, so that start-up can spread it over
 // frames: each Step converts the next listed sound; the mark is written by the
 // step that finds the list's end, so a run cut short converts again next time.
+// `bankSounds` (names without their extension, as CSoundBank::WaveNames gives them) are
+// looked for after the list's own, each from the shipped sound of its own name.
 class CSoundConversion
 {
 public:
-    CSoundConversion(const char* optionsFile, const char* soundFolder, const char* convertedFolder);
+    CSoundConversion(const char* optionsFile, const char* soundFolder, const char* convertedFolder,
+                     std::vector<std::string> bankSounds = {});
     ~CSoundConversion();
     CSoundConversion(const CSoundConversion&) = delete;
     CSoundConversion& operator=(const CSoundConversion&) = delete;
@@ -46,6 +53,9 @@ private:
     bool Begin();
     bool FindMark();
     bool ConvertNext();
+    bool NextName(std::string& name);
+    bool ReadListLine(std::string& name);
+    bool ConvertIfNotWhole(const std::string& name);
     void WriteMark();
 
     std::string options;
@@ -53,11 +63,22 @@ private:
     std::string converted;
     bool separate = false;
     bool begun = false;
+    bool working = false;
     bool marked = false;
     std::FILE* list = nullptr;
+    std::vector<std::string> bank;  // the bank's sounds, looked for whatever the list holds
+    size_t nextBankSound = 0;
+    std::set<std::string> seen;     // the names looked for, each once
     std::string failed;  // the sounds that did not convert, for the log
     int32_t result = 1;
 };
+
+// The converted sounds the mixer refused to load (full paths, in the converted folder):
+// each goes, and is converted again at once from the shipped sound of its own name (nothing
+// tells it apart from a good one before the mixer reads it), so that the next start plays
+// it whatever the sound list holds. True when every one of them was made again.
+bool PrepareRefusedSoundsAgain(const std::string& soundFolder, const std::string& convertedFolder,
+                               const std::vector<std::string>& refusedFiles);
 
 // Decodes one file into a wave file, written whole or not at all; 1 when it was
 // written, 0 on failure.

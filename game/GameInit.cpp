@@ -171,26 +171,6 @@ std::string NoSoundEffectsText(const std::string& unconverted, const std::string
            " could not be loaded, so the game plays no sound effects.";
 }
 
-// A converted sound the mixer refuses is the game's own cache, made from the shipped
-// sound: it goes, and is converted again at once from the shipped sound of its own name
-// (nothing tells it apart from a good one before the mixer reads it, and the sound list
-// may be of no help to the next start), so one damaged wave does not keep the sound
-// effects off for good. True when it was made again.
-bool PrepareRefusedSoundAgain(const std::string& soundFolder, const std::string& convertedFolder,
-                              const std::string& failedFile)
-{
-    const std::string wave = ".wav";
-    if (failedFile.size() <= convertedFolder.size() + wave.size() ||
-        failedFile.compare(0, convertedFolder.size(), convertedFolder) != 0 ||
-        failedFile.compare(failedFile.size() - wave.size(), wave.size(), wave) != 0 || !PathHoldsAFile(failedFile) ||
-        crt::remove(failedFile.c_str()) != 0)
-        return false;
-    LogText(("A converted sound that does not load is removed, to be converted again: " + failedFile + "\n").c_str());
-    const std::string name =
-        failedFile.substr(convertedFolder.size(), failedFile.size() - convertedFolder.size() - wave.size());
-    return ConvertOggToWav((soundFolder + name + ".ogg").c_str(), failedFile.c_str()) != 0;
-}
-
 }  // namespace
 
 bool CGame::MakeParticleBuffers()
@@ -743,8 +723,10 @@ void CGame::StartSounds()
     }
     soundBank->panDivisor = 520.0f / soundOptions.panFactor;
     const std::string userOptions = folders.userConfig + "Options.ini";
+    // Every sound the bank loads is looked for, whatever the sound list holds.
     soundConversion = std::make_unique<CSoundConversion>(userOptions.c_str(), folders.sounds.c_str(),
-                                                         folders.sharedSounds.c_str());
+                                                         folders.sharedSounds.c_str(),
+                                                         CSoundBank::WaveNames(folders.sounds.c_str()));
 }
 
 // The first run's conversion, two sounds a call (a few milliseconds each, so the
@@ -770,8 +752,10 @@ void CGame::LoadSounds()
         {
             soundBank->enabled = 0;
             LogText("Sounds Loading Error!\n");
-            // Made again before the box, which waits for the player.
-            const bool madeAgain = PrepareRefusedSoundAgain(folders.sounds, folders.sharedSounds, soundBank->path);
+            // Made again before the box, which waits for the player; the box promises the
+            // next start only when every sound that did not load was made again.
+            const bool madeAgain =
+                PrepareRefusedSoundsAgain(folders.sounds, folders.sharedSounds, soundBank->failedFiles);
             TellPlayer(NoSoundEffectsText(unconverted, soundBank->path) +
                        (madeAgain && unconverted.empty() ? " It is prepared again for the next start." : ""));
         }

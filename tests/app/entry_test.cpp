@@ -1202,46 +1202,55 @@ TEST(Program, ADamagedPreparedSoundIsPreparedAgainAndTheSoundsPlay)
 // than it takes): that start plays no sound effects and says so once; the wave is made
 // again at once from the shipped sound of its name, so the next start plays them all,
 // whatever the game folder's sound list (as shipped, unreadable, empty, junk) tells it.
+// Two refused at once are both made again by that start, and the next one plays.
 TEST(Program, APreparedSoundTheMixerRefusesIsPreparedAgainForTheNextStart)
 {
     enum class List { AsShipped, Unreadable, Empty, Junk };
     const std::string refusedText =
         "Click.wav could not be loaded, so the game plays no sound effects. It is prepared again for the next start.";
+    const std::vector<std::string> click{"Click.wav"};
+    const std::vector<std::string> clickAndDrop{"Click.wav", "Drop.wav"};
     const struct
     {
         List list;
-        const char* told;
+        const std::vector<std::string>& refused;
     } cases[] = {
-        {List::AsShipped, refusedText.c_str()},
-        {List::Unreadable, refusedText.c_str()},
-        {List::Empty, refusedText.c_str()},
-        // The junk is a sound the next start tries again; the box says so, and no more.
-        {List::Junk, "Some sounds could not be prepared ("},
+        {List::AsShipped, click},
+        {List::Unreadable, click},
+        {List::Empty, click},
+        // The junk is no sound name: it is skipped, and the box promises what happens.
+        {List::Junk, click},
+        {List::AsShipped, clickAndDrop},
+        {List::Unreadable, clickAndDrop},
     };
-    for (const auto& c : cases)
+    for (size_t row = 0; row < sizeof(cases) / sizeof(cases[0]); ++row)
     {
-        SCOPED_TRACE("list " + std::to_string(int(c.list)));
-        SoundsPrepared prepared("mirror_sound_refused_" + std::to_string(int(c.list)));
+        const auto& c = cases[row];
+        SCOPED_TRACE("row " + std::to_string(row));
+        SoundsPrepared prepared("mirror_sound_refused_" + std::to_string(row));
         GameHarness& h = prepared.h;
         const bool& soundEffectsOn = prepared.soundEffectsOn;
         ASSERT_TRUE(soundEffectsOn);
-        const fs::path file = prepared.Sfx() / "Click.wav";
-        const std::string good = WholeFile(file);
-        ASSERT_GT(good.size(), 44u);
-        // 256 channels of 16 bits: the header still adds up (block and bytes a second
-        // along), but the mixer takes at most 255.
-        std::string refused = good;
-        const auto put = [&refused](size_t at, uint32_t value, int bytes) {
-            for (int i = 0; i < bytes; ++i)
-                refused[at + size_t(i)] = char((value >> (8 * i)) & 0xFF);
-        };
-        const uint32_t rate =
-            uint8_t(good[24]) | uint8_t(good[25]) << 8 | uint8_t(good[26]) << 16 | uint8_t(good[27]) << 24;
-        put(22, 256, 2);
-        put(28, 512 * rate, 4);
-        put(32, 512, 2);
-        put(34, 16, 2);
-        std::ofstream(file, std::ios::binary | std::ios::trunc) << refused;
+        std::vector<std::string> good;
+        for (const std::string& name : c.refused)
+        {
+            good.push_back(WholeFile(prepared.Sfx() / name));
+            ASSERT_GT(good.back().size(), 44u);
+            // 256 channels of 16 bits: the header still adds up (block and bytes a
+            // second along), but the mixer takes at most 255.
+            std::string refused = good.back();
+            const auto put = [&refused](size_t at, uint32_t value, int bytes) {
+                for (int i = 0; i < bytes; ++i)
+                    refused[at + size_t(i)] = char((value >> (8 * i)) & 0xFF);
+            };
+            const uint32_t rate = uint8_t(refused[24]) | uint8_t(refused[25]) << 8 | uint8_t(refused[26]) << 16 |
+                                  uint8_t(refused[27]) << 24;
+            put(22, 256, 2);
+            put(28, 512 * rate, 4);
+            put(32, 512, 2);
+            put(34, 16, 2);
+            std::ofstream(prepared.Sfx() / name, std::ios::binary | std::ios::trunc) << refused;
+        }
 
         const fs::path list = prepared.SoundList();
         if (c.list != List::AsShipped)
@@ -1270,15 +1279,20 @@ TEST(Program, APreparedSoundTheMixerRefusesIsPreparedAgainForTheNextStart)
             if (start == 1)
             {
                 EXPECT_FALSE(soundEffectsOn);
-                EXPECT_NE(std::string::npos, log.find(c.told)) << log;
-                EXPECT_NE(std::string::npos, log.find("A converted sound that does not load is removed")) << log;
+                EXPECT_NE(std::string::npos, log.find(refusedText)) << log;
+                size_t removed = 0;
+                for (size_t at = log.find("A converted sound that does not load is removed"); at != std::string::npos;
+                     at = log.find("A converted sound that does not load is removed", at + 1))
+                    ++removed;
+                EXPECT_EQ(removed, c.refused.size()) << log;
             }
             else
             {
                 EXPECT_TRUE(soundEffectsOn);
                 EXPECT_EQ(std::string::npos, log.find("could not be loaded")) << log;
             }
-            EXPECT_TRUE(good == WholeFile(file)) << "prepared again as it was";
+            for (size_t i = 0; i < c.refused.size(); ++i)
+                EXPECT_TRUE(good[i] == WholeFile(prepared.Sfx() / c.refused[i])) << c.refused[i] << " prepared again";
         }
     }
 }

@@ -3,8 +3,11 @@
 // looping sounds, music dips and the silent bank.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "audio/SoundBank.h"
 #include "audio_test_util.h"
@@ -95,35 +98,85 @@ TEST_F(SoundBankTest, VariantCountStopsAtTheFirstMissingNumber)
     EXPECT_EQ(bank.Combo->VariantCount(), 3);
 }
 
-TEST_F(SoundBankTest, AMissingSoundFailsTheLoadAndKeepsEarlierSlots)
+// A sound missing or refused fails the load, and every other slot is still tried: each
+// file that did not load is listed (and logged), so all of them can be made again at once.
+TEST_F(SoundBankTest, ASoundThatDoesNotLoadFailsTheLoadAndEveryOtherSlotIsTried)
 {
+    using Member = CRefPtr<CSound> CSoundBank::*;
     struct Case
     {
-        const char* missing;
-        CRefPtr<CSound> CSoundBank::*lastLoaded;
-        CRefPtr<CSound> CSoundBank::*failed;
+        std::vector<std::string> missing;
+        std::vector<std::string> refused;
+        std::vector<Member> failed;
     } cases[] = {
-        {"Terminator0.wav", &CSoundBank::GemBar, &CSoundBank::Terminator},
-        {"Combo2.wav", &CSoundBank::Explode, &CSoundBank::Combo},
-        {"Door.wav", &CSoundBank::Flare, &CSoundBank::Door},
-        {"MouseOver.wav", nullptr, &CSoundBank::MouseOver},
+        {{"Terminator0.wav"}, {}, {&CSoundBank::Terminator}},
+        {{"Combo2.wav"}, {}, {&CSoundBank::Combo}},
+        {{"Door.wav"}, {}, {&CSoundBank::Door}},
+        {{"MouseOver.wav"}, {}, {&CSoundBank::MouseOver}},
+        {{}, {"Click.wav"}, {&CSoundBank::Click}},
+        {{}, {"Combo5.wav"}, {&CSoundBank::Combo}},
+        {{}, {"Click.wav", "Drop.wav"}, {&CSoundBank::Click, &CSoundBank::Drop}},
+        {{"Treasure.wav"}, {"MouseOver.wav"}, {&CSoundBank::MouseOver, &CSoundBank::Treasure}},
     };
     for (const Case& k : cases)
     {
         ScratchDir dir("sfx_missing");
         audiotest::WriteBankFiles(dir);
-        audiotest::fs::remove(dir.File(k.missing));
+        std::vector<std::string> failedFiles;
+        for (const std::string& name : k.missing)
+            audiotest::fs::remove(dir.File(name));
+        rec_->failLoads = std::set<std::string>(k.refused.begin(), k.refused.end());
+        std::string logged;
+        for (const std::string& name : BankFiles())
+            if (std::count(k.missing.begin(), k.missing.end(), name) || std::count(k.refused.begin(), k.refused.end(), name))
+            {
+                failedFiles.push_back(dir.Folder() + name);
+                logged += " Unable to load sound  " + dir.Folder() + name + " \n";
+            }
+        SCOPED_TRACE(failedFiles.front());
         LogCapture log;
         CSoundBank bank;
         ASSERT_FALSE(bank.Init(nullptr));
-        EXPECT_EQ(bank.LoadSounds(dir.Folder().c_str()), CSoundBank::kLoadFailed) << k.missing;
-        EXPECT_EQ(log.Text(), " Unable to load sound  " + dir.Folder() + k.missing + " \n") << k.missing;
-        if (k.lastLoaded)
-        {
-            EXPECT_TRUE(bool(bank.*k.lastLoaded)) << k.missing;
-        }
-        EXPECT_FALSE(bool(bank.*k.failed)) << k.missing;
-        EXPECT_FALSE(bool(bank.Treasure)) << k.missing;
+        EXPECT_EQ(bank.LoadSounds(dir.Folder().c_str()), CSoundBank::kLoadFailed);
+        EXPECT_EQ(log.Text(), logged);
+        EXPECT_EQ(bank.failedFiles, failedFiles);
+        EXPECT_EQ(bank.path, failedFiles.front()) << "the first, for the message";
+        for (const CSoundBank::Slot& slot : CSoundBank::kSlots)
+            EXPECT_EQ(bool(bank.*slot.sound), !std::count(k.failed.begin(), k.failed.end(), slot.sound)) << slot.file;
+
+        // Loaded again once whole, the bank has nothing left in its list.
+        rec_->failLoads.clear();
+        audiotest::WriteBankFiles(dir);
+        EXPECT_EQ(bank.LoadSounds(dir.Folder().c_str()), 0);
+        EXPECT_TRUE(bank.failedFiles.empty());
+    }
+}
+
+// The waves the conversion looks for whatever the sound list holds: every single slot's,
+// and a numbered slot's as far as its shipped sounds go without a gap (its first always).
+TEST_F(SoundBankTest, WaveNamesFollowTheSlotsAndTheShippedNumberedSounds)
+{
+    const struct
+    {
+        std::vector<int> terminators, combos;  // the shipped numbers
+        int terminatorNames, comboNames;
+    } cases[] = {
+        {{0, 1, 2, 3, 4, 5, 6, 7}, {2, 3, 4, 5, 6, 7, 8, 9}, 8, 8},
+        {{0, 1, 3}, {2}, 2, 1},
+        {{}, {}, 1, 1},
+        {{1, 2}, {3}, 1, 1},
+    };
+    for (const auto& c : cases)
+    {
+        ScratchDir shipped("sfx_shipped");
+        for (int n : c.terminators)
+            shipped.Write("Terminator" + std::to_string(n) + ".ogg", "");
+        for (int n : c.combos)
+            shipped.Write("Combo" + std::to_string(n) + ".ogg", "");
+        std::vector<std::string> expected;
+        for (const std::string& wav : BankFiles(c.terminatorNames, c.comboNames))
+            expected.push_back(wav.substr(0, wav.size() - 4));
+        EXPECT_EQ(CSoundBank::WaveNames(shipped.Folder().c_str()), expected) << c.terminatorNames << c.comboNames;
     }
 }
 

@@ -5,9 +5,11 @@
 
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "audio/SoundBank.h"
 #include "audio/SoundConversion.h"
 #include "audio_test_util.h"
 #include "engine/DataFolders.h"
@@ -517,6 +519,219 @@ TEST_F(SoundConversion, ADamagedSoundIsConvertedAgainAlone)
         EXPECT_TRUE(dst_.Read("Beta.wav") == whole);
         EXPECT_EQ(log.Text(), " A converted sound is damaged and is converted again:  " + dst_.File("Beta.wav") + " \n");
     }
+}
+
+// A line of the sound list is taken only as a plain file name: one that climbs out of the
+// converted folder, names a folder, holds a control character or is too long for a name
+// is logged and skipped, and nothing outside the converted folder is written or set aside.
+// A very long line is skipped whole, not read as the names its pieces would look like.
+TEST_F(SoundConversion, AListLineThatIsNoPlainFileNameIsSkipped)
+{
+    namespace fs = audiotest::fs;
+    ASSERT_EQ(CheckWindowsVersion(), 1);
+    ScratchDir outer("sfx_outer");
+    const std::string converted = outer.Folder() + "converted/";
+    const std::string options = outer.File("Options.ini");
+    src_.Write("Vol.cfg", "");
+    const struct
+    {
+        const char* label;
+        std::string line;
+        bool plain;
+    } cases[] = {
+        {"plain", "Alpha", true},
+        {"the longest name", std::string(200, 'N'), true},
+        {"one character longer", std::string(201, 'N'), false},
+        {"up out of the folder", "../Outside", false},
+        {"up onto a folder of the player's", "../Kept", false},
+        {"up with a backslash", "..\\Outside", false},
+        {"absolute", outer.File("Outside"), false},
+        {"in a folder", "sub/Alpha", false},
+        {"the folder itself", ".", false},
+        {"its parent", "..", false},
+        {"a control character", "Al\x01pha", false},
+        {"very long", std::string(600, 'L'), false},
+        {"very long, a name in its last piece", std::string(511, 'x') + "Gamma", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(outer.Folder());
+        fs::create_directories(converted);
+        outer.Write("Kept.wav/kept.txt", "the player's");
+        for (const std::string& name : {std::string("Outside"), std::string("Alpha"), std::string("Gamma"),
+                                        std::string("Kept"), std::string(200, 'N'), std::string(201, 'N')})
+            Script(name + ".ogg", 44100, 2, 100);
+        Script("Beta.ogg", 44100, 2, 100);
+        src_.Write("Ogg.lst", c.line + "\nBeta\n");
+
+        LogCapture log;
+        ASSERT_EQ(ConvertSoundsFirstRun(options.c_str(), src_.Folder().c_str(), converted.c_str()), 1);
+        std::set<std::string> outside, inside;
+        for (const auto& entry : fs::directory_iterator(outer.Folder()))
+            outside.insert(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(converted))
+            inside.insert(entry.path().filename().string());
+        EXPECT_EQ(outside, (std::set<std::string>{"Kept.wav", "converted"}));
+        EXPECT_EQ(outer.Read("Kept.wav/kept.txt"), "the player's");
+        std::set<std::string> expected{"Beta.wav", "Vol.cfg"};
+        if (c.plain)
+            expected.insert(c.line + ".wav");
+        EXPECT_EQ(inside, expected);
+        const bool skipped = log.Text().find(" A line of Ogg.lst that is no sound name is skipped: ") != std::string::npos;
+        EXPECT_EQ(skipped, !c.plain) << log.Text();
+        EXPECT_EQ(log.Text().find("Sounds not converted"), std::string::npos) << log.Text();
+    }
+}
+
+// Every sound the bank loads is looked for at each start from its own shipped sound,
+// whatever the sound list holds; the sounds the bank refuses are all made again at once.
+// So a wave missing, cut, of a wrong size or refused (two at once too) plays whole by the
+// next start once its shipped sound is there, and the promise of the box ("prepared
+// again for the next start") is made only when it holds.
+class BankSoundsPrepared : public SoundConversion
+{
+protected:
+    enum class List { Usable, Missing, Unreadable, Empty, Junk };
+    struct Started
+    {
+        int32_t loaded;
+        std::string unconverted;
+        bool promised;  // the box's promise, as the game makes it
+    };
+
+    void SetUp() override
+    {
+        SoundConversion::SetUp();
+        ASSERT_EQ(CheckWindowsVersion(), 1);
+        for (const std::string& wav : audiotest::BankFiles())
+        {
+            const std::string name = wav.substr(0, wav.size() - 4);
+            ScriptOgg(name);
+            shippedList_ += name + "\n";
+        }
+        src_.Write("Ogg.lst", shippedList_);
+        src_.Write("Vol.cfg", "");
+        BASS_Free();  // each start starts the library through its bank, as the game does
+        ASSERT_EQ(Start().loaded, 0);
+        whole_ = dst_.Read("Click.wav");
+        ASSERT_EQ(whole_.size(), 144u);
+    }
+    void ScriptOgg(const std::string& name)
+    {
+        Script(name + ".ogg", 22050, 1, 100);
+        src_.Write(name + ".ogg", "");
+    }
+    void TakeOgg(const std::string& name)
+    {
+        rec_->decodes.erase(name + ".ogg");
+        audiotest::fs::remove(src_.File(name + ".ogg"));
+    }
+    void WriteList(List list)
+    {
+        audiotest::fs::remove(src_.File("Ogg.lst"));
+        if (list == List::Usable || list == List::Unreadable)
+            src_.Write("Ogg.lst", shippedList_);
+        else if (list == List::Empty)
+            src_.Write("Ogg.lst", "");
+        else if (list == List::Junk)
+            src_.Write("Ogg.lst", "../Click\n\x7f\x01\xfe\x80 Bj\xf6rk\n" + std::string(700, 'C') + "lick\n/Drop\n");
+        if (list == List::Unreadable)
+        {
+            ASSERT_EQ(0, test_support::TakeReadPermission(src_.File("Ogg.lst")));
+        }
+    }
+    // One start as the game makes it: the conversion, the bank's load, and the refused
+    // sounds made again before the box.
+    Started Start()
+    {
+        auto bank = std::make_unique<CSoundBank>();
+        EXPECT_FALSE(bank->Init(nullptr));
+        CSoundConversion conversion(dst_.File("Options.ini").c_str(), src_.Folder().c_str(), dst_.Folder().c_str(),
+                                    CSoundBank::WaveNames(src_.Folder().c_str()));
+        {
+            test_support::ReadPermissionsHeld permissions;
+            while (conversion.Step())
+            {
+            }
+        }
+        Started started{bank->LoadSounds(dst_.Folder().c_str()), conversion.Unconverted(), false};
+        if (started.loaded != 0)
+            started.promised = PrepareRefusedSoundsAgain(src_.Folder(), dst_.Folder(), bank->failedFiles) &&
+                               started.unconverted.empty();
+        return started;
+    }
+
+    std::string shippedList_;
+    std::string whole_;  // every converted sound's bytes (all are scripted alike)
+};
+
+TEST_F(BankSoundsPrepared, EveryDamagedSoundPlaysWholeByTheNextStartWhateverTheList)
+{
+    enum class Damage { Missing, Cut, WrongSize, Refused, OggGone };
+    struct Hurt
+    {
+        Damage damage;
+        const char* wav;
+    };
+    const struct
+    {
+        const char* label;
+        std::vector<Hurt> hurts;
+        bool loadedAtOnce;
+        const char* unconverted;
+        bool promised;
+    } cases[] = {
+        {"missing", {{Damage::Missing, "Click.wav"}}, true, "", false},
+        {"cut", {{Damage::Cut, "Click.wav"}}, true, "", false},
+        {"one byte more", {{Damage::WrongSize, "Click.wav"}}, true, "", false},
+        {"a numbered one cut", {{Damage::Cut, "Terminator3.wav"}}, true, "", false},
+        {"missing and cut", {{Damage::Missing, "Click.wav"}, {Damage::Cut, "Combo9.wav"}}, true, "", false},
+        {"missing, its shipped sound gone for a start", {{Damage::Missing, "Click.wav"}, {Damage::OggGone, "Click"}},
+         false, "Click", false},
+        {"refused", {{Damage::Refused, "Click.wav"}}, false, "", true},
+        {"two refused", {{Damage::Refused, "Click.wav"}, {Damage::Refused, "Drop.wav"}}, false, "", true},
+        {"two refused, one shipped sound gone for a start",
+         {{Damage::Refused, "Click.wav"}, {Damage::Refused, "Drop.wav"}, {Damage::OggGone, "Drop"}}, false, "", false},
+    };
+    const List lists[] = {List::Usable, List::Missing, List::Unreadable, List::Empty, List::Junk};
+    for (const List list : lists)
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.label) + ", list " + std::to_string(int(list)));
+            for (const Hurt& hurt : c.hurts)
+            {
+                if (hurt.damage == Damage::Missing)
+                    audiotest::fs::remove(dst_.File(hurt.wav));
+                else if (hurt.damage == Damage::Cut)
+                    dst_.Write(hurt.wav, whole_.substr(0, whole_.size() - 1));
+                else if (hurt.damage == Damage::WrongSize)
+                    dst_.Write(hurt.wav, whole_ + '\0');
+                else if (hurt.damage == Damage::Refused)
+                    rec_->failLoads.insert(hurt.wav);
+                else
+                    TakeOgg(hurt.wav);
+            }
+            WriteList(list);
+            const Started first = Start();
+            EXPECT_EQ(first.loaded == 0, c.loadedAtOnce);
+            EXPECT_EQ(first.unconverted, c.unconverted);
+            EXPECT_EQ(first.promised, c.promised) << "the box's promise";
+
+            // The next start: the shipped sounds are back, and the mixer takes whole waves.
+            rec_->failLoads.clear();
+            for (const Hurt& hurt : c.hurts)
+                if (hurt.damage == Damage::OggGone)
+                    ScriptOgg(hurt.wav);
+            const Started next = Start();
+            EXPECT_EQ(next.loaded, 0);
+            EXPECT_EQ(next.unconverted, "");
+            for (const std::string& wav : audiotest::BankFiles())
+                EXPECT_TRUE(dst_.Read(wav) == whole_) << wav;
+            rec_->Clear();
+            EXPECT_EQ(Start().loaded, 0);
+            EXPECT_EQ(rec_->Count("BASS_StreamCreateFile"), 0) << "nothing left for a third start";
+        }
 }
 
 TEST_F(SoundConversion, MissingListLeavesNoMark)
