@@ -129,10 +129,10 @@ bool TraceNextFrame(IDirect3DDevice8* device);
 bool LastFrameTrace(IDirect3DDevice8* device, std::vector<DrawTrace>& out);
 
 // GL backend: a screen or a level is loading, its first picture not shown yet (called from
-// the loading). Only then does the device do its long upkeep: a fresh GL context once many
-// state combinations went idle, the idle pictures and kept copies all released and the
-// freed memory handed back to the system; in play a present does none of it but a few
-// releases. False on another backend.
+// the loading). Only then does the device do its long upkeep: the idle pictures and kept
+// copies all released, the freed memory handed back to the system and, with the renewal
+// on, a fresh GL context once many state combinations went idle; in play a present does
+// none of it but a few releases. False on another backend.
 bool ScreenLoading(IDirect3DDevice8* device);
 
 // GL backend: with PLATFORM_STATS set, a line naming a moment of the game ("Level 6 takes
@@ -157,6 +157,12 @@ void SetIdlePresents(uint64_t presents);
 void SetFrameKeeping(bool on);
 // Whether the device keeps frames' pixels now (the switch above, or the environment's).
 bool FrameKeeping();
+
+// GL backend: a screen loading moves the device to a fresh GL context once a dozen state
+// combinations went unused for 300 presents, so that the driver's shaders for them go
+// (those in use are compiled again at their next draw, in play too). Off by default;
+// PLATFORM_CONTEXT_RENEWAL=1 starts it on.
+void SetContextRenewal(bool on);
 
 // GL backend only: reads back-buffer pixels (origin top-left, y down) as 0xAARRGGBB
 // before Present. False on another backend or outside the back buffer.

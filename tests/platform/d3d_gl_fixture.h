@@ -52,6 +52,7 @@ protected:
     {
         platform::SetFrameKeeping(true);
         platform::SetIdlePresents(0);
+        platform::SetContextRenewal(false);
         host.reset();
     }
 

@@ -79,54 +79,68 @@ protected:
         EXPECT_TRUE(platform::GetDeviceStatistics(device, st));
         return st.contextRenewals;
     }
+
+    // Combinations drawn once each, then a long run of a single one, ending with frames of
+    // play longer than a load's.
+    void IdleCombinationsAndLongFrames()
+    {
+        device->SetTexture(0, nullptr);
+        for (DWORD mask = 1; mask <= DriverStateUse::kIdleToRenew + 1; ++mask)
+        {
+            device->SetRenderState(D3DRS_COLORWRITEENABLE, mask);
+            EXPECT_EQ(D3D_OK, Quad(0, 0, 8, 8, 0, 0xFF808080));
+        }
+        device->SetRenderState(D3DRS_COLORWRITEENABLE, 0xf);
+        for (uint64_t i = 0; i <= DriverStateUse::kIdlePresents + 1; ++i)
+        {
+            EXPECT_EQ(D3D_OK, Quad(0, 0, 8, 8, 0, 0xFF808080));
+            device->Present(nullptr, nullptr, nullptr, nullptr);
+        }
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            EXPECT_EQ(D3D_OK, Quad(0, 0, 8, 8, 0, 0xFF808080));
+            SDL_Delay(150);
+            device->Present(nullptr, nullptr, nullptr, nullptr);
+        }
+    }
 };
 
-// Renewal comes only where a screen loads: frames of play, however long (a busy machine
-// makes frames of 100 ms and more), never renew, and a load told in the middle of a scene
-// renews at its present.
+// Switched on, renewal comes only where a screen loads: frames of play, however long (a
+// busy machine makes frames of 100 ms and more), never renew, and a load told in the
+// middle of a scene renews at its present. Off (as the game runs), nothing renews.
 TEST_F(RenewalTest, ManyIdleCombinationsRenewTheContextOnlyAtALoadAndItDrawsTheSamePixels)
 {
-    IDirect3DTexture8* picture = ScatteredStillPicture(2654435761u, 7);
-    std::vector<uint32_t> before, after;
-    // The third frame is put back from kept copies, as the pictures after the renewal are.
-    for (int frame = 0; frame < 3; ++frame)
-        DrawScene(picture, before);
-    // Combinations drawn once each, then a long run of a single one.
-    device->SetTexture(0, nullptr);
-    for (DWORD mask = 1; mask <= DriverStateUse::kIdleToRenew + 1; ++mask)
+    for (bool on : {false, true})
     {
-        device->SetRenderState(D3DRS_COLORWRITEENABLE, mask);
-        EXPECT_EQ(D3D_OK, Quad(0, 0, 8, 8, 0, 0xFF808080));
-    }
-    device->SetRenderState(D3DRS_COLORWRITEENABLE, 0xf);
-    for (uint64_t i = 0; i <= DriverStateUse::kIdlePresents + 1; ++i)
-    {
-        EXPECT_EQ(D3D_OK, Quad(0, 0, 8, 8, 0, 0xFF808080));
+        SCOPED_TRACE(on ? "renewal on" : "renewal off");
+        platform::SetContextRenewal(on);
+        const uint64_t renewals = on ? 1u : 0u;
+        const uint64_t first = Renewals();
+        IDirect3DTexture8* picture = ScatteredStillPicture(2654435761u, 7);
+        std::vector<uint32_t> before, after;
+        // The third frame is put back from kept copies, as the pictures after the renewal are.
+        for (int frame = 0; frame < 3; ++frame)
+            DrawScene(picture, before);
+        IdleCombinationsAndLongFrames();
+        EXPECT_EQ(first, Renewals()) << "renewed in play";
+        device->BeginScene();
+        EXPECT_TRUE(platform::ScreenLoading(device));
+        EXPECT_EQ(first, Renewals()) << "renewed in the middle of a scene";
+        device->EndScene();
         device->Present(nullptr, nullptr, nullptr, nullptr);
+        EXPECT_EQ(first + renewals, Renewals());
+        // Drawn, then kept, then put back from what the fresh context kept.
+        for (int frame = 0; frame < 4; ++frame)
+        {
+            DrawScene(picture, after);
+            EXPECT_EQ(before, after) << "frame " << frame << " after the load";
+        }
+        // The next load finds nothing idle: the context stays.
+        EXPECT_TRUE(platform::ScreenLoading(device));
+        EXPECT_EQ(first + renewals, Renewals());
+        picture->Release();
     }
-    for (int frame = 0; frame < 2; ++frame)
-    {
-        EXPECT_EQ(D3D_OK, Quad(0, 0, 8, 8, 0, 0xFF808080));
-        SDL_Delay(150);
-        device->Present(nullptr, nullptr, nullptr, nullptr);
-    }
-    EXPECT_EQ(0u, Renewals()) << "renewed in play";
-    device->BeginScene();
-    EXPECT_TRUE(platform::ScreenLoading(device));
-    EXPECT_EQ(0u, Renewals()) << "renewed in the middle of a scene";
-    device->EndScene();
-    device->Present(nullptr, nullptr, nullptr, nullptr);
-    EXPECT_EQ(1u, Renewals());
-    // Drawn, then kept, then put back from what the fresh context kept.
-    for (int frame = 0; frame < 4; ++frame)
-    {
-        DrawScene(picture, after);
-        EXPECT_EQ(before, after) << "frame " << frame << " after the renewal";
-    }
-    // The next load finds nothing idle: the context stays.
-    EXPECT_TRUE(platform::ScreenLoading(device));
-    EXPECT_EQ(1u, Renewals());
-    picture->Release();
+    platform::SetContextRenewal(false);
 }
 
 } // namespace

@@ -35,6 +35,13 @@ bool OnUnlessZero(const char* variable)
     return !(value && std::strcmp(value, "0") == 0);
 }
 
+// A switch that is off unless its environment variable is "1".
+bool OnlyIfOne(const char* variable)
+{
+    const char* value = std::getenv(variable);
+    return value && std::strcmp(value, "1") == 0;
+}
+
 bool& FrameKeepingSwitch()
 {
     static bool on = OnUnlessZero("PLATFORM_FRAME_KEEPING");
@@ -63,10 +70,15 @@ bool FrameKeepingOn()
     return FrameKeepingSwitch();
 }
 
+bool& ContextRenewalSwitch()
+{
+    static bool on = OnlyIfOne("PLATFORM_CONTEXT_RENEWAL");
+    return on;
+}
+
 bool ContextRenewalOn()
 {
-    static const bool on = OnUnlessZero("PLATFORM_CONTEXT_RENEWAL");
-    return on;
+    return ContextRenewalSwitch();
 }
 
 } // namespace d3d8impl
@@ -92,6 +104,11 @@ void SetFrameKeeping(bool on)
 bool FrameKeeping()
 {
     return d3d8impl::FrameKeepingSwitch();
+}
+
+void SetContextRenewal(bool on)
+{
+    d3d8impl::ContextRenewalSwitch() = on;
 }
 
 } // namespace platform

@@ -19,8 +19,10 @@ uint64_t CopyIdlePresents();
 // put back, layers composed in one pass): PLATFORM_FRAME_KEEPING=0 starts with it off.
 bool FrameKeepingOn();
 
-// Whether idle state combinations renew the context: PLATFORM_CONTEXT_RENEWAL=0 switches
-// it off (every shader the driver compiled then lives as long as the device).
+// Whether a screen loading renews the context once many state combinations went idle:
+// off unless PLATFORM_CONTEXT_RENEWAL=1 (or platform::SetContextRenewal) turns it on.
+// Off, every shader the driver compiled lives as long as the device: a whole quest ends
+// with a few MiB more, and no state is ever compiled twice.
 bool ContextRenewalOn();
 
 } // namespace d3d8impl
