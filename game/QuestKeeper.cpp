@@ -20,7 +20,9 @@
 #include "field/PlayField.h"
 #include "game/GameFlow.h"
 #include "game/GameParts.h"
+#include "platform/crt.h"
 #include "platform/win32/types.h"
+#include "saves/ByteStream.h"
 #include "saves/CounterBlock.h"
 #include "saves/HighScores.h"
 #include "saves/Profiles.h"
@@ -254,6 +256,8 @@ void CQuestKeeper::RefreshInPlay()
     // The shop's part is copied only into a record that holds none of this level yet.
     CopyGameIntoRecord(!record || record->status == CQuestSave::kStatusNone);
     record->status = CQuestSave::kStatusUnsaved;
+    // A trophies' write of the writer thread that failed is told here.
+    ReportLaterSaves();
 }
 
 const CQuestSave* CQuestKeeper::LoadNewestQuestSave()
@@ -471,8 +475,17 @@ void CQuestKeeper::SaveShop()
 
 void CQuestKeeper::TrophiesAwarded()
 {
-    if (parts.trophies && parts.trophies->pending.empty())
-        SaveTrophies();
+    // The award lands in the middle of a frame: the file is written by the writer thread
+    // (a flush to disk can take longer than many frames), in order with every other save.
+    ReportLaterSaves();
+    if (parts.player && parts.trophies && parts.trophies->pending.empty())
+        WriteWholeFileLater(TrophiesPath().c_str(), TrophiesToWrite(false).ToBytes());
+}
+
+void CQuestKeeper::ReportLaterSaves()
+{
+    for (const crt::FinishedWrite& write : crt::TakeFinishedLaterWrites())
+        CheckSaved(write.written, write.path);
 }
 
 void CQuestKeeper::QuestFinished()
@@ -528,6 +541,9 @@ void CQuestKeeper::FinishQuestWonBeforeAStop()
 
 void CQuestKeeper::Leave(const QuestStanding& at)
 {
+    // What the writer thread still holds is on disk before the way out writes the rest.
+    crt::FinishLaterWrites();
+    ReportLaterSaves();
     if (at.questEnded)
         return QuestFinished();
     if (at.wonLevelUnsaved)
@@ -634,10 +650,21 @@ bool CQuestKeeper::SaveTrophiesEarned()
     return WriteTrophies(true);
 }
 
+std::string CQuestKeeper::TrophiesPath() const
+{
+    return PlayerFolder() + "\\Trophies.dat";
+}
+
 bool CQuestKeeper::WriteTrophies(bool withPending)
 {
     if (!parts.player || !parts.trophies)
         return false;
+    const std::string path = TrophiesPath();
+    return CheckSaved(TrophiesToWrite(withPending).Save(path.c_str()), path);
+}
+
+CTrophies CQuestKeeper::TrophiesToWrite(bool withPending) const
+{
     CTrophies earned = *parts.trophies;
     if (withPending)
         earned.ApplyPending();
@@ -649,8 +676,7 @@ bool CQuestKeeper::WriteTrophies(bool withPending)
         const int32_t level = std::min(award.level, CTrophies::MaxLevel(award.trophy));
         earned.levels[t] = std::max(earned.levels[t], level);
     }
-    const std::string path = PlayerFolder() + "\\Trophies.dat";
-    return CheckSaved(earned.Save(path.c_str()), path);
+    return earned;
 }
 
 // A reload must not undo what the trophies count: a level lost to the clock breaks the

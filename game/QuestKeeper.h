@@ -161,7 +161,8 @@ public:
     void ResumedPlay();
     // The quest has gone back to the menus.
     void BackToMenus();
-    // The level in play, copied into the record every few quiet seconds (no file written).
+    // The level in play, copied into the record every few quiet seconds (no file written);
+    // the writer thread's saves reported.
     void RefreshInPlay();
     // The newest quest save that loads, as continuing reads them, loaded into the record
     // (none when no save loads); a damaged or unreadable one is told to the player.
@@ -189,8 +190,12 @@ public:
     // The shop left for the map: the quest is saved at the shop as the player left it
     // (the quest save and the first autosave, the shop before the next level).
     void ShopLeft();
-    // A trophy's award has played, or the trophy screen closed: the trophies are saved.
+    // A trophy's award has played, or the trophy screen closed: the trophies are saved,
+    // by the file layer's writer thread (the frame does not wait for the disk).
     void TrophiesAwarded();
+    // The saves the writer thread has made since the last call: a failure is told as a
+    // save's own is (log and message box).
+    void ReportLaterSaves();
     // The quest's end written at once, in an order a stop at any point leaves whole:
     // the quest won (the quest save, which the next start finishes the end from), the
     // autosaves retired, the trophies and the veteran mark, the level's best results,
@@ -276,6 +281,10 @@ private:
     void MarkVeteran();
     void EnterScoreAhead();
     bool WriteTrophies(bool withPending);
+    std::string TrophiesPath() const;
+    // The trophies as a write gives them to the file: with the awards still playing when
+    // withPending, and the awards the won level's early write gave the file.
+    CTrophies TrophiesToWrite(bool withPending) const;
     void MoveAutosavesOnce();
     bool WriteRecord(const CQuestSave& saved, const char* file);
     const CQuestSave* ReloadLevelStart(bool timeUp);

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace crt {
 
@@ -54,7 +56,27 @@ int _rmdir(const char* path);
 // the old file, and the folder is flushed so that the rename lasts. False on any
 // failure, with the old file untouched. The temporary file is named
 // ".<name>.partial-XXXXXX"; one is left behind only when the process dies mid-write.
+// A write asked before it with WriteFileAtomicLater is made first.
 bool WriteFileAtomic(const char* path, const void* data, size_t size);
+
+// The same write made by the file layer's writer thread, so that the caller (a frame)
+// never waits for the disk: the bytes are copied and the call returns at once. The
+// writes are made one at a time in the order asked, and every other call of this
+// layer that could see one waits for it first (an atomic write for all of them; an
+// open, a removal, a rename or a listing for those in its folder), so the files read
+// as if each had been written when asked. A return from main or exit() finishes them;
+// a process killed before leaves the file as it was.
+void WriteFileAtomicLater(const char* path, const void* data, size_t size);
+// A later write made: the path as it was asked, and whether the file was written.
+struct FinishedWrite
+{
+    std::string path;
+    bool written = false;
+};
+// The later writes made since the last call, in their order.
+std::vector<FinishedWrite> TakeFinishedLaterWrites();
+// Waits until every later write asked is made.
+void FinishLaterWrites();
 
 // Removes the temporary files that interrupted atomic writes left in a folder;
 // returns how many went. Run at start-up, before anything is written.

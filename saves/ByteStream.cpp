@@ -33,12 +33,27 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>& out, size_t limit)
     return true;
 }
 
-bool WriteWholeFile(const char* path, const std::vector<uint8_t>& bytes)
+namespace {
+
+// A folder in the file's place would refuse every save, and a file the player may not
+// read would be replaced unread (an autosave no read came to before the rotation):
+// either goes aside first. The new file is the owner's to read and write.
+void SetAsideWhatNoSaveReplaces(const char* path)
 {
-    // A folder in the file's place would refuse every save, and a file the player may
-    // not read would be replaced unread (an autosave no read came to before the
-    // rotation): either goes aside first. The new file is the owner's to read and write.
     if (path && !SetAsideIfNotAFile(path))
         SetAsideIfNotReadable(path);
+}
+
+} // namespace
+
+bool WriteWholeFile(const char* path, const std::vector<uint8_t>& bytes)
+{
+    SetAsideWhatNoSaveReplaces(path);
     return crt::WriteFileAtomic(path, bytes.data(), bytes.size());
+}
+
+void WriteWholeFileLater(const char* path, const std::vector<uint8_t>& bytes)
+{
+    SetAsideWhatNoSaveReplaces(path);
+    crt::WriteFileAtomicLater(path, bytes.data(), bytes.size());
 }

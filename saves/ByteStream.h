@@ -141,3 +141,7 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>& out, size_t limit = 1
 // Writes `bytes` to `path` through a temporary file renamed over the old one; what is
 // not a file in its place, or a file the game may not read, is set aside first.
 bool WriteWholeFile(const char* path, const std::vector<uint8_t>& bytes);
+// The same write made later by the file layer's writer thread (crt::WriteFileAtomicLater),
+// in order with every other save: the caller does not wait for the disk, and whether it
+// was written comes from crt::TakeFinishedLaterWrites.
+void WriteWholeFileLater(const char* path, const std::vector<uint8_t>& bytes);

@@ -1,6 +1,7 @@
 #include "platform/crt.h"
 
 #include "platform/files/cp1251.h"
+#include "platform/files/later_writes.h"
 #include "platform/files/path.h"
 
 #include <algorithm>
@@ -187,6 +188,7 @@ FILE* fopen(const char* path, const char* mode)
     if (!path || !mode)
         return nullptr;
     std::string native = platform::NativePath(path);
+    later::WaitForFolderOf(native);
     std::string m;
     for (const char* p = mode; *p; ++p)
         if (*p != 't')
@@ -221,13 +223,18 @@ void SetFileFaults(const FileFaults& faults)
 
 int remove(const char* path)
 {
+    const std::string native = platform::NativePath(path);
+    later::WaitForFolderOf(native);
     BeforeStep("remove", path);
-    return std::remove(platform::NativePath(path).c_str());
+    return std::remove(native.c_str());
 }
 
 int rename(const char* from, const char* to)
 {
-    return std::rename(platform::NativePath(from).c_str(), platform::NativePath(to).c_str());
+    const std::string nativeFrom = platform::NativePath(from), nativeTo = platform::NativePath(to);
+    later::WaitForFolderOf(nativeFrom);
+    later::WaitForFolderOf(nativeTo);
+    return std::rename(nativeFrom.c_str(), nativeTo.c_str());
 }
 
 int rand_r(unsigned* state)
@@ -255,6 +262,7 @@ intptr_t _findfirst(const char* spec, _finddata_t* data)
     std::string dir = cut == std::string::npos ? std::string() : s.substr(0, cut + 1);
     std::string pattern = cut == std::string::npos ? s : s.substr(cut + 1);
     std::string native = platform::NativePath(dir.empty() ? "." : dir);
+    later::WaitForFolder(native);
 
     DIR* d = ::opendir(native.c_str());
     if (!d)
@@ -333,6 +341,12 @@ int _rmdir(const char* path)
 
 bool WriteFileAtomic(const char* path, const void* data, size_t size)
 {
+    later::WaitForAll();
+    return WriteFileAtomicNow(path, data, size);
+}
+
+bool WriteFileAtomicNow(const char* path, const void* data, size_t size)
+{
     if (!path || (!data && size))
         return false;
     std::string target = platform::NativePath(path);
@@ -403,6 +417,7 @@ int RemoveStaleTemporaries(const char* folder)
     if (!folder)
         return 0;
     std::string native = platform::NativePath(*folder ? folder : ".");
+    later::WaitForFolder(native);
     DIR* d = ::opendir(native.c_str());
     if (!d)
         return 0;

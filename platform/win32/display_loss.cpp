@@ -10,6 +10,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include "platform/crt.h"
 #include "platform/win32.h"
 
 namespace {
@@ -80,6 +81,7 @@ void EndForLostDisplay()
         LogToSink("The display was lost: the game ends\n");
         if (g_displayLost)
             g_displayLost();
+        crt::FinishLaterWrites();
     }
     _exit(0);
 }

@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <ios>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -135,6 +137,94 @@ TEST(Crt, WriteFileAtomic)
         ++entries;
     }
     EXPECT_EQ(entries, 3);
+}
+
+// The steps of atomic writes as the step hook saw them: the step, the path and whether
+// it ran on the test's own thread.
+struct SeenStep
+{
+    std::string step;
+    std::string path;
+    bool onTestThread;
+};
+std::mutex g_seenLock;
+std::vector<SeenStep> g_seen;
+std::thread::id g_testThread;
+
+void NoteStep(const char* step, const char* path)
+{
+    std::lock_guard<std::mutex> hold(g_seenLock);
+    g_seen.push_back({step, path, std::this_thread::get_id() == g_testThread});
+}
+
+// A later write is made off the caller's thread, and the disk reads as if it had been
+// made when asked: a read of its file, and an atomic write of another file, come after it.
+TEST(Crt, WriteFileAtomicLaterKeepsTheOrderOfTheSaves)
+{
+    TestDir dir;
+    dir.EnterAsCurrentDir();
+    dir.Write("Player/Trophies.dat", "old");
+    dir.Write("Other/Quest.sav", "old");
+    g_testThread = std::this_thread::get_id();
+    g_seen.clear();
+    crt::FileFaults faults;
+    faults.beforeStep = &NoteStep;
+    crt::SetFileFaults(faults);
+
+    crt::WriteFileAtomicLater("Player\\Trophies.dat", "first", 5);
+    crt::WriteFileAtomicLater("Player\\Trophies.dat", "second", 6);
+    std::vector<uint8_t> read(16, 0);
+    FILE* f = crt::fopen("Player\\Trophies.dat", "rb");
+    ASSERT_NE(f, nullptr);
+    read.resize(std::fread(read.data(), 1, read.size(), f));
+    std::fclose(f);
+    EXPECT_EQ(std::string(read.begin(), read.end()), "second");
+
+    crt::WriteFileAtomicLater("Player\\Trophies.dat", "third", 5);
+    EXPECT_TRUE(crt::WriteFileAtomic("Other\\Quest.sav", "new", 3));
+    crt::SetFileFaults(crt::FileFaults());
+    std::vector<std::string> renames;
+    for (const SeenStep& seen : g_seen)
+    {
+        if (seen.step == "rename")
+            renames.push_back(seen.path);
+        EXPECT_EQ(seen.onTestThread, seen.path == "Other\\Quest.sav") << seen.step << " " << seen.path;
+    }
+    EXPECT_EQ(renames, (std::vector<std::string>{"Player\\Trophies.dat", "Player\\Trophies.dat",
+                                                 "Player\\Trophies.dat", "Other\\Quest.sav"}));
+    EXPECT_EQ(dir.Read("Player/Trophies.dat"), "third");
+
+    const std::vector<crt::FinishedWrite> finished = crt::TakeFinishedLaterWrites();
+    ASSERT_EQ(finished.size(), 3u);
+    for (const crt::FinishedWrite& write : finished)
+    {
+        EXPECT_EQ(write.path, "Player\\Trophies.dat");
+        EXPECT_TRUE(write.written);
+    }
+    EXPECT_TRUE(crt::TakeFinishedLaterWrites().empty());
+}
+
+// A later write that fails (a full disk, a folder gone) leaves the old file and says so.
+TEST(Crt, AFailedLaterWriteIsReportedAndKeepsTheOldFile)
+{
+    TestDir dir;
+    dir.EnterAsCurrentDir();
+    dir.Write("Player/Trophies.dat", "old");
+    crt::FileFaults faults;
+    faults.writeBudget = 0;
+    crt::SetFileFaults(faults);
+    crt::WriteFileAtomicLater("Player\\Trophies.dat", "lost", 4);
+    crt::WriteFileAtomicLater("Nowhere\\Trophies.dat", "", 0);
+    crt::FinishLaterWrites();
+    crt::SetFileFaults(crt::FileFaults());
+
+    EXPECT_EQ(dir.Read("Player/Trophies.dat"), "old");
+    const std::vector<crt::FinishedWrite> finished = crt::TakeFinishedLaterWrites();
+    ASSERT_EQ(finished.size(), 2u);
+    EXPECT_EQ(finished[0].path, "Player\\Trophies.dat");
+    EXPECT_FALSE(finished[0].written);
+    EXPECT_EQ(finished[1].path, "Nowhere\\Trophies.dat");
+    EXPECT_FALSE(finished[1].written);
 }
 
 TEST(Crt, StaleTemporariesAndLinks)
