@@ -35,6 +35,9 @@ public:
     // A quest continued at the shop: the shop opens, or first the bonus level the
     // quest was saved before.
     virtual void OpenResumedShop() = 0;
+    // The level's title shows: what its play will draw is made ready now, so that no
+    // frame of play waits for a picture file.
+    virtual void PreparePlayPictures() = 0;
 };
 
 // The parts of the game the level intro reads and moves: the state machine, the
