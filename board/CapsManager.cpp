@@ -4,6 +4,7 @@
 #include "engine/Tokenizer.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <cmath>
 
 namespace
@@ -107,6 +108,15 @@ CCapsManager::~CCapsManager()
     indexBuffer.Reset();
     vertexBuffer.Reset();
     device.Reset();
+}
+
+void CCapsManager::PrepareTextures() const
+{
+    for (size_t i = 0; i < textures.size() && i < 3; ++i)
+        textures[i]->Prepare();
+    for (const CRefPtr<CTexture>& t : {lightMask, chainPicture, chainAlpha})
+        if (t)
+            t->Prepare();
 }
 
 int CCapsManager::LoadTextures(const std::string& folder)

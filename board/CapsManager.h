@@ -85,6 +85,9 @@ public:
     // Token pictures from the folder (with its trailing separator): 1, or 0
     // after "Unable to load Texture <name>!" in the log.
     int LoadTextures(const std::string& folder);
+    // The pictures a level's tokens are drawn with, made ready to draw (CTexture::Prepare);
+    // the memory-card set stays as it waits.
+    void PrepareTextures() const;
     // The 17 animations of "CapsAnimation.dat" in the folder: 1, or 0 when the
     // file is missing or a block fails (the blocks read before stay).
     int LoadCapsAnimation(const std::string& folder);

@@ -96,6 +96,17 @@ bool CBonusManager::LoadBonusTextures(const std::string& folder, CRefPtr<CDevice
     return true;
 }
 
+void CBonusManager::PrepareTextures() const
+{
+    const CRefPtr<CTexture>* all[] = {&gemLightsTexture, &gemsTexture,    &gemFlaresTexture, &bonus1Texture,
+                                      &bonus2Texture,    &bonus3Texture,  &bonus4Texture,    &bonus5Texture,
+                                      &starTexture,      &haloTexture,    &ringTexture,      &sparkTexture,
+                                      &lightningTexture, &twirlTexture,   &twirlTexture2,    &panelGlassTexture};
+    for (const CRefPtr<CTexture>* t : all)
+        if (*t)
+            (*t)->Prepare();
+}
+
 void CBonusManager::CreateBonus(CRefPtr<CBonus>& out, int type, int level, int displayOnly, int addToList)
 {
     out.Reset();

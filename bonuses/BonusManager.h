@@ -44,6 +44,8 @@ public:
     // Loads the manager's own eight pictures from the graphics folder; the first
     // one missing is logged and ends the load with false.
     bool LoadBonusTextures(const std::string& folder, CRefPtr<CDevice> device, std::string* failed = nullptr);
+    // Its own pictures and the catalogue's, made ready to draw (CTexture::Prepare).
+    void PrepareTextures() const;
     // The board's place and size, which every bonus made from now on reads; the play
     // field hands it over with the manager.
     void SetBoardGeometry(BoardGeometryHandle geometry) { boardGeometry = std::move(geometry); }

@@ -569,6 +569,7 @@ private:
     int32_t QuestLives() const override { return keeper.Lives(); }
     void IntroLevelStarted() override;
     void OpenResumedShop() override;
+    void PreparePlayPictures() override;
     void RenderAndPresent();
     bool MakeParticleBuffers();
     bool FinishInit();

@@ -10,6 +10,7 @@
 #include "audio/SoundBank.h"
 #include "backgrounds/BackgroundManager.h"
 #include "board/Fader.h"
+#include "bonuses/BonusManager.h"
 #include "game/BoardBack.h"
 #include "field/PlayField.h"
 #include "effects/ParticleSystemsManager.h"
@@ -164,6 +165,26 @@ void CGame::IntroLevelStarted()
         playScreen.HoldRecordRefresh(false);
         keeper.ResumedPlay();
     }
+}
+
+// The pictures of the tokens, the bonuses, the shared effects and the board's frame and
+// sand glass: their first draws come in play (the first tokens, the first match). Two
+// and a half seconds of the title stand between here and the level taking input, less
+// than the device keeps a picture nothing draws.
+void CGame::PreparePlayPictures()
+{
+    for (const CRefPtr<CTexture>& t : effectTextures)
+        if (t)
+            t->Prepare();
+    for (int i = kTexFrame; i <= kTexGemProgress; ++i)
+        if (screenTextures[i])
+            screenTextures[i]->Prepare();
+    if (!board)
+        return;
+    if (board->CapsManager())
+        board->CapsManager()->PrepareTextures();
+    if (board->BonusManager())
+        board->BonusManager()->PrepareTextures();
 }
 
 void CGame::OpenResumedShop()

@@ -447,6 +447,10 @@ class IDirect3DBaseTexture8 : public IDirect3DResource8
 {
 public:
     virtual DWORD GetLevelCount() = 0;
+    // Makes a managed texture's picture ready for drawing now (read from its file where
+    // that waits for the first draw), so that a screen loading does what its first
+    // frames would; nothing where there is nothing to make ready.
+    virtual void PreLoad() {}
 };
 
 class IDirect3DTexture8 : public IDirect3DBaseTexture8

@@ -352,6 +352,14 @@ const COpaqueTexels* CTexture::OpaqueTexels() const
     return &opaqueTexels;
 }
 
+void CTexture::Prepare() const
+{
+    if (!texture || fileName.empty())
+        return;
+    texture->PreLoad();
+    OpaqueTexels();
+}
+
 bool FormatWithoutAlpha(D3DFORMAT format)
 {
     return format == D3DFMT_X8R8G8B8 || format == D3DFMT_R8G8B8 || format == D3DFMT_R5G6B5 ||

@@ -93,6 +93,10 @@ public:
     // several milliseconds, so a shape showing a new frame of a picture read before, a
     // button lit under the pointer, must not read it again); null when they cannot be read.
     const COpaqueTexels* OpaqueTexels() const;
+    // Does now what the first draw of a texture read from a picture file would: the file
+    // read into the device and its opaque texels found (a level's loading does it for the
+    // pictures its play draws, so that no frame of play waits for a file).
+    void Prepare() const;
     // The alpha of level 0 as read from the texture's picture file (the green of its
     // "_alpha" file for a pair) into a memory surface of its size, leaving the texture
     // itself untouched; false when there is no file or it cannot be read.

@@ -149,6 +149,51 @@ TEST_F(GLDeviceTest, APictureFileReachesTheDriverOnlyWhenFirstDrawnOrLocked)
         texture->Release();
 }
 
+// A picture made ready before its first draw (what a level's loading does) reads its
+// file there, once: its draw reads no file and shows the file's pixels, a second preload
+// does nothing, and a picture whose file went is left blank without failing.
+TEST_F(GLDeviceTest, APreloadedPictureReadsItsFileBeforeItsFirstDraw)
+{
+    std::string dir = ::testing::TempDir();
+    std::vector<uint32_t> pixels(8 * 8);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x050307u);
+    const std::string files[2] = {dir + "preloaded.png", dir + "preloaded_gone.png"};
+    IDirect3DTexture8* t[2] = {};
+    for (int i = 0; i < 2; ++i)
+    {
+        ASSERT_TRUE(WriteImage(files[i], 8, 8, pixels, 4));
+        ASSERT_EQ(D3D_OK, D3DXCreateTextureFromFileExA(device, files[i].c_str(), D3DX_DEFAULT, D3DX_DEFAULT,
+                                                       D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
+                                                       D3DX_FILTER_TRIANGLE, D3DX_DEFAULT, 0, nullptr, nullptr, &t[i]));
+    }
+    std::remove(files[1].c_str());
+    platform::DeviceStatistics before, loaded, drawn;
+    ASSERT_TRUE(platform::GetDeviceStatistics(device, before));
+    for (IDirect3DTexture8* texture : t)
+    {
+        texture->PreLoad();
+        texture->PreLoad();
+    }
+    ASSERT_TRUE(platform::GetDeviceStatistics(device, loaded));
+    EXPECT_EQ(2u, loaded.textureFileFills - before.textureFileFills);
+    EXPECT_EQ(1u, loaded.textureUploads - before.textureUploads);
+
+    device->SetTexture(0, t[0]);
+    ClearAll(0xFF000000);
+    ASSERT_EQ(D3D_OK, Quad(0, 0, 8, 8, 0, 0xFFFFFFFF));
+    EXPECT_EQ(pixels[3 * 8 + 6] & 0xFFFFFF, Pixel(6, 3) & 0xFFFFFF);
+    device->SetTexture(0, t[1]);
+    ClearAll(0xFF0000FF);
+    ASSERT_EQ(D3D_OK, Quad(0, 0, 8, 8, 0, 0xFFFFFFFF));
+    EXPECT_EQ(0u, Pixel(3, 3) & 0xFFFFFF);
+    ASSERT_TRUE(platform::GetDeviceStatistics(device, drawn));
+    EXPECT_EQ(0u, drawn.textureFileFills - loaded.textureFileFills);
+    device->SetTexture(0, nullptr);
+    for (IDirect3DTexture8* texture : t)
+        texture->Release();
+}
+
 // A picture read from its file that nothing used for the wait gives its driver storage
 // back and reads its file again at its next use: a lock sees the file's pixels and a
 // draw draws what it drew before. A picture the game wrote into keeps its own pixels for

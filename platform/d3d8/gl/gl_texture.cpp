@@ -244,6 +244,13 @@ HRESULT GLTexture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect
     return MemTexture::LockRect(level, locked, rect, flags);
 }
 
+void GLTexture::PreLoad()
+{
+    if (!m_fill || !m_gl->glAlive)
+        return;
+    FillFromSource();
+}
+
 bool GLTexture::ReleaseIfIdle(uint64_t idlePresents)
 {
     if (!m_source || !m_uploaded || m_fill || !m_gl->glAlive || m_gl->stats.presents - m_usedAt <= idlePresents)

@@ -93,6 +93,9 @@ public:
 
     bool DefersFill(std::function<HRESULT(IDirect3DTexture8*)> fill) override;
 
+    // A texture still waiting for its picture file (or released since) reads it now.
+    void PreLoad() override;
+
     // A lock of a texture still waiting for its file sees the file's pixels. A lock for
     // writing makes the texture the game's own: it never goes back to its file.
     HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
