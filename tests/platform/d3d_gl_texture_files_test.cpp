@@ -190,6 +190,21 @@ TEST_F(GLDeviceTest, APreloadedPictureReadsItsFileBeforeItsFirstDraw)
     ASSERT_TRUE(platform::GetDeviceStatistics(device, drawn));
     EXPECT_EQ(0u, drawn.textureFileFills - loaded.textureFileFills);
     device->SetTexture(0, nullptr);
+
+    // Prepared, they are held through play however long they go unused, and go at the
+    // next screen's loading.
+    platform::SetIdlePresents(3);
+    for (int i = 0; i < 6; ++i)
+    {
+        ClearAll(0xFF000000);
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+    }
+    platform::DeviceStatistics played, next;
+    ASSERT_TRUE(platform::GetDeviceStatistics(device, played));
+    EXPECT_EQ(drawn.texturesReleased, played.texturesReleased) << "released in play";
+    EXPECT_TRUE(platform::ScreenLoading(device));
+    ASSERT_TRUE(platform::GetDeviceStatistics(device, next));
+    EXPECT_EQ(played.texturesReleased + 2, next.texturesReleased) << "the prepared pictures, at the load";
     for (IDirect3DTexture8* texture : t)
         texture->Release();
 }

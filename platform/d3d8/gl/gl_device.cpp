@@ -217,6 +217,8 @@ public:
         m_loadPending = false;
         if (ContextRenewalOn() && m_driverStates.WorthRenewing())
             Renew();
+        for (GLTexture* t : m_link->fileTextures)
+            t->EndHold();
         ReleaseIdleTextures(m_link->fileTextures.size());
         ReleaseIdleCopies();
         ReturnFreedMemory();

@@ -246,6 +246,7 @@ HRESULT GLTexture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect
 
 void GLTexture::PreLoad()
 {
+    m_held = m_source != nullptr;
     if (!m_fill || !m_gl->glAlive)
         return;
     FillFromSource();
@@ -253,7 +254,8 @@ void GLTexture::PreLoad()
 
 bool GLTexture::ReleaseIfIdle(uint64_t idlePresents)
 {
-    if (!m_source || !m_uploaded || m_fill || !m_gl->glAlive || m_gl->stats.presents - m_usedAt <= idlePresents)
+    if (!m_source || m_held || !m_uploaded || m_fill || !m_gl->glAlive ||
+        m_gl->stats.presents - m_usedAt <= idlePresents)
         return false;
     for (const Level& l : m_levels)
         if (l.locked)

@@ -93,8 +93,13 @@ public:
 
     bool DefersFill(std::function<HRESULT(IDirect3DTexture8*)> fill) override;
 
-    // A texture still waiting for its picture file (or released since) reads it now.
+    // A texture still waiting for its picture file (or released since) reads it now, and
+    // is held until the next screen loads: a level's loading prepares what its play
+    // draws, and a picture its play draws only now and then (a bonus's burst) must not
+    // go idle and be read from its file again in the middle of play.
     void PreLoad() override;
+    // A screen is loading: a prepared picture is no longer held.
+    void EndHold() { m_held = false; }
 
     // A lock of a texture still waiting for its file sees the file's pixels. A lock for
     // writing makes the texture the game's own: it never goes back to its file.
@@ -147,6 +152,7 @@ private:
     bool m_filling = false;  // inside a fill from the file
     bool m_released = false; // its driver storage went once: fills since are reads again
     uint64_t m_usedAt = 0;   // the count of presents when it was last used
+    bool m_held = false;     // prepared for a level: never released before the next load
     uint64_t m_pixelHash = 0; // of the file's pixels as last uploaded (while m_source is set)
     bool m_uploaded = false;
     bool m_keepCopy = false;
