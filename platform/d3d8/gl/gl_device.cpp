@@ -222,6 +222,7 @@ public:
         ReleaseIdleTextures(m_link->fileTextures.size());
         ReleaseIdleCopies();
         ReturnFreedMemory();
+        m_keeper.Prepare();
     }
 
     // A release takes the texture off the list: go over a copy. In play only a few go

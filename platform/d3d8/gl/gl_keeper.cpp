@@ -90,6 +90,14 @@ unsigned FrameKeeper::ReleaseIdle(uint64_t idlePresents)
            m_runTail.ReleaseIdle(idlePresents);
 }
 
+void FrameKeeper::Prepare()
+{
+    if (!FrameKeepingOn())
+        return;
+    m_tail.Prepare();
+    m_runTail.Prepare();
+}
+
 void FrameKeeper::Forget()
 {
     m_backdrop.Forget();

@@ -84,6 +84,8 @@ public:
     // At a present: frees the kept copies neither kept nor put back in the last
     // `idlePresents` presents (the context current); how many went.
     unsigned ReleaseIdle(uint64_t idlePresents);
+    // A screen is loading: the passes that put kept shapes back are built now.
+    void Prepare();
 
     // A reset changes the window: nothing kept is put back.
     void Forget();

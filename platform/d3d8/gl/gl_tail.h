@@ -59,6 +59,14 @@ public:
     // `idlePresents` presents; how many copies went (0 or 1).
     unsigned ReleaseIdle(uint64_t idlePresents);
 
+    // Builds the pass now, where a screen loads: compiling it takes tens of milliseconds,
+    // which the first tail kept in play must not wait for.
+    void Prepare()
+    {
+        if (Possible())
+            Program();
+    }
+
     // Nothing is kept (a reset); Release also frees the copy and the pass in GL, while
     // the context is current.
     void Forget() { m_rects.clear(); }
