@@ -110,26 +110,38 @@ void DrawMeasure::NoteSwap(uint64_t finishMicros, uint64_t swapMicros)
     const bool first = m_lastSwap == std::chrono::steady_clock::time_point{};
     const auto micros = static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::microseconds>(swapped - m_lastSwap).count());
+    Interval current{micros, micros > kSlowFrameMicros ? SlowFrameLine(micros, finishMicros, swapMicros, now) : "",
+                     !first};
+    // The signal may be handled by another thread a little late, after the swap that
+    // ended the stopped interval: the stop fell in the longer of this one and the last.
     if (g_continued)
     {
         g_continued = 0;
         ++m_stoppedIntervals;
+        Interval& stopped = m_lastInterval.counted && m_lastInterval.micros >= micros ? m_lastInterval : current;
+        stopped.counted = false;
     }
-    else if (!first)
-    {
-        if (m_frameMicros.size() < kMostFrameTimes)
-            m_frameMicros.push_back(micros);
-        if (micros > kSlowFrameMicros)
-            LogSlowFrame(micros, finishMicros, swapMicros, now);
-    }
+    CountLastInterval();
+    m_lastInterval = std::move(current);
     m_lastSwap = swapped;
     m_atLastSwap = now;
+}
+
+void DrawMeasure::CountLastInterval()
+{
+    if (!m_lastInterval.counted)
+        return;
+    m_lastInterval.counted = false;
+    if (m_frameMicros.size() < kMostFrameTimes)
+        m_frameMicros.push_back(m_lastInterval.micros);
+    std::fputs(m_lastInterval.slowLine.c_str(), stderr);
 }
 
 void DrawMeasure::Mark(const char* what)
 {
     if (!StatisticsLogged())
         return;
+    CountLastInterval();
     LogFrameTimes();
     std::fprintf(stderr, "Statistics mark at %u ms: %s\n", SDL_GetTicks(), what);
 }
@@ -156,12 +168,13 @@ DrawMeasure::ThreadUse DrawMeasure::ThreadUseNow()
 // thread meanwhile. A frame mostly on the CPU was work (page faults: memory handed back and
 // taken again); one mostly off it waited (on the rasteriser's threads, a lock, a file) or
 // was kept from running by other work on the machine.
-void DrawMeasure::LogSlowFrame(uint64_t micros, uint64_t finishMicros, uint64_t swapMicros,
-                               const ThreadUse& now) const
+std::string DrawMeasure::SlowFrameLine(uint64_t micros, uint64_t finishMicros, uint64_t swapMicros,
+                                       const ThreadUse& now) const
 {
     const uint64_t apart = m_afterSwapMicros + m_pacingMicros + finishMicros + swapMicros;
     const auto ms = [](uint64_t us) { return static_cast<double>(us) / 1000.0; };
-    std::fprintf(stderr,
+    char line[384];
+    std::snprintf(line, sizeof line,
                  "Slow frame: %.1f ms at %u ms: after the swap before %.1f, pacing %.1f, game and draws %.1f, "
                  "rasteriser %.1f, swap %.1f; the game's thread on a CPU %.1f ms (kernel %.1f), %ld page faults, "
                  "%ld waits, preempted %ld times\n",
@@ -170,6 +183,7 @@ void DrawMeasure::LogSlowFrame(uint64_t micros, uint64_t finishMicros, uint64_t 
                  (now.cpuMicros - m_atLastSwap.cpuMicros) / 1000.0,
                  (now.kernelMicros - m_atLastSwap.kernelMicros) / 1000.0, now.pageFaults - m_atLastSwap.pageFaults,
                  now.waits - m_atLastSwap.waits, now.preempted - m_atLastSwap.preempted);
+    return line;
 }
 
 void DrawMeasure::LogStatistics()
@@ -188,6 +202,7 @@ void DrawMeasure::LogStatistics()
     }
     if (now - m_statsFrom < 1000)
         return;
+    CountLastInterval();
     uint64_t frames = st.presents - m_statsMark.presents;
     char line[448];
     std::snprintf(line, sizeof line,

@@ -114,7 +114,11 @@ private:
         long preempted = 0; // taken off the CPU while it could still run
     };
     static ThreadUse ThreadUseNow();
-    void LogSlowFrame(uint64_t micros, uint64_t finishMicros, uint64_t swapMicros, const ThreadUse& now) const;
+    std::string SlowFrameLine(uint64_t micros, uint64_t finishMicros, uint64_t swapMicros,
+                              const ThreadUse& now) const;
+    // The interval before the last swap goes to the frames' times (and its slow-frame line
+    // out) one swap late, once it is known whether the game was stopped in it.
+    void CountLastInterval();
     // The frames' times since the last line of them, on a line.
     void LogFrameTimes();
 
@@ -148,6 +152,13 @@ private:
     std::chrono::steady_clock::time_point m_lastSwap{};
     uint64_t m_afterSwapMicros = 0, m_pacingMicros = 0; // the present's before this frame
     uint64_t m_stoppedIntervals = 0;
+    struct Interval
+    {
+        uint64_t micros = 0;
+        std::string slowLine; // empty for a frame that was not slow
+        bool counted = false; // still to go to the frames' times
+    };
+    Interval m_lastInterval;
     ThreadUse m_atLastSwap;
 };
 
