@@ -3,6 +3,7 @@
 // must not leave a half-written file, and the done-mark in both forms.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <set>

@@ -2,6 +2,18 @@
 #include "tests/platform/d3d_gl_fixture.h"
 #include "tests/platform/d3d_image_files.h"
 
+namespace {
+
+// A managed texture read from a picture file as the game loads its pictures: the file's
+// own format, sizes rounded up to powers of two, a whole chain of levels.
+HRESULT LoadPicture(IDirect3DDevice8* device, const char* file, IDirect3DTexture8** out)
+{
+    return D3DXCreateTextureFromFileExA(device, file, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
+                                        D3DPOOL_MANAGED, D3DX_FILTER_TRIANGLE, D3DX_DEFAULT, 0, nullptr, nullptr, out);
+}
+
+} // namespace
+
 TEST_F(GLDeviceTest, TexturesFromEachImageTypeDrawTheirColours)
 {
     std::string dir = ::testing::TempDir();
@@ -29,9 +41,7 @@ TEST_F(GLDeviceTest, TexturesFromEachImageTypeDrawTheirColours)
     for (const auto& c : cases)
     {
         IDirect3DTexture8* t = nullptr;
-        ASSERT_EQ(D3D_OK, D3DXCreateTextureFromFileExA(device, (dir + c.file).c_str(), D3DX_DEFAULT, D3DX_DEFAULT,
-                                                       D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
-                                                       D3DX_FILTER_TRIANGLE, D3DX_DEFAULT, 0, nullptr, nullptr, &t))
+        ASSERT_EQ(D3D_OK, LoadPicture(device, (dir + c.file).c_str(), &t))
             << c.file;
         device->SetTexture(0, t);
         ClearAll(0xFF000000);
@@ -110,9 +120,7 @@ TEST_F(GLDeviceTest, APictureFileReachesTheDriverOnlyWhenFirstDrawnOrLocked)
     for (int i = 0; i < 3; ++i)
     {
         ASSERT_TRUE(WriteImage(files[i], 8, 8, pixels, 4));
-        ASSERT_EQ(D3D_OK, D3DXCreateTextureFromFileExA(device, files[i].c_str(), D3DX_DEFAULT, D3DX_DEFAULT,
-                                                       D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
-                                                       D3DX_FILTER_TRIANGLE, D3DX_DEFAULT, 0, nullptr, nullptr, &t[i]));
+        ASSERT_EQ(D3D_OK, LoadPicture(device, files[i].c_str(), &t[i]));
     }
     std::remove(files[2].c_str());
     ASSERT_TRUE(platform::GetDeviceStatistics(device, loaded));
@@ -163,9 +171,7 @@ TEST_F(GLDeviceTest, APreloadedPictureReadsItsFileBeforeItsFirstDraw)
     for (int i = 0; i < 2; ++i)
     {
         ASSERT_TRUE(WriteImage(files[i], 8, 8, pixels, 4));
-        ASSERT_EQ(D3D_OK, D3DXCreateTextureFromFileExA(device, files[i].c_str(), D3DX_DEFAULT, D3DX_DEFAULT,
-                                                       D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
-                                                       D3DX_FILTER_TRIANGLE, D3DX_DEFAULT, 0, nullptr, nullptr, &t[i]));
+        ASSERT_EQ(D3D_OK, LoadPicture(device, files[i].c_str(), &t[i]));
     }
     std::remove(files[1].c_str());
     platform::DeviceStatistics before, loaded, drawn;
@@ -225,9 +231,7 @@ TEST_F(GLDeviceTest, AnIdlePictureGoesBackToItsFileAndDrawsTheSameAfter)
     for (int i = 0; i < 3; ++i)
     {
         ASSERT_TRUE(WriteImage(files[i], 8, 8, pixels, 4));
-        ASSERT_EQ(D3D_OK, D3DXCreateTextureFromFileExA(device, files[i].c_str(), D3DX_DEFAULT, D3DX_DEFAULT,
-                                                       D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
-                                                       D3DX_FILTER_TRIANGLE, D3DX_DEFAULT, 0, nullptr, nullptr, &t[i]));
+        ASSERT_EQ(D3D_OK, LoadPicture(device, files[i].c_str(), &t[i]));
     }
     D3DLOCKED_RECT r;
     ASSERT_EQ(D3D_OK, t[1]->LockRect(0, &r, nullptr, 0));
@@ -308,9 +312,7 @@ TEST_F(GLDeviceTest, APictureReadAgainAfterItsReleaseIsTheSamePictureToWhatWasKe
         texels[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x0B0713u);
     ASSERT_TRUE(WriteImage(file, 8, 8, texels, 4));
     IDirect3DTexture8* picture = nullptr;
-    ASSERT_EQ(D3D_OK, D3DXCreateTextureFromFileExA(device, file.c_str(), D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
-                                                   D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_TRIANGLE, D3DX_DEFAULT,
-                                                   0, nullptr, nullptr, &picture));
+    ASSERT_EQ(D3D_OK, LoadPicture(device, file.c_str(), &picture));
     IDirect3DTexture8* backdrop = ScatteredStillPicture(2654435761u, 8);
     auto released = [&] {
         platform::DeviceStatistics st;
@@ -391,9 +393,7 @@ TEST_F(GLDeviceTest, IdlePicturesGoAFewAtAPresentInPlayAndAllAtALoad)
     {
         const std::string file = dir + "many_idle_" + std::to_string(i) + ".png";
         ASSERT_TRUE(WriteImage(file, 8, 8, pixels, 4));
-        ASSERT_EQ(D3D_OK, D3DXCreateTextureFromFileExA(device, file.c_str(), D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT,
-                                                       0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_TRIANGLE,
-                                                       D3DX_DEFAULT, 0, nullptr, nullptr, &pictures[i]));
+        ASSERT_EQ(D3D_OK, LoadPicture(device, file.c_str(), &pictures[i]));
         device->SetTexture(0, pictures[i]);
         EXPECT_EQ(D3D_OK, Quad(0, 0, 8, 8, 0, 0xFFFFFFFF));
     }
