@@ -311,7 +311,6 @@ void CGame::EndTutorial(int showMessage)
         // and nothing the tip's board did is a move of the level.
         playScreen.LevelStarts(false);
         board->LoadLevel(LevelFile(levelParams.level));
-        ScreenLoading();
         flow.SetTimer(0.0f);
         flow.SetSubState(kSubStateBackFromTutorial);
         if (showMessage)

@@ -202,9 +202,10 @@ public:
     }
 
     // A screen or a level is loading, its first picture not shown yet: the moment to let
-    // go of what went idle, the long work included (a fresh context, whose shaders are
-    // compiled again by the load's first frames; the freed memory returned). Asked in the
-    // middle of a scene, it waits for the present.
+    // go of what went idle, the long work included (the freed memory returned and, with
+    // the renewal on, a fresh context whose shaders the load's first frames compile
+    // again), and to build the keeper's passes. Asked in the middle of a scene, it waits
+    // for the present.
     void ScreenLoading()
     {
         m_loadPending = true;
