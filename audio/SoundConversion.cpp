@@ -10,9 +10,9 @@
 #include "engine/DataFolders.h"
 #include "engine/Log.h"
 #include "engine/PathCheck.h"
-#include "engine/StringUtil.h"
 #include "platform/bass.h"
 #include "platform/crt.h"
+#include "platform/files/cp1251.h"
 #include "platform/win32.h"
 
 namespace {
@@ -256,7 +256,10 @@ bool CSoundConversion::NextName(std::string& name)
 namespace {
 
 // Longer than any sound's name, and short enough that the name with its folder and
-// extension stays a name every file system takes.
+// extension stays a name every file system takes. It counts the bytes the file system
+// gets, in UTF-8: a Cyrillic letter is one byte of the list and two there. The longest
+// file made of it, ".<name>.wav.partial-XXXXXX" while it is written, stays within the
+// 255 bytes a name may hold.
 constexpr size_t kLongestName = 200;
 
 // A name the converted folder can hold as it stands: no folder part, nothing that
@@ -268,7 +271,7 @@ bool IsPlainFileName(const std::string& name)
     for (char c : name)
         if (c == '/' || c == '\\' || uint8_t(c) < 0x20 || c == 0x7F)
             return false;
-    return true;
+    return platform::Cp1251ToUtf8(name).size() <= kLongestName;
 }
 
 }  // namespace
@@ -276,21 +279,22 @@ bool IsPlainFileName(const std::string& name)
 // The next line of the list, false at its end; `name` is empty for a blank line and for
 // one that is no plain file name, which is logged and skipped: a line such as "../x"
 // would have the conversion write, or set aside, a file outside the converted folder.
+// A line ends at its line feed whatever bytes it holds: a zero byte is one more byte of
+// the line (which makes it no plain name), never the end of a string that would join
+// the line to the next.
 bool CSoundConversion::ReadListLine(std::string& name)
 {
-    char line[512];
     std::string text;
     bool read = false;
-    bool ended = false;
-    // A line longer than the buffer comes in pieces, each of which could look like a
-    // name: the pieces are one line (kept only as long as it takes to refuse it).
-    while (!ended && std::fgets(line, sizeof(line), list))
+    int c;
+    while ((c = std::getc(list)) != EOF)
     {
         read = true;
-        ended = std::strchr(line, '\n') != nullptr;
-        ChopNewline(line);
+        if (c == '\n')
+            break;
+        // A long line is kept only as long as it takes to refuse it.
         if (text.size() <= kLongestName)
-            text += line;
+            text += char(c);
     }
     name.clear();
     if (IsPlainFileName(text))
@@ -322,6 +326,18 @@ bool CSoundConversion::ConvertIfNotWhole(const std::string& name)
     {
         LogText("Fist time sound convertion error!\n");
         failed += failed.empty() ? name : ", " + name;
+        unconverted.insert(name);
+    }
+    return true;
+}
+
+bool CSoundConversion::AllConverted(const std::vector<std::string>& waves) const
+{
+    for (const std::string& wave : waves)
+    {
+        const size_t start = wave.find_last_of("/\\") + 1;
+        if (unconverted.count(wave.substr(start, wave.rfind('.') - start)) != 0)
+            return false;
     }
     return true;
 }

@@ -45,6 +45,10 @@ public:
     // Once Step has returned false: the listed names that did not convert,
     // comma-separated (the next start tries them again); empty when none.
     const std::string& Unconverted() const { return failed; }
+    // Once Step has returned false: whether each of these waves (paths in the converted
+    // folder, as CSoundBank::failedFiles gives them) was there whole or converted; false
+    // when one of them is a sound that did not convert.
+    bool AllConverted(const std::vector<std::string>& waves) const;
     // Once Step has returned false: whether the mark of the finished work is down
     // (found at the start, or written now).
     bool Marked() const { return marked; }
@@ -70,6 +74,7 @@ private:
     size_t nextBankSound = 0;
     std::set<std::string> seen;     // the names looked for, each once
     std::string failed;  // the sounds that did not convert, for the log
+    std::set<std::string> unconverted;  // the same names, each once
     int32_t result = 1;
 };
 

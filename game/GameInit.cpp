@@ -4,6 +4,8 @@
 #include "game/Game.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "audio/Music.h"
 #include "audio/SoundBank.h"
@@ -160,15 +162,41 @@ std::string NameOf(const char* file)
     return name.substr(0, name.rfind('.'));
 }
 
-// What the player is told when a sound is missing: the bank then plays none at all,
-// while the music goes on.
-std::string NoSoundEffectsText(const std::string& unconverted, const std::string& failedFile)
+// Names for the player: each of a few ("A, B and C"), the first ones and a count of the
+// rest of more, so that a box never runs long.
+std::string NamesForPlayer(const std::vector<std::string>& names)
 {
-    if (!unconverted.empty())
-        return "Some sounds could not be prepared (" + unconverted +
+    const size_t kNamedAtMost = 5;
+    const size_t named = names.size() <= kNamedAtMost ? names.size() : kNamedAtMost - 1;
+    std::string text;
+    for (size_t i = 0; i < named; ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    if (named < names.size())
+        text += " and " + std::to_string(names.size() - named) + " more";
+    return text;
+}
+
+// What the player is told when sounds do not load (`failedFiles`, as the bank lists
+// them): the bank then plays none at all, while the music goes on. `prepared`: none of
+// them is a sound this start could not convert; `madeAgain`: each was made again.
+std::string NoSoundEffectsText(const std::vector<std::string>& failedFiles, bool prepared, bool madeAgain)
+{
+    std::vector<std::string> files;
+    std::vector<std::string> sounds;
+    for (const std::string& failed : failedFiles)
+    {
+        files.push_back(failed.substr(failed.find_last_of("/\\") + 1));
+        sounds.push_back(files.back().substr(0, files.back().rfind('.')));
+    }
+    if (!prepared)
+        return "Some sounds could not be prepared (" + NamesForPlayer(sounds) +
                "), so the game plays no sound effects this time. The next start tries to prepare them again.";
-    return "The sound file " + failedFile.substr(failedFile.find_last_of("/\\") + 1) +
-           " could not be loaded, so the game plays no sound effects.";
+    const bool one = files.size() == 1;
+    const char* promise = !madeAgain ? ""
+                          : one      ? " It is prepared again for the next start."
+                                     : " They are prepared again for the next start.";
+    return (one ? "The sound file " : "The sound files ") + NamesForPlayer(files) +
+           " could not be loaded, so the game plays no sound effects." + promise;
 }
 
 }  // namespace
@@ -742,23 +770,23 @@ void CGame::LoadSounds()
     // Only a bank that has started loads its sounds.
     if (soundConversion)
     {
-        const std::string unconverted = soundConversion->Unconverted();
         // In the separate folders the converted settings file is the conversion's mark,
         // missing while a sound is left to convert: the shipped one serves meanwhile.
         const std::string& settingsFolder = soundConversion->Marked() ? folders.sharedSounds : folders.sounds;
         soundBank->LoadVolumeConfig((settingsFolder + "Vol.cfg").c_str());
-        soundConversion.reset();
         if (soundBank->LoadSounds(folders.sharedSounds.c_str()) != 0)
         {
             soundBank->enabled = 0;
             LogText("Sounds Loading Error!\n");
-            // Made again before the box, which waits for the player; the box promises the
-            // next start only when every sound that did not load was made again.
+            // Made again before the box, which waits for the player; the box names the
+            // sounds the bank could not load (never a line of the list that is none of
+            // them), and promises the next start only when every one was made again.
             const bool madeAgain =
                 PrepareRefusedSoundsAgain(folders.sounds, folders.sharedSounds, soundBank->failedFiles);
-            TellPlayer(NoSoundEffectsText(unconverted, soundBank->path) +
-                       (madeAgain && unconverted.empty() ? " It is prepared again for the next start." : ""));
+            TellPlayer(NoSoundEffectsText(soundBank->failedFiles,
+                                          soundConversion->AllConverted(soundBank->failedFiles), madeAgain));
         }
+        soundConversion.reset();
         soundBank->SetVolume(soundOptions.soundOn ? soundOptions.soundVolume : 0.0f);
     }
     ui->AttachSoundBank(soundBank);

@@ -1202,26 +1202,37 @@ TEST(Program, ADamagedPreparedSoundIsPreparedAgainAndTheSoundsPlay)
 // than it takes): that start plays no sound effects and says so once; the wave is made
 // again at once from the shipped sound of its name, so the next start plays them all,
 // whatever the game folder's sound list (as shipped, unreadable, empty, junk) tells it.
-// Two refused at once are both made again by that start, and the next one plays.
+// Two refused at once are both made again by that start, both named in the box (many are
+// named up to a count), and the next one plays. Names of the list that are no sound the game has (and have no shipped
+// sound) are never named in the box, nor keep it from its promise.
 TEST(Program, APreparedSoundTheMixerRefusesIsPreparedAgainForTheNextStart)
 {
-    enum class List { AsShipped, Unreadable, Empty, Junk };
-    const std::string refusedText =
-        "Click.wav could not be loaded, so the game plays no sound effects. It is prepared again for the next start.";
+    enum class List { AsShipped, Unreadable, Empty, Junk, NamesWithoutSounds };
+    const char* const oneRefused = "The sound file Click.wav could not be loaded, so the game plays no sound effects. "
+                                   "It is prepared again for the next start.";
+    const char* const twoRefused = "The sound files Click.wav and Drop.wav could not be loaded, so the game plays no "
+                                   "sound effects. They are prepared again for the next start.";
+    const char* const sixRefused = "The sound files Click.wav, Upgrade.wav, Hint.wav, Select.wav and 2 more could not "
+                                   "be loaded, so the game plays no sound effects. They are prepared again for the "
+                                   "next start.";
     const std::vector<std::string> click{"Click.wav"};
     const std::vector<std::string> clickAndDrop{"Click.wav", "Drop.wav"};
+    const std::vector<std::string> six{"Click.wav", "Upgrade.wav", "Hint.wav", "Select.wav", "Wrong.wav", "Drop.wav"};
     const struct
     {
         List list;
         const std::vector<std::string>& refused;
+        const char* box;
     } cases[] = {
-        {List::AsShipped, click},
-        {List::Unreadable, click},
-        {List::Empty, click},
+        {List::AsShipped, click, oneRefused},
+        {List::Unreadable, click, oneRefused},
+        {List::Empty, click, oneRefused},
         // The junk is no sound name: it is skipped, and the box promises what happens.
-        {List::Junk, click},
-        {List::AsShipped, clickAndDrop},
-        {List::Unreadable, clickAndDrop},
+        {List::Junk, click, oneRefused},
+        {List::AsShipped, clickAndDrop, twoRefused},
+        {List::Unreadable, clickAndDrop, twoRefused},
+        {List::NamesWithoutSounds, clickAndDrop, twoRefused},
+        {List::AsShipped, six, sixRefused},
     };
     for (size_t row = 0; row < sizeof(cases) / sizeof(cases[0]); ++row)
     {
@@ -1262,6 +1273,8 @@ TEST(Program, APreparedSoundTheMixerRefusesIsPreparedAgainForTheNextStart)
                 out << shipped;
             else if (c.list == List::Junk)
                 out << std::string("\x7f\x01\xfe\x80 Bj\xf6rk\r\n\x05\x06\x07", 15);
+            else if (c.list == List::NamesWithoutSounds)
+                out << shipped << "\n" << std::string(200, 'A') << "\nSettings\nVol\n";
         }
         if (c.list == List::Unreadable)
         {
@@ -1279,7 +1292,10 @@ TEST(Program, APreparedSoundTheMixerRefusesIsPreparedAgainForTheNextStart)
             if (start == 1)
             {
                 EXPECT_FALSE(soundEffectsOn);
-                EXPECT_NE(std::string::npos, log.find(refusedText)) << log;
+                const size_t box = log.find("Error!: ");
+                ASSERT_NE(std::string::npos, box) << log;
+                EXPECT_EQ("Error!: " + std::string(c.box) + "\n", log.substr(box, log.find('\n', box) + 1 - box));
+                EXPECT_EQ(box, log.rfind("Error!: ")) << "one box";
                 size_t removed = 0;
                 for (size_t at = log.find("A converted sound that does not load is removed"); at != std::string::npos;
                      at = log.find("A converted sound that does not load is removed", at + 1))

@@ -17,6 +17,7 @@
 #include "engine/PathCheck.h"
 #include "platform/audio/recording.h"
 #include "platform/crt.h"
+#include "platform/files/cp1251.h"
 #include "platform/win32.h"
 #include "tests/support/pipe_guard.h"
 #include "tests/support/read_refusal.h"
@@ -525,7 +526,9 @@ TEST_F(SoundConversion, ADamagedSoundIsConvertedAgainAlone)
 // A line of the sound list is taken only as a plain file name: one that climbs out of the
 // converted folder, names a folder, holds a control character or is too long for a name
 // is logged and skipped, and nothing outside the converted folder is written or set aside.
-// A very long line is skipped whole, not read as the names its pieces would look like.
+// A very long line is skipped whole, not read as the names its pieces would look like;
+// a zero byte ends nothing but its own line. A name's length is counted in the bytes the
+// file system gets: a Cyrillic letter of the list is two of them.
 TEST_F(SoundConversion, AListLineThatIsNoPlainFileNameIsSkipped)
 {
     namespace fs = audiotest::fs;
@@ -534,6 +537,7 @@ TEST_F(SoundConversion, AListLineThatIsNoPlainFileNameIsSkipped)
     const std::string converted = outer.Folder() + "converted/";
     const std::string options = outer.File("Options.ini");
     src_.Write("Vol.cfg", "");
+    const std::string cyrillic(100, '\xE6');  // 200 bytes in UTF-8
     const struct
     {
         const char* label;
@@ -551,6 +555,9 @@ TEST_F(SoundConversion, AListLineThatIsNoPlainFileNameIsSkipped)
         {"the folder itself", ".", false},
         {"its parent", "..", false},
         {"a control character", "Al\x01pha", false},
+        {"a zero byte", std::string("Al\0pha", 6), false},
+        {"the longest Cyrillic name", cyrillic, true},
+        {"one Cyrillic letter longer", cyrillic + '\xE6', false},
         {"very long", std::string(600, 'L'), false},
         {"very long, a name in its last piece", std::string(511, 'x') + "Gamma", false},
     };
@@ -561,7 +568,9 @@ TEST_F(SoundConversion, AListLineThatIsNoPlainFileNameIsSkipped)
         fs::create_directories(converted);
         outer.Write("Kept.wav/kept.txt", "the player's");
         for (const std::string& name : {std::string("Outside"), std::string("Alpha"), std::string("Gamma"),
-                                        std::string("Kept"), std::string(200, 'N'), std::string(201, 'N')})
+                                        std::string("Kept"), std::string(200, 'N'), std::string(201, 'N'),
+                                        std::string("Al"), std::string("pha"), std::string("AlBeta"), cyrillic,
+                                        cyrillic + '\xE6'})
             Script(name + ".ogg", 44100, 2, 100);
         Script("Beta.ogg", 44100, 2, 100);
         src_.Write("Ogg.lst", c.line + "\nBeta\n");
@@ -577,7 +586,7 @@ TEST_F(SoundConversion, AListLineThatIsNoPlainFileNameIsSkipped)
         EXPECT_EQ(outer.Read("Kept.wav/kept.txt"), "the player's");
         std::set<std::string> expected{"Beta.wav", "Vol.cfg"};
         if (c.plain)
-            expected.insert(c.line + ".wav");
+            expected.insert(platform::Cp1251ToUtf8(c.line) + ".wav");
         EXPECT_EQ(inside, expected);
         const bool skipped = log.Text().find(" A line of Ogg.lst that is no sound name is skipped: ") != std::string::npos;
         EXPECT_EQ(skipped, !c.plain) << log.Text();
@@ -659,7 +668,7 @@ protected:
         Started started{bank->LoadSounds(dst_.Folder().c_str()), conversion.Unconverted(), false};
         if (started.loaded != 0)
             started.promised = PrepareRefusedSoundsAgain(src_.Folder(), dst_.Folder(), bank->failedFiles) &&
-                               started.unconverted.empty();
+                               conversion.AllConverted(bank->failedFiles);
         return started;
     }
 
