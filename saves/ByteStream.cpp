@@ -54,6 +54,9 @@ bool WriteWholeFile(const char* path, const std::vector<uint8_t>& bytes)
 
 void WriteWholeFileLater(const char* path, const std::vector<uint8_t>& bytes)
 {
-    SetAsideWhatNoSaveReplaces(path);
+    // While a write of ours is queued, the file is ours to replace: the check would wait
+    // for that write.
+    if (!crt::LaterWriteQueued(path))
+        SetAsideWhatNoSaveReplaces(path);
     crt::WriteFileAtomicLater(path, bytes.data(), bytes.size());
 }
