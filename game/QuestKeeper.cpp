@@ -476,7 +476,8 @@ void CQuestKeeper::SaveShop()
 void CQuestKeeper::TrophiesAwarded()
 {
     // The award lands in the middle of a frame: the file is written by the writer thread
-    // (a flush to disk can take longer than many frames), in order with every other save.
+    // (a flush to disk can take longer than many frames), which writes its newest copy
+    // only; what the save set aside in its place is told now, with it.
     ReportLaterSaves();
     if (!parts.player || !parts.trophies || !parts.trophies->pending.empty())
         return;
