@@ -1235,10 +1235,11 @@ std::vector<std::string> NotSavedBoxes(const std::string& log)
     return named;
 }
 
-// A disk on which every flush takes a second.
+// A disk on which every flush takes a second: an atomic write flushes the file before
+// its rename and the folder after it, which the rename step stands for.
 void FlushForASecond(const char* step, const char*)
 {
-    if (std::strcmp(step, "fsync") == 0)
+    if (std::strcmp(step, "remove") != 0)
         std::this_thread::sleep_for(std::chrono::seconds(1));
 }
 
@@ -1295,7 +1296,7 @@ TEST(WayOut, AnAwardAFullDiskRefusedIsWrittenByEveryWayOut)
     }
 }
 
-// The display lost within a second of two awards in play, each fsync taking a second: in
+// The display lost within a second of two awards in play, each flush taking a second: in
 // the seconds the loss allows, the level in play is written whole and the awards too,
 // with no half-written file left.
 TEST(WayOut, TheDisplayLostJustAfterAwardsOnASlowDiskKeepsTheLevelAndTheAwards)
