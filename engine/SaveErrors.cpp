@@ -26,9 +26,8 @@ const char kNotAFileText[] =
     "and could not be set aside. The game goes on, and saves there again once it is "
     "moved away.";
 
-// What the save found in the file's place and set aside, told with the save's result
-// (what reads set aside is told where the game reads). A thing that could not be moved
-// is told by the failed save's box, once, not at every save.
+}  // namespace
+
 void TellWhatWasSetAside(const std::string& saved)
 {
     std::vector<FileSetAside> files = TakeFilesSetAsideAt(saved);
@@ -40,8 +39,6 @@ void TellWhatWasSetAside(const std::string& saved)
     LogText((notice + "\n").c_str());
     MessageBoxA(nullptr, notice.c_str(), kCaption, MB_ICONEXCLAMATION);
 }
-
-}  // namespace
 
 bool CheckSaved(bool saved, const std::string& path)
 {

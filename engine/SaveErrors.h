@@ -11,6 +11,12 @@
 // Returns saved, so that a caller can write `if (!CheckSaved(x.Save(path), path))`.
 bool CheckSaved(bool saved, const std::string& path);
 
+// What a save of `saved` found in the file's place and set aside, told (log and message
+// box) with that save: CheckSaved tells it with the save's result, and a save made later
+// by the writer thread tells it when asked. A thing that could not be moved is told by
+// the failed save's box, once, not at every save.
+void TellWhatWasSetAside(const std::string& saved);
+
 // How many save failures were seen since start-up (or the last reset).
 int SaveFailureCount();
 

@@ -476,16 +476,31 @@ void CQuestKeeper::SaveShop()
 void CQuestKeeper::TrophiesAwarded()
 {
     // The award lands in the middle of a frame: the file is written by the writer thread
-    // (a flush to disk can take longer than many frames), in order with every other save.
+    // (a flush to disk can take longer than many frames), which writes its newest copy
+    // only; what the save set aside in its place is told now, with it.
     ReportLaterSaves();
-    if (parts.player && parts.trophies && parts.trophies->pending.empty())
-        WriteWholeFileLater(TrophiesPath().c_str(), TrophiesToWrite(false).ToBytes());
+    if (!parts.player || !parts.trophies || !parts.trophies->pending.empty())
+        return;
+    const std::string path = TrophiesPath();
+    WriteWholeFileLater(path.c_str(), TrophiesToWrite(false).ToBytes());
+    TellWhatWasSetAside(path);
 }
 
 void CQuestKeeper::ReportLaterSaves()
 {
+    const std::string trophiesPath = parts.player ? TrophiesPath() : std::string();
     for (const crt::FinishedWrite& write : crt::TakeFinishedLaterWrites())
+    {
         CheckSaved(write.written, write.path);
+        if (write.path == trophiesPath)
+            trophiesUnsaved = !write.written;
+    }
+}
+
+void CQuestKeeper::SaveTrophiesIfUnsaved()
+{
+    if (trophiesUnsaved)
+        WriteTrophies(false);
 }
 
 void CQuestKeeper::QuestFinished()
@@ -541,9 +556,18 @@ void CQuestKeeper::FinishQuestWonBeforeAStop()
 
 void CQuestKeeper::Leave(const QuestStanding& at)
 {
-    // What the writer thread still holds is on disk before the way out writes the rest.
+    // The level in play first: a trophies' write the writer thread still holds is waited
+    // for after it (a write of the trophies here replaces it), and written again when it
+    // failed.
+    ReportLaterSaves();
+    KeepWhereThePlayerStands(at);
     crt::FinishLaterWrites();
     ReportLaterSaves();
+    SaveTrophiesIfUnsaved();
+}
+
+void CQuestKeeper::KeepWhereThePlayerStands(const QuestStanding& at)
+{
     if (at.questEnded)
         return QuestFinished();
     if (at.wonLevelUnsaved)
@@ -553,9 +577,6 @@ void CQuestKeeper::Leave(const QuestStanding& at)
         SaveTrophiesEarned();
         return RecordWonLevel(at);
     }
-    // Awards still playing on the trophy screen are the player's already.
-    if (parts.trophies && !parts.trophies->pending.empty())
-        SaveTrophiesEarned();
     const CRefPtr<CShop>& shop = parts.shop;
     if (at.shopShown && shop)
     {
@@ -564,6 +585,9 @@ void CQuestKeeper::Leave(const QuestStanding& at)
         record->status = CQuestSave::kStatusUnsaved;
     }
     SaveQuestOnLeaving(at);
+    // Awards still playing on the trophy screen are the player's already.
+    if (parts.trophies && !parts.trophies->pending.empty())
+        SaveTrophiesEarned();
 }
 
 void CQuestKeeper::SaveQuestOnLeaving(const QuestStanding& at)
@@ -624,7 +648,10 @@ bool CQuestKeeper::WriteRecord(const CQuestSave& saved, const char* file)
     if (!parts.player)
         return false;
     const std::string path = QuestSlotPath(PlayerFolder(), file);
-    return CheckSaved(saved.Save(path.c_str()), path);
+    const bool written = CheckSaved(saved.Save(path.c_str()), path);
+    // The trophies a write failed to save are tried again with the quest's next save.
+    SaveTrophiesIfUnsaved();
+    return written;
 }
 
 bool CQuestKeeper::SaveQuest(const char* file)
@@ -660,7 +687,9 @@ bool CQuestKeeper::WriteTrophies(bool withPending)
     if (!parts.player || !parts.trophies)
         return false;
     const std::string path = TrophiesPath();
-    return CheckSaved(TrophiesToWrite(withPending).Save(path.c_str()), path);
+    const bool written = CheckSaved(TrophiesToWrite(withPending).Save(path.c_str()), path);
+    trophiesUnsaved = !written;
+    return written;
 }
 
 CTrophies CQuestKeeper::TrophiesToWrite(bool withPending) const

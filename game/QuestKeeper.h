@@ -194,7 +194,8 @@ public:
     // by the file layer's writer thread (the frame does not wait for the disk).
     void TrophiesAwarded();
     // The saves the writer thread has made since the last call: a failure is told as a
-    // save's own is (log and message box).
+    // save's own is (log and message box), and failed trophies are written again at the
+    // next save (the quest's, an award's, a level's end or a way out).
     void ReportLaterSaves();
     // The quest's end written at once, in an order a stop at any point leaves whole:
     // the quest won (the quest save, which the next start finishes the end from), the
@@ -210,7 +211,8 @@ public:
 
     // Every way out: whatever the player has won where they stand is saved (a won level
     // at the shop after it, or before its bonus level when that is still to play; the
-    // trophies earned; the quest's end), then the quest as it stands.
+    // quest's end), else the quest as it stands, then the trophies earned; the writer
+    // thread's saves are finished after that, and trophies it failed to write written.
     void Leave(const QuestStanding& at);
 
     // A lost level goes back to an autosave, loaded into the record: the shop before
@@ -254,6 +256,9 @@ private:
     // them to the player (the quest's difficulty trophy before its end): every later
     // write of the trophies keeps them, so that none is written back down.
     std::vector<TrophyAward> awardsAhead;
+    // The trophies' last write failed (the writer thread's or one made at once): the
+    // next save writes them again.
+    bool trophiesUnsaved = false;
 
     const CPlayField* Board() const;
     std::string PlayerFolder() const;
@@ -261,7 +266,9 @@ private:
     // The game's quest state copied into the record: where the player stands (the
     // sub-state's resume point), the board, and the shop when withShop.
     void CopyGameIntoRecord(bool withShop);
+    void KeepWhereThePlayerStands(const QuestStanding& at);
     void SaveQuestOnLeaving(const QuestStanding& at);
+    void SaveTrophiesIfUnsaved();
     // The quest at the shop as it stands written to the quest save and the first autosave.
     void SaveShop();
     void RecordWonLevel(const QuestStanding& at);

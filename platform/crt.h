@@ -56,24 +56,33 @@ int _rmdir(const char* path);
 // the old file, and the folder is flushed so that the rename lasts. False on any
 // failure, with the old file untouched. The temporary file is named
 // ".<name>.partial-XXXXXX"; one is left behind only when the process dies mid-write.
-// A write asked before it with WriteFileAtomicLater is made first.
+// A later write of the same file (WriteFileAtomicLater) not yet begun is dropped, as
+// these bytes replace it, and one being made is waited for; later writes of other files
+// are not.
 bool WriteFileAtomic(const char* path, const void* data, size_t size);
 
 // The same write made by the file layer's writer thread, so that the caller (a frame)
 // never waits for the disk: the bytes are copied and the call returns at once. The
-// writes are made one at a time in the order asked, and every other call of this
-// layer that could see one waits for it first (an atomic write for all of them; an
-// open, a removal, a rename or a listing for those in its folder), so the files read
-// as if each had been written when asked. A return from main or exit() finishes them;
-// a process killed before leaves the file as it was.
+// writes are made one at a time in the order asked; a newer write of the same file
+// drops a copy not yet begun, so that only a file's newest bytes are written. Every
+// other call of this layer that could see one waits for it first (an open, a removal or
+// a rename for those of its file, or inside it when it is a folder; a listing for those
+// in its folder), so the files read as if each had been written when asked. A return
+// from main or exit() finishes them; a process killed before leaves the file as it was.
+// When the writer thread cannot start (a thread limit), the write is made at once.
 void WriteFileAtomicLater(const char* path, const void* data, size_t size);
+// True while a later write of the file is queued or being made: the file will hold the
+// bytes last asked for.
+bool LaterWriteQueued(const char* path);
 // A later write made: the path as it was asked, and whether the file was written.
 struct FinishedWrite
 {
     std::string path;
     bool written = false;
 };
-// The later writes made since the last call, in their order.
+// The later writes made since the last call, one a file, in their order: a file's newest
+// outcome only, and none for a file an atomic write has written since (its caller tells
+// that one).
 std::vector<FinishedWrite> TakeFinishedLaterWrites();
 // Waits until every later write asked is made.
 void FinishLaterWrites();
@@ -90,12 +99,14 @@ int RemoveStaleTemporaries(const char* folder);
 // that a test can stop the process exactly there. The read refusal is asked before
 // each open for reading with the file's native path: true makes the open fail as it
 // does for a file the process may not read (EACCES), which a test run as root cannot
-// otherwise get.
+// otherwise get. With failThreadStart the writer thread cannot start, as at a
+// thread limit.
 struct FileFaults
 {
     int64_t writeBudget = -1;
     void (*beforeStep)(const char* step, const char* path) = nullptr;
     bool (*refuseRead)(const char* nativePath) = nullptr;
+    bool failThreadStart = false;
 };
 void SetFileFaults(const FileFaults& faults);
 

@@ -37,10 +37,11 @@ namespace {
 
 // A folder in the file's place would refuse every save, and a file the player may not
 // read would be replaced unread (an autosave no read came to before the rotation):
-// either goes aside first. The new file is the owner's to read and write.
+// either goes aside first. The new file is the owner's to read and write; while a write
+// of ours is queued the file is ours already (and the check would wait for that write).
 void SetAsideWhatNoSaveReplaces(const char* path)
 {
-    if (path && !SetAsideIfNotAFile(path))
+    if (path && !crt::LaterWriteQueued(path) && !SetAsideIfNotAFile(path))
         SetAsideIfNotReadable(path);
 }
 

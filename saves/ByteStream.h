@@ -139,9 +139,10 @@ private:
 bool ReadWholeFile(const char* path, std::vector<uint8_t>& out, size_t limit = 1 << 20);
 
 // Writes `bytes` to `path` through a temporary file renamed over the old one; what is
-// not a file in its place, or a file the game may not read, is set aside first.
+// not a file in its place, or a file the game may not read, is set aside first (not while
+// a later write of the file is queued: the file is the game's own then).
 bool WriteWholeFile(const char* path, const std::vector<uint8_t>& bytes);
 // The same write made later by the file layer's writer thread (crt::WriteFileAtomicLater),
-// in order with every other save: the caller does not wait for the disk, and whether it
+// after the file's earlier saves: the caller does not wait for the disk, and whether it
 // was written comes from crt::TakeFinishedLaterWrites.
 void WriteWholeFileLater(const char* path, const std::vector<uint8_t>& bytes);

@@ -188,7 +188,7 @@ FILE* fopen(const char* path, const char* mode)
     if (!path || !mode)
         return nullptr;
     std::string native = platform::NativePath(path);
-    later::WaitForFolderOf(native);
+    later::WaitForPath(native);
     std::string m;
     for (const char* p = mode; *p; ++p)
         if (*p != 't')
@@ -215,6 +215,11 @@ FILE* fopen(const char* path, const char* mode)
     return f;
 }
 
+bool ThreadStartFails()
+{
+    return g_faults.failThreadStart;
+}
+
 void SetFileFaults(const FileFaults& faults)
 {
     g_faults = faults;
@@ -224,7 +229,7 @@ void SetFileFaults(const FileFaults& faults)
 int remove(const char* path)
 {
     const std::string native = platform::NativePath(path);
-    later::WaitForFolderOf(native);
+    later::WaitForPath(native);
     BeforeStep("remove", path);
     return std::remove(native.c_str());
 }
@@ -232,8 +237,8 @@ int remove(const char* path)
 int rename(const char* from, const char* to)
 {
     const std::string nativeFrom = platform::NativePath(from), nativeTo = platform::NativePath(to);
-    later::WaitForFolderOf(nativeFrom);
-    later::WaitForFolderOf(nativeTo);
+    later::WaitForPath(nativeFrom);
+    later::WaitForPath(nativeTo);
     return std::rename(nativeFrom.c_str(), nativeTo.c_str());
 }
 
@@ -336,12 +341,14 @@ int _mkdir(const char* path)
 
 int _rmdir(const char* path)
 {
-    return ::rmdir(platform::NativePath(path).c_str());
+    const std::string native = platform::NativePath(path);
+    later::WaitForPath(native);
+    return ::rmdir(native.c_str());
 }
 
 bool WriteFileAtomic(const char* path, const void* data, size_t size)
 {
-    later::WaitForAll();
+    later::Supersede(platform::NativePath(path ? path : ""));
     return WriteFileAtomicNow(path, data, size);
 }
 

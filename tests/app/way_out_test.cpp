@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "board/Cap.h"
@@ -26,6 +28,7 @@
 #include "game_harness.h"
 #include "hud/GemsBuffer.h"
 #include "platform/crt.h"
+#include "platform/win32.h"
 #include "quest_run_steps.h"
 #include "quest_script.h"
 #include "saves/HighScores.h"
@@ -1190,4 +1193,138 @@ TEST(WayOut, ALevelLeftBeforeItsFirstMoveKeepsTheShopsSave)
                 ExpectStockIn(WayOutFolder(t) / file, 1, 0);
         }
     }
+}
+
+namespace {
+
+// An award in play, as the frame's trophy step gives it: the trophy screen opens and plays it.
+void AwardInPlay(GameHarness& g, int trophy)
+{
+    g.Game()->Trophies()->QueueAward(trophy, 1);
+    g.Game()->ShowTrophies(1);
+}
+
+// The award has played and its screen has closed: the level takes input again.
+bool BackInPlayWith(CGame& g, int trophy)
+{
+    return InLevel(g, 2) && g.Trophies()->levels[size_t(trophy)] >= 1 && !QuestScript::FormShown(g, "Trophies");
+}
+
+// The trophy's level in a Trophies.dat as it stands (0 when it is missing or does not load).
+int TrophyIn(const Files& files, int trophy, const std::string& scratch)
+{
+    const auto kept = files.find("Trophies.dat");
+    if (kept == files.end())
+        return 0;
+    std::ofstream(scratch, std::ios::binary | std::ios::trunc) << kept->second;
+    CTrophies trophies;
+    return trophies.Load(scratch.c_str()) ? trophies.levels[size_t(trophy)] : 0;
+}
+
+// Each box the log shows that says a file could not be saved, by the file it names.
+std::vector<std::string> NotSavedBoxes(const std::string& log)
+{
+    const std::string told = "Error!: Your progress could not be saved to\n";
+    std::vector<std::string> named;
+    for (size_t at = log.find(told); at != std::string::npos; at = log.find(told, at + 1))
+    {
+        const size_t start = at + told.size();
+        const std::string path = log.substr(start, log.find('\n', start) - start);
+        named.push_back(path.substr(path.find_last_of('/') + 1));
+    }
+    return named;
+}
+
+// A disk on which every flush takes a second: an atomic write flushes the file before
+// its rename and the folder after it, which the rename step stands for.
+void FlushForASecond(const char* step, const char*)
+{
+    if (std::strcmp(step, "remove") != 0)
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
+// The display's loss as the game meets it: its handler saves what a close saves and the
+// writer thread's writes are finished, until the process is ended when the seconds the
+// loss allows are up. The player's folder is taken as it stands at that moment.
+Files LoseTheDisplay(GameHarness& g)
+{
+    const fs::path folder = WayOutFolder(g);
+    Files atTheEnd;
+    std::thread end([&atTheEnd, folder] {
+        std::this_thread::sleep_for(std::chrono::seconds(platform::kDisplayLossSaveSeconds));
+        atTheEnd = TakeFolder(folder);
+    });
+    g.Game()->SaveOnExit();
+    crt::FinishLaterWrites();
+    end.join();
+    return atTheEnd;
+}
+
+}  // namespace
+
+// A full disk from the level's start: the award in play is not written, and one box says
+// so and that the game tries again. With room again, each way out writes the award, and
+// no other box comes.
+TEST(WayOut, AnAwardAFullDiskRefusedIsWrittenByEveryWayOut)
+{
+    const int trophy = 2;
+    for (const WayOut way : {WayOut::Close, WayOut::PauseMainMenu})
+    {
+        SCOPED_TRACE(NameOf(way));
+        GameHarness h;
+        SaveInShop(h, 1);
+        {
+            QuestScript script(h);
+            IntoLevel(script, 2, [trophy](GameHarness& g) {
+                crt::FileFaults full;
+                full.writeBudget = 0;
+                crt::SetFileFaults(full);
+                AwardInPlay(g, trophy);
+            });
+            script.Add({"the disk has room again", [trophy](CGame& g) { return BackInPlayWith(g, trophy); },
+                        [](GameHarness&) {
+                            crt::FinishLaterWrites();
+                            crt::SetFileFaults({});
+                        }});
+            const bool left = PlayedAndLeft(script, way);
+            crt::SetFileFaults({});
+            if (!left)
+                continue;
+        }
+        EXPECT_EQ(1, TrophyIn(TakeFolder(WayOutFolder(h)), trophy, h.UserFolder() + "/kept.dat")) << "the award is kept";
+        EXPECT_EQ(std::vector<std::string>{"Trophies.dat"}, NotSavedBoxes(h.Log())) << h.Log();
+    }
+}
+
+// The display lost within a second of two awards in play, each flush taking a second: in
+// the seconds the loss allows, the level in play is written whole and the awards too,
+// with no half-written file left.
+TEST(WayOut, TheDisplayLostJustAfterAwardsOnASlowDiskKeepsTheLevelAndTheAwards)
+{
+    GameHarness h;
+    SaveInShop(h, 1);
+    Files atTheEnd;
+    {
+        QuestScript script(h);
+        IntoLevel(script, 2, [](GameHarness& g) {
+            crt::FileFaults slow;
+            slow.beforeStep = &FlushForASecond;
+            crt::SetFileFaults(slow);
+            AwardInPlay(g, 2);
+        });
+        script.Add({"a second award", [](CGame& g) { return BackInPlayWith(g, 2); }, [](GameHarness& g) { AwardInPlay(g, 3); }});
+        script.Add({"the display lost", [](CGame& g) { return BackInPlayWith(g, 3); }, [&atTheEnd](GameHarness& g) {
+                        atTheEnd = LoseTheDisplay(g);
+                        crt::SetFileFaults({});
+                    }});
+        PlayedAndLeft(script, WayOut::Close);
+        crt::SetFileFaults({});
+    }
+    const CQuestSave inPlay = NewestSave(atTheEnd, h.UserFolder() + "/lost.sav");
+    EXPECT_EQ(CQuestSave::kResumeInLevel, inPlay.resumePoint) << "the level in play is saved";
+    EXPECT_EQ(2, inPlay.level);
+    EXPECT_EQ(1, TrophyIn(atTheEnd, 2, h.UserFolder() + "/lost.dat"));
+    EXPECT_EQ(1, TrophyIn(atTheEnd, 3, h.UserFolder() + "/lost.dat"));
+    for (const auto& file : atTheEnd)
+        EXPECT_EQ(std::string::npos, file.first.find(".partial-")) << file.first;
 }

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <ios>
 #include <mutex>
 #include <set>
@@ -158,7 +162,7 @@ void NoteStep(const char* step, const char* path)
 }
 
 // A later write is made off the caller's thread, and the disk reads as if it had been
-// made when asked: a read of its file, and an atomic write of another file, come after it.
+// made when asked: a read of its file sees the newest bytes asked for.
 TEST(Crt, WriteFileAtomicLaterKeepsTheOrderOfTheSaves)
 {
     TestDir dir;
@@ -182,26 +186,209 @@ TEST(Crt, WriteFileAtomicLaterKeepsTheOrderOfTheSaves)
 
     crt::WriteFileAtomicLater("Player\\Trophies.dat", "third", 5);
     EXPECT_TRUE(crt::WriteFileAtomic("Other\\Quest.sav", "new", 3));
+    crt::FinishLaterWrites();
     crt::SetFileFaults(crt::FileFaults());
-    std::vector<std::string> renames;
     for (const SeenStep& seen : g_seen)
-    {
-        if (seen.step == "rename")
-            renames.push_back(seen.path);
         EXPECT_EQ(seen.onTestThread, seen.path == "Other\\Quest.sav") << seen.step << " " << seen.path;
-    }
-    EXPECT_EQ(renames, (std::vector<std::string>{"Player\\Trophies.dat", "Player\\Trophies.dat",
-                                                 "Player\\Trophies.dat", "Other\\Quest.sav"}));
     EXPECT_EQ(dir.Read("Player/Trophies.dat"), "third");
+    EXPECT_EQ(dir.Read("Other/Quest.sav"), "new");
 
     const std::vector<crt::FinishedWrite> finished = crt::TakeFinishedLaterWrites();
-    ASSERT_EQ(finished.size(), 3u);
-    for (const crt::FinishedWrite& write : finished)
-    {
-        EXPECT_EQ(write.path, "Player\\Trophies.dat");
-        EXPECT_TRUE(write.written);
-    }
+    ASSERT_EQ(finished.size(), 1u) << "one outcome a file";
+    EXPECT_EQ(finished[0].path, "Player\\Trophies.dat");
+    EXPECT_TRUE(finished[0].written);
     EXPECT_TRUE(crt::TakeFinishedLaterWrites().empty());
+}
+
+// The writer thread held in a file's flush until the test lets it go. A caller that
+// waited for it would be let go only when the hold gives up, which the test sees.
+struct HeldFlush
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    int held = 0;
+    bool open = false;
+    bool gaveUp = false;
+};
+HeldFlush* g_held = nullptr;
+
+void HoldWritersFlush(const char* step, const char* path)
+{
+    NoteStep(step, path);
+    if (std::string(step) != "fsync" || std::this_thread::get_id() == g_testThread)
+        return;
+    std::unique_lock<std::mutex> hold(g_held->lock);
+    ++g_held->held;
+    g_held->changed.notify_all();
+    if (!g_held->changed.wait_for(hold, std::chrono::seconds(5), [] { return g_held->open; }))
+        g_held->gaveUp = true;
+}
+
+// The Trophies.dat write asked first, held in its flush once the writer has begun it.
+void HeldAtTheFirstWrite()
+{
+    crt::WriteFileAtomicLater("Player\\Trophies.dat", "1", 1);
+    std::unique_lock<std::mutex> hold(g_held->lock);
+    g_held->changed.wait_for(hold, std::chrono::seconds(5), [] { return g_held->held > 0; });
+}
+
+std::vector<std::string> RenamesOf(const std::string& path)
+{
+    std::vector<std::string> renames;
+    std::lock_guard<std::mutex> hold(g_seenLock);
+    for (const SeenStep& seen : g_seen)
+        if (seen.step == "rename" && seen.path == path)
+            renames.push_back(seen.path);
+    return renames;
+}
+
+std::string ReadThroughLayer(const char* path)
+{
+    std::string bytes;
+    if (FILE* f = crt::fopen(path, "rb"))
+    {
+        char buffer[64];
+        bytes.assign(buffer, std::fread(buffer, 1, sizeof(buffer), f));
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+// The writer thread's cases, its first write of Trophies.dat held in its flush (a slow
+// disk): a newer write of the same file drops the copy not yet begun, and nothing the
+// caller does with another file waits for it; a failure mended by a later write of the
+// file is not reported.
+TEST(Crt, TheWriterThreadWritesOnlyTheNewestBytesAndMakesNoOtherFileWait)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(TestDir&)> act;  // runs while the first write is held
+        std::function<void(TestDir&, const std::vector<crt::FinishedWrite>&)> check;
+    } cases[] = {
+        {"a second and a third write of the same file",
+         [](TestDir&) {
+             crt::WriteFileAtomicLater("Player\\Trophies.dat", "2", 1);
+             crt::WriteFileAtomicLater("Player\\Trophies.dat", "3", 1);
+         },
+         [](TestDir& dir, const std::vector<crt::FinishedWrite>& finished) {
+             EXPECT_EQ(dir.Read("Player/Trophies.dat"), "3");
+             EXPECT_EQ(RenamesOf("Player\\Trophies.dat").size(), 2u) << "the second copy is dropped";
+             ASSERT_EQ(finished.size(), 1u);
+             EXPECT_TRUE(finished[0].written);
+         }},
+        {"a read and a save of another file in the folder",
+         [](TestDir&) {
+             EXPECT_EQ(ReadThroughLayer("Player\\Quest.sav"), "quest");
+             EXPECT_TRUE(crt::WriteFileAtomic("Player\\Settings.ini", "s", 1));
+             EXPECT_EQ(ReadThroughLayer("Player\\Settings.ini"), "s");
+         },
+         [](TestDir& dir, const std::vector<crt::FinishedWrite>&) { EXPECT_EQ(dir.Read("Player/Trophies.dat"), "1"); }},
+        {"a save of the same file made at once",
+         [](TestDir&) {
+             crt::WriteFileAtomicLater("Player\\Trophies.dat", "2", 1);
+             std::thread open([] {
+                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                 std::lock_guard<std::mutex> hold(g_held->lock);
+                 g_held->open = true;
+                 g_held->changed.notify_all();
+             });
+             EXPECT_TRUE(crt::WriteFileAtomic("Player\\Trophies.dat", "now", 3));
+             open.join();
+         },
+         [](TestDir& dir, const std::vector<crt::FinishedWrite>& finished) {
+             EXPECT_EQ(dir.Read("Player/Trophies.dat"), "now");
+             EXPECT_EQ(RenamesOf("Player\\Trophies.dat").size(), 2u) << "the queued copy is dropped";
+             EXPECT_TRUE(finished.empty()) << "the save made at once is told by its caller";
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TestDir dir;
+        dir.EnterAsCurrentDir();
+        dir.Write("Player/Trophies.dat", "old");
+        dir.Write("Player/Quest.sav", "quest");
+        HeldFlush held;
+        g_held = &held;
+        g_testThread = std::this_thread::get_id();
+        {
+            std::lock_guard<std::mutex> hold(g_seenLock);
+            g_seen.clear();
+        }
+        crt::FileFaults faults;
+        faults.beforeStep = &HoldWritersFlush;
+        crt::SetFileFaults(faults);
+        HeldAtTheFirstWrite();
+        c.act(dir);
+        {
+            std::lock_guard<std::mutex> hold(held.lock);
+            EXPECT_FALSE(held.gaveUp) << "the caller waited for the writer thread";
+            held.open = true;
+            held.changed.notify_all();
+        }
+        crt::FinishLaterWrites();
+        crt::SetFileFaults(crt::FileFaults());
+        c.check(dir, crt::TakeFinishedLaterWrites());
+        g_held = nullptr;
+    }
+}
+
+// A later write that failed, then one of the same file that did not: the file's newest
+// outcome alone is reported, so no box says it was not saved.
+TEST(Crt, ALaterWriteMendedByANewerOneIsNotReportedAsFailed)
+{
+    TestDir dir;
+    dir.EnterAsCurrentDir();
+    dir.Write("Player/Trophies.dat", "old");
+    for (bool atOnce : {false, true})
+    {
+        SCOPED_TRACE(atOnce ? "the newer one made at once" : "the newer one made later");
+        crt::FileFaults full;
+        full.writeBudget = 0;
+        crt::SetFileFaults(full);
+        crt::WriteFileAtomicLater("Player\\Trophies.dat", "lost", 4);
+        crt::FinishLaterWrites();
+        crt::SetFileFaults(crt::FileFaults());
+        if (atOnce)
+            EXPECT_TRUE(crt::WriteFileAtomic("Player\\Trophies.dat", "kept", 4));
+        else
+            crt::WriteFileAtomicLater("Player\\Trophies.dat", "kept", 4);
+        crt::FinishLaterWrites();
+        EXPECT_EQ(dir.Read("Player/Trophies.dat"), "kept");
+        const std::vector<crt::FinishedWrite> finished = crt::TakeFinishedLaterWrites();
+        for (const crt::FinishedWrite& write : finished)
+            EXPECT_TRUE(write.written);
+        EXPECT_EQ(finished.size(), atOnce ? 0u : 1u);
+    }
+}
+
+// A writer thread that cannot start (a thread limit): the write is made at once on the
+// caller's thread and reported, and no later wait waits for ever. In a process of its
+// own, where no writer thread has started yet.
+TEST(CrtDeathTest, AWriterThreadThatCannotStartLeavesTheWriteToTheCaller)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            bool kept = false;
+            {
+                TestDir dir;
+                dir.EnterAsCurrentDir();
+                dir.Write("Player/Trophies.dat", "old");
+                crt::FileFaults faults;
+                faults.failThreadStart = true;
+                crt::SetFileFaults(faults);
+                crt::WriteFileAtomicLater("Player\\Trophies.dat", "new", 3);
+                const bool written = dir.Read("Player/Trophies.dat") == "new";
+                crt::FinishLaterWrites();
+                const bool read = ReadThroughLayer("Player\\Trophies.dat") == "new";
+                const std::vector<crt::FinishedWrite> finished = crt::TakeFinishedLaterWrites();
+                kept = written && read && finished.size() == 1 && finished[0].written;
+            }
+            std::_Exit(kept ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // A later write that fails (a full disk, a folder gone) leaves the old file and says so.
