@@ -166,6 +166,9 @@ public:
     // A screen or a level is loading, its first picture not shown yet: the device's long
     // upkeep goes into the load rather than into a frame of play.
     void ScreenLoading();
+    // A screen opens over the level (the pause menu, the Hall of Trophies): the level's
+    // pictures stay ready for the way back, however long it shows.
+    void ScreenOverLevel();
     // With the frame statistics on, marks a moment of the game among the frames' times.
     void MarkStatistics(const char* what) override;
 

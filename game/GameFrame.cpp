@@ -209,6 +209,12 @@ void CGame::ScreenLoading()
         device->ScreenLoading();
 }
 
+void CGame::ScreenOverLevel()
+{
+    if (device)
+        device->ScreenOver();
+}
+
 void CGame::MarkStatistics(const char* what)
 {
     if (device)
