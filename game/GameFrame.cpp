@@ -207,6 +207,7 @@ void CGame::ScreenLoading()
 {
     if (device)
         device->ScreenLoading();
+    screenLoaded = true;
 }
 
 void CGame::ScreenOverLevel()
