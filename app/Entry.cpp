@@ -3,6 +3,7 @@
 // the shut-down in a fixed order.
 #include "app/Entry.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -136,6 +137,18 @@ int RunFrame(DWORD step)
     return 1;
 }
 
+// A screen's load (a click's or a frame's, the device's upkeep with it) is no frame step:
+// the time from `since` on goes into no step, so that the new screen's fades start from
+// where its first frame showed them rather than with a jump over the load. (Init, which
+// may load, has set the last tick to its own end already.)
+void LeaveLoadOutOfStep(DWORD since)
+{
+    if (!g_game || !g_game->TakeScreenLoaded())
+        return;
+    const DWORD now = Now();
+    g_lastTick = std::min(now, g_lastTick + (now - since));
+}
+
 int FrameTick()
 {
     if (!g_looping)
@@ -152,6 +165,7 @@ int FrameTick()
         g_fpsClock = now;
     }
     const int result = RunFrame(step);
+    LeaveLoadOutOfStep(now);
     ++g_ticks;
     if (g_hooks.afterTick)
         g_hooks.afterTick(g_ticks);
@@ -485,8 +499,10 @@ bool RunMessageLoop(MSG& msg)
 
         if (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
         {
+            const DWORD dispatched = Now();
             TranslateMessage(&msg);
             DispatchMessage(&msg);
+            LeaveLoadOutOfStep(dispatched);
         }
         else if (!FrameTick())
             return false;

@@ -1,21 +1,24 @@
-// perf_questsave <player folder> <level>: the performance script's helper. Writes the
-// player's quest save as if the levels before <level> had been won and the player stood
-// in the shop before it, and marks the player a veteran whose tutorials are done, so
-// that continuing the quest leads into that level.
+// perf_questsave <player folder> <level> [score]: the performance script's helper. Writes
+// the player's quest save as if the levels before <level> had been won and the player
+// stood in the shop before it, and marks the player a veteran whose tutorials are done, so
+// that continuing the quest leads into that level. A quest score of 500000 or more earns
+// the score trophy as soon as the level's board first rests: the Hall of Trophies opens
+// over the level.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "saves/CounterBlock.h"
 #include "saves/Profiles.h"
 #include "saves/QuestSave.h"
 #include "screens/ShopItems.h"
 
 int main(int argc, char** argv)
 {
-    const int level = argc == 3 ? std::atoi(argv[2]) : 0;
+    const int level = argc == 3 || argc == 4 ? std::atoi(argv[2]) : 0;
     if (level < 2 || level > 41)
     {
-        std::fprintf(stderr, "usage: perf_questsave <player folder> <level 2..41>\n");
+        std::fprintf(stderr, "usage: perf_questsave <player folder> <level 2..41> [quest score]\n");
         return 1;
     }
     const std::string folder = argv[1];
@@ -25,6 +28,8 @@ int main(int argc, char** argv)
     record.lives = 2;
     record.remainingTime = 240.0f;
     record.gemsToCollect = record.gemsToPlace = 5 * level;
+    if (argc == 4)
+        record.counters.questTotals.SetInt(std::atoi(argv[3]), kCounterScore);
     CShopItemTable items;
     items.UnlockForLevel(level);
     for (size_t i = 0; i < record.shopValues.size(); ++i)

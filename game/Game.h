@@ -165,7 +165,18 @@ public:
     int SwapPanelTextures(int shopOpening, int keep);
     // A screen or a level is loading, its first picture not shown yet: the device's long
     // upkeep goes into the load rather than into a frame of play.
-    void ScreenLoading();
+    void ScreenLoading() override;
+    // Whether a screen loaded since the last ask: the loop leaves the load's time out of
+    // the next frame's step.
+    bool TakeScreenLoaded()
+    {
+        const bool loaded = screenLoaded;
+        screenLoaded = false;
+        return loaded;
+    }
+    // A screen opens over the level (the pause menu, the Hall of Trophies): the level's
+    // pictures stay ready for the way back, however long it shows.
+    void ScreenOverLevel();
     // With the frame statistics on, marks a moment of the game among the frames' times.
     void MarkStatistics(const char* what) override;
 
@@ -471,6 +482,8 @@ private:
     std::vector<std::string> toldPlayer;
     // The first time the main menu takes input is logged (once a run).
     bool mainMenuReadyLogged = false;
+    // A screen loaded since the loop last asked (TakeScreenLoaded).
+    bool screenLoaded = false;
     // The board's sand-glass setting, read at every reset of normal play: the glass runs.
     float sandFillRate = 1.0f;
     // The two blinking indicators of the quest form.

@@ -207,6 +207,13 @@ void CGame::ScreenLoading()
 {
     if (device)
         device->ScreenLoading();
+    screenLoaded = true;
+}
+
+void CGame::ScreenOverLevel()
+{
+    if (device)
+        device->ScreenOver();
 }
 
 void CGame::MarkStatistics(const char* what)

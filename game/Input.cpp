@@ -230,6 +230,7 @@ void CGame::TogglePauseMenu()
         EndTutorial(1);
         if (CanPause())
         {
+            ScreenOverLevel();
             board->SetInputLock(1);
             ui->FadeInForm(menu, 4.0f);
             quest->SetActive(0);

@@ -323,8 +323,7 @@ void CStartup::UpdateLogoGroup()
             ui.FadeInForm(ui.Form(host.NoProfile() ? FormId::NewProfile : FormId::MainMenu), 2.0f);
             ui.FadeOutForm(splashForm, fadeSpeed);
             parts.flow.Enter(kStateMenus, kPhaseStart);
-            if (parts.device)
-                parts.device->ScreenLoading();
+            host.ScreenLoading();
         }
         else
         {

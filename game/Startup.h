@@ -102,6 +102,8 @@ public:
     virtual void AddError(const std::string& message) = 0;
     // Init found no profile of the configured name: the menus open on a new one.
     virtual int32_t NoProfile() const = 0;
+    // The menus are loading, their first picture not shown yet.
+    virtual void ScreenLoading() = 0;
 };
 
 // The parts of the game the start-up reads and moves: the state machine, the display

@@ -445,6 +445,7 @@ void CGame::ShowTrophies(int open)
     }
     if (open)
     {
+        ScreenOverLevel();
         if (board)
         {
             board->SetInputLock(1);

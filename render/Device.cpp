@@ -564,6 +564,12 @@ void CDevice::ScreenLoading()
         platform::ScreenLoading(device);
 }
 
+void CDevice::ScreenOver()
+{
+    if (device)
+        platform::ScreenOver(device);
+}
+
 void CDevice::MarkStatistics(const char* what)
 {
     if (device)

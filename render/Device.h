@@ -137,6 +137,9 @@ public:
     // A screen or a level is loading, before its first picture shows: the driver's long
     // upkeep (memory handed back, its compiled state let go) is done now, never in play.
     void ScreenLoading();
+    // A screen shows over a level, which comes back when it closes: the level's pictures
+    // and kept copies stay in the driver until the next load.
+    void ScreenOver();
     // With the frame statistics on, marks a moment of the game among the frames' times.
     void MarkStatistics(const char* what);
 

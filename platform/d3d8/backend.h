@@ -134,6 +134,12 @@ bool LastFrameTrace(IDirect3DDevice8* device, std::vector<DrawTrace>& out);
 // on, a fresh GL context once many state combinations went idle; in play a present does
 // none of it but a few releases. False on another backend.
 bool ScreenLoading(IDirect3DDevice8* device);
+// GL backend: a screen shows over the one on show, which comes back when it closes (the
+// pause menu, the Hall of Trophies over a level). Every picture the last frames drew and
+// every kept copy stays until the next load (ScreenLoading), however long the screen
+// over it shows: back from it nothing is read from its file or kept anew. False on
+// another backend.
+bool ScreenOver(IDirect3DDevice8* device);
 
 // GL backend: with PLATFORM_STATS set, a line naming a moment of the game ("Level 6 takes
 // input") in the frame statistics, the frames' times before it printed first. False on

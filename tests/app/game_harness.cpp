@@ -200,6 +200,11 @@ void GameHarness::BeforePresent(CGame& game)
         h.TakeTrace(game);
         platform::TraceNextFrame(game.Device()->device);
     }
+    if (h.slowFrameWhen && h.slowFrameWhen(game))
+    {
+        h.now += h.slowFrameMilliseconds;
+        h.slowFrameWhen = nullptr;
+    }
     // The frame being presented is the one of the tick that is running now.
     auto it = h.captures.find(h.tick + 1);
     if (it != h.captures.end())

@@ -48,6 +48,13 @@ public:
     // so frames drawn inside Init, such as the loading screen, can be caught too, and
     // before each frame the run would not draw, which it draws when the predicate holds).
     void SaveFrameWhen(std::function<bool(CGame&)> predicate, std::string pngPath);
+    // The clock jumps `milliseconds` as the first frame presented while the predicate
+    // holds is shown: a slow frame, as a load on a busy machine makes one.
+    void SlowFrameWhen(std::function<bool(CGame&)> predicate, DWORD milliseconds)
+    {
+        slowFrameWhen = std::move(predicate);
+        slowFrameMilliseconds = milliseconds;
+    }
     void CloseAt(int tick);
     // Closes the window once the predicate holds after a tick (checked every tick).
     void CloseWhen(std::function<bool(GameHarness&)> predicate);
@@ -127,4 +134,6 @@ private:
     bool traceShots = false;
     bool Tracing() const { return traceShots || getenv("HARNESS_TRACE") != nullptr; }
     std::string tracedShot;  // saved, its trace taken after its present
+    std::function<bool(CGame&)> slowFrameWhen;
+    DWORD slowFrameMilliseconds = 0;
 };

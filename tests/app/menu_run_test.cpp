@@ -285,3 +285,31 @@ TEST(MenuRun, DeletingTheOnlyPlayerLeadsToTheFirstPlayerScreen)
     EXPECT_FALSE(fs::exists(user / "Players" / "Ann"));
     EXPECT_TRUE(fs::is_directory(user / "Players" / "Bo"));
 }
+
+// A slow load does not jump the new screen's fade: the main menu's first frame presented
+// 300 ms late (as the load's upkeep on a busy machine makes it), the frames after move
+// its fade on by equal steps from where that frame showed it.
+TEST(MenuRun, TheMainMenusFadeStartsWhereItsSlowLoadLeftIt)
+{
+    GameHarness h;
+    h.SetStep(20);
+    const fs::path user(h.GameUserFolder());
+    fs::create_directories(user / "Players" / "Ann");
+    fs::create_directories(user / "Data" / "Config");
+    std::ofstream(user / "Data" / "Config" / "Options.ini") << "[Game]\nProfile=Ann\n";
+    h.DrawEvery(1);
+    h.SlowFrameWhen([](CGame& g) { return g.flow.State() == kStateMenus; }, 300);
+    std::vector<float> alphas; // the main menu's, after each frame from its load on
+    h.CloseWhen([&alphas](GameHarness& g) {
+        CGame& game = *g.Game();
+        if (game.flow.State() == kStateMenus)
+            if (CRefPtr<CKMForm> menu = FormNamed(game.Ui().Get(), "MainMenu"))
+                alphas.push_back(menu->alpha);
+        return alphas.size() == 3;
+    });
+    EXPECT_EQ(0, h.Run(3000));
+    ASSERT_EQ(3u, alphas.size());
+    EXPECT_GT(alphas[1], alphas[0]);
+    EXPECT_NEAR(alphas[1] - alphas[0], alphas[2] - alphas[1], 0.001f)
+        << "the fade went " << alphas[0] << ", " << alphas[1] << ", " << alphas[2];
+}

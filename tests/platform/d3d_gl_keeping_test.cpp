@@ -294,6 +294,7 @@ TEST_F(GLDeviceTest, TwoStillPicturesInAFrameAreBothPutBack)
 
 // A kept copy not put back for the wait goes (its screen was left), and its picture, when
 // it comes back, is drawn, kept again and put back with the pixels it has with keeping off.
+// Under a screen shown over it the copy stays until the next load.
 TEST_F(GLDeviceTest, AKeptCopyNotPutBackForTheWaitGoesAndItsPictureIsKeptAgain)
 {
     platform::SetIdlePresents(3);
@@ -317,18 +318,31 @@ TEST_F(GLDeviceTest, AKeptCopyNotPutBackForTheWaitGoesAndItsPictureIsKeptAgain)
     EXPECT_FALSE(frame(again));
     EXPECT_FALSE(frame(again));
     EXPECT_TRUE(frame(again));
+    enum class Before
+    {
+        Nothing,
+        ScreenOver, // a screen shown over the picture's: the copy stays however long
+        Load,       // the load ends that hold
+    };
     const struct
     {
         int framesWithout;
         uint64_t copiesGone;
         std::vector<bool> copiedOnReturn;
+        Before before;
     } cases[] = {
-        {2, 0, {true}},               // within the wait: put back at once
-        {3, 1, {false, false, true}}, // the copy went: drawn twice, then put back
+        {2, 0, {true}, Before::Nothing},               // within the wait: put back at once
+        {3, 1, {false, false, true}, Before::Nothing}, // the copy went: drawn twice, then put back
+        {8, 0, {true}, Before::ScreenOver},
+        {3, 1, {false, false, true}, Before::Load},
     };
     for (const auto& c : cases)
     {
         const uint64_t before = released();
+        if (c.before == Before::ScreenOver)
+            EXPECT_TRUE(platform::ScreenOver(device));
+        if (c.before == Before::Load)
+            EXPECT_TRUE(platform::ScreenLoading(device));
         // A traced frame begins with a present of its own: one frame without the picture.
         for (int i = 1; i < c.framesWithout; ++i)
         {

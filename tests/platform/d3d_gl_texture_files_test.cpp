@@ -417,3 +417,51 @@ TEST_F(GLDeviceTest, IdlePicturesGoAFewAtAPresentInPlayAndAllAtALoad)
     for (IDirect3DTexture8* picture : pictures)
         picture->Release();
 }
+
+// A screen shown over a level (the pause menu, the Hall of Trophies) for far longer than
+// the wait: the pictures the level's last frame drew are held all along, so that back in
+// the level nothing is read from its file, and they stay held until the next load, where
+// the idle ones go as ever. The screen's own pictures are not held.
+TEST_F(GLDeviceTest, APictureUnderAScreenShownOverItIsHeldUntilTheNextLoad)
+{
+    platform::SetIdlePresents(3);
+    const std::string dir = ::testing::TempDir();
+    const std::vector<uint32_t> pixels(8 * 8, 0xFF406080u);
+    IDirect3DTexture8* level = nullptr;
+    IDirect3DTexture8* over = nullptr;
+    ASSERT_TRUE(WriteImage(dir + "under_level.png", 8, 8, pixels, 4));
+    ASSERT_TRUE(WriteImage(dir + "over_level.png", 8, 8, pixels, 4));
+    ASSERT_EQ(D3D_OK, LoadPicture(device, (dir + "under_level.png").c_str(), &level));
+    ASSERT_EQ(D3D_OK, LoadPicture(device, (dir + "over_level.png").c_str(), &over));
+    auto frames = [&](IDirect3DTexture8* picture, int count) {
+        for (int i = 0; i < count; ++i)
+        {
+            device->SetTexture(0, picture);
+            ClearAll(0xFF000000);
+            EXPECT_EQ(D3D_OK, Quad(0, 0, 8, 8, 0, 0xFFFFFFFF));
+            device->Present(nullptr, nullptr, nullptr, nullptr);
+        }
+        device->SetTexture(0, nullptr);
+    };
+    auto stats = [&] {
+        platform::DeviceStatistics st;
+        EXPECT_TRUE(platform::GetDeviceStatistics(device, st));
+        return st;
+    };
+    frames(level, 1);
+    EXPECT_TRUE(platform::ScreenOver(device));
+    frames(over, 1);
+    const platform::DeviceStatistics before = stats();
+    frames(over, 7);
+    frames(level, 1);
+    EXPECT_EQ(before.texturesReleased, stats().texturesReleased) << "released under the screen";
+    EXPECT_EQ(before.textureFileFills, stats().textureFileFills) << "read again back from it";
+    frames(over, 8);
+    EXPECT_EQ(before.texturesReleased, stats().texturesReleased) << "released before the load";
+    EXPECT_TRUE(platform::ScreenLoading(device));
+    EXPECT_EQ(before.texturesReleased + 1, stats().texturesReleased) << "the level's picture, at the load";
+    frames(level, 1);
+    EXPECT_EQ(before.textureFileFills + 1, stats().textureFileFills) << "read again after the load";
+    level->Release();
+    over->Release();
+}

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -41,6 +42,9 @@ uint64_t Micros(Clock::time_point from, Clock::time_point to)
 
 // Idle pictures released at one present in play (all of them at a load).
 constexpr size_t kMostReleasesAPresent = 4;
+// The frames before a screen shown over another whose pictures it holds: the last one
+// drawn, and the one before should the screen open in the middle of a scene.
+constexpr uint64_t kShownPresents = 2;
 
 class GLDevice : public RefCounted<IDirect3DDevice8>
 {
@@ -213,9 +217,21 @@ public:
             LetIdleGo();
     }
 
+    // A screen shows over the one on show, which comes back when it closes (the pause
+    // menu, the Hall of Trophies over a level): what the last frames drew is held until
+    // the next load, so that nothing is read from its file or kept anew on the way back.
+    // The copies cost only their memory, which the screen over them would leave idle.
+    void ScreenOver()
+    {
+        for (GLTexture* t : m_link->fileTextures)
+            t->HoldIfUsedWithin(kShownPresents);
+        m_copiesHeld = true;
+    }
+
     void LetIdleGo()
     {
         m_loadPending = false;
+        m_copiesHeld = false;
         if (ContextRenewalOn() && m_driverStates.WorthRenewing())
             Renew();
         for (GLTexture* t : m_link->fileTextures)
@@ -239,7 +255,7 @@ public:
     // A kept copy gives the driver's memory back inside the heap, as a texture does.
     void ReleaseIdleCopies()
     {
-        const unsigned released = m_keeper.ReleaseIdle(CopyIdlePresents());
+        const unsigned released = m_keeper.ReleaseIdle(m_copiesHeld ? UINT64_MAX : CopyIdlePresents());
         m_link->stats.copiesReleased += released;
         m_link->picturesFreed = m_link->picturesFreed || released > 0;
     }
@@ -687,6 +703,7 @@ private:
     SDL_Cursor* m_cursor = nullptr;
     FramePacer m_pacer;
     bool m_loadPending = false; // a load was told in the middle of a scene
+    bool m_copiesHeld = false;  // a screen showed over the one kept (ScreenOver): none goes before the next load
 };
 
 HRESULT GLDevice::GetDeviceCaps(D3DCAPS8* caps)
@@ -738,6 +755,14 @@ bool ScreenLoading(IDirect3DDevice8* device)
     auto* gld = dynamic_cast<d3d8impl::GLDevice*>(device);
     if (gld)
         gld->ScreenLoading();
+    return gld != nullptr;
+}
+
+bool ScreenOver(IDirect3DDevice8* device)
+{
+    auto* gld = dynamic_cast<d3d8impl::GLDevice*>(device);
+    if (gld)
+        gld->ScreenOver();
     return gld != nullptr;
 }
 

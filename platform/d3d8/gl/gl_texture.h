@@ -100,6 +100,13 @@ public:
     void PreLoad() override;
     // A screen is loading: a prepared picture is no longer held.
     void EndHold() { m_held = false; }
+    // A screen shows over the one on show: a picture read from its file that the last
+    // `presents` frames used is held until the next load, as a prepared one is.
+    void HoldIfUsedWithin(uint64_t presents)
+    {
+        if (m_source && m_gl->stats.presents - m_usedAt <= presents)
+            m_held = true;
+    }
 
     // A lock of a texture still waiting for its file sees the file's pixels. A lock for
     // writing makes the texture the game's own: it never goes back to its file.
@@ -152,7 +159,8 @@ private:
     bool m_filling = false;  // inside a fill from the file
     bool m_released = false; // its driver storage went once: fills since are reads again
     uint64_t m_usedAt = 0;   // the count of presents when it was last used
-    bool m_held = false;     // prepared for a level: never released before the next load
+    bool m_held = false;     // prepared for a level, or shown under another screen: never released
+                             // before the next load
     uint64_t m_pixelHash = 0; // of the file's pixels as last uploaded (while m_source is set)
     bool m_uploaded = false;
     bool m_keepCopy = false;
