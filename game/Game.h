@@ -569,7 +569,13 @@ private:
     int32_t QuestLives() const override { return keeper.Lives(); }
     void IntroLevelStarted() override;
     void OpenResumedShop() override;
-    void PreparePlayPictures() override;
+    // A level is loading (its board, scene and quest set up): the device's long upkeep,
+    // then the pictures its play draws read and held, and its frame drawn once where
+    // nobody sees it, so that the rasteriser compiles the states it draws now. The map's
+    // fade-out, the title's and the first seconds of play then read and compile nothing.
+    void LevelLoading();
+    void PreparePlayPictures();
+    void WarmUpDrawing();
     void RenderAndPresent();
     bool MakeParticleBuffers();
     bool FinishInit();

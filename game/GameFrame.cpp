@@ -167,10 +167,16 @@ void CGame::IntroLevelStarted()
     }
 }
 
+void CGame::LevelLoading()
+{
+    ScreenLoading();
+    PreparePlayPictures();
+    WarmUpDrawing();
+}
+
 // The pictures of the tokens, the bonuses, the shared effects and the board's frame and
-// sand glass: their first draws come in play (the first tokens, the first match). Two
-// and a half seconds of the title stand between here and the level taking input, less
-// than the device keeps a picture nothing draws.
+// sand glass: their first draws come in play (the first tokens, the first match). They
+// are held until the next load, however long the title and the story stand before play.
 void CGame::PreparePlayPictures()
 {
     for (const CRefPtr<CTexture>& t : effectTextures)
@@ -185,6 +191,17 @@ void CGame::PreparePlayPictures()
         board->CapsManager()->PrepareTextures();
     if (board->BonusManager())
         board->BonusManager()->PrepareTextures();
+}
+
+// The frame as it stands drawn with the device warming up: nothing changes on screen,
+// every picture it draws goes to the driver and every state it draws is compiled. On a
+// device that cannot warm up nothing is drawn.
+void CGame::WarmUpDrawing()
+{
+    if (!device || !renderer || !device->WarmUp(true))
+        return;
+    RenderGameFrame(*renderer, frameModules);
+    device->WarmUp(false);
 }
 
 void CGame::OpenResumedShop()

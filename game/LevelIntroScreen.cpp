@@ -163,7 +163,6 @@ void CLevelIntroScreen::ShowLevelTitle()
     ui.FadeInForm(ui.Form(FormId::NewLevel), 2.0f);
     if (const CRefPtr<CSoundBank>& sounds = parts.sounds)
         sounds->Play(sounds->NewLevel, 0, 0);
-    host.PreparePlayPictures();
 }
 
 void CLevelIntroScreen::ShowQuestPanel(float clockShare)

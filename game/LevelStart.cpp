@@ -114,7 +114,7 @@ int CGame::StartNewQuest(int hard)
         ui->SetPanelVisible(quest.questMode, 0);
         ui->SetIconPanelVisible(0);
     }
-    ScreenLoading();
+    LevelLoading();
     return 1;
 }
 
@@ -162,7 +162,7 @@ void CGame::StartLevel(int level)
         ShowTutorialStep(TutorialTip::Totem, 0);
     }
     keeper.LevelBegins();
-    ScreenLoading();
+    LevelLoading();
 }
 
 void CGame::ContinueQuest()
@@ -219,7 +219,10 @@ void CGame::ResumeFromRecord(bool retry)
     board->ResetHintClocks();
     playScreen.ResetHintTimers();
     keeper.QuestResumed();
-    ScreenLoading();
+    if (inShop)
+        ScreenLoading();
+    else
+        LevelLoading();
 }
 
 void CGame::ResumeScene(int level, bool levelShown, bool retry)

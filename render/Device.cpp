@@ -564,6 +564,11 @@ void CDevice::ScreenLoading()
         platform::ScreenLoading(device);
 }
 
+bool CDevice::WarmUp(bool on)
+{
+    return device && platform::WarmUp(device, on);
+}
+
 void CDevice::MarkStatistics(const char* what)
 {
     if (device)

@@ -137,6 +137,9 @@ public:
     // A screen or a level is loading, before its first picture shows: the driver's long
     // upkeep (memory handed back, its compiled state let go) is done now, never in play.
     void ScreenLoading();
+    // While on, what is drawn is only made ready (see platform::WarmUp): false, and
+    // nothing to draw, on a device that cannot.
+    bool WarmUp(bool on);
     // With the frame statistics on, marks a moment of the game among the frames' times.
     void MarkStatistics(const char* what);
 
