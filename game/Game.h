@@ -570,10 +570,13 @@ private:
     void IntroLevelStarted() override;
     void OpenResumedShop() override;
     // A level is loading (its board, scene and quest set up): the device's long upkeep,
-    // then the pictures its play draws read and held, and its frame drawn once where
-    // nobody sees it, so that the rasteriser compiles the states it draws now. The map's
-    // fade-out, the title's and the first seconds of play then read and compile nothing.
-    void LevelLoading();
+    // then its drawing made ready (PrepareLevelDrawing).
+    void LevelLoading() override;
+    // The pictures the level's play, its title, quest panel and tips draw are read and
+    // held, and its frame is drawn once where nobody sees it, so that the rasteriser
+    // compiles the states it draws now: the map's fade-out, the title's and the first
+    // seconds of play then read and compile nothing.
+    void PrepareLevelDrawing();
     void PreparePlayPictures();
     void WarmUpDrawing();
     void RenderAndPresent();

@@ -27,6 +27,9 @@
 #include "render/SpriteShape.h"
 #include "screens/Interface.h"
 #include "screens/Shop.h"
+#include "render/Texture.h"
+#include "ui/KMForm.h"
+#include "ui/KMWindow.h"
 
 namespace {
 
@@ -35,6 +38,17 @@ const float kMaxStep = 0.5f;
 
 // The cursor within this many units of the top edge shows the window-box form.
 const float kWinBoxEdge = 357.0f;
+
+// The pictures of a window and of its children, read and held until the next load.
+void PrepareWindowPictures(const CKMWindow& window)
+{
+    for (const CRefPtr<CSpriteShape>& sprite : window.sprites)
+        if (sprite && sprite->texture)
+            sprite->texture->Prepare();
+    for (const CRefPtr<CKMWindow>& child : window.children)
+        if (child)
+            PrepareWindowPictures(*child);
+}
 
 }  // namespace
 
@@ -170,6 +184,11 @@ void CGame::IntroLevelStarted()
 void CGame::LevelLoading()
 {
     ScreenLoading();
+    PrepareLevelDrawing();
+}
+
+void CGame::PrepareLevelDrawing()
+{
     PreparePlayPictures();
     WarmUpDrawing();
 }
@@ -185,6 +204,10 @@ void CGame::PreparePlayPictures()
     for (int i = kTexFrame; i <= kTexGemProgress; ++i)
         if (screenTextures[i])
             screenTextures[i]->Prepare();
+    if (ui)
+        for (FormId form : {FormId::NewLevel, FormId::Quest, FormId::Tutorial})
+            if (const CRefPtr<CKMForm> shown = ui->Form(form))
+                PrepareWindowPictures(*shown);
     if (!board)
         return;
     if (board->CapsManager())

@@ -61,7 +61,10 @@ void CLevelIntroScreen::IntroClosed()
 {
     parts.ui->RecreateIntroTexture(0);
     if (parts.flow.State() == kStateLevelIntro && parts.flow.Phase().Waiting())
+    {
         parts.flow.NextPhase(LevelIntroPhase::ShowTitle);
+        host.LevelLoading();
+    }
 }
 
 void CLevelIntroScreen::UpdateIntroPages(float dt)

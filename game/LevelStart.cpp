@@ -114,7 +114,7 @@ int CGame::StartNewQuest(int hard)
         ui->SetPanelVisible(quest.questMode, 0);
         ui->SetIconPanelVisible(0);
     }
-    LevelLoading();
+    ScreenLoading();
     return 1;
 }
 
@@ -162,7 +162,7 @@ void CGame::StartLevel(int level)
         ShowTutorialStep(TutorialTip::Totem, 0);
     }
     keeper.LevelBegins();
-    LevelLoading();
+    ScreenLoading();
 }
 
 void CGame::ContinueQuest()
