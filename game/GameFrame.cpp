@@ -5,6 +5,7 @@
 #include "engine/StringIds.h"
 
 #include <algorithm>
+#include <string>
 
 #include "audio/Music.h"
 #include "audio/SoundBank.h"
@@ -39,12 +40,16 @@ const float kMaxStep = 0.5f;
 // The cursor within this many units of the top edge shows the window-box form.
 const float kWinBoxEdge = 357.0f;
 
-// The pictures of a window and of its children, read and held until the next load.
+// The pictures of a window and of its children, their texts' fonts too, read and held
+// until the next load.
 void PrepareWindowPictures(const CKMWindow& window)
 {
     for (const CRefPtr<CSpriteShape>& sprite : window.sprites)
         if (sprite && sprite->texture)
             sprite->texture->Prepare();
+    for (const CRefPtr<CText>& text : window.texts)
+        if (text && text->font && text->font->texture)
+            text->font->texture->Prepare();
     for (const CRefPtr<CKMWindow>& child : window.children)
         if (child)
             PrepareWindowPictures(*child);
@@ -189,6 +194,7 @@ void CGame::LevelLoading()
 
 void CGame::PrepareLevelDrawing()
 {
+    MarkStatistics(("Level " + std::to_string(levelParams.level) + " loads.").c_str());
     PreparePlayPictures();
     WarmUpDrawing();
 }
