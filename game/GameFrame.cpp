@@ -229,7 +229,9 @@ void CGame::WarmUpDrawing()
 {
     if (!device || !renderer || !device->WarmUp(true))
         return;
+    frameModules.drawCovered = true;
     RenderGameFrame(*renderer, frameModules);
+    frameModules.drawCovered = false;
     device->WarmUp(false);
 }
 

@@ -94,8 +94,10 @@ void FrameKeeper::Prepare()
 {
     if (!FrameKeepingOn())
         return;
-    m_tail.Prepare();
-    m_runTail.Prepare();
+    const size_t windowPixels =
+        m_target.texture ? 0 : static_cast<size_t>(m_target.width) * static_cast<size_t>(m_target.height);
+    m_tail.Prepare(windowPixels);
+    m_runTail.Prepare(windowPixels);
 }
 
 void FrameKeeper::Forget()
