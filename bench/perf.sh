@@ -21,7 +21,10 @@
 # PERF_QUESTSAVE names the helper; PERF_SIZE sets the window's size (640x480, 800x600 or
 # 1024x768; x11 only); PERF_TIMEOUT the seconds the game may take to reach a place (120).
 # A level is measured from the moment it takes input (the game marks it among its frame
-# statistics). PERF_HICCUPS=1 stands in for a busy machine: in each level the game is
+# statistics); its start, from the click on the map's Play (the museum's: on the story's
+# last page) to that moment, is measured apart: its longest interval and the most CPU the
+# game's thread took in one interval (the slow-frame lines, which tell every interval over
+# 33 ms or 10 ms of that CPU). PERF_HICCUPS=1 stands in for a busy machine: in each level the game is
 # stopped for 150 ms every 2 s from 1 s after it takes input to the end of its window;
 # the game counts the intervals a stop fell in apart, so the slowest frame is the longest
 # interval between two swaps outside the stops. PERF_MAP_SECONDS sets the seconds spent
@@ -150,6 +153,27 @@ click() {
 await_level() {
     await "$work/stderr" ": Level $1 takes input." "$2 (level $1)"
     from_line=$(grep -n "Statistics mark at .*: Level $1 takes input" "$work/stderr" | tail -1 | cut -d: -f1)
+    start_lines=$(sed -n "$((play_line + 1)),$((from_line - 1))p" "$work/stderr")
+    start_slowest=$(longest_interval "$start_lines")
+    start_cpu=$(most_cpu "$start_lines")
+}
+
+# Clicks the button that starts a level (at x y), noting the line of standard error its
+# start's measure begins after.
+click_play() {
+    play_line=$(wc -l <"$work/stderr")
+    click "$1" "$2" 0
+}
+
+# The longest of the intervals in the frame-time lines among the lines given (ms).
+longest_interval() {
+    echo "$1" | grep "^Frame times" | awk '{ for (i = 4; i <= NF; i++) if ($i + 0 > m) m = $i + 0 } END { print m + 0 }'
+}
+
+# The most CPU the game's thread took in one interval among the slow-frame lines given (ms).
+most_cpu() {
+    echo "$1" | grep "^Slow frame" | sed 's/.*on a CPU \([0-9.]*\) ms.*/\1/' |
+        awk '{ if ($1 + 0 > m) m = $1 + 0 } END { print m + 0 }'
 }
 
 # The window's wait; with PERF_HICCUPS=1 in a level, the game stopped for 150 ms every
@@ -187,15 +211,16 @@ trace() {
 
 # The table of screens: a row per screen measured. A new column goes into the format, the
 # heading and measure()'s row.
-row_format='%-10s %8s %8s %8s %8s %8s %8s %8s %8s %8s\n'
+row_format='%-10s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s\n'
 rows=""
 
 # Measures the screen on show over the window, from line from_line of standard error on
 # (a level: the mark of its taking input; else the lines there are now): sets cpu (% of a
 # core), fps, draws, pixels (screens a frame), the slowest frame and the 99th percentile
 # of the frames' times (ms, from one swap to the next, all the work between them counted;
-# the intervals a PERF_HICCUPS stop fell in left out), renewals (GL contexts renewed in
-# the window) and mem (VmRSS in MiB as it starts) and adds the screen's row;
+# the intervals a PERF_HICCUPS stop fell in left out), the most CPU of the game's thread
+# in one interval, renewals (GL contexts renewed in the window) and mem (VmRSS in MiB as
+# it starts) and adds the screen's row, a level's with its start's figures (await_level);
 # with PERF_TRACE set, prints one frame's draw trace first (a level's after its window: a
 # traced frame is a slow one).
 measure() {
@@ -218,11 +243,14 @@ measure() {
     times=$(echo "$since" | grep "^Frame times" | head -"$window" |
         awk '{ for (i = 4; i <= NF; i++) print $i }' | sort -n)
     slowest=$(echo "$times" | awk 'NF { m = $1 } END { print (m == "" ? "?" : m) }')
+    window_cpu=$(most_cpu "$since")
     p99=$(echo "$times" | awk 'NF { t[n++] = $1 } END { if (n) { k = int(n * 0.99); if (k >= n) k = n - 1; print t[k] } else print "?" }')
     # CPU per frame in milliseconds: the share of a core over the frames drawn.
     frame_ms=$(awk -v c="$cpu" -v f="${fps:-0}" 'BEGIN { if (f > 0) printf "%.1f", c * 10 / f; else print "?" }')
-    rows="$rows$(printf "$row_format" "$1" "$frame_ms" "$cpu" "${fps:-?}" "$slowest" "$p99" "${draws:-?}" "${pixels:-?}" "$mem" "$renewals")
+    rows="$rows$(printf "$row_format" "$1" "$frame_ms" "$cpu" "${fps:-?}" "$slowest" "$p99" "${draws:-?}" "${pixels:-?}" "$mem" "$renewals" "$window_cpu" \
+        "${start_slowest:--}" "${start_cpu:--}")
 "
+    start_slowest=""; start_cpu=""
 }
 
 # The main menu and the museum's first level: a new quest through the story.
@@ -243,7 +271,7 @@ if [ "$levels" = 1 ]; then
     click 320 182 4; trace "story page 1"
     click 320 452 3; trace "story page 2"
     click 320 452 3; trace "story page 3"
-    click 320 452 0
+    click_play 320 452
     await_level 1 "the museum"
     level_rss=$(field VmRSS); level_anon=$(field RssAnon)
     measure museum
@@ -262,7 +290,7 @@ if [ "$levels" = 1 ]; then
         # Quest, Continue, the shop's Done, the map's Play.
         click 320 182 4; click 320 242 5; trace "shop ($name)"
         click 100 444 "$map_seconds"; trace "map ($name)"
-        click 551 421 0
+        click_play 551 421
         await_level "$level" "$name"
         measure "$name"
         stop_game
@@ -282,11 +310,15 @@ printf '%-34s %s\n' "route" "$route ($size)" \
     "VmRSS in a level (MiB)" "$level_rss" \
     "anonymous in a level (MiB)" "$level_anon"
 echo
-printf "$row_format" "screen" "CPU ms" "CPU %" "fps" "slowest" "p99 ms" "draws" "screens" "VmRSS" "renewals"
+printf "$row_format" "screen" "CPU ms" "CPU %" "fps" "slowest" "p99 ms" "draws" "screens" "VmRSS" "renewals" \
+    "most CPU" "start" "start CPU"
 printf '%s' "$rows"
 echo "(times from the game's start; CPU ms: CPU time per frame drawn; CPU %: of a core;"
 echo " slowest, p99 ms: the slowest frame and the 99th percentile of the frames' times, in ms,"
 echo " each from one swap to the next (a level's from the moment it takes input$( [ "$hiccups" = 1 ] && echo ", the intervals"
 )$( [ "$hiccups" = 1 ] && echo " the 150 ms stops fell in left out"));"
 echo " screens: pixels drawn per frame; VmRSS: MiB resident as the screen's measuring starts;"
-echo " renewals: GL contexts renewed in the window)"
+echo " renewals: GL contexts renewed in the window; most CPU: the most CPU of the game's thread in"
+echo " one interval (ms, of those over 33 ms or 10 ms of it); start, start CPU: a level's longest"
+echo " interval and most CPU of one, from the click on Play (the museum's: on the story's last page)"
+echo " to its taking input)"

@@ -31,6 +31,9 @@ struct GameFrameModules
     CRefPtr<CFader> fader;
     CRefPtr<CBackgroundManager> backgrounds;
     CRefPtr<CSandbox> sandGlass;
+    // A frame drawn warming up the device draws what the forms cover too: the scene and
+    // the board under the map show as the map fades out.
+    bool drawCovered = false;
 
     // Drops every handle (the game's shutdown, before the device goes).
     void Reset() { *this = GameFrameModules(); }
@@ -51,7 +54,7 @@ public:
     void Background()
     {
         covered.clear();
-        if (modules.ui.IsValid() && modules.ui->FormsManager().IsValid())
+        if (modules.ui.IsValid() && modules.ui->FormsManager().IsValid() && !modules.drawCovered)
             modules.ui->FormsManager()->OpaqueRects(covered);
         // A form painting over the whole screen (the story's pages, the map, the shop, the
         // trophy hall) is the screen: what is drawn before the forms lies under it.

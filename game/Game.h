@@ -582,7 +582,16 @@ private:
     int32_t QuestLives() const override { return keeper.Lives(); }
     void IntroLevelStarted() override;
     void OpenResumedShop() override;
-    void PreparePlayPictures() override;
+    // A level is loading (its board, scene and quest set up): the device's long upkeep,
+    // then its drawing made ready (PrepareLevelDrawing).
+    void LevelLoading() override;
+    // The pictures the level's play, its title, quest panel and tips draw are read and
+    // held, and its frame is drawn once where nobody sees it, so that the rasteriser
+    // compiles the states it draws now: the map's fade-out, the title's and the first
+    // seconds of play then read and compile nothing.
+    void PrepareLevelDrawing();
+    void PreparePlayPictures();
+    void WarmUpDrawing();
     void RenderAndPresent();
     bool MakeParticleBuffers();
     bool FinishInit();

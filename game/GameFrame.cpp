@@ -5,6 +5,7 @@
 #include "engine/StringIds.h"
 
 #include <algorithm>
+#include <string>
 
 #include "audio/Music.h"
 #include "audio/SoundBank.h"
@@ -27,6 +28,9 @@
 #include "render/SpriteShape.h"
 #include "screens/Interface.h"
 #include "screens/Shop.h"
+#include "render/Texture.h"
+#include "ui/KMForm.h"
+#include "ui/KMWindow.h"
 
 namespace {
 
@@ -35,6 +39,21 @@ const float kMaxStep = 0.5f;
 
 // The cursor within this many units of the top edge shows the window-box form.
 const float kWinBoxEdge = 357.0f;
+
+// The pictures of a window and of its children, their texts' fonts too, read and held
+// until the next load.
+void PrepareWindowPictures(const CKMWindow& window)
+{
+    for (const CRefPtr<CSpriteShape>& sprite : window.sprites)
+        if (sprite && sprite->texture)
+            sprite->texture->Prepare();
+    for (const CRefPtr<CText>& text : window.texts)
+        if (text && text->font && text->font->texture)
+            text->font->texture->Prepare();
+    for (const CRefPtr<CKMWindow>& child : window.children)
+        if (child)
+            PrepareWindowPictures(*child);
+}
 
 }  // namespace
 
@@ -167,10 +186,22 @@ void CGame::IntroLevelStarted()
     }
 }
 
+void CGame::LevelLoading()
+{
+    ScreenLoading();
+    PrepareLevelDrawing();
+}
+
+void CGame::PrepareLevelDrawing()
+{
+    MarkStatistics(("Level " + std::to_string(levelParams.level) + " loads.").c_str());
+    PreparePlayPictures();
+    WarmUpDrawing();
+}
+
 // The pictures of the tokens, the bonuses, the shared effects and the board's frame and
-// sand glass: their first draws come in play (the first tokens, the first match). Two
-// and a half seconds of the title stand between here and the level taking input, less
-// than the device keeps a picture nothing draws.
+// sand glass: their first draws come in play (the first tokens, the first match). They
+// are held until the next load, however long the title and the story stand before play.
 void CGame::PreparePlayPictures()
 {
     for (const CRefPtr<CTexture>& t : effectTextures)
@@ -179,12 +210,29 @@ void CGame::PreparePlayPictures()
     for (int i = kTexFrame; i <= kTexGemProgress; ++i)
         if (screenTextures[i])
             screenTextures[i]->Prepare();
+    if (ui)
+        for (FormId form : {FormId::NewLevel, FormId::Quest, FormId::Tutorial})
+            if (const CRefPtr<CKMForm> shown = ui->Form(form))
+                PrepareWindowPictures(*shown);
     if (!board)
         return;
     if (board->CapsManager())
         board->CapsManager()->PrepareTextures();
     if (board->BonusManager())
         board->BonusManager()->PrepareTextures();
+}
+
+// The frame as it stands drawn with the device warming up: nothing changes on screen,
+// every picture it draws goes to the driver and every state it draws is compiled. On a
+// device that cannot warm up nothing is drawn.
+void CGame::WarmUpDrawing()
+{
+    if (!device || !renderer || !device->WarmUp(true))
+        return;
+    frameModules.drawCovered = true;
+    RenderGameFrame(*renderer, frameModules);
+    frameModules.drawCovered = false;
+    device->WarmUp(false);
 }
 
 void CGame::OpenResumedShop()

@@ -311,6 +311,8 @@ void CGame::EnterLevelIntroWait()
 {
     flow.EnterSubState(kSubStateLevelIntro, LevelIntroPhase::ShowTitle);
     quest.boardSecondRun = 0;
+    // The level and its scene are set up, the map's fade-out not begun.
+    PrepareLevelDrawing();
 }
 
 int CGame::SwitchSceneForLevel(int oldLevel, int newLevel)

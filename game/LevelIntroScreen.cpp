@@ -61,7 +61,10 @@ void CLevelIntroScreen::IntroClosed()
 {
     parts.ui->RecreateIntroTexture(0);
     if (parts.flow.State() == kStateLevelIntro && parts.flow.Phase().Waiting())
+    {
         parts.flow.NextPhase(LevelIntroPhase::ShowTitle);
+        host.LevelLoading();
+    }
 }
 
 void CLevelIntroScreen::UpdateIntroPages(float dt)
@@ -163,7 +166,6 @@ void CLevelIntroScreen::ShowLevelTitle()
     ui.FadeInForm(ui.Form(FormId::NewLevel), 2.0f);
     if (const CRefPtr<CSoundBank>& sounds = parts.sounds)
         sounds->Play(sounds->NewLevel, 0, 0);
-    host.PreparePlayPictures();
 }
 
 void CLevelIntroScreen::ShowQuestPanel(float clockShare)

@@ -38,9 +38,9 @@ public:
     // With the frame statistics on, marks a moment (the level taking input) among the
     // frames' times: the performance script measures a level from it.
     virtual void MarkStatistics(const char*) {}
-    // The level's title shows: what its play will draw is made ready now, so that no
-    // frame of play waits for a picture file.
-    virtual void PreparePlayPictures() = 0;
+    // The story closed over the first level, its title not shown yet: the level's
+    // drawing is made ready now, in one frame.
+    virtual void LevelLoading() = 0;
 };
 
 // The parts of the game the level intro reads and moves: the state machine, the

@@ -219,7 +219,10 @@ void CGame::ResumeFromRecord(bool retry)
     board->ResetHintClocks();
     playScreen.ResetHintTimers();
     keeper.QuestResumed();
-    ScreenLoading();
+    if (inShop)
+        ScreenLoading();
+    else
+        LevelLoading();
 }
 
 void CGame::ResumeScene(int level, bool levelShown, bool retry)

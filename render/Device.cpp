@@ -570,6 +570,11 @@ void CDevice::ScreenOver()
         platform::ScreenOver(device);
 }
 
+bool CDevice::WarmUp(bool on)
+{
+    return device && platform::WarmUp(device, on);
+}
+
 void CDevice::MarkStatistics(const char* what)
 {
     if (device)

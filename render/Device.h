@@ -140,6 +140,9 @@ public:
     // A screen shows over a level, which comes back when it closes: the level's pictures
     // and kept copies stay in the driver until the next load.
     void ScreenOver();
+    // While on, what is drawn is only made ready (see platform::WarmUp): false, and
+    // nothing to draw, on a device that cannot.
+    bool WarmUp(bool on);
     // With the frame statistics on, marks a moment of the game among the frames' times.
     void MarkStatistics(const char* what);
 

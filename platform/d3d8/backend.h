@@ -141,6 +141,13 @@ bool ScreenLoading(IDirect3DDevice8* device);
 // another backend.
 bool ScreenOver(IDirect3DDevice8* device);
 
+// GL backend: while on (between two scenes), the draws asked change no pixel: each
+// draw's pictures go to the driver and its states are given to GL and drawn with nothing
+// inside the scissor, so that the rasteriser compiles them now rather than at their
+// first draw on screen; clears do nothing, and nothing is kept or put back. A load draws
+// its first frame so. False on another backend.
+bool WarmUp(IDirect3DDevice8* device, bool on);
+
 // GL backend: with PLATFORM_STATS set, a line naming a moment of the game ("Level 6 takes
 // input") in the frame statistics, the frames' times before it printed first. False on
 // another backend.

@@ -211,8 +211,84 @@ TEST_F(GLDeviceTest, APreloadedPictureReadsItsFileBeforeItsFirstDraw)
     EXPECT_TRUE(platform::ScreenLoading(device));
     ASSERT_TRUE(platform::GetDeviceStatistics(device, next));
     EXPECT_EQ(played.texturesReleased + 2, next.texturesReleased) << "the prepared pictures, at the load";
+
+    // A load told in the middle of a scene lets go at its present, but not of what the
+    // load prepares after telling it, however long that went unused before.
+    for (IDirect3DTexture8* texture : t)
+        texture->PreLoad();
+    for (int i = 0; i < 6; ++i)
+    {
+        ClearAll(0xFF000000);
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+    }
+    device->BeginScene();
+    EXPECT_TRUE(platform::ScreenLoading(device));
+    for (IDirect3DTexture8* texture : t)
+        texture->PreLoad();
+    device->EndScene();
+    device->Present(nullptr, nullptr, nullptr, nullptr);
+    platform::DeviceStatistics loadedAgain;
+    ASSERT_TRUE(platform::GetDeviceStatistics(device, loadedAgain));
+    EXPECT_EQ(next.texturesReleased, loadedAgain.texturesReleased) << "prepared by the load, released at its present";
     for (IDirect3DTexture8* texture : t)
         texture->Release();
+}
+
+// A frame drawn warming up, as a level's load draws its first one: the back buffer's
+// colours and depths stay as they were (its clear and its draws, opaque and blended,
+// change nothing: a later draw behind the warm-up's is not hidden), its picture file is
+// read and goes to the driver then rather than at its first draw on screen, and no draw
+// is counted. A device that is not GL's says no.
+TEST_F(GLDeviceTest, AWarmUpFrameChangesNoPixelAndSendsItsPicturesToTheDriver)
+{
+    const std::string file = ::testing::TempDir() + "warmed.png";
+    std::vector<uint32_t> texels(16 * 16);
+    for (size_t i = 0; i < texels.size(); ++i)
+        texels[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x070503u);
+    ASSERT_TRUE(WriteImage(file, 16, 16, texels, 4));
+    IDirect3DTexture8* picture = nullptr;
+    ASSERT_EQ(D3D_OK, LoadPicture(device, file.c_str(), &picture));
+    ClearAll(0xFF000000);
+    device->SetRenderState(D3DRS_ZENABLE, 1);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, 1);
+    EXPECT_EQ(D3D_OK, Quad(0, 0, kSize, kSize, 0.5f, 0xFF204060));
+    std::vector<uint32_t> before, after;
+    ASSERT_TRUE(platform::ReadBackBuffer(device, 0, 0, kSize, kSize, before));
+
+    platform::DeviceStatistics cold, warm, drawn;
+    ASSERT_TRUE(platform::GetDeviceStatistics(device, cold));
+    ASSERT_TRUE(platform::WarmUp(device, true));
+    device->BeginScene();
+    EXPECT_EQ(D3D_OK, device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFFFFFF, 0.0f, 0));
+    device->EndScene();
+    device->SetTexture(0, picture);
+    EXPECT_EQ(D3D_OK, Quad(0, 0, kSize, kSize, 0.1f, 0xFFFFFFFF));
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    EXPECT_EQ(D3D_OK, Quad(10, 10, 90, 70, 0.1f, 0x80FFFFFF));
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+    ASSERT_TRUE(platform::WarmUp(device, false));
+    ASSERT_TRUE(platform::GetDeviceStatistics(device, warm));
+    EXPECT_EQ(cold.textureFileFills + 1, warm.textureFileFills);
+    EXPECT_EQ(cold.textureUploads + 1, warm.textureUploads);
+    EXPECT_EQ(cold.drawCalls, warm.drawCalls);
+    ASSERT_TRUE(platform::ReadBackBuffer(device, 0, 0, kSize, kSize, after));
+    EXPECT_EQ(before, after);
+
+    // The depths stayed: a draw at 0.3, behind the warm-up's 0.1, shows; the picture is
+    // read no more.
+    EXPECT_EQ(D3D_OK, Quad(0, 0, 16, 16, 0.3f, 0xFFFFFFFF));
+    EXPECT_EQ(texels[2 * 16 + 5] & 0xFFFFFF, Pixel(5, 2) & 0xFFFFFF);
+    ASSERT_TRUE(platform::GetDeviceStatistics(device, drawn));
+    EXPECT_EQ(warm.textureFileFills, drawn.textureFileFills);
+    EXPECT_EQ(warm.textureUploads, drawn.textureUploads);
+    device->SetTexture(0, nullptr);
+    device->SetRenderState(D3DRS_ZENABLE, 0);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, 0);
+    device->Present(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_FALSE(platform::WarmUp(nullptr, true));
+    picture->Release();
 }
 
 // A picture read from its file that nothing used for the wait gives its driver storage

@@ -209,9 +209,12 @@ public:
     // go of what went idle, the long work included (the freed memory returned and, with
     // the renewal on, a fresh context whose shaders the load's first frames compile
     // again), and to build the keeper's passes. Asked in the middle of a scene, it waits
-    // for the present.
+    // for the present; the pictures prepared for the last level are let go at once, so
+    // that those the load prepares after it stay held.
     void ScreenLoading()
     {
+        for (GLTexture* t : m_link->fileTextures)
+            t->EndHold();
         m_loadPending = true;
         if (!m_inScene)
             LetIdleGo();
@@ -234,8 +237,6 @@ public:
         m_copiesHeld = false;
         if (ContextRenewalOn() && m_driverStates.WorthRenewing())
             Renew();
-        for (GLTexture* t : m_link->fileTextures)
-            t->EndHold();
         ReleaseIdleTextures(m_link->fileTextures.size());
         ReleaseIdleCopies();
         ReturnFreedMemory();
@@ -350,7 +351,7 @@ public:
             mask |= GL_DEPTH_BUFFER_BIT;
         if (flags & D3DCLEAR_STENCIL)
             mask |= GL_STENCIL_BUFFER_BIT;
-        if (!mask)
+        if (!mask || m_warmingUp)
             return D3D_OK;
         if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !m_target.depth)
             return D3DERR_INVALIDCALL;
@@ -489,8 +490,14 @@ public:
         const BYTE* base = vb->Bytes().data() + static_cast<size_t>(m_states.baseVertexIndex) * stride;
         const bool wide = ib->Format() == D3DFMT_INDEX32;
         const BYTE* indices = ib->Bytes().data() + static_cast<size_t>(startIndex) * (wide ? 4 : 2);
+        const DrawArrays arrays{type, base, stride, indices, wide, indexCount, range, primitiveCount};
+        if (m_warmingUp)
+        {
+            m_keeper.WarmUp(arrays);
+            return D3D_OK;
+        }
         ++m_link->stats.drawCalls;
-        m_keeper.Draw(DrawArrays{type, base, stride, indices, wide, indexCount, range, primitiveCount});
+        m_keeper.Draw(arrays);
         return D3D_OK;
     }
 
@@ -500,6 +507,11 @@ public:
     }
 
 public:
+    void WarmUp(bool on)
+    {
+        m_keeper.BeforePixels();
+        m_warmingUp = on;
+    }
     void TraceNext() { m_measure.TraceNext(); }
     void Mark(const char* what) { m_measure.Mark(what); }
     const std::vector<platform::DrawTrace>& LastTrace() const { return m_measure.LastTrace(); }
@@ -704,6 +716,7 @@ private:
     FramePacer m_pacer;
     bool m_loadPending = false; // a load was told in the middle of a scene
     bool m_copiesHeld = false;  // a screen showed over the one kept (ScreenOver): none goes before the next load
+    bool m_warmingUp = false;   // draws only made ready (platform::WarmUp)
 };
 
 HRESULT GLDevice::GetDeviceCaps(D3DCAPS8* caps)
@@ -763,6 +776,14 @@ bool ScreenOver(IDirect3DDevice8* device)
     auto* gld = dynamic_cast<d3d8impl::GLDevice*>(device);
     if (gld)
         gld->ScreenOver();
+    return gld != nullptr;
+}
+
+bool WarmUp(IDirect3DDevice8* device, bool on)
+{
+    auto* gld = dynamic_cast<d3d8impl::GLDevice*>(device);
+    if (gld)
+        gld->WarmUp(on);
     return gld != nullptr;
 }
 

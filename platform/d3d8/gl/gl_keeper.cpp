@@ -94,8 +94,10 @@ void FrameKeeper::Prepare()
 {
     if (!FrameKeepingOn())
         return;
-    m_tail.Prepare();
-    m_runTail.Prepare();
+    const size_t windowPixels =
+        m_target.texture ? 0 : static_cast<size_t>(m_target.width) * static_cast<size_t>(m_target.height);
+    m_tail.Prepare(windowPixels);
+    m_runTail.Prepare(windowPixels);
 }
 
 void FrameKeeper::Forget()
@@ -201,6 +203,33 @@ void FrameKeeper::Apply(const DrawArrays& a, DrawFacts facts)
             m_cache.Sampling(s, a.type, a.base, static_cast<size_t>(a.stride), a.indices, a.wide, a.indexCount);
     m_cache.applied.sampling = facts.sampling[0];
     m_cache.ApplyStates(facts);
+}
+
+void FrameKeeper::WarmUp(const DrawArrays& a)
+{
+    BeforePixels();
+    DrawFacts facts = Facts(a);
+    gl.glEnable(GL_SCISSOR_TEST);
+    gl.glScissor(0, 0, 0, 0);
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        if (pass == 1)
+        {
+            if (!facts.opaque)
+                break;
+            facts.opaque = false;
+            m_cache.DecideStates(facts);
+        }
+        Apply(a, facts);
+        const size_t stride = static_cast<size_t>(a.stride);
+        const LayerSplit split = Eligible() != Eligibility::AsAsked
+                                     ? m_layers.Split(m_states, a.type, a.base, stride, a.indices, a.wide, a.indexCount)
+                                     : LayerSplit{1, a.indexCount};
+        if (split.layers <= 1 || !m_layers.Draw(m_states, a.base, stride, a.indices, a.wide, split))
+            Issue(a);
+    }
+    gl.glDisable(GL_SCISSOR_TEST);
+    m_cache.applied.copied = false;
 }
 
 // Hands the draw's arrays and indices to GL, as asked.

@@ -87,6 +87,11 @@ public:
     // A screen is loading: the passes that put kept shapes back are built now.
     void Prepare();
 
+    // A draw only made ready (platform::WarmUp): its decided states, and those of the
+    // same draw faded in (blended), given to GL and drawn with nothing inside the
+    // scissor, composed in layers where it would be; nothing held, kept or counted.
+    void WarmUp(const DrawArrays& a);
+
     // A reset changes the window: nothing kept is put back.
     void Forget();
 

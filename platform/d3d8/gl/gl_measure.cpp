@@ -110,8 +110,9 @@ void DrawMeasure::NoteSwap(uint64_t finishMicros, uint64_t swapMicros)
     const bool first = m_lastSwap == std::chrono::steady_clock::time_point{};
     const auto micros = static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::microseconds>(swapped - m_lastSwap).count());
-    Interval current{micros, micros > kSlowFrameMicros ? SlowFrameLine(micros, finishMicros, swapMicros, now) : "",
-                     !first};
+    // A frame that held the game's thread long is told too, however short its interval.
+    const bool slow = micros > kSlowFrameMicros || now.cpuMicros - m_atLastSwap.cpuMicros > kBusyFrameMicros;
+    Interval current{micros, slow && !first ? SlowFrameLine(micros, finishMicros, swapMicros, now) : "", !first};
     // The signal may be handled by another thread a little late, after the swap that
     // ended the stopped interval: the stop fell in the longer of this one and the last.
     if (g_continued)

@@ -149,6 +149,7 @@ private:
     std::vector<uint32_t> m_traceBefore;
     std::vector<uint64_t> m_frameMicros; // the frames' times since the last statistics line
     static constexpr uint64_t kSlowFrameMicros = 33000;
+    static constexpr double kBusyFrameMicros = 10000.0; // of the game's thread's CPU
     std::chrono::steady_clock::time_point m_lastSwap{};
     uint64_t m_afterSwapMicros = 0, m_pacingMicros = 0; // the present's before this frame
     uint64_t m_stoppedIntervals = 0;

@@ -129,6 +129,28 @@ bool AddTriangleBoxes(const StateTables& s, D3DPRIMITIVETYPE type, const BYTE* b
     return true;
 }
 
+void TailKeeper::Prepare(size_t windowPixels)
+{
+    if (!Possible())
+        return;
+    Program();
+    for (std::vector<uint32_t>* buffer : {&ReadBuffer(), &FlatBuffer()})
+        if (buffer->size() < windowPixels)
+            buffer->resize(windowPixels);
+}
+
+std::vector<uint32_t>& TailKeeper::ReadBuffer()
+{
+    static std::vector<uint32_t> buffer;
+    return buffer;
+}
+
+std::vector<uint32_t>& TailKeeper::FlatBuffer()
+{
+    static std::vector<uint32_t> buffer;
+    return buffer;
+}
+
 bool TailKeeper::Possible()
 {
     return gl.framebuffers && gl.shaders && gl.glBlendFuncSeparate;
@@ -194,7 +216,8 @@ std::vector<SDL_Rect> TailKeeper::SplitOpaque()
     m_opaque.clear();
     if (!gl.glBlitFramebuffer)
         return m_pending;
-    std::vector<uint32_t> pixels(static_cast<size_t>(m_bounds.w) * static_cast<size_t>(m_bounds.h));
+    std::vector<uint32_t>& pixels = ReadBuffer();
+    pixels.resize(static_cast<size_t>(m_bounds.w) * static_cast<size_t>(m_bounds.h));
     gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
     gl.glReadPixels(0, 0, m_bounds.w, m_bounds.h, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
     const auto opaqueAt = [&](int x, int y) {
@@ -225,7 +248,8 @@ std::vector<SDL_Rect> TailKeeper::SplitOpaque()
 bool TailKeeper::MakeFlat(const std::vector<uint32_t>& pixels)
 {
     const size_t row = static_cast<size_t>(m_bounds.w);
-    std::vector<uint32_t> flat(pixels.size());
+    std::vector<uint32_t>& flat = FlatBuffer();
+    flat.resize(pixels.size());
     for (int y = 0; y < m_bounds.h; ++y)
         std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(row * static_cast<size_t>(m_bounds.h - 1 - y)), row,
                     flat.begin() + static_cast<std::ptrdiff_t>(row * static_cast<size_t>(y)));

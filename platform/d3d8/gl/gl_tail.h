@@ -60,12 +60,9 @@ public:
     unsigned ReleaseIdle(uint64_t idlePresents);
 
     // Builds the pass now, where a screen loads: compiling it takes tens of milliseconds,
-    // which the first tail kept in play must not wait for.
-    void Prepare()
-    {
-        if (Possible())
-            Program();
-    }
+    // which the first tail kept in play must not wait for. The buffers every tail's copy
+    // reads through are made ready then too, for a window of `windowPixels`.
+    void Prepare(size_t windowPixels);
 
     // Nothing is kept (a reset); Release also frees the copy and the pass in GL, while
     // the context is current.
@@ -80,6 +77,11 @@ private:
     // opaque, copied into the flat copy and put back by blits, and the rest, for the pass.
     std::vector<SDL_Rect> SplitOpaque();
     bool MakeFlat(const std::vector<uint32_t>& pixels);
+    // The buffers a copy is read back and turned over in, shared by every tail keeper
+    // and kept from one copy to the next: taken fresh each time, their pages were
+    // faulted in and filled in a frame of play.
+    static std::vector<uint32_t>& ReadBuffer();
+    static std::vector<uint32_t>& FlatBuffer();
 
     GLuint m_texture = 0, m_framebuffer = 0;
     GLuint m_flatTexture = 0, m_flatFramebuffer = 0; // the opaque cells, as the window lies
