@@ -340,9 +340,13 @@ TEST_F(GLDeviceTest, AKeptCopyNotPutBackForTheWaitGoesAndItsPictureIsKeptAgain)
     {
         const uint64_t before = released();
         if (c.before == Before::ScreenOver)
+        {
             EXPECT_TRUE(platform::ScreenOver(device));
+        }
         if (c.before == Before::Load)
+        {
             EXPECT_TRUE(platform::ScreenLoading(device));
+        }
         // A traced frame begins with a present of its own: one frame without the picture.
         for (int i = 1; i < c.framesWithout; ++i)
         {
