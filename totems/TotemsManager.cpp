@@ -475,6 +475,13 @@ void CTotemsManager::BuildPanelPictures(int32_t visible)
     }
 }
 
+void CTotemsManager::PreparePanelTextures() const
+{
+    for (const CRefPtr<CSpriteShape>& picture : m_panelPictures)
+        if (picture->texture)
+            picture->texture->Prepare();
+}
+
 void CTotemsManager::SetPanelPicturesVisible(int32_t show, float speed)
 {
     m_panelPicturesVisible = show;
