@@ -174,9 +174,10 @@ public:
         screenLoaded = false;
         return loaded;
     }
-    // A screen opens over the level (the pause menu, the Hall of Trophies): the level's
-    // pictures stay ready for the way back, however long it shows.
-    void ScreenOverLevel();
+    // A screen opens over the level (the pause menu, the Hall of Trophies, the story's
+    // pages over the scene): the level's pictures stay ready for the way back, however
+    // long it shows.
+    void ScreenOverLevel() override;
     // With the frame statistics on, marks a moment of the game among the frames' times.
     void MarkStatistics(const char* what) override;
 

@@ -28,6 +28,7 @@
 #include "render/SpriteShape.h"
 #include "screens/Interface.h"
 #include "screens/Shop.h"
+#include "totems/TotemsManager.h"
 #include "render/Texture.h"
 #include "ui/KMForm.h"
 #include "ui/KMWindow.h"
@@ -220,6 +221,7 @@ void CGame::PreparePlayPictures()
         board->CapsManager()->PrepareTextures();
     if (board->BonusManager())
         board->BonusManager()->PrepareTextures();
+    board->Totems().PreparePanelTextures();
 }
 
 // The frame as it stands drawn with the device warming up: nothing changes on screen,

@@ -84,6 +84,7 @@ void CLevelIntroScreen::UpdateIntroPages(float dt)
         flow.NextPhase(LevelIntroPhase::ShowIntroPages);
         break;
     case LevelIntroPhase::ShowIntroPages:
+        host.ScreenOverLevel(); // the scene's picture was read again as the pages closed
         ui.SelectListWidget(0);
         ui.FadeInForm(ui.Form(FormId::Intro), 2.0f);
         flow.NextPhase(LevelIntroPhase::IntroPagesShown);

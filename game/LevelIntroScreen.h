@@ -38,6 +38,9 @@ public:
     // With the frame statistics on, marks a moment (the level taking input) among the
     // frames' times: the performance script measures a level from it.
     virtual void MarkStatistics(const char*) {}
+    // The story's pages open over the location's scene: the scene's pictures stay ready
+    // for the pages' closing, however long they show.
+    virtual void ScreenOverLevel() {}
     // The story closed over the first level, its title not shown yet: the level's
     // drawing is made ready now, in one frame.
     virtual void LevelLoading() = 0;

@@ -475,6 +475,23 @@ void CTotemsManager::BuildPanelPictures(int32_t visible)
     }
 }
 
+void CTotemsManager::PreparePanelTextures() const
+{
+    // As BuildPanelPictures draws them: the plinth, and a silhouette and an outline for
+    // each colour not owned yet.
+    std::array<bool, kTotemTextureCount> used{};
+    used[kTotemTexBase] = true;
+    for (int32_t c = 0; c < kTotemColourCount; ++c)
+        if (m_levels[c] < 1)
+        {
+            used[m_settings.m_darks[c].texture == 0 ? kTotemTexBase : kTotemTexDark] = true;
+            used[kTotemTexContour] = true;
+        }
+    for (int t = 0; t < kTotemTextureCount; ++t)
+        if (used[t] && m_textures[t])
+            m_textures[t]->Prepare();
+}
+
 void CTotemsManager::SetPanelPicturesVisible(int32_t show, float speed)
 {
     m_panelPicturesVisible = show;

@@ -145,6 +145,10 @@ public:
     void FadeOutAll(float speed);
     // The panel's plinth and, for every colour not owned, a silhouette and its outline.
     void BuildPanelPictures(int32_t visible);
+    // The pictures the panel (its plinth, silhouettes and outlines) will be drawn with,
+    // made ready to draw (CTexture::Prepare): the panel is built and fades in with the
+    // level's title, after the load.
+    void PreparePanelTextures() const;
     // Fades the panel pictures in or out at the speed; 0 shows or hides them at once.
     void SetPanelPicturesVisible(int32_t show, float speed);
     // The shop's display of a colour at a level: locked (below 0), offered (0)

@@ -92,6 +92,7 @@ struct DeviceStatistics
     uint64_t textureFileFills = 0; // textures filled from their file at first use
     uint64_t texturesReleased = 0; // driver storage given back by pictures nothing used for a while
     uint64_t copiesReleased = 0;   // kept window copies let go as not put back for a while
+    uint64_t tailCopiesMade = 0;   // textures made for kept still shapes (in the whole process)
     uint64_t drawCalls = 0;
     uint64_t presents = 0;
     uint64_t pixelsDrawn = 0; // covered by the draws' triangles; counted only with PLATFORM_STATS set,

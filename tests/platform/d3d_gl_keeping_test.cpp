@@ -961,6 +961,62 @@ TEST_F(GLDeviceTest, OpaqueStillShapesArePutBackByCopiesWithThePixelsTheyDraw)
         texture->Release();
 }
 
+// Where a screen loads, the tails' copies are made, as large as the window, and held
+// however long the screen waits: the first still shapes kept in play after it, opaque
+// and translucent, make no copy of their own and show the pixels drawing them in turn
+// gives.
+TEST_F(GLDeviceTest, TheTailsCopiesAreMadeWhereAScreenLoadsAndServeTheFirstShapesKept)
+{
+    IDirect3DTexture8* picture = ScatteredStillPicture(3266489917u, 8);
+    IDirect3DTexture8* opaque = MakeTexture(2, 1, {0xFF40C080, 0xF0C04020});
+    IDirect3DTexture8* shape = MakeTexture(2, 2, {0x90FF0000, 0x30FF8000, 0xFF2040FF, 0x00000000});
+    auto frame = [&](int step, std::vector<uint32_t>& pixels) {
+        BeginOpeningFrame(picture, 0x80FFFF00);
+        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+        ShapeQuad(10.0f + step, 10, 90.0f + step, 100, 0xE0C0A0FF);
+        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        device->SetTexture(0, opaque);
+        ShapeQuad(30.5f, 20.25f, 110.0f, 70.5f, 0xFFFFFFFF);
+        device->SetTexture(0, shape);
+        ShapeQuad(60.0f, 50.5f, 121.5f, 117.0f, 0xFFFFFFFF);
+        device->SetTexture(0, nullptr);
+        bool putBack = false;
+        for (const platform::DrawTrace& t : FinishOpeningFrame(pixels))
+            putBack = putBack || t.applied.find("kept tail put back") != std::string::npos;
+        return putBack;
+    };
+    ClearAll(0xFF000000);
+    std::vector<uint32_t> drawn[4], kept;
+    WithoutKeeping([&] {
+        for (int step = 0; step < 4; ++step)
+            EXPECT_FALSE(frame(step, drawn[step]));
+    });
+    EXPECT_EQ(D3D_OK, Quad(0, 0, 8, 8, 0, 0xFFFFFFFF)); // keeping on again, before the load
+    platform::SetIdlePresents(3);
+    EXPECT_TRUE(platform::ScreenLoading(device));
+    platform::DeviceStatistics loaded, played;
+    ASSERT_TRUE(platform::GetDeviceStatistics(device, loaded));
+    for (int i = 0; i < 5; ++i)
+    {
+        ClearAll(0xFF000000);
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+    }
+    for (int step = 0; step < 4; ++step)
+    {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(step >= 1, frame(step, kept));
+        int wrong = 0;
+        for (size_t i = 0; i < drawn[step].size(); ++i)
+            wrong += !NearRgb(drawn[step][i], kept[i], 2);
+        EXPECT_EQ(0, wrong);
+    }
+    ASSERT_TRUE(platform::GetDeviceStatistics(device, played));
+    EXPECT_EQ(loaded.tailCopiesMade, played.tailCopiesMade);
+    platform::SetIdlePresents(0);
+    for (IDirect3DTexture8* texture : {picture, opaque, shape})
+        texture->Release();
+}
+
 // Keeping switched off while a frame's opening is held: the held draws are made first,
 // and the draw that came then keeps its own tests and blend (a haze blended over the
 // backdrop still blends, rather than taking the backdrop's opaque state).

@@ -26,6 +26,7 @@
 #include "platform/d3d8/gl/gl_renewal.h"
 #include "platform/d3d8/gl/gl_state_cache.h"
 #include "platform/d3d8/gl/gl_switches.h"
+#include "platform/d3d8/gl/gl_tail.h"
 #include "platform/d3d8/gl/gl_texture.h"
 #include "platform/win32/api.h"
 #include "platform/win32/sdl_window.h"
@@ -743,7 +744,10 @@ bool GetDeviceStatistics(IDirect3DDevice8* device, DeviceStatistics& out)
 {
     auto* gld = dynamic_cast<d3d8impl::GLDevice*>(device);
     if (gld)
+    {
         out = gld->Statistics();
+        out.tailCopiesMade = d3d8impl::TailKeeper::CopiesMade();
+    }
     return gld != nullptr;
 }
 

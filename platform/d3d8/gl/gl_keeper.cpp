@@ -94,10 +94,9 @@ void FrameKeeper::Prepare()
 {
     if (!FrameKeepingOn())
         return;
-    const size_t windowPixels =
-        m_target.texture ? 0 : static_cast<size_t>(m_target.width) * static_cast<size_t>(m_target.height);
-    m_tail.Prepare(windowPixels);
-    m_runTail.Prepare(windowPixels);
+    const int width = m_target.texture ? 0 : m_target.width, height = m_target.texture ? 0 : m_target.height;
+    m_tail.Prepare(width, height);
+    m_runTail.Prepare(width, height);
 }
 
 void FrameKeeper::Forget()

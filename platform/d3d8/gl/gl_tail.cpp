@@ -129,14 +129,64 @@ bool AddTriangleBoxes(const StateTables& s, D3DPRIMITIVETYPE type, const BYTE* b
     return true;
 }
 
-void TailKeeper::Prepare(size_t windowPixels)
+void TailKeeper::Prepare(int width, int height)
 {
     if (!Possible())
         return;
     Program();
+    const size_t windowPixels = static_cast<size_t>(width) * static_cast<size_t>(height);
     for (std::vector<uint32_t>* buffer : {&ReadBuffer(), &FlatBuffer()})
         if (buffer->size() < windowPixels)
             buffer->resize(windowPixels);
+    if (windowPixels == 0)
+        return;
+    const bool flat = gl.glBlitFramebuffer != nullptr;
+    if (m_framebuffer && m_size.w >= width && m_size.h >= height &&
+        (!flat || (m_flatFramebuffer && m_flatSize.w >= width && m_flatSize.h >= height)))
+    {
+        m_prepared = true;
+        return;
+    }
+    Free();
+    if (!CopyHolds(width, height) || (flat && !FlatHolds(width, height)))
+        return;
+    // Cleared, the copies' pages are the driver's before play draws.
+    gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl.glClearColor(0, 0, 0, 0);
+    for (GLuint framebuffer : {m_framebuffer, m_flatFramebuffer})
+        if (framebuffer)
+        {
+            gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+            gl.glClear(GL_COLOR_BUFFER_BIT);
+        }
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    m_prepared = true;
+}
+
+bool TailKeeper::CopyHolds(int width, int height)
+{
+    if (m_framebuffer && m_size.w >= width && m_size.h >= height)
+        return true;
+    Free();
+    ++s_copiesMade;
+    if (!MakeCopyTarget(width, height, m_texture, m_framebuffer, 0))
+        return false;
+    m_size = SDL_Rect{0, 0, width, height};
+    return true;
+}
+
+bool TailKeeper::FlatHolds(int width, int height)
+{
+    if (m_flatFramebuffer && m_flatSize.w >= width && m_flatSize.h >= height)
+        return true;
+    GLint bound = 0;
+    gl.glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    FreeFlat();
+    ++s_copiesMade;
+    if (!MakeCopyTarget(width, height, m_flatTexture, m_flatFramebuffer, static_cast<GLuint>(bound)))
+        return false;
+    m_flatSize = SDL_Rect{0, 0, width, height};
+    return true;
 }
 
 std::vector<uint32_t>& TailKeeper::ReadBuffer()
@@ -164,12 +214,10 @@ bool TailKeeper::Begin(const SDL_Rect& window, std::vector<SDL_Rect> rects)
     SDL_Rect bounds = rects.front();
     for (const SDL_Rect& r : rects)
         SDL_UnionRect(&bounds, &r, &bounds);
-    if (!m_framebuffer || bounds.w != m_bounds.w || bounds.h != m_bounds.h)
-    {
-        Free();
-        if (!MakeCopyTarget(bounds.w, bounds.h, m_texture, m_framebuffer, 0))
-            return false;
-    }
+    // A copy as large or larger (made at a load) serves as it is; one smaller is made again.
+    if (!CopyHolds(bounds.w, bounds.h))
+        return false;
+    m_prepared = false;
     m_window = window;
     m_bounds = bounds;
     m_pending = std::move(rects);
@@ -206,7 +254,7 @@ void TailKeeper::End()
             const int x = xs[c.first], y = ys[c.second];
             m_corners.insert(m_corners.end(), {2.0f * at(x, m_window.x, m_window.w) - 1.0f,
                                                2.0f * at(y, m_window.y, m_window.h) - 1.0f,
-                                               at(x, m_bounds.x, m_bounds.w), at(y, m_bounds.y, m_bounds.h)});
+                                               at(x, m_bounds.x, m_size.w), at(y, m_bounds.y, m_size.h)});
         }
     }
 }
@@ -253,16 +301,8 @@ bool TailKeeper::MakeFlat(const std::vector<uint32_t>& pixels)
     for (int y = 0; y < m_bounds.h; ++y)
         std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(row * static_cast<size_t>(m_bounds.h - 1 - y)), row,
                     flat.begin() + static_cast<std::ptrdiff_t>(row * static_cast<size_t>(y)));
-    GLint readFramebuffer = 0;
-    gl.glGetIntegerv(GL_FRAMEBUFFER_BINDING, &readFramebuffer);
-    if (!m_flatFramebuffer || m_flatSize.w != m_bounds.w || m_flatSize.h != m_bounds.h)
-    {
-        FreeFlat();
-        if (!MakeCopyTarget(m_bounds.w, m_bounds.h, m_flatTexture, m_flatFramebuffer,
-                            static_cast<GLuint>(readFramebuffer)))
-            return false;
-        m_flatSize = SDL_Rect{0, 0, m_bounds.w, m_bounds.h};
-    }
+    if (!FlatHolds(m_bounds.w, m_bounds.h))
+        return false;
     gl.glBindTexture(GL_TEXTURE_2D, m_flatTexture);
     gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, m_bounds.w, m_bounds.h, GL_BGRA, GL_UNSIGNED_BYTE, flat.data());
@@ -341,7 +381,7 @@ bool TailKeeper::Program()
 unsigned TailKeeper::ReleaseIdle(uint64_t idlePresents)
 {
     ++m_presents;
-    if (!m_framebuffer || m_presents - m_usedAt <= idlePresents)
+    if (!m_framebuffer || m_prepared || m_presents - m_usedAt <= idlePresents)
         return 0;
     Free();
     return 1;
@@ -358,7 +398,8 @@ void TailKeeper::Free()
 {
     FreeFlat();
     m_rects.clear();
-    m_bounds = SDL_Rect{};
+    m_bounds = m_size = SDL_Rect{};
+    m_prepared = false;
     FreeCopyTarget(m_texture, m_framebuffer);
 }
 

@@ -61,8 +61,15 @@ public:
 
     // Builds the pass now, where a screen loads: compiling it takes tens of milliseconds,
     // which the first tail kept in play must not wait for. The buffers every tail's copy
-    // reads through are made ready then too, for a window of `windowPixels`.
-    void Prepare(size_t windowPixels);
+    // reads through are made ready then too, for a window of `width` x `height` (0 x 0
+    // drawing into a texture), and so are the copy and its flat copy, as large as the
+    // window and cleared: made and first filled in play, fresh memory, they held the
+    // frame that kept the first tail 15-20 ms. Copies made so are held until a tail is
+    // kept in them, however long the screen waits before.
+    void Prepare(int width, int height);
+
+    // How many copies the tail keepers made in the process, for the statistics.
+    static uint64_t CopiesMade() { return s_copiesMade; }
 
     // Nothing is kept (a reset); Release also frees the copy and the pass in GL, while
     // the context is current.
@@ -77,6 +84,10 @@ private:
     // opaque, copied into the flat copy and put back by blits, and the rest, for the pass.
     std::vector<SDL_Rect> SplitOpaque();
     bool MakeFlat(const std::vector<uint32_t>& pixels);
+    // The copy and the flat copy at least `width` x `height`, made when smaller; false
+    // when one cannot be made.
+    bool CopyHolds(int width, int height);
+    bool FlatHolds(int width, int height);
     // The buffers a copy is read back and turned over in, shared by every tail keeper
     // and kept from one copy to the next: taken fresh each time, their pages were
     // faulted in and filled in a frame of play.
@@ -84,6 +95,7 @@ private:
     static std::vector<uint32_t>& FlatBuffer();
 
     GLuint m_texture = 0, m_framebuffer = 0;
+    SDL_Rect m_size{}; // the copy's texels; a tail fills its lower left corner
     GLuint m_flatTexture = 0, m_flatFramebuffer = 0; // the opaque cells, as the window lies
     SDL_Rect m_flatSize{};
     std::vector<SDL_Rect> m_opaque; // the window pixels put back by blits
@@ -93,6 +105,8 @@ private:
     std::vector<SDL_Rect> m_pending; // those of the tail being drawn
     std::vector<GLfloat> m_corners; // the rectangles' triangles for the pass
     uint64_t m_presents = 0, m_usedAt = 0;
+    static inline uint64_t s_copiesMade = 0;
+    bool m_prepared = false; // the copies were made at a load and hold no tail yet
     GLuint m_program = 0;
     bool m_broken = false; // the pass failed to build: never try again
 };
