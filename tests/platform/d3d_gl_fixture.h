@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -256,6 +258,35 @@ protected:
         return trace;
     }
 
+    // A picture drawn as a still shape over the frame's opening, and its quad.
+    struct StillShape
+    {
+        IDirect3DTexture8* picture;
+        float x0, y0, x1, y1;
+    };
+
+    // An opening frame over `picture` that ends with a wash drifting with `step` (added
+    // onto what is under it) and `shapes` blended over it; true when the keeper put a
+    // kept tail back.
+    bool StillShapesFrame(IDirect3DTexture8* picture, int step, std::initializer_list<StillShape> shapes,
+                          std::vector<uint32_t>& pixels)
+    {
+        BeginOpeningFrame(picture, 0x80FFFF00);
+        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+        ShapeQuad(10.0f + step, 10, 90.0f + step, 100, 0xE0C0A0FF);
+        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        for (const StillShape& shape : shapes)
+        {
+            device->SetTexture(0, shape.picture);
+            ShapeQuad(shape.x0, shape.y0, shape.x1, shape.y1, 0xFFFFFFFF);
+        }
+        device->SetTexture(0, nullptr);
+        bool putBack = false;
+        for (const platform::DrawTrace& t : FinishOpeningFrame(pixels))
+            putBack = putBack || t.applied.find("kept tail put back") != std::string::npos;
+        return putBack;
+    }
+
     std::unique_ptr<test_support::GLTestDevice> host;
     HWND window = nullptr;
     IDirect3DDevice8* device = nullptr;
@@ -274,4 +305,13 @@ inline ::testing::AssertionResult NearRgb(DWORD expected, DWORD actual, int tole
                                                  << (actual & 0xffffff);
     }
     return ::testing::AssertionSuccess();
+}
+
+// How many pixels of two readings differ by more than `tolerance` in a colour channel.
+inline int PixelsApart(const std::vector<uint32_t>& expected, const std::vector<uint32_t>& got, int tolerance)
+{
+    int apart = 0;
+    for (size_t i = 0; i < expected.size() && i < got.size(); ++i)
+        apart += !NearRgb(expected[i], got[i], tolerance);
+    return apart;
 }

@@ -864,12 +864,7 @@ TEST_F(GLDeviceTest, StillShapesOverMovingLayersArePutBackWithThePixelsTheyDraw)
             for (int step = 0; step < 8; ++step)
                 EXPECT_EQ("", frame(step, step < 4 ? tint : otherTint, drawn[step]));
         });
-        auto off = [&](const std::vector<uint32_t>& expected) {
-            int wrong = 0;
-            for (size_t i = 0; i < expected.size(); ++i)
-                wrong += !NearRgb(expected[i], kept[i], 2);
-            return wrong;
-        };
+        auto off = [&](const std::vector<uint32_t>& expected) { return PixelsApart(expected, kept, 2); };
         const std::string put = c.kept + "2 draws: kept tail put back";
         const std::string both = c.kept + "2 draws: drawn into the kept tail, " + put;
         // In the opening, one shape changed leaves the one after it the same: kept on
@@ -926,19 +921,8 @@ TEST_F(GLDeviceTest, OpaqueStillShapesArePutBackByCopiesWithThePixelsTheyDraw)
     IDirect3DTexture8* opaque = MakeTexture(4, 1, {0xFFFF8040, 0xFF2080C0, 0xFF40FF40, 0xFEC0C0C0});
     IDirect3DTexture8* shape = MakeTexture(2, 2, {0x80FF0000, 0x30FF8000, 0xFF2040FF, 0x00000000});
     auto frame = [&](int step, std::vector<uint32_t>& pixels) {
-        BeginOpeningFrame(picture, 0x80FFFF00);
-        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
-        ShapeQuad(10.0f + step, 10, 90.0f + step, 100, 0xE0C0A0FF);
-        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-        device->SetTexture(0, opaque);
-        ShapeQuad(8.5f, 12.25f, 100.0f, 90.5f, 0xFFFFFFFF);
-        device->SetTexture(0, shape);
-        ShapeQuad(50.0f, 60.5f, 120.5f, 126.0f, 0xFFFFFFFF);
-        device->SetTexture(0, nullptr);
-        bool putBack = false;
-        for (const platform::DrawTrace& t : FinishOpeningFrame(pixels))
-            putBack = putBack || t.applied.find("kept tail put back") != std::string::npos;
-        return putBack;
+        return StillShapesFrame(picture, step, {{opaque, 8.5f, 12.25f, 100.0f, 90.5f}, {shape, 50.0f, 60.5f, 120.5f, 126.0f}},
+                                pixels);
     };
     ClearAll(0xFF000000);
     std::vector<uint32_t> drawn[4], kept;
@@ -950,10 +934,7 @@ TEST_F(GLDeviceTest, OpaqueStillShapesArePutBackByCopiesWithThePixelsTheyDraw)
     {
         SCOPED_TRACE(step);
         EXPECT_EQ(step >= 1, frame(step, kept));
-        int wrong = 0;
-        for (size_t i = 0; i < drawn[step].size(); ++i)
-            wrong += !NearRgb(drawn[step][i], kept[i], 2);
-        EXPECT_EQ(0, wrong);
+        EXPECT_EQ(0, PixelsApart(drawn[step], kept, 2));
     }
     EXPECT_NE(drawn[0], drawn[3]);
     device->SetTexture(0, nullptr);
@@ -971,19 +952,8 @@ TEST_F(GLDeviceTest, TheTailsCopiesAreMadeWhereAScreenLoadsAndServeTheFirstShape
     IDirect3DTexture8* opaque = MakeTexture(2, 1, {0xFF40C080, 0xF0C04020});
     IDirect3DTexture8* shape = MakeTexture(2, 2, {0x90FF0000, 0x30FF8000, 0xFF2040FF, 0x00000000});
     auto frame = [&](int step, std::vector<uint32_t>& pixels) {
-        BeginOpeningFrame(picture, 0x80FFFF00);
-        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
-        ShapeQuad(10.0f + step, 10, 90.0f + step, 100, 0xE0C0A0FF);
-        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-        device->SetTexture(0, opaque);
-        ShapeQuad(30.5f, 20.25f, 110.0f, 70.5f, 0xFFFFFFFF);
-        device->SetTexture(0, shape);
-        ShapeQuad(60.0f, 50.5f, 121.5f, 117.0f, 0xFFFFFFFF);
-        device->SetTexture(0, nullptr);
-        bool putBack = false;
-        for (const platform::DrawTrace& t : FinishOpeningFrame(pixels))
-            putBack = putBack || t.applied.find("kept tail put back") != std::string::npos;
-        return putBack;
+        return StillShapesFrame(picture, step, {{opaque, 30.5f, 20.25f, 110.0f, 70.5f}, {shape, 60.0f, 50.5f, 121.5f, 117.0f}},
+                                pixels);
     };
     ClearAll(0xFF000000);
     std::vector<uint32_t> drawn[4], kept;
@@ -1005,10 +975,7 @@ TEST_F(GLDeviceTest, TheTailsCopiesAreMadeWhereAScreenLoadsAndServeTheFirstShape
     {
         SCOPED_TRACE(step);
         EXPECT_EQ(step >= 1, frame(step, kept));
-        int wrong = 0;
-        for (size_t i = 0; i < drawn[step].size(); ++i)
-            wrong += !NearRgb(drawn[step][i], kept[i], 2);
-        EXPECT_EQ(0, wrong);
+        EXPECT_EQ(0, PixelsApart(drawn[step], kept, 2));
     }
     ASSERT_TRUE(platform::GetDeviceStatistics(device, played));
     EXPECT_EQ(loaded.tailCopiesMade, played.tailCopiesMade);
