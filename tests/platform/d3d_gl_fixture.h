@@ -267,13 +267,22 @@ protected:
 
     // An opening frame over `picture` that ends with a wash drifting with `step` (added
     // onto what is under it) and `shapes` blended over it; true when the keeper put a
-    // kept tail back.
+    // kept tail back. With `depthBetween` a quad that tests and writes depth comes
+    // before the shapes: it ends the opening, and the shapes are kept as a run.
     bool StillShapesFrame(IDirect3DTexture8* picture, int step, std::initializer_list<StillShape> shapes,
-                          std::vector<uint32_t>& pixels)
+                          std::vector<uint32_t>& pixels, bool depthBetween = false)
     {
         BeginOpeningFrame(picture, 0x80FFFF00);
         device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
         ShapeQuad(10.0f + step, 10, 90.0f + step, 100, 0xE0C0A0FF);
+        if (depthBetween)
+        {
+            device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+            device->SetRenderState(D3DRS_ZENABLE, 1);
+            EXPECT_EQ(D3D_OK, Quad(100 + step, 4, 112 + step, 40, 0.5f, 0xFF4080C0));
+            device->SetRenderState(D3DRS_ZENABLE, 0);
+            device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+        }
         device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
         for (const StillShape& shape : shapes)
         {

@@ -942,44 +942,52 @@ TEST_F(GLDeviceTest, OpaqueStillShapesArePutBackByCopiesWithThePixelsTheyDraw)
         texture->Release();
 }
 
-// Where a screen loads, the tails' copies are made, as large as the window, and held
-// however long the screen waits: the first still shapes kept in play after it, opaque
-// and translucent, make no copy of their own and show the pixels drawing them in turn
+// Where a screen loads, one pair of copies (the copy and its flat copy) is made, as
+// large as the window, and held however long the screen waits: the first still shapes
+// kept in play after it, opaque and translucent, whether they end the opening or make a
+// run of their own, make no copy of their own and show the pixels drawing them in turn
 // gives.
 TEST_F(GLDeviceTest, TheTailsCopiesAreMadeWhereAScreenLoadsAndServeTheFirstShapesKept)
 {
     IDirect3DTexture8* picture = ScatteredStillPicture(3266489917u, 8);
     IDirect3DTexture8* opaque = MakeTexture(2, 1, {0xFF40C080, 0xF0C04020});
     IDirect3DTexture8* shape = MakeTexture(2, 2, {0x90FF0000, 0x30FF8000, 0xFF2040FF, 0x00000000});
-    auto frame = [&](int step, std::vector<uint32_t>& pixels) {
-        return StillShapesFrame(picture, step, {{opaque, 30.5f, 20.25f, 110.0f, 70.5f}, {shape, 60.0f, 50.5f, 121.5f, 117.0f}},
-                                pixels);
-    };
-    ClearAll(0xFF000000);
-    std::vector<uint32_t> drawn[4], kept;
-    WithoutKeeping([&] {
-        for (int step = 0; step < 4; ++step)
-            EXPECT_FALSE(frame(step, drawn[step]));
-    });
-    EXPECT_EQ(D3D_OK, Quad(0, 0, 8, 8, 0, 0xFFFFFFFF)); // keeping on again, before the load
-    platform::SetIdlePresents(3);
-    EXPECT_TRUE(platform::ScreenLoading(device));
-    platform::DeviceStatistics loaded, played;
-    ASSERT_TRUE(platform::GetDeviceStatistics(device, loaded));
-    for (int i = 0; i < 5; ++i)
+    for (const bool run : {false, true})
     {
+        SCOPED_TRACE(run ? "a run of shapes" : "the opening's tail");
+        auto frame = [&](int step, std::vector<uint32_t>& pixels) {
+            return StillShapesFrame(picture, step,
+                                    {{opaque, 30.5f, 20.25f, 110.0f, 70.5f}, {shape, 60.0f, 50.5f, 121.5f, 117.0f}},
+                                    pixels, run);
+        };
         ClearAll(0xFF000000);
-        device->Present(nullptr, nullptr, nullptr, nullptr);
+        std::vector<uint32_t> drawn[4], kept;
+        WithoutKeeping([&] {
+            for (int step = 0; step < 4; ++step)
+                EXPECT_FALSE(frame(step, drawn[step]));
+        });
+        EXPECT_EQ(D3D_OK, Quad(0, 0, 8, 8, 0, 0xFFFFFFFF)); // keeping on again, before the load
+        platform::SetIdlePresents(3);
+        platform::DeviceStatistics before, loaded, played;
+        ASSERT_TRUE(platform::GetDeviceStatistics(device, before));
+        EXPECT_TRUE(platform::ScreenLoading(device));
+        ASSERT_TRUE(platform::GetDeviceStatistics(device, loaded));
+        EXPECT_LE(loaded.tailCopiesMade, before.tailCopiesMade + 2);
+        for (int i = 0; i < 5; ++i)
+        {
+            ClearAll(0xFF000000);
+            device->Present(nullptr, nullptr, nullptr, nullptr);
+        }
+        for (int step = 0; step < 4; ++step)
+        {
+            SCOPED_TRACE(step);
+            EXPECT_EQ(step >= 1, frame(step, kept));
+            EXPECT_EQ(0, PixelsApart(drawn[step], kept, 2));
+        }
+        ASSERT_TRUE(platform::GetDeviceStatistics(device, played));
+        EXPECT_EQ(loaded.tailCopiesMade, played.tailCopiesMade);
+        platform::SetIdlePresents(0);
     }
-    for (int step = 0; step < 4; ++step)
-    {
-        SCOPED_TRACE(step);
-        EXPECT_EQ(step >= 1, frame(step, kept));
-        EXPECT_EQ(0, PixelsApart(drawn[step], kept, 2));
-    }
-    ASSERT_TRUE(platform::GetDeviceStatistics(device, played));
-    EXPECT_EQ(loaded.tailCopiesMade, played.tailCopiesMade);
-    platform::SetIdlePresents(0);
     for (IDirect3DTexture8* texture : {picture, opaque, shape})
         texture->Release();
 }

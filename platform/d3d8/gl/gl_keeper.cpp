@@ -95,8 +95,10 @@ void FrameKeeper::Prepare()
     if (!FrameKeepingOn())
         return;
     const int width = m_target.texture ? 0 : m_target.width, height = m_target.texture ? 0 : m_target.height;
-    m_tail.Prepare(width, height);
-    m_runTail.Prepare(width, height);
+    // One pair of copies made ready serves both keepers: the one holding the larger makes it.
+    const bool runFirst = m_runTail.CopyTexels() > m_tail.CopyTexels();
+    (runFirst ? m_runTail : m_tail).Prepare(width, height, true);
+    (runFirst ? m_tail : m_runTail).Prepare(width, height, false);
 }
 
 void FrameKeeper::Forget()
@@ -550,6 +552,7 @@ bool FrameKeeper::KeepTail(TailKeeper& keeper, const OpeningDraws& draws, size_t
                               a.indexCount, window, boxes))
             return false;
     }
+    keeper.TakePreparedCopies(&keeper == &m_tail ? m_runTail : m_tail);
     double shaded = 0.0;
     return m_measure.Measure(
         [&] {

@@ -129,16 +129,15 @@ bool AddTriangleBoxes(const StateTables& s, D3DPRIMITIVETYPE type, const BYTE* b
     return true;
 }
 
-void TailKeeper::Prepare(int width, int height)
+void TailKeeper::Prepare(int width, int height, bool copies)
 {
     if (!Possible())
         return;
     Program();
     const size_t windowPixels = static_cast<size_t>(width) * static_cast<size_t>(height);
-    for (std::vector<uint32_t>* buffer : {&ReadBuffer(), &FlatBuffer()})
-        if (buffer->size() < windowPixels)
-            buffer->resize(windowPixels);
-    if (windowPixels == 0)
+    if (ReadBuffer().size() < windowPixels)
+        ReadBuffer().resize(windowPixels);
+    if (windowPixels == 0 || !copies)
         return;
     const bool flat = gl.glBlitFramebuffer != nullptr;
     if (m_framebuffer && m_size.w >= width && m_size.h >= height &&
@@ -161,6 +160,22 @@ void TailKeeper::Prepare(int width, int height)
         }
     gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
     m_prepared = true;
+}
+
+void TailKeeper::TakePreparedCopies(TailKeeper& other)
+{
+    if (!other.m_prepared || m_prepared || other.CopyTexels() <= CopyTexels())
+        return;
+    m_rects.clear();
+    other.m_rects.clear();
+    std::swap(m_texture, other.m_texture);
+    std::swap(m_framebuffer, other.m_framebuffer);
+    std::swap(m_size, other.m_size);
+    std::swap(m_flatTexture, other.m_flatTexture);
+    std::swap(m_flatFramebuffer, other.m_flatFramebuffer);
+    std::swap(m_flatSize, other.m_flatSize);
+    std::swap(m_opaque, other.m_opaque);
+    std::swap(m_prepared, other.m_prepared);
 }
 
 bool TailKeeper::CopyHolds(int width, int height)
@@ -190,12 +205,6 @@ bool TailKeeper::FlatHolds(int width, int height)
 }
 
 std::vector<uint32_t>& TailKeeper::ReadBuffer()
-{
-    static std::vector<uint32_t> buffer;
-    return buffer;
-}
-
-std::vector<uint32_t>& TailKeeper::FlatBuffer()
 {
     static std::vector<uint32_t> buffer;
     return buffer;
@@ -290,22 +299,19 @@ std::vector<SDL_Rect> TailKeeper::SplitOpaque()
     return DisjointRects(otherCells, m_window);
 }
 
-// The flat copy: the tail's copy with its rows turned over and its texels in the
-// window's byte order (see the still pictures' copies in gl_backdrop.cpp), so that a blit
-// from it to the window is a plain copy of memory.
-bool TailKeeper::MakeFlat(const std::vector<uint32_t>& pixels)
+// The flat copy: the tail's copy with its rows turned over (in `pixels`, read back) and
+// its texels in the window's byte order (see the still pictures' copies in
+// gl_backdrop.cpp), so that a blit from it to the window is a plain copy of memory.
+bool TailKeeper::MakeFlat(std::vector<uint32_t>& pixels)
 {
-    const size_t row = static_cast<size_t>(m_bounds.w);
-    std::vector<uint32_t>& flat = FlatBuffer();
-    flat.resize(pixels.size());
-    for (int y = 0; y < m_bounds.h; ++y)
-        std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(row * static_cast<size_t>(m_bounds.h - 1 - y)), row,
-                    flat.begin() + static_cast<std::ptrdiff_t>(row * static_cast<size_t>(y)));
+    const auto row = [&](int y) { return pixels.begin() + static_cast<std::ptrdiff_t>(y) * m_bounds.w; };
+    for (int y = 0; y < m_bounds.h / 2; ++y)
+        std::swap_ranges(row(y), row(y + 1), row(m_bounds.h - 1 - y));
     if (!FlatHolds(m_bounds.w, m_bounds.h))
         return false;
     gl.glBindTexture(GL_TEXTURE_2D, m_flatTexture);
     gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, m_bounds.w, m_bounds.h, GL_BGRA, GL_UNSIGNED_BYTE, flat.data());
+    gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, m_bounds.w, m_bounds.h, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
     gl.glBindTexture(GL_TEXTURE_2D, 0);
     return true;
 }

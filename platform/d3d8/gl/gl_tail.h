@@ -60,13 +60,21 @@ public:
     unsigned ReleaseIdle(uint64_t idlePresents);
 
     // Builds the pass now, where a screen loads: compiling it takes tens of milliseconds,
-    // which the first tail kept in play must not wait for. The buffers every tail's copy
-    // reads through are made ready then too, for a window of `width` x `height` (0 x 0
-    // drawing into a texture), and so are the copy and its flat copy, as large as the
-    // window and cleared: made and first filled in play, fresh memory, they held the
-    // frame that kept the first tail 15-20 ms. Copies made so are held until a tail is
-    // kept in them, however long the screen waits before.
-    void Prepare(int width, int height);
+    // which the first tail kept in play must not wait for. The buffer every tail's copy
+    // is read back through is made ready then too, for a window of `width` x `height`
+    // (0 x 0 drawing into a texture), and, with `copies`, so are the copy and its flat
+    // copy, as large as the window and cleared: made and first filled in play, fresh
+    // memory, they held the frame that kept the first tail 15-20 ms. Copies made so are
+    // held until a tail is kept in them, however long the screen waits before.
+    void Prepare(int width, int height, bool copies);
+
+    // A screen keeps its tail in one keeper or the other: the copies made ready at a load
+    // serve whichever keeps one first. Takes `other`'s when it made them ready and holds
+    // no tail in them yet, and ours are smaller; `other` gets ours, which go when idle.
+    void TakePreparedCopies(TailKeeper& other);
+
+    // The texels of the copy held (0 when none).
+    long long CopyTexels() const { return static_cast<long long>(m_size.w) * m_size.h; }
 
     // How many copies the tail keepers made in the process, for the statistics.
     static uint64_t CopiesMade() { return s_copiesMade; }
@@ -83,16 +91,15 @@ private:
     // Splits the tail's rectangles (`m_pending`, its copy bound) into the cells wholly
     // opaque, copied into the flat copy and put back by blits, and the rest, for the pass.
     std::vector<SDL_Rect> SplitOpaque();
-    bool MakeFlat(const std::vector<uint32_t>& pixels);
+    bool MakeFlat(std::vector<uint32_t>& pixels);
     // The copy and the flat copy at least `width` x `height`, made when smaller; false
     // when one cannot be made.
     bool CopyHolds(int width, int height);
     bool FlatHolds(int width, int height);
-    // The buffers a copy is read back and turned over in, shared by every tail keeper
-    // and kept from one copy to the next: taken fresh each time, their pages were
-    // faulted in and filled in a frame of play.
+    // The buffer a copy is read back and turned over in, shared by every tail keeper
+    // and kept from one copy to the next: taken fresh each time, its pages were faulted
+    // in and filled in a frame of play.
     static std::vector<uint32_t>& ReadBuffer();
-    static std::vector<uint32_t>& FlatBuffer();
 
     GLuint m_texture = 0, m_framebuffer = 0;
     SDL_Rect m_size{}; // the copy's texels; a tail fills its lower left corner
