@@ -667,6 +667,25 @@ CTrophies TrophiesIn(const Files& files, const std::string& scratch)
     return trophies;
 }
 
+// Each crash point's folder put back and the quest continued from it: the seconds-left
+// trophy at `trophyLevel`, and the game at `subState` of level 5 with what the level left.
+void ExpectEachCrashContinues(GameHarness& h, const std::vector<CrashPoint>& taken, int trophyLevel, int subState,
+                              const WonBefore& left, const char* where)
+{
+    for (const CrashPoint& crash : taken)
+    {
+        SCOPED_TRACE("crashed on " + crash.screen);
+        EXPECT_EQ(trophyLevel,
+                  TrophiesIn(crash.player, h.UserFolder() + "/crashed.dat").levels[CTrophies::kTrophySecondsLeft]);
+        PutFolderBack(WayOutFolder(h), crash.player);
+        const Standing back = ContinueAndLook(h);
+        EXPECT_EQ(subState, back.subState) << where;
+        EXPECT_EQ(5, back.level);
+        EXPECT_EQ(left.score, back.score);
+        EXPECT_EQ(left.stars, back.stars);
+    }
+}
+
 bool OnStatistics(CGame& g) { return g.flow.In(kStatePlaying, kSubStateStatistics); }
 
 bool OnTrophyScreen(CGame& g) { return QuestScript::FormShown(g, "Trophies") && !g.Trophies()->pending.empty(); }
@@ -731,17 +750,7 @@ TEST(WayOut, AWonLevelSurvivesACrashOnEveryScreenAfterIt)
     for (size_t i = 0; i < g_stopped.size(); ++i)
         EXPECT_GE(NewestSave(g_stopped[i], h.UserFolder() + "/stopped.sav").LevelToPlay(), 5) << "stopped before step " << i;
     ASSERT_EQ(4u, taken.size());
-    for (const CrashPoint& crash : taken)
-    {
-        SCOPED_TRACE("crashed on " + crash.screen);
-        EXPECT_EQ(2, TrophiesIn(crash.player, h.UserFolder() + "/crashed.dat").levels[CTrophies::kTrophySecondsLeft]);
-        PutFolderBack(WayOutFolder(h), crash.player);
-        const Standing back = ContinueAndLook(h);
-        EXPECT_EQ(kSubStateChallenge, back.subState) << "the bonus level is offered";
-        EXPECT_EQ(5, back.level);
-        EXPECT_EQ(won.score, back.score);
-        EXPECT_EQ(won.stars, back.stars);
-    }
+    ExpectEachCrashContinues(h, taken, 2, kSubStateChallenge, won, "the bonus level is offered");
 }
 
 // A crash on the screens after the last level (its statistics, the trophy screen, the
@@ -903,17 +912,8 @@ TEST(WayOut, ABonusLevelContinuedFromASaveIsKeptFromItsVerdictWithoutASecondsLef
         EXPECT_GT(decided.score, 654321) << "the bonus level's stars score";
         EXPECT_EQ(won ? 1 : 0, decided.stars);
         ASSERT_EQ(3u, taken.size()) << "the quest's score earns a trophy at the bonus level's end";
-        for (const CrashPoint& crash : taken)
-        {
-            SCOPED_TRACE("crashed on " + crash.screen);
-            EXPECT_EQ(0, TrophiesIn(crash.player, h.UserFolder() + "/crashed.dat").levels[CTrophies::kTrophySecondsLeft]);
-            PutFolderBack(WayOutFolder(h), crash.player);
-            const Standing back = ContinueAndLook(h);
-            EXPECT_EQ(kSubStateShop, back.subState) << "continues at the shop after the bonus level, not in it again";
-            EXPECT_EQ(5, back.level);
-            EXPECT_EQ(decided.score, back.score);
-            EXPECT_EQ(decided.stars, back.stars);
-        }
+        ExpectEachCrashContinues(h, taken, 0, kSubStateShop, decided,
+                                 "continues at the shop after the bonus level, not in it again");
     }
 }
 
