@@ -419,15 +419,7 @@ TEST_F(MuseumScene, DustWithoutATileIsDrawnAsItsLayers)
         scene.Init();
         scene.LoadTextures(folder);
         scene.dustThroughTile = c.throughTile;
-        const D3DVIEWPORT8 viewport{0, 0, c.viewportWidth, 480, 0.0f, 1.0f};
-        rec.device->SetViewport(&viewport);
-        if (c.failing)
-            rec.recorder->Fail(c.failing, D3DERR_NOTAVAILABLE);
-        rec.ClearCalls();
-        scene.PrepareDust();
-        ASSERT_EQ(scene.Render(), 0) << c.what;
-        if (c.failing)
-            rec.recorder->StopFailing(c.failing);
+        ASSERT_EQ(DustFrame(scene, c.viewportWidth, c.failing), 0) << c.what;
         const auto draws = rec.Draws();
         ASSERT_EQ(draws.size(), 1u) << c.what;
         EXPECT_EQ(draws[0].State(D3DRS_SRCBLEND), D3DBLEND_SRCALPHA) << c.what;

@@ -47,6 +47,23 @@ protected:
         for (const char* name : names)
             ASSERT_TRUE(tools::WritePng(folder + name, 8, 8, 4, std::vector<uint8_t>(8 * 8 * 4, 255)));
     }
+    // One frame of `scene` with its dust prepared first, in a viewport `width` wide, the
+    // device failing the call `failing` meanwhile (none when null): only the frame's
+    // calls stay recorded. What the render returned.
+    template <class Scene>
+    int DustFrame(Scene& scene, UINT width, const char* failing)
+    {
+        const D3DVIEWPORT8 viewport{0, 0, width, 480, 0.0f, 1.0f};
+        rec.device->SetViewport(&viewport);
+        if (failing)
+            rec.recorder->Fail(failing, D3DERR_NOTAVAILABLE);
+        rec.ClearCalls();
+        scene.PrepareDust();
+        const int result = scene.Render();
+        if (failing)
+            rec.recorder->StopFailing(failing);
+        return result;
+    }
     static std::string Log() { return test_support::ReadLogFile(); }
     size_t Shapes() const { return list->visibleList.size() + list->hiddenList.size(); }
 
