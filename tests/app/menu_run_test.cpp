@@ -130,16 +130,24 @@ int IndexOf(CGame& g, const char* name)
     return g.Ui() && g.Ui()->Profiles() ? g.Ui()->Profiles()->Find(name) : -1;
 }
 
+// The game's user folder, holding one player, Ann, whom the options name: no name box
+// stands over the first menu.
+fs::path WithPlayerAnn(GameHarness& h)
+{
+    const fs::path user(h.GameUserFolder());
+    fs::create_directories(user / "Players" / "Ann");
+    fs::create_directories(user / "Data" / "Config");
+    std::ofstream(user / "Data" / "Config" / "Options.ini") << "[Game]\nProfile=Ann\n";
+    return user;
+}
+
 } // namespace
 
 TEST(MenuRun, NewPlayerOptionsHighScoresAndHelpFromTheMainMenu)
 {
     GameHarness h;
     h.SetStep(20);
-    const fs::path user(h.GameUserFolder());
-    fs::create_directories(user / "Players" / "Ann");
-    fs::create_directories(user / "Data" / "Config");
-    std::ofstream(user / "Data" / "Config" / "Options.ini") << "[Game]\nProfile=Ann\n";
+    const fs::path user = WithPlayerAnn(h);
 
     const fs::path shots = fs::current_path();
     float volumeBefore = -1.0f, volumeAfter = -1.0f;
@@ -252,10 +260,7 @@ TEST(MenuRun, DeletingTheOnlyPlayerLeadsToTheFirstPlayerScreen)
 {
     GameHarness h;
     h.SetStep(20);
-    const fs::path user(h.GameUserFolder());
-    fs::create_directories(user / "Players" / "Ann");
-    fs::create_directories(user / "Data" / "Config");
-    std::ofstream(user / "Data" / "Config" / "Options.ini") << "[Game]\nProfile=Ann\n";
+    const fs::path user = WithPlayerAnn(h);
 
     MenuScript script(h);
     script.Add({"main menu as Ann",
@@ -293,10 +298,7 @@ TEST(MenuRun, TheMainMenusFadeStartsWhereItsSlowLoadLeftIt)
 {
     GameHarness h;
     h.SetStep(20);
-    const fs::path user(h.GameUserFolder());
-    fs::create_directories(user / "Players" / "Ann");
-    fs::create_directories(user / "Data" / "Config");
-    std::ofstream(user / "Data" / "Config" / "Options.ini") << "[Game]\nProfile=Ann\n";
+    WithPlayerAnn(h);
     h.DrawEvery(1);
     h.SlowFrameWhen([](CGame& g) { return g.flow.State() == kStateMenus; }, 300);
     std::vector<float> alphas; // the main menu's, after each frame from its load on

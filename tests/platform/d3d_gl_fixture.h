@@ -258,6 +258,17 @@ protected:
         return trace;
     }
 
+    // An opaque quad moving with `step` that tests and writes depth, amid blended draws:
+    // it ends a frame's opening.
+    void DepthTestedQuad(int step)
+    {
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+        device->SetRenderState(D3DRS_ZENABLE, 1);
+        EXPECT_EQ(D3D_OK, Quad(100 + step, 4, 112 + step, 40, 0.5f, 0xFF4080C0));
+        device->SetRenderState(D3DRS_ZENABLE, 0);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    }
+
     // A picture drawn as a still shape over the frame's opening, and its quad.
     struct StillShape
     {
@@ -276,13 +287,7 @@ protected:
         device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
         ShapeQuad(10.0f + step, 10, 90.0f + step, 100, 0xE0C0A0FF);
         if (depthBetween)
-        {
-            device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
-            device->SetRenderState(D3DRS_ZENABLE, 1);
-            EXPECT_EQ(D3D_OK, Quad(100 + step, 4, 112 + step, 40, 0.5f, 0xFF4080C0));
-            device->SetRenderState(D3DRS_ZENABLE, 0);
-            device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
-        }
+            DepthTestedQuad(step);
         device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
         for (const StillShape& shape : shapes)
         {

@@ -835,13 +835,7 @@ TEST_F(GLDeviceTest, StillShapesOverMovingLayersArePutBackWithThePixelsTheyDraw)
             device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
             ShapeQuad(10.0f + step, 10, 90.0f + step, 100, 0xE0C0A0FF);
             if (c.depthBetween)
-            {
-                device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
-                device->SetRenderState(D3DRS_ZENABLE, 1);
-                EXPECT_EQ(D3D_OK, Quad(100 + step, 4, 112 + step, 40, 0.5f, 0xFF4080C0));
-                device->SetRenderState(D3DRS_ZENABLE, 0);
-                device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
-            }
+                DepthTestedQuad(step);
             device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
             device->SetRenderState(D3DRS_ALPHATESTENABLE, 1);
             device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);

@@ -12,6 +12,26 @@ HRESULT LoadPicture(IDirect3DDevice8* device, const char* file, IDirect3DTexture
                                         D3DPOOL_MANAGED, D3DX_FILTER_TRIANGLE, D3DX_DEFAULT, 0, nullptr, nullptr, out);
 }
 
+// Opaque texels, each `step` on from the one before.
+std::vector<uint32_t> Ramp(size_t count, uint32_t step)
+{
+    std::vector<uint32_t> texels(count);
+    for (size_t i = 0; i < count; ++i)
+        texels[i] = 0xFF000000u | static_cast<uint32_t>(i * step);
+    return texels;
+}
+
+// `texels` written to `file` as a square picture `side` texels wide and read from it as
+// the game reads its pictures; null when either fails.
+IDirect3DTexture8* PictureFromFile(IDirect3DDevice8* device, const std::string& file, int side,
+                                   const std::vector<uint32_t>& texels)
+{
+    IDirect3DTexture8* picture = nullptr;
+    if (!WriteImage(file, side, side, texels, 4) || LoadPicture(device, file.c_str(), &picture) != D3D_OK)
+        return nullptr;
+    return picture;
+}
+
 } // namespace
 
 TEST_F(GLDeviceTest, TexturesFromEachImageTypeDrawTheirColours)
@@ -109,19 +129,14 @@ TEST_F(GLDeviceTest, SmallerLevelsAverageTheLevelAbove)
 // leaves the texture blank rather than failing the draw.
 TEST_F(GLDeviceTest, APictureFileReachesTheDriverOnlyWhenFirstDrawnOrLocked)
 {
-    std::string dir = ::testing::TempDir();
-    std::vector<uint32_t> pixels(8 * 8);
-    for (size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x030507u);
+    const std::string dir = ::testing::TempDir();
+    const std::vector<uint32_t> pixels = Ramp(8 * 8, 0x030507u);
     const std::string files[3] = {dir + "drawn.png", dir + "locked.png", dir + "gone.png"};
     IDirect3DTexture8* t[3] = {};
     platform::DeviceStatistics before, loaded, after;
     ASSERT_TRUE(platform::GetDeviceStatistics(device, before));
     for (int i = 0; i < 3; ++i)
-    {
-        ASSERT_TRUE(WriteImage(files[i], 8, 8, pixels, 4));
-        ASSERT_EQ(D3D_OK, LoadPicture(device, files[i].c_str(), &t[i]));
-    }
+        ASSERT_NE(nullptr, t[i] = PictureFromFile(device, files[i], 8, pixels)) << files[i];
     std::remove(files[2].c_str());
     ASSERT_TRUE(platform::GetDeviceStatistics(device, loaded));
     EXPECT_EQ(3u, loaded.texturesCreated - before.texturesCreated);
@@ -162,17 +177,12 @@ TEST_F(GLDeviceTest, APictureFileReachesTheDriverOnlyWhenFirstDrawnOrLocked)
 // does nothing, and a picture whose file went is left blank without failing.
 TEST_F(GLDeviceTest, APreloadedPictureReadsItsFileBeforeItsFirstDraw)
 {
-    std::string dir = ::testing::TempDir();
-    std::vector<uint32_t> pixels(8 * 8);
-    for (size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x050307u);
+    const std::string dir = ::testing::TempDir();
+    const std::vector<uint32_t> pixels = Ramp(8 * 8, 0x050307u);
     const std::string files[2] = {dir + "preloaded.png", dir + "preloaded_gone.png"};
     IDirect3DTexture8* t[2] = {};
     for (int i = 0; i < 2; ++i)
-    {
-        ASSERT_TRUE(WriteImage(files[i], 8, 8, pixels, 4));
-        ASSERT_EQ(D3D_OK, LoadPicture(device, files[i].c_str(), &t[i]));
-    }
+        ASSERT_NE(nullptr, t[i] = PictureFromFile(device, files[i], 8, pixels)) << files[i];
     std::remove(files[1].c_str());
     platform::DeviceStatistics before, loaded, drawn;
     ASSERT_TRUE(platform::GetDeviceStatistics(device, before));
@@ -242,12 +252,9 @@ TEST_F(GLDeviceTest, APreloadedPictureReadsItsFileBeforeItsFirstDraw)
 TEST_F(GLDeviceTest, AWarmUpFrameChangesNoPixelAndSendsItsPicturesToTheDriver)
 {
     const std::string file = ::testing::TempDir() + "warmed.png";
-    std::vector<uint32_t> texels(16 * 16);
-    for (size_t i = 0; i < texels.size(); ++i)
-        texels[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x070503u);
-    ASSERT_TRUE(WriteImage(file, 16, 16, texels, 4));
-    IDirect3DTexture8* picture = nullptr;
-    ASSERT_EQ(D3D_OK, LoadPicture(device, file.c_str(), &picture));
+    const std::vector<uint32_t> texels = Ramp(16 * 16, 0x070503u);
+    IDirect3DTexture8* picture = PictureFromFile(device, file, 16, texels);
+    ASSERT_NE(nullptr, picture);
     ClearAll(0xFF000000);
     device->SetRenderState(D3DRS_ZENABLE, 1);
     device->SetRenderState(D3DRS_ZWRITEENABLE, 1);
@@ -299,16 +306,11 @@ TEST_F(GLDeviceTest, AnIdlePictureGoesBackToItsFileAndDrawsTheSameAfter)
 {
     platform::SetIdlePresents(3);
     const std::string dir = ::testing::TempDir();
-    std::vector<uint32_t> pixels(8 * 8);
-    for (size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x070503u);
+    const std::vector<uint32_t> pixels = Ramp(8 * 8, 0x070503u);
     const std::string files[3] = {dir + "idle.png", dir + "written.png", dir + "idle_gone.png"};
     IDirect3DTexture8* t[3] = {};
     for (int i = 0; i < 3; ++i)
-    {
-        ASSERT_TRUE(WriteImage(files[i], 8, 8, pixels, 4));
-        ASSERT_EQ(D3D_OK, LoadPicture(device, files[i].c_str(), &t[i]));
-    }
+        ASSERT_NE(nullptr, t[i] = PictureFromFile(device, files[i], 8, pixels)) << files[i];
     D3DLOCKED_RECT r;
     ASSERT_EQ(D3D_OK, t[1]->LockRect(0, &r, nullptr, 0));
     for (int y = 0; y < 8; ++y)
@@ -383,12 +385,9 @@ TEST_F(GLDeviceTest, APictureReadAgainAfterItsReleaseIsTheSamePictureToWhatWasKe
 {
     platform::SetIdlePresents(3);
     const std::string file = ::testing::TempDir() + "kept_idle.png";
-    std::vector<uint32_t> texels(8 * 8);
-    for (size_t i = 0; i < texels.size(); ++i)
-        texels[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x0B0713u);
-    ASSERT_TRUE(WriteImage(file, 8, 8, texels, 4));
-    IDirect3DTexture8* picture = nullptr;
-    ASSERT_EQ(D3D_OK, LoadPicture(device, file.c_str(), &picture));
+    const std::vector<uint32_t> texels = Ramp(8 * 8, 0x0B0713u);
+    IDirect3DTexture8* picture = PictureFromFile(device, file, 8, texels);
+    ASSERT_NE(nullptr, picture);
     IDirect3DTexture8* backdrop = ScatteredStillPicture(2654435761u, 8);
     auto released = [&] {
         platform::DeviceStatistics st;
@@ -468,8 +467,7 @@ TEST_F(GLDeviceTest, IdlePicturesGoAFewAtAPresentInPlayAndAllAtALoad)
     for (size_t i = 0; i < pictures.size(); ++i)
     {
         const std::string file = dir + "many_idle_" + std::to_string(i) + ".png";
-        ASSERT_TRUE(WriteImage(file, 8, 8, pixels, 4));
-        ASSERT_EQ(D3D_OK, LoadPicture(device, file.c_str(), &pictures[i]));
+        ASSERT_NE(nullptr, pictures[i] = PictureFromFile(device, file, 8, pixels)) << file;
         device->SetTexture(0, pictures[i]);
         EXPECT_EQ(D3D_OK, Quad(0, 0, 8, 8, 0, 0xFFFFFFFF));
     }
