@@ -26,10 +26,10 @@
 #include "render/SpriteBatch.h"
 #include "render/SpriteList.h"
 #include "render/SpriteShape.h"
+#include "render/Texture.h"
 #include "screens/Interface.h"
 #include "screens/Shop.h"
 #include "totems/TotemsManager.h"
-#include "render/Texture.h"
 #include "ui/KMForm.h"
 #include "ui/KMWindow.h"
 

@@ -186,7 +186,7 @@ std::string NoSoundEffectsText(const std::vector<std::string>& failedFiles, bool
     for (const std::string& failed : failedFiles)
     {
         files.push_back(failed.substr(failed.find_last_of("/\\") + 1));
-        sounds.push_back(files.back().substr(0, files.back().rfind('.')));
+        sounds.push_back(NameOf(files.back().c_str()));
     }
     if (!prepared)
         return "Some sounds could not be prepared (" + NamesForPlayer(sounds) +

@@ -454,7 +454,7 @@ void CTotemsManager::BuildPanelPictures(int32_t visible)
         if (m_levels[c] >= 1)
             continue;
         const TotemDark& dark = s.m_darks[c];
-        const CRefPtr<CTexture>& texture = m_textures[dark.texture == 0 ? kTotemTexBase : kTotemTexDark];
+        const CRefPtr<CTexture>& texture = m_textures[DarkTexture(c)];
         CRefPtr<CSpriteShape> shape =
             AddPicture(dark.box, 0xFFFFFFFFu, texture, kBlendMul, s.m_bottomZOrder + 2, 1.0f, visible);
         const float* k = dark.corners;
@@ -484,7 +484,7 @@ void CTotemsManager::PreparePanelTextures() const
     for (int32_t c = 0; c < kTotemColourCount; ++c)
         if (m_levels[c] < 1)
         {
-            used[m_settings.m_darks[c].texture == 0 ? kTotemTexBase : kTotemTexDark] = true;
+            used[DarkTexture(c)] = true;
             used[kTotemTexContour] = true;
         }
     for (int t = 0; t < kTotemTextureCount; ++t)

@@ -224,6 +224,9 @@ private:
     // Tests lay out a selection or a frame's records without playing up to them.
     friend class CTotemsManagerTestState;
 
+    // The picture the panel draws the silhouette of colour `c` from.
+    int DarkTexture(int32_t c) const { return m_settings.m_darks[c].texture == 0 ? kTotemTexBase : kTotemTexDark; }
+
     CTotemSettings m_settings;
     int32_t m_levels[kTotemColourCount] = {0, 0, 0, 0, 0, 0, 0};
     int32_t m_selectedColour = -1;

@@ -63,6 +63,21 @@ void ForgetFinished(Writer& w, const std::string& native)
                      w.finished.end());
 }
 
+// A write's outcome, the file's newest.
+void Report(Writer& w, const std::string& native, const std::string& path, bool written)
+{
+    ForgetFinished(w, native);
+    w.finished.push_back(Finished{native, FinishedWrite{path, written}});
+}
+
+// Queued writes of the file not yet begun go: newer bytes replace them.
+void DropNotBegun(Writer& w, const std::string& native)
+{
+    const auto begun = w.queue.begin() + (w.frontBegun ? 1 : 0);
+    w.queue.erase(std::remove_if(begun, w.queue.end(), [&](const LaterWrite& queued) { return queued.native == native; }),
+                  w.queue.end());
+}
+
 void RunWriter()
 {
     Writer& w = TheWriter();
@@ -79,8 +94,7 @@ void RunWriter()
         const std::string native = std::move(w.queue.front().native);
         w.queue.pop_front();
         w.frontBegun = false;
-        ForgetFinished(w, native);
-        w.finished.push_back(Finished{native, FinishedWrite{path, written}});
+        Report(w, native, path, written);
         w.changed.notify_all();
     }
 }
@@ -127,14 +141,11 @@ void WriteFileAtomicLater(const char* path, const void* data, size_t size)
         hold.unlock();
         const bool written = WriteFileAtomicNow(write.path.c_str(), write.bytes.data(), write.bytes.size());
         hold.lock();
-        ForgetFinished(w, write.native);
-        w.finished.push_back(Finished{write.native, FinishedWrite{write.path, written}});
+        Report(w, write.native, write.path, written);
         return;
     }
-    // Only the newest bytes of a file are written: a copy not yet begun goes.
-    const auto begun = w.queue.begin() + (w.frontBegun ? 1 : 0);
-    w.queue.erase(std::remove_if(begun, w.queue.end(), [&](const LaterWrite& queued) { return queued.native == write.native; }),
-                  w.queue.end());
+    // Only the newest bytes of a file are written.
+    DropNotBegun(w, write.native);
     w.queue.push_back(std::move(write));
     w.changed.notify_all();
 }
@@ -202,9 +213,7 @@ void Supersede(const std::string& nativePath)
 {
     Writer& w = TheWriter();
     std::unique_lock<std::mutex> hold(w.lock);
-    const auto begun = w.queue.begin() + (w.frontBegun ? 1 : 0);
-    w.queue.erase(std::remove_if(begun, w.queue.end(), [&](const LaterWrite& queued) { return queued.native == nativePath; }),
-                  w.queue.end());
+    DropNotBegun(w, nativePath);
     w.changed.notify_all();
     w.changed.wait(hold, [&]() { return !QueuedFor(w, nativePath); });
     ForgetFinished(w, nativePath);

@@ -209,25 +209,24 @@ void FrameKeeper::Apply(const DrawArrays& a, DrawFacts facts)
 void FrameKeeper::WarmUp(const DrawArrays& a)
 {
     BeforePixels();
-    DrawFacts facts = Facts(a);
-    gl.glEnable(GL_SCISSOR_TEST);
-    gl.glScissor(0, 0, 0, 0);
-    for (int pass = 0; pass < 2; ++pass)
-    {
-        if (pass == 1)
-        {
-            if (!facts.opaque)
-                break;
-            facts.opaque = false;
-            m_cache.DecideStates(facts);
-        }
+    const size_t stride = static_cast<size_t>(a.stride);
+    auto draw = [&](const DrawFacts& facts) {
         Apply(a, facts);
-        const size_t stride = static_cast<size_t>(a.stride);
         const LayerSplit split = Eligible() != Eligibility::AsAsked
                                      ? m_layers.Split(m_states, a.type, a.base, stride, a.indices, a.wide, a.indexCount)
                                      : LayerSplit{1, a.indexCount};
         if (split.layers <= 1 || !m_layers.Draw(m_states, a.base, stride, a.indices, a.wide, split))
             Issue(a);
+    };
+    DrawFacts facts = Facts(a);
+    gl.glEnable(GL_SCISSOR_TEST);
+    gl.glScissor(0, 0, 0, 0);
+    draw(facts);
+    if (facts.opaque) // the same draw faded in
+    {
+        facts.opaque = false;
+        m_cache.DecideStates(facts);
+        draw(facts);
     }
     gl.glDisable(GL_SCISSOR_TEST);
     m_cache.applied.copied = false;

@@ -59,6 +59,12 @@ std::vector<std::pair<int, int>> BandSpans(const std::vector<SDL_Rect>& boxes, i
     return joined;
 }
 
+// Whether a copy (its framebuffer, 0 when none, and size) is at least `width` x `height`.
+bool Covers(GLuint framebuffer, const SDL_Rect& size, int width, int height)
+{
+    return framebuffer && size.w >= width && size.h >= height;
+}
+
 } // namespace
 
 std::vector<SDL_Rect> DisjointRects(const std::vector<SDL_Rect>& boxes, const SDL_Rect& window)
@@ -140,8 +146,7 @@ void TailKeeper::Prepare(int width, int height, bool copies)
     if (windowPixels == 0 || !copies)
         return;
     const bool flat = gl.glBlitFramebuffer != nullptr;
-    if (m_framebuffer && m_size.w >= width && m_size.h >= height &&
-        (!flat || (m_flatFramebuffer && m_flatSize.w >= width && m_flatSize.h >= height)))
+    if (Covers(m_framebuffer, m_size, width, height) && (!flat || Covers(m_flatFramebuffer, m_flatSize, width, height)))
     {
         m_prepared = true;
         return;
@@ -180,7 +185,7 @@ void TailKeeper::TakePreparedCopies(TailKeeper& other)
 
 bool TailKeeper::CopyHolds(int width, int height)
 {
-    if (m_framebuffer && m_size.w >= width && m_size.h >= height)
+    if (Covers(m_framebuffer, m_size, width, height))
         return true;
     Free();
     ++s_copiesMade;
@@ -192,7 +197,7 @@ bool TailKeeper::CopyHolds(int width, int height)
 
 bool TailKeeper::FlatHolds(int width, int height)
 {
-    if (m_flatFramebuffer && m_flatSize.w >= width && m_flatSize.h >= height)
+    if (Covers(m_flatFramebuffer, m_flatSize, width, height))
         return true;
     GLint bound = 0;
     gl.glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
