@@ -248,6 +248,25 @@ bool DustTile::Render(CDevice& device, const CRefPtr<CVertexBuffer>& vertexBuffe
     for (const RepeatingLayer& layer : layers)
         if (!LayerRepeatsOnTile(layer, tileWidth, tileHeight, int(screen.Width), int(screen.Height)))
             return false;
+    // A warm-up's frame draws nothing: the tile goes on holding what it held, drawn from
+    // the quads it had, which it gets back after.
+    if (device.WarmingUp())
+    {
+        const TileLayerQuads had = m_layers;
+        const std::vector<RepeatingLayer> drawn = std::move(m_drawnLayers);
+        const bool made = Compose(device, vertexBuffer, indexBuffer, dust, layers, pieces, screen, tileWidth, tileHeight);
+        m_layers = had;
+        m_drawnLayers = drawn;
+        return made;
+    }
+    return Compose(device, vertexBuffer, indexBuffer, dust, layers, pieces, screen, tileWidth, tileHeight);
+}
+
+bool DustTile::Compose(CDevice& device, const CRefPtr<CVertexBuffer>& vertexBuffer,
+                       const CRefPtr<CIndexBuffer>& indexBuffer, const CRefPtr<CTexture>& dust,
+                       const std::vector<RepeatingLayer>& layers, const DustPieces* pieces, const D3DVIEWPORT8& screen,
+                       int tileWidth, int tileHeight)
+{
     const bool wasInPieces = m_layers.InPieces();
     m_layers.Follow(layers, pieces, {tileWidth, tileHeight, int(screen.Width), int(screen.Height)});
     m_screenStale = m_screenStale || m_layers.InPieces() != wasInPieces;
@@ -268,9 +287,10 @@ bool DustTile::Render(CDevice& device, const CRefPtr<CVertexBuffer>& vertexBuffe
     const HRESULT drawn = DrawLayers(device, vertexBuffer, indexBuffer, dust);
     const HRESULT back = device.SetRenderTarget(CRefPtr<CTexture>());
     device.SetViewport(&screen);
-    ++m_tileDraws;
+    if (!device.WarmingUp())
+        ++m_tileDraws;
     m_ready = SUCCEEDED(drawn) && SUCCEEDED(back);
-    if (m_ready)
+    if (m_ready && !device.WarmingUp())
     {
         m_drawnLayers = layers;
         m_drawnTile = m_texture->Generation();

@@ -73,6 +73,7 @@ public:
     // call fails. A tile that already holds these layers is not drawn again.
     // With `pieces`, only the pieces of the picture that hold motes are drawn (while
     // they are not too many); they are built once and then moved with their layers.
+    // While the device warms up it goes through its draws and is left as it was.
     bool Render(CDevice& device, const CRefPtr<CVertexBuffer>& vertexBuffer, const CRefPtr<CIndexBuffer>& indexBuffer,
                 const CRefPtr<CTexture>& dust, const std::vector<RepeatingLayer>& layers, float repeats,
                 const DustPieces* pieces = nullptr);
@@ -97,12 +98,18 @@ public:
     // (the scene is left).
     void Release(CDevice& device);
 
-    // How often the layers' quads were built, and the tile drawn: between builds the
-    // quads move with their layers, and a tile holding the layers is not drawn again.
+    // How often the layers' quads were built, and the tile drawn (a warm-up's frame, which
+    // draws nothing, not counted): between builds the quads move with their layers, and a
+    // tile holding the layers is not drawn again.
     int LayerBuilds() const { return m_layers.Builds(); }
     int TileDraws() const { return m_tileDraws; }
 
 private:
+    // Render's work once the tile's size is known: the layers' quads followed, the tile
+    // drawn unless it holds them.
+    bool Compose(CDevice& device, const CRefPtr<CVertexBuffer>& vertexBuffer, const CRefPtr<CIndexBuffer>& indexBuffer,
+                 const CRefPtr<CTexture>& dust, const std::vector<RepeatingLayer>& layers, const DustPieces* pieces,
+                 const D3DVIEWPORT8& screen, int tileWidth, int tileHeight);
     bool MakeTexture(CDevice& device, int width, int height);
     // Drops the tile's texture from the device's list; what it held goes with it.
     void LetTextureGo(CDevice& device);

@@ -102,7 +102,8 @@ bool KeptPicture::Holds(const D3DVIEWPORT8& screen, const std::vector<uint64_t>&
 
 bool KeptPicture::Begin(CDevice& device, const D3DVIEWPORT8& screen)
 {
-    m_held = false;
+    // A warm-up's composition draws nothing: the picture keeps what it held.
+    m_held = m_held && device.WarmingUp();
     const int width = int(screen.Width), height = int(screen.Height);
     if (width <= 0 || height <= 0)
         return false;
@@ -126,7 +127,10 @@ bool KeptPicture::End(CDevice& device, const D3DVIEWPORT8& screen, bool drawn, s
 {
     const HRESULT back = device.SetRenderTarget(CRefPtr<CTexture>());
     device.SetViewport(&screen);
-    m_held = drawn && SUCCEEDED(back) && m_texture.IsValid();
+    const bool composed = drawn && SUCCEEDED(back) && m_texture.IsValid();
+    if (device.WarmingUp())
+        return composed;
+    m_held = composed;
     if (!m_held)
         return false;
     m_heldGeneration = m_texture->Generation();

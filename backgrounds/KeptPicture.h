@@ -55,10 +55,12 @@ public:
                const std::vector<RepeatingLayer>& layers, float repeats) const;
 
     // Sets the kept picture (made first at the viewport's size) as the device's target,
-    // cleared; false, and the back buffer still the target, when it cannot be.
+    // cleared; false, and the back buffer still the target, when it cannot be. While the
+    // device warms up (which draws nothing) the picture goes on holding what it held.
     bool Begin(CDevice& device, const D3DVIEWPORT8& screen);
     // The back buffer the target again and `screen` its viewport; with `drawn`, the
-    // picture holds what was drawn from those pictures at those layers.
+    // picture holds what was drawn from those pictures at those layers (not while the
+    // device warms up: what it held stands). Whether it was composed.
     bool End(CDevice& device, const D3DVIEWPORT8& screen, bool drawn, std::vector<uint64_t> pictures,
              std::vector<RepeatingLayer> layers);
 

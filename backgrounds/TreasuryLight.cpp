@@ -229,7 +229,7 @@ void TreasuryLight::DrawWeight(CDevice& device, const CVertexBuffer& vertexBuffe
     device.SetTexture(0, m_mask);
     device.SetTexture(1, m_mask);
     DrawQuad(device, vertexBuffer, indexBuffer, 1, 2);
-    m_weighed = true;
+    m_weighed = !device.WarmingUp(); // a warm-up's draw puts no weight in
 }
 
 HRESULT TreasuryLight::Draw(CDevice& device, const CRefPtr<CVertexBuffer>& vertexBuffer,

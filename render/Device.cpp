@@ -316,7 +316,8 @@ HRESULT CDevice::SetRenderTarget(CRefPtr<CTexture> target)
         HRESULT hr = device->SetRenderTarget(backBufferSurface, depthSurface);
         if (FAILED(hr))
             return hr;
-        renderTarget->Rewritten();
+        if (!warmingUp)
+            renderTarget->Rewritten();
         renderTarget.Reset();
         return D3D_OK;
     }
@@ -339,10 +340,12 @@ HRESULT CDevice::SetRenderTarget(CRefPtr<CTexture> target)
     level->Release();
     if (FAILED(hr))
         return hr;
-    if (renderTarget.IsValid())
+    // A warm-up writes no pixel: the targets' pixels stay those their drawers left.
+    if (renderTarget.IsValid() && !warmingUp)
         renderTarget->Rewritten();
     renderTarget = target;
-    target->Rewritten();
+    if (!warmingUp)
+        target->Rewritten();
     return D3D_OK;
 }
 
@@ -572,7 +575,10 @@ void CDevice::ScreenOver()
 
 bool CDevice::WarmUp(bool on)
 {
-    return device && platform::WarmUp(device, on);
+    if (!device || !platform::WarmUp(device, on))
+        return false;
+    warmingUp = on;
+    return true;
 }
 
 void CDevice::MarkStatistics(const char* what)

@@ -141,8 +141,13 @@ public:
     // and kept copies stay in the driver until the next load.
     void ScreenOver();
     // While on, what is drawn is only made ready (see platform::WarmUp): false, and
-    // nothing to draw, on a device that cannot.
+    // nothing to draw, on a device that cannot. Nothing is drawn into a texture either,
+    // and a texture set as the target meanwhile is not marked rewritten.
     bool WarmUp(bool on);
+    // Whether what is drawn now is only made ready. Whoever draws into a picture of its
+    // own and keeps a record of what it holds (a scene's light, dust tile or kept
+    // picture) leaves the record as it was: the frames after are those of no warm-up.
+    bool WarmingUp() const { return warmingUp; }
     // With the frame statistics on, marks a moment of the game among the frames' times.
     void MarkStatistics(const char* what);
 
@@ -186,6 +191,8 @@ private:
     // The back buffer's surfaces, held while draws go into a texture to go back to them.
     IDirect3DSurface8* backBufferSurface = nullptr;
     IDirect3DSurface8* depthSurface = nullptr;
+    // Set while the device warms up (WarmUp).
+    bool warmingUp = false;
 };
 
 // The value of a render state as the Direct3D device holds it now (asked of the device,

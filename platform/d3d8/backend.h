@@ -146,8 +146,11 @@ bool ScreenOver(IDirect3DDevice8* device);
 // draw's pictures go to the driver and its states are given to GL and drawn with nothing
 // inside the scissor, so that the rasteriser compiles them now rather than at their
 // first draw on screen; clears do nothing, and nothing is kept or put back. A load draws
-// its first frame so. False on another backend.
+// its first frame so. False on another backend, or with the warm-up switched off.
 bool WarmUp(IDirect3DDevice8* device, bool on);
+// GL backend: whether a load may warm the device up. On by default; PLATFORM_WARM_UP=0
+// starts it off, the reference for what the warm-up must not change.
+void SetWarmUp(bool on);
 
 // GL backend: with PLATFORM_STATS set, a line naming a moment of the game ("Level 6 takes
 // input") in the frame statistics, the frames' times before it printed first. False on

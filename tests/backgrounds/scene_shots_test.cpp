@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -102,6 +103,17 @@ protected:
         EXPECT_TRUE(screen->ReadBack(frame));
         screen->Present();
         return frame;
+    }
+    // One frame drawn as a load draws it, with the device warming up: nothing presented.
+    void WarmUpDraw()
+    {
+        ASSERT_TRUE(screen->device->WarmUp(true));
+        screen->BeginRendererFrame();
+        EXPECT_EQ(manager->Render(), 0);
+        front->DrawOpaque();
+        front->DrawBlended(1);
+        screen->EndScene();
+        EXPECT_TRUE(screen->device->WarmUp(false));
     }
     static int Differing(const OffscreenFrame& a, const OffscreenFrame& b)
     {
@@ -800,6 +812,57 @@ TEST_F(SceneShotsTest, TreasuryDustJoinsItsSunRaysPass)
         // Nothing else of the frame reads the mask: the dust is not drawn on its own.
         for (size_t k = 1; k < trace.size(); ++k)
             EXPECT_EQ(trace[k].pictures.find("TreasuryMask"), std::string::npos) << name << ": " << trace[k].pictures;
+    }
+}
+
+// A load draws its first frame with the device warming up. The frames after it are, pixel
+// for pixel, those of the same scene on a device that never warmed up, and so is what
+// the scenes compose in pictures of their own: the treasury's light, the dust tiles, the
+// museum's kept dust.
+TEST_F(SceneShotsTest, AWarmUpDrawLeavesEveryFrameAfterItAsItWas)
+{
+    const auto keptDust = [](CBackgroundManager& m) {
+        for (CUV& v : m.Museum().dustVelocities)
+            v = {v.u / 20.0f, v.v / 20.0f};
+    };
+    const struct
+    {
+        const char* name;
+        int32_t scene;
+        std::function<void(CBackgroundManager&)> setUp;
+    } cases[] = {{"main menu", CBackgroundManager::kSceneMainMenu, nullptr},
+                 {"museum", CBackgroundManager::kSceneMuseum, nullptr},
+                 {"museum, its dust kept", CBackgroundManager::kSceneMuseum, keptDust},
+                 {"jungle", CBackgroundManager::kSceneJungle, nullptr},
+                 {"valley", CBackgroundManager::kSceneValley, nullptr},
+                 {"door", CBackgroundManager::kSceneDoor, nullptr},
+                 {"treasury", CBackgroundManager::kSceneTreasury, nullptr}};
+    for (const auto& c : cases)
+    {
+        std::vector<OffscreenFrame> frames[2]; // without, with the warm-up
+        std::vector<int> draws[2];            // the museum's compositions and tile draws
+        for (const bool warm : {false, true})
+        {
+            CSeededRandom seeded(5);
+            const CScopedRandomSource scope(seeded);
+            ASSERT_TRUE(Make(640, 480)) << c.name;
+            if (c.setUp)
+                c.setUp(*manager);
+            manager->SetScene(c.scene);
+            Run(0.5f);
+            if (warm)
+                WarmUpDraw();
+            Run(0.02f);
+            frames[warm].push_back(Draw());
+            Run(1.0f);
+            frames[warm].push_back(Draw());
+            draws[warm] = {manager->Museum().keptDust.Compositions(), manager->Museum().dustTile.TileDraws()};
+        }
+        for (size_t k = 0; k < frames[0].size(); ++k)
+            EXPECT_EQ(Differing(frames[0][k], frames[1][k]), 0) << c.name << ", frame " << k;
+        EXPECT_EQ(draws[0], draws[1]) << c.name;
+        if (c.scene == CBackgroundManager::kSceneTreasury)
+            Shot("scene_treasury_after_a_warm_up");
     }
 }
 

@@ -786,9 +786,10 @@ bool ScreenOver(IDirect3DDevice8* device)
 bool WarmUp(IDirect3DDevice8* device, bool on)
 {
     auto* gld = dynamic_cast<d3d8impl::GLDevice*>(device);
-    if (gld)
-        gld->WarmUp(on);
-    return gld != nullptr;
+    if (!gld || (on && !d3d8impl::WarmUpOn()))
+        return false;
+    gld->WarmUp(on);
+    return true;
 }
 
 bool MarkStatistics(IDirect3DDevice8* device, const char* what)

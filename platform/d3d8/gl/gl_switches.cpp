@@ -70,6 +70,17 @@ bool FrameKeepingOn()
     return FrameKeepingSwitch();
 }
 
+bool& WarmUpSwitch()
+{
+    static bool on = OnUnlessZero("PLATFORM_WARM_UP");
+    return on;
+}
+
+bool WarmUpOn()
+{
+    return WarmUpSwitch();
+}
+
 bool& ContextRenewalSwitch()
 {
     static bool on = OnlyIfOne("PLATFORM_CONTEXT_RENEWAL");
@@ -104,6 +115,11 @@ void SetFrameKeeping(bool on)
 bool FrameKeeping()
 {
     return d3d8impl::FrameKeepingSwitch();
+}
+
+void SetWarmUp(bool on)
+{
+    d3d8impl::WarmUpSwitch() = on;
 }
 
 void SetContextRenewal(bool on)

@@ -19,6 +19,11 @@ uint64_t CopyIdlePresents();
 // put back, layers composed in one pass): PLATFORM_FRAME_KEEPING=0 starts with it off.
 bool FrameKeepingOn();
 
+// Whether a load may draw its first frame with the device warming up (platform::WarmUp):
+// PLATFORM_WARM_UP=0 (or platform::SetWarmUp) turns it off, and a load then draws nothing
+// before its first frame on screen: the reference for what the warm-up must not change.
+bool WarmUpOn();
+
 // Whether a screen loading renews the context once many state combinations went idle:
 // off unless PLATFORM_CONTEXT_RENEWAL=1 (or platform::SetContextRenewal) turns it on.
 // Off, every shader the driver compiled lives as long as the device: a whole quest ends
