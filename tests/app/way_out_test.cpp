@@ -42,6 +42,7 @@
 #include "screens/ShopItems.h"
 #include "tests/field/play_field_test_state.h"
 #include "tests/game/play_screen_test_state.h"
+#include "tests/screens/interface_test_state.h"
 #include "ui/CommandIds.h"
 
 namespace fs = std::filesystem;
@@ -1385,6 +1386,80 @@ TEST(WayOut, AStopSignalInALevelKeepsTheLevelAndWritesTheAwardStillQueued)
         EXPECT_EQ(left.score, back.score);
         EXPECT_EQ(left.gemTotal, back.gemTotal);
         EXPECT_EQ(left.gemsShown, back.gemsShown);
+    }
+}
+
+namespace {
+
+// From the main menu, the player named chosen in the players' list; then the main menu
+// greets that player.
+void ChoosePlayer(QuestScript& script, const std::string& name)
+{
+    script.Add({"change player", AtMainMenu, [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", kIdChangePlayer); }});
+    script.Add({"the row of " + name, [](CGame& g) { return QuestScript::FormShown(g, "Profiles"); }, [name](GameHarness& g) {
+                    CInterface& ui = *g.Game()->Ui();
+                    QuestScript::ClickWidget(g, "Profiles", kIdProfileRowFirst + ui.Profiles()->Find(name) - TestState(ui).ProfileScroll());
+                }});
+    script.Add({"choose " + name, [name](CGame& g) { return TestState(*g.Ui()).SelectedProfile() == g.Ui()->Profiles()->Find(name); },
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "Profiles", kIdProfileChoose); }});
+    script.Add({"the main menu of " + name, [name](CGame& g) { return AtMainMenu(g) && g.Player() && g.Player()->name == name; },
+                [](GameHarness&) {}});
+}
+
+}  // namespace
+
+// A full disk refuses an award in a level, and the player goes to the main menu and
+// chooses another player (and then, in the second case, themselves again) before the
+// disk has room: at the close the award is written to its own player's trophies, none
+// to the other player's, and a player chosen again has it in their trophies meanwhile.
+TEST(WayOut, AnAwardAFullDiskRefusedIsWrittenForItsPlayerAfterAnotherIsChosen)
+{
+    const int trophy = 2;
+    const std::string other = "Rook";
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> chosen;
+    } cases[] = {
+        {"another player chosen", {other}},
+        {"another player chosen, then the first again", {other, kWayOutPlayer}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GameHarness h;
+        MakeVeteran(h, other);
+        SaveInShop(h, 1);
+        int awardAtTheClose = -1;
+        {
+            QuestScript script(h);
+            IntoLevel(script, 2, [trophy](GameHarness& g) {
+                crt::FileFaults full;
+                full.writeBudget = 0;
+                crt::SetFileFaults(full);
+                AwardInPlay(g, trophy);
+            });
+            script.Wait("the award refused", [trophy](CGame& g) { return BackInPlayWith(g, trophy); });
+            ToMainMenuBy(script, WayOut::PauseMainMenu);
+            for (const std::string& name : c.chosen)
+                ChoosePlayer(script, name);
+            script.Add({"room again, and the close", [](CGame&) { return true; }, [&awardAtTheClose, trophy](GameHarness& g) {
+                            awardAtTheClose = g.Game()->Trophies()->levels[size_t(trophy)];
+                            crt::SetFileFaults({});
+                            g.Post(WM_CLOSE);
+                        }});
+            EXPECT_EQ(0, script.Run(8000));
+            crt::SetFileFaults({});
+            if (!script.Finished())
+            {
+                ADD_FAILURE() << "stuck at: " << script.Stuck();
+                continue;
+            }
+        }
+        const fs::path players = fs::path(h.GameUserFolder()) / "Players";
+        EXPECT_EQ(1, TrophyIn(TakeFolder(WayOutFolder(h)), trophy, h.UserFolder() + "/kept.dat")) << "the award is its player's";
+        EXPECT_EQ(0, TrophyIn(TakeFolder(players / other), trophy, h.UserFolder() + "/other.dat")) << "and not the other's";
+        EXPECT_EQ(c.chosen.back() == kWayOutPlayer ? 1 : 0, awardAtTheClose) << "the trophies of the player in play";
     }
 }
 
