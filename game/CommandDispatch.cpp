@@ -108,6 +108,7 @@ void CGame::TakeSelectedPlayer()
     // The index comes from the interface's list: check it before taking the player.
     if (CRefPtr<CPlayerSettings> chosen = ui->SelectedPlayer())
     {
+        keeper.PlayerLeaves();
         player = chosen;
         gameOptions.profile = player->name;
         SaveGameOptions();

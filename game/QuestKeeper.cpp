@@ -88,6 +88,12 @@ void QueueQuestEndAwards(CTrophies& store, const CQuestSave& won, const CHiscore
         store.QueueAward(CTrophies::kTrophyDifficulty, level);
 }
 
+// A player's trophies file, in the player's folder.
+std::string TrophiesFileIn(const std::string& folder)
+{
+    return folder + "\\Trophies.dat";
+}
+
 }  // namespace
 
 bool CheckLevelEndAwards(CTrophies& store, const CCounterBlock& quest, const CQuestStatistics& runs,
@@ -499,8 +505,45 @@ void CQuestKeeper::ReportLaterSaves()
 
 void CQuestKeeper::SaveTrophiesIfUnsaved()
 {
+    WriteTrophiesLeft();
     if (trophiesUnsaved)
         WriteTrophies(false);
+}
+
+void CQuestKeeper::WriteTrophiesLeft()
+{
+    for (auto left = trophiesLeft.begin(); left != trophiesLeft.end();)
+    {
+        const std::string path = TrophiesFileIn(left->folder);
+        // A player deleted since takes their trophies along.
+        const bool done = !PathIsThere(left->folder) || CheckSaved(WriteWholeFile(path.c_str(), left->bytes), path);
+        left = done ? trophiesLeft.erase(left) : left + 1;
+    }
+}
+
+void CQuestKeeper::PlayerLeaves()
+{
+    crt::FinishLaterWrites();
+    ReportLaterSaves();
+    SaveTrophiesIfUnsaved();
+    if (!trophiesUnsaved || !parts.player || !parts.trophies)
+        return;
+    trophiesLeft.push_back({PlayerFolder(), TrophiesToWrite(false).ToBytes()});
+    trophiesUnsaved = false;
+}
+
+void CQuestKeeper::PlayerChosen()
+{
+    if (!parts.player || !parts.trophies)
+        return;
+    const std::string folder = PlayerFolder();
+    const auto left = std::find_if(trophiesLeft.begin(), trophiesLeft.end(),
+                                   [&folder](const TrophiesLeftUnsaved& kept) { return kept.folder == folder; });
+    if (left == trophiesLeft.end())
+        return;
+    parts.trophies->FromBytes(left->bytes.data(), left->bytes.size());
+    trophiesLeft.erase(left);
+    trophiesUnsaved = true;
 }
 
 void CQuestKeeper::QuestFinished()
@@ -679,7 +722,7 @@ bool CQuestKeeper::SaveTrophiesEarned()
 
 std::string CQuestKeeper::TrophiesPath() const
 {
-    return PlayerFolder() + "\\Trophies.dat";
+    return TrophiesFileIn(PlayerFolder());
 }
 
 bool CQuestKeeper::WriteTrophies(bool withPending)

@@ -130,13 +130,19 @@ void TranslateButton(HWND hwnd, const SDL_MouseButtonEvent& button)
     Push(hwnd, message, g_mouseButtons, MAKELPARAM(p.x, p.y));
 }
 
+// The close a quit request asks for (SDL_QUIT, a stop signal): the newest live window's.
+void QueueClose()
+{
+    if (HWND__* w = platform::WindowForSdlId(0))
+        Push(w, WM_CLOSE, 0, 0);
+}
+
 void Translate(const SDL_Event& e)
 {
     switch (e.type)
     {
     case SDL_QUIT:
-        if (HWND__* w = platform::WindowForSdlId(0))
-            Push(w, WM_CLOSE, 0, 0);
+        QueueClose();
         break;
     case SDL_WINDOWEVENT:
         if (HWND__* w = platform::WindowForSdlId(e.window.windowID))
@@ -182,6 +188,8 @@ void PumpEvents()
         while (SDL_PollEvent(&e))
             Translate(e);
     }
+    if (platform::TakeStopRequest())
+        QueueClose();
     if (platform::TakeShowRequest())
         platform::BringWindowToFront();
     platform::ReapShellChildren();
@@ -317,6 +325,7 @@ void PurgeMessagesFor(HWND hwnd)
 void ResetMessageQueue()
 {
     g_queue.clear();
+    TakeStopRequest();
     g_quitPending = false;
     g_quitCode = 0;
 }

@@ -254,6 +254,9 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style,
     Windows().push_back(std::move(window));
 
     SDL_StartTextInput();
+    // The whole program and its test runs both get here: from now on a hang-up or a quit
+    // closes the game as SDL_QUIT does.
+    platform::RouteStopSignalsToClose();
     SetLastError(ERROR_SUCCESS);
     return hwnd;
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +42,7 @@
 #include "screens/ShopItems.h"
 #include "tests/field/play_field_test_state.h"
 #include "tests/game/play_screen_test_state.h"
+#include "tests/screens/interface_test_state.h"
 #include "ui/CommandIds.h"
 
 namespace fs = std::filesystem;
@@ -62,31 +64,67 @@ bool InLevel(CGame& g, int level)
     return g.flow.In(kStatePlaying, kSubStateNormalPlay) && g.Board()->InputOpen() && g.LevelNumber() == level;
 }
 
-// The ways out a player has on a screen with the pause menu.
+// The ways out a player has on a screen with the pause menu, and the stop signals that
+// close the game on any screen: the terminal it was started from closed, a kill, Ctrl-\.
 enum class WayOut
 {
     Close,
     SaveAndQuit,
     PauseMainMenu,
+    HangUpSignal,
+    TerminateSignal,
+    QuitSignal,
 };
 
 const char* NameOf(WayOut way)
 {
-    return way == WayOut::Close ? "the close box" : way == WayOut::SaveAndQuit ? "Save & Quit" : "the pause menu's Main Menu";
+    switch (way)
+    {
+    case WayOut::Close: return "the close box";
+    case WayOut::SaveAndQuit: return "Save & Quit";
+    case WayOut::PauseMainMenu: return "the pause menu's Main Menu";
+    case WayOut::HangUpSignal: return "SIGHUP";
+    case WayOut::TerminateSignal: return "SIGTERM";
+    case WayOut::QuitSignal: return "SIGQUIT";
+    }
+    return "";
 }
 
-// The player leaves: the close box at once; else the pause menu, its command, and the
-// close once back at the main menu.
+// The signal a way out sends the game; 0 for the ways the player clicks.
+int SignalOf(WayOut way)
+{
+    switch (way)
+    {
+    case WayOut::HangUpSignal: return SIGHUP;
+    case WayOut::TerminateSignal: return SIGTERM;
+    case WayOut::QuitSignal: return SIGQUIT;
+    default: return 0;
+    }
+}
+
+// The pause menu and its command (Save & Quit or Main Menu), which end at the main menu.
+void ToMainMenuBy(QuestScript& script, WayOut way)
+{
+    script.Add({"pause", [](CGame& g) { return g.CanPause() != 0; }, [](GameHarness& g) { g.Key(VK_ESCAPE); }});
+    script.Add({"pause menu", [](CGame& g) { return QuestScript::FormShown(g, "GameMenu"); },
+                [way](GameHarness& g) { QuestScript::ClickWidget(g, "GameMenu", way == WayOut::SaveAndQuit ? 30 : 161); }});
+}
+
+// The player leaves: the close box or the signal at once; else the pause menu, its
+// command, and the close once back at the main menu.
 void LeaveBy(QuestScript& script, WayOut way)
 {
+    if (const int signal = SignalOf(way))
+    {
+        script.Add({NameOf(way), [](CGame&) { return true; }, [signal](GameHarness&) { std::raise(signal); }});
+        return;
+    }
     if (way == WayOut::Close)
     {
         script.Add({"close", [](CGame&) { return true; }, [](GameHarness& g) { g.Post(WM_CLOSE); }});
         return;
     }
-    script.Add({"pause", [](CGame& g) { return g.CanPause() != 0; }, [](GameHarness& g) { g.Key(VK_ESCAPE); }});
-    script.Add({"pause menu", [](CGame& g) { return QuestScript::FormShown(g, "GameMenu"); },
-                [way](GameHarness& g) { QuestScript::ClickWidget(g, "GameMenu", way == WayOut::SaveAndQuit ? 30 : 161); }});
+    ToMainMenuBy(script, way);
     script.Add({"back at the main menu", AtMainMenu, [](GameHarness& g) { g.Post(WM_CLOSE); }});
 }
 
@@ -375,6 +413,28 @@ TEST(WayOut, ACloseOnTheLastLevelsLevelCompleteEntersTheScoreWithItsTimeBonus)
     EXPECT_FALSE(fs::exists(WayOutFolder(h) / "Quest.sav")) << "the quest is finished";
 }
 
+namespace {
+
+// Gems collected in the level in play: the gem bar shows them, the rest are still to find.
+void CollectGems(GameHarness& g, int count)
+{
+    CPlayField& board = *g.Game()->Board();
+    CPlayFieldTestState(board).SetGemsToCollect(board.GemsToCollect() - count);
+    for (int i = 0; i < count; ++i)
+        board.GemsBuffer()->AddGem(i);
+}
+
+// The quiet seconds of the level bring its record up to date.
+void AwaitRecordRefreshed(QuestScript& script, int level)
+{
+    script.Wait("the record refreshed", [level](CGame& g) {
+        return g.QuestSave()->status == CQuestSave::kStatusUnsaved && g.QuestSave()->level == level &&
+               g.QuestSave()->resumePoint == CQuestSave::kResumeInLevel;
+    });
+}
+
+}  // namespace
+
 // A level whose file asks for other than the usual gems (level 6: 25, not 30), left in
 // play after its refresh: Continue shows the gem bar as the player left it.
 TEST(WayOut, ALevelLeftInPlayComesBackWithItsGemBarAsLeft)
@@ -384,18 +444,8 @@ TEST(WayOut, ALevelLeftInPlayComesBackWithItsGemBarAsLeft)
     Standing left;
     {
         QuestScript script(h);
-        IntoLevel(script, 6, [](GameHarness& g) {
-            // Five gems collected; the rest still to find.
-            CPlayField& board = *g.Game()->Board();
-            CPlayFieldTestState(board).SetGemsToCollect(board.GemsToCollect() - 5);
-            for (int i = 0; i < 5; ++i)
-                board.GemsBuffer()->AddGem(i);
-        });
-        // The quiet seconds of the level bring its record up to date.
-        script.Wait("the record refreshed", [](CGame& g) {
-            return g.QuestSave()->status == CQuestSave::kStatusUnsaved && g.QuestSave()->level == 6 &&
-                   g.QuestSave()->resumePoint == CQuestSave::kResumeInLevel;
-        });
+        IntoLevel(script, 6, [](GameHarness& g) { CollectGems(g, 5); });
+        AwaitRecordRefreshed(script, 6);
         script.Add({"left", [](CGame&) { return true; }, [&left](GameHarness& g) {
                         left = Look(*g.Game());
                         g.Post(WM_CLOSE);
@@ -1293,6 +1343,123 @@ TEST(WayOut, AnAwardAFullDiskRefusedIsWrittenByEveryWayOut)
         }
         EXPECT_EQ(1, TrophyIn(TakeFolder(WayOutFolder(h)), trophy, h.UserFolder() + "/kept.dat")) << "the award is kept";
         EXPECT_EQ(std::vector<std::string>{"Trophies.dat"}, NotSavedBoxes(h.Log())) << h.Log();
+    }
+}
+
+// A stop signal in a level (the terminal closed, a kill, Ctrl-\) leaves as the close box
+// does: the level in play comes back with its gem bar as left, and the award whose write
+// the writer thread still held (each flush taking a second) is written.
+TEST(WayOut, AStopSignalInALevelKeepsTheLevelAndWritesTheAwardStillQueued)
+{
+    const int trophy = 2;
+    for (const WayOut way : {WayOut::TerminateSignal, WayOut::HangUpSignal, WayOut::QuitSignal})
+    {
+        SCOPED_TRACE(NameOf(way));
+        GameHarness h;
+        SaveInShop(h, 1);
+        const std::string trophiesPath = (WayOutFolder(h) / "Trophies.dat").string();
+        Standing left;
+        {
+            QuestScript script(h);
+            IntoLevel(script, 2, [](GameHarness& g) { CollectGems(g, 5); });
+            AwaitRecordRefreshed(script, 2);
+            script.Add({"an award on a slow disk", [](CGame&) { return true; }, [trophy](GameHarness& g) {
+                            crt::FileFaults slow;
+                            slow.beforeStep = &FlushForASecond;
+                            crt::SetFileFaults(slow);
+                            AwardInPlay(g, trophy);
+                        }});
+            script.Add({"back in play, the award still being written",
+                        [trophy, trophiesPath](CGame& g) { return BackInPlayWith(g, trophy) && crt::LaterWriteQueued(trophiesPath.c_str()); },
+                        [&left](GameHarness& g) { left = Look(*g.Game()); }});
+            const bool played = PlayedAndLeft(script, way);
+            crt::SetFileFaults({});
+            if (!played)
+                continue;
+        }
+        EXPECT_NE(std::string::npos, h.Log().find("End of log")) << "the close path ran";
+        EXPECT_EQ(1, TrophyIn(TakeFolder(WayOutFolder(h)), trophy, h.UserFolder() + "/kept.dat")) << "the award is written";
+        ASSERT_EQ(5, left.gemsShown);
+        const Standing back = ContinueAndLook(h);
+        EXPECT_EQ(kSubStateNormalPlay, back.subState);
+        EXPECT_EQ(2, back.level);
+        EXPECT_EQ(left.score, back.score);
+        EXPECT_EQ(left.gemTotal, back.gemTotal);
+        EXPECT_EQ(left.gemsShown, back.gemsShown);
+    }
+}
+
+namespace {
+
+// From the main menu, the player named chosen in the players' list; then the main menu
+// greets that player.
+void ChoosePlayer(QuestScript& script, const std::string& name)
+{
+    script.Add({"change player", AtMainMenu, [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", kIdChangePlayer); }});
+    script.Add({"the row of " + name, [](CGame& g) { return QuestScript::FormShown(g, "Profiles"); }, [name](GameHarness& g) {
+                    CInterface& ui = *g.Game()->Ui();
+                    QuestScript::ClickWidget(g, "Profiles", kIdProfileRowFirst + ui.Profiles()->Find(name) - TestState(ui).ProfileScroll());
+                }});
+    script.Add({"choose " + name, [name](CGame& g) { return TestState(*g.Ui()).SelectedProfile() == g.Ui()->Profiles()->Find(name); },
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "Profiles", kIdProfileChoose); }});
+    script.Add({"the main menu of " + name, [name](CGame& g) { return AtMainMenu(g) && g.Player() && g.Player()->name == name; },
+                [](GameHarness&) {}});
+}
+
+}  // namespace
+
+// A full disk refuses an award in a level, and the player goes to the main menu and
+// chooses another player (and then, in the second case, themselves again) before the
+// disk has room: at the close the award is written to its own player's trophies, none
+// to the other player's, and a player chosen again has it in their trophies meanwhile.
+TEST(WayOut, AnAwardAFullDiskRefusedIsWrittenForItsPlayerAfterAnotherIsChosen)
+{
+    const int trophy = 2;
+    const std::string other = "Rook";
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> chosen;
+    } cases[] = {
+        {"another player chosen", {other}},
+        {"another player chosen, then the first again", {other, kWayOutPlayer}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GameHarness h;
+        MakeVeteran(h, other);
+        SaveInShop(h, 1);
+        int awardAtTheClose = -1;
+        {
+            QuestScript script(h);
+            IntoLevel(script, 2, [trophy](GameHarness& g) {
+                crt::FileFaults full;
+                full.writeBudget = 0;
+                crt::SetFileFaults(full);
+                AwardInPlay(g, trophy);
+            });
+            script.Wait("the award refused", [trophy](CGame& g) { return BackInPlayWith(g, trophy); });
+            ToMainMenuBy(script, WayOut::PauseMainMenu);
+            for (const std::string& name : c.chosen)
+                ChoosePlayer(script, name);
+            script.Add({"room again, and the close", [](CGame&) { return true; }, [&awardAtTheClose, trophy](GameHarness& g) {
+                            awardAtTheClose = g.Game()->Trophies()->levels[size_t(trophy)];
+                            crt::SetFileFaults({});
+                            g.Post(WM_CLOSE);
+                        }});
+            EXPECT_EQ(0, script.Run(8000));
+            crt::SetFileFaults({});
+            if (!script.Finished())
+            {
+                ADD_FAILURE() << "stuck at: " << script.Stuck();
+                continue;
+            }
+        }
+        const fs::path players = fs::path(h.GameUserFolder()) / "Players";
+        EXPECT_EQ(1, TrophyIn(TakeFolder(WayOutFolder(h)), trophy, h.UserFolder() + "/kept.dat")) << "the award is its player's";
+        EXPECT_EQ(0, TrophyIn(TakeFolder(players / other), trophy, h.UserFolder() + "/other.dat")) << "and not the other's";
+        EXPECT_EQ(c.chosen.back() == kWayOutPlayer ? 1 : 0, awardAtTheClose) << "the trophies of the player in play";
     }
 }
 

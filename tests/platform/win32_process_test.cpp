@@ -1,6 +1,7 @@
 // Single-instance lock, GUIDs, the timer and the headless message box.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -241,6 +242,7 @@ void SaveMetBySignals()
 {
     kill(getpid(), SIGHUP);
     kill(getpid(), SIGTERM);
+    kill(getpid(), SIGQUIT);
     kill(getpid(), SIGPIPE);
 }
 
@@ -251,6 +253,8 @@ int EndChildForLostDisplay(void (*save)(), int seconds)
     const pid_t child = fork();
     if (child == 0)
     {
+        // As in the game, whose window routes its stop signals to the close by then.
+        platform::RouteStopSignalsToClose();
         platform::SetDisplayLostHandler(save);
         platform::EndForLostDisplay();
     }
@@ -307,4 +311,41 @@ TEST(DisplayLoss, AWriteToAClosedSocketFailsInsteadOfEndingTheProcess)
     ASSERT_EQ(child, waitpid(child, &status, 0));
     EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(0, WEXITSTATUS(status));
+}
+
+// A hang-up or a quit only asks for the close (the message pump makes it the window's),
+// and the process goes on to that close, whatever the signal's inherited disposition,
+// but for a hang-up inherited ignored: a game started with nohup outlives its terminal.
+TEST(StopSignals, AHangUpOrAQuitAsksForTheCloseUnlessNohupIgnoresTheHangUp)
+{
+    const struct
+    {
+        const char* name;
+        int signal;
+        bool inheritedIgnored;
+        bool closeAsked;
+    } cases[] = {
+        {"a hang-up", SIGHUP, false, true},
+        {"a quit", SIGQUIT, false, true},
+        {"a quit in the background of a script", SIGQUIT, true, true},
+        {"a hang-up under nohup", SIGHUP, true, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const pid_t child = fork();
+        if (child == 0)
+        {
+            signal(c.signal, c.inheritedIgnored ? SIG_IGN : SIG_DFL);
+            platform::RouteStopSignalsToClose();
+            raise(c.signal);
+            // One request for the signal, then none until the next.
+            const bool asked = platform::TakeStopRequest();
+            _exit(platform::TakeStopRequest() ? 2 : asked ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(c.closeAsked ? 1 : 0, WEXITSTATUS(status));
+    }
 }
