@@ -424,6 +424,15 @@ void CollectGems(GameHarness& g, int count)
         board.GemsBuffer()->AddGem(i);
 }
 
+// Continued, the level left in play is back in play with its gem bar as it was left.
+void ExpectBackInTheLevelAsLeft(const Standing& back, const Standing& left, int level)
+{
+    EXPECT_EQ(kSubStateNormalPlay, back.subState);
+    EXPECT_EQ(level, back.level);
+    EXPECT_EQ(left.gemTotal, back.gemTotal);
+    EXPECT_EQ(left.gemsShown, back.gemsShown);
+}
+
 // The quiet seconds of the level bring its record up to date.
 void AwaitRecordRefreshed(QuestScript& script, int level)
 {
@@ -456,10 +465,7 @@ TEST(WayOut, ALevelLeftInPlayComesBackWithItsGemBarAsLeft)
     ASSERT_EQ(25, left.gemTotal);
     ASSERT_EQ(5, left.gemsShown);
     const Standing back = ContinueAndLook(h);
-    EXPECT_EQ(kSubStateNormalPlay, back.subState);
-    EXPECT_EQ(6, back.level);
-    EXPECT_EQ(left.gemTotal, back.gemTotal);
-    EXPECT_EQ(left.gemsShown, back.gemsShown);
+    ExpectBackInTheLevelAsLeft(back, left, 6);
 }
 
 namespace {
@@ -1381,11 +1387,8 @@ TEST(WayOut, AStopSignalInALevelKeepsTheLevelAndWritesTheAwardStillQueued)
         EXPECT_EQ(1, TrophyIn(TakeFolder(WayOutFolder(h)), trophy, h.UserFolder() + "/kept.dat")) << "the award is written";
         ASSERT_EQ(5, left.gemsShown);
         const Standing back = ContinueAndLook(h);
-        EXPECT_EQ(kSubStateNormalPlay, back.subState);
-        EXPECT_EQ(2, back.level);
+        ExpectBackInTheLevelAsLeft(back, left, 2);
         EXPECT_EQ(left.score, back.score);
-        EXPECT_EQ(left.gemTotal, back.gemTotal);
-        EXPECT_EQ(left.gemsShown, back.gemsShown);
     }
 }
 
