@@ -494,56 +494,14 @@ void CQuestKeeper::TrophiesAwarded()
 
 void CQuestKeeper::ReportLaterSaves()
 {
-    const std::string trophiesPath = parts.player ? TrophiesPath() : std::string();
     for (const crt::FinishedWrite& write : crt::TakeFinishedLaterWrites())
-    {
         CheckSaved(write.written, write.path);
-        if (write.path == trophiesPath)
-            trophiesUnsaved = !write.written;
-    }
-}
-
-void CQuestKeeper::SaveTrophiesIfUnsaved()
-{
-    WriteTrophiesLeft();
-    if (trophiesUnsaved)
-        WriteTrophies(false);
-}
-
-void CQuestKeeper::WriteTrophiesLeft()
-{
-    for (auto left = trophiesLeft.begin(); left != trophiesLeft.end();)
-    {
-        const std::string path = TrophiesFileIn(left->folder);
-        // A player deleted since takes their trophies along.
-        const bool done = !PathIsThere(left->folder) || CheckSaved(WriteWholeFile(path.c_str(), left->bytes), path);
-        left = done ? trophiesLeft.erase(left) : left + 1;
-    }
 }
 
 void CQuestKeeper::PlayerLeaves()
 {
     crt::FinishLaterWrites();
     ReportLaterSaves();
-    SaveTrophiesIfUnsaved();
-    if (!trophiesUnsaved || !parts.player || !parts.trophies)
-        return;
-    trophiesLeft.push_back({PlayerFolder(), TrophiesToWrite(false).ToBytes()});
-    trophiesUnsaved = false;
-}
-
-void CQuestKeeper::PlayerChosen()
-{
-    if (!parts.player || !parts.trophies)
-        return;
-    const std::string folder = PlayerFolder();
-    const auto left = std::find_if(trophiesLeft.begin(), trophiesLeft.end(),
-                                   [&folder](const TrophiesLeftUnsaved& kept) { return kept.folder == folder; });
-    if (left == trophiesLeft.end())
-        return;
-    parts.trophies->FromBytes(left->bytes.data(), left->bytes.size());
-    trophiesLeft.erase(left);
-    trophiesUnsaved = true;
 }
 
 void CQuestKeeper::QuestFinished()
@@ -600,13 +558,12 @@ void CQuestKeeper::FinishQuestWonBeforeAStop()
 void CQuestKeeper::Leave(const QuestStanding& at)
 {
     // The level in play first: a trophies' write the writer thread still holds is waited
-    // for after it (a write of the trophies here replaces it), and written again when it
-    // failed.
+    // for after it (a write of the trophies here replaces it), and every file a full disk
+    // refused, whatever screen refused it, is written again from what it kept.
     ReportLaterSaves();
     KeepWhereThePlayerStands(at);
     crt::FinishLaterWrites();
     ReportLaterSaves();
-    SaveTrophiesIfUnsaved();
 }
 
 void CQuestKeeper::KeepWhereThePlayerStands(const QuestStanding& at)
@@ -691,10 +648,7 @@ bool CQuestKeeper::WriteRecord(const CQuestSave& saved, const char* file)
     if (!parts.player)
         return false;
     const std::string path = QuestSlotPath(PlayerFolder(), file);
-    const bool written = CheckSaved(saved.Save(path.c_str()), path);
-    // The trophies a write failed to save are tried again with the quest's next save.
-    SaveTrophiesIfUnsaved();
-    return written;
+    return CheckSaved(saved.Save(path.c_str()), path);
 }
 
 bool CQuestKeeper::SaveQuest(const char* file)
@@ -730,9 +684,7 @@ bool CQuestKeeper::WriteTrophies(bool withPending)
     if (!parts.player || !parts.trophies)
         return false;
     const std::string path = TrophiesPath();
-    const bool written = CheckSaved(TrophiesToWrite(withPending).Save(path.c_str()), path);
-    trophiesUnsaved = !written;
-    return written;
+    return CheckSaved(TrophiesToWrite(withPending).Save(path.c_str()), path);
 }
 
 CTrophies CQuestKeeper::TrophiesToWrite(bool withPending) const

@@ -193,19 +193,14 @@ public:
     // A trophy's award has played, or the trophy screen closed: the trophies are saved,
     // by the file layer's writer thread (the frame does not wait for the disk).
     void TrophiesAwarded();
-    // The saves the writer thread has made since the last call: a failure is told as a
-    // save's own is (log and message box), and failed trophies are written again at the
-    // next save (the quest's, an award's, a level's end or a way out).
+    // The saves the writer thread has made since the last call (a refused file written
+    // again among them): a failure is told as a save's own is (log and message box).
     void ReportLaterSaves();
     // Another player is about to be chosen (or the same one read again): the writer
-    // thread's writes are finished and told while the trophies are still this player's,
-    // and trophies no write could save are tried once more, then kept with their file
-    // for the next saves, whoever plays then.
+    // thread's writes are finished and told while the trophies are still this player's.
+    // What a full disk refused stays with its file, whoever plays then, and is what
+    // the player's records read back.
     void PlayerLeaves();
-    // The chosen player's records are read: trophies kept unwritten when this player was
-    // left are newer than the file just read, so they are the player's again, still to be
-    // written.
-    void PlayerChosen();
     // The quest's end written at once, in an order a stop at any point leaves whole:
     // the quest won (the quest save, which the next start finishes the end from), the
     // autosaves retired, the trophies and the veteran mark, the level's best results,
@@ -265,18 +260,6 @@ private:
     // them to the player (the quest's difficulty trophy before its end): every later
     // write of the trophies keeps them, so that none is written back down.
     std::vector<TrophyAward> awardsAhead;
-    // The trophies' last write failed (the writer thread's or one made at once): the
-    // next save writes them again.
-    bool trophiesUnsaved = false;
-    // The trophies of players left for another while unsaved: the bytes of the file each
-    // player's folder should hold, written by every save until written (or the player
-    // deleted).
-    struct TrophiesLeftUnsaved
-    {
-        std::string folder;
-        std::vector<uint8_t> bytes;
-    };
-    std::vector<TrophiesLeftUnsaved> trophiesLeft;
 
     const CPlayField* Board() const;
     std::string PlayerFolder() const;
@@ -286,7 +269,6 @@ private:
     void CopyGameIntoRecord(bool withShop);
     void KeepWhereThePlayerStands(const QuestStanding& at);
     void SaveQuestOnLeaving(const QuestStanding& at);
-    void SaveTrophiesIfUnsaved();
     // The quest at the shop as it stands written to the quest save and the first autosave.
     void SaveShop();
     void RecordWonLevel(const QuestStanding& at);
@@ -306,8 +288,6 @@ private:
     void MarkVeteran();
     void EnterScoreAhead();
     bool WriteTrophies(bool withPending);
-    // The trophies of the players left while unsaved written; those written are forgotten.
-    void WriteTrophiesLeft();
     std::string TrophiesPath() const;
     // The trophies as a write gives them to the file: with the awards still playing when
     // withPending, and the awards the won level's early write gave the file.

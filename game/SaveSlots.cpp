@@ -136,7 +136,6 @@ void CGame::LoadPlayerRecords()
     if (player && trophies)
     {
         ReadPlayerRecords();
-        keeper.PlayerChosen();
         keeper.FinishQuestWonBeforeAStop();
     }
     // What stood in place of a file, this player's or the shared tables read before, in

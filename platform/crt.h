@@ -51,6 +51,14 @@ int _findclose(intptr_t handle);
 int _mkdir(const char* path);
 int _rmdir(const char* path);
 
+// What a write does with bytes it could not write (a full disk): nothing (a cache, a
+// log: the old file stands), or keep them (the player's saves and settings).
+enum class IfRefused
+{
+    Drop,
+    Keep,
+};
+
 // Every file the game writes whole goes through this: the bytes go to a
 // temporary file in the same folder, which is flushed to disk and renamed over
 // the old file, and the folder is flushed so that the rename lasts. False on any
@@ -59,7 +67,15 @@ int _rmdir(const char* path);
 // A later write of the same file (WriteFileAtomicLater) not yet begun is dropped, as
 // these bytes replace it, and one being made is waited for; later writes of other files
 // are not.
-bool WriteFileAtomic(const char* path, const void* data, size_t size);
+// A refused write with IfRefused::Keep keeps its bytes in memory in place of the file:
+// every read of the file through this layer (fopen, the profile reads) is given them
+// rather than the older file on disk, and they are written again, by the writer thread,
+// after the next write made of any file and at FinishLaterWrites (every way out), until
+// a write of the file is made. A newer write of the file replaces them whatever its
+// outcome, so an older copy never lands over a newer one; a removal of the file, or of
+// its folder, forgets them. They live in memory only: a process killed, or one that
+// ends with the disk still full, loses them.
+bool WriteFileAtomic(const char* path, const void* data, size_t size, IfRefused ifRefused = IfRefused::Drop);
 
 // The same write made by the file layer's writer thread, so that the caller (a frame)
 // never waits for the disk: the bytes are copied and the call returns at once. The
@@ -70,7 +86,7 @@ bool WriteFileAtomic(const char* path, const void* data, size_t size);
 // in its folder), so the files read as if each had been written when asked. A return
 // from main or exit() finishes them; a process killed before leaves the file as it was.
 // When the writer thread cannot start (a thread limit), the write is made at once.
-void WriteFileAtomicLater(const char* path, const void* data, size_t size);
+void WriteFileAtomicLater(const char* path, const void* data, size_t size, IfRefused ifRefused = IfRefused::Drop);
 // True while a later write of the file is queued or being made: the file will hold the
 // bytes last asked for.
 bool LaterWriteQueued(const char* path);
@@ -82,10 +98,15 @@ struct FinishedWrite
 };
 // The later writes made since the last call, one a file, in their order: a file's newest
 // outcome only, and none for a file an atomic write has written since (its caller tells
-// that one).
+// that one). The refused files written again are among them.
 std::vector<FinishedWrite> TakeFinishedLaterWrites();
-// Waits until every later write asked is made.
+// Tries every refused write again, then waits until every later write asked is made.
 void FinishLaterWrites();
+// True while a refused write of the file keeps its bytes.
+bool RefusedWriteKept(const char* path);
+// What refused writes kept for the files in the folder is forgotten: the folder goes (a
+// player deleted), and nothing of it is ever written again.
+void ForgetRefusedWrites(const char* folder);
 
 // Removes the temporary files that interrupted atomic writes left in a folder;
 // returns how many went. Run at start-up, before anything is written.

@@ -50,11 +50,11 @@ void SetAsideWhatNoSaveReplaces(const char* path)
 bool WriteWholeFile(const char* path, const std::vector<uint8_t>& bytes)
 {
     SetAsideWhatNoSaveReplaces(path);
-    return crt::WriteFileAtomic(path, bytes.data(), bytes.size());
+    return crt::WriteFileAtomic(path, bytes.data(), bytes.size(), crt::IfRefused::Keep);
 }
 
 void WriteWholeFileLater(const char* path, const std::vector<uint8_t>& bytes)
 {
     SetAsideWhatNoSaveReplaces(path);
-    crt::WriteFileAtomicLater(path, bytes.data(), bytes.size());
+    crt::WriteFileAtomicLater(path, bytes.data(), bytes.size(), crt::IfRefused::Keep);
 }

@@ -140,7 +140,9 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>& out, size_t limit = 1
 
 // Writes `bytes` to `path` through a temporary file renamed over the old one; what is
 // not a file in its place, or a file the game may not read, is set aside first (not while
-// a later write of the file is queued: the file is the game's own then).
+// a later write of the file is queued: the file is the game's own then). The player's
+// files keep what a full disk refused (crt::IfRefused::Keep): reads get it, and it is
+// written again after the next save made and at every way out.
 bool WriteWholeFile(const char* path, const std::vector<uint8_t>& bytes);
 // The same write made later by the file layer's writer thread (crt::WriteFileAtomicLater),
 // after the file's earlier saves: the caller does not wait for the disk, and whether it

@@ -185,6 +185,9 @@ void CProfileList::Remove(std::string name)
 
 void DeleteProfileFolder(std::string folder)
 {
+    // The player's saves a full disk refused go with the player, never to a player made
+    // later with the same name.
+    crt::ForgetRefusedWrites(folder.c_str());
     // A link in the folder's place would lead the deletion elsewhere.
     if (!crt::IsRealFolder(folder.c_str()))
         return;

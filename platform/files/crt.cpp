@@ -194,17 +194,19 @@ FILE* fopen(const char* path, const char* mode)
         if (*p != 't')
             m += *p;
     const bool textRead = m == "r";
-    if (!textRead)
+    // A file whose newest write was refused reads as that write would have left it.
+    std::string raw;
+    const bool refused = (m == "r" || m == "rb") && later::RefusedBytes(native, raw);
+    if (!textRead && !refused)
         return OpenStream(native, m);
 
     TextCookie* cookie = new TextCookie;
-    std::string raw;
-    if (!platform::ReadWholeFile(native, raw))
+    if (!refused && !platform::ReadWholeFile(native, raw))
     {
         delete cookie;
         return nullptr;
     }
-    cookie->data = StripCrOfCrLf(raw);
+    cookie->data = textRead ? StripCrOfCrLf(raw) : raw;
     cookie_io_functions_t io = {};
     io.read = CookieRead;
     io.seek = CookieSeek;
@@ -231,6 +233,7 @@ int remove(const char* path)
     const std::string native = platform::NativePath(path);
     later::WaitForPath(native);
     BeforeStep("remove", path);
+    later::ForgetRefused(native);
     return std::remove(native.c_str());
 }
 
@@ -343,13 +346,17 @@ int _rmdir(const char* path)
 {
     const std::string native = platform::NativePath(path);
     later::WaitForPath(native);
+    later::ForgetRefusedInside(native);
     return ::rmdir(native.c_str());
 }
 
-bool WriteFileAtomic(const char* path, const void* data, size_t size)
+bool WriteFileAtomic(const char* path, const void* data, size_t size, IfRefused ifRefused)
 {
-    later::Supersede(platform::NativePath(path ? path : ""));
-    return WriteFileAtomicNow(path, data, size);
+    const std::string native = platform::NativePath(path ? path : "");
+    const uint64_t ticket = later::Supersede(native);
+    const bool written = WriteFileAtomicNow(path, data, size);
+    later::Settle(native, path ? path : "", data, size, ticket, written, ifRefused == IfRefused::Keep);
+    return written;
 }
 
 bool WriteFileAtomicNow(const char* path, const void* data, size_t size)

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -28,6 +29,17 @@ struct LaterWrite
     std::string path;   // as the caller gave it, for the report
     std::string native; // the file's native path
     std::vector<uint8_t> bytes;
+    uint64_t ticket = 0;
+    bool keep = false;  // kept in memory when refused
+    bool again = false; // a refused write tried again: reported only once it is made
+};
+
+// The newest bytes a refused write of a file kept, and that write's ticket.
+struct Refused
+{
+    std::string path;
+    std::vector<uint8_t> bytes;
+    uint64_t ticket = 0;
 };
 
 struct Finished
@@ -47,6 +59,9 @@ struct Writer
     // At most one a file: the newest write's outcome is the file's.
     std::vector<Finished> finished;
     bool running = false;
+    // By native path: what refused writes kept, until a write of the file is made.
+    std::map<std::string, Refused> refused;
+    uint64_t tickets = 0;
 };
 
 // Never destroyed: a write may still run while the process's statics go.
@@ -63,11 +78,14 @@ void ForgetFinished(Writer& w, const std::string& native)
                      w.finished.end());
 }
 
-// A write's outcome, the file's newest.
-void Report(Writer& w, const std::string& native, const std::string& path, bool written)
+// A write's outcome, the file's newest. A refused write that fails again changes nothing
+// its first refusal did not tell.
+void Report(Writer& w, const LaterWrite& write, bool written)
 {
-    ForgetFinished(w, native);
-    w.finished.push_back(Finished{native, FinishedWrite{path, written}});
+    if (write.again && !written)
+        return;
+    ForgetFinished(w, write.native);
+    w.finished.push_back(Finished{write.native, FinishedWrite{write.path, written}});
 }
 
 // Queued writes of the file not yet begun go: newer bytes replace them.
@@ -78,6 +96,34 @@ void DropNotBegun(Writer& w, const std::string& native)
                   w.queue.end());
 }
 
+// A write's outcome for the refused files (see later::Settle); the caller holds the lock.
+// True when the write was made: the other refused files may be tried again.
+bool SettleLocked(Writer& w, const LaterWrite& write, bool written)
+{
+    const auto kept = w.refused.find(write.native);
+    const bool older = kept == w.refused.end() || kept->second.ticket <= write.ticket;
+    if (written && older && kept != w.refused.end())
+        w.refused.erase(kept);
+    else if (!written && write.keep && older)
+        w.refused[write.native] = Refused{write.path, write.bytes, write.ticket};
+    return written;
+}
+
+bool QueuedFor(const Writer& w, const std::string& native)
+{
+    return std::any_of(w.queue.begin(), w.queue.end(), [&](const LaterWrite& write) { return write.native == native; });
+}
+
+// Each refused file is written again from its kept bytes, after what is queued; a file
+// with a write queued already gets its newer bytes from that one.
+void QueueRefusedAgain(Writer& w)
+{
+    for (const auto& [native, kept] : w.refused)
+        if (!QueuedFor(w, native))
+            w.queue.push_back(LaterWrite{kept.path, native, kept.bytes, kept.ticket, true, true});
+    w.changed.notify_all();
+}
+
 void RunWriter()
 {
     Writer& w = TheWriter();
@@ -86,15 +132,17 @@ void RunWriter()
     {
         w.changed.wait(hold, [&w]() { return !w.queue.empty(); });
         w.frontBegun = true;
-        const std::string path = w.queue.front().path;
-        const std::vector<uint8_t> bytes = std::move(w.queue.front().bytes);
+        // The front stays queued while it is made, so that waits for its file wait for it.
+        LaterWrite& front = w.queue.front();
+        const LaterWrite write{front.path, front.native, std::move(front.bytes), front.ticket, front.keep, front.again};
         hold.unlock();
-        const bool written = WriteFileAtomicNow(path.c_str(), bytes.data(), bytes.size());
+        const bool written = WriteFileAtomicNow(write.path.c_str(), write.bytes.data(), write.bytes.size());
         hold.lock();
-        const std::string native = std::move(w.queue.front().native);
         w.queue.pop_front();
         w.frontBegun = false;
-        Report(w, native, path, written);
+        Report(w, write, written);
+        if (SettleLocked(w, write, written))
+            QueueRefusedAgain(w);
         w.changed.notify_all();
     }
 }
@@ -120,28 +168,43 @@ bool StartWriter(Writer& w)
     return true;
 }
 
-bool QueuedFor(const Writer& w, const std::string& native)
+// Written here, after what is queued of the same file: the writer thread could not start.
+bool WriteHere(Writer& w, std::unique_lock<std::mutex>& hold, const LaterWrite& write)
 {
-    return std::any_of(w.queue.begin(), w.queue.end(), [&](const LaterWrite& write) { return write.native == native; });
+    w.changed.wait(hold, [&]() { return !QueuedFor(w, write.native); });
+    hold.unlock();
+    const bool written = WriteFileAtomicNow(write.path.c_str(), write.bytes.data(), write.bytes.size());
+    hold.lock();
+    Report(w, write, written);
+    return SettleLocked(w, write, written);
+}
+
+// The refused files written again by the writer thread, or here without one.
+void WriteRefusedAgain(Writer& w, std::unique_lock<std::mutex>& hold)
+{
+    if (StartWriter(w))
+        return QueueRefusedAgain(w);
+    std::vector<LaterWrite> again;
+    for (const auto& [native, kept] : w.refused)
+        again.push_back(LaterWrite{kept.path, native, kept.bytes, kept.ticket, true, true});
+    for (const LaterWrite& write : again)
+        WriteHere(w, hold, write);
 }
 
 } // namespace
 
-void WriteFileAtomicLater(const char* path, const void* data, size_t size)
+void WriteFileAtomicLater(const char* path, const void* data, size_t size, IfRefused ifRefused)
 {
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     LaterWrite write{path ? path : "", platform::NativePath(path ? path : ""),
-                     std::vector<uint8_t>(bytes, bytes + (data ? size : 0))};
+                     std::vector<uint8_t>(bytes, bytes + (data ? size : 0)), 0, ifRefused == IfRefused::Keep};
     Writer& w = TheWriter();
     std::unique_lock<std::mutex> hold(w.lock);
+    write.ticket = ++w.tickets;
     if (!StartWriter(w))
     {
-        // Written here, after what is queued of the same file.
-        w.changed.wait(hold, [&]() { return !QueuedFor(w, write.native); });
-        hold.unlock();
-        const bool written = WriteFileAtomicNow(write.path.c_str(), write.bytes.data(), write.bytes.size());
-        hold.lock();
-        Report(w, write.native, write.path, written);
+        if (WriteHere(w, hold, write) && !w.refused.empty())
+            WriteRefusedAgain(w, hold);
         return;
     }
     // Only the newest bytes of a file are written.
@@ -171,7 +234,25 @@ std::vector<FinishedWrite> TakeFinishedLaterWrites()
 
 void FinishLaterWrites()
 {
+    // Every way out passes here: what was refused is tried once more before it.
+    {
+        Writer& w = TheWriter();
+        std::unique_lock<std::mutex> hold(w.lock);
+        if (!w.refused.empty())
+            WriteRefusedAgain(w, hold);
+    }
     later::WaitForAll();
+}
+
+bool RefusedWriteKept(const char* path)
+{
+    std::string bytes;
+    return later::RefusedBytes(platform::NativePath(path ? path : ""), bytes);
+}
+
+void ForgetRefusedWrites(const char* folder)
+{
+    later::ForgetRefusedInside(platform::NativePath(folder ? folder : ""));
 }
 
 namespace later {
@@ -209,7 +290,7 @@ void WaitForAll()
     w.changed.wait(hold, [&w]() { return w.queue.empty(); });
 }
 
-void Supersede(const std::string& nativePath)
+uint64_t Supersede(const std::string& nativePath)
 {
     Writer& w = TheWriter();
     std::unique_lock<std::mutex> hold(w.lock);
@@ -217,6 +298,52 @@ void Supersede(const std::string& nativePath)
     w.changed.notify_all();
     w.changed.wait(hold, [&]() { return !QueuedFor(w, nativePath); });
     ForgetFinished(w, nativePath);
+    return ++w.tickets;
+}
+
+void Settle(const std::string& nativePath, const std::string& path, const void* data, size_t size, uint64_t ticket,
+            bool written, bool keep)
+{
+    Writer& w = TheWriter();
+    std::unique_lock<std::mutex> hold(w.lock);
+    if (w.refused.empty() && written)
+        return;
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    const LaterWrite write{path, nativePath, keep && !written ? std::vector<uint8_t>(bytes, bytes + (data ? size : 0))
+                                                              : std::vector<uint8_t>(),
+                           ticket, keep};
+    if (SettleLocked(w, write, written) && !w.refused.empty())
+        WriteRefusedAgain(w, hold);
+}
+
+bool RefusedBytes(const std::string& nativePath, std::string& out)
+{
+    Writer& w = TheWriter();
+    std::lock_guard<std::mutex> hold(w.lock);
+    const auto kept = w.refused.find(nativePath);
+    if (kept == w.refused.end())
+        return false;
+    out.assign(kept->second.bytes.begin(), kept->second.bytes.end());
+    return true;
+}
+
+void ForgetRefused(const std::string& nativePath)
+{
+    Writer& w = TheWriter();
+    std::lock_guard<std::mutex> hold(w.lock);
+    w.refused.erase(nativePath);
+}
+
+void ForgetRefusedInside(const std::string& nativeFolder)
+{
+    std::string inside = nativeFolder;
+    while (!inside.empty() && inside.back() == '/')
+        inside.pop_back();
+    inside += '/';
+    Writer& w = TheWriter();
+    std::lock_guard<std::mutex> hold(w.lock);
+    for (auto kept = w.refused.begin(); kept != w.refused.end();)
+        kept = kept->first.compare(0, inside.size(), inside) == 0 ? w.refused.erase(kept) : std::next(kept);
 }
 
 } // namespace later

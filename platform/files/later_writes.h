@@ -3,6 +3,8 @@
 // they could see, so that the disk reads as if each had been written when it was asked.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace crt {
@@ -24,7 +26,24 @@ void WaitForAll();
 // An atomic write of the file at `nativePath` made now: its queued writes not yet begun
 // are dropped (the new bytes replace them), the one being made is waited for, and what
 // the writer thread made of the file is no longer reported (the caller reports its own).
-void Supersede(const std::string& nativePath);
+// Returns the write's ticket for Settle.
+uint64_t Supersede(const std::string& nativePath);
+
+// The files whose newest write was refused (a full disk) and kept: their bytes stay here,
+// in memory only, until a write of the file is made. Every write of a file takes a ticket
+// as it is asked, so that an outcome never undoes a newer write's.
+// A write's outcome: a write made forgets the file's older refused bytes; a refused write
+// asked to keep (keep) keeps its bytes unless newer ones are kept already. After a write
+// made, the other refused files are tried again by the writer thread: there is room.
+void Settle(const std::string& nativePath, const std::string& path, const void* data, size_t size, uint64_t ticket,
+            bool written, bool keep);
+// The bytes a refused write keeps for the file, which every read of it is given in
+// place of the older file on disk.
+bool RefusedBytes(const std::string& nativePath, std::string& out);
+// The file removed, or the folder with everything inside it: what was refused for them
+// goes too, and is never written.
+void ForgetRefused(const std::string& nativePath);
+void ForgetRefusedInside(const std::string& nativeFolder);
 
 } // namespace later
 } // namespace crt

@@ -2,6 +2,7 @@
 #include "platform/files/api.h"
 
 #include "platform/crt.h"
+#include "platform/files/later_writes.h"
 #include "platform/files/path.h"
 #include "platform/files/log_sink.h"
 
@@ -321,6 +322,14 @@ const CachedProfile* FindProfile(const std::string& native, const struct stat& s
 template <class Use>
 ProfileRead WithProfile(const std::string& native, Use use)
 {
+    // A file whose newest write was refused reads as that write would have left it.
+    CachedProfile refused;
+    if (crt::later::RefusedBytes(native, refused.data))
+    {
+        refused.read = ProfileRead::Read;
+        use(refused, static_cast<const std::map<std::string, std::string>*>(nullptr));
+        return ProfileRead::Read;
+    }
     struct stat st;
     if (::stat(native.c_str(), &st) != 0)
         return ProfileRead::Missing;
@@ -541,7 +550,7 @@ BOOL WritePrivateProfileValues(const ProfileValue* values, size_t count, LPCSTR 
         outData += l.text + l.end;
     if (existed && outData == data)
         return TRUE; // nothing changed
-    const bool written = crt::WriteFileAtomic(file, outData.data(), outData.size());
+    const bool written = crt::WriteFileAtomic(file, outData.data(), outData.size(), crt::IfRefused::Keep);
     ForgetProfile(native);
     return written ? TRUE : FALSE;
 }

@@ -1,0 +1,169 @@
+// A save a full disk refused is kept in memory and written again: every read of the file
+// gets the kept bytes, the next write made of any file (or a way out's finish) writes
+// them once there is room, and a newer write or a removal is never undone by them.
+#include "platform/crt.h"
+
+#include "platform/win32.h"
+#include "tests/platform/files_testdir.h"
+
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace {
+
+// The disk full (no byte written) or with room again.
+void DiskFull(bool full)
+{
+    crt::FileFaults faults;
+    faults.writeBudget = full ? 0 : -1;
+    crt::SetFileFaults(faults);
+}
+
+// The file as the layer reads it, in binary or text mode ("" when it does not open).
+std::string ReadThrough(const char* path, const char* mode)
+{
+    FILE* f = crt::fopen(path, mode);
+    if (!f)
+        return "";
+    std::string read;
+    char chunk[256];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
+        read.append(chunk, n);
+    std::fclose(f);
+    return read;
+}
+
+// A folder with Quest.sav on disk as "old", then refused "new" with the disk full; the
+// disk is full still when the test's body starts, and has room again at its end.
+class RefusedWrites : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dir.EnterAsCurrentDir();
+        dir.Write("Player/Quest.sav", "old");
+        DiskFull(true);
+        ASSERT_FALSE(crt::WriteFileAtomic("Player\\Quest.sav", "new", 3, crt::IfRefused::Keep));
+        crt::FinishLaterWrites();
+        crt::TakeFinishedLaterWrites();
+    }
+    void TearDown() override
+    {
+        DiskFull(false);
+        crt::ForgetRefusedWrites(dir.Path().c_str());
+        crt::FinishLaterWrites();
+        crt::TakeFinishedLaterWrites();
+    }
+    TestDir dir;
+};
+
+TEST_F(RefusedWrites, EveryReadGetsTheRefusedBytesUntilTheyAreWritten)
+{
+    EXPECT_TRUE(crt::RefusedWriteKept("Player\\Quest.sav"));
+    EXPECT_EQ(dir.Read("Player/Quest.sav"), "old");
+    EXPECT_EQ(ReadThrough("Player\\Quest.sav", "rb"), "new");
+    EXPECT_EQ(ReadThrough("player\\quest.sav", "r"), "new") << "as the layer spells the path";
+
+    // A file that never reached the disk reads as kept too, and a write that drops what
+    // is refused (a cache, the log) keeps nothing.
+    EXPECT_FALSE(crt::WriteFileAtomic("Player\\Fresh.sav", "fresh", 5, crt::IfRefused::Keep));
+    EXPECT_EQ(ReadThrough("Player\\Fresh.sav", "rb"), "fresh");
+    EXPECT_FALSE(crt::WriteFileAtomic("Player\\Cache.wav", "wave", 4));
+    EXPECT_FALSE(crt::RefusedWriteKept("Player\\Cache.wav"));
+    EXPECT_EQ(ReadThrough("Player\\Cache.wav", "rb"), "");
+}
+
+// Room again: what writes the refused file, whatever file the save that comes is of.
+TEST_F(RefusedWrites, TheNextSaveMadeOrAWayOutWritesThemWithRoomAgain)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void()> next;
+    } cases[] = {
+        {"a save of another file", [] { crt::WriteFileAtomic("Player\\Trophies.dat", "t", 1, crt::IfRefused::Keep); }},
+        {"a later save of another file",
+         [] { crt::WriteFileAtomicLater("Player\\Trophies.dat", "t", 1, crt::IfRefused::Keep); }},
+        {"a way out", [] {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        DiskFull(true);
+        ASSERT_FALSE(crt::WriteFileAtomic("Player\\Quest.sav", "new", 3, crt::IfRefused::Keep));
+        crt::TakeFinishedLaterWrites();
+        // Still full: the next save is refused too, and the kept bytes stay.
+        c.next();
+        crt::FinishLaterWrites();
+        EXPECT_TRUE(crt::RefusedWriteKept("Player\\Quest.sav"));
+        EXPECT_EQ(dir.Read("Player/Quest.sav"), "old");
+        crt::TakeFinishedLaterWrites();
+
+        DiskFull(false);
+        c.next();
+        crt::FinishLaterWrites();
+        EXPECT_EQ(dir.Read("Player/Quest.sav"), "new");
+        EXPECT_FALSE(crt::RefusedWriteKept("Player\\Quest.sav"));
+        bool told = false;
+        for (const crt::FinishedWrite& write : crt::TakeFinishedLaterWrites())
+            told = told || (write.path == "Player\\Quest.sav" && write.written);
+        EXPECT_TRUE(told) << "the file written again is reported, so its box may come again";
+        dir.Write("Player/Quest.sav", "old");
+    }
+}
+
+// A newer write of the file, made or refused, at once or later, replaces the kept bytes:
+// they never land over it.
+TEST_F(RefusedWrites, ANewerWriteOfTheFileIsNeverUndone)
+{
+    // Refused again: the newer bytes are kept and read.
+    ASSERT_FALSE(crt::WriteFileAtomic("Player\\Quest.sav", "newer", 5, crt::IfRefused::Keep));
+    EXPECT_EQ(ReadThrough("Player\\Quest.sav", "rb"), "newer");
+    crt::WriteFileAtomicLater("Player\\Quest.sav", "newest", 6, crt::IfRefused::Keep);
+    crt::FinishLaterWrites();
+    EXPECT_EQ(ReadThrough("Player\\Quest.sav", "rb"), "newest");
+
+    // Made: nothing is kept, and a way out writes nothing over it.
+    DiskFull(false);
+    ASSERT_TRUE(crt::WriteFileAtomic("Player\\Quest.sav", "made", 4, crt::IfRefused::Keep));
+    EXPECT_FALSE(crt::RefusedWriteKept("Player\\Quest.sav"));
+    crt::FinishLaterWrites();
+    EXPECT_EQ(dir.Read("Player/Quest.sav"), "made");
+}
+
+// A file removed (a quest ended, a new one begun) or its folder (a player deleted) takes
+// what was refused along: room again writes nothing back, not even into a folder of the
+// same name made afresh.
+TEST_F(RefusedWrites, ARemovalForgetsWhatWasRefused)
+{
+    ASSERT_FALSE(crt::WriteFileAtomic("Player\\Trophies.dat", "award", 5, crt::IfRefused::Keep));
+    crt::remove("Player\\Quest.sav");
+    EXPECT_EQ(ReadThrough("Player\\Quest.sav", "rb"), "");
+    crt::ForgetRefusedWrites("Player");
+    EXPECT_EQ(ReadThrough("Player\\Trophies.dat", "rb"), "");
+    DiskFull(false);
+    crt::FinishLaterWrites();
+    EXPECT_FALSE(std::filesystem::exists(dir / "Player/Quest.sav"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "Player/Trophies.dat"));
+}
+
+// A settings file: its values read as the refused write left them, and a later change
+// of another value edits that text, so the refused change is not lost with it.
+TEST_F(RefusedWrites, ASettingsFileReadsAndChangesFromTheRefusedText)
+{
+    dir.Write("Player/Settings.ini", "[Player]\nTips=1\nSpeed=2\n");
+    ASSERT_FALSE(WritePrivateProfileStringA("Player", "Tips", "0", "Player\\Settings.ini"));
+    char value[16] = {};
+    GetPrivateProfileStringA("Player", "Tips", "", value, sizeof value, "Player\\Settings.ini");
+    EXPECT_STREQ(value, "0");
+    EXPECT_EQ(1u, GetPrivateProfileIntA("Player", "Missing", 1, "Player\\Settings.ini"));
+
+    DiskFull(false);
+    ASSERT_TRUE(WritePrivateProfileStringA("Player", "Speed", "3", "Player\\Settings.ini"));
+    EXPECT_EQ(dir.Read("Player/Settings.ini"), "[Player]\nTips=0\nSpeed=3\n");
+}
+
+}  // namespace
