@@ -146,7 +146,8 @@ public:
     bool WarmUp(bool on);
     // Whether what is drawn now is only made ready. Whoever draws into a picture of its
     // own and keeps a record of what it holds (a scene's light, dust tile or kept
-    // picture) leaves the record as it was: the frames after are those of no warm-up.
+    // picture) leaves the record as it was: the frames after are those of no warm-up
+    // (render/DeviceMerging.h, "Drawing into a texture while warming up").
     bool WarmingUp() const { return warmingUp; }
     // With the frame statistics on, marks a moment of the game among the frames' times.
     void MarkStatistics(const char* what);

@@ -72,6 +72,17 @@
 // draw to keep its opening whole (scene::DustTile::Render).
 //   GLTargetTest.ATargetSetWhileAnOpeningIsHeldLeavesTheOpeningOnTheBackBuffer
 //
+// Drawing into a texture while warming up. A load's warm-up draw (CDevice::WarmingUp)
+// writes no pixel, into a texture either, and marks no target rewritten. Whoever draws
+// into a texture of its own and keeps a record of what it holds still makes every draw
+// then, so that each state is compiled, but leaves its record as it was: the frames
+// after are those of no warm-up. So do the treasury's light (its weight), the dust tiles
+// (their quads and layers) and the museum's kept dust picture (what it holds):
+// scene::TreasuryLight, scene::DustTile, scene::KeptPicture.
+//   SceneShotsTest.AWarmUpDrawLeavesEveryFrameAfterItAsItWas
+//   LoadWarmUp.TheFramesAfterALevelsLoadAreThoseOfALoadWithoutIt
+//   LoadWarmUp.TheFramesAfterTheStorysLoadAreThoseOfALoadWithoutIt
+//
 // A kept picture from a texture. A picture drawn into a texture before the frame and not
 // drawn into again since, laid over the whole viewport as a still picture, is put back
 // with the opening from the device's copy: the museum's painting with its dust, kept

@@ -7,6 +7,7 @@
 #include "quest_script.h"
 #include "field/PlayField.h"
 #include "game/Game.h"
+#include "game/GamePhases.h"
 #include "screens/Interface.h"
 #include "screens/Shop.h"
 #include "ui/CommandIds.h"
@@ -16,6 +17,20 @@ namespace quest_run {
 bool Playing(CGame& g, int level)
 {
     return g.flow.In(kStatePlaying, kSubStateNormalPlay) && g.Board()->InputOpen() && g.LevelNumber() == level;
+}
+
+void NewQuestIntoLevelOne(QuestScript& script, GameHarness& h, const std::string& prefix)
+{
+    script.Add({"main menu", [](CGame& g) { return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "MainMenu"); },
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", kIdQuest); }});
+    script.Add({"not the hard quest", [](CGame& g) { return QuestScript::FormShown(g, "MsgBox") && g.Ui()->MessageCode() == kMessageTryHard; },
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "MsgBox", kIdMessageNo); }});
+    script.Wait("story pages to level 1", [&h](CGame& g) {
+        if (g.flow.State() == kStateLevelIntro && g.PhaseIs(LevelIntroPhase::IntroPagesShown) && QuestScript::FormShown(g, "Intro") &&
+            h.Tick() % 10 == 0)
+            QuestScript::ClickGame(h, 0.0f, 0.0f);
+        return Playing(g, 1) && g.Board()->IsIdle(true);
+    }, prefix + "_level1.png");
 }
 
 void ContinueSavedQuest(QuestScript& script)

@@ -1,5 +1,6 @@
-// Steps the quest runs of several files share: a level being played, and a saved quest
-// continued through its shop (and the map) into the next level.
+// Steps the quest runs of several files share: a level being played, a new quest through
+// its story into level 1, and a saved quest continued through its shop (and the map) into
+// the next level.
 #pragma once
 
 #include <functional>
@@ -15,6 +16,10 @@ namespace quest_run {
 
 // Level `level` is being played and its board takes the player's moves.
 bool Playing(CGame& g, int level);
+
+// Menus, a new quest (not the hard one a veteran is offered), its story pages paged
+// through, and level 1 until its board rests.
+void NewQuestIntoLevelOne(QuestScript& script, GameHarness& h, const std::string& prefix);
 
 // The main menu's Quest, then the saved quest's dialog and its Continue.
 void ContinueSavedQuest(QuestScript& script);

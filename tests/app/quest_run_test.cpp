@@ -39,22 +39,6 @@ namespace quest_run {
 
 namespace {
 
-// Menus, a new quest (not the hard one a veteran is offered), its story pages paged
-// through, and level 1.
-void NewQuestIntoLevelOne(QuestScript& script, GameHarness& h, const std::string& prefix)
-{
-    script.Add({"main menu", [](CGame& g) { return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "MainMenu"); },
-                [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", kIdQuest); }});
-    script.Add({"not the hard quest", [](CGame& g) { return QuestScript::FormShown(g, "MsgBox") && g.Ui()->MessageCode() == kMessageTryHard; },
-                [](GameHarness& g) { QuestScript::ClickWidget(g, "MsgBox", kIdMessageNo); }});
-    script.Wait("story pages to level 1", [&h](CGame& g) {
-        if (g.flow.State() == kStateLevelIntro && g.PhaseIs(LevelIntroPhase::IntroPagesShown) && QuestScript::FormShown(g, "Intro") &&
-            h.Tick() % 10 == 0)
-            QuestScript::ClickGame(h, 0.0f, 0.0f);
-        return Playing(g, 1) && g.Board()->IsIdle(true);
-    }, prefix + "_level1.png");
-}
-
 // Loses a life on time, as a long wait would; a game over on the way leaves the script
 // stuck at the life-lost panel.
 void LoseLifeOnTime(QuestScript& script, int& livesBefore, int& livesAfter, const std::string& prefix)
