@@ -1,6 +1,7 @@
 #include "platform/files/later_writes.h"
 
 #include "platform/crt.h"
+#include "platform/files/log_sink.h"
 #include "platform/files/path.h"
 
 #include <algorithm>
@@ -191,6 +192,21 @@ void WriteRefusedAgain(Writer& w, std::unique_lock<std::mutex>& hold)
         WriteHere(w, hold, write);
 }
 
+// What a way out could not write either goes to the log: it lives in memory only, until
+// the next save that finds room or the process's end.
+void LogStillRefused()
+{
+    std::vector<std::string> paths;
+    {
+        Writer& w = TheWriter();
+        std::lock_guard<std::mutex> hold(w.lock);
+        for (const auto& [native, kept] : w.refused)
+            paths.push_back(native);
+    }
+    for (const std::string& path : paths)
+        platform::LogToSink(("Still not saved (kept in memory for the next save): " + path + "\n").c_str());
+}
+
 } // namespace
 
 void WriteFileAtomicLater(const char* path, const void* data, size_t size, IfRefused ifRefused)
@@ -242,6 +258,7 @@ void FinishLaterWrites()
             WriteRefusedAgain(w, hold);
     }
     later::WaitForAll();
+    LogStillRefused();
 }
 
 bool RefusedWriteKept(const char* path)
