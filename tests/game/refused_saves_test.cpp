@@ -94,6 +94,7 @@ protected:
         crt::SetFileFaults({});
         crt::FinishLaterWrites();
         ResetSaveFailures();
+        QuestFlow::TearDown();
     }
 
     static void DiskFull()
