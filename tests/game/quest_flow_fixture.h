@@ -16,6 +16,7 @@
 #include "board/CapsManager.h"
 #include "field/PlayField.h"
 #include "game/Game.h"
+#include "platform/crt.h"
 #include "saves/Profiles.h"
 #include "tests/game/game_with_board.h"
 #include "tests/screens/screens_test_util.h"
@@ -39,6 +40,11 @@ protected:
         caps = FitOutForPlay(*game);
         game->flow.SetSubState(kSubStateNormalPlay);
     }
+
+    // A write refused in the test's folder (a folder in a file's place, the folder gone)
+    // is kept by the file layer for the rest of the process: it goes with the test, or
+    // every later test's save would try it again.
+    void TearDown() override { crt::ForgetRefusedWrites(root.c_str()); }
 
     // Fills the board from the first level's file, as a level start and its first
     // frames do, and lets it settle.
