@@ -1498,3 +1498,203 @@ TEST(WayOut, TheDisplayLostJustAfterAwardsOnASlowDiskKeepsTheLevelAndTheAwards)
     for (const auto& file : atTheEnd)
         EXPECT_EQ(std::string::npos, file.first.find(".partial-")) << file.first;
 }
+
+namespace {
+
+// What the player does at the main menu once the disk has room again: a way out of the
+// game, or Continue in the same session.
+enum class FromTheMainMenu
+{
+    Close,
+    TerminateSignal,
+    DisplayLost,
+    ContinueNow,
+};
+
+const char* NameOf(FromTheMainMenu then)
+{
+    switch (then)
+    {
+    case FromTheMainMenu::Close: return "the close box";
+    case FromTheMainMenu::TerminateSignal: return "SIGTERM";
+    case FromTheMainMenu::DisplayLost: return "the display lost";
+    case FromTheMainMenu::ContinueNow: return "Continue in the same session";
+    }
+    return "";
+}
+
+// The player's last step from the main menu: a way out (the folder as the display's
+// loss leaves it goes to `lost`), or Continue, where the player lands going to `back`,
+// and the close.
+void FromMainMenu(QuestScript& script, FromTheMainMenu then, Standing& back, Files& lost)
+{
+    switch (then)
+    {
+    case FromTheMainMenu::Close: return LeaveBy(script, WayOut::Close);
+    case FromTheMainMenu::TerminateSignal: return LeaveBy(script, WayOut::TerminateSignal);
+    case FromTheMainMenu::DisplayLost:
+        script.Add({"the display lost", [](CGame&) { return true; }, [&lost](GameHarness& g) {
+                        lost = LoseTheDisplay(g);
+                        g.Post(WM_CLOSE);
+                    }});
+        return;
+    case FromTheMainMenu::ContinueNow:
+        ContinueAndNote(script, back);
+        return LeaveBy(script, WayOut::Close);
+    }
+}
+
+// The quest save in a folder as it stands (the record as made when it is missing or
+// does not load).
+CQuestSave QuestSaveIn(const Files& files, const std::string& scratch)
+{
+    CQuestSave record;
+    const auto kept = files.find("Quest.sav");
+    if (kept == files.end())
+        return record;
+    std::ofstream(scratch, std::ios::binary | std::ios::trunc) << kept->second;
+    record.Load(scratch.c_str());
+    return record;
+}
+
+}  // namespace
+
+// The pause menu's Main Menu on a full disk: the save of the level in play is refused and
+// a box names Quest.sav. With room again at the main menu, every way out writes it, and
+// Continue, the next start's or one in the same session, brings the level back as left,
+// not the shop before it.
+TEST(WayOut, AQuestSaveRefusedAtThePauseMenusMainMenuIsWrittenAgain)
+{
+    for (const FromTheMainMenu then : {FromTheMainMenu::Close, FromTheMainMenu::TerminateSignal,
+                                       FromTheMainMenu::DisplayLost, FromTheMainMenu::ContinueNow})
+    {
+        SCOPED_TRACE(NameOf(then));
+        GameHarness h;
+        SaveInShop(h, 1);
+        Standing left, back;
+        int32_t gemsToCollect = -1;
+        Files lost;
+        {
+            QuestScript script(h);
+            IntoLevel(script, 2, [](GameHarness& g) {
+                CollectGems(g, 5);
+                g.Game()->Board()->AddScore(2500);
+            });
+            AwaitRecordRefreshed(script, 2);
+            script.Add({"the disk full", [](CGame&) { return true; }, [&left, &gemsToCollect](GameHarness& g) {
+                            left = Look(*g.Game());
+                            gemsToCollect = g.Game()->Board()->GemsToCollect();
+                            crt::FileFaults full;
+                            full.writeBudget = 0;
+                            crt::SetFileFaults(full);
+                        }});
+            ToMainMenuBy(script, WayOut::PauseMainMenu);
+            script.Add({"room again at the main menu", AtMainMenu, [](GameHarness&) { crt::SetFileFaults({}); }});
+            FromMainMenu(script, then, back, lost);
+            EXPECT_EQ(0, script.Run(8000));
+            crt::SetFileFaults({});
+            if (!script.Finished())
+            {
+                ADD_FAILURE() << "stuck at: " << script.Stuck();
+                continue;
+            }
+        }
+        EXPECT_EQ(std::vector<std::string>{"Quest.sav"}, NotSavedBoxes(h.Log())) << h.Log();
+        ASSERT_EQ(5, left.gemsShown);
+        if (then == FromTheMainMenu::DisplayLost)
+            PutFolderBack(WayOutFolder(h), lost);
+        if (then != FromTheMainMenu::ContinueNow)
+        {
+            const CQuestSave saved = QuestSaveIn(TakeFolder(WayOutFolder(h)), h.UserFolder() + "/left.sav");
+            EXPECT_EQ(CQuestSave::kResumeInLevel, saved.resumePoint) << "the level in play is on disk";
+            EXPECT_EQ(2, saved.level);
+            EXPECT_EQ(gemsToCollect, saved.gemsToCollect);
+            EXPECT_EQ(left.score, saved.counters.questTotals.GetInt(kCounterScore));
+            back = ContinueAndLook(h);
+        }
+        ExpectBackInTheLevelAsLeft(back, left, 2);
+        EXPECT_EQ(left.score, back.score);
+    }
+}
+
+namespace {
+
+// From the main menu, the player named deleted in the players' list (the box asks, Yes).
+void DeletePlayer(QuestScript& script, const std::string& name)
+{
+    script.Add({"change player", AtMainMenu, [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", kIdChangePlayer); }});
+    script.Add({"the row of " + name, [](CGame& g) { return QuestScript::FormShown(g, "Profiles"); }, [name](GameHarness& g) {
+                    CInterface& ui = *g.Game()->Ui();
+                    QuestScript::ClickWidget(g, "Profiles", kIdProfileRowFirst + ui.Profiles()->Find(name) - TestState(ui).ProfileScroll());
+                }});
+    script.Add({"delete " + name, [name](CGame& g) { return TestState(*g.Ui()).SelectedProfile() == g.Ui()->Profiles()->Find(name); },
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "Profiles", kIdProfileDelete); }});
+    script.Add({"the box asks", [](CGame& g) { return QuestScript::FormShown(g, "MsgBox"); },
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "MsgBox", kIdMessageYes); }});
+}
+
+// In the players' list, a new player made by that name (the list's top row, the name box)
+// and chosen; then the main menu greets them.
+void MakeAndChoosePlayer(QuestScript& script, const std::string& name)
+{
+    script.Add({"the new-player row", [name](CGame& g) {
+                    return QuestScript::FormShown(g, "Profiles") && g.Ui()->Form(FormId::Profiles)->enabled &&
+                           g.Ui()->Profiles()->Find(name) < 0 && TestState(*g.Ui()).ProfileScroll() == -1;
+                },
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "Profiles", kIdProfileRowFirst); }});
+    script.Add({"the name typed", [](CGame& g) { return QuestScript::FormShown(g, "NewProfile"); }, [name](GameHarness& g) {
+                    for (int i = 0; i < 12; ++i)
+                        g.Post(WM_CHAR, 8);
+                    for (char c : name)
+                        g.Post(WM_CHAR, WPARAM(static_cast<unsigned char>(c)));
+                }});
+    script.Add({"OK", [name](CGame& g) { return TestState(*g.Ui()).TypedName() == name; },
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "NewProfile", kIdNewProfileOk); }});
+    script.Add({"choose " + name, [name](CGame& g) {
+                    const int made = g.Ui()->Profiles()->Find(name);
+                    return QuestScript::FormShown(g, "Profiles") && made >= 0 && TestState(*g.Ui()).SelectedProfile() == made;
+                },
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "Profiles", kIdProfileChoose); }});
+    script.Add({"the main menu of " + name, [name](CGame& g) { return AtMainMenu(g) && g.Player() && g.Player()->name == name; },
+                [](GameHarness&) {}});
+}
+
+}  // namespace
+
+// A player whose award a full disk refused is deleted after another is chosen, and a new
+// player is made by the same name in the same session: the new player starts with none of
+// the deleted player's trophies, in play and on disk once the disk has room and the game
+// closes.
+TEST(WayOut, APlayerMadeAgainByADeletedPlayersNameHasNoneOfTheirTrophies)
+{
+    const int trophy = 2;
+    const std::string other = "Rook";
+    GameHarness h;
+    MakeVeteran(h, other);
+    SaveInShop(h, 1);
+    int trophyOfTheNew = -1;
+    {
+        QuestScript script(h);
+        IntoLevel(script, 2, [trophy](GameHarness& g) {
+            crt::FileFaults full;
+            full.writeBudget = 0;
+            crt::SetFileFaults(full);
+            AwardInPlay(g, trophy);
+        });
+        script.Wait("the award refused", [trophy](CGame& g) { return BackInPlayWith(g, trophy); });
+        ToMainMenuBy(script, WayOut::PauseMainMenu);
+        ChoosePlayer(script, other);
+        DeletePlayer(script, kWayOutPlayer);
+        MakeAndChoosePlayer(script, kWayOutPlayer);
+        script.Add({"room again, and the close", [](CGame&) { return true; }, [&trophyOfTheNew, trophy](GameHarness& g) {
+                        trophyOfTheNew = g.Game()->Trophies()->levels[size_t(trophy)];
+                        crt::SetFileFaults({});
+                        g.Post(WM_CLOSE);
+                    }});
+        EXPECT_EQ(0, script.Run(8000));
+        crt::SetFileFaults({});
+        ASSERT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+    }
+    EXPECT_EQ(0, trophyOfTheNew) << "the new player's trophies in play";
+    EXPECT_EQ(0, TrophyIn(TakeFolder(WayOutFolder(h)), trophy, h.UserFolder() + "/new.dat")) << "and on disk";
+}
