@@ -550,10 +550,10 @@ private:
     void KeepWhatWasWon();
     // The level-end trophies from the completed run to `lastTrophy`, queued into `store`.
     int CheckLevelEndTrophies(CTrophies& store, uint32_t lastTrophy);
-    // Steps of resuming a quest from its record (LevelStart.cpp); a retry goes back
-    // through the shop before the level.
-    void ResumeFromRecord(bool retry);
-    void ResumeScene(int level, bool levelShown, bool retry);
+    // Steps of resuming a quest from its record (LevelStart.cpp): a continue, and a
+    // retry, which goes back through the shop before the level.
+    void ResumeFromRecord();
+    void ResumeScene(int level, bool levelShown);
     void ResumeBoardFill(bool inShop);
     void ResumeLevelContent(const CQuestSave& record, bool inShop);
 

@@ -167,10 +167,10 @@ void CGame::StartLevel(int level)
 
 void CGame::ContinueQuest()
 {
-    ResumeFromRecord(false);
+    ResumeFromRecord();
 }
 
-void CGame::ResumeFromRecord(bool retry)
+void CGame::ResumeFromRecord()
 {
     if (!QuestSave() || !board)
         return;
@@ -207,7 +207,7 @@ void CGame::ResumeFromRecord(bool retry)
     // the after-level screen closes, after the bonus level.
     const bool levelShown = inShop && !(bonusLevel && HasBonusLevel(level));
     if (quest.questMode == kGameModeQuest)
-        ResumeScene(level, levelShown, retry);
+        ResumeScene(level, levelShown);
     ResumeBoardFill(inShop);
     // Running, paused and finished: the level begins at its intro's end.
     board->ResetInput();
@@ -225,17 +225,20 @@ void CGame::ResumeFromRecord(bool retry)
         LevelLoading();
 }
 
-void CGame::ResumeScene(int level, bool levelShown, bool retry)
+void CGame::ResumeScene(int level, bool levelShown)
 {
     // The background stands at the level's place in its stage, one step back while the
     // level's step is still to come: a quest continued inside the level or before its
-    // bonus level, or a retry through the shop before it.
+    // bonus level. A retry resumes from the shop after the level before, whose step
+    // was shown as that level was won: it stands where the level's first entry stood.
+    // The map gets the pictures of the level played next (a retry's map may be a stage
+    // back from a quest continued inside a location's last level).
     SwitchSceneForLevel(-1, level);
     int32_t stage = 1, index = 1;
     SplitLevelIndex(level, stage, index);
     if (backgrounds)
-        backgrounds->SetStage(levelShown != retry ? index : index - 1, 1);
-    if (ui && !retry)
+        backgrounds->SetStage(levelShown ? index : index - 1, 1);
+    if (ui)
         ui->RecreateMapDiffTextures(index == GetStageLength(stage) ? stage + 1 : stage);
 }
 
@@ -297,7 +300,7 @@ void CGame::RestartLevelFromSave()
         return;
     }
     const CGameFlow saved = flow;
-    ResumeFromRecord(true);
+    ResumeFromRecord();
     flow = saved;
     flow.SetPhase(LifeLostPhase::OpenShop);
     if (device)

@@ -509,10 +509,11 @@ TEST_F(QuestFlow, AClickSkipsTheStatisticsOnlyBeforeTheBestResults)
     }
 }
 
-// The background shows how far into its stage the quest is: a level still to come
-// stands one step back, whether the quest goes on inside it or a retry goes through the
-// shop before it; a won level's step shows only once its bonus level is behind, as in
-// play (level 3 has no bonus level, level 5 has one).
+// The background shows how far into its stage the quest is: a level the quest goes on
+// inside stands one step back; a retry through the shop after level 3 stands as the
+// continue from that shop and as level 4's first entry, the won level's step shown; a
+// won level's step shows only once its bonus level is behind, as in play (level 3 has
+// no bonus level, level 5 has one).
 TEST_F(QuestFlow, TheBackgroundStageCountsTheShopBeforeTheLevel)
 {
     game->AdoptForTest(CRefPtr<CBackgroundManager>(new CBackgroundManager()));
@@ -526,7 +527,7 @@ TEST_F(QuestFlow, TheBackgroundStageCountsTheShopBeforeTheLevel)
     } cases[] = {
         {3, CQuestSave::kResumeShop, false, 3},
         {3, CQuestSave::kResumeInLevel, false, 2},
-        {3, CQuestSave::kResumeShop, true, 2},
+        {3, CQuestSave::kResumeShop, true, 3},
         {5, CQuestSave::kResumeStatistics, false, 4},
         {3, CQuestSave::kResumeStatistics, false, 3},
     };
