@@ -25,6 +25,15 @@ std::string FolderOf(const std::string& nativePath)
     return slash == std::string::npos ? std::string() : nativePath.substr(0, slash + 1);
 }
 
+// The start of every path inside the folder at `native` (its path and a slash).
+std::string InsideOf(const std::string& native)
+{
+    std::string inside = native;
+    while (!inside.empty() && inside.back() == '/')
+        inside.pop_back();
+    return inside + '/';
+}
+
 struct LaterWrite
 {
     std::string path;   // as the caller gave it, for the report
@@ -276,10 +285,7 @@ namespace later {
 
 void WaitForPath(const std::string& nativePath)
 {
-    std::string inside = nativePath;
-    while (!inside.empty() && inside.back() == '/')
-        inside.pop_back();
-    inside += '/';
+    const std::string inside = InsideOf(nativePath);
     Writer& w = TheWriter();
     std::unique_lock<std::mutex> hold(w.lock);
     w.changed.wait(hold, [&]() {
@@ -353,10 +359,7 @@ void ForgetRefused(const std::string& nativePath)
 
 void ForgetRefusedInside(const std::string& nativeFolder)
 {
-    std::string inside = nativeFolder;
-    while (!inside.empty() && inside.back() == '/')
-        inside.pop_back();
-    inside += '/';
+    const std::string inside = InsideOf(nativeFolder);
     Writer& w = TheWriter();
     std::lock_guard<std::mutex> hold(w.lock);
     for (auto kept = w.refused.begin(); kept != w.refused.end();)

@@ -2,8 +2,8 @@
 // rasteriser compiles the level's states before its first picture shows. That draw must
 // change nothing the player sees: the frames after the load are, pixel for pixel, those
 // of the same run with the warm-up switched off, by the map's Play, by a quest continued
-// inside its level and by a new quest's story closing over its first level. Screenshots of each are written to the test's working
-// folder.
+// inside its level and by a new quest's story closing over its first level. Screenshots
+// of each are written to the test's working folder.
 #include <gtest/gtest.h>
 
 #include <cstddef>

@@ -1394,19 +1394,50 @@ TEST(WayOut, AStopSignalInALevelKeepsTheLevelAndWritesTheAwardStillQueued)
 
 namespace {
 
-// From the main menu, the player named chosen in the players' list; then the main menu
-// greets that player.
-void ChoosePlayer(QuestScript& script, const std::string& name)
+// From the main menu, the players' list opened and the row of the player named clicked;
+// once it is selected, the list's `button` (`what` the step is called).
+void ClickOnPlayersRow(QuestScript& script, const std::string& name, const std::string& what, int button)
 {
     script.Add({"change player", AtMainMenu, [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", kIdChangePlayer); }});
     script.Add({"the row of " + name, [](CGame& g) { return QuestScript::FormShown(g, "Profiles"); }, [name](GameHarness& g) {
                     CInterface& ui = *g.Game()->Ui();
                     QuestScript::ClickWidget(g, "Profiles", kIdProfileRowFirst + ui.Profiles()->Find(name) - TestState(ui).ProfileScroll());
                 }});
-    script.Add({"choose " + name, [name](CGame& g) { return TestState(*g.Ui()).SelectedProfile() == g.Ui()->Profiles()->Find(name); },
-                [](GameHarness& g) { QuestScript::ClickWidget(g, "Profiles", kIdProfileChoose); }});
+    script.Add({what + " " + name, [name](CGame& g) { return TestState(*g.Ui()).SelectedProfile() == g.Ui()->Profiles()->Find(name); },
+                [button](GameHarness& g) { QuestScript::ClickWidget(g, "Profiles", button); }});
+}
+
+// From the main menu, the player named chosen in the players' list; then the main menu
+// greets that player.
+void ChoosePlayer(QuestScript& script, const std::string& name)
+{
+    ClickOnPlayersRow(script, name, "choose", kIdProfileChoose);
     script.Add({"the main menu of " + name, [name](CGame& g) { return AtMainMenu(g) && g.Player() && g.Player()->name == name; },
                 [](GameHarness&) {}});
+}
+
+// In level 2 from the shop before it, an award a full disk refuses; then the pause menu's
+// Main Menu, the disk still full.
+void AwardRefusedThenMainMenu(QuestScript& script, int trophy)
+{
+    IntoLevel(script, 2, [trophy](GameHarness& g) {
+        crt::FileFaults full;
+        full.writeBudget = 0;
+        crt::SetFileFaults(full);
+        AwardInPlay(g, trophy);
+    });
+    script.Wait("the award refused", [trophy](CGame& g) { return BackInPlayWith(g, trophy); });
+    ToMainMenuBy(script, WayOut::PauseMainMenu);
+}
+
+// Room again and the close; the trophy's level in the trophies in play noted first.
+void RoomAgainAndClose(QuestScript& script, int trophy, int& inPlay)
+{
+    script.Add({"room again, and the close", [](CGame&) { return true; }, [&inPlay, trophy](GameHarness& g) {
+                    inPlay = g.Game()->Trophies()->levels[size_t(trophy)];
+                    crt::SetFileFaults({});
+                    g.Post(WM_CLOSE);
+                }});
 }
 
 }  // namespace
@@ -1436,21 +1467,10 @@ TEST(WayOut, AnAwardAFullDiskRefusedIsWrittenForItsPlayerAfterAnotherIsChosen)
         int awardAtTheClose = -1;
         {
             QuestScript script(h);
-            IntoLevel(script, 2, [trophy](GameHarness& g) {
-                crt::FileFaults full;
-                full.writeBudget = 0;
-                crt::SetFileFaults(full);
-                AwardInPlay(g, trophy);
-            });
-            script.Wait("the award refused", [trophy](CGame& g) { return BackInPlayWith(g, trophy); });
-            ToMainMenuBy(script, WayOut::PauseMainMenu);
+            AwardRefusedThenMainMenu(script, trophy);
             for (const std::string& name : c.chosen)
                 ChoosePlayer(script, name);
-            script.Add({"room again, and the close", [](CGame&) { return true; }, [&awardAtTheClose, trophy](GameHarness& g) {
-                            awardAtTheClose = g.Game()->Trophies()->levels[size_t(trophy)];
-                            crt::SetFileFaults({});
-                            g.Post(WM_CLOSE);
-                        }});
+            RoomAgainAndClose(script, trophy, awardAtTheClose);
             EXPECT_EQ(0, script.Run(8000));
             crt::SetFileFaults({});
             if (!script.Finished())
@@ -1622,13 +1642,7 @@ namespace {
 // From the main menu, the player named deleted in the players' list (the box asks, Yes).
 void DeletePlayer(QuestScript& script, const std::string& name)
 {
-    script.Add({"change player", AtMainMenu, [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", kIdChangePlayer); }});
-    script.Add({"the row of " + name, [](CGame& g) { return QuestScript::FormShown(g, "Profiles"); }, [name](GameHarness& g) {
-                    CInterface& ui = *g.Game()->Ui();
-                    QuestScript::ClickWidget(g, "Profiles", kIdProfileRowFirst + ui.Profiles()->Find(name) - TestState(ui).ProfileScroll());
-                }});
-    script.Add({"delete " + name, [name](CGame& g) { return TestState(*g.Ui()).SelectedProfile() == g.Ui()->Profiles()->Find(name); },
-                [](GameHarness& g) { QuestScript::ClickWidget(g, "Profiles", kIdProfileDelete); }});
+    ClickOnPlayersRow(script, name, "delete", kIdProfileDelete);
     script.Add({"the box asks", [](CGame& g) { return QuestScript::FormShown(g, "MsgBox"); },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "MsgBox", kIdMessageYes); }});
 }
@@ -1675,22 +1689,11 @@ TEST(WayOut, APlayerMadeAgainByADeletedPlayersNameHasNoneOfTheirTrophies)
     int trophyOfTheNew = -1;
     {
         QuestScript script(h);
-        IntoLevel(script, 2, [trophy](GameHarness& g) {
-            crt::FileFaults full;
-            full.writeBudget = 0;
-            crt::SetFileFaults(full);
-            AwardInPlay(g, trophy);
-        });
-        script.Wait("the award refused", [trophy](CGame& g) { return BackInPlayWith(g, trophy); });
-        ToMainMenuBy(script, WayOut::PauseMainMenu);
+        AwardRefusedThenMainMenu(script, trophy);
         ChoosePlayer(script, other);
         DeletePlayer(script, kWayOutPlayer);
         MakeAndChoosePlayer(script, kWayOutPlayer);
-        script.Add({"room again, and the close", [](CGame&) { return true; }, [&trophyOfTheNew, trophy](GameHarness& g) {
-                        trophyOfTheNew = g.Game()->Trophies()->levels[size_t(trophy)];
-                        crt::SetFileFaults({});
-                        g.Post(WM_CLOSE);
-                    }});
+        RoomAgainAndClose(script, trophy, trophyOfTheNew);
         EXPECT_EQ(0, script.Run(8000));
         crt::SetFileFaults({});
         ASSERT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
