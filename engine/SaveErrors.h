@@ -2,8 +2,9 @@
 // saves progress, settings, scores or trophies passes its result through
 // CheckSaved: a failure goes to the log each time and to a message box the first
 // time that file fails (again only after it has been saved once more), so a
-// read-only or full disk is reported without a box at every save. The game keeps
-// what it failed to write in memory and tries again at the next save.
+// read-only or full disk is reported without a box at every save. The file layer keeps
+// what a save failed to write in memory in place of the file (every read gets it) and
+// writes it again after the next save made and at every way out (crt::IfRefused::Keep).
 #pragma once
 
 #include <string>
