@@ -195,18 +195,24 @@ FILE* fopen(const char* path, const char* mode)
             m += *p;
     const bool textRead = m == "r";
     // A file whose newest write was refused reads as that write would have left it.
-    std::string raw;
-    const bool refused = (m == "r" || m == "rb") && later::RefusedBytes(native, raw);
+    std::string kept;
+    const bool refused = (m == "r" || m == "rb") && later::RefusedBytes(native, kept);
     if (!textRead && !refused)
         return OpenStream(native, m);
 
     TextCookie* cookie = new TextCookie;
-    if (!refused && !platform::ReadWholeFile(native, raw))
+    if (refused)
+        cookie->data = textRead ? StripCrOfCrLf(kept) : kept;
+    else
     {
-        delete cookie;
-        return nullptr;
+        std::string raw;
+        if (!platform::ReadWholeFile(native, raw))
+        {
+            delete cookie;
+            return nullptr;
+        }
+        cookie->data = StripCrOfCrLf(raw);
     }
-    cookie->data = textRead ? StripCrOfCrLf(raw) : raw;
     cookie_io_functions_t io = {};
     io.read = CookieRead;
     io.seek = CookieSeek;
