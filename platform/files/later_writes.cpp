@@ -114,7 +114,8 @@ bool SettleLocked(Writer& w, const LaterWrite& write, bool written)
     const bool older = kept == w.refused.end() || kept->second.ticket <= write.ticket;
     if (written && older && kept != w.refused.end())
         w.refused.erase(kept);
-    else if (!written && write.keep && older)
+    // A write again that fails leaves the kept bytes as they are, or forgotten meanwhile.
+    else if (!written && write.keep && !write.again && older)
         w.refused[write.native] = Refused{write.path, write.bytes, write.ticket};
     return written;
 }
@@ -199,6 +200,27 @@ void WriteRefusedAgain(Writer& w, std::unique_lock<std::mutex>& hold)
         again.push_back(LaterWrite{kept.path, native, kept.bytes, kept.ticket, true, true});
     for (const LaterWrite& write : again)
         WriteHere(w, hold, write);
+}
+
+// The refused files `which` names are forgotten, and so are their writes again that the
+// writer thread has queued (after another save made): the one being made is waited for,
+// so that none lands after the file's removal.
+template <class Which>
+void ForgetRefusedWhere(Which which)
+{
+    Writer& w = TheWriter();
+    std::unique_lock<std::mutex> hold(w.lock);
+    for (auto kept = w.refused.begin(); kept != w.refused.end();)
+        kept = which(kept->first) ? w.refused.erase(kept) : std::next(kept);
+    const auto begun = w.queue.begin() + (w.frontBegun ? 1 : 0);
+    w.queue.erase(std::remove_if(begun, w.queue.end(),
+                                 [&which](const LaterWrite& queued) { return queued.again && which(queued.native); }),
+                  w.queue.end());
+    w.changed.notify_all();
+    w.changed.wait(hold, [&]() {
+        return std::none_of(w.queue.begin(), w.queue.end(),
+                            [&which](const LaterWrite& queued) { return queued.again && which(queued.native); });
+    });
 }
 
 // What a way out could not write either goes to the log: it lives in memory only, until
@@ -352,18 +374,13 @@ bool RefusedBytes(const std::string& nativePath, std::string& out)
 
 void ForgetRefused(const std::string& nativePath)
 {
-    Writer& w = TheWriter();
-    std::lock_guard<std::mutex> hold(w.lock);
-    w.refused.erase(nativePath);
+    ForgetRefusedWhere([&nativePath](const std::string& native) { return native == nativePath; });
 }
 
 void ForgetRefusedInside(const std::string& nativeFolder)
 {
     const std::string inside = InsideOf(nativeFolder);
-    Writer& w = TheWriter();
-    std::lock_guard<std::mutex> hold(w.lock);
-    for (auto kept = w.refused.begin(); kept != w.refused.end();)
-        kept = kept->first.compare(0, inside.size(), inside) == 0 ? w.refused.erase(kept) : std::next(kept);
+    ForgetRefusedWhere([&inside](const std::string& native) { return native.compare(0, inside.size(), inside) == 0; });
 }
 
 } // namespace later
