@@ -99,11 +99,16 @@ void Report(Writer& w, const LaterWrite& write, bool written)
 }
 
 // Queued writes of the file not yet begun go: newer bytes replace them.
-void DropNotBegun(Writer& w, const std::string& native)
+template <class Which>
+void DropNotBegunWhere(Writer& w, Which which)
 {
     const auto begun = w.queue.begin() + (w.frontBegun ? 1 : 0);
-    w.queue.erase(std::remove_if(begun, w.queue.end(), [&](const LaterWrite& queued) { return queued.native == native; }),
-                  w.queue.end());
+    w.queue.erase(std::remove_if(begun, w.queue.end(), which), w.queue.end());
+}
+
+void DropNotBegun(Writer& w, const std::string& native)
+{
+    DropNotBegunWhere(w, [&](const LaterWrite& queued) { return queued.native == native; });
 }
 
 // A write's outcome for the refused files (see later::Settle); the caller holds the lock.
@@ -125,13 +130,19 @@ bool QueuedFor(const Writer& w, const std::string& native)
     return std::any_of(w.queue.begin(), w.queue.end(), [&](const LaterWrite& write) { return write.native == native; });
 }
 
+// The write that writes a refused file again from its kept bytes.
+LaterWrite WriteAgain(const std::string& native, const Refused& kept)
+{
+    return LaterWrite{kept.path, native, kept.bytes, kept.ticket, true, true};
+}
+
 // Each refused file is written again from its kept bytes, after what is queued; a file
 // with a write queued already gets its newer bytes from that one.
 void QueueRefusedAgain(Writer& w)
 {
     for (const auto& [native, kept] : w.refused)
         if (!QueuedFor(w, native))
-            w.queue.push_back(LaterWrite{kept.path, native, kept.bytes, kept.ticket, true, true});
+            w.queue.push_back(WriteAgain(native, kept));
     w.changed.notify_all();
 }
 
@@ -197,7 +208,7 @@ void WriteRefusedAgain(Writer& w, std::unique_lock<std::mutex>& hold)
         return QueueRefusedAgain(w);
     std::vector<LaterWrite> again;
     for (const auto& [native, kept] : w.refused)
-        again.push_back(LaterWrite{kept.path, native, kept.bytes, kept.ticket, true, true});
+        again.push_back(WriteAgain(native, kept));
     for (const LaterWrite& write : again)
         WriteHere(w, hold, write);
 }
@@ -212,15 +223,10 @@ void ForgetRefusedWhere(Which which)
     std::unique_lock<std::mutex> hold(w.lock);
     for (auto kept = w.refused.begin(); kept != w.refused.end();)
         kept = which(kept->first) ? w.refused.erase(kept) : std::next(kept);
-    const auto begun = w.queue.begin() + (w.frontBegun ? 1 : 0);
-    w.queue.erase(std::remove_if(begun, w.queue.end(),
-                                 [&which](const LaterWrite& queued) { return queued.again && which(queued.native); }),
-                  w.queue.end());
+    const auto writeAgain = [&which](const LaterWrite& queued) { return queued.again && which(queued.native); };
+    DropNotBegunWhere(w, writeAgain);
     w.changed.notify_all();
-    w.changed.wait(hold, [&]() {
-        return std::none_of(w.queue.begin(), w.queue.end(),
-                            [&which](const LaterWrite& queued) { return queued.again && which(queued.native); });
-    });
+    w.changed.wait(hold, [&]() { return std::none_of(w.queue.begin(), w.queue.end(), writeAgain); });
 }
 
 // What a way out could not write either goes to the log: it lives in memory only, until
