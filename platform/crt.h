@@ -104,6 +104,9 @@ std::vector<FinishedWrite> TakeFinishedLaterWrites();
 void FinishLaterWrites();
 // True while a refused write of the file keeps its bytes.
 bool RefusedWriteKept(const char* path);
+// The files whose refused bytes are kept, as their writes named them, in a steady order:
+// what a way out could not write, and what a process that ends now would lose.
+std::vector<std::string> RefusedWritePaths();
 // What refused writes kept for the files in the folder is forgotten: the folder goes (a
 // player deleted), and nothing of it is ever written again.
 void ForgetRefusedWrites(const char* folder);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <map>
@@ -240,8 +241,13 @@ void LogStillRefused()
         for (const auto& [native, kept] : w.refused)
             paths.push_back(native);
     }
+    // Standard error as well: the log may be on the full disk itself, or not writable.
     for (const std::string& path : paths)
-        platform::LogToSink(("Still not saved (kept in memory for the next save): " + path + "\n").c_str());
+    {
+        const std::string line = "Still not saved (kept in memory for the next save): " + path + "\n";
+        platform::LogToSink(line.c_str());
+        std::fputs(line.c_str(), stderr);
+    }
 }
 
 } // namespace
@@ -296,6 +302,16 @@ void FinishLaterWrites()
     }
     later::WaitForAll();
     LogStillRefused();
+}
+
+std::vector<std::string> RefusedWritePaths()
+{
+    Writer& w = TheWriter();
+    std::lock_guard<std::mutex> hold(w.lock);
+    std::vector<std::string> paths;
+    for (const auto& [native, kept] : w.refused)
+        paths.push_back(kept.path);
+    return paths;
 }
 
 bool RefusedWriteKept(const char* path)
