@@ -1673,17 +1673,16 @@ void MakeAndChoosePlayer(QuestScript& script, const std::string& name)
                 [](GameHarness&) {}});
 }
 
-}  // namespace
-
 // A player whose award a full disk refused is deleted after another is chosen, and a new
 // player is made by the same name in the same session: the new player starts with none of
 // the deleted player's trophies, in play and on disk once the disk has room and the game
 // closes.
-TEST(WayOut, APlayerMadeAgainByADeletedPlayersNameHasNoneOfTheirTrophies)
+void DeletedPlayerMadeAgain(const char* dataHomeTail)
 {
     const int trophy = 2;
     const std::string other = "Rook";
     GameHarness h;
+    h.dataHomeTail = dataHomeTail;
     MakeVeteran(h, other);
     SaveInShop(h, 1);
     int trophyOfTheNew = -1;
@@ -1700,4 +1699,17 @@ TEST(WayOut, APlayerMadeAgainByADeletedPlayersNameHasNoneOfTheirTrophies)
     }
     EXPECT_EQ(0, trophyOfTheNew) << "the new player's trophies in play";
     EXPECT_EQ(0, TrophyIn(TakeFolder(WayOutFolder(h)), trophy, h.UserFolder() + "/new.dat")) << "and on disk";
+}
+
+}  // namespace
+
+// However the per-user folder is spelt ($XDG_DATA_HOME with a trailing "/"), the
+// removal of the deleted player's folder forgets every file of theirs kept in memory.
+TEST(WayOut, APlayerMadeAgainByADeletedPlayersNameHasNoneOfTheirTrophies)
+{
+    for (const char* tail : {"", "/"})
+    {
+        SCOPED_TRACE(std::string("$XDG_DATA_HOME ending \"") + tail + "\"");
+        DeletedPlayerMadeAgain(tail);
+    }
 }
