@@ -6,12 +6,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -93,6 +96,17 @@ void BeforeStep(const char* step, const char* path)
 {
     if (g_faults.beforeStep)
         g_faults.beforeStep(step, path ? path : "");
+}
+
+// A slow disk, for measuring: PLATFORM_SLOW_FLUSH_MS=n waits n ms before each flush.
+void SlowFlush()
+{
+    static const long ms = [] {
+        const char* value = std::getenv("PLATFORM_SLOW_FLUSH_MS");
+        return value ? std::strtol(value, nullptr, 10) : 0L;
+    }();
+    if (ms > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 // False when a test's write budget cannot take `size` more bytes (a full disk).
@@ -419,6 +433,8 @@ bool WriteFileAtomicNow(const char* path, const void* data, size_t size)
     }
     if (ok)
         BeforeStep("fsync", path);
+    if (ok)
+        SlowFlush();
     if (ok && ::fsync(fd) != 0)
         ok = false;
     if (::close(fd) != 0)

@@ -1,0 +1,256 @@
+#!/bin/sh
+# Measures the frames of play while the saves a full disk refused are written again, on a
+# disk whose every flush takes PERF_SLOW_FLUSH_MS (100) ms (PLATFORM_SLOW_FLUSH_MS), and
+# prints a row a run and, with several builds, each build's figures over the first's.
+#   bench/perf_refused.sh GAME_FOLDER [GAME_FOLDER ...]     (as root: it mounts a tmpfs)
+# Each run starts the game of a build's game folder (build/game) under Xvfb with its user
+# folder on a small tmpfs of its own, the quest resumed inside level PERF_LEVEL (6) with no
+# gems left to collect and a score that earns a trophy (perf_questsave, PERF_QUESTSAVE or
+# this tree's build/bench/perf_questsave). At the main menu the tmpfs is filled (dd), and
+# the player's own clicks get every save refused and kept: the quest continued, its level
+# won as its board first rests (Trophies.dat, QuestAS2.sav as the autosaves move on,
+# Quest.sav, QuestAS1.sav, the level's best results), the Hall of Trophies closed (the
+# award, written by the writer thread), the shop left for the map (the quest saved at the
+# shop), the next level played and the sound volume changed in its pause menu's options
+# (Options.ini). The filler goes (room comes back) while that level is in play, and a
+# second volume change saves Options.ini at once, after which the writer thread writes the
+# other kept files again, one flush each; Escape resumes play as the pause menu comes back,
+# and the game plays on for PERF_WINDOW (3) s. From the game's slow-frame lines
+# (PLATFORM_STATS=1; one for every interval over 33 ms) and its frame times, the row tells
+# the slowest frame of play in that window and how many frames took over 50 ms, the same
+# for the pause menu's frames from the second volume change to the resume (its own write of
+# Options.ini: one flush), and when the last file written again landed, in ms after the
+# resume (what of the writing play overlapped).
+# The builds take turns, PERF_ROUNDS (3) rounds. PERF_TASKSET=<cpus> pins the game to those
+# CPUs (taskset -c: "0" leaves it one core, a busy machine); PERF_SHOTS=<folder> keeps a
+# picture of the window at some steps; PERF_STDERR=<file> keeps the game's standard error
+# of every run. Any step not reached ends the script with a message and status 1.
+set -eu
+[ $# -ge 1 ] || { echo "usage: bench/perf_refused.sh GAME_FOLDER [GAME_FOLDER ...]" >&2; exit 2; }
+flush_ms=${PERF_SLOW_FLUSH_MS:-100}
+level=${PERF_LEVEL:-6}
+window=${PERF_WINDOW:-3}
+rounds=${PERF_ROUNDS:-3}
+timeout=${PERF_TIMEOUT:-120}
+
+fail() {
+    echo "perf_refused.sh: $*" >&2
+    exit 1
+}
+
+if [ -z "${PERF_INNER:-}" ]; then
+    [ "$(id -u)" = 0 ] || fail "the full disk is a tmpfs this script mounts: run it as root"
+    for tool in xvfb-run xdotool xwd compare; do
+        command -v $tool >/dev/null || fail "$tool is missing (apt-get install xvfb xdotool x11-apps imagemagick)"
+    done
+    PERF_INNER=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+fi
+
+here=$(cd "$(dirname "$0")" && pwd)
+questsave=${PERF_QUESTSAVE:-$here/../build/bench/perf_questsave}
+[ -x "$questsave" ] || fail "perf_questsave not found at $questsave: build it (cmake --build build --target programs) or set PERF_QUESTSAVE"
+games=""
+for folder in "$@"; do
+    game=$(cd "$folder" && pwd) || fail "no folder $folder"
+    [ -x "$game/orblight" ] || fail "no game in $game (cmake --build build --target programs)"
+    games="$games $game"
+done
+
+pid=""
+work=$(mktemp -d)
+data="$work/data"
+cleanup() {
+    stop_game
+    umount "$data" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -p "$data" "$work/run"
+chmod 700 "$work/run"
+
+now_ms() { date +%s%3N; }
+user_folder="$data/Kestrelmoor/TheOrblightOfQuillacor_RU_DZR"
+player="$user_folder/Players/Player"
+options="$user_folder/Data/Config/Options.ini"
+
+# Waits until a line holding the text is in the game's standard error; fails when the
+# game ends first or the time runs out, naming the step.
+await() {
+    deadline=$(($(now_ms) + timeout * 1000))
+    while ! grep -Fqs -- "$1" "$work/stderr"; do
+        kill -0 "$pid" 2>/dev/null || { tail -n 20 "$work/stderr" >&2; fail "the game ended before $2"; }
+        [ "$(now_ms)" -lt "$deadline" ] || fail "$2 not reached within $timeout s (no \"$1\")"
+        sleep 0.02
+    done
+}
+
+stop_game() {
+    [ -n "$pid" ] || return 0
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    pid=""
+    [ -z "${PERF_STDERR:-}" ] || cat "$work/stderr" >>"$PERF_STDERR"
+}
+
+# A picture of the window, with PERF_SHOTS set.
+shot() {
+    [ -n "${PERF_SHOTS:-}" ] || return 0
+    mkdir -p "$PERF_SHOTS"
+    xwd -id "$win" -silent >"$PERF_SHOTS/$run-$1.xwd" 2>/dev/null || true
+}
+
+# Clicks at a place of the 640 x 480 window, then waits the seconds given.
+click() {
+    xdotool mousemove --window "$win" "$1" "$2" sleep 0.1 click 1
+    sleep "$3"
+}
+
+# The sound volume changed in the pause menu's options (Menu, Options, the slider, OK):
+# Options.ini is saved. Each change moves the slider to the other end.
+volume_changed() {
+    click 70 440 1.2
+    [ -s "$work/paused.png" ] || title >"$work/paused.png"
+    click 320 284 1.2
+    if [ "${low:-0}" = 1 ]; then low=0; click 450 150 0.3; else low=1; click 300 150 0.3; fi
+    click 320 370 "${1:-1.2}"
+}
+
+# The pause menu's title as the window shows it now (PNG on standard output).
+title() {
+    xwd -id "$win" -silent | convert xwd:- -crop 140x36+250+120 +repage png:-
+}
+
+# True while the pause menu stands: its title where it was.
+paused() {
+    title >"$work/now.png"
+    differ=$(compare -metric AE -fuzz 10% "$work/paused.png" "$work/now.png" null: 2>&1 || true)
+    [ "${differ%%.*}" -lt 500 ] 2>/dev/null
+}
+
+# Every file named was refused by the full disk: the game's box said so on standard error.
+await_refused() {
+    for file in "$@"; do
+        await "$file" "the refusal of $file"
+    done
+}
+
+# The figures of the lines of standard error from $1 to $2: the slowest interval between
+# two swaps (ms) and how many took over 50 ms. The slow-frame lines name every interval over
+# 33 ms as it ends; the frame-times lines list each second's intervals after it (only
+# those wholly inside are read, as the first may hold frames from before).
+figures() {
+    sed -n "$1,$2p" "$work/stderr" | awk '
+        /^Slow frame:/ { t = $3 + 0; if (t > m) m = t; if (t > 50) n++ }
+        /^Frame times/ { if (seen++) for (i = 4; i <= NF; i++) if ($i + 0 > m) m = $i + 0 }
+        END { printf "%.1f %d\n", m, n }'
+}
+
+# One run of the game in the folder $1: sets play (slowest, over 50) and menu (the same).
+measure_run() {
+    game=$1
+    mount -t tmpfs -o size=32m tmpfs "$data"
+    rm -f "$work/paused.png"
+    mkdir -p "$player" "$(dirname "$options")"
+    printf '[Settings]\nWidth=640\nHeight=480\nSoundVolume=0.5\n' >"$options"
+    "$questsave" "$player" "$level" 500000 0 || fail "perf_questsave could not write the quest"
+    cd "$game"
+    low=0
+    # shellcheck disable=SC2086
+    XDG_DATA_HOME="$data" XDG_RUNTIME_DIR="$work/run" SDL_AUDIODRIVER=dummy PLATFORM_MSGBOX=stderr PLATFORM_STATS=1 \
+        PLATFORM_SLOW_FLUSH_MS="$flush_ms" ${PERF_TASKSET:+taskset -c "$PERF_TASKSET"} ./orblight 2>"$work/stderr" &
+    pid=$!
+    await "first visible frame" "the first visible frame"
+    deadline=$(($(now_ms) + timeout * 1000))
+    until grep -Fqs "Main menu takes input." "$user_folder/Objects.log"; do
+        [ "$(now_ms)" -lt "$deadline" ] || fail "the main menu not reached"
+        sleep 0.05
+    done
+    win=$(xdotool search --pid "$pid" 2>/dev/null | tail -1)
+    [ -n "$win" ] || fail "the game's window was not found"
+    sleep 2
+    # The disk full: the log's lines go too, so the steps are read on standard error.
+    dd if=/dev/zero of="$data/filler" bs=64k 2>/dev/null || true
+    # Quest, Continue: the level, won as its board first rests (Trophies.dat, QuestAS2.sav,
+    # Quest.sav, QuestAS1.sav refused). Its results' Continue, the Hall of Trophies' Back
+    # (the award saved by the writer thread, refused too), Continue, the location's picture,
+    # the shop's Done and Yes to the stars left: the map (the quest saved at the shop,
+    # refused again); Play: the next level.
+    click 320 182 4
+    click 320 242 0
+    await ": Level $level takes input." "level $level"
+    sleep 6; shot won
+    click 425 385 4; shot hall
+    click 320 452 5
+    click 425 385 5
+    click 320 447 5; shot shop
+    click 100 444 2
+    click 235 335 4; shot map
+    click 551 421 0
+    await ": Level $((level + 1)) takes input." "level $((level + 1))"
+    sleep 2
+    # Options.ini refused: the volume changed in the pause menu; Resume.
+    volume_changed
+    click 320 189 1; shot refused
+    await_refused Quest.sav QuestAS1.sav QuestAS2.sav Trophies.dat Options.ini
+    # Room comes back in play.
+    rm -f "$data/filler"
+    sleep 1
+    changed_line=$(($(wc -l <"$work/stderr") + 1))
+    volume_changed 0.3
+    # Escape resumes as the pause menu comes back: play goes on while the writer thread
+    # writes the kept files again.
+    resume_line=$(($(wc -l <"$work/stderr") + 1))
+    resumed=$(now_ms)
+    xdotool key Escape
+    sleep 0.5
+    ! paused || fail "the pause menu did not close at once"
+    sleep "$(awk -v w="$window" 'BEGIN { print w - 0.5 }')"
+    end_line=$(wc -l <"$work/stderr")
+    shot played
+    for file in Quest.sav QuestAS1.sav QuestAS2.sav Trophies.dat; do
+        [ -s "$player/$file" ] || fail "$file was not written again"
+    done
+    # When the last of them landed, in ms after the resume (negative: before it).
+    landed=$(stat -c '%.3Y' "$player/Quest.sav" "$player/QuestAS1.sav" "$player/QuestAS2.sav" "$player/Trophies.dat" |
+        awk -v r="$resumed" '{ t = $1 * 1000; if (t > m) m = t } END { printf "%d", m - r }')
+    play=$(figures "$resume_line" "$end_line")
+    menu=$(figures "$changed_line" "$((resume_line - 1))")
+    stop_game
+    cd /
+    umount "$data"
+}
+
+printf '%-6s %-40s %10s %10s %10s %10s %10s\n' round game "play max" "play >50" "menu max" "menu >50" "landed"
+results="$work/results"
+: >"$results"
+round=1
+while [ "$round" -le "$rounds" ]; do
+    for game in $games; do
+        run="$round-$(basename "$(dirname "$game")")"
+        measure_run "$game"
+        printf '%-6s %-40s %10s %10s %10s %10s %10s\n' "$round" "$game" $play $menu "$landed"
+        echo "$game $play $menu" >>"$results"
+    done
+    round=$((round + 1))
+done
+
+# Each build's worst round and the sum of frames over 50 ms, over the first build's.
+echo
+printf '%-40s %10s %10s %10s %10s\n' game "play max" "play >50" "menu max" "menu >50"
+first=""
+for game in $games; do
+    set -- $(awk -v g="$game" '$1 == g { if ($2 > pm) pm = $2; pn += $3; if ($4 > mm) mm = $4; mn += $5 }
+        END { printf "%.1f %d %.1f %d", pm, pn, mm, mn }' "$results")
+    printf '%-40s %10s %10s %10s %10s\n' "$game" "$1" "$2" "$3" "$4"
+    if [ -z "$first" ]; then
+        first="$1 $2"
+    else
+        set -- $first "$1" "$2"
+        awk -v a="$1" -v b="$2" -v c="$3" -v d="$4" 'BEGIN {
+            printf "  over the first: slowest frame of play %.2f, frames over 50 ms %s\n", c / a, (b ? sprintf("%.2f", d / b) : d " against 0") }'
+    fi
+done
+echo "(play: from the resume after the second volume change, the writer writing the kept files"
+echo " again, for $window s; menu: the pause menu's frames from that change to the resume;"
+echo " max: the slowest interval between two swaps in ms, >50: intervals over 50 ms; the summary"
+echo " takes the worst round and the sum over the rounds; flushes slowed to $flush_ms ms)"
