@@ -135,14 +135,20 @@ await_refused() {
 }
 
 # The figures of the lines of standard error from $1 to $2: the slowest interval between
-# two swaps (ms) and how many took over 50 ms. The slow-frame lines name every interval over
-# 33 ms as it ends; the frame-times lines list each second's intervals after it (only
-# those wholly inside are read, as the first may hold frames from before).
+# two swaps (ms), how many took over 50 ms, and the most one of them waited for the file
+# layer's writer thread (ms; "-" from a game that does not tell). The slow-frame lines name
+# every interval over 33 ms as it ends; the frame-times lines list each second's intervals
+# after it (only those wholly inside are read, as the first may hold frames from before).
 figures() {
     sed -n "$1,$2p" "$work/stderr" | awk '
-        /^Slow frame:/ { t = $3 + 0; if (t > m) m = t; if (t > 50) n++ }
+        /^Slow frame:/ {
+            t = $3 + 0; if (t > m) m = t; if (t > 50) n++
+            if (match($0, /waited for the file writer [0-9.]+/)) {
+                told = 1; w = substr($0, RSTART + 27, RLENGTH - 27) + 0; if (w > wm) wm = w
+            }
+        }
         /^Frame times/ { if (seen++) for (i = 4; i <= NF; i++) if ($i + 0 > m) m = $i + 0 }
-        END { printf "%.1f %d\n", m, n }'
+        END { printf "%.1f %d %s\n", m, n, (told || !n ? sprintf("%.1f", wm) : "-") }'
 }
 
 # One run of the game in the folder $1: sets play (slowest, over 50) and menu (the same).
@@ -220,7 +226,8 @@ measure_run() {
     umount "$data"
 }
 
-printf '%-6s %-40s %10s %10s %10s %10s %10s\n' round game "play max" "play >50" "menu max" "menu >50" "landed"
+row='%-6s %-34s %8s %8s %8s %8s %8s %8s %8s\n'
+printf "$row" round game "play max" "play >50" "writer" "menu max" "menu >50" "writer" "landed"
 results="$work/results"
 : >"$results"
 round=1
@@ -228,7 +235,7 @@ while [ "$round" -le "$rounds" ]; do
     for game in $games; do
         run="$round-$(basename "$(dirname "$game")")"
         measure_run "$game"
-        printf '%-6s %-40s %10s %10s %10s %10s %10s\n' "$round" "$game" $play $menu "$landed"
+        printf "$row" "$round" "$game" $play $menu "$landed"
         echo "$game $play $menu" >>"$results"
     done
     round=$((round + 1))
@@ -236,21 +243,28 @@ done
 
 # Each build's worst round and the sum of frames over 50 ms, over the first build's.
 echo
-printf '%-40s %10s %10s %10s %10s\n' game "play max" "play >50" "menu max" "menu >50"
+summary='%-41s %8s %8s %8s %8s %8s %8s\n'
+printf "$summary" game "play max" "play >50" "writer" "menu max" "menu >50" "writer"
 first=""
 for game in $games; do
-    set -- $(awk -v g="$game" '$1 == g { if ($2 > pm) pm = $2; pn += $3; if ($4 > mm) mm = $4; mn += $5 }
-        END { printf "%.1f %d %.1f %d", pm, pn, mm, mn }' "$results")
-    printf '%-40s %10s %10s %10s %10s\n' "$game" "$1" "$2" "$3" "$4"
+    set -- $(awk -v g="$game" '
+        function most(a, b) { return (a == "-" || b == "-") ? "-" : (a + 0 > b + 0 ? a : b) }
+        $1 == g { if ($2 > pm) pm = $2; pn += $3; pw = most(pw, $4); if ($5 > mm) mm = $5; mn += $6; mw = most(mw, $7) }
+        END { printf "%.1f %d %s %.1f %d %s", pm, pn, pw, mm, mn, mw }' "$results")
+    printf "$summary" "$game" "$@"
     if [ -z "$first" ]; then
-        first="$1 $2"
+        first="$1 $2 $4 $5"
     else
-        set -- $first "$1" "$2"
-        awk -v a="$1" -v b="$2" -v c="$3" -v d="$4" 'BEGIN {
-            printf "  over the first: slowest frame of play %.2f, frames over 50 ms %s\n", c / a, (b ? sprintf("%.2f", d / b) : d " against 0") }'
+        set -- $first "$1" "$2" "$4" "$5"
+        awk -v a="$1" -v b="$2" -v c="$3" -v d="$4" -v e="$5" -v f="$6" -v g="$7" -v h="$8" '
+            function ratio(x, y) { return y ? sprintf("%.2f", x / y) : x " against 0" }
+            BEGIN { printf "  over the first: play: slowest frame %s, frames over 50 ms %s; menu: slowest %s, over 50 ms %s\n",
+                ratio(e, a), ratio(f, b), ratio(g, c), ratio(h, d) }'
     fi
 done
 echo "(play: from the resume after the second volume change, the writer writing the kept files"
 echo " again, for $window s; menu: the pause menu's frames from that change to the resume;"
-echo " max: the slowest interval between two swaps in ms, >50: intervals over 50 ms; the summary"
-echo " takes the worst round and the sum over the rounds; flushes slowed to $flush_ms ms)"
+echo " max: the slowest interval between two swaps in ms, >50: intervals over 50 ms, writer: the"
+echo " most one slow frame waited for the file writer in ms (- : the game does not tell); the"
+echo " summary takes the worst round and the sum over the rounds; flushes slowed to $flush_ms ms;"
+echo " landed: when the last file written again landed, in ms after the resume)"

@@ -121,6 +121,10 @@ std::vector<std::string> RefusedWritePaths();
 // player deleted), and nothing of it is ever written again.
 void ForgetRefusedWrites(const char* folder);
 
+// For measuring: the microseconds the calling thread has spent waiting for the writer
+// thread (for a write queued or being made) since it began.
+uint64_t WriterWaitMicros();
+
 // Removes the temporary files that interrupted atomic writes left in a folder;
 // returns how many went. Run at start-up, before anything is written.
 int RemoveStaleTemporaries(const char* folder);

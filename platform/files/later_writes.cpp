@@ -5,6 +5,7 @@
 #include "platform/files/path.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -98,6 +99,19 @@ Writer& TheWriter()
 {
     static Writer* writer = new Writer();
     return *writer;
+}
+
+// The time this thread has waited for the writer thread, for the frame statistics.
+thread_local uint64_t t_waitedMicros = 0;
+
+// Waits for the writer thread until `done` holds, the time counted.
+template <class Done>
+void WaitUntil(Writer& w, std::unique_lock<std::mutex>& hold, Done done)
+{
+    const auto start = std::chrono::steady_clock::now();
+    w.changed.wait(hold, done);
+    t_waitedMicros += uint64_t(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
 }
 
 void ForgetFinished(Writer& w, const std::string& native)
@@ -257,7 +271,7 @@ bool WriteHere(Writer& w, std::unique_lock<std::mutex>& hold, const LaterWrite& 
 {
     if (write.again && Busy(w, write.native))
         return false;
-    w.changed.wait(hold, [&]() { return !Busy(w, write.native); });
+    WaitUntil(w, hold, [&]() { return !Busy(w, write.native); });
     if (!StillKept(w, write))
         return false;
     w.writingHere.insert(write.native);
@@ -294,7 +308,7 @@ void ForgetRefusedWhere(Which which)
     const auto writeAgain = [&which](const LaterWrite& queued) { return queued.again && which(queued.native); };
     DropNotBegunWhere(w, writeAgain);
     w.changed.notify_all();
-    w.changed.wait(hold, [&]() { return std::none_of(w.queue.begin(), w.queue.end(), writeAgain); });
+    WaitUntil(w, hold, [&]() { return std::none_of(w.queue.begin(), w.queue.end(), writeAgain); });
 }
 
 // What a way out could not write either goes to the log: it lives in memory only, until
@@ -393,6 +407,11 @@ bool RefusedWriteKept(const char* path)
     return w.refused.count(Key(platform::NativePath(path ? path : ""))) != 0;
 }
 
+uint64_t WriterWaitMicros()
+{
+    return t_waitedMicros;
+}
+
 void ForgetRefusedWrites(const char* folder)
 {
     later::ForgetRefusedInside(platform::NativePath(folder ? folder : ""));
@@ -408,7 +427,7 @@ void WaitForPath(const std::string& nativeGiven)
     const std::string inside = InsideOf(nativePath);
     Writer& w = TheWriter();
     std::unique_lock<std::mutex> hold(w.lock);
-    w.changed.wait(hold, [&]() {
+    WaitUntil(w, hold, [&]() {
         return std::none_of(w.queue.begin(), w.queue.end(), [&](const LaterWrite& write) {
             return write.native == nativePath || write.native.compare(0, inside.size(), inside) == 0;
         });
@@ -422,7 +441,7 @@ void WaitForFolder(const std::string& nativeFolder)
     const std::string folder = InsideOf(Key(nativeFolder));
     Writer& w = TheWriter();
     std::unique_lock<std::mutex> hold(w.lock);
-    w.changed.wait(hold, [&]() {
+    WaitUntil(w, hold, [&]() {
         return std::none_of(w.queue.begin(), w.queue.end(),
                             [&](const LaterWrite& write) { return FolderOf(write.native) == folder; });
     });
@@ -434,7 +453,7 @@ void WaitForAll()
         return;
     Writer& w = TheWriter();
     std::unique_lock<std::mutex> hold(w.lock);
-    w.changed.wait(hold, [&w]() { return w.queue.empty(); });
+    WaitUntil(w, hold, [&w]() { return w.queue.empty(); });
 }
 
 uint64_t Supersede(const std::string& nativeGiven)
@@ -444,7 +463,7 @@ uint64_t Supersede(const std::string& nativeGiven)
     std::unique_lock<std::mutex> hold(w.lock);
     DropNotBegun(w, nativePath);
     w.changed.notify_all();
-    w.changed.wait(hold, [&]() { return !Busy(w, nativePath); });
+    WaitUntil(w, hold, [&]() { return !Busy(w, nativePath); });
     w.writingHere.insert(nativePath);
     ForgetFinished(w, nativePath);
     return ++w.tickets;

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <utility>
 
+#include "platform/crt.h"
 #include "platform/d3d8/gl/gl_funcs.h"
 
 namespace d3d8impl {
@@ -150,6 +151,7 @@ void DrawMeasure::Mark(const char* what)
 DrawMeasure::ThreadUse DrawMeasure::ThreadUseNow()
 {
     ThreadUse use;
+    use.writerWaitMicros = static_cast<double>(crt::WriterWaitMicros());
     rusage r{};
     if (getrusage(RUSAGE_THREAD, &r) != 0)
         return use;
@@ -168,22 +170,24 @@ DrawMeasure::ThreadUse DrawMeasure::ThreadUseNow()
 // wait, the game's update and draws, the wait for the rasteriser, the swap; and the game's
 // thread meanwhile. A frame mostly on the CPU was work (page faults: memory handed back and
 // taken again); one mostly off it waited (on the rasteriser's threads, a lock, a file) or
-// was kept from running by other work on the machine.
+// was kept from running by other work on the machine; its waits for the file layer's
+// writer thread (a save of a file being written) are told apart.
 std::string DrawMeasure::SlowFrameLine(uint64_t micros, uint64_t finishMicros, uint64_t swapMicros,
                                        const ThreadUse& now) const
 {
     const uint64_t apart = m_afterSwapMicros + m_pacingMicros + finishMicros + swapMicros;
     const auto ms = [](uint64_t us) { return static_cast<double>(us) / 1000.0; };
-    char line[384];
+    char line[448];
     std::snprintf(line, sizeof line,
                  "Slow frame: %.1f ms at %u ms: after the swap before %.1f, pacing %.1f, game and draws %.1f, "
                  "rasteriser %.1f, swap %.1f; the game's thread on a CPU %.1f ms (kernel %.1f), %ld page faults, "
-                 "%ld waits, preempted %ld times\n",
+                 "%ld waits, preempted %ld times, waited for the file writer %.1f ms\n",
                  ms(micros), SDL_GetTicks(), ms(m_afterSwapMicros), ms(m_pacingMicros),
                  ms(micros > apart ? micros - apart : 0), ms(finishMicros), ms(swapMicros),
                  (now.cpuMicros - m_atLastSwap.cpuMicros) / 1000.0,
                  (now.kernelMicros - m_atLastSwap.kernelMicros) / 1000.0, now.pageFaults - m_atLastSwap.pageFaults,
-                 now.waits - m_atLastSwap.waits, now.preempted - m_atLastSwap.preempted);
+                 now.waits - m_atLastSwap.waits, now.preempted - m_atLastSwap.preempted,
+                 (now.writerWaitMicros - m_atLastSwap.writerWaitMicros) / 1000.0);
     return line;
 }
 

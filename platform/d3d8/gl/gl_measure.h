@@ -112,6 +112,7 @@ private:
         long pageFaults = 0;
         long waits = 0;     // gave the CPU up: a lock, a sleep, the rasteriser's threads
         long preempted = 0; // taken off the CPU while it could still run
+        double writerWaitMicros = 0.0; // waited for the file layer's writer thread
     };
     static ThreadUse ThreadUseNow();
     std::string SlowFrameLine(uint64_t micros, uint64_t finishMicros, uint64_t swapMicros,
