@@ -108,6 +108,8 @@ thread_local uint64_t t_waitedMicros = 0;
 template <class Done>
 void WaitUntil(Writer& w, std::unique_lock<std::mutex>& hold, Done done)
 {
+    if (done())
+        return;
     const auto start = std::chrono::steady_clock::now();
     w.changed.wait(hold, done);
     t_waitedMicros += uint64_t(

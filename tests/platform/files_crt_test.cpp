@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -257,16 +258,19 @@ std::string ReadThroughLayer(const char* path)
 // The writer thread's cases, its first write of Trophies.dat held in its flush (a slow
 // disk): a newer write of the same file drops the copy not yet begun, and nothing the
 // caller does with another file waits for it; a failure mended by a later write of the
-// file is not reported.
+// file is not reported. The caller's waits for the writer thread are counted for the frame
+// statistics, and only they.
 TEST(Crt, TheWriterThreadWritesOnlyTheNewestBytesAndMakesNoOtherFileWait)
 {
     const struct
     {
         const char* name;
+        bool waits;                         // the caller waits for the held write
         std::function<void(TestDir&)> act;  // runs while the first write is held
         std::function<void(TestDir&, const std::vector<crt::FinishedWrite>&)> check;
     } cases[] = {
         {"a second and a third write of the same file",
+         false,
          [](TestDir&) {
              crt::WriteFileAtomicLater("Player\\Trophies.dat", "2", 1);
              crt::WriteFileAtomicLater("Player\\Trophies.dat", "3", 1);
@@ -278,6 +282,7 @@ TEST(Crt, TheWriterThreadWritesOnlyTheNewestBytesAndMakesNoOtherFileWait)
              EXPECT_TRUE(finished[0].written);
          }},
         {"a read and a save of another file in the folder",
+         false,
          [](TestDir&) {
              EXPECT_EQ(ReadThroughLayer("Player\\Quest.sav"), "quest");
              EXPECT_TRUE(crt::WriteFileAtomic("Player\\Settings.ini", "s", 1));
@@ -285,6 +290,7 @@ TEST(Crt, TheWriterThreadWritesOnlyTheNewestBytesAndMakesNoOtherFileWait)
          },
          [](TestDir& dir, const std::vector<crt::FinishedWrite>&) { EXPECT_EQ(dir.Read("Player/Trophies.dat"), "1"); }},
         {"a save of the same file made at once",
+         true,
          [](TestDir&) {
              crt::WriteFileAtomicLater("Player\\Trophies.dat", "2", 1);
              std::thread open([] {
@@ -320,7 +326,9 @@ TEST(Crt, TheWriterThreadWritesOnlyTheNewestBytesAndMakesNoOtherFileWait)
         faults.beforeStep = &HoldWritersFlush;
         crt::SetFileFaults(faults);
         HeldAtTheFirstWrite();
+        const uint64_t waitedBefore = crt::WriterWaitMicros();
         c.act(dir);
+        EXPECT_EQ(crt::WriterWaitMicros() > waitedBefore, c.waits) << "the caller's waits are counted";
         {
             std::lock_guard<std::mutex> hold(held.lock);
             EXPECT_FALSE(held.gaveUp) << "the caller waited for the writer thread";
