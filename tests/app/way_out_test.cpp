@@ -1277,16 +1277,22 @@ int TrophyIn(const Files& files, int trophy, const std::string& scratch)
     return trophies.Load(scratch.c_str()) ? trophies.levels[size_t(trophy)] : 0;
 }
 
-// Each box the log shows that says a file could not be saved, by the file it names.
+// Each box the log shows that says files could not be saved, by what it names
+// ("The trophies", "The quest's progress and the trophies").
 std::vector<std::string> NotSavedBoxes(const std::string& log)
 {
-    const std::string told = "Error!: Your progress could not be saved to\n";
+    const std::string box = "Error!: ", told = " could not be saved";
     std::vector<std::string> named;
-    for (size_t at = log.find(told); at != std::string::npos; at = log.find(told, at + 1))
+    for (size_t at = log.find(box); at != std::string::npos; at = log.find(box, at + 1))
     {
-        const size_t start = at + told.size();
-        const std::string path = log.substr(start, log.find('\n', start) - start);
-        named.push_back(path.substr(path.find_last_of('/') + 1));
+        const size_t start = at + box.size();
+        const size_t end = log.find(told, start);
+        const size_t next = log.find(box, start);
+        if (end == std::string::npos || (next != std::string::npos && next < end))
+            continue;
+        std::string what = log.substr(start, end - start);
+        std::replace(what.begin(), what.end(), '\n', ' ');
+        named.push_back(what);
     }
     return named;
 }
@@ -1348,7 +1354,7 @@ TEST(WayOut, AnAwardAFullDiskRefusedIsWrittenByEveryWayOut)
                 continue;
         }
         EXPECT_EQ(1, TrophyIn(TakeFolder(WayOutFolder(h)), trophy, h.UserFolder() + "/kept.dat")) << "the award is kept";
-        EXPECT_EQ(std::vector<std::string>{"Trophies.dat"}, NotSavedBoxes(h.Log())) << h.Log();
+        EXPECT_EQ(std::vector<std::string>{"The trophies"}, NotSavedBoxes(h.Log())) << h.Log();
     }
 }
 
@@ -1619,7 +1625,7 @@ TEST(WayOut, AQuestSaveRefusedAtThePauseMenusMainMenuIsWrittenAgain)
                 continue;
             }
         }
-        EXPECT_EQ(std::vector<std::string>{"Quest.sav"}, NotSavedBoxes(h.Log())) << h.Log();
+        EXPECT_EQ(std::vector<std::string>{"The quest's progress"}, NotSavedBoxes(h.Log())) << h.Log();
         ASSERT_EQ(5, left.gemsShown);
         if (then == FromTheMainMenu::DisplayLost)
             PutFolderBack(WayOutFolder(h), lost);
