@@ -26,14 +26,26 @@ void WrapLine(const std::string& line, std::string& out)
 
 std::string ShortenedInMiddle(const std::string& word, size_t width)
 {
-    const char dots[] = "...";
-    const size_t dotCount = sizeof(dots) - 1;
-    if (word.size() <= width || width <= dotCount)
-        return word.size() <= width ? word : word.substr(0, width);
-    // The end tells the most (the game's own folders, the file), the start which disk.
-    const size_t head = (width - dotCount) / 2;
-    const size_t tail = width - dotCount - head;
-    return word.substr(0, head) + dots + word.substr(word.size() - tail);
+    const std::string dots = "...";
+    if (word.size() <= width)
+        return word;
+    if (width <= dots.size())
+        return word.substr(0, width);
+    const size_t room = width - dots.size();
+    // The end tells the most (the game's own folders, the file), the start which disk;
+    // a path keeps whole names at both: "/home/ada/.../Players/Ada".
+    const size_t tailRoom = room - room / 3;
+    const size_t tailAt = word.find('/', word.size() - tailRoom);
+    if (tailAt != std::string::npos && tailAt > 0)
+    {
+        const std::string tail = word.substr(tailAt);
+        const size_t headEnd = word.rfind('/', room - tail.size() - 1);
+        // Whole names only while they keep at least half of what a line could show.
+        if (headEnd != std::string::npos && headEnd < tailAt && 2 * (headEnd + 1 + tail.size()) >= room)
+            return word.substr(0, headEnd + 1) + dots + tail;
+    }
+    const size_t head = room / 2;
+    return word.substr(0, head) + dots + word.substr(word.size() - (room - head));
 }
 
 std::string FitToBox(const std::string& text)

@@ -18,5 +18,5 @@ constexpr size_t kBoxLineChars = 56;
 std::string FitToBox(const std::string& text);
 
 // A word (a path) of at most `width` characters: as it is when it fits, else its start
-// and its end with "..." between them.
+// and its end with "..." between them, cut between a path's names where it has them.
 std::string ShortenedInMiddle(const std::string& word, size_t width);

@@ -124,7 +124,9 @@ bool ShowSdlBox(HWND owner, const std::string& text, const std::string& caption,
     Uint32 flags = (type & 0xF0u) == MB_ICONHAND          ? SDL_MESSAGEBOX_ERROR
                    : (type & 0xF0u) == MB_ICONEXCLAMATION ? SDL_MESSAGEBOX_WARNING
                                                           : SDL_MESSAGEBOX_INFORMATION;
-    SDL_Window* parent = platform::SdlWindowOf(owner);
+    // A box the game shows for no window of its own stands over the game's window, where
+    // the player looks, rather than in the middle of the screen.
+    SDL_Window* parent = platform::SdlWindowOf(owner ? owner : platform::WindowForSdlId(0));
     if (parent && !(SDL_GetWindowFlags(parent) & SDL_WINDOW_SHOWN))
         parent = nullptr;
     const SDL_MessageBoxButtonData ok[] = {

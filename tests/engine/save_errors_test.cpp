@@ -229,6 +229,32 @@ TEST_F(SaveErrorsTest, EveryLineOfTheBoxesFitsTheWindow)
     EXPECT_NE(std::string::npos, boxes.find("\n" + shortened + "\n")) << boxes;
 }
 
+// A path too long for a line keeps its start and its end, cut between names where it
+// can be; a word without names is cut in its middle.
+TEST(BoxText, ALongPathIsShortenedInItsMiddle)
+{
+    const struct
+    {
+        const char* word;
+        size_t width;
+        const char* shown;
+    } cases[] = {
+        {"/home/ada/Players", 20, "/home/ada/Players"},
+        {"/home/ada/.local/share/Kestrelmoor/TheOrblightOfQuillacor_RU_DZR/Players/Ada", 56,
+         "/home/ada/.local/share/Kestrelmoor/.../Players/Ada"},
+        {"/home/ada/.local/share/Kestrelmoor/Players/Ada", 40, "/home/ada/.../Kestrelmoor/Players/Ada"},
+        {"/mnt/a-very-long-name-of-a-disk-without-any-break/Players", 30, "/mnt/a-very-l...-break/Players"},
+        {"/averyveryveryverylongfoldername/x", 20, "/averyve...dername/x"},
+        {"abcdefghijklmnopqrstuvwxyz", 11, "abcd...wxyz"},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string shown = ShortenedInMiddle(c.word, c.width);
+        EXPECT_EQ(c.shown, shown) << c.word;
+        EXPECT_LE(shown.size(), c.width) << c.word;
+    }
+}
+
 // A player whose folder cannot be made is told why in plain words, and what to do.
 TEST(PlayerNotMade, TheReasonIsToldInPlainWords)
 {
