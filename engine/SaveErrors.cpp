@@ -172,7 +172,7 @@ std::string NotSavedText(const std::vector<std::string>& paths, bool notAFile)
         return what + " could not be saved: something that is not a file (a folder or a named pipe) stands in place "
                       "of " + NamesOfFiles(paths) + " in\n" + folder +
                "\nand could not be set aside. The game goes on, and saves there again once it is moved away.";
-    return what + " could not be saved. The disk may be full, or the folder may not be writable: free some space on "
+    return what + " could not be saved. The disk may be full, or the folder may not be writable.\nFree some space on "
                   "the disk that holds\n" + folder +
            "\n(or make that folder writable). The game goes on and tries again at the next save.";
 }
@@ -180,7 +180,7 @@ std::string NotSavedText(const std::vector<std::string>& paths, bool notAFile)
 std::string KeptSavesText(const std::vector<std::string>& paths)
 {
     return "The game could not save " + WordsOfFiles(paths) +
-           " yet: closing now would lose what is not saved. Free some space on the disk that holds\n" +
+           " yet: closing now would lose what is not saved.\nFree some space on the disk that holds\n" +
            FolderOfFiles(paths) + "\n(or make that folder writable), then choose Retry. Cancel closes the game all the same.";
 }
 

@@ -157,7 +157,7 @@ TEST_F(SaveErrorsTest, TheSavesOfOneStepAreToldInOneBoxAndOnlyOnce)
     const std::string folder = ShortenedInMiddle(dir.Path(), kBoxLineChars);
     EXPECT_EQ(1u, CountOf(box, folder)) << "the folder holding both, once: " << box;
     EXPECT_EQ(std::string::npos, box.find("Players")) << box;
-    EXPECT_NE(std::string::npos, Unwrapped(box).find("free some space on the disk that holds " + folder + " ")) << box;
+    EXPECT_NE(std::string::npos, box.find("\nFree some space on the disk that holds\n" + folder + "\n")) << box;
     EXPECT_NE(std::string::npos, Unwrapped(box).find("The game goes on and tries again at the next save.")) << box;
     EXPECT_EQ(6, SaveFailureCount());
 
