@@ -389,12 +389,13 @@ void OpenMainWindow(HINSTANCE instance, int showCmd)
 
 }
 
-// The display went away: save what a close saves; the graphics are gone with it.
+// The display went away: save what a close saves (its last pass of writes with it); the
+// graphics are gone with it.
 void SaveOnDisplayLoss()
 {
     if (g_game)
         g_game->SaveOnExit();
-    LogText("End of log\n");
+    EndLog();
 }
 
 void StartLog()
@@ -403,7 +404,7 @@ void StartLog()
     ResetLog();
     // The platform layer's own notes (message boxes, refused links, another copy asking
     // for the window) go to the same log.
-    platform::SetLogSink(&LogText);
+    platform::SetLogSink(&LogText, &LogTextAndStderr);
     platform::SetDisplayLostHandler(&SaveOnDisplayLoss);
     LogText("Begin log\n");
     LogText("Ver.1.09");
@@ -532,8 +533,10 @@ void ShutDown()
     LogText("Game object deleted\n");
     ReleaseDirect3D();
     UnloadLibrary();
-    LogText("End of log\n");
+    // The game's way out (WM_DESTROY) made the last pass of writes and told what it could
+    // not write; a pass at the process's exit logs nothing after the log's end.
     OpenExitLinks();
+    EndLog();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,8 @@
 
 namespace {
 
-// What was set aside since the player was last told.
+// What was set aside since the player was last told, noted by the game's thread and by the writer thread's writes again (a folder set aside).
+std::mutex g_setAsideLock;
 std::vector<FileSetAside> g_setAside;
 
 const char* NameOfKind(crt::PathKind kind)
@@ -100,6 +102,7 @@ namespace {
 void SetAsideAndNote(const std::string& path, const char* what, bool unreadableFile)
 {
     const std::string aside = MoveAside(path, ".unreadable");
+    std::lock_guard<std::mutex> hold(g_setAsideLock);
     const bool noted = aside.empty() && std::any_of(g_setAside.begin(), g_setAside.end(), [&](const FileSetAside& file) {
                            return file.aside.empty() && file.path == path;
                        });
@@ -138,6 +141,7 @@ bool SetAsideIfNotReadable(const std::string& path)
 std::vector<FileSetAside> TakeFilesSetAside()
 {
     std::vector<FileSetAside> taken;
+    std::lock_guard<std::mutex> hold(g_setAsideLock);
     taken.swap(g_setAside);
     return taken;
 }
@@ -145,6 +149,7 @@ std::vector<FileSetAside> TakeFilesSetAside()
 std::vector<FileSetAside> TakeFilesSetAsideAt(const std::string& path)
 {
     std::vector<FileSetAside> taken;
+    std::lock_guard<std::mutex> hold(g_setAsideLock);
     const auto others = std::stable_partition(g_setAside.begin(), g_setAside.end(),
                                               [&](const FileSetAside& file) { return file.path != path; });
     taken.assign(others, g_setAside.end());

@@ -567,6 +567,10 @@ void CQuestKeeper::Leave(const QuestStanding& at)
     // refused, whatever screen refused it, is written again from what it kept.
     ReportLaterSaves();
     KeepWhereThePlayerStands(at);
+    // The level's best results too, before the last pass: a refusal of theirs is tried
+    // again there and told with the others.
+    if (parts.keepLevelBests)
+        parts.keepLevelBests(nullptr);
     crt::FinishLaterWrites();
     ReportLaterSaves();
 }

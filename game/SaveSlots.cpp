@@ -106,7 +106,6 @@ void CGame::KeepWhatWasWon()
             CheckTrophies();
     }
     keeper.Leave(at);
-    KeepLevelBests(nullptr);
 }
 
 bool CGame::SaveHighScores() { return CheckSaved(hiscores.Save(), hiscores.path); }

@@ -59,6 +59,11 @@ enum class IfRefused
     Keep,
 };
 
+// What clears a file's place before it is written again from kept bytes: the caller's own
+// rule for a thing that no save could replace (a folder moved aside). It may run on the
+// writer thread, which then sees the disk as it is (no waits, no kept bytes).
+using ClearPlace = void (*)(const char* path);
+
 // Every file the game writes whole goes through this: the bytes go to a
 // temporary file in the same folder, which is flushed to disk and renamed over
 // the old file, and the folder is flushed so that the rename lasts. False on any
@@ -71,11 +76,14 @@ enum class IfRefused
 // every read of the file through this layer (fopen, the profile reads) is given them
 // rather than the older file on disk, and they are written again, by the writer thread,
 // after the next write made of any file and at FinishLaterWrites (every way out), until
-// a write of the file is made. A newer write of the file replaces them whatever its
-// outcome, so an older copy never lands over a newer one; a removal of the file, or of
-// its folder, forgets them. They live in memory only: a process killed, or one that
-// ends with the disk still full, loses them.
-bool WriteFileAtomic(const char* path, const void* data, size_t size, IfRefused ifRefused = IfRefused::Drop);
+// a write of the file is made; `clear` runs before each such write again. A newer write
+// of the file replaces them whatever its outcome, and no write of a file begins while a
+// newer one is asked or another is being made, so an older copy never lands over a newer
+// one. A file has one key however its path is spelt ("//", "./", a trailing "/"): a
+// removal of the file, or of its folder, in any spelling forgets them. They live in
+// memory only: a process killed, or one that ends with the disk still full, loses them.
+bool WriteFileAtomic(const char* path, const void* data, size_t size, IfRefused ifRefused = IfRefused::Drop,
+                     ClearPlace clear = nullptr);
 
 // The same write made by the file layer's writer thread, so that the caller (a frame)
 // never waits for the disk: the bytes are copied and the call returns at once. The
@@ -86,7 +94,9 @@ bool WriteFileAtomic(const char* path, const void* data, size_t size, IfRefused 
 // in its folder), so the files read as if each had been written when asked. A return
 // from main or exit() finishes them; a process killed before leaves the file as it was.
 // When the writer thread cannot start (a thread limit), the write is made at once.
-void WriteFileAtomicLater(const char* path, const void* data, size_t size, IfRefused ifRefused = IfRefused::Drop);
+// A read of a file with a kept write queued gets its bytes at once rather than waiting.
+void WriteFileAtomicLater(const char* path, const void* data, size_t size, IfRefused ifRefused = IfRefused::Drop,
+                          ClearPlace clear = nullptr);
 // True while a later write of the file is queued or being made: the file will hold the
 // bytes last asked for.
 bool LaterWriteQueued(const char* path);

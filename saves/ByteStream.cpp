@@ -7,15 +7,18 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>& out, size_t limit)
 {
     out.clear();
     // A folder or a named pipe in the file's place is no file of the game's: it goes
-    // aside, and the open below never waits on one that takes its place meanwhile.
-    if (!path || SetAsideIfNotAFile(path))
+    // aside (the open below never waits on one that takes its place meanwhile), and the
+    // file reads as a refused save of it kept it, if one did.
+    if (!path)
         return false;
+    const bool setAside = SetAsideIfNotAFile(path);
     FILE* f = crt::fopen(path, "rb");
     if (!f)
     {
         // A file the game may not read would be replaced whole by the next save: it
         // goes aside first, so that what it holds is kept.
-        SetAsideIfNotReadable(path);
+        if (!setAside)
+            SetAsideIfNotReadable(path);
         return false;
     }
     uint8_t chunk[4096];
@@ -39,10 +42,17 @@ namespace {
 // read would be replaced unread (an autosave no read came to before the rotation):
 // either goes aside first. The new file is the owner's to read and write; while a write
 // of ours is queued the file is ours already (and the check would wait for that write).
+// A write again of what a full disk refused clears the place the same way, just before it.
+void SetAsideWhatStands(const char* path)
+{
+    if (path && !SetAsideIfNotAFile(path))
+        SetAsideIfNotReadable(path);
+}
+
 void SetAsideWhatNoSaveReplaces(const char* path)
 {
-    if (path && !crt::LaterWriteQueued(path) && !SetAsideIfNotAFile(path))
-        SetAsideIfNotReadable(path);
+    if (path && !crt::LaterWriteQueued(path))
+        SetAsideWhatStands(path);
 }
 
 } // namespace
@@ -50,11 +60,11 @@ void SetAsideWhatNoSaveReplaces(const char* path)
 bool WriteWholeFile(const char* path, const std::vector<uint8_t>& bytes)
 {
     SetAsideWhatNoSaveReplaces(path);
-    return crt::WriteFileAtomic(path, bytes.data(), bytes.size(), crt::IfRefused::Keep);
+    return crt::WriteFileAtomic(path, bytes.data(), bytes.size(), crt::IfRefused::Keep, SetAsideWhatStands);
 }
 
 void WriteWholeFileLater(const char* path, const std::vector<uint8_t>& bytes)
 {
     SetAsideWhatNoSaveReplaces(path);
-    crt::WriteFileAtomicLater(path, bytes.data(), bytes.size(), crt::IfRefused::Keep);
+    crt::WriteFileAtomicLater(path, bytes.data(), bytes.size(), crt::IfRefused::Keep, SetAsideWhatStands);
 }

@@ -188,15 +188,21 @@ FILE* fopen(const char* path, const char* mode)
     if (!path || !mode)
         return nullptr;
     std::string native = platform::NativePath(path);
-    later::WaitForPath(native);
     std::string m;
     for (const char* p = mode; *p; ++p)
         if (*p != 't')
             m += *p;
     const bool textRead = m == "r";
-    // A file whose newest write was refused reads as that write would have left it.
+    const bool reading = m == "r" || m == "rb";
+    // A file whose newest write is queued or was refused reads as that write leaves it,
+    // without waiting for the writes queued before it.
     std::string kept;
-    const bool refused = (m == "r" || m == "rb") && later::RefusedBytes(native, kept);
+    bool refused = reading && later::NewestBytes(native, kept);
+    if (!refused)
+    {
+        later::WaitForPath(native);
+        refused = reading && later::RefusedBytes(native, kept);
+    }
     if (!textRead && !refused)
         return OpenStream(native, m);
 
@@ -362,12 +368,12 @@ int _rmdir(const char* path)
     return ::rmdir(native.c_str());
 }
 
-bool WriteFileAtomic(const char* path, const void* data, size_t size, IfRefused ifRefused)
+bool WriteFileAtomic(const char* path, const void* data, size_t size, IfRefused ifRefused, ClearPlace clear)
 {
     const std::string native = platform::NativePath(path ? path : "");
     const uint64_t ticket = later::Supersede(native);
     const bool written = WriteFileAtomicNow(path, data, size);
-    later::Settle(native, path ? path : "", data, size, ticket, written, ifRefused == IfRefused::Keep);
+    later::Settle(native, path ? path : "", data, size, ticket, written, ifRefused == IfRefused::Keep, clear);
     return written;
 }
 
@@ -381,6 +387,10 @@ bool WriteFileAtomicNow(const char* path, const void* data, size_t size)
     size_t slash = target.find_last_of('/');
     std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
     std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    // A folder in the file's place refuses the rename: no write and flush is made for it.
+    struct stat standing;
+    if (::lstat(target.c_str(), &standing) == 0 && S_ISDIR(standing.st_mode))
+        return false;
     std::string tmp = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + "." + name +
                       kTemporaryMark + "XXXXXX";
 

@@ -32,17 +32,17 @@ bool MakeDirs(const std::string& native)
     return ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Cleaned once here: every player's path is joined below it, and a file spelt two ways
+// ("//", a trailing "/") would be two files to the layer's keeping of refused saves.
 std::string DataHome()
 {
     const char* xdg = std::getenv("XDG_DATA_HOME");
     if (xdg && xdg[0] == '/')
-        return xdg;
+        return platform::CleanPath(xdg);
     const char* home = std::getenv("HOME");
     if (!home || home[0] != '/')
         return std::string();
-    std::string h(home);
-    if (h.size() > 1 && h.back() == '/')
-        h.pop_back();
+    const std::string h = platform::CleanPath(home);
     return (h == "/" ? std::string() : h) + "/.local/share";
 }
 

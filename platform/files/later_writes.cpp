@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <map>
+#include <set>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -19,6 +19,16 @@
 namespace crt {
 
 namespace {
+
+// The writer thread sees the disk as it is: it never waits for its own queue, and reads
+// it makes (what a write again sets aside first) get no kept bytes.
+thread_local bool t_onWriterThread = false;
+
+// The one name a file is kept and queued under, however its path was spelt.
+std::string Key(const std::string& nativePath)
+{
+    return platform::CleanPath(nativePath);
+}
 
 std::string FolderOf(const std::string& nativePath)
 {
@@ -38,19 +48,22 @@ std::string InsideOf(const std::string& native)
 struct LaterWrite
 {
     std::string path;   // as the caller gave it, for the report
-    std::string native; // the file's native path
+    std::string native; // the file's key (see Key)
     std::vector<uint8_t> bytes;
     uint64_t ticket = 0;
     bool keep = false;  // kept in memory when refused
     bool again = false; // a refused write tried again: reported only once it is made
+    ClearPlace clear = nullptr;
 };
 
-// The newest bytes a refused write of a file kept, and that write's ticket.
+// The newest bytes a refused write of a file kept, that write's ticket, and what clears
+// the file's place before it is written again.
 struct Refused
 {
     std::string path;
     std::vector<uint8_t> bytes;
     uint64_t ticket = 0;
+    ClearPlace clear = nullptr;
 };
 
 struct Finished
@@ -70,8 +83,12 @@ struct Writer
     // At most one a file: the newest write's outcome is the file's.
     std::vector<Finished> finished;
     bool running = false;
-    // By native path: what refused writes kept, until a write of the file is made.
+    // By key: what refused writes kept, until a write of the file is made.
     std::map<std::string, Refused> refused;
+    // The files a write made outside the queue (at once, or here without the thread) is
+    // writing now: nothing else of theirs begins until it settles, so that the newest
+    // write asked is the last one renamed.
+    std::multiset<std::string> writingHere;
     uint64_t tickets = 0;
 };
 
@@ -122,7 +139,7 @@ bool SettleLocked(Writer& w, const LaterWrite& write, bool written)
         w.refused.erase(kept);
     // A write again that fails leaves the kept bytes as they are, or forgotten meanwhile.
     else if (!written && write.keep && !write.again && older)
-        w.refused[write.native] = Refused{write.path, write.bytes, write.ticket};
+        w.refused[write.native] = Refused{write.path, write.bytes, write.ticket, write.clear};
     return written;
 }
 
@@ -131,35 +148,76 @@ bool QueuedFor(const Writer& w, const std::string& native)
     return std::any_of(w.queue.begin(), w.queue.end(), [&](const LaterWrite& write) { return write.native == native; });
 }
 
+// A write of the file is queued, being made, or being made outside the queue.
+bool Busy(const Writer& w, const std::string& native)
+{
+    return QueuedFor(w, native) || w.writingHere.count(native) != 0;
+}
+
+void DoneWritingHere(Writer& w, const std::string& native)
+{
+    const auto mine = w.writingHere.find(native);
+    if (mine != w.writingHere.end())
+        w.writingHere.erase(mine);
+    w.changed.notify_all();
+}
+
 // The write that writes a refused file again from its kept bytes.
 LaterWrite WriteAgain(const std::string& native, const Refused& kept)
 {
-    return LaterWrite{kept.path, native, kept.bytes, kept.ticket, true, true};
+    return LaterWrite{kept.path, native, kept.bytes, kept.ticket, true, true, kept.clear};
+}
+
+// A write again is made only while its bytes are still the file's newest kept: a newer
+// write of the file, or its removal, since it was queued leaves it nothing to do.
+bool StillKept(const Writer& w, const LaterWrite& write)
+{
+    const auto kept = w.refused.find(write.native);
+    return !write.again || (kept != w.refused.end() && kept->second.ticket == write.ticket);
 }
 
 // Each refused file is written again from its kept bytes, after what is queued; a file
-// with a write queued already gets its newer bytes from that one.
+// with a write queued already gets its newer bytes from that one, and one being written
+// outside the queue settles its kept bytes itself.
 void QueueRefusedAgain(Writer& w)
 {
     for (const auto& [native, kept] : w.refused)
-        if (!QueuedFor(w, native))
+        if (!Busy(w, native))
             w.queue.push_back(WriteAgain(native, kept));
     w.changed.notify_all();
 }
 
+// The atomic write of a queued or kept write: a write again first clears the file's
+// place as the save that was refused did (a folder set aside).
+bool MakeWrite(const LaterWrite& write)
+{
+    if (write.again && write.clear)
+        write.clear(write.path.c_str());
+    return WriteFileAtomicNow(write.path.c_str(), write.bytes.data(), write.bytes.size());
+}
+
 void RunWriter()
 {
+    t_onWriterThread = true;
     Writer& w = TheWriter();
     std::unique_lock<std::mutex> hold(w.lock);
     for (;;)
     {
-        w.changed.wait(hold, [&w]() { return !w.queue.empty(); });
+        // A file being written outside the queue settles before its queued write begins.
+        w.changed.wait(hold, [&w]() { return !w.queue.empty() && !w.writingHere.count(w.queue.front().native); });
+        if (!StillKept(w, w.queue.front()))
+        {
+            w.queue.pop_front();
+            w.changed.notify_all();
+            continue;
+        }
         w.frontBegun = true;
         // The front stays queued while it is made, so that waits for its file wait for it.
         LaterWrite& front = w.queue.front();
-        const LaterWrite write{front.path, front.native, std::move(front.bytes), front.ticket, front.keep, front.again};
+        const LaterWrite write{front.path,  front.native, std::move(front.bytes), front.ticket,
+                               front.keep,  front.again,  front.clear};
         hold.unlock();
-        const bool written = WriteFileAtomicNow(write.path.c_str(), write.bytes.data(), write.bytes.size());
+        const bool written = MakeWrite(write);
         hold.lock();
         w.queue.pop_front();
         w.frontBegun = false;
@@ -191,13 +249,21 @@ bool StartWriter(Writer& w)
     return true;
 }
 
-// Written here, after what is queued of the same file: the writer thread could not start.
+// Written here, after what is queued or being written of the same file: the writer
+// thread could not start. A write again leaves a file being written to that write, which
+// settles what is kept.
 bool WriteHere(Writer& w, std::unique_lock<std::mutex>& hold, const LaterWrite& write)
 {
-    w.changed.wait(hold, [&]() { return !QueuedFor(w, write.native); });
+    if (write.again && Busy(w, write.native))
+        return false;
+    w.changed.wait(hold, [&]() { return !Busy(w, write.native); });
+    if (!StillKept(w, write))
+        return false;
+    w.writingHere.insert(write.native);
     hold.unlock();
-    const bool written = WriteFileAtomicNow(write.path.c_str(), write.bytes.data(), write.bytes.size());
+    const bool written = MakeWrite(write);
     hold.lock();
+    DoneWritingHere(w, write.native);
     Report(w, write, written);
     return SettleLocked(w, write, written);
 }
@@ -245,18 +311,22 @@ void LogStillRefused()
     for (const std::string& path : paths)
     {
         const std::string line = "Still not saved (kept in memory for the next save): " + path + "\n";
-        platform::LogToSink(line.c_str());
-        std::fputs(line.c_str(), stderr);
+        platform::LogToSinkAndStderr(line.c_str());
     }
 }
 
 } // namespace
 
-void WriteFileAtomicLater(const char* path, const void* data, size_t size, IfRefused ifRefused)
+void WriteFileAtomicLater(const char* path, const void* data, size_t size, IfRefused ifRefused, ClearPlace clear)
 {
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    LaterWrite write{path ? path : "", platform::NativePath(path ? path : ""),
-                     std::vector<uint8_t>(bytes, bytes + (data ? size : 0)), 0, ifRefused == IfRefused::Keep};
+    LaterWrite write{path ? path : "",
+                     Key(platform::NativePath(path ? path : "")),
+                     std::vector<uint8_t>(bytes, bytes + (data ? size : 0)),
+                     0,
+                     ifRefused == IfRefused::Keep,
+                     false,
+                     clear};
     Writer& w = TheWriter();
     std::unique_lock<std::mutex> hold(w.lock);
     write.ticket = ++w.tickets;
@@ -274,7 +344,7 @@ void WriteFileAtomicLater(const char* path, const void* data, size_t size, IfRef
 
 bool LaterWriteQueued(const char* path)
 {
-    const std::string native = platform::NativePath(path ? path : "");
+    const std::string native = Key(platform::NativePath(path ? path : ""));
     Writer& w = TheWriter();
     std::lock_guard<std::mutex> hold(w.lock);
     return QueuedFor(w, native);
@@ -316,8 +386,9 @@ std::vector<std::string> RefusedWritePaths()
 
 bool RefusedWriteKept(const char* path)
 {
-    std::string bytes;
-    return later::RefusedBytes(platform::NativePath(path ? path : ""), bytes);
+    Writer& w = TheWriter();
+    std::lock_guard<std::mutex> hold(w.lock);
+    return w.refused.count(Key(platform::NativePath(path ? path : ""))) != 0;
 }
 
 void ForgetRefusedWrites(const char* folder)
@@ -327,8 +398,11 @@ void ForgetRefusedWrites(const char* folder)
 
 namespace later {
 
-void WaitForPath(const std::string& nativePath)
+void WaitForPath(const std::string& nativeGiven)
 {
+    if (t_onWriterThread)
+        return;
+    const std::string nativePath = Key(nativeGiven);
     const std::string inside = InsideOf(nativePath);
     Writer& w = TheWriter();
     std::unique_lock<std::mutex> hold(w.lock);
@@ -341,7 +415,9 @@ void WaitForPath(const std::string& nativePath)
 
 void WaitForFolder(const std::string& nativeFolder)
 {
-    const std::string folder = !nativeFolder.empty() && nativeFolder.back() == '/' ? nativeFolder : nativeFolder + "/";
+    if (t_onWriterThread)
+        return;
+    const std::string folder = InsideOf(Key(nativeFolder));
     Writer& w = TheWriter();
     std::unique_lock<std::mutex> hold(w.lock);
     w.changed.wait(hold, [&]() {
@@ -352,56 +428,91 @@ void WaitForFolder(const std::string& nativeFolder)
 
 void WaitForAll()
 {
+    if (t_onWriterThread)
+        return;
     Writer& w = TheWriter();
     std::unique_lock<std::mutex> hold(w.lock);
     w.changed.wait(hold, [&w]() { return w.queue.empty(); });
 }
 
-uint64_t Supersede(const std::string& nativePath)
+uint64_t Supersede(const std::string& nativeGiven)
 {
+    const std::string nativePath = Key(nativeGiven);
     Writer& w = TheWriter();
     std::unique_lock<std::mutex> hold(w.lock);
     DropNotBegun(w, nativePath);
     w.changed.notify_all();
-    w.changed.wait(hold, [&]() { return !QueuedFor(w, nativePath); });
+    w.changed.wait(hold, [&]() { return !Busy(w, nativePath); });
+    w.writingHere.insert(nativePath);
     ForgetFinished(w, nativePath);
     return ++w.tickets;
 }
 
-void Settle(const std::string& nativePath, const std::string& path, const void* data, size_t size, uint64_t ticket,
-            bool written, bool keep)
+void Settle(const std::string& nativeGiven, const std::string& path, const void* data, size_t size, uint64_t ticket,
+            bool written, bool keep, ClearPlace clear)
 {
+    const std::string nativePath = Key(nativeGiven);
     Writer& w = TheWriter();
     std::unique_lock<std::mutex> hold(w.lock);
+    DoneWritingHere(w, nativePath);
     if (w.refused.empty() && written)
         return;
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    const LaterWrite write{path, nativePath, keep && !written ? std::vector<uint8_t>(bytes, bytes + (data ? size : 0))
-                                                              : std::vector<uint8_t>(),
-                           ticket, keep};
+    const LaterWrite write{path,
+                           nativePath,
+                           keep && !written ? std::vector<uint8_t>(bytes, bytes + (data ? size : 0))
+                                            : std::vector<uint8_t>(),
+                           ticket,
+                           keep,
+                           false,
+                           clear};
     if (SettleLocked(w, write, written) && !w.refused.empty())
         WriteRefusedAgain(w, hold);
 }
 
 bool RefusedBytes(const std::string& nativePath, std::string& out)
 {
+    if (t_onWriterThread)
+        return false;
     Writer& w = TheWriter();
     std::lock_guard<std::mutex> hold(w.lock);
-    const auto kept = w.refused.find(nativePath);
+    const auto kept = w.refused.find(Key(nativePath));
     if (kept == w.refused.end())
         return false;
     out.assign(kept->second.bytes.begin(), kept->second.bytes.end());
     return true;
 }
 
-void ForgetRefused(const std::string& nativePath)
+bool NewestBytes(const std::string& nativePath, std::string& out)
 {
+    if (t_onWriterThread)
+        return false;
+    const std::string key = Key(nativePath);
+    Writer& w = TheWriter();
+    std::lock_guard<std::mutex> hold(w.lock);
+    const auto newest = std::find_if(w.queue.rbegin(), w.queue.rend(),
+                                     [&](const LaterWrite& write) { return write.native == key; });
+    const bool begun = newest != w.queue.rend() && w.frontBegun && &*newest == &w.queue.front();
+    const auto kept = w.refused.find(key);
+    if (newest != w.queue.rend() && !begun && newest->keep)
+        out.assign(newest->bytes.begin(), newest->bytes.end());
+    // A write again being made writes what is kept; any other write being made is waited for.
+    else if (kept != w.refused.end() && (newest == w.queue.rend() || newest->again))
+        out.assign(kept->second.bytes.begin(), kept->second.bytes.end());
+    else
+        return false;
+    return true;
+}
+
+void ForgetRefused(const std::string& nativeGiven)
+{
+    const std::string nativePath = Key(nativeGiven);
     ForgetRefusedWhere([&nativePath](const std::string& native) { return native == nativePath; });
 }
 
 void ForgetRefusedInside(const std::string& nativeFolder)
 {
-    const std::string inside = InsideOf(nativeFolder);
+    const std::string inside = InsideOf(Key(nativeFolder));
     ForgetRefusedWhere([&inside](const std::string& native) { return native.compare(0, inside.size(), inside) == 0; });
 }
 

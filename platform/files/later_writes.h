@@ -3,6 +3,8 @@
 // they could see, so that the disk reads as if each had been written when it was asked.
 #pragma once
 
+#include "platform/crt.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,6 +17,9 @@ bool WriteFileAtomicNow(const char* path, const void* data, size_t size);
 bool ThreadStartFails();
 
 namespace later {
+
+// Paths here are native paths in any spelling: the layer keys them by their clean form.
+// On the writer thread the waits return at once (it never waits for its own queue).
 
 // Waits until no write queued for the file at `nativePath`, or for a file inside it when
 // it is a folder, is left.
@@ -35,11 +40,17 @@ uint64_t Supersede(const std::string& nativePath);
 // A write's outcome: a write made forgets the file's older refused bytes; a refused write
 // asked to keep (keep) keeps its bytes unless newer ones are kept already. After a write
 // made, the other refused files are tried again by the writer thread: there is room.
+// `clear` clears the file's place before each write again of the kept bytes.
 void Settle(const std::string& nativePath, const std::string& path, const void* data, size_t size, uint64_t ticket,
-            bool written, bool keep);
+            bool written, bool keep, ClearPlace clear);
 // The bytes a refused write keeps for the file, which every read of it is given in
 // place of the older file on disk.
 bool RefusedBytes(const std::string& nativePath, std::string& out);
+// The newest bytes asked for the file that a read can have without waiting: a kept
+// write's bytes queued and not begun, or the refused bytes kept (a write again of them
+// may be queued or being made). False when the read must wait for the queue and read the
+// disk: nothing kept, or a write of the file being made that is not a write again.
+bool NewestBytes(const std::string& nativePath, std::string& out);
 // The file removed, or the folder with everything inside it: what was refused for them
 // goes too, and is never written.
 void ForgetRefused(const std::string& nativePath);

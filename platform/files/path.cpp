@@ -66,6 +66,37 @@ bool SameNameIgnoringCase(const std::string& a, const std::string& b)
     return true;
 }
 
+std::string CleanPath(const std::string& nativePath)
+{
+    std::string whole = nativePath;
+    if (whole.empty() || whole[0] != '/')
+    {
+        char cwd[4096];
+        whole = std::string(::getcwd(cwd, sizeof cwd) ? cwd : "") + "/" + whole;
+    }
+    std::vector<std::string> kept;
+    size_t start = 0;
+    while (start <= whole.size())
+    {
+        size_t end = whole.find('/', start);
+        if (end == std::string::npos)
+            end = whole.size();
+        const std::string part = whole.substr(start, end - start);
+        if (part == "..")
+        {
+            if (!kept.empty())
+                kept.pop_back();
+        }
+        else if (!part.empty() && part != ".")
+            kept.push_back(part);
+        start = end + 1;
+    }
+    std::string clean;
+    for (const std::string& part : kept)
+        clean += "/" + part;
+    return clean.empty() ? "/" : clean;
+}
+
 std::string TranslatePath(const std::string& path)
 {
     std::string out = Cp1251ToUtf8(path);

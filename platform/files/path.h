@@ -14,6 +14,11 @@ namespace platform {
 std::string NativePath(const char* path);
 std::string NativePath(const std::string& path);
 
+// One spelling of a native path, with no look at the disk: made absolute from the working
+// folder, doubled and trailing separators dropped, "." and ".." folded by their letters
+// (links are not followed). Two spellings of one path give one clean path.
+std::string CleanPath(const std::string& nativePath);
+
 // cp1251 only, '\\' -> '/': no lookup on disk.
 std::string TranslatePath(const std::string& path);
 

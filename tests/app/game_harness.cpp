@@ -252,7 +252,7 @@ int GameHarness::Run(int limit)
     const fs::path runtime = fs::path(userFolder) / ("run" + std::to_string(++runNumber));
     fs::create_directories(userFolder);
     fs::create_directories(runtime);
-    setenv("XDG_DATA_HOME", userFolder.c_str(), 1);
+    setenv("XDG_DATA_HOME", (userFolder + dataHomeTail).c_str(), 1);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     setenv("PLATFORM_MSGBOX", "stderr", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 0);

@@ -83,6 +83,10 @@ public:
     // The game's own folder inside the per-user folder (log, Players, Data\Config).
     std::string GameUserFolder() const;
 
+    // How $XDG_DATA_HOME spells the per-user folder: after it, as a player may set it
+    // (a trailing "/"): the game keeps one spelling of every path below it.
+    std::string dataHomeTail;
+
     // The first tick whose frame showed the start-up sequence (state 13), 0 if none.
     int firstStartupTick = 0;
     // PNG files written and the frames' size.

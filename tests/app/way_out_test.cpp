@@ -1715,61 +1715,118 @@ CQuestSave QuestSaveIn(const Files& files, const std::string& scratch)
 
 }  // namespace
 
+namespace {
+
+// What refuses the save of the level in play at the pause menu's Main Menu, and what
+// gives room again at the main menu.
+struct Refusal
+{
+    const char* name;
+    void (*refuse)(GameHarness& g);
+    void (*giveRoom)(GameHarness& g);
+};
+
+void FillTheDisk(GameHarness&)
+{
+    crt::FileFaults full;
+    full.writeBudget = 0;
+    crt::SetFileFaults(full);
+}
+
+void RoomOnTheDisk(GameHarness&) { crt::SetFileFaults({}); }
+
+// A folder in Quest.sav's place, with every name it could be set aside as taken.
+void FolderInQuestSavesPlace(GameHarness& g)
+{
+    const fs::path quest = WayOutFolder(g) / "Quest.sav";
+    fs::remove(quest);
+    fs::create_directory(quest);
+    std::ofstream(quest / "kept.txt") << "the player's";
+    for (int n = 1; n < 1000; ++n)
+        std::ofstream(quest.string() + ".unreadable" + (n == 1 ? "" : std::to_string(n)));
+}
+
+void FolderCanBeSetAside(GameHarness& g)
+{
+    const fs::path quest = WayOutFolder(g) / "Quest.sav";
+    for (int n = 1; n < 1000; ++n)
+        fs::remove(quest.string() + ".unreadable" + (n == 1 ? "" : std::to_string(n)));
+}
+
+// 5 gems and 2500 points in 1-2, the record refreshed; the save of the level refused at
+// the pause menu's Main Menu (one box, naming Quest.sav); room again at the main menu;
+// then the way out `then`, and the level back as left.
+void PauseMenuSaveRefusedThen(const Refusal& refusal, FromTheMainMenu then)
+{
+    GameHarness h;
+    SaveInShop(h, 1);
+    Standing left, back;
+    int32_t gemsToCollect = -1;
+    Files lost;
+    {
+        QuestScript script(h);
+        IntoLevel(script, 2, [](GameHarness& g) {
+            CollectGems(g, 5);
+            g.Game()->Board()->AddScore(2500);
+        });
+        AwaitRecordRefreshed(script, 2);
+        script.Add({"the save refused", [](CGame&) { return true; }, [&](GameHarness& g) {
+                        left = Look(*g.Game());
+                        gemsToCollect = g.Game()->Board()->GemsToCollect();
+                        refusal.refuse(g);
+                    }});
+        ToMainMenuBy(script, WayOut::PauseMainMenu);
+        script.Add({"room again at the main menu", AtMainMenu, [&](GameHarness& g) { refusal.giveRoom(g); }});
+        FromMainMenu(script, then, back, lost);
+        EXPECT_EQ(0, script.Run(8000));
+        crt::SetFileFaults({});
+        if (!script.Finished())
+            return ADD_FAILURE() << "stuck at: " << script.Stuck();
+    }
+    EXPECT_EQ(std::vector<std::string>{"The quest's progress"}, NotSavedBoxes(h.Log())) << h.Log();
+    ASSERT_EQ(5, left.gemsShown);
+    if (then == FromTheMainMenu::DisplayLost)
+        PutFolderBack(WayOutFolder(h), lost);
+    if (then != FromTheMainMenu::ContinueNow)
+    {
+        const CQuestSave saved = QuestSaveIn(TakeFolder(WayOutFolder(h)), h.UserFolder() + "/left.sav");
+        EXPECT_EQ(CQuestSave::kResumeInLevel, saved.resumePoint) << "the level in play is on disk";
+        EXPECT_EQ(2, saved.level);
+        EXPECT_EQ(gemsToCollect, saved.gemsToCollect);
+        EXPECT_EQ(left.score, saved.counters.questTotals.GetInt(kCounterScore));
+        back = ContinueAndLook(h);
+    }
+    ExpectBackInTheLevelAsLeft(back, left, 2);
+    EXPECT_EQ(left.score, back.score);
+}
+
+}  // namespace
+
 // The pause menu's Main Menu on a full disk: the save of the level in play is refused and
 // a box names Quest.sav. With room again at the main menu, every way out writes it, and
 // Continue, the next start's or one in the same session, brings the level back as left,
 // not the shop before it.
 TEST(WayOut, AQuestSaveRefusedAtThePauseMenusMainMenuIsWrittenAgain)
 {
+    const Refusal full{"a full disk", FillTheDisk, RoomOnTheDisk};
     for (const FromTheMainMenu then : {FromTheMainMenu::Close, FromTheMainMenu::TerminateSignal,
                                        FromTheMainMenu::DisplayLost, FromTheMainMenu::ContinueNow})
     {
         SCOPED_TRACE(NameOf(then));
-        GameHarness h;
-        SaveInShop(h, 1);
-        Standing left, back;
-        int32_t gemsToCollect = -1;
-        Files lost;
-        {
-            QuestScript script(h);
-            IntoLevel(script, 2, [](GameHarness& g) {
-                CollectGems(g, 5);
-                g.Game()->Board()->AddScore(2500);
-            });
-            AwaitRecordRefreshed(script, 2);
-            script.Add({"the disk full", [](CGame&) { return true; }, [&left, &gemsToCollect](GameHarness& g) {
-                            left = Look(*g.Game());
-                            gemsToCollect = g.Game()->Board()->GemsToCollect();
-                            crt::FileFaults full;
-                            full.writeBudget = 0;
-                            crt::SetFileFaults(full);
-                        }});
-            ToMainMenuBy(script, WayOut::PauseMainMenu);
-            script.Add({"room again at the main menu", AtMainMenu, [](GameHarness&) { crt::SetFileFaults({}); }});
-            FromMainMenu(script, then, back, lost);
-            EXPECT_EQ(0, script.Run(8000));
-            crt::SetFileFaults({});
-            if (!script.Finished())
-            {
-                ADD_FAILURE() << "stuck at: " << script.Stuck();
-                continue;
-            }
-        }
-        EXPECT_EQ(std::vector<std::string>{"The quest's progress"}, NotSavedBoxes(h.Log())) << h.Log();
-        ASSERT_EQ(5, left.gemsShown);
-        if (then == FromTheMainMenu::DisplayLost)
-            PutFolderBack(WayOutFolder(h), lost);
-        if (then != FromTheMainMenu::ContinueNow)
-        {
-            const CQuestSave saved = QuestSaveIn(TakeFolder(WayOutFolder(h)), h.UserFolder() + "/left.sav");
-            EXPECT_EQ(CQuestSave::kResumeInLevel, saved.resumePoint) << "the level in play is on disk";
-            EXPECT_EQ(2, saved.level);
-            EXPECT_EQ(gemsToCollect, saved.gemsToCollect);
-            EXPECT_EQ(left.score, saved.counters.questTotals.GetInt(kCounterScore));
-            back = ContinueAndLook(h);
-        }
-        ExpectBackInTheLevelAsLeft(back, left, 2);
-        EXPECT_EQ(left.score, back.score);
+        PauseMenuSaveRefusedThen(full, then);
+    }
+}
+
+// The same with a folder in Quest.sav's place that could not be set aside: once it can
+// be, Continue sets it aside and reads the kept save, and the close's write again sets it
+// aside as the save would have, and writes the level.
+TEST(WayOut, AQuestSaveRefusedByAFolderInItsPlaceComesBackOnceTheFolderCanGoAside)
+{
+    const Refusal folder{"a folder in its place", FolderInQuestSavesPlace, FolderCanBeSetAside};
+    for (const FromTheMainMenu then : {FromTheMainMenu::Close, FromTheMainMenu::ContinueNow})
+    {
+        SCOPED_TRACE(NameOf(then));
+        PauseMenuSaveRefusedThen(folder, then);
     }
 }
 
@@ -1809,17 +1866,16 @@ void MakeAndChoosePlayer(QuestScript& script, const std::string& name)
                 [](GameHarness&) {}});
 }
 
-}  // namespace
-
 // A player whose award a full disk refused is deleted after another is chosen, and a new
 // player is made by the same name in the same session: the new player starts with none of
 // the deleted player's trophies, in play and on disk once the disk has room and the game
 // closes.
-TEST(WayOut, APlayerMadeAgainByADeletedPlayersNameHasNoneOfTheirTrophies)
+void DeletedPlayerMadeAgain(const char* dataHomeTail)
 {
     const int trophy = 2;
     const std::string other = "Rook";
     GameHarness h;
+    h.dataHomeTail = dataHomeTail;
     MakeVeteran(h, other);
     SaveInShop(h, 1);
     int trophyOfTheNew = -1;
@@ -1836,4 +1892,17 @@ TEST(WayOut, APlayerMadeAgainByADeletedPlayersNameHasNoneOfTheirTrophies)
     }
     EXPECT_EQ(0, trophyOfTheNew) << "the new player's trophies in play";
     EXPECT_EQ(0, TrophyIn(TakeFolder(WayOutFolder(h)), trophy, h.UserFolder() + "/new.dat")) << "and on disk";
+}
+
+}  // namespace
+
+// However the per-user folder is spelt ($XDG_DATA_HOME with a trailing "/"), the
+// removal of the deleted player's folder forgets every file of theirs kept in memory.
+TEST(WayOut, APlayerMadeAgainByADeletedPlayersNameHasNoneOfTheirTrophies)
+{
+    for (const char* tail : {"", "/"})
+    {
+        SCOPED_TRACE(std::string("$XDG_DATA_HOME ending \"") + tail + "\"");
+        DeletedPlayerMadeAgain(tail);
+    }
 }

@@ -20,6 +20,14 @@ TEST(SpecialFolders, BothAreTheXdgDataHome)
     }
     EXPECT_TRUE(std::filesystem::is_directory(xdg));
     EXPECT_FALSE(SHGetSpecialFolderPathA(nullptr, path, 5, TRUE));
+
+    // Every player path is joined below it: it comes back in one clean spelling.
+    for (const std::string& spelt : {xdg + "/", dir.Path() + "//x/./share//", dir.Path() + "/x/y/../share"})
+    {
+        dir.SetEnv("XDG_DATA_HOME", spelt);
+        ASSERT_TRUE(SHGetSpecialFolderPathA(nullptr, path, CSIDL_APPDATA, TRUE));
+        EXPECT_EQ(std::string(path), xdg) << spelt;
+    }
 }
 
 TEST(SpecialFolders, HomeFallbackAndFailures)

@@ -7,10 +7,15 @@
 #include "tests/platform/files_testdir.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -164,6 +169,140 @@ TEST_F(RefusedWrites, ASettingsFileReadsAndChangesFromTheRefusedText)
     DiskFull(false);
     ASSERT_TRUE(WritePrivateProfileStringA("Player", "Speed", "3", "Player\\Settings.ini"));
     EXPECT_EQ(dir.Read("Player/Settings.ini"), "[Player]\nTips=0\nSpeed=3\n");
+}
+
+// One file, one key: every spelling of its path reads what was kept, a save made through
+// any spelling settles it, and a removal through any spelling forgets it.
+TEST_F(RefusedWrites, AFileIsKeptUnderOneKeyHoweverItsPathIsSpelt)
+{
+    const std::string absolute = dir.Path() + "//Player/";
+    const std::string spellings[] = {"Player//Quest.sav", "./Player/Quest.sav", "Player/./Quest.sav",
+                                     "Other/../Player/Quest.sav", absolute + "Quest.sav"};
+    for (const std::string& spelt : spellings)
+    {
+        SCOPED_TRACE(spelt);
+        EXPECT_TRUE(crt::RefusedWriteKept(spelt.c_str()));
+        EXPECT_EQ(ReadThrough(spelt.c_str(), "rb"), "new");
+    }
+    ASSERT_FALSE(crt::WriteFileAtomic("Player\\Fresh.sav", "fresh", 5, crt::IfRefused::Keep));
+    ASSERT_FALSE(crt::WriteFileAtomic("Player\\Gone.sav", "gone", 4, crt::IfRefused::Keep));
+    crt::remove((absolute + "/Gone.sav").c_str());
+    EXPECT_FALSE(crt::RefusedWriteKept("Player\\Gone.sav"));
+    crt::ForgetRefusedWrites((dir.Path() + "/./Player//").c_str());
+    EXPECT_FALSE(crt::RefusedWriteKept("Player\\Fresh.sav")) << "never on disk, forgotten with its folder";
+    EXPECT_FALSE(crt::RefusedWriteKept("Player\\Quest.sav"));
+
+    ASSERT_FALSE(crt::WriteFileAtomic("Player\\Quest.sav", "new", 3, crt::IfRefused::Keep));
+    DiskFull(false);
+    ASSERT_TRUE(crt::WriteFileAtomic("./Player//Quest.sav", "made", 4, crt::IfRefused::Keep));
+    EXPECT_FALSE(crt::RefusedWriteKept("Player\\Quest.sav"));
+    crt::FinishLaterWrites();
+    EXPECT_EQ(dir.Read("Player/Quest.sav"), "made");
+}
+
+// What the step hook does while a save of Quest.sav is being made at once, on the test's
+// own thread, just before its flush.
+std::thread::id g_savingThread;
+void (*g_whileSaving)() = nullptr;
+
+void AtSavingStep(const char* step, const char* path)
+{
+    if (std::this_thread::get_id() == g_savingThread && std::string(step) == "fsync" &&
+        std::string(path) == "Player\\Quest.sav" && g_whileSaving)
+    {
+        void (*act)() = g_whileSaving;
+        g_whileSaving = nullptr;
+        act();
+    }
+}
+
+void WaitUntilWritten(const char* path)
+{
+    while (crt::LaterWriteQueued(path))
+        std::this_thread::yield();
+}
+
+// A save made at once is the file's last write, unless a newer one is asked meanwhile:
+// a write again of the older kept bytes, queued when the writer thread finishes another
+// file, never lands after it, and a later save asked meanwhile lands after it.
+TEST_F(RefusedWrites, TheNewestSaveAskedIsTheLastOnDisk)
+{
+    const struct
+    {
+        const char* name;
+        void (*whileSaving)();
+        const char* onDisk;
+    } cases[] = {
+        {"another file written by the writer thread meanwhile",
+         [] {
+             crt::WriteFileAtomicLater("Player\\Other.sav", "o", 1, crt::IfRefused::Keep);
+             WaitUntilWritten("Player\\Other.sav");
+             EXPECT_FALSE(crt::LaterWriteQueued("Player\\Quest.sav")) << "an older copy is on its way";
+         },
+         "newest"},
+        {"a later save of the file asked meanwhile",
+         [] { crt::WriteFileAtomicLater("Player\\Quest.sav", "later", 5, crt::IfRefused::Keep); }, "later"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        DiskFull(true);
+        ASSERT_FALSE(crt::WriteFileAtomic("Player\\Quest.sav", "older", 5, crt::IfRefused::Keep));
+        crt::FileFaults room;
+        room.beforeStep = AtSavingStep;
+        crt::SetFileFaults(room);
+        g_savingThread = std::this_thread::get_id();
+        g_whileSaving = c.whileSaving;
+        EXPECT_TRUE(crt::WriteFileAtomic("Player\\Quest.sav", "newest", 6, crt::IfRefused::Keep));
+        crt::FinishLaterWrites();
+        EXPECT_EQ(dir.Read("Player/Quest.sav"), c.onDisk);
+        EXPECT_FALSE(crt::RefusedWriteKept("Player\\Quest.sav"));
+    }
+}
+
+// The writer thread held at its flush of another file (a slow disk): a read of a file
+// whose newest bytes are queued or kept gets them at once, without waiting behind it.
+std::mutex g_slowLock;
+std::condition_variable g_slowChanged;
+bool g_slowHeld = false, g_slowReleased = false, g_slowGaveUp = false;
+
+void SlowFlushOfOther(const char* step, const char* path)
+{
+    if (std::string(step) != "fsync" || std::string(path) != "Player\\Other.sav")
+        return;
+    std::unique_lock<std::mutex> hold(g_slowLock);
+    g_slowHeld = true;
+    g_slowChanged.notify_all();
+    // A read that waits for this flush would wait for ever: the flush gives up instead.
+    g_slowGaveUp = !g_slowChanged.wait_for(hold, std::chrono::seconds(5), [] { return g_slowReleased; });
+}
+
+TEST_F(RefusedWrites, AReadDoesNotWaitBehindOtherFilesWrites)
+{
+    crt::FileFaults slow;
+    slow.beforeStep = SlowFlushOfOther;
+    crt::SetFileFaults(slow);
+    g_slowHeld = g_slowReleased = g_slowGaveUp = false;
+    crt::WriteFileAtomicLater("Player\\Other.sav", "o", 1, crt::IfRefused::Keep);
+    {
+        std::unique_lock<std::mutex> hold(g_slowLock);
+        g_slowChanged.wait(hold, [] { return g_slowHeld; });
+    }
+    // A save made at once shows there is room: Quest.sav's write again queues behind.
+    ASSERT_TRUE(crt::WriteFileAtomic("Player\\Made.sav", "m", 1, crt::IfRefused::Keep));
+    EXPECT_TRUE(crt::LaterWriteQueued("Player\\Quest.sav"));
+    crt::WriteFileAtomicLater("Player\\Trophies.dat", "t", 1, crt::IfRefused::Keep);
+    EXPECT_EQ(ReadThrough("Player\\Quest.sav", "rb"), "new") << "kept, with its write again queued";
+    EXPECT_EQ(ReadThrough("Player\\Trophies.dat", "rb"), "t") << "queued behind the slow flush";
+    {
+        std::lock_guard<std::mutex> hold(g_slowLock);
+        EXPECT_FALSE(g_slowGaveUp) << "a read waited for the slow flush";
+        g_slowReleased = true;
+    }
+    g_slowChanged.notify_all();
+    crt::FinishLaterWrites();
+    EXPECT_EQ(dir.Read("Player/Quest.sav"), "new");
+    EXPECT_EQ(dir.Read("Player/Trophies.dat"), "t");
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 
 #include "engine/PathCheck.h"
 #include "engine/SaveErrors.h"
+#include "platform/crt.h"
+#include "saves/ByteStream.h"
 #include "saves/BestResults.h"
 #include "saves/HighScores.h"
 #include "saves/QuestSave.h"
@@ -241,6 +243,61 @@ TEST_F(NotAFile, AFileTheGameMayNotReadIsSetAsideBeforeTheNextSave)
         ASSERT_EQ(0, test_support::GiveReadPermission(aside));
         EXPECT_TRUE(ReadText(aside) == held) << "the file set aside, untouched";
         EXPECT_EQ("an older one", ReadText(path + ".unreadable")) << "never over an older one";
+    }
+}
+
+// A save a full disk refused is kept in memory; a folder put in the file's place since
+// goes aside when the file is read (which gets the kept save) or when the kept save is
+// written again, as the save itself would have set it aside, and the kept save lands.
+TEST_F(NotAFile, AFolderInPlaceOfAKeptSaveGoesAsideAndTheKeptSaveLands)
+{
+    const std::vector<uint8_t> older = {'o', 'l', 'd'}, kept = {'n', 'e', 'w'};
+    const struct
+    {
+        const char* label;
+        bool later;     // the refused save was made by the writer thread
+        bool readFirst; // the file is read before there is room again
+    } cases[] = {
+        {"read, then written again", false, true},
+        {"written again", false, false},
+        {"a later save, written again", true, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        const std::string folder = Path(c.label);
+        fs::create_directory(folder);
+        const std::string path = folder + "/Quest.sav";
+        ASSERT_TRUE(WriteWholeFile(path.c_str(), older));
+        crt::FileFaults full;
+        full.writeBudget = 0;
+        crt::SetFileFaults(full);
+        if (c.later)
+            WriteWholeFileLater(path.c_str(), kept);
+        else
+            EXPECT_FALSE(WriteWholeFile(path.c_str(), kept));
+        crt::FinishLaterWrites();
+        ASSERT_TRUE(crt::RefusedWriteKept(path.c_str()));
+        fs::remove(path);
+        fs::create_directory(path);
+        WriteText(path + "/kept.txt", "the player's");
+
+        std::vector<uint8_t> read;
+        if (c.readFirst)
+        {
+            EXPECT_TRUE(ReadWholeFile(path.c_str(), read, 1024)) << "the kept save is read";
+            EXPECT_EQ(kept, read);
+        }
+        crt::SetFileFaults(crt::FileFaults());
+        crt::FinishLaterWrites();
+        EXPECT_EQ(fs::file_type::regular, fs::symlink_status(path).type());
+        EXPECT_EQ(kept, ReadBytes(path));
+        EXPECT_EQ("the player's", ReadText(path + ".unreadable/kept.txt"));
+        EXPECT_FALSE(crt::RefusedWriteKept(path.c_str()));
+        const std::vector<FileSetAside> notes = TakeFilesSetAside();
+        ASSERT_EQ(1u, notes.size());
+        EXPECT_EQ(path + ".unreadable", notes[0].aside);
+        crt::TakeFinishedLaterWrites();
     }
 }
 
