@@ -189,7 +189,7 @@ void OnKeyDown(WPARAM key)
 void AskBeforeClosingWithSavesKept()
 {
     if (!platform::StopSignalCame())
-        AskBeforeLosingKeptSaves();
+        AskBeforeLosingKeptSaves(g_mainWindow);
 }
 
 LRESULT CALLBACK MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)

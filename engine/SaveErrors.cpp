@@ -244,12 +244,12 @@ bool CheckSaved(bool saved, const std::string& path)
     return false;
 }
 
-void AskBeforeLosingKeptSaves()
+void AskBeforeLosingKeptSaves(HWND window)
 {
     for (std::vector<std::string> kept = crt::RefusedWritePaths(); !kept.empty(); kept = crt::RefusedWritePaths())
     {
         const std::string text = FitToBox(KeptSavesText(kept));
-        if (MessageBoxA(nullptr, text.c_str(), kKeptCaption, MB_RETRYCANCEL | MB_ICONEXCLAMATION) != IDRETRY)
+        if (MessageBoxA(window, text.c_str(), kKeptCaption, MB_RETRYCANCEL | MB_ICONEXCLAMATION) != IDRETRY)
         {
             LogText("The player closes the game with saves not written\n");
             return;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/types.h"
+
 // Returns saved, so that a caller can write `if (!CheckSaved(x.Save(path), path))`.
 bool CheckSaved(bool saved, const std::string& path);
 
@@ -50,8 +52,8 @@ std::string KeptSavesText(const std::vector<std::string>& paths);
 // A close the player chose, after the way out's last pass of writes: while the file layer
 // still keeps saves it could not write, a box names what would be lost and offers to try
 // again (once the player has freed some space) or to close anyway. Returns once nothing
-// is kept, or the player closes anyway.
-void AskBeforeLosingKeptSaves();
+// is kept, or the player closes anyway. The box stands over `window`, the one closing.
+void AskBeforeLosingKeptSaves(HWND window);
 
 // Why the system refused to make or write a file, in the player's words ("the disk is
 // read-only", "the disk is full"), from its error number.

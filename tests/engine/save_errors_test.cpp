@@ -328,7 +328,7 @@ TEST_F(SaveErrorsTest, TheCloseAsksWhileSavesAreKeptUntilWrittenOrCancelled)
         g_asked = 0;
         platform::SetMessageBoxAnswerer(c.answer);
         testing::internal::CaptureStderr();
-        AskBeforeLosingKeptSaves();
+        AskBeforeLosingKeptSaves(nullptr);
         const std::string boxes = testing::internal::GetCapturedStderr();
         EXPECT_EQ(size_t(c.asked), CountOf(boxes, "Not saved: The game could not save the trophies")) << boxes;
         if (c.answer)
