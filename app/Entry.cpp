@@ -13,6 +13,7 @@
 #include "engine/DisplayModes.h"
 #include "engine/Log.h"
 #include "engine/RefPtr.h"
+#include "engine/SaveErrors.h"
 #include "game/Game.h"
 #include "platform/crt.h"
 #include "platform/d3d8.h"
@@ -183,6 +184,14 @@ void OnKeyDown(WPARAM key)
         g_game->ToggleFps();
 }
 
+// A close the player chose that leaves saves a full disk refused still unwritten asks
+// before they are lost. A stop signal's close never asks: nobody may be there to answer.
+void AskBeforeClosingWithSavesKept()
+{
+    if (!platform::StopSignalCame())
+        AskBeforeLosingKeptSaves(g_mainWindow);
+}
+
 LRESULT CALLBACK MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     CGame* game = g_game.Get();
@@ -193,7 +202,10 @@ LRESULT CALLBACK MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     {
     case WM_DESTROY:
         if (game)
+        {
             game->SaveOnExit();
+            AskBeforeClosingWithSavesKept();
+        }
         PostQuitMessage(0);
         return 0;
     case WM_SETCURSOR:

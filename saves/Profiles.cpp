@@ -1,6 +1,7 @@
 #include "saves/Profiles.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -160,10 +161,14 @@ bool CProfileList::IsPlainName(const std::string& name)
     return true;
 }
 
-bool CProfileList::Create(std::string name)
+bool CProfileList::Create(std::string name, int* error)
 {
-    bool made = IsPlainName(name) && crt::_mkdir((root + name).c_str()) == 0;
+    const bool plain = IsPlainName(name);
+    const bool made = plain && crt::_mkdir((root + name).c_str()) == 0;
+    const int why = made ? 0 : plain ? errno : EINVAL;
     Scan();
+    if (error)
+        *error = why;
     return made;
 }
 
