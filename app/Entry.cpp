@@ -13,6 +13,7 @@
 #include "engine/DisplayModes.h"
 #include "engine/Log.h"
 #include "engine/RefPtr.h"
+#include "engine/SaveErrors.h"
 #include "game/Game.h"
 #include "platform/crt.h"
 #include "platform/d3d8.h"
@@ -183,6 +184,14 @@ void OnKeyDown(WPARAM key)
         g_game->ToggleFps();
 }
 
+// A close the player chose that leaves saves a full disk refused still unwritten asks
+// before they are lost. A stop signal's close never asks: nobody may be there to answer.
+void AskBeforeClosingWithSavesKept()
+{
+    if (!platform::StopSignalCame())
+        AskBeforeLosingKeptSaves(g_mainWindow);
+}
+
 LRESULT CALLBACK MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     CGame* game = g_game.Get();
@@ -193,7 +202,10 @@ LRESULT CALLBACK MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     {
     case WM_DESTROY:
         if (game)
+        {
             game->SaveOnExit();
+            AskBeforeClosingWithSavesKept();
+        }
         PostQuitMessage(0);
         return 0;
     case WM_SETCURSOR:
@@ -377,12 +389,13 @@ void OpenMainWindow(HINSTANCE instance, int showCmd)
 
 }
 
-// The display went away: save what a close saves; the graphics are gone with it.
+// The display went away: save what a close saves (its last pass of writes with it); the
+// graphics are gone with it.
 void SaveOnDisplayLoss()
 {
     if (g_game)
         g_game->SaveOnExit();
-    LogText("End of log\n");
+    EndLog();
 }
 
 void StartLog()
@@ -391,7 +404,7 @@ void StartLog()
     ResetLog();
     // The platform layer's own notes (message boxes, refused links, another copy asking
     // for the window) go to the same log.
-    platform::SetLogSink(&LogText);
+    platform::SetLogSink(&LogText, &LogTextAndStderr);
     platform::SetDisplayLostHandler(&SaveOnDisplayLoss);
     LogText("Begin log\n");
     LogText("Ver.1.09");
@@ -520,8 +533,10 @@ void ShutDown()
     LogText("Game object deleted\n");
     ReleaseDirect3D();
     UnloadLibrary();
-    LogText("End of log\n");
+    // The game's way out (WM_DESTROY) made the last pass of writes and told what it could
+    // not write; a pass at the process's exit logs nothing after the log's end.
     OpenExitLinks();
+    EndLog();
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
 #include "engine/SaveErrors.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <set>
 #include <vector>
 
+#include "engine/BoxText.h"
 #include "engine/Log.h"
 #include "engine/PathCheck.h"
+#include "platform/crt.h"
 #include "platform/win32.h"
 
 namespace {
@@ -13,20 +18,200 @@ namespace {
 std::set<std::string> g_reported;
 int g_failures = 0;
 
+// What the open steps have gathered for their box.
+struct SaveStepNotes
+{
+    int depth = 0;
+    std::vector<std::string> refused;   // a disk refused them: full, or not writable
+    std::vector<std::string> notAFile;  // something that is not a file stands there
+    std::vector<std::string> setAside;  // notes of things moved out of a file's place
+};
+SaveStepNotes g_step;
+
 const char kCaption[] = "Error!";
-const char kText[] =
-    "Your progress could not be saved to\n%s\n\n"
-    "The disk may be full or the folder may not be writable. The game goes on and "
-    "tries again at the next save.";
-// A folder (or a pipe) in the file's place that could not be moved aside: no disk
-// space would help.
-const char kNotAFileText[] =
-    "Your progress could not be saved to\n%s\n\n"
-    "Something that is not a file (a folder or a named pipe) stands there in its place "
-    "and could not be set aside. The game goes on, and saves there again once it is "
-    "moved away.";
+const char kKeptCaption[] = "Not saved";
+
+std::string FileNameOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string LowerCase(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string FirstUpper(std::string text)
+{
+    if (!text.empty())
+        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    return text;
+}
+
+// "a", "a and b", "a, b and c".
+std::string JoinedAsAList(const std::vector<std::string>& items)
+{
+    std::string list;
+    for (size_t i = 0; i < items.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+    return list;
+}
+
+// The files' words, each once, in the order they came.
+std::string WordsOfFiles(const std::vector<std::string>& paths)
+{
+    std::vector<std::string> words;
+    for (const std::string& path : paths)
+    {
+        const std::string said = SavedFileWords(path);
+        if (std::find(words.begin(), words.end(), said) == words.end())
+            words.push_back(said);
+    }
+    return JoinedAsAList(words);
+}
+
+std::string NamesOfFiles(const std::vector<std::string>& paths)
+{
+    std::vector<std::string> names;
+    for (const std::string& path : paths)
+        names.push_back(FileNameOf(path));
+    return JoinedAsAList(names);
+}
+
+std::string FolderOfFile(const std::string& path)
+{
+    const std::string shown = ShownPath(path);
+    const size_t slash = shown.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : shown.substr(0, slash);
+}
+
+// The deepest folder holding both, whole names only.
+std::string CommonFolder(const std::string& a, const std::string& b)
+{
+    size_t same = 0;
+    while (same < a.size() && same < b.size() && a[same] == b[same])
+        ++same;
+    const bool atEndOfA = same == a.size() && (same == b.size() || b[same] == '/');
+    const bool atEndOfB = same == b.size() && same < a.size() && a[same] == '/';
+    if (atEndOfA || atEndOfB)
+        return a.substr(0, same);
+    const size_t slash = a.rfind('/', same);
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : a.substr(0, slash);
+}
+
+// The folder that holds every file, as the system spells it, short enough for a line.
+std::string FolderOfFiles(const std::vector<std::string>& paths)
+{
+    std::string folder;
+    for (size_t i = 0; i < paths.size(); ++i)
+        folder = i == 0 ? FolderOfFile(paths[i]) : CommonFolder(folder, FolderOfFile(paths[i]));
+    return ShortenedInMiddle(folder, kBoxLineChars);
+}
+
+std::string JoinedParagraphs(const std::vector<std::string>& texts)
+{
+    std::string joined;
+    for (const std::string& text : texts)
+        joined += (joined.empty() ? "" : "\n\n") + text;
+    return joined;
+}
+
+// The box for what the steps gathered, once the outermost has ended.
+void ShowWhatTheStepGathered()
+{
+    std::vector<std::string> texts = g_step.setAside;
+    if (!g_step.refused.empty())
+        texts.push_back(FitToBox(NotSavedText(g_step.refused, false)));
+    if (!g_step.notAFile.empty())
+        texts.push_back(FitToBox(NotSavedText(g_step.notAFile, true)));
+    g_step = SaveStepNotes{};
+    if (texts.empty())
+        return;
+    const std::string text = JoinedParagraphs(texts);
+    MessageBoxA(nullptr, text.c_str(), kCaption, MB_ICONEXCLAMATION);
+}
 
 }  // namespace
+
+CSaveStep::CSaveStep() { ++g_step.depth; }
+
+CSaveStep::~CSaveStep()
+{
+    if (--g_step.depth == 0)
+        ShowWhatTheStepGathered();
+}
+
+std::string SavedFileWords(const std::string& path)
+{
+    const std::string name = LowerCase(FileNameOf(path));
+    const size_t dot = name.rfind('.');
+    const std::string kind = dot == std::string::npos ? "" : name.substr(dot);
+    if (name == "quest.sav" || name == "questas1.sav" || name == "questas2.sav")
+        return "the quest's progress";
+    if (name == "trophies.dat")
+        return "the trophies";
+    if (name == "options.ini")
+        return "the options";
+    if (name == "settings.ini")
+        return "the player's settings";
+    if (kind == ".tbl")
+        return "the high scores";
+    if (kind == ".bst")
+        return "the best results";
+    return FileNameOf(path);
+}
+
+std::string NotSavedText(const std::vector<std::string>& paths, bool notAFile)
+{
+    const std::string what = FirstUpper(WordsOfFiles(paths));
+    const std::string folder = FolderOfFiles(paths);
+    if (notAFile)
+        return what + " could not be saved: something that is not a file (a folder or a named pipe) stands in place "
+                      "of " + NamesOfFiles(paths) + " in\n" + folder +
+               "\nand could not be set aside. The game goes on, and saves there again once it is moved away.";
+    return what + " could not be saved. The disk may be full, or the folder may not be writable.\nFree some space on "
+                  "the disk that holds\n" + folder +
+           "\n(or make that folder writable). The game goes on and tries again at the next save.";
+}
+
+std::string KeptSavesText(const std::vector<std::string>& paths)
+{
+    return "The game could not save " + WordsOfFiles(paths) +
+           " yet: closing now would lose what is not saved.\nFree some space on the disk that holds\n" +
+           FolderOfFiles(paths) + "\n(or make that folder writable), then choose Retry. Cancel closes the game all the same.";
+}
+
+std::string SystemErrorWords(int error)
+{
+    switch (error)
+    {
+    case EROFS: return "the disk is read-only";
+    case EACCES:
+    case EPERM: return "the game may not write in that folder";
+    case ENOSPC:
+    case EDQUOT: return "the disk is full";
+    case EEXIST: return "something of that name is already there";
+    case ENOENT:
+    case ENOTDIR: return "that folder is missing";
+    case ENAMETOOLONG: return "the folder's path is too long";
+    case EIO: return "the disk could not be written to (an input or output error)";
+    case EINVAL: return "the name cannot be a folder's";
+    default: return std::string("the system says: ") + std::strerror(error);
+    }
+}
+
+std::string PlayerNotMadeText(const std::string& name, const std::string& playersFolder, int error)
+{
+    std::string folder = ShownPath(playersFolder);
+    if (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return "A player named " + name + " could not be made: " + SystemErrorWords(error) +
+           ".\nThe players' folders are made in\n" + ShortenedInMiddle(folder, kBoxLineChars) +
+           (error == EEXIST || error == EINVAL ? "\nChoose another name." : "\nOnce the game may write there, choose OK again.");
+}
 
 void TellWhatWasSetAside(const std::string& saved)
 {
@@ -37,11 +222,13 @@ void TellWhatWasSetAside(const std::string& saved)
     if (notice.empty())
         return;
     LogText((notice + "\n").c_str());
-    MessageBoxA(nullptr, notice.c_str(), kCaption, MB_ICONEXCLAMATION);
+    CSaveStep step;
+    g_step.setAside.push_back(notice);
 }
 
 bool CheckSaved(bool saved, const std::string& path)
 {
+    CSaveStep step;
     TellWhatWasSetAside(path);
     if (saved)
     {
@@ -53,16 +240,23 @@ bool CheckSaved(bool saved, const std::string& path)
     LogText(path.c_str());
     LogText("\n");
     if (g_reported.insert(path).second)
-    {
-        // The path goes in as a value, never read as a format, spelt as the system
-        // names it: the game's own "\" separators become "/".
-        std::string shown = path;
-        std::replace(shown.begin(), shown.end(), '\\', '/');
-        std::string text = PathIsThere(path) && !PathHoldsAFile(path) ? kNotAFileText : kText;
-        text.replace(text.find("%s"), 2, shown);
-        MessageBoxA(nullptr, text.c_str(), kCaption, MB_ICONEXCLAMATION);
-    }
+        (PathIsThere(path) && !PathHoldsAFile(path) ? g_step.notAFile : g_step.refused).push_back(path);
     return false;
+}
+
+void AskBeforeLosingKeptSaves(HWND window)
+{
+    for (std::vector<std::string> kept = crt::RefusedWritePaths(); !kept.empty(); kept = crt::RefusedWritePaths())
+    {
+        const std::string text = FitToBox(KeptSavesText(kept));
+        if (MessageBoxA(window, text.c_str(), kKeptCaption, MB_RETRYCANCEL | MB_ICONEXCLAMATION) != IDRETRY)
+        {
+            LogText("The player closes the game with saves not written\n");
+            return;
+        }
+        LogText("The player asks to save again\n");
+        crt::FinishLaterWrites();
+    }
 }
 
 int SaveFailureCount() { return g_failures; }

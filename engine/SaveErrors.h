@@ -5,9 +5,14 @@
 // read-only or full disk is reported without a box at every save. The file layer keeps
 // what a save failed to write in memory in place of the file (every read gets it) and
 // writes it again after the next save made and at every way out (crt::IfRefused::Keep).
+// The boxes name the files in the player's words and the folder once, in lines that fit
+// the game's window.
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "platform/win32/types.h"
 
 // Returns saved, so that a caller can write `if (!CheckSaved(x.Save(path), path))`.
 bool CheckSaved(bool saved, const std::string& path);
@@ -17,6 +22,46 @@ bool CheckSaved(bool saved, const std::string& path);
 // by the writer thread tells it when asked. A thing that could not be moved is told by
 // the failed save's box, once, not at every save.
 void TellWhatWasSetAside(const std::string& saved);
+
+// A moment at which the game saves several files together (a level won, a way out, the
+// shop left, a player chosen): while one is open, what CheckSaved and TellWhatWasSetAside
+// would show is gathered, and the step's end shows it in one box. Steps nest: the
+// outermost shows the box. Outside a step each is shown at once.
+class CSaveStep
+{
+public:
+    CSaveStep();
+    ~CSaveStep();
+    CSaveStep(const CSaveStep&) = delete;
+    CSaveStep& operator=(const CSaveStep&) = delete;
+};
+
+// A file of the game's in the player's words ("the quest's progress", "the trophies",
+// "the options"); the file's own name for one the game has no words for.
+std::string SavedFileWords(const std::string& path);
+
+// The text of the box for files whose saves failed, named in the player's words with
+// the folder that holds them: a disk that refused them (full, or not writable), or, with
+// `notAFile`, something that is not a file standing in their place.
+std::string NotSavedText(const std::vector<std::string>& paths, bool notAFile);
+
+// The text of the box asked before a close while saves a full disk refused are still
+// kept in memory only.
+std::string KeptSavesText(const std::vector<std::string>& paths);
+
+// A close the player chose, after the way out's last pass of writes: while the file layer
+// still keeps saves it could not write, a box names what would be lost and offers to try
+// again (once the player has freed some space) or to close anyway. Returns once nothing
+// is kept, or the player closes anyway. The box stands over `window`, the one closing.
+void AskBeforeLosingKeptSaves(HWND window);
+
+// Why the system refused to make or write a file, in the player's words ("the disk is
+// read-only", "the disk is full"), from its error number.
+std::string SystemErrorWords(int error);
+
+// The text of the box for a player whose folder could not be made in `playersFolder`,
+// with the system's error number.
+std::string PlayerNotMadeText(const std::string& name, const std::string& playersFolder, int error);
 
 // How many save failures were seen since start-up (or the last reset).
 int SaveFailureCount();

@@ -13,6 +13,7 @@
 #include "audio/SoundBank.h"
 #include "field/PlayField.h"
 #include "engine/Log.h"
+#include "engine/SaveErrors.h"
 #include "engine/StringTable.h"
 #include "saves/Profiles.h"
 #include "saves/QuestSave.h"
@@ -108,6 +109,7 @@ void CGame::TakeSelectedPlayer()
     // The index comes from the interface's list: check it before taking the player.
     if (CRefPtr<CPlayerSettings> chosen = ui->SelectedPlayer())
     {
+        CSaveStep saves;
         keeper.PlayerLeaves();
         player = chosen;
         gameOptions.profile = player->name;
@@ -210,6 +212,7 @@ void CGame::CloseOptions(FormId to, float speed)
 {
     // What is in force is saved: the mode asked for, or the window that full screen the
     // display did not give fell back to.
+    CSaveStep saves;
     if (videoModes.pending != videoModes.current && (SwitchVideoMode(videoModes.pending) ||
                                                      GetVideoMode() != videoModes.current))
         SaveDisplaySettings();

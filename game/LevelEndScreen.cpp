@@ -10,6 +10,7 @@
 #include "board/LevelKinds.h"
 #include "board/LevelParams.h"
 #include "engine/RefPtr.h"
+#include "engine/SaveErrors.h"
 #include "engine/StringIds.h"
 #include "engine/StringTable.h"
 #include "field/PlayField.h"
@@ -95,7 +96,9 @@ void CLevelEndScreen::SumUpWonLevel()
     // its tokens drop off, and the clock stopped with the level. Summed up in the screen
     // step of the frame that won it, after that frame's every event (a star of the sand
     // glass among them), the results take the time bonus and what the level won is on
-    // disk before its title plays: a crash from here on keeps it as a close would.
+    // disk before its title plays: a crash from here on keeps it as a close would. What a
+    // disk refuses of it is told in one box.
+    CSaveStep saves;
     wonLevelSummed = true;
     game.StatisticsScreen().SumUp();
     game.Keeper().LevelWon([this](CTrophies& store) { game.CheckTrophies(store); });

@@ -370,6 +370,7 @@ bool CQuestKeeper::WriteQuestEnd(const CQuestSave* wonBeforeAStop, const std::fu
     // results, the score; the quest save last. What could not be written keeps the quest
     // save: to continue from the shop before the level when even the won quest was not
     // written, else for the next start to finish.
+    CSaveStep saves;
     const int failuresBefore = SaveFailureCount();
     const bool won = wonBeforeAStop || WriteQuestWon();
     if (won)
@@ -432,6 +433,7 @@ void CQuestKeeper::ChallengeDecided()
     // lose a won bonus level, or offer a lost one again.
     if (parts.quest.questMode != kGameModeQuest)
         return;
+    CSaveStep saves;
     if (parts.trophies && !parts.trophies->pending.empty())
         SaveTrophiesEarned();
     WriteWonLevel(false, true);
@@ -455,6 +457,7 @@ void CQuestKeeper::ShopOpens()
 
 void CQuestKeeper::ShopReached()
 {
+    CSaveStep saves;
     beforeChallenge.Reset();
     shopSavePending = false;
     MoveAutosavesOnce();
@@ -470,6 +473,7 @@ void CQuestKeeper::ShopLeft()
 
 void CQuestKeeper::SaveShop()
 {
+    CSaveStep saves;
     CopyGameIntoRecord(true);
     record->status = CQuestSave::kStatusUnsaved;
     if (parts.player)
@@ -494,6 +498,7 @@ void CQuestKeeper::TrophiesAwarded()
 
 void CQuestKeeper::ReportLaterSaves()
 {
+    CSaveStep saves;
     for (const crt::FinishedWrite& write : crt::TakeFinishedLaterWrites())
         CheckSaved(write.written, write.path);
 }
@@ -562,6 +567,10 @@ void CQuestKeeper::Leave(const QuestStanding& at)
     // refused, whatever screen refused it, is written again from what it kept.
     ReportLaterSaves();
     KeepWhereThePlayerStands(at);
+    // The level's best results too, before the last pass: a refusal of theirs is tried
+    // again there and told with the others.
+    if (parts.keepLevelBests)
+        parts.keepLevelBests(nullptr);
     crt::FinishLaterWrites();
     ReportLaterSaves();
 }

@@ -59,7 +59,7 @@ struct QuestKeeperParts
     // The quest's score entered in the game's high-score table under the quest run's
     // identifier, and the table written.
     std::function<void(int32_t score, const GUID& id)> enterQuestScore;
-    // The won level's best results saved; a won quest's record (when given) entered
+    // The level's new best results saved; a won quest's record (when given) entered
     // in them first.
     std::function<void(const CQuestSave* won)> keepLevelBests;
 };
@@ -215,8 +215,9 @@ public:
 
     // Every way out: whatever the player has won where they stand is saved (a won level
     // at the shop after it, or before its bonus level when that is still to play; the
-    // quest's end), else the quest as it stands, then the trophies earned; the writer
-    // thread's saves are finished after that, and trophies it failed to write written.
+    // quest's end), else the quest as it stands, then the trophies earned and the level's
+    // best results; the writer thread's saves are finished after that, and what a full
+    // disk refused written again.
     void Leave(const QuestStanding& at);
 
     // A lost level goes back to an autosave, loaded into the record: the shop before

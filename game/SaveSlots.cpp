@@ -93,6 +93,7 @@ QuestStanding WhereThePlayerStands(const CGame& game)
 
 void CGame::KeepWhatWasWon()
 {
+    CSaveStep saves;
     const QuestStanding at = WhereThePlayerStands(*this);
     // The time bonus goes into the score in the first frame of the level's end, and the
     // level's trophies are checked when its results are all shown: a way out before
@@ -105,7 +106,6 @@ void CGame::KeepWhatWasWon()
             CheckTrophies();
     }
     keeper.Leave(at);
-    KeepLevelBests(nullptr);
 }
 
 bool CGame::SaveHighScores() { return CheckSaved(hiscores.Save(), hiscores.path); }

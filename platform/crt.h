@@ -138,13 +138,16 @@ int RemoveStaleTemporaries(const char* folder);
 // each open for reading with the file's native path: true makes the open fail as it
 // does for a file the process may not read (EACCES), which a test run as root cannot
 // otherwise get. With failThreadStart the writer thread cannot start, as at a
-// thread limit.
+// thread limit. The folder refusal is asked before _mkdir makes a folder: an error
+// number (EROFS, EACCES) makes it fail with that error, as a read-only disk or folder
+// would; 0 lets it go on.
 struct FileFaults
 {
     int64_t writeBudget = -1;
     void (*beforeStep)(const char* step, const char* path) = nullptr;
     bool (*refuseRead)(const char* nativePath) = nullptr;
     bool failThreadStart = false;
+    int (*refuseFolder)(const char* nativePath) = nullptr;
 };
 void SetFileFaults(const FileFaults& faults);
 

@@ -1,6 +1,7 @@
 #include "saves/Profiles.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -65,15 +66,16 @@ bool CPlayerSettings::Save(std::string folder) const
 
 SettingsFileRead CheckPlayerSettingsFile(const std::string& folder)
 {
+    // Read as every read of the game reads it: what a refused save kept in memory stands
+    // in for the file (whatever is on disk, a folder even), until it is written.
     const std::string path = SettingsPath(folder);
-    crt::_finddata_t entry{};
-    const intptr_t search = crt::_findfirst(path.c_str(), &entry);
-    if (search == -1)
-        return SettingsFileRead::Whole;
-    crt::_findclose(search);
-    if (entry.attrib & crt::_A_SUBDIR)
-        return SettingsFileRead::Unreadable;
-    if (entry.size == 0)
+    FILE* file = crt::fopen(path.c_str(), "rb");
+    if (!file)
+        return crt::GetPathKind(path.c_str()) == crt::PathKind::Missing ? SettingsFileRead::Whole
+                                                                       : SettingsFileRead::Unreadable;
+    const bool empty = std::fgetc(file) == EOF;
+    std::fclose(file);
+    if (empty)
         return SettingsFileRead::Whole;
     // Every key the game writes holds a number; one that is missing, or reads as no
     // number, was lost.
@@ -159,10 +161,14 @@ bool CProfileList::IsPlainName(const std::string& name)
     return true;
 }
 
-bool CProfileList::Create(std::string name)
+bool CProfileList::Create(std::string name, int* error)
 {
-    bool made = IsPlainName(name) && crt::_mkdir((root + name).c_str()) == 0;
+    const bool plain = IsPlainName(name);
+    const bool made = plain && crt::_mkdir((root + name).c_str()) == 0;
+    const int why = made ? 0 : plain ? errno : EINVAL;
     Scan();
+    if (error)
+        *error = why;
     return made;
 }
 

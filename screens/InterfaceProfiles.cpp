@@ -4,12 +4,16 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "audio/SoundBank.h"
+#include "engine/BoxText.h"
 #include "engine/Log.h"
+#include "engine/SaveErrors.h"
 #include "engine/StringIds.h"
 #include "engine/StringTable.h"
 #include "engine/StringUtil.h"
+#include "platform/win32.h"
 #include "saves/HighScores.h"
 #include "render/Font.h"
 #include "ui/KMCheckbox.h"
@@ -97,13 +101,17 @@ int CInterface::CreateTypedProfile(bool clicked, float x, float y)
     }
     if (!profileScreen.list)
         return 0;
-    const int index = profileScreen.list->Create(profileScreen.typedName) ? profileScreen.list->Find(profileScreen.typedName) : -1;
+    int error = 0;
+    const int index = profileScreen.list->Create(profileScreen.typedName, &error) ? profileScreen.list->Find(profileScreen.typedName) : -1;
     if (index < 0)
     {
-        // The folder could not be made: the player is told by the Wrong sound and the
-        // dialog stays, so that another name can be tried; nothing reports success.
+        // The folder could not be made: the player hears the Wrong sound and is told why,
+        // and the dialog stays, so that OK or another name can be tried again.
         LogText(("Error! Unable to create Profile!" + profileScreen.typedName + "\n").c_str());
         PlayWrong(clicked, x);
+        const std::string text = PlayerNotMadeText(profileScreen.typedName, profileScreen.list->root, error);
+        LogText((text + "\n").c_str());
+        MessageBoxA(nullptr, FitToBox(text).c_str(), "Error!", MB_ICONEXCLAMATION);
         return 0;
     }
     profileScreen.selected = index;

@@ -365,7 +365,13 @@ int _findclose(intptr_t handle)
 
 int _mkdir(const char* path)
 {
-    return ::mkdir(platform::NativePath(path).c_str(), 0777);
+    const std::string native = platform::NativePath(path);
+    if (const int refused = g_faults.refuseFolder ? g_faults.refuseFolder(native.c_str()) : 0)
+    {
+        errno = refused;
+        return -1;
+    }
+    return ::mkdir(native.c_str(), 0777);
 }
 
 int _rmdir(const char* path)

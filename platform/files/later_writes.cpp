@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <map>
@@ -328,8 +327,7 @@ void LogStillRefused()
     for (const std::string& path : paths)
     {
         const std::string line = "Still not saved (kept in memory for the next save): " + path + "\n";
-        platform::LogToSink(line.c_str());
-        std::fputs(line.c_str(), stderr);
+        platform::LogToSinkAndStderr(line.c_str());
     }
 }
 

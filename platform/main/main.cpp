@@ -20,7 +20,7 @@ int main()
     SDL_SetMainReady();
     // A game started in the background of a script inherits Ctrl-C ignored, and SDL keeps
     // an ignored signal ignored: both get their default back, so SDL turns each into the
-    // close request on every screen. A hang-up and a quit are the game window's to route
+    // close request until the game window routes them, with a hang-up and a quit, itself
     // (RouteStopSignalsToClose).
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);

@@ -198,12 +198,18 @@ inline LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 // Message box and cursor.
 
 #define MB_OK 0x00000000u
+#define MB_RETRYCANCEL 0x00000005u
+#define MB_TYPEMASK 0x0000000Fu
 #define MB_ICONHAND 0x00000010u
 #define MB_ICONERROR MB_ICONHAND
 #define MB_ICONEXCLAMATION 0x00000030u
 #define MB_ICONWARNING MB_ICONEXCLAMATION
 #define IDOK 1
+#define IDCANCEL 2
+#define IDRETRY 4
 
+// The buttons are OK (MB_OK) or Retry and Cancel (MB_RETRYCANCEL: Enter retries, Escape
+// or the box's own close cancels); the answer is the button's IDOK, IDRETRY or IDCANCEL.
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 inline int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 {
@@ -333,5 +339,16 @@ void WatchDisplay();
 // process by SIGPIPE: a frame sent to an X server that has just ended then comes back as
 // the display's loss, with its save, rather than killing the game.
 void SurviveBrokenWrites();
+
+// True once a stop signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT) has asked for the close the
+// window is getting: the close is not one the player chose, and nobody may be there to
+// answer a box.
+bool StopSignalCame();
+
+// For tests: who answers the boxes shown on standard error (PLATFORM_MSGBOX=stderr),
+// given each box's caption, text and type (it may change what the box is about, as a
+// player freeing disk space would). NULL: such a box gives the answer that changes
+// nothing, OK, or Cancel for a Retry and Cancel box.
+void SetMessageBoxAnswerer(int (*answer)(const char* caption, const char* text, UINT type));
 
 }  // namespace platform

@@ -325,7 +325,7 @@ void PurgeMessagesFor(HWND hwnd)
 void ResetMessageQueue()
 {
     g_queue.clear();
-    TakeStopRequest();
+    ForgetStopSignals();
     g_quitPending = false;
     g_quitCode = 0;
 }

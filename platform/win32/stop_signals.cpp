@@ -1,7 +1,8 @@
-// The stop signals SDL leaves alone: a hang-up (the terminal the game was started from
-// closed, `kill -HUP`) and a quit (Ctrl-\) close the game through its close path, as
-// SIGINT and SIGTERM do through SDL, so that the level in play is saved and the writes
-// still queued are finished rather than lost with the process.
+// The stop signals close the game through its close path: a hang-up (the terminal the
+// game was started from closed, `kill -HUP`), a quit (Ctrl-\), an interrupt (Ctrl-C) and
+// a termination (`kill`, the session ending), so that the level in play is saved and the
+// writes still queued are finished rather than lost with the process. The close they
+// ask for is told from the one the player chose, which may stop to ask the player.
 #include <signal.h>
 
 #include <atomic>
@@ -11,11 +12,13 @@
 namespace {
 
 std::atomic<bool> g_stopAsked{false};
+std::atomic<bool> g_stopCame{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler may only set a lock-free flag");
 
 // Nothing but the flag: the message pump, outside the signal, turns it into the close.
 void AskToStop(int)
 {
+    g_stopCame.store(true);
     g_stopAsked.store(true);
 }
 
@@ -48,6 +51,21 @@ void RouteStopSignalsToClose()
     if (!Ignored(SIGHUP))
         RouteToClose(SIGHUP);
     RouteToClose(SIGQUIT);
+    // SDL's own handlers of these make them an SDL_QUIT, which the last window's close
+    // box makes too: ours keep them apart. main() has given both their default back.
+    RouteToClose(SIGINT);
+    RouteToClose(SIGTERM);
+}
+
+bool StopSignalCame()
+{
+    return g_stopCame.load();
+}
+
+void ForgetStopSignals()
+{
+    g_stopAsked.store(false);
+    g_stopCame.store(false);
 }
 
 bool TakeStopRequest()

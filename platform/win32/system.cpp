@@ -109,34 +109,67 @@ bool MessageBoxToStderr()
     return mode && std::strcmp(mode, "stderr") == 0;
 }
 
+int (*g_answerer)(const char* caption, const char* text, UINT type) = nullptr;
+
+// What a box nobody can answer gives: the answer that changes nothing.
+int DefaultAnswer(UINT type)
+{
+    return (type & MB_TYPEMASK) == MB_RETRYCANCEL ? IDCANCEL : IDOK;
+}
+
+// The box drawn by SDL, with the buttons the type asks for; false when it cannot be shown
+// (no display).
+bool ShowSdlBox(HWND owner, const std::string& text, const std::string& caption, UINT type, int& answer)
+{
+    Uint32 flags = (type & 0xF0u) == MB_ICONHAND          ? SDL_MESSAGEBOX_ERROR
+                   : (type & 0xF0u) == MB_ICONEXCLAMATION ? SDL_MESSAGEBOX_WARNING
+                                                          : SDL_MESSAGEBOX_INFORMATION;
+    // A box the game shows for no window of its own stands over the game's window, where
+    // the player looks, rather than in the middle of the screen.
+    SDL_Window* parent = platform::SdlWindowOf(owner ? owner : platform::WindowForSdlId(0));
+    if (parent && !(SDL_GetWindowFlags(parent) & SDL_WINDOW_SHOWN))
+        parent = nullptr;
+    const SDL_MessageBoxButtonData ok[] = {
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDOK, "OK"}};
+    const SDL_MessageBoxButtonData retryCancel[] = {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDRETRY, "Retry"},
+                                                    {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDCANCEL, "Cancel"}};
+    const bool retry = (type & MB_TYPEMASK) == MB_RETRYCANCEL;
+    const SDL_MessageBoxData box{flags,   parent, caption.c_str(), text.c_str(), retry ? 2 : 1,
+                                 retry ? retryCancel : ok, nullptr};
+    int button = -1;
+    if (SDL_ShowMessageBox(&box, &button) != 0)
+        return false;
+    // The box closed by its window's close button answers as Escape does.
+    answer = button == IDRETRY || button == IDOK ? button : DefaultAnswer(type);
+    return true;
+}
+
 }  // namespace
 
 namespace platform {
 
 }  // namespace platform
 
+void platform::SetMessageBoxAnswerer(int (*answer)(const char* caption, const char* text, UINT type))
+{
+    g_answerer = answer;
+}
+
 // With no display (or PLATFORM_MSGBOX=stderr) the box becomes a line on standard error
-// and in the log, so a headless run never waits for a click.
+// and in the log, so a headless run never waits for a click: it gives the test's answer,
+// else the one that changes nothing.
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 {
     std::string utf8Text = platform::Cp1251ToUtf8(text ? text : "");
     std::string utf8Caption = platform::Cp1251ToUtf8(caption ? caption : "");
-    if (!MessageBoxToStderr())
-    {
-        Uint32 flags = (type & 0xF0u) == MB_ICONHAND          ? SDL_MESSAGEBOX_ERROR
-                       : (type & 0xF0u) == MB_ICONEXCLAMATION ? SDL_MESSAGEBOX_WARNING
-                                                              : SDL_MESSAGEBOX_INFORMATION;
-        SDL_Window* parent = platform::SdlWindowOf(owner);
-        if (parent && !(SDL_GetWindowFlags(parent) & SDL_WINDOW_SHOWN))
-            parent = nullptr;
-        if (SDL_ShowSimpleMessageBox(flags, utf8Caption.c_str(), utf8Text.c_str(), parent) == 0)
-            return IDOK;
-    }
+    int answer = DefaultAnswer(type);
+    if (!MessageBoxToStderr() && ShowSdlBox(owner, utf8Text, utf8Caption, type, answer))
+        return answer;
     std::fprintf(stderr, "%s: %s\n", utf8Caption.c_str(), utf8Text.c_str());
     std::fflush(stderr);
     std::string line = std::string(caption ? caption : "") + ": " + (text ? text : "") + "\n";
     platform::LogToSink(line.c_str());
-    return IDOK;
+    return g_answerer ? g_answerer(caption ? caption : "", text ? text : "", type) : answer;
 }
 
 DWORD timeGetTime()

@@ -299,17 +299,18 @@ BOOL IsIconic(HWND hwnd)
 BOOL IsWindow(HWND hwnd) { return platform::LiveWindow(hwnd) ? TRUE : FALSE; }
 
 // The single destroy path: the close box, SDL_QUIT and WM_CLOSE all end here, and only the
-// first call sends WM_DESTROY. The SDL window is hidden but kept for the GL context.
+// first call sends WM_DESTROY. The SDL window is hidden but kept for the GL context: once
+// WM_DESTROY is handled, so that a box it asks stands over the window it asks about.
 BOOL DestroyWindow(HWND hwnd)
 {
     HWND__* w = platform::LiveWindow(hwnd);
     if (!w)
         return FALSE;
     w->destroyed = true;
-    SDL_HideWindow(w->sdl);
     platform::PurgeMessagesFor(hwnd);
     if (w->proc)
         w->proc(hwnd, WM_DESTROY, 0, 0);
+    SDL_HideWindow(w->sdl);
     return TRUE;
 }
 

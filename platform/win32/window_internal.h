@@ -66,13 +66,16 @@ bool TakeShowRequest();
 // desktop allows it.
 void BringWindowToFront();
 
-// From the first window on, a hang-up (SIGHUP) or a quit (SIGQUIT) is a close request,
-// as SDL makes SIGINT and SIGTERM one: the signal only notes it, and the message pump
-// turns it into the close that SDL_QUIT gives. A hang-up inherited ignored (nohup) stays
-// ignored; the display's loss ignores both again for its own end.
+// From the first window on, a hang-up (SIGHUP), a quit (SIGQUIT), an interrupt (SIGINT)
+// or a termination (SIGTERM) is a close request: the signal only notes it, and the
+// message pump turns it into the close that SDL_QUIT gives. A hang-up inherited ignored
+// (nohup) stays ignored; the display's loss ignores them all again for its own end.
 void RouteStopSignalsToClose();
 // True when a stop signal came since the last call.
 bool TakeStopRequest();
+// Forgets every stop signal that came (StopSignalCame too): a new run in the same
+// process (tests).
+void ForgetStopSignals();
 
 // Reaps finished shell children without blocking.
 void ReapShellChildren();

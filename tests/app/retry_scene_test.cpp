@@ -132,8 +132,9 @@ void MapIntoLevel(QuestScript& script, int level, Entry& seen, const std::string
                 [&seen](GameHarness& h) { seen.level = LookAt(*h.Game()); }, shot.empty() ? shot : shot + ".png", 0});
 }
 
-// The level being played won by a move, its statistics and the screen after it passed,
-// and the shop left for the map.
+// The level being played won by a move, its statistics and the screen after it passed
+// (after a location's last level its bonus level first, played out without a catch), and
+// the shop left for the map.
 void WinLevel(QuestScript& script)
 {
     script.Add({"win", [](CGame&) { return true; }, [](GameHarness& h) { CPlayFieldTestState(*h.Game()->Board()).SetGemsToCollect(0); }});
@@ -142,6 +143,16 @@ void WinLevel(QuestScript& script)
                 [](GameHarness& h) { QuestScript::ClickWidget(h, "Statistics", kIdStatisticsContinue); }});
     script.Add({"after the level", [](CGame& g) { return g.flow.SubState() == kSubStateAfterLevel && g.PhaseIs(AfterLevelPhase::WaitForPlayer); },
                 [](GameHarness& h) { QuestScript::ClickGame(h, 0.0f, 0.0f); }});
+    // A location won to its end shows its newspaper before the shop.
+    script.Add({"the newspaper or the shop",
+                [](CGame& g) {
+                    return ShopShown(g) || (g.flow.SubState() == kSubStateAfterLevel &&
+                                            g.PhaseIs(AfterLevelPhase::NewspaperShown) && g.flow.StateTimer() > 0.5f);
+                },
+                [](GameHarness& h) {
+                    if (!ShopShown(*h.Game()))
+                        QuestScript::ClickGame(h, 0.0f, 0.0f);
+                }});
     LeaveShop(script);
 }
 
@@ -166,7 +177,7 @@ void LoseOnTime(QuestScript& script, bool lastLife)
 
 void RunScript(QuestScript& script, const std::string& row)
 {
-    EXPECT_EQ(0, script.Run(6000)) << row;
+    EXPECT_EQ(0, script.Run(9000)) << row;
     EXPECT_TRUE(script.Finished()) << row << " stuck at: " << script.Stuck();
 }
 
@@ -239,6 +250,7 @@ void RunRow(const Row& row)
     going.Add({"quit", [](CGame&) { return true; }, [](GameHarness& g) { g.Post(WM_CLOSE); }});
     RunScript(going, row.name);
 
+    ASSERT_NE(-1, seen.retried.level.scene) << "the retry was not reached";
     if (row.way != WayIn::LevelContinue)
         ExpectSameScene(seen.first.map, seen.retried.map, "behind the map");
     ExpectSameScene(seen.first.level, seen.retried.level, "in the level");
@@ -251,16 +263,15 @@ void RunRow(const Row& row)
 }
 
 // One row a location (its third level, the two before it won) and the first level of
-// one, by each way into the level and in Hard mode. A location's last level is followed
-// by a bonus level, so its first level is come into from its shop here: that shop
-// stands as the one after the bonus level does.
+// one (the location before won to its end, its bonus level played out), by each way into
+// the level and in Hard mode.
 const Row kRows[] = {
     {"Museum1_3", 3, WayIn::MapAfterWin, 0},
     {"Jungle2_3", 8, WayIn::MapAfterWin, 0},
     {"Valley3_3", 14, WayIn::MapAfterWin, 0},
     {"Door4_3", 22, WayIn::MapAfterWin, 0},
     {"Treasury5_3", 32, WayIn::MapAfterWin, 0},
-    {"Jungle2_1FromItsShop", 6, WayIn::ShopContinue, 0},
+    {"Jungle2_1", 6, WayIn::MapAfterWin, 0},
     {"Museum1_3FromItsShop", 3, WayIn::ShopContinue, 0},
     {"Museum1_3FromInside", 3, WayIn::LevelContinue, 0},
     {"Valley3_8FromInside", 19, WayIn::LevelContinue, 0},

@@ -74,6 +74,7 @@ enum class WayOut
     HangUpSignal,
     TerminateSignal,
     QuitSignal,
+    InterruptSignal,
 };
 
 const char* NameOf(WayOut way)
@@ -86,6 +87,7 @@ const char* NameOf(WayOut way)
     case WayOut::HangUpSignal: return "SIGHUP";
     case WayOut::TerminateSignal: return "SIGTERM";
     case WayOut::QuitSignal: return "SIGQUIT";
+    case WayOut::InterruptSignal: return "SIGINT";
     }
     return "";
 }
@@ -98,6 +100,7 @@ int SignalOf(WayOut way)
     case WayOut::HangUpSignal: return SIGHUP;
     case WayOut::TerminateSignal: return SIGTERM;
     case WayOut::QuitSignal: return SIGQUIT;
+    case WayOut::InterruptSignal: return SIGINT;
     default: return 0;
     }
 }
@@ -1277,16 +1280,22 @@ int TrophyIn(const Files& files, int trophy, const std::string& scratch)
     return trophies.Load(scratch.c_str()) ? trophies.levels[size_t(trophy)] : 0;
 }
 
-// Each box the log shows that says a file could not be saved, by the file it names.
+// Each box the log shows that says files could not be saved, by what it names
+// ("The trophies", "The quest's progress and the trophies").
 std::vector<std::string> NotSavedBoxes(const std::string& log)
 {
-    const std::string told = "Error!: Your progress could not be saved to\n";
+    const std::string box = "Error!: ", told = " could not be saved";
+    // The box's lines joined again: a line may end anywhere in its sentence.
+    std::string unwrapped = log;
+    std::replace(unwrapped.begin(), unwrapped.end(), '\n', ' ');
     std::vector<std::string> named;
-    for (size_t at = log.find(told); at != std::string::npos; at = log.find(told, at + 1))
+    for (size_t at = unwrapped.find(box); at != std::string::npos; at = unwrapped.find(box, at + 1))
     {
-        const size_t start = at + told.size();
-        const std::string path = log.substr(start, log.find('\n', start) - start);
-        named.push_back(path.substr(path.find_last_of('/') + 1));
+        const size_t start = at + box.size();
+        const size_t end = unwrapped.find(told, start);
+        const size_t next = unwrapped.find(box, start);
+        if (end != std::string::npos && (next == std::string::npos || end < next))
+            named.push_back(unwrapped.substr(start, end - start));
     }
     return named;
 }
@@ -1348,7 +1357,134 @@ TEST(WayOut, AnAwardAFullDiskRefusedIsWrittenByEveryWayOut)
                 continue;
         }
         EXPECT_EQ(1, TrophyIn(TakeFolder(WayOutFolder(h)), trophy, h.UserFolder() + "/kept.dat")) << "the award is kept";
-        EXPECT_EQ(std::vector<std::string>{"Trophies.dat"}, NotSavedBoxes(h.Log())) << h.Log();
+        EXPECT_EQ(std::vector<std::string>{"The trophies"}, NotSavedBoxes(h.Log())) << h.Log();
+    }
+}
+
+namespace {
+
+void DiskFull()
+{
+    crt::FileFaults full;
+    full.writeBudget = 0;
+    crt::SetFileFaults(full);
+}
+
+// Each box the log shows that asks before a close would lose saves still kept.
+size_t KeptSavesBoxes(const std::string& log)
+{
+    size_t count = 0;
+    const std::string asked = "Not saved: The game could not save ";
+    for (size_t at = log.find(asked); at != std::string::npos; at = log.find(asked, at + 1))
+        ++count;
+    return count;
+}
+
+// The player, asked before the close, frees some space and retries.
+int RoomThenRetry(const char*, const char*, UINT type)
+{
+    if ((type & MB_TYPEMASK) != MB_RETRYCANCEL)
+        return IDOK;
+    crt::SetFileFaults({});
+    return IDRETRY;
+}
+
+}  // namespace
+
+// A level won on a full disk refuses the saves of its moment (its best results, its
+// trophies, the quest's files): one box names them all. The shop's save and the close,
+// refused again for the same files, show none; the close asks once before it loses them.
+TEST(WayOut, ALevelWonOnAFullDiskIsToldInOneBoxAndItsFilesNotAgain)
+{
+    GameHarness h;
+    SaveInShop(h, 1);
+    {
+        QuestScript script(h);
+        script.closeTrophies = true;
+        WinLevel(script, 2, [](GameHarness&) { DiskFull(); });
+        script.Add({"statistics done", StatisticsDone, [](GameHarness& g) { QuestScript::ClickWidget(g, "Statistics", kIdStatisticsContinue); }});
+        script.Add({"after the level", [](CGame& g) { return g.flow.SubState() == kSubStateAfterLevel && g.PhaseIs(AfterLevelPhase::WaitForPlayer); },
+                    [](GameHarness& g) { QuestScript::ClickGame(g, 0.0f, 0.0f); }});
+        script.Add({"the shop's save refused", [](CGame& g) {
+                        return g.flow.SubState() == kSubStateShop && g.Shop()->FullyShown() && QuestScript::FormShown(g, "Shop");
+                    },
+                    [](GameHarness& g) { g.Post(WM_CLOSE); }});
+        EXPECT_EQ(0, script.Run(8000));
+        EXPECT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+    }
+    const std::string quest = (WayOutFolder(h) / "Quest.sav").string();
+    const bool questKept = crt::RefusedWriteKept(quest.c_str());
+    crt::SetFileFaults({});
+    crt::FinishLaterWrites();
+    const std::vector<std::string> boxes = NotSavedBoxes(h.Log());
+    ASSERT_EQ(1u, boxes.size()) << h.Log();
+    for (const char* named : {"best results", "trophies", "quest's progress"})
+        EXPECT_NE(std::string::npos, boxes[0].find(named)) << boxes[0];
+    EXPECT_EQ(1u, KeptSavesBoxes(h.Log())) << h.Log();
+    EXPECT_TRUE(questKept) << "closed anyway, with the quest still kept";
+    EXPECT_NE(std::string::npos, h.Log().find("Still not saved (kept in memory for the next save): " + quest)) << h.Log();
+}
+
+// An award a full disk refused is still kept at a close the player chose (the close box,
+// the main menu's Exit): a box asks before the close loses it. Retry, once the player has
+// freed space, writes it and closes; Cancel closes with it still kept and logged. A stop
+// signal's close never asks.
+TEST(WayOut, ACloseWithSavesStillKeptAsksToRetryUnlessAStopSignalAsked)
+{
+    const int trophy = 2;
+    const struct
+    {
+        const char* name;
+        std::function<void(QuestScript&)> leave;
+        int (*answer)(const char*, const char*, UINT);
+        size_t asked;
+        bool written;
+    } cases[] = {
+        {"the close box, room made, Retry", [](QuestScript& s) { LeaveBy(s, WayOut::Close); }, &RoomThenRetry, 1, true},
+        {"the close box, Cancel", [](QuestScript& s) { LeaveBy(s, WayOut::Close); }, nullptr, 1, false},
+        {"the main menu's Exit, Cancel",
+         [](QuestScript& s) {
+             ToMainMenuBy(s, WayOut::PauseMainMenu);
+             s.Add({"exit", AtMainMenu, [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", kIdExit); }});
+         },
+         nullptr, 1, false},
+        {"SIGTERM", [](QuestScript& s) { LeaveBy(s, WayOut::TerminateSignal); }, &RoomThenRetry, 0, false},
+        {"SIGINT", [](QuestScript& s) { LeaveBy(s, WayOut::InterruptSignal); }, &RoomThenRetry, 0, false},
+        {"SIGHUP", [](QuestScript& s) { LeaveBy(s, WayOut::HangUpSignal); }, &RoomThenRetry, 0, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GameHarness h;
+        SaveInShop(h, 1);
+        const std::string trophies = (WayOutFolder(h) / "Trophies.dat").string();
+        bool kept = false;
+        platform::SetMessageBoxAnswerer(c.answer);
+        {
+            QuestScript script(h);
+            IntoLevel(script, 2, [trophy](GameHarness& g) {
+                DiskFull();
+                AwardInPlay(g, trophy);
+            });
+            script.Wait("the award refused", [trophy](CGame& g) { return BackInPlayWith(g, trophy); });
+            c.leave(script);
+            EXPECT_EQ(0, script.Run(8000));
+            EXPECT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+            kept = crt::RefusedWriteKept(trophies.c_str());
+        }
+        platform::SetMessageBoxAnswerer(nullptr);
+        const Files atTheEnd = TakeFolder(WayOutFolder(h));
+        crt::SetFileFaults({});
+        crt::FinishLaterWrites();
+        EXPECT_EQ(c.asked, KeptSavesBoxes(h.Log())) << h.Log();
+        EXPECT_EQ(c.written ? 1 : 0, TrophyIn(atTheEnd, trophy, h.UserFolder() + "/kept.dat"));
+        EXPECT_EQ(!c.written, kept);
+        // The way out's last pass logs what it could not write; a retry that wrote it, nothing more.
+        const std::string stillNotSaved = "Still not saved (kept in memory for the next save): " + trophies;
+        const size_t retried = h.Log().find("The player asks to save again");
+        EXPECT_NE(std::string::npos, h.Log().find(stillNotSaved)) << h.Log();
+        EXPECT_EQ(c.written, retried != std::string::npos && h.Log().find(stillNotSaved, retried) == std::string::npos) << h.Log();
+        EXPECT_NE(std::string::npos, h.Log().find("End of log")) << "the close path ran";
     }
 }
 
@@ -1579,61 +1715,118 @@ CQuestSave QuestSaveIn(const Files& files, const std::string& scratch)
 
 }  // namespace
 
+namespace {
+
+// What refuses the save of the level in play at the pause menu's Main Menu, and what
+// gives room again at the main menu.
+struct Refusal
+{
+    const char* name;
+    void (*refuse)(GameHarness& g);
+    void (*giveRoom)(GameHarness& g);
+};
+
+void FillTheDisk(GameHarness&)
+{
+    crt::FileFaults full;
+    full.writeBudget = 0;
+    crt::SetFileFaults(full);
+}
+
+void RoomOnTheDisk(GameHarness&) { crt::SetFileFaults({}); }
+
+// A folder in Quest.sav's place, with every name it could be set aside as taken.
+void FolderInQuestSavesPlace(GameHarness& g)
+{
+    const fs::path quest = WayOutFolder(g) / "Quest.sav";
+    fs::remove(quest);
+    fs::create_directory(quest);
+    std::ofstream(quest / "kept.txt") << "the player's";
+    for (int n = 1; n < 1000; ++n)
+        std::ofstream(quest.string() + ".unreadable" + (n == 1 ? "" : std::to_string(n)));
+}
+
+void FolderCanBeSetAside(GameHarness& g)
+{
+    const fs::path quest = WayOutFolder(g) / "Quest.sav";
+    for (int n = 1; n < 1000; ++n)
+        fs::remove(quest.string() + ".unreadable" + (n == 1 ? "" : std::to_string(n)));
+}
+
+// 5 gems and 2500 points in 1-2, the record refreshed; the save of the level refused at
+// the pause menu's Main Menu (one box, naming Quest.sav); room again at the main menu;
+// then the way out `then`, and the level back as left.
+void PauseMenuSaveRefusedThen(const Refusal& refusal, FromTheMainMenu then)
+{
+    GameHarness h;
+    SaveInShop(h, 1);
+    Standing left, back;
+    int32_t gemsToCollect = -1;
+    Files lost;
+    {
+        QuestScript script(h);
+        IntoLevel(script, 2, [](GameHarness& g) {
+            CollectGems(g, 5);
+            g.Game()->Board()->AddScore(2500);
+        });
+        AwaitRecordRefreshed(script, 2);
+        script.Add({"the save refused", [](CGame&) { return true; }, [&](GameHarness& g) {
+                        left = Look(*g.Game());
+                        gemsToCollect = g.Game()->Board()->GemsToCollect();
+                        refusal.refuse(g);
+                    }});
+        ToMainMenuBy(script, WayOut::PauseMainMenu);
+        script.Add({"room again at the main menu", AtMainMenu, [&](GameHarness& g) { refusal.giveRoom(g); }});
+        FromMainMenu(script, then, back, lost);
+        EXPECT_EQ(0, script.Run(8000));
+        crt::SetFileFaults({});
+        if (!script.Finished())
+            return ADD_FAILURE() << "stuck at: " << script.Stuck();
+    }
+    EXPECT_EQ(std::vector<std::string>{"The quest's progress"}, NotSavedBoxes(h.Log())) << h.Log();
+    ASSERT_EQ(5, left.gemsShown);
+    if (then == FromTheMainMenu::DisplayLost)
+        PutFolderBack(WayOutFolder(h), lost);
+    if (then != FromTheMainMenu::ContinueNow)
+    {
+        const CQuestSave saved = QuestSaveIn(TakeFolder(WayOutFolder(h)), h.UserFolder() + "/left.sav");
+        EXPECT_EQ(CQuestSave::kResumeInLevel, saved.resumePoint) << "the level in play is on disk";
+        EXPECT_EQ(2, saved.level);
+        EXPECT_EQ(gemsToCollect, saved.gemsToCollect);
+        EXPECT_EQ(left.score, saved.counters.questTotals.GetInt(kCounterScore));
+        back = ContinueAndLook(h);
+    }
+    ExpectBackInTheLevelAsLeft(back, left, 2);
+    EXPECT_EQ(left.score, back.score);
+}
+
+}  // namespace
+
 // The pause menu's Main Menu on a full disk: the save of the level in play is refused and
 // a box names Quest.sav. With room again at the main menu, every way out writes it, and
 // Continue, the next start's or one in the same session, brings the level back as left,
 // not the shop before it.
 TEST(WayOut, AQuestSaveRefusedAtThePauseMenusMainMenuIsWrittenAgain)
 {
+    const Refusal full{"a full disk", FillTheDisk, RoomOnTheDisk};
     for (const FromTheMainMenu then : {FromTheMainMenu::Close, FromTheMainMenu::TerminateSignal,
                                        FromTheMainMenu::DisplayLost, FromTheMainMenu::ContinueNow})
     {
         SCOPED_TRACE(NameOf(then));
-        GameHarness h;
-        SaveInShop(h, 1);
-        Standing left, back;
-        int32_t gemsToCollect = -1;
-        Files lost;
-        {
-            QuestScript script(h);
-            IntoLevel(script, 2, [](GameHarness& g) {
-                CollectGems(g, 5);
-                g.Game()->Board()->AddScore(2500);
-            });
-            AwaitRecordRefreshed(script, 2);
-            script.Add({"the disk full", [](CGame&) { return true; }, [&left, &gemsToCollect](GameHarness& g) {
-                            left = Look(*g.Game());
-                            gemsToCollect = g.Game()->Board()->GemsToCollect();
-                            crt::FileFaults full;
-                            full.writeBudget = 0;
-                            crt::SetFileFaults(full);
-                        }});
-            ToMainMenuBy(script, WayOut::PauseMainMenu);
-            script.Add({"room again at the main menu", AtMainMenu, [](GameHarness&) { crt::SetFileFaults({}); }});
-            FromMainMenu(script, then, back, lost);
-            EXPECT_EQ(0, script.Run(8000));
-            crt::SetFileFaults({});
-            if (!script.Finished())
-            {
-                ADD_FAILURE() << "stuck at: " << script.Stuck();
-                continue;
-            }
-        }
-        EXPECT_EQ(std::vector<std::string>{"Quest.sav"}, NotSavedBoxes(h.Log())) << h.Log();
-        ASSERT_EQ(5, left.gemsShown);
-        if (then == FromTheMainMenu::DisplayLost)
-            PutFolderBack(WayOutFolder(h), lost);
-        if (then != FromTheMainMenu::ContinueNow)
-        {
-            const CQuestSave saved = QuestSaveIn(TakeFolder(WayOutFolder(h)), h.UserFolder() + "/left.sav");
-            EXPECT_EQ(CQuestSave::kResumeInLevel, saved.resumePoint) << "the level in play is on disk";
-            EXPECT_EQ(2, saved.level);
-            EXPECT_EQ(gemsToCollect, saved.gemsToCollect);
-            EXPECT_EQ(left.score, saved.counters.questTotals.GetInt(kCounterScore));
-            back = ContinueAndLook(h);
-        }
-        ExpectBackInTheLevelAsLeft(back, left, 2);
-        EXPECT_EQ(left.score, back.score);
+        PauseMenuSaveRefusedThen(full, then);
+    }
+}
+
+// The same with a folder in Quest.sav's place that could not be set aside: once it can
+// be, Continue sets it aside and reads the kept save, and the close's write again sets it
+// aside as the save would have, and writes the level.
+TEST(WayOut, AQuestSaveRefusedByAFolderInItsPlaceComesBackOnceTheFolderCanGoAside)
+{
+    const Refusal folder{"a folder in its place", FolderInQuestSavesPlace, FolderCanBeSetAside};
+    for (const FromTheMainMenu then : {FromTheMainMenu::Close, FromTheMainMenu::ContinueNow})
+    {
+        SCOPED_TRACE(NameOf(then));
+        PauseMenuSaveRefusedThen(folder, then);
     }
 }
 

@@ -346,8 +346,9 @@ TEST_F(QuestFlow, AFailedSaveIsLoggedAndShownOnceAndTheRecordStays)
     const std::string boxes = testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(2, SaveFailureCount());
-    EXPECT_EQ(1u, CountOf(boxes, "Your progress could not be saved")) << boxes;
-    EXPECT_NE(std::string::npos, boxes.find("/Quest.sav"));
+    EXPECT_EQ(1u, CountOf(boxes, "The quest's progress could not be saved")) << boxes;
+    EXPECT_NE(std::string::npos, boxes.find("Quest.sav in\n")) << boxes;
+    EXPECT_NE(std::string::npos, boxes.find("/Players/Ada\n")) << "the folder: " << boxes;
     EXPECT_EQ(std::string::npos, boxes.find('\\')) << "the path is shown as the system spells it: " << boxes;
     EXPECT_EQ(2u, CountOf(log.Log(), "The file was not saved"));
     EXPECT_EQ(7, game->QuestSave()->level);
@@ -360,7 +361,7 @@ TEST_F(QuestFlow, AFailedSaveIsLoggedAndShownOnceAndTheRecordStays)
     fs::create_directory(path("Quest.sav"));
     testing::internal::CaptureStderr();
     EXPECT_FALSE(game->Keeper().SaveQuest("Quest.sav"));
-    EXPECT_EQ(1u, CountOf(testing::internal::GetCapturedStderr(), "Your progress could not be saved"));
+    EXPECT_EQ(1u, CountOf(testing::internal::GetCapturedStderr(), "The quest's progress could not be saved"));
     ResetSaveFailures();
 }
 

@@ -3,6 +3,7 @@
 // the next save of another file or a way out, never an older copy over a newer one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -405,4 +406,30 @@ TEST_F(RefusedSaves, ARefusedCopyNeverLandsOverANewerSave)
         EXPECT_EQ(c.holds, c.readIn(CopyFromDisk(c.file))) << "after a way out";
         testing::internal::GetCapturedStderr();
     }
+}
+
+// A level's new best results are saved by a way out before its last pass of writes: a
+// full disk's refusal of them is tried again by that pass and named among what it could
+// not write, on standard error too, and a pass with room again writes them.
+TEST_F(RefusedSaves, BestResultsAWayOutSavesAreTriedAgainByItsLastPass)
+{
+    game->BestScores()->SetResult(500, kBestLevel, "Bob");
+    ASSERT_TRUE(game->KeepLevelBests(nullptr));
+    testing::internal::CaptureStderr();
+    game->BestScores()->SetResult(999999, kBestLevel, "Ada");
+    DiskFull();
+    game->SaveOnExit();
+    const std::string told = testing::internal::GetCapturedStderr();
+    const std::vector<std::string> kept = crt::RefusedWritePaths();
+    crt::SetFileFaults({});
+
+    const fs::path scores = fs::path(root + "Sc.bst");
+    EXPECT_NE(std::string::npos, told.find("Still not saved (kept in memory for the next save): " + scores.string()))
+        << told;
+    EXPECT_NE(kept.end(), std::find_if(kept.begin(), kept.end(), [](const std::string& path) {
+                  return fs::path(path).filename() == "Sc.bst";
+              }));
+    EXPECT_EQ("best 500", BestIn(CopyFromDisk(root + "Sc.bst"))) << "the disk still full";
+    game->SaveOnExit();
+    EXPECT_EQ("best 999999", BestIn(CopyFromDisk(root + "Sc.bst"))) << "with room again";
 }

@@ -92,6 +92,24 @@ TEST(Crt, Folders)
     EXPECT_EQ(crt::_rmdir("data"), 0);
 }
 
+// The steps of atomic writes as the step hook saw them: the step, the path and whether
+// it ran on the test's own thread.
+struct SeenStep
+{
+    std::string step;
+    std::string path;
+    bool onTestThread;
+};
+std::mutex g_seenLock;
+std::vector<SeenStep> g_seen;
+std::thread::id g_testThread;
+
+void NoteStep(const char* step, const char* path)
+{
+    std::lock_guard<std::mutex> hold(g_seenLock);
+    g_seen.push_back({step, path, std::this_thread::get_id() == g_testThread});
+}
+
 TEST(Crt, WriteFileAtomic)
 {
     TestDir dir;
@@ -126,8 +144,16 @@ TEST(Crt, WriteFileAtomic)
     // Failures leave the old file as it was, and no temporary file behind.
     EXPECT_FALSE(crt::WriteFileAtomic("Nowhere\\Quest.sav", "x", 1));
     EXPECT_FALSE(crt::WriteFileAtomic("Saves\\", "x", 1));
+    // A folder in the file's place would refuse the rename: no temporary file is written
+    // and flushed for it (a kept save's write again tries it after every save made).
     std::filesystem::create_directory(dir / "Saves/Dir.sav");
+    g_seen.clear();
+    crt::FileFaults noting;
+    noting.beforeStep = &NoteStep;
+    crt::SetFileFaults(noting);
     EXPECT_FALSE(crt::WriteFileAtomic("Saves\\Dir.sav", "x", 1));
+    crt::SetFileFaults(crt::FileFaults());
+    EXPECT_TRUE(g_seen.empty()) << "a step of the write was made";
     if (::geteuid() != 0) // root writes into read-only folders
     {
         ::chmod((dir / "Saves").c_str(), 0555);
@@ -142,24 +168,6 @@ TEST(Crt, WriteFileAtomic)
         ++entries;
     }
     EXPECT_EQ(entries, 3);
-}
-
-// The steps of atomic writes as the step hook saw them: the step, the path and whether
-// it ran on the test's own thread.
-struct SeenStep
-{
-    std::string step;
-    std::string path;
-    bool onTestThread;
-};
-std::mutex g_seenLock;
-std::vector<SeenStep> g_seen;
-std::thread::id g_testThread;
-
-void NoteStep(const char* step, const char* path)
-{
-    std::lock_guard<std::mutex> hold(g_seenLock);
-    g_seen.push_back({step, path, std::this_thread::get_id() == g_testThread});
 }
 
 // A later write is made off the caller's thread, and the disk reads as if it had been

@@ -264,7 +264,7 @@ TEST_F(RefusedWrites, TheNewestSaveAskedIsTheLastOnDisk)
 // whose newest bytes are queued or kept gets them at once, without waiting behind it.
 std::mutex g_slowLock;
 std::condition_variable g_slowChanged;
-bool g_slowHeld = false, g_slowReleased = false;
+bool g_slowHeld = false, g_slowReleased = false, g_slowGaveUp = false;
 
 void SlowFlushOfOther(const char* step, const char* path)
 {
@@ -273,7 +273,8 @@ void SlowFlushOfOther(const char* step, const char* path)
     std::unique_lock<std::mutex> hold(g_slowLock);
     g_slowHeld = true;
     g_slowChanged.notify_all();
-    g_slowChanged.wait_for(hold, std::chrono::seconds(20), [] { return g_slowReleased; });
+    // A read that waits for this flush would wait for ever: the flush gives up instead.
+    g_slowGaveUp = !g_slowChanged.wait_for(hold, std::chrono::seconds(5), [] { return g_slowReleased; });
 }
 
 TEST_F(RefusedWrites, AReadDoesNotWaitBehindOtherFilesWrites)
@@ -281,7 +282,7 @@ TEST_F(RefusedWrites, AReadDoesNotWaitBehindOtherFilesWrites)
     crt::FileFaults slow;
     slow.beforeStep = SlowFlushOfOther;
     crt::SetFileFaults(slow);
-    g_slowHeld = g_slowReleased = false;
+    g_slowHeld = g_slowReleased = g_slowGaveUp = false;
     crt::WriteFileAtomicLater("Player\\Other.sav", "o", 1, crt::IfRefused::Keep);
     {
         std::unique_lock<std::mutex> hold(g_slowLock);
@@ -293,14 +294,12 @@ TEST_F(RefusedWrites, AReadDoesNotWaitBehindOtherFilesWrites)
     crt::WriteFileAtomicLater("Player\\Trophies.dat", "t", 1, crt::IfRefused::Keep);
     EXPECT_EQ(ReadThrough("Player\\Quest.sav", "rb"), "new") << "kept, with its write again queued";
     EXPECT_EQ(ReadThrough("Player\\Trophies.dat", "rb"), "t") << "queued behind the slow flush";
-    bool stillHeld = false;
     {
         std::lock_guard<std::mutex> hold(g_slowLock);
-        stillHeld = !g_slowReleased;
+        EXPECT_FALSE(g_slowGaveUp) << "a read waited for the slow flush";
         g_slowReleased = true;
     }
     g_slowChanged.notify_all();
-    EXPECT_TRUE(stillHeld);
     crt::FinishLaterWrites();
     EXPECT_EQ(dir.Read("Player/Quest.sav"), "new");
     EXPECT_EQ(dir.Read("Player/Trophies.dat"), "t");

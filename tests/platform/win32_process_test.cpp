@@ -226,6 +226,33 @@ TEST(Win32MessageBox, HeadlessBoxGoesToStderrAndTheLog)
     EXPECT_EQ(g_logged, "\xCE\xF8\xE8\xE1\xEA\xE0: Unable to create Direct3D object!\n");
 }
 
+int AnswerRetry(const char*, const char*, UINT) { return IDRETRY; }
+
+// A headless box nobody answers gives the answer that changes nothing; a test's answerer
+// is asked instead when there is one.
+TEST(Win32MessageBox, AHeadlessBoxGivesTheAnswerThatChangesNothingOrTheTests)
+{
+    setenv("PLATFORM_MSGBOX", "stderr", 1);
+    const struct
+    {
+        UINT type;
+        int (*answerer)(const char*, const char*, UINT);
+        int answer;
+    } cases[] = {
+        {MB_OK | MB_ICONEXCLAMATION, nullptr, IDOK},
+        {MB_RETRYCANCEL | MB_ICONEXCLAMATION, nullptr, IDCANCEL},
+        {MB_RETRYCANCEL | MB_ICONEXCLAMATION, &AnswerRetry, IDRETRY},
+    };
+    for (const auto& c : cases)
+    {
+        platform::SetMessageBoxAnswerer(c.answerer);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(c.answer, MessageBoxA(nullptr, "Try again?", "Not saved", c.type)) << c.type;
+        EXPECT_EQ("Not saved: Try again?\n", testing::internal::GetCapturedStderr());
+    }
+    platform::SetMessageBoxAnswerer(nullptr);
+}
+
 }  // namespace
 
 namespace {
@@ -313,10 +340,11 @@ TEST(DisplayLoss, AWriteToAClosedSocketFailsInsteadOfEndingTheProcess)
     EXPECT_EQ(0, WEXITSTATUS(status));
 }
 
-// A hang-up or a quit only asks for the close (the message pump makes it the window's),
-// and the process goes on to that close, whatever the signal's inherited disposition,
-// but for a hang-up inherited ignored: a game started with nohup outlives its terminal.
-TEST(StopSignals, AHangUpOrAQuitAsksForTheCloseUnlessNohupIgnoresTheHangUp)
+// A stop signal only asks for the close (the message pump makes it the window's), and
+// the process goes on to that close, whatever the signal's inherited disposition, but for
+// a hang-up inherited ignored: a game started with nohup outlives its terminal. The close
+// asked is known for a signal's, not the player's.
+TEST(StopSignals, AStopSignalAsksForTheCloseUnlessNohupIgnoresTheHangUp)
 {
     const struct
     {
@@ -329,6 +357,8 @@ TEST(StopSignals, AHangUpOrAQuitAsksForTheCloseUnlessNohupIgnoresTheHangUp)
         {"a quit", SIGQUIT, false, true},
         {"a quit in the background of a script", SIGQUIT, true, true},
         {"a hang-up under nohup", SIGHUP, true, false},
+        {"an interrupt", SIGINT, false, true},
+        {"a termination", SIGTERM, false, true},
     };
     for (const auto& c : cases)
     {
@@ -339,8 +369,11 @@ TEST(StopSignals, AHangUpOrAQuitAsksForTheCloseUnlessNohupIgnoresTheHangUp)
             signal(c.signal, c.inheritedIgnored ? SIG_IGN : SIG_DFL);
             platform::RouteStopSignalsToClose();
             raise(c.signal);
-            // One request for the signal, then none until the next.
+            // One request for the signal, then none until the next; the close it asks
+            // for stays told from the player's.
             const bool asked = platform::TakeStopRequest();
+            if (platform::StopSignalCame() != asked)
+                _exit(3);
             _exit(platform::TakeStopRequest() ? 2 : asked ? 1 : 0);
         }
         int status = 0;

@@ -344,8 +344,10 @@ TEST_F(NotAFile, AFolderThatCannotBeMovedIsToldAndBlamedForTheFailedSave)
     EXPECT_FALSE(CheckSaved(CTrophies().Save(path.c_str()), path));
     EXPECT_FALSE(CheckSaved(CTrophies().Save(path.c_str()), path));
     const std::string boxes = testing::internal::GetCapturedStderr();
-    const std::string told = "Something that is not a file (a folder or a named pipe) stands there in its place";
+    const std::string told = "The trophies could not be saved: something that is not a";
     EXPECT_NE(std::string::npos, boxes.find(told)) << boxes;
+    EXPECT_NE(std::string::npos, boxes.find("Trophies.dat in\n")) << boxes;
+    EXPECT_NE(std::string::npos, boxes.find("could not be set aside")) << boxes;
     EXPECT_EQ(boxes.find(told), boxes.rfind(told)) << "one box: " << boxes;
     EXPECT_EQ(std::string::npos, boxes.find("disk may be full")) << boxes;
     EXPECT_TRUE(TakeFilesSetAside().empty());

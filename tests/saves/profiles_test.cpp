@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "platform/crt.h"
 #include "saves/Profiles.h"
 #include "tests/support/log_file.h"
 
@@ -310,6 +311,31 @@ TEST_F(ProfilesTest, SettingsFileReadsWholeInPartOrNotAtAll)
     }
     fs::remove_all(file);
     EXPECT_EQ(CheckPlayerSettingsFile(root + "Ada"), SettingsFileRead::Whole) << "not there yet";
+}
+
+// Settings a full disk refused are kept in memory in place of the file, and read as the
+// file whatever stands on disk: a folder put there since reads as the kept settings.
+TEST_F(ProfilesTest, KeptSettingsReadWholeOverAFolderInTheirPlace)
+{
+    fs::create_directory(players / "Ada");
+    CPlayerSettings ada("Ada");
+    ada.veteran = 1;
+    crt::FileFaults full;
+    full.writeBudget = 0;
+    crt::SetFileFaults(full);
+    const bool saved = ada.Save(root + "Ada");
+    crt::SetFileFaults({});
+    ASSERT_FALSE(saved);
+    ASSERT_TRUE(crt::RefusedWriteKept((root + "Ada\\Settings.ini").c_str()));
+    fs::create_directory(players / "Ada" / "Settings.ini");
+
+    EXPECT_EQ(SettingsFileRead::Whole, CheckPlayerSettingsFile(root + "Ada"));
+    CPlayerSettings read("Ada");
+    read.Load(root + "Ada");
+    EXPECT_EQ(1, read.veteran) << "the kept settings";
+
+    crt::ForgetRefusedWrites((root + "Ada").c_str());
+    EXPECT_EQ(SettingsFileRead::Unreadable, CheckPlayerSettingsFile(root + "Ada")) << "the folder alone";
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -13,6 +15,7 @@
 
 #include "board/LevelParams.h"
 #include "engine/StringTable.h"
+#include "platform/crt.h"
 #include "render/Texture.h"
 #include "screens/Interface.h"
 #include "hud/QuestLayout.h"
@@ -413,6 +416,44 @@ TEST_F(InterfaceScreensTest, APlayerThatCannotBeMadeKeepsTheDialogOpen)
     ui->SetProfileText("Amy", 0);
     EXPECT_EQ(kKeyProfileCreated, ui->OnKeyDown(0x0D));
     EXPECT_EQ(0, TestState(*ui).SelectedProfile());
+}
+
+namespace {
+
+int ReadOnlyDisk(const char*) { return EROFS; }
+
+}  // namespace
+
+// A players' folder on a read-only disk: OK in the name box says why the player could
+// not be made, in a box, and the name box stays with the name typed; once the disk takes
+// writes, OK makes the player.
+TEST_F(InterfaceScreensTest, APlayerFolderARefusingDiskCannotMakeIsToldWhy)
+{
+    setenv("PLATFORM_MSGBOX", "stderr", 1);
+    MakePlayers(1);
+    Run(1.0f);
+    Show(FormId::NewProfile);
+    ui->Form(FormId::MainMenu)->SetVisible(0);
+    ui->Form(FormId::Profiles)->SetVisible(0);
+    ui->SetProfileText("Zed", 0);
+    crt::FileFaults readOnly;
+    readOnly.refuseFolder = &ReadOnlyDisk;
+    crt::SetFileFaults(readOnly);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(0, Click(FormId::NewProfile, kIdNewProfileOk));
+    const std::string box = testing::internal::GetCapturedStderr();
+    crt::SetFileFaults({});
+    EXPECT_EQ(0u, box.find("Error!: A player named Zed could not be made: the disk is\nread-only.\n")) << box;
+    EXPECT_NE(std::string::npos, box.find("choose OK again.")) << box;
+    EXPECT_NE(std::string::npos, rec.Log().find("A player named Zed could not be made: the disk is read-only.\n"));
+    EXPECT_TRUE(ui->Form(FormId::NewProfile)->visible);
+    EXPECT_TRUE(ui->Form(FormId::NewProfile)->enabled);
+    EXPECT_EQ("Zed", TestState(*ui).TypedName());
+    EXPECT_EQ(1u, ui->Profiles()->profiles.size());
+
+    EXPECT_EQ(kKeyProfileCreated, ui->OnKeyDown(0x0D));
+    EXPECT_EQ(2u, ui->Profiles()->profiles.size());
+    EXPECT_TRUE(fs::is_directory(folders.players + "Zed"));
 }
 
 TEST_F(InterfaceScreensTest, NameEntryKeepsOneLineOfAtMostTwelveAllowedCharacters)

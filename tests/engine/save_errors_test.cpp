@@ -1,0 +1,345 @@
+// The boxes that tell the player a save failed: one box for the saves of one moment,
+// the files in the player's words and the folder once, lines that fit the window, and
+// the question asked before a close would lose saves a full disk refused.
+#include "engine/SaveErrors.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/BoxText.h"
+#include "platform/crt.h"
+#include "platform/win32.h"
+#include "tests/platform/files_testdir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+size_t CountOf(const std::string& text, const std::string& what)
+{
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
+// A box's text with its lines joined again, to look for its sentences.
+std::string Unwrapped(std::string text)
+{
+    for (char& c : text)
+        if (c == '\n')
+            c = ' ';
+    return text;
+}
+
+// The lines of every box on standard error longer than a box's line.
+std::vector<std::string> LongLines(const std::string& boxes)
+{
+    std::vector<std::string> longLines;
+    std::istringstream lines(boxes);
+    for (std::string line; std::getline(lines, line);)
+    {
+        // The headless box puts its caption before its first line.
+        for (const char* caption : {"Error!: ", "Not saved: "})
+            if (line.rfind(caption, 0) == 0)
+                line = line.substr(std::string(caption).size());
+        if (line.size() > kBoxLineChars)
+            longLines.push_back(line);
+    }
+    return longLines;
+}
+
+}  // namespace
+
+class SaveErrorsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setenv("PLATFORM_MSGBOX", "stderr", 1);
+        ResetSaveFailures();
+        player = dir / "Players/Ada";
+        shared = dir / "Data/GameData";
+        fs::create_directories(player);
+        fs::create_directories(shared);
+    }
+    void TearDown() override
+    {
+        platform::SetMessageBoxAnswerer(nullptr);
+        crt::SetFileFaults({});
+        crt::ForgetRefusedWrites(dir.Path().c_str());
+        ResetSaveFailures();
+    }
+
+    std::string Player(const char* name) const { return player + "\\" + name; }
+
+    // The saves of a level won, each refused by a full disk.
+    void LevelWonRefused()
+    {
+        CheckSaved(false, shared + "\\Sc.bst");
+        for (const char* name : {"Trophies.dat", "QuestAS2.sav", "Quest.sav", "QuestAS1.sav"})
+            CheckSaved(false, Player(name));
+    }
+
+    TestDir dir;
+    std::string player, shared;
+};
+
+TEST(SavedFileWords, EachFileOfThePlayersIsNamedInTheirWords)
+{
+    const struct
+    {
+        const char* path;
+        const char* words;
+    } cases[] = {
+        {"/home/a/Players/Ada\\Quest.sav", "the quest's progress"},
+        {"/home/a/Players/Ada\\QuestAS1.sav", "the quest's progress"},
+        {"/home/a/Players/Ada\\questas2.SAV", "the quest's progress"},
+        {"/home/a/Players/Ada\\Trophies.dat", "the trophies"},
+        {"/home/a/Players/Ada\\Settings.ini", "the player's settings"},
+        {"/home/a/Data/Config/Options.ini", "the options"},
+        {"/home/a/Data/GameData/Game0.tbl", "the high scores"},
+        {"/home/a/Data/GameData/Sc.bst", "the best results"},
+        {"/home/a/Data/GameData/Ti.bst", "the best results"},
+        {"/home/a/Data/Other.dat", "Other.dat"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.words, SavedFileWords(c.path)) << c.path;
+}
+
+// A failed save of settings loses no progress, and the box does not say it does; a
+// quest file's does.
+TEST(SavedFileWords, SettingsAreNeverCalledProgress)
+{
+    const struct
+    {
+        const char* path;
+        const char* told;
+    } cases[] = {
+        {"/home/a/Data/Config/Options.ini", "The options could not be saved"},
+        {"/home/a/Players/Ada\\Settings.ini", "The player's settings could not be saved"},
+    };
+    for (const auto& c : cases)
+        for (bool notAFile : {false, true})
+        {
+            const std::string text = NotSavedText({c.path}, notAFile);
+            EXPECT_EQ(std::string::npos, text.find("progress")) << text;
+            EXPECT_EQ(0u, text.find(c.told)) << text;
+        }
+    EXPECT_EQ(0u, NotSavedText({"/home/a/Players/Ada\\Quest.sav"}, false).find("The quest's progress could not be saved"));
+}
+
+// The saves of one moment refused are told in one box when the moment ends, by what they
+// hold and the folder that holds them all; the same files refused again are not told
+// again until one of them has been saved, and a failure outside a moment is told at once.
+TEST_F(SaveErrorsTest, TheSavesOfOneStepAreToldInOneBoxAndOnlyOnce)
+{
+    testing::internal::CaptureStderr();
+    {
+        CSaveStep levelWon;
+        LevelWonRefused();
+        {
+            CSaveStep inner;
+            CheckSaved(false, Player("Trophies.dat"));
+        }
+        EXPECT_EQ("", testing::internal::GetCapturedStderr()) << "nothing before the step ends";
+        testing::internal::CaptureStderr();
+    }
+    const std::string box = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(1u, CountOf(box, "Error!: ")) << box;
+    EXPECT_EQ(0u, box.find("Error!: The best results, the trophies and the quest's progress\ncould not be saved.")) << box;
+    const std::string folder = ShortenedInMiddle(dir.Path(), kBoxLineChars);
+    EXPECT_EQ(1u, CountOf(box, folder)) << "the folder holding both, once: " << box;
+    EXPECT_EQ(std::string::npos, box.find("Players")) << box;
+    EXPECT_NE(std::string::npos, box.find("\nFree some space on the disk that holds\n" + folder + "\n")) << box;
+    EXPECT_NE(std::string::npos, Unwrapped(box).find("The game goes on and tries again at the next save.")) << box;
+    EXPECT_EQ(6, SaveFailureCount());
+
+    testing::internal::CaptureStderr();
+    {
+        CSaveStep shopReached;
+        CheckSaved(false, Player("Quest.sav"));
+        CheckSaved(false, Player("QuestAS1.sav"));
+    }
+    EXPECT_EQ("", testing::internal::GetCapturedStderr()) << "told before";
+
+    // Saved once, the file is told again; outside a step, at once.
+    CheckSaved(true, Player("Quest.sav"));
+    testing::internal::CaptureStderr();
+    CheckSaved(false, Player("Quest.sav"));
+    const std::string again = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(0u, again.find("Error!: The quest's progress could not be saved.")) << again;
+    EXPECT_NE(std::string::npos, again.find("\n" + ShortenedInMiddle(player, kBoxLineChars) + "\n")) << again;
+}
+
+// Something that is not a file in one file's place and a full disk for another, in one
+// step: one box, which says of each what it is and names the file the thing stands for.
+TEST_F(SaveErrorsTest, AThingInAFilesPlaceAndAFullDiskShareTheStepsBox)
+{
+    fs::create_directory(dir / "Players/Ada/Quest.sav");
+    testing::internal::CaptureStderr();
+    {
+        CSaveStep wayOut;
+        CheckSaved(false, Player("Trophies.dat"));
+        CheckSaved(false, Player("Quest.sav"));
+    }
+    const std::string box = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(1u, CountOf(box, "Error!: ")) << box;
+    EXPECT_EQ(0u, box.find("Error!: The trophies could not be saved.")) << box;
+    EXPECT_NE(std::string::npos, Unwrapped(box).find("  The quest's progress could not be saved: something that is not a file")) << box;
+    EXPECT_NE(std::string::npos, box.find("Quest.sav in\n" + ShortenedInMiddle(player, kBoxLineChars) + "\n")) << box;
+    EXPECT_NE(std::string::npos, Unwrapped(box).find("saves there again once it is moved away.")) << box;
+}
+
+// No line of a box is longer than kBoxLineChars, whatever the folder: a long one is
+// shortened in its middle, one with spaces is never broken, and the text wraps.
+TEST_F(SaveErrorsTest, EveryLineOfTheBoxesFitsTheWindow)
+{
+    const std::string deep = dir.Path() + "/" + std::string(90, 'd') + "/Players/A long name";
+    fs::create_directories(deep);
+    fs::create_directory(deep + "/Quest.sav");
+    const std::vector<std::string> files = {
+        deep + "\\Quest.sav",        deep + "\\Trophies.dat",        deep + "\\Settings.ini",
+        deep + "\\QuestAS1.sav",     dir.Path() + "/Options.ini",   dir.Path() + "/Game0.tbl",
+        dir.Path() + "/Sc.bst",       dir.Path() + "/" + std::string(70, 'x') + ".dat",
+    };
+    testing::internal::CaptureStderr();
+    for (size_t count = 1; count <= files.size(); ++count)
+    {
+        ResetSaveFailures();
+        CSaveStep step;
+        for (size_t i = 0; i < count; ++i)
+            CheckSaved(false, files[i]);
+    }
+    for (int error : {EROFS, EACCES, ENOSPC, EEXIST, ENOENT, EIO, ELOOP})
+        MessageBoxA(nullptr, FitToBox(PlayerNotMadeText("Wanderer 12", deep, error)).c_str(), "Error!", MB_OK);
+    MessageBoxA(nullptr, FitToBox(KeptSavesText(files)).c_str(), "Not saved", MB_RETRYCANCEL);
+    const std::string boxes = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(files.size() + 8, CountOf(boxes, "Error!: ") + CountOf(boxes, "Not saved: "));
+    EXPECT_EQ(std::vector<std::string>{}, LongLines(boxes)) << boxes;
+    const std::string shortened = ShortenedInMiddle(deep, kBoxLineChars);
+    EXPECT_NE(std::string::npos, shortened.find("...")) << shortened;
+    EXPECT_EQ(shortened.size() - std::string("/Players/A long name").size(), shortened.rfind("/Players/A long name"));
+    EXPECT_NE(std::string::npos, boxes.find("\n" + shortened + "\n")) << boxes;
+}
+
+// A path too long for a line keeps its start and its end, cut between names where it
+// can be; a word without names is cut in its middle.
+TEST(BoxText, ALongPathIsShortenedInItsMiddle)
+{
+    const struct
+    {
+        const char* word;
+        size_t width;
+        const char* shown;
+    } cases[] = {
+        {"/home/ada/Players", 20, "/home/ada/Players"},
+        {"/home/ada/.local/share/Kestrelmoor/TheOrblightOfQuillacor_RU_DZR/Players/Ada", 56,
+         "/home/ada/.local/share/Kestrelmoor/.../Players/Ada"},
+        {"/home/ada/.local/share/Kestrelmoor/Players/Ada", 40, "/home/ada/.../Kestrelmoor/Players/Ada"},
+        {"/mnt/a-very-long-name-of-a-disk-without-any-break/Players", 30, "/mnt/a-very-l...-break/Players"},
+        {"/averyveryveryverylongfoldername/x", 20, "/averyve...dername/x"},
+        {"abcdefghijklmnopqrstuvwxyz", 11, "abcd...wxyz"},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string shown = ShortenedInMiddle(c.word, c.width);
+        EXPECT_EQ(c.shown, shown) << c.word;
+        EXPECT_LE(shown.size(), c.width) << c.word;
+    }
+}
+
+// A player whose folder cannot be made is told why in plain words, and what to do.
+TEST(PlayerNotMade, TheReasonIsToldInPlainWords)
+{
+    const struct
+    {
+        int error;
+        const char* reason;
+        const char* then;
+    } cases[] = {
+        {EROFS, "the disk is read-only", "choose OK again"},
+        {EACCES, "the game may not write in that folder", "choose OK again"},
+        {ENOSPC, "the disk is full", "choose OK again"},
+        {EEXIST, "something of that name is already there", "Choose another name"},
+        {ELOOP, "the system says: ", "choose OK again"},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string text = PlayerNotMadeText("Zed", "/home/a/Players\\", c.error);
+        EXPECT_EQ(0u, text.find(std::string("A player named Zed could not be made: ") + c.reason)) << text;
+        EXPECT_NE(std::string::npos, text.find("\n/home/a/Players\n")) << text;
+        EXPECT_NE(std::string::npos, text.find(c.then)) << text;
+    }
+}
+
+namespace {
+
+int g_asked = 0;
+
+// The player frees some space when asked, and retries.
+int RoomThenRetry(const char*, const char*, UINT type)
+{
+    ++g_asked;
+    crt::SetFileFaults({});
+    return (type & MB_TYPEMASK) == MB_RETRYCANCEL ? IDRETRY : IDOK;
+}
+
+// The player retries once with the disk still full, then closes anyway.
+int RetryOnceThenCancel(const char*, const char*, UINT)
+{
+    return ++g_asked == 1 ? IDRETRY : IDCANCEL;
+}
+
+}  // namespace
+
+// Before a close the player chose, saves still kept are named in a box that asks: Retry
+// writes them once there is room and asks no more; Cancel leaves them kept; with
+// nothing kept nothing is asked.
+TEST_F(SaveErrorsTest, TheCloseAsksWhileSavesAreKeptUntilWrittenOrCancelled)
+{
+    const struct
+    {
+        const char* name;
+        int (*answer)(const char*, const char*, UINT);
+        bool refused;
+        int asked;
+        bool kept;
+    } cases[] = {
+        {"nothing kept", &RoomThenRetry, false, 0, false},
+        {"room made, then Retry", &RoomThenRetry, true, 1, false},
+        {"Retry on a full disk, then Cancel", &RetryOnceThenCancel, true, 2, true},
+        {"Cancel", nullptr, true, 1, true},
+    };
+    const std::string trophies = Player("Trophies.dat");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        crt::FileFaults full;
+        full.writeBudget = c.refused ? 0 : -1;
+        crt::SetFileFaults(full);
+        EXPECT_EQ(!c.refused, crt::WriteFileAtomic(trophies.c_str(), "award", 5, crt::IfRefused::Keep));
+        g_asked = 0;
+        platform::SetMessageBoxAnswerer(c.answer);
+        testing::internal::CaptureStderr();
+        AskBeforeLosingKeptSaves(nullptr);
+        const std::string boxes = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(size_t(c.asked), CountOf(boxes, "Not saved: The game could not save the trophies")) << boxes;
+        if (c.answer)
+        {
+            EXPECT_EQ(c.asked, g_asked);
+        }
+        EXPECT_EQ(c.kept, crt::RefusedWriteKept(trophies.c_str()));
+        EXPECT_EQ(!c.kept, fs::exists(dir / "Players/Ada/Trophies.dat"));
+        platform::SetMessageBoxAnswerer(nullptr);
+        crt::SetFileFaults({});
+        crt::ForgetRefusedWrites(dir.Path().c_str());
+        fs::remove(dir / "Players/Ada/Trophies.dat");
+    }
+}
