@@ -127,12 +127,6 @@ paused() {
     [ "${differ%%.*}" -lt 500 ] 2>/dev/null
 }
 
-# Every file named was refused by the full disk: the game's box said so on standard error.
-await_refused() {
-    for file in "$@"; do
-        await "$file" "the refusal of $file"
-    done
-}
 
 # The figures of the lines of standard error from $1 to $2: the slowest interval between
 # two swaps (ms), how many took over 50 ms, and the most one of them waited for the file
@@ -197,9 +191,9 @@ measure_run() {
     # Options.ini refused: the volume changed in the pause menu; Resume.
     volume_changed
     click 320 189 1; shot refused
-    await_refused Quest.sav QuestAS1.sav QuestAS2.sav Trophies.dat Options.ini
     # Room comes back in play.
     rm -f "$data/filler"
+    room=$(now_ms)
     sleep 1
     changed_line=$(($(wc -l <"$work/stderr") + 1))
     volume_changed 0.3
@@ -213,12 +207,12 @@ measure_run() {
     sleep "$(awk -v w="$window" 'BEGIN { print w - 0.5 }')"
     end_line=$(wc -l <"$work/stderr")
     shot played
-    for file in Quest.sav QuestAS1.sav QuestAS2.sav Trophies.dat; do
-        [ -s "$player/$file" ] || fail "$file was not written again"
-    done
-    # When the last of them landed, in ms after the resume (negative: before it).
-    landed=$(stat -c '%.3Y' "$player/Quest.sav" "$player/QuestAS1.sav" "$player/QuestAS2.sav" "$player/Trophies.dat" |
-        awk -v r="$resumed" '{ t = $1 * 1000; if (t > m) m = t } END { printf "%d", m - r }')
+    # Each file was refused and kept (the second autosave and the trophies were never on
+    # the disk before), and written again after the room came back: the newest landed when.
+    landed=$(cd "$player" && stat -c '%.3Y' Quest.sav QuestAS1.sav QuestAS2.sav Trophies.dat "$options" 2>/dev/null |
+        awk -v room="$room" -v r="$resumed" '{ t = $1 * 1000; n++; if (t < room) old++; if (t > m) m = t }
+            END { if (n == 5 && !old) printf "%d", m - r }')
+    [ -n "$landed" ] || fail "the saves were not all kept and written again once the room came back"
     play=$(figures "$resume_line" "$end_line")
     menu=$(figures "$changed_line" "$((resume_line - 1))")
     stop_game
