@@ -296,7 +296,12 @@ intptr_t _findfirst(const char* spec, _finddata_t* data)
     std::string dir = cut == std::string::npos ? std::string() : s.substr(0, cut + 1);
     std::string pattern = cut == std::string::npos ? s : s.substr(cut + 1);
     std::string native = platform::NativePath(dir.empty() ? "." : dir);
-    later::WaitForFolder(native);
+    // A name without wildcards (is this file there?) waits only for that file's writes,
+    // not for every write queued in its folder.
+    if (pattern.find_first_of("*?") == std::string::npos)
+        later::WaitForPath(platform::NativePath(spec));
+    else
+        later::WaitForFolder(native);
 
     DIR* d = ::opendir(native.c_str());
     if (!d)

@@ -289,10 +289,14 @@ TEST(Crt, TheWriterThreadWritesOnlyTheNewestBytesAndMakesNoOtherFileWait)
              ASSERT_EQ(finished.size(), 1u);
              EXPECT_TRUE(finished[0].written);
          }},
-        {"a read and a save of another file in the folder",
+        {"a read, a look-up by name and a save of another file in the folder",
          false,
          [](TestDir&) {
              EXPECT_EQ(ReadThroughLayer("Player\\Quest.sav"), "quest");
+             crt::_finddata_t found{};
+             const intptr_t search = crt::_findfirst("Player\\Quest.sav", &found);
+             EXPECT_NE(search, -1);
+             crt::_findclose(search);
              EXPECT_TRUE(crt::WriteFileAtomic("Player\\Settings.ini", "s", 1));
              EXPECT_EQ(ReadThroughLayer("Player\\Settings.ini"), "s");
          },
