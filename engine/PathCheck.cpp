@@ -103,6 +103,11 @@ void SetAsideAndNote(const std::string& path, const char* what, bool unreadableF
 {
     const std::string aside = MoveAside(path, ".unreadable");
     std::lock_guard<std::mutex> hold(g_setAsideLock);
+    // Moved at last: the note that it could not be moved is no longer true.
+    if (!aside.empty())
+        g_setAside.erase(std::remove_if(g_setAside.begin(), g_setAside.end(),
+                                        [&](const FileSetAside& file) { return file.aside.empty() && file.path == path; }),
+                         g_setAside.end());
     const bool noted = aside.empty() && std::any_of(g_setAside.begin(), g_setAside.end(), [&](const FileSetAside& file) {
                            return file.aside.empty() && file.path == path;
                        });

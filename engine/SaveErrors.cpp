@@ -122,7 +122,9 @@ std::string JoinedParagraphs(const std::vector<std::string>& texts)
 // The box for what the steps gathered, once the outermost has ended.
 void ShowWhatTheStepGathered()
 {
-    std::vector<std::string> texts = g_step.setAside;
+    std::vector<std::string> texts;
+    for (const std::string& notice : g_step.setAside)
+        texts.push_back(FitToBox(notice));
     if (!g_step.refused.empty())
         texts.push_back(FitToBox(NotSavedText(g_step.refused, false)));
     if (!g_step.notAFile.empty())

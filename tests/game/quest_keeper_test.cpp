@@ -18,6 +18,7 @@
 #include "board/CapsManager.h"
 #include "board/LevelKinds.h"
 #include "board/LevelParams.h"
+#include "engine/BoxText.h"
 #include "field/PlayField.h"
 #include "game/GameFlow.h"
 #include "game/GameParts.h"
@@ -276,8 +277,10 @@ TEST_F(QuestKeeperTest, AWonLevelLeavesEveryFileReadableAndSetsAsideOneThePlayer
             EXPECT_EQ(unsigned(S_IRUSR | S_IWUSR), st.st_mode & (S_IRUSR | S_IWUSR)) << name;
         }
         const std::string aside = path(c.file) + ".unreadable";
-        const std::string told = "Error!: The file\n" + path(c.file) +
-                                 "\ncould not be read: the game may not open it. It was set aside as\n" + aside;
+        // The box's lines fit the window: its paths are shortened in their middle.
+        const std::string told = "Error!: " + FitToBox("The file\n" + path(c.file) +
+                                                       "\ncould not be read: the game may not open it. It was set aside as\n" +
+                                                       aside);
         if (c.setAside)
         {
             EXPECT_NE(std::string::npos, boxes.find(told)) << boxes;

@@ -354,6 +354,22 @@ TEST_F(NotAFile, AFolderThatCannotBeMovedIsToldAndBlamedForTheFailedSave)
     ResetSaveFailures();
 }
 
+// A folder that could not be moved, moved at a later read once a name is free: the player
+// is told where it went, not also that it could not be moved.
+TEST_F(NotAFile, AFolderMovedAtLastLeavesOnlyTheNoteOfWhereItWent)
+{
+    const std::string path = Path("Quest.sav");
+    fs::create_directory(path);
+    for (int n = 1; n < 1000; ++n)
+        WriteText(path + ".unreadable" + (n == 1 ? "" : std::to_string(n)), "");
+    EXPECT_FALSE(CQuestSave().Load(path.c_str()));
+    fs::remove(path + ".unreadable");
+    EXPECT_FALSE(CQuestSave().Load(path.c_str()));
+    const std::vector<FileSetAside> notes = TakeFilesSetAside();
+    ASSERT_EQ(1u, notes.size());
+    EXPECT_EQ(path + ".unreadable", notes[0].aside);
+}
+
 // The words the player reads: one file in a sentence with both names, several as a list.
 TEST(NotAFileNotice, OneFileIsASentenceSeveralAList)
 {
