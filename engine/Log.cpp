@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 #include "engine/DataFolders.h"
@@ -16,6 +17,17 @@ std::string& g_logPath = *new std::string;
 // error too, so that the end of a log cut short on a full disk is still seen.
 std::atomic<bool> g_alsoOnStderr{false};
 std::atomic<bool> g_ended{false};
+
+// The line being logged, piece by piece: what of it only the file has (a line the disk
+// takes back is then told whole on standard error), and whether the disk took its start
+// back (the rest of it then stays out of the file, so that the next line starts its own).
+struct LineState
+{
+    std::mutex lock;
+    std::string notOnStderr;
+    bool takenBack = false;
+};
+LineState& g_line = *new LineState;
 }
 
 void SetLogFile(const char* name)
@@ -23,6 +35,9 @@ void SetLogFile(const char* name)
     g_logPath = GetUserDataFolder() + (name ? name : "");
     g_alsoOnStderr = false;
     g_ended = false;
+    std::lock_guard<std::mutex> hold(g_line.lock);
+    g_line.notOnStderr.clear();
+    g_line.takenBack = false;
 }
 
 std::string GetLogPath()
@@ -53,30 +68,56 @@ std::string ShownInLog(const char* text)
     return shown;
 }
 
-// True when the whole line reached the file. The stream is unbuffered, so that a
-// write the disk refuses fails here, at its own line, rather than at a later flush
-// with part of a line written.
-bool AppendToFile(const std::string& line)
+// What of a piece of the line goes to the file: none of a line whose start the disk took
+// back, until that line ends.
+std::string ForTheFile(const std::string& piece)
 {
-    FILE* f = crt::fopen(g_logPath.c_str(), "a");
-    if (!f)
-        return false;
-    std::setvbuf(f, nullptr, _IONBF, 0);
-    const bool written = std::fputs(line.c_str(), f) >= 0 && std::fflush(f) == 0;
-    return std::fclose(f) == 0 && written;
+    if (!g_line.takenBack)
+        return piece;
+    const size_t end = piece.find('\n');
+    if (end == std::string::npos)
+        return std::string();
+    g_line.takenBack = false;
+    return piece.substr(end + 1);
 }
 
-void Append(const std::string& line, bool stderrToo)
+// False when the disk did not take the piece. A piece it takes only part of is taken back
+// by the file layer with the start of its line, so that the log on disk always ends with a
+// whole line, and the rest of that line stays out of the file.
+bool AppendToFile(const std::string& piece)
+{
+    const std::string text = ForTheFile(piece);
+    if (text.empty() || crt::AppendLines(g_logPath.c_str(), text.data(), text.size()))
+        return true;
+    g_line.takenBack = text.back() != '\n';
+    return false;
+}
+
+// The part of the line after its last line end, or all of it.
+void KeepUnfinishedLine(std::string& line)
+{
+    const size_t end = line.rfind('\n');
+    if (end != std::string::npos)
+        line.erase(0, end + 1);
+}
+
+void Append(const std::string& piece, bool stderrToo)
 {
     if (g_ended)
         return;
-    if (!g_logPath.empty() && !AppendToFile(line))
+    std::lock_guard<std::mutex> hold(g_line.lock);
+    if (!g_logPath.empty() && !AppendToFile(piece))
         g_alsoOnStderr = true;
-    if (stderrToo || g_alsoOnStderr)
+    if (!stderrToo && !g_alsoOnStderr)
     {
-        std::fputs(line.c_str(), stderr);
-        std::fflush(stderr);
+        g_line.notOnStderr += piece;
+        return KeepUnfinishedLine(g_line.notOnStderr);
     }
+    // The pieces of the line the file alone had first: standard error shows the line whole.
+    const std::string shown = g_line.notOnStderr + piece;
+    g_line.notOnStderr.clear();
+    std::fputs(shown.c_str(), stderr);
+    std::fflush(stderr);
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 // The game's plain-text log ("Objects.log" in the per-user data folder, or the
 // current directory when there is none). Every write opens the file for
 // appending and closes it again, so the file is complete up to the last call
-// even when the program ends abruptly. A log that cannot be written (a full disk, a
-// read-only one, no file to open) is not lost: from the first line that fails, that
-// line included, every line also goes to standard error. The log ends with
-// "End of log" (EndLog): nothing is logged after it.
+// even when the program ends abruptly. A line the disk takes only part of (a full disk)
+// is taken back whole, so that the log on disk always ends with a whole line and a line
+// logged once there is room again starts its own line. A log that cannot be written (a
+// full disk, a read-only one, no file to open) is not lost: from the first line that
+// fails, that line included and whole, every line also goes to standard error. The log
+// ends with "End of log" (EndLog): nothing is logged after it.
 #pragma once
 
 #include <cstdint>

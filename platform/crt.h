@@ -51,6 +51,13 @@ int _findclose(intptr_t handle);
 int _mkdir(const char* path);
 int _rmdir(const char* path);
 
+// Appends bytes to a file of lines (made when missing), such as a log, whole or not at
+// all: a disk that takes only part of them (a full disk) has that part taken back, and
+// the unfinished line they continued with it, so that the file always ends with a whole
+// line (or is empty) and a later append starts a line of its own. False when the bytes
+// are not in the file. Appends of one process are made one at a time.
+bool AppendLines(const char* path, const void* data, size_t size);
+
 // What a write does with bytes it could not write (a full disk): nothing (a cache, a
 // log: the old file stands), or keep them (the player's saves and settings).
 enum class IfRefused
@@ -140,7 +147,9 @@ int RemoveStaleTemporaries(const char* folder);
 // otherwise get. With failThreadStart the writer thread cannot start, as at a
 // thread limit. The folder refusal is asked before _mkdir makes a folder: an error
 // number (EROFS, EACCES) makes it fail with that error, as a read-only disk or folder
-// would; 0 lets it go on.
+// would; 0 lets it go on. An append budget of n bytes lets
+// AppendLines write n bytes in all and no more, the part of an append that fits
+// included, as a disk that fills mid-line takes it (-1: no limit).
 struct FileFaults
 {
     int64_t writeBudget = -1;
@@ -148,6 +157,7 @@ struct FileFaults
     bool (*refuseRead)(const char* nativePath) = nullptr;
     bool failThreadStart = false;
     int (*refuseFolder)(const char* nativePath) = nullptr;
+    int64_t appendBudget = -1;
 };
 void SetFileFaults(const FileFaults& faults);
 

@@ -1,6 +1,7 @@
 #include "platform/crt.h"
 
 #include "platform/files/cp1251.h"
+#include "platform/files/faults.h"
 #include "platform/files/later_writes.h"
 #include "platform/files/path.h"
 
@@ -252,6 +253,15 @@ void SetFileFaults(const FileFaults& faults)
 {
     g_faults = faults;
     platform::SetReadRefusal(faults.refuseRead);
+}
+
+size_t TakeFromAppendBudget(size_t size)
+{
+    if (g_faults.appendBudget < 0)
+        return size;
+    const size_t taken = std::min(size, size_t(g_faults.appendBudget));
+    g_faults.appendBudget -= int64_t(taken);
+    return taken;
 }
 
 int remove(const char* path)

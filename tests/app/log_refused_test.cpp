@@ -42,8 +42,8 @@ enum class WayOut
 };
 
 // What the log's disk does: takes every line; takes no more from the menus on (a full
-// disk: the line that meets the limit is cut short); has a folder in the log's place,
-// so that no line is ever logged (as on a read-only disk).
+// disk: the system writes part of the line that meets the limit); has a folder in the
+// log's place, so that no line is ever logged (as on a read-only disk).
 enum class LogDisk
 {
     Writable,
@@ -177,10 +177,9 @@ std::string WhatIsWrong(const Case& c, int status, const std::string& log, const
         wrong += LinesOutOfPlace(err, "standard error");
     if (c.disk == LogDisk::NeverOpened && err.find(" Begin log\n Ver.1.09 \n") == std::string::npos)
         wrong += "standard error: not the log's first lines\n";
-    // The line the full disk cut short is on standard error whole.
-    const std::string cut = log.substr(log.rfind('\n') == std::string::npos ? 0 : log.rfind('\n') + 1);
-    if (c.disk == LogDisk::FullFromTheMenus && (log.empty() || err.find(cut) == std::string::npos))
-        wrong += "standard error lacks the line the log's disk cut short: \"" + cut + "\"\n";
+    // The part of a line the full disk took is taken back: the log ends with a whole line.
+    if (c.disk == LogDisk::FullFromTheMenus && (log.empty() || log.back() != '\n'))
+        wrong += "the log does not end with a whole line\n";
     return wrong.empty() ? wrong : wrong + "--- the log:\n" + log + "\n--- standard error:\n" + err;
 }
 

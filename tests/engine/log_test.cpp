@@ -1,12 +1,15 @@
 #include "engine/Log.h"
 
 #include "engine/DataFolders.h"
+#include "platform/crt.h"
 #include "tests/platform/files_testdir.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <string>
 
 namespace {
@@ -83,6 +86,88 @@ TEST_F(LogTest, UnopenableLogIsSkipped)
     SetLogFile("Objects.log"); // the program goes on and logs once it can
     LogText("kept");
     EXPECT_EQ(dir.Read("Objects.log"), " kept");
+}
+
+// Two ways a disk fills while a line is written: the file layer's append budget, and a
+// file size limit, where the system's own write takes what fits and refuses the rest.
+class FullDisk
+{
+public:
+    virtual ~FullDisk() = default;
+    virtual void LeaveRoomFor(const std::string& path, size_t bytes) = 0;
+    virtual void GiveRoomBack() = 0;
+};
+
+class AppendBudget : public FullDisk
+{
+public:
+    void LeaveRoomFor(const std::string&, size_t bytes) override
+    {
+        crt::FileFaults full;
+        full.appendBudget = int64_t(bytes);
+        crt::SetFileFaults(full);
+    }
+    void GiveRoomBack() override { crt::SetFileFaults({}); }
+};
+
+class FileSizeLimit : public FullDisk
+{
+public:
+    void LeaveRoomFor(const std::string& path, size_t bytes) override
+    {
+        struct stat st;
+        ASSERT_EQ(0, ::stat(path.c_str(), &st));
+        ASSERT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &before));
+        rlimit limit = before;
+        limit.rlim_cur = rlim_t(st.st_size) + bytes;
+        ignored = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &limit));
+    }
+    void GiveRoomBack() override
+    {
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, ignored);
+    }
+
+private:
+    rlimit before{};
+    void (*ignored)(int) = SIG_DFL;
+};
+
+// A line the disk takes only part of is taken back, the pieces of it logged before with
+// it: the log ends with a whole line, and the line logged once there is room again
+// starts its own. Standard error has that line whole, and every line after it.
+TEST_F(LogTest, ALineTheDiskTakesOnlyPartOfIsTakenBack)
+{
+    AppendBudget budget;
+    FileSizeLimit limit;
+    for (FullDisk* disk : {static_cast<FullDisk*>(&budget), static_cast<FullDisk*>(&limit)})
+    {
+        TestDir dir;
+        dir.EnterAsCurrentDir();
+        WithoutUserFolders(dir);
+        SetLogFile("Objects.log");
+        ResetLog();
+        // A log some pages long, longer than all that standard error is given here (the
+        // size limit holds for its capture too).
+        const std::string first = " Begin log " + std::string(4096, '.') + "\n";
+        LogText(first.substr(1).c_str());
+        LogText("Error. The file was not saved:");
+        disk->LeaveRoomFor(dir / "Objects.log", 10);
+        testing::internal::CaptureStderr();
+        LogText("/home/a/Players/Ada\\Quest.sav");
+        LogText("\n");
+        LogTextAndStderr("Still not saved (kept in memory for the next save): Options.ini\n");
+        const std::string full = dir.Read("Objects.log");
+        disk->GiveRoomBack();
+        LogText("Room again\n");
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(first, full);
+        EXPECT_EQ(first + " Room again\n", dir.Read("Objects.log"));
+        EXPECT_EQ(" Error. The file was not saved: /home/a/Players/Ada/Quest.sav \n"
+                  " Still not saved (kept in memory for the next save): Options.ini\n Room again\n",
+                  err);
+    }
 }
 
 TEST_F(LogTest, LiesInTheUserDataFolder)
