@@ -196,8 +196,8 @@ std::string SystemErrorWords(int error)
     case ENOSPC:
     case EDQUOT: return "the disk is full";
     case EEXIST: return "something of that name is already there";
-    case ENOENT:
-    case ENOTDIR: return "that folder is missing";
+    case ENOENT: return "that folder is missing";
+    case ENOTDIR: return "a file stands in place of one of its folders";
     case ENAMETOOLONG: return "the folder's path is too long";
     case EIO: return "the disk could not be written to (an input or output error)";
     case EINVAL: return "the name cannot be a folder's";

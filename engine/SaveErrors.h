@@ -56,7 +56,8 @@ std::string KeptSavesText(const std::vector<std::string>& paths);
 void AskBeforeLosingKeptSaves(HWND window);
 
 // Why the system refused to make or write a file, in the player's words ("the disk is
-// read-only", "the disk is full"), from its error number.
+// read-only", "the disk is full"), from its error number: the real cause, as the file
+// layer tells it (crt::RefusalCause), not the first check the system made.
 std::string SystemErrorWords(int error);
 
 // The text of the box for a player whose folder could not be made in `playersFolder`,

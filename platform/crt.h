@@ -51,6 +51,19 @@ int _findclose(intptr_t handle);
 int _mkdir(const char* path);
 int _rmdir(const char* path);
 
+// Makes the folder and every missing folder above it. 0 when a folder stands there
+// afterwards, made now or before; else -1, with errno naming the real cause as
+// RefusalCause tells it (EROFS, EACCES, ENOSPC, ENOTDIR for a file in a folder's place).
+int MakeFolders(const char* path);
+
+// Why the disk refused to make or write something at `path`, when the system's error
+// number `error` names only the first of its checks that failed: on a read-only disk
+// the cause is EROFS whatever the error (no permission would help), and a missing folder
+// on the way (ENOENT) is what making that folder would meet: EACCES in a folder the
+// process may not write in, or ENOENT when nothing else stands in the way. Other errors
+// stand.
+int RefusalCause(const char* path, int error);
+
 // Appends bytes to a file of lines (made when missing), such as a log, whole or not at
 // all: a disk that takes only part of them (a full disk) has that part taken back, and
 // the unfinished line they continued with it, so that the file always ends with a whole
@@ -145,11 +158,13 @@ int RemoveStaleTemporaries(const char* folder);
 // each open for reading with the file's native path: true makes the open fail as it
 // does for a file the process may not read (EACCES), which a test run as root cannot
 // otherwise get. With failThreadStart the writer thread cannot start, as at a
-// thread limit. The folder refusal is asked before _mkdir makes a folder: an error
-// number (EROFS, EACCES) makes it fail with that error, as a read-only disk or folder
-// would; 0 lets it go on. An append budget of n bytes lets
-// AppendLines write n bytes in all and no more, the part of an append that fits
-// included, as a disk that fills mid-line takes it (-1: no limit).
+// thread limit. The folder refusal is asked before a folder whose parent is there is
+// made (_mkdir, MakeFolders; the system finds the parent first, so a missing one fails
+// with ENOENT), and by RefusalCause for the missing folder it looks at: an error number
+// (EROFS, EACCES) makes it fail with that error, as a read-only disk or folder would; 0
+// lets it go on. An append budget of n bytes lets AppendLines write n bytes in all and
+// no more, the part of an append that fits included, as a disk that fills mid-line
+// takes it (-1: no limit).
 struct FileFaults
 {
     int64_t writeBudget = -1;

@@ -164,8 +164,11 @@ bool CProfileList::IsPlainName(const std::string& name)
 bool CProfileList::Create(std::string name, int* error)
 {
     const bool plain = IsPlainName(name);
-    const bool made = plain && crt::_mkdir((root + name).c_str()) == 0;
-    const int why = made ? 0 : plain ? errno : EINVAL;
+    // The players' folder a refusing disk kept the start from making is made now, with the
+    // folders above it. A player's folder already there is not made again (EEXIST).
+    const std::string folder = root + name;
+    const bool made = plain && crt::MakeFolders(root.c_str()) == 0 && crt::_mkdir(folder.c_str()) == 0;
+    const int why = made ? 0 : plain ? crt::RefusalCause(folder.c_str(), errno) : EINVAL;
     Scan();
     if (error)
         *error = why;

@@ -65,10 +65,11 @@ public:
 
     void Scan();
     int Find(std::string name) const;
-    // True when the folder was made. Only a plain name of 1 to 12 characters can
-    // become a profile. When the folder could not be made, `error` (when given) says why
-    // (the system's error number: EROFS, EACCES, ENOSPC, EEXIST...; EINVAL for a name
-    // that is not plain).
+    // True when the folder was made, with the players' folder and those above it when
+    // missing. Only a plain name of 1 to 12 characters can become a profile. When the
+    // folder could not be made, `error` (when given) says why: the real cause (EROFS,
+    // EACCES, ENOSPC, EEXIST...) whichever the system checked first; EINVAL for a name
+    // that is not plain.
     bool Create(std::string name, int* error = nullptr);
     void Remove(std::string name);
 

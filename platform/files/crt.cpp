@@ -2,6 +2,7 @@
 
 #include "platform/files/cp1251.h"
 #include "platform/files/faults.h"
+#include "platform/files/folders_made.h"
 #include "platform/files/later_writes.h"
 #include "platform/files/path.h"
 
@@ -255,6 +256,11 @@ void SetFileFaults(const FileFaults& faults)
     platform::SetReadRefusal(faults.refuseRead);
 }
 
+int FolderRefusal(const std::string& nativePath)
+{
+    return g_faults.refuseFolder ? g_faults.refuseFolder(nativePath.c_str()) : 0;
+}
+
 size_t TakeFromAppendBudget(size_t size)
 {
     if (g_faults.appendBudget < 0)
@@ -380,13 +386,7 @@ int _findclose(intptr_t handle)
 
 int _mkdir(const char* path)
 {
-    const std::string native = platform::NativePath(path);
-    if (const int refused = g_faults.refuseFolder ? g_faults.refuseFolder(native.c_str()) : 0)
-    {
-        errno = refused;
-        return -1;
-    }
-    return ::mkdir(native.c_str(), 0777);
+    return MakeOneFolder(platform::NativePath(path));
 }
 
 int _rmdir(const char* path)

@@ -268,6 +268,7 @@ TEST(PlayerNotMade, TheReasonIsToldInPlainWords)
         {EACCES, "the game may not write in that folder", "choose OK again"},
         {ENOSPC, "the disk is full", "choose OK again"},
         {EEXIST, "something of that name is already there", "Choose another name"},
+        {ENOTDIR, "a file stands in place of one of its folders", "choose OK again"},
         {ELOOP, "the system says: ", "choose OK again"},
     };
     for (const auto& c : cases)

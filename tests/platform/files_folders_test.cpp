@@ -1,8 +1,11 @@
 #include "platform/win32.h"
 
+#include "platform/crt.h"
 #include "tests/platform/files_testdir.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -83,3 +86,50 @@ TEST(Files, VersionAndAttributes)
 }
 
 } // namespace
+
+namespace {
+
+int ReadOnlyDisk(const char*) { return EROFS; }
+int NoPermission(const char*) { return EACCES; }
+int FullDisk(const char*) { return ENOSPC; }
+
+} // namespace
+
+// A folder is made with the folders above it; one the disk refuses is told by its real
+// cause, whichever check the system makes first: a folder missing on the way to it on a
+// read-only disk is the read-only disk, not a missing folder.
+TEST(Folders, AFolderIsMadeWithItsParentsOrTheRealCauseIsTold)
+{
+    const struct
+    {
+        const char* name;
+        int (*refusal)(const char*);
+        const char* fileOnTheWay;
+        int error; // of MakeFolders, 0 when made
+        int cause; // of RefusalCause for the ENOENT of a folder made in it
+    } cases[] = {
+        {"a writable disk", nullptr, nullptr, 0, ENOENT},
+        {"a read-only disk", &ReadOnlyDisk, nullptr, EROFS, EROFS},
+        {"a folder the game may not write in", &NoPermission, nullptr, EACCES, EACCES},
+        {"a full disk", &FullDisk, nullptr, ENOSPC, ENOSPC},
+        {"a file in a folder's place", nullptr, "Game", ENOTDIR, ENOTDIR},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TestDir dir;
+        dir.EnterAsCurrentDir();
+        if (c.fileOnTheWay)
+            dir.Write(c.fileOnTheWay, "not a folder");
+        crt::FileFaults faults;
+        faults.refuseFolder = c.refusal;
+        crt::SetFileFaults(faults);
+        EXPECT_EQ(c.cause, crt::RefusalCause("Game\\Players\\Ada", ENOENT));
+        errno = 0;
+        EXPECT_EQ(c.error ? -1 : 0, crt::MakeFolders("Game\\Players\\"));
+        EXPECT_EQ(c.error, c.error ? errno : 0);
+        EXPECT_EQ(c.error == 0, std::filesystem::is_directory(dir / "Game/Players"));
+        crt::SetFileFaults({});
+        EXPECT_EQ(EEXIST, crt::RefusalCause("Game", EEXIST)) << "other errors stand";
+    }
+}

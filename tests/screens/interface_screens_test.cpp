@@ -426,34 +426,48 @@ int ReadOnlyDisk(const char*) { return EROFS; }
 
 // A players' folder on a read-only disk: OK in the name box says why the player could
 // not be made, in a box, and the name box stays with the name typed; once the disk takes
-// writes, OK makes the player.
+// writes, OK makes the player. So too where a first start on the read-only disk could not
+// make the game's folders: the reason is still the read-only disk, not a missing folder,
+// and the next OK makes them.
 TEST_F(InterfaceScreensTest, APlayerFolderARefusingDiskCannotMakeIsToldWhy)
 {
     setenv("PLATFORM_MSGBOX", "stderr", 1);
     MakePlayers(1);
-    Run(1.0f);
-    Show(FormId::NewProfile);
-    ui->Form(FormId::MainMenu)->SetVisible(0);
-    ui->Form(FormId::Profiles)->SetVisible(0);
-    ui->SetProfileText("Zed", 0);
-    crt::FileFaults readOnly;
-    readOnly.refuseFolder = &ReadOnlyDisk;
-    crt::SetFileFaults(readOnly);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(0, Click(FormId::NewProfile, kIdNewProfileOk));
-    const std::string box = testing::internal::GetCapturedStderr();
-    crt::SetFileFaults({});
-    EXPECT_EQ(0u, box.find("Error!: A player named Zed could not be made: the disk is\nread-only.\n")) << box;
-    EXPECT_NE(std::string::npos, box.find("choose OK again.")) << box;
-    EXPECT_NE(std::string::npos, rec.Log().find("A player named Zed could not be made: the disk is read-only.\n"));
-    EXPECT_TRUE(ui->Form(FormId::NewProfile)->visible);
-    EXPECT_TRUE(ui->Form(FormId::NewProfile)->enabled);
-    EXPECT_EQ("Zed", TestState(*ui).TypedName());
-    EXPECT_EQ(1u, ui->Profiles()->profiles.size());
+    for (const bool firstStart : {false, true})
+    {
+        SCOPED_TRACE(firstStart ? "the game's folders missing" : "the players' folder there");
+        if (firstStart)
+        {
+            fs::remove_all(root);
+            TestState(*ui).ProfileList().Scan();
+        }
+        const size_t players = ui->Profiles()->profiles.size();
+        Run(1.0f);
+        Show(FormId::NewProfile);
+        ui->Form(FormId::MainMenu)->SetVisible(0);
+        ui->Form(FormId::Profiles)->SetVisible(0);
+        const std::string name = firstStart ? "Amy" : "Zed";
+        ui->SetProfileText(name.c_str(), 0);
+        crt::FileFaults readOnly;
+        readOnly.refuseFolder = &ReadOnlyDisk;
+        crt::SetFileFaults(readOnly);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(0, Click(FormId::NewProfile, kIdNewProfileOk));
+        const std::string box = testing::internal::GetCapturedStderr();
+        crt::SetFileFaults({});
+        const std::string told = "A player named " + name + " could not be made: the disk is";
+        EXPECT_EQ(0u, box.find("Error!: " + told + "\nread-only.\n")) << box;
+        EXPECT_NE(std::string::npos, box.find("choose OK again.")) << box;
+        EXPECT_NE(std::string::npos, rec.Log().find(told + " read-only.\n"));
+        EXPECT_TRUE(ui->Form(FormId::NewProfile)->visible);
+        EXPECT_TRUE(ui->Form(FormId::NewProfile)->enabled);
+        EXPECT_EQ(name, TestState(*ui).TypedName());
+        EXPECT_EQ(players, ui->Profiles()->profiles.size());
 
-    EXPECT_EQ(kKeyProfileCreated, ui->OnKeyDown(0x0D));
-    EXPECT_EQ(2u, ui->Profiles()->profiles.size());
-    EXPECT_TRUE(fs::is_directory(folders.players + "Zed"));
+        EXPECT_EQ(kKeyProfileCreated, ui->OnKeyDown(0x0D));
+        EXPECT_EQ(players + 1, ui->Profiles()->profiles.size());
+        EXPECT_TRUE(fs::is_directory(folders.players + name));
+    }
 }
 
 TEST_F(InterfaceScreensTest, NameEntryKeepsOneLineOfAtMostTwelveAllowedCharacters)
