@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -22,14 +24,23 @@ VideoSettings g_video = {};
 // What became of an options file the game could not read, until the game tells it.
 std::string g_optionsNotice;
 
-// special folder + "\Kestrelmoor\TheOrblightOfQuillacor_RU_DZR\", each level created.
-std::string MakeGameFolder(const char* base)
+// special folder + "\Kestrelmoor\TheOrblightOfQuillacor_RU_DZR\".
+std::string GameFolder(const char* base)
 {
-    std::string path = std::string(base) + "\\" + kCompany;
-    crt::_mkdir(path.c_str());
-    path += std::string("\\") + kProduct;
-    crt::_mkdir(path.c_str());
-    return path + "\\";
+    return std::string(base) + "\\" + kCompany + "\\" + kProduct + "\\";
+}
+
+// The folders the game writes its files in, made now with their missing parents. A disk
+// that refuses them now (a read-only one) may take them later: a write that finds one
+// missing makes it then.
+void MakeTheFoldersWrittenIn()
+{
+    const std::vector<std::string> folders = {g_userFolder, g_userFolder + "Data\\Config",
+                                              g_commonFolder + "Data\\GameData", g_commonFolder + "Data\\Sfx"};
+    crt::MakeFoldersWhenMissing(folders);
+    for (const std::string& folder : folders)
+        crt::MakeFolders(folder.c_str());
+    crt::MakeFolders((g_userFolder + "Players").c_str());
 }
 
 // An options file too large to be one, or one that cannot be read, would refuse every
@@ -74,17 +85,12 @@ int BuildUserFolders(HWND window)
         g_osFlag = 0;
         g_userFolder.clear();
         g_commonFolder.clear();
+        crt::MakeFoldersWhenMissing({});
         return 0;
     }
-    g_userFolder = MakeGameFolder(user);
-    g_commonFolder = MakeGameFolder(common);
-
-    crt::_mkdir((g_userFolder + "Players").c_str());
-    crt::_mkdir((g_userFolder + "Data").c_str());
-    crt::_mkdir((g_userFolder + "Data\\Config").c_str());
-    crt::_mkdir((g_commonFolder + "Data").c_str());
-    crt::_mkdir((g_commonFolder + "Data\\GameData").c_str());
-    crt::_mkdir((g_commonFolder + "Data\\Sfx").c_str());
+    g_userFolder = GameFolder(user);
+    g_commonFolder = GameFolder(common);
+    MakeTheFoldersWrittenIn();
 
     // A first start gets a copy of the shipped options file (only its being there is
     // asked: a binary open reads nothing).

@@ -15,7 +15,9 @@ int CheckWindowsVersion();
 int IsWin2000OrLater();
 
 // Builds and creates the two per-user folders and copies the shipped options
-// file into the user's configuration folder on a first start. A user's options file
+// file into the user's configuration folder on a first start. The folders the game
+// writes in that a refusing disk (a read-only one) kept from being made are made later,
+// by the first write that finds one missing (crt::MakeFoldersWhenMissing). A user's options file
 // too large to be read, or unreadable, is first moved aside to a name of its own
 // ("Options.ini.too-large", "Options.ini.unreadable", numbered when taken), so a fresh
 // copy takes its place. 1 on success; 0 (folders empty, flag cleared) when a special

@@ -64,6 +64,13 @@ int MakeFolders(const char* path);
 // stand.
 int RefusalCause(const char* path, int error);
 
+// The folders the game writes its files in, in place of those named before: a write of a
+// file directly inside one of them (WriteFileAtomic, its later writes and its kept bytes
+// written again; AppendLines) that finds the folder missing makes it, with its missing
+// parents, and tries again. A folder a refusing disk kept the start from making is made
+// once the disk takes writes, and one deleted while the game runs comes back.
+void MakeFoldersWhenMissing(const std::vector<std::string>& folders);
+
 // Appends bytes to a file of lines (made when missing), such as a log, whole or not at
 // all: a disk that takes only part of them (a full disk) has that part taken back, and
 // the unfinished line they continued with it, so that the file always ends with a whole

@@ -426,6 +426,11 @@ bool WriteFileAtomicNow(const char* path, const void* data, size_t size)
     std::vector<char> tmpl(tmp.begin(), tmp.end());
     tmpl.push_back(0);
     int fd = ::mkstemp(tmpl.data());
+    if (fd < 0 && errno == ENOENT && MakeFolderOfFileWhenMissing(target))
+    {
+        std::copy(tmp.begin(), tmp.end(), tmpl.begin());
+        fd = ::mkstemp(tmpl.data());
+    }
     if (fd < 0)
         return false;
 

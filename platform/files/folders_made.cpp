@@ -1,11 +1,14 @@
-// Folders made with their missing parents, and the real cause of a refusal to make one.
+// Folders made with their missing parents, the real cause of a refusal to make one, and
+// the folders the game writes in, made again when a write finds one missing.
 #include "platform/crt.h"
 
 #include "platform/files/faults.h"
 #include "platform/files/folders_made.h"
 #include "platform/files/path.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -15,6 +18,10 @@
 namespace crt {
 
 namespace {
+
+std::mutex g_neededLock;
+// The folders the game writes in, as clean native paths.
+std::vector<std::string> g_neededFolders;
 
 std::string WithoutTrailingSlashes(std::string native)
 {
@@ -137,6 +144,26 @@ int MakeFolders(const char* path)
 int RefusalCause(const char* path, int error)
 {
     return path ? CauseAt(WithoutTrailingSlashes(platform::NativePath(path)), error) : error;
+}
+
+void MakeFoldersWhenMissing(const std::vector<std::string>& folders)
+{
+    std::vector<std::string> clean;
+    for (const std::string& folder : folders)
+        clean.push_back(platform::CleanPath(platform::NativePath(folder)));
+    std::lock_guard<std::mutex> hold(g_neededLock);
+    g_neededFolders = std::move(clean);
+}
+
+bool MakeFolderOfFileWhenMissing(const std::string& nativeFile)
+{
+    const std::string folder = FolderAbove(platform::CleanPath(nativeFile));
+    {
+        std::lock_guard<std::mutex> hold(g_neededLock);
+        if (std::find(g_neededFolders.begin(), g_neededFolders.end(), folder) == g_neededFolders.end())
+            return false;
+    }
+    return !IsFolder(folder) && MakeFoldersAt(folder) == 0;
 }
 
 } // namespace crt

@@ -3,6 +3,7 @@
 #include "platform/crt.h"
 
 #include "platform/files/faults.h"
+#include "platform/files/folders_made.h"
 #include "platform/files/later_writes.h"
 #include "platform/files/path.h"
 
@@ -72,6 +73,15 @@ off_t StartOfLastLine(const std::string& native, off_t end)
     return start;
 }
 
+int OpenForAppending(const std::string& native)
+{
+    const int flags = O_WRONLY | O_CREAT | O_APPEND;
+    const int fd = platform::OpenRegularFile(native, flags);
+    if (fd < 0 && errno == ENOENT && MakeFolderOfFileWhenMissing(native))
+        return platform::OpenRegularFile(native, flags);
+    return fd;
+}
+
 } // namespace
 
 bool AppendLines(const char* path, const void* data, size_t size)
@@ -81,7 +91,7 @@ bool AppendLines(const char* path, const void* data, size_t size)
     const std::string native = platform::NativePath(path);
     later::WaitForPath(native);
     std::lock_guard<std::mutex> oneAtATime(g_appending);
-    const int fd = platform::OpenRegularFile(native, O_WRONLY | O_CREAT | O_APPEND);
+    const int fd = OpenForAppending(native);
     if (fd < 0)
         return false;
     struct stat st;

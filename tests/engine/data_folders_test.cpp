@@ -1,12 +1,18 @@
 #include "engine/DataFolders.h"
 
 #include "engine/Log.h"
+#include "engine/SaveErrors.h"
+#include "platform/crt.h"
+#include "platform/win32.h"
 
 #include "tests/platform/files_testdir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -263,6 +269,59 @@ TEST_F(DataFoldersTest, AnUnreadableOptionsFileIsSetAsideAndAFreshOneWritten)
     EXPECT_TRUE(std::filesystem::is_directory(dir / (options + ".unreadable")));
     EXPECT_EQ(UserFile("Data/Config/Options.ini"), kShipped);
     EXPECT_NE(TakeOptionsFileNotice().find("The options file cannot be read. It was set aside as"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+int ReadOnlyDisk(const char*) { return EROFS; }
+
+int g_retries = 0;
+
+// The player makes the disk writable and retries once; asked again, closes anyway.
+int WritableThenRetry(const char*, const char*, UINT type)
+{
+    if ((type & MB_TYPEMASK) != MB_RETRYCANCEL)
+        return IDOK;
+    crt::SetFileFaults({});
+    return ++g_retries == 1 ? IDRETRY : IDCANCEL;
+}
+
+// A first start on a read-only disk makes none of the game's folders. Once the disk takes
+// writes, the options' folder is made when the options are saved: at their next save, or
+// at the close's Retry for a save the disk refused.
+TEST_F(DataFoldersTest, TheOptionsFolderIsMadeWhenTheOptionsAreSaved)
+{
+    setenv("PLATFORM_MSGBOX", "stderr", 1);
+    platform::SetMessageBoxAnswerer(&WritableThenRetry);
+    for (const bool refusedFirst : {false, true})
+    {
+        SCOPED_TRACE(refusedFirst ? "the close's Retry" : "the next save");
+        const std::string xdg = refusedFirst ? "xdg-retry" : "xdg-next";
+        dir.SetEnv("XDG_DATA_HOME", dir.Path() + "/" + xdg);
+        crt::FileFaults readOnly;
+        readOnly.refuseFolder = &ReadOnlyDisk;
+        crt::SetFileFaults(readOnly);
+        InitUserFolders(nullptr);
+        ASSERT_FALSE(std::filesystem::exists(dir / (xdg + "/Kestrelmoor")));
+        VideoSettings v = {};
+        v.width = 1024;
+        v.height = 768;
+        SetVideoSettings(v);
+        if (!refusedFirst)
+            crt::SetFileFaults({});
+        SaveVideoOptions();
+        g_retries = 0;
+        AskBeforeLosingKeptSaves(nullptr);
+        EXPECT_EQ(refusedFirst ? 1 : 0, g_retries);
+        const std::string options = dir.Read(xdg + "/Kestrelmoor/TheOrblightOfQuillacor_RU_DZR/Data/Config/Options.ini");
+        EXPECT_NE(std::string::npos, options.find("Width=1024")) << options;
+        crt::SetFileFaults({});
+        crt::ForgetRefusedWrites(dir.Path().c_str());
+    }
+    platform::SetMessageBoxAnswerer(nullptr);
+    ResetSaveFailures();
 }
 
 } // namespace
