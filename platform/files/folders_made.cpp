@@ -113,7 +113,7 @@ int MakeFoldersAt(const std::string& native)
     }
     if (IsFolder(native))
         return 0;
-    errno = EEXIST;
+    errno = ENOTDIR;
     return -1;
 }
 

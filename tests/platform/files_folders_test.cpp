@@ -113,6 +113,7 @@ TEST(Folders, AFolderIsMadeWithItsParentsOrTheRealCauseIsTold)
         {"a folder the game may not write in", &NoPermission, nullptr, EACCES, EACCES},
         {"a full disk", &FullDisk, nullptr, ENOSPC, ENOSPC},
         {"a file in a folder's place", nullptr, "Game", ENOTDIR, ENOTDIR},
+        {"a file in the folder's own place", nullptr, "Game/Players", ENOTDIR, ENOTDIR},
     };
     for (const auto& c : cases)
     {
