@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -201,19 +202,46 @@ TEST_F(RefusedWrites, AFileIsKeptUnderOneKeyHoweverItsPathIsSpelt)
 }
 
 // What the step hook does while a save of Quest.sav is being made at once, on the test's
-// own thread, just before its flush.
+// own thread, just before its flush; and a rename of Quest.sav by the writer thread held
+// until that save has returned, so that a copy the writer should not have begun meanwhile
+// lands after the save, every run.
 std::thread::id g_savingThread;
 void (*g_whileSaving)() = nullptr;
+std::mutex g_saveLock;
+std::condition_variable g_saveChanged;
+bool g_saveReturned = false;
 
 void AtSavingStep(const char* step, const char* path)
 {
-    if (std::this_thread::get_id() == g_savingThread && std::string(step) == "fsync" &&
-        std::string(path) == "Player\\Quest.sav" && g_whileSaving)
+    if (std::string(path) != "Player\\Quest.sav")
+        return;
+    if (std::this_thread::get_id() != g_savingThread)
+    {
+        std::unique_lock<std::mutex> hold(g_saveLock);
+        if (std::string(step) == "rename")
+            g_saveChanged.wait_for(hold, std::chrono::seconds(5), [] { return g_saveReturned; });
+        return;
+    }
+    if (std::string(step) == "fsync" && g_whileSaving)
     {
         void (*act)() = g_whileSaving;
         g_whileSaving = nullptr;
         act();
     }
+}
+
+// The save made at once, with the writer's renames of its file held until it returns.
+bool SaveWhileTheWriterWaits(const char* bytes)
+{
+    {
+        std::lock_guard<std::mutex> hold(g_saveLock);
+        g_saveReturned = false;
+    }
+    const bool saved = crt::WriteFileAtomic("Player\\Quest.sav", bytes, std::strlen(bytes), crt::IfRefused::Keep);
+    std::lock_guard<std::mutex> hold(g_saveLock);
+    g_saveReturned = true;
+    g_saveChanged.notify_all();
+    return saved;
 }
 
 void WaitUntilWritten(const char* path)
@@ -253,7 +281,7 @@ TEST_F(RefusedWrites, TheNewestSaveAskedIsTheLastOnDisk)
         crt::SetFileFaults(room);
         g_savingThread = std::this_thread::get_id();
         g_whileSaving = c.whileSaving;
-        EXPECT_TRUE(crt::WriteFileAtomic("Player\\Quest.sav", "newest", 6, crt::IfRefused::Keep));
+        EXPECT_TRUE(SaveWhileTheWriterWaits("newest"));
         crt::FinishLaterWrites();
         EXPECT_EQ(dir.Read("Player/Quest.sav"), c.onDisk);
         EXPECT_FALSE(crt::RefusedWriteKept("Player\\Quest.sav"));
