@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
 #include <mutex>
@@ -296,20 +297,47 @@ void WriteRefusedAgain(Writer& w, std::unique_lock<std::mutex>& hold)
         WriteHere(w, hold, write);
 }
 
-// The refused files `which` names are forgotten, and so are their writes again that the
-// writer thread has queued (after another save made): the one being made is waited for,
-// so that none lands after the file's removal.
+// A write of a file `which` names is being made: begun by the writer thread, or made at
+// once by another thread.
 template <class Which>
-void ForgetRefusedWhere(Which which)
+bool BegunWhere(const Writer& w, Which which)
+{
+    if (w.frontBegun && which(w.queue.front().native))
+        return true;
+    return std::any_of(w.writingHere.begin(), w.writingHere.end(), which);
+}
+
+// The files `which` names go (removed, or their folder): what was refused for them is
+// forgotten and their queued writes not yet begun are dropped, so that none lands after
+// the removal; a write of theirs already begun is waited for, never other files' writes.
+// True when they had bytes kept or queued.
+template <class Which>
+bool ForgetWhere(Which which)
 {
     Writer& w = TheWriter();
     std::unique_lock<std::mutex> hold(w.lock);
+    bool forgot = false;
     for (auto kept = w.refused.begin(); kept != w.refused.end();)
-        kept = which(kept->first) ? w.refused.erase(kept) : std::next(kept);
-    const auto writeAgain = [&which](const LaterWrite& queued) { return queued.again && which(queued.native); };
-    DropNotBegunWhere(w, writeAgain);
+    {
+        const bool gone = which(kept->first);
+        forgot = forgot || gone;
+        kept = gone ? w.refused.erase(kept) : std::next(kept);
+    }
+    const size_t queued = w.queue.size();
+    DropNotBegunWhere(w, [&which](const LaterWrite& write) { return which(write.native); });
+    forgot = forgot || w.queue.size() != queued;
     w.changed.notify_all();
-    WaitUntil(w, hold, [&]() { return std::none_of(w.queue.begin(), w.queue.end(), writeAgain); });
+    if (!t_onWriterThread)
+        WaitUntil(w, hold, [&]() { return !BegunWhere(w, which); });
+    return forgot;
+}
+
+// The file at `key`, or a file inside it when it is a folder.
+std::function<bool(const std::string&)> AtOrInside(const std::string& key)
+{
+    return [key, inside = InsideOf(key)](const std::string& native) {
+        return native == key || native.compare(0, inside.size(), inside) == 0;
+    };
 }
 
 // What a way out could not write either goes to the log: it lives in memory only, until
@@ -414,7 +442,7 @@ uint64_t WriterWaitMicros()
 
 void ForgetRefusedWrites(const char* folder)
 {
-    later::ForgetRefusedInside(platform::NativePath(folder ? folder : ""));
+    later::ForgetInside(platform::NativePath(folder ? folder : ""));
 }
 
 namespace later {
@@ -434,17 +462,37 @@ void WaitForPath(const std::string& nativeGiven)
     });
 }
 
-void WaitForFolder(const std::string& nativeFolder)
+void WhenNotBeingWritten(const std::vector<std::string>& natives, const std::function<void()>& act)
 {
     if (t_onWriterThread)
-        return;
-    const std::string folder = InsideOf(Key(nativeFolder));
+        return act();
+    std::vector<std::function<bool(const std::string&)>> files;
+    for (const std::string& native : natives)
+        files.push_back(AtOrInside(Key(native)));
+    const auto named = [&files](const std::string& native) {
+        return std::any_of(files.begin(), files.end(), [&native](const auto& file) { return file(native); });
+    };
     Writer& w = TheWriter();
     std::unique_lock<std::mutex> hold(w.lock);
-    WaitUntil(w, hold, [&]() {
-        return std::none_of(w.queue.begin(), w.queue.end(),
-                            [&](const LaterWrite& write) { return FolderOf(write.native) == folder; });
-    });
+    WaitUntil(w, hold, [&]() { return !BegunWhere(w, named); });
+    act();
+}
+
+void WhileNoWriteBegins(const std::string& nativeFolder, const std::function<void(const std::set<std::string>&)>& act)
+{
+    const std::string folder = InsideOf(Key(nativeFolder));
+    Writer& w = TheWriter();
+    std::lock_guard<std::mutex> hold(w.lock);
+    std::set<std::string> names;
+    const auto note = [&](const std::string& native) {
+        if (FolderOf(native) == folder)
+            names.insert(native.substr(folder.size()));
+    };
+    if (w.frontBegun)
+        note(w.queue.front().native);
+    for (const std::string& native : w.writingHere)
+        note(native);
+    act(names);
 }
 
 void WaitForAll()
@@ -525,16 +573,16 @@ bool NewestBytes(const std::string& nativePath, std::string& out)
     return true;
 }
 
-void ForgetRefused(const std::string& nativeGiven)
+bool Forget(const std::string& nativeGiven)
 {
     const std::string nativePath = Key(nativeGiven);
-    ForgetRefusedWhere([&nativePath](const std::string& native) { return native == nativePath; });
+    return ForgetWhere([&nativePath](const std::string& native) { return native == nativePath; });
 }
 
-void ForgetRefusedInside(const std::string& nativeFolder)
+void ForgetInside(const std::string& nativeFolder)
 {
     const std::string inside = InsideOf(Key(nativeFolder));
-    ForgetRefusedWhere([&inside](const std::string& native) { return native.compare(0, inside.size(), inside) == 0; });
+    ForgetWhere([&inside](const std::string& native) { return native.compare(0, inside.size(), inside) == 0; });
 }
 
 } // namespace later

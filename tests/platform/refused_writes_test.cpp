@@ -5,6 +5,7 @@
 
 #include "platform/win32.h"
 #include "tests/platform/files_testdir.h"
+#include "tests/support/writer_hold.h"
 
 #include <gtest/gtest.h>
 #include <atomic>
@@ -331,6 +332,45 @@ TEST_F(RefusedWrites, AReadDoesNotWaitBehindOtherFilesWrites)
     crt::FinishLaterWrites();
     EXPECT_EQ(dir.Read("Player/Quest.sav"), "new");
     EXPECT_EQ(dir.Read("Player/Trophies.dat"), "t");
+}
+
+
+// Four files kept, and room again: their writes again queue behind the first one's slow
+// flush. A removal (its write again dropped), a look-up by name, a rename and a listing of
+// other files, and the sweep of stale temporary files, wait for none of them, and what
+// they asked holds once the writes are made.
+TEST_F(RefusedWrites, CallsOfOtherFilesDoNotWaitForTheWritesAgain)
+{
+    dir.Write("Player/QuestAS1.sav", "as1 old");
+    dir.Write("Player/Notes.txt", "notes");
+    dir.Write("Player/.Stale.sav.partial-abcdef", "cut short");
+    for (const char* file : {"Player\\QuestAS1.sav", "Player\\QuestAS2.sav", "Player\\Trophies.dat"})
+        ASSERT_FALSE(crt::WriteFileAtomic(file, file, std::strlen(file), crt::IfRefused::Keep));
+    test_support::WriterHold held;
+    ASSERT_TRUE(crt::WriteFileAtomic("Player\\Made.sav", "m", 1, crt::IfRefused::Keep));
+    ASSERT_TRUE(held.AwaitHeld());
+    const uint64_t waitedBefore = crt::WriterWaitMicros();
+
+    EXPECT_EQ(crt::remove("Player\\QuestAS2.sav"), 0) << "kept only, gone all the same";
+    crt::_finddata_t found{};
+    const intptr_t one = crt::_findfirst("Player\\QuestAS1.sav", &found);
+    EXPECT_NE(one, -1);
+    crt::_findclose(one);
+    EXPECT_EQ(crt::rename("Player\\Notes.txt", "Player\\Notes.old"), 0);
+    const intptr_t all = crt::_findfirst("Player\\*.*", &found);
+    EXPECT_NE(all, -1);
+    crt::_findclose(all);
+    EXPECT_EQ(crt::RemoveStaleTemporaries("Player"), 1) << "the held write's own temporary file stays";
+
+    EXPECT_EQ(crt::WriterWaitMicros(), waitedBefore);
+    EXPECT_TRUE(held.Release()) << "a call waited for the writer thread";
+    crt::FinishLaterWrites();
+    EXPECT_EQ(dir.Read("Player/Quest.sav"), "new");
+    EXPECT_EQ(dir.Read("Player/QuestAS1.sav"), "Player\\QuestAS1.sav");
+    EXPECT_EQ(dir.Read("Player/Trophies.dat"), "Player\\Trophies.dat");
+    EXPECT_FALSE(std::filesystem::exists(dir / "Player/QuestAS2.sav")) << "its write again was dropped";
+    EXPECT_EQ(dir.Read("Player/Notes.old"), "notes");
+    EXPECT_FALSE(std::filesystem::exists(dir / "Player/.Stale.sav.partial-abcdef"));
 }
 
 }  // namespace
