@@ -16,9 +16,9 @@ namespace crt {
 // opened, in any mode, and the open never waits: a folder, a named pipe, a socket
 // or a device at the path gives null at once.
 FILE* fopen(const char* path, const char* mode);
-// The file goes with its saves not yet made (queued, or kept from a refused write): they
-// are dropped and never written. Only a write of the file already begun is waited for. 0
-// also for a file that only such a save held.
+// The file goes with its saves not yet made (queued, kept from a refused write, or being
+// written by the writer thread and not yet renamed into place): they are dropped and never
+// land. Nothing else is waited for. 0 also for a file that only such a save held.
 int remove(const char* path);
 // Moves what stands on disk now, replacing an existing destination. Only a write of
 // either name already begun is waited for; a save of either not yet begun is made after

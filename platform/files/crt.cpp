@@ -430,7 +430,7 @@ bool WriteFileAtomic(const char* path, const void* data, size_t size, IfRefused 
     return written;
 }
 
-bool WriteFileAtomicNow(const char* path, const void* data, size_t size)
+bool WriteFileAtomicNow(const char* path, const void* data, size_t size, bool (*mayRename)())
 {
     if (!path || (!data && size))
         return false;
@@ -486,6 +486,8 @@ bool WriteFileAtomicNow(const char* path, const void* data, size_t size)
         ok = false;
     if (ok)
         BeforeStep("rename", path);
+    if (ok && mayRename && !mayRename())
+        ok = false;
     if (ok && ::rename(tmpl.data(), target.c_str()) != 0)
         ok = false;
     if (!ok)

@@ -82,6 +82,10 @@ struct Writer
     std::condition_variable changed;
     std::deque<LaterWrite> queue;
     bool frontBegun = false;
+    // The front's file was removed while it was written: it is not renamed into place.
+    // Once its rename has begun, a removal waits for it instead.
+    bool frontCalledOff = false;
+    bool frontRenaming = false;
     // At most one a file: the newest write's outcome is the file's.
     std::vector<Finished> finished;
     bool running = false;
@@ -204,13 +208,23 @@ void QueueRefusedAgain(Writer& w)
     w.changed.notify_all();
 }
 
+// Asked by the writer thread's write just before its rename: false when a removal of
+// its file called it off meanwhile.
+bool FrontMayRename()
+{
+    Writer& w = TheWriter();
+    std::lock_guard<std::mutex> hold(w.lock);
+    w.frontRenaming = !w.frontCalledOff;
+    return w.frontRenaming;
+}
+
 // The atomic write of a queued or kept write: a write again first clears the file's
 // place as the save that was refused did (a folder set aside).
-bool MakeWrite(const LaterWrite& write)
+bool MakeWrite(const LaterWrite& write, bool (*mayRename)() = nullptr)
 {
     if (write.again && write.clear)
         write.clear(write.path.c_str());
-    return WriteFileAtomicNow(write.path.c_str(), write.bytes.data(), write.bytes.size());
+    return WriteFileAtomicNow(write.path.c_str(), write.bytes.data(), write.bytes.size(), mayRename);
 }
 
 void RunWriter()
@@ -234,13 +248,18 @@ void RunWriter()
         const LaterWrite write{front.path,  front.native, std::move(front.bytes), front.ticket,
                                front.keep,  front.again,  front.clear};
         hold.unlock();
-        const bool written = MakeWrite(write);
+        const bool written = MakeWrite(write, FrontMayRename);
         hold.lock();
+        const bool calledOff = w.frontCalledOff;
         w.queue.pop_front();
-        w.frontBegun = false;
-        Report(w, write, written);
-        if (SettleLocked(w, write, written))
-            QueueRefusedAgain(w);
+        w.frontBegun = w.frontCalledOff = w.frontRenaming = false;
+        // A write called off is no outcome of its file's: the file was removed.
+        if (!calledOff)
+        {
+            Report(w, write, written);
+            if (SettleLocked(w, write, written))
+                QueueRefusedAgain(w);
+        }
         w.changed.notify_all();
     }
 }
@@ -297,20 +316,21 @@ void WriteRefusedAgain(Writer& w, std::unique_lock<std::mutex>& hold)
         WriteHere(w, hold, write);
 }
 
-// A write of a file `which` names is being made: begun by the writer thread, or made at
-// once by another thread.
+// A write of a file `which` names that will land: being made by another thread, or by the
+// writer thread and not called off.
 template <class Which>
-bool BegunWhere(const Writer& w, Which which)
+bool LandingWhere(const Writer& w, Which which)
 {
-    if (w.frontBegun && which(w.queue.front().native))
+    if (w.frontBegun && !w.frontCalledOff && which(w.queue.front().native))
         return true;
     return std::any_of(w.writingHere.begin(), w.writingHere.end(), which);
 }
 
 // The files `which` names go (removed, or their folder): what was refused for them is
-// forgotten and their queued writes not yet begun are dropped, so that none lands after
-// the removal; a write of theirs already begun is waited for, never other files' writes.
-// True when they had bytes kept or queued.
+// forgotten and their queued writes not yet begun are dropped, and the writer thread's
+// write of one is called off before its rename, so that none lands after the removal;
+// only a write of theirs already renaming (or made by another thread) is waited for,
+// never other files' writes. True when they had bytes kept or queued.
 template <class Which>
 bool ForgetWhere(Which which)
 {
@@ -326,9 +346,11 @@ bool ForgetWhere(Which which)
     const size_t queued = w.queue.size();
     DropNotBegunWhere(w, [&which](const LaterWrite& write) { return which(write.native); });
     forgot = forgot || w.queue.size() != queued;
+    if (w.frontBegun && !w.frontRenaming && which(w.queue.front().native))
+        forgot = w.frontCalledOff = true;
     w.changed.notify_all();
     if (!t_onWriterThread)
-        WaitUntil(w, hold, [&]() { return !BegunWhere(w, which); });
+        WaitUntil(w, hold, [&]() { return !LandingWhere(w, which); });
     return forgot;
 }
 
@@ -457,7 +479,8 @@ void WaitForPath(const std::string& nativeGiven)
     std::unique_lock<std::mutex> hold(w.lock);
     WaitUntil(w, hold, [&]() {
         return std::none_of(w.queue.begin(), w.queue.end(), [&](const LaterWrite& write) {
-            return write.native == nativePath || write.native.compare(0, inside.size(), inside) == 0;
+            const bool calledOff = w.frontCalledOff && &write == &w.queue.front();
+            return !calledOff && (write.native == nativePath || write.native.compare(0, inside.size(), inside) == 0);
         });
     });
 }
@@ -474,7 +497,7 @@ void WhenNotBeingWritten(const std::vector<std::string>& natives, const std::fun
     };
     Writer& w = TheWriter();
     std::unique_lock<std::mutex> hold(w.lock);
-    WaitUntil(w, hold, [&]() { return !BegunWhere(w, named); });
+    WaitUntil(w, hold, [&]() { return !LandingWhere(w, named); });
     act();
 }
 

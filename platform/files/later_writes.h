@@ -15,8 +15,10 @@
 
 namespace crt {
 
-// The atomic write itself, run by the caller's thread or by the writer thread.
-bool WriteFileAtomicNow(const char* path, const void* data, size_t size);
+// The atomic write itself, run by the caller's thread or by the writer thread. When
+// `mayRename` is given, it is asked just before the rename: false leaves the old file as
+// it was, and nothing of the write behind.
+bool WriteFileAtomicNow(const char* path, const void* data, size_t size, bool (*mayRename)() = nullptr);
 // The test's stand-in for a thread limit (FileFaults::failThreadStart).
 bool ThreadStartFails();
 
@@ -29,8 +31,8 @@ namespace later {
 // it is a folder, is left.
 void WaitForPath(const std::string& nativePath);
 // Runs `act` once no write of the files at these paths (or of a file inside one that is a
-// folder) is being made, and before one begins: other files' writes, and the files' own
-// writes queued and not yet begun, are not waited for (those are made after it).
+// folder) is being made to land, and before one begins: other files' writes, and the
+// files' own writes queued and not yet begun, are not waited for (those are made after it).
 void WhenNotBeingWritten(const std::vector<std::string>& nativePaths, const std::function<void()>& act);
 // Runs `act` with the names of the files in the folder whose writes are being made now
 // (their temporary files are on disk), while no other write of any file begins.
@@ -61,9 +63,10 @@ bool RefusedBytes(const std::string& nativePath, std::string& out);
 // disk: nothing kept, or a write of the file being made that is not a write again.
 bool NewestBytes(const std::string& nativePath, std::string& out);
 // The file removed, or the folder with everything inside it: what was refused for them
-// goes too, and is never written, and so do their queued writes not yet begun; only a
-// write of theirs already begun is waited for. Forget is true when the file had bytes
-// kept or queued.
+// goes too, and is never written, and so do their queued writes not yet begun; the writer
+// thread's write of one is called off before its rename. Only a write already renaming,
+// or made by another thread, is waited for. Forget is true when the file had bytes kept
+// or queued.
 bool Forget(const std::string& nativePath);
 void ForgetInside(const std::string& nativeFolder);
 

@@ -373,4 +373,25 @@ TEST_F(RefusedWrites, CallsOfOtherFilesDoNotWaitForTheWritesAgain)
     EXPECT_FALSE(std::filesystem::exists(dir / "Player/.Stale.sav.partial-abcdef"));
 }
 
+// The kept file's write again being made (held in its slow flush) when the file is
+// removed: the removal calls it off without waiting, and it never lands, nor is it told.
+TEST_F(RefusedWrites, ARemovalCallsOffTheWriteOfItsFileBeingMade)
+{
+    {
+        test_support::WriterHold held;
+        ASSERT_TRUE(crt::WriteFileAtomic("Player\\Made.sav", "m", 1, crt::IfRefused::Keep));
+        ASSERT_TRUE(held.AwaitHeld());
+        const uint64_t waitedBefore = crt::WriterWaitMicros();
+        EXPECT_EQ(crt::remove("Player\\Quest.sav"), 0);
+        EXPECT_EQ(crt::WriterWaitMicros(), waitedBefore);
+        EXPECT_TRUE(held.Release()) << "the removal waited for the write";
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "Player/Quest.sav"));
+    EXPECT_FALSE(crt::RefusedWriteKept("Player\\Quest.sav"));
+    for (const crt::FinishedWrite& write : crt::TakeFinishedLaterWrites())
+        EXPECT_NE(write.path, "Player\\Quest.sav");
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "Player"))
+        EXPECT_NE(entry.path().filename().string()[0], '.') << "a temporary file left: " << entry.path();
+}
+
 }  // namespace
