@@ -1,8 +1,10 @@
 // The file calls of the game's thread while the saves a full disk refused are written
 // again on a slow disk (PLATFORM_SLOW_FLUSH_MS, 100 ms a flush unless set): four of a
-// player's files kept, room again, a save made, and then at once the quest's end removes
-// the autosaves and the Players list reads the players' folders. The counters give the
-// slowest of each call over the runs in ms (none should pass 50); the time is theirs.
+// player's files kept, room again, a save made, and then the quest's end removes the
+// autosaves and the Players list reads the players' folders: at once (the writer at the
+// first file) or the argument's ms after (150: at the first autosave, 250: the second).
+// The counters give the slowest of each call over the runs in ms (none should pass 50);
+// the time is theirs.
 //   build/bench/bench_saves --benchmark_filter=KeptSaves
 #include "platform/crt.h"
 #include "saves/ByteStream.h"
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -69,6 +72,7 @@ void BM_KeptSavesQuestsEndAndPlayersList(benchmark::State& state)
             CPlayerSettings(name).Save(players + name);
         }
         KeepFourAndMakeRoom(players + "Ada");
+        std::this_thread::sleep_for(std::chrono::milliseconds(state.range(0)));
         const double end = MillisecondsOf(&QuestsEnd, players + "Ada");
         const double list = MillisecondsOf(&PlayersList, players);
         state.SetIterationTime((end + list) / 1000.0);
@@ -80,6 +84,12 @@ void BM_KeptSavesQuestsEndAndPlayersList(benchmark::State& state)
     state.counters["quests_end_max_ms"] = questsEnd;
     state.counters["players_list_max_ms"] = playersList;
 }
-BENCHMARK(BM_KeptSavesQuestsEndAndPlayersList)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeptSavesQuestsEndAndPlayersList)
+    ->Arg(0)
+    ->Arg(150)
+    ->Arg(250)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
