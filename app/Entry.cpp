@@ -12,6 +12,7 @@
 #include "engine/DataFolders.h"
 #include "engine/DisplayModes.h"
 #include "engine/Log.h"
+#include "engine/PathCheck.h"
 #include "engine/RefPtr.h"
 #include "engine/SaveErrors.h"
 #include "game/Game.h"
@@ -406,6 +407,8 @@ void StartLog()
     // for the window) go to the same log.
     platform::SetLogSink(&LogText, &LogTextAndStderr);
     platform::SetDisplayLostHandler(&SaveOnDisplayLoss);
+    // Settings a full disk refused land over a folder in their place as the saves do.
+    SetProfileClearPlace(&SetAsideWhatStands);
     LogText("Begin log\n");
     LogText("Ver.1.09");
     LogText("\n");

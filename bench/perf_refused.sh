@@ -25,13 +25,17 @@
 # CPUs (taskset -c: "0" leaves it one core, a busy machine); PERF_SHOTS=<folder> keeps a
 # picture of the window at some steps; PERF_STDERR=<file> keeps the game's standard error
 # of every run. Any step not reached ends the script with a message and status 1.
+# A busy machine reaches the same steps: each run's pace is its start's time to the main
+# menu over PERF_NOMINAL_START (4) s, at least 1; the pauses that let a screen come
+# between two clicks grow with it, and so does each wait for one of the game's marks
+# (300 s a pace; before the main menu 600 s). PERF_PACE and PERF_TIMEOUT (s) set them.
 set -eu
 [ $# -ge 1 ] || { echo "usage: bench/perf_refused.sh GAME_FOLDER [GAME_FOLDER ...]" >&2; exit 2; }
 flush_ms=${PERF_SLOW_FLUSH_MS:-100}
 level=${PERF_LEVEL:-6}
 window=${PERF_WINDOW:-3}
 rounds=${PERF_ROUNDS:-3}
-timeout=${PERF_TIMEOUT:-120}
+nominal_start=${PERF_NOMINAL_START:-4}
 
 fail() {
     echo "perf_refused.sh: $*" >&2
@@ -73,6 +77,17 @@ user_folder="$data/Kestrelmoor/TheOrblightOfQuillacor_RU_DZR"
 player="$user_folder/Players/Player"
 options="$user_folder/Data/Config/Options.ini"
 
+# The pace of this run (see above) and the limit of each wait, in s.
+set_pace() {
+    pace=${PERF_PACE:-$(awk -v ms="$1" -v n="$nominal_start" 'BEGIN { p = ms / (n * 1000); printf "%.2f", p < 1 ? 1 : p }')}
+    timeout=${PERF_TIMEOUT:-$(awk -v p="$pace" 'BEGIN { printf "%d", 300 * p }')}
+}
+
+# Sleeps the seconds given times the pace: a screen's time to come.
+pause() {
+    sleep "$(awk -v s="$1" -v p="$pace" 'BEGIN { print s * p }')"
+}
+
 # Waits until a line holding the text is in the game's standard error; fails when the
 # game ends first or the time runs out, naming the step.
 await() {
@@ -99,10 +114,10 @@ shot() {
     xwd -id "$win" -silent >"$PERF_SHOTS/$run-$1.xwd" 2>/dev/null || true
 }
 
-# Clicks at a place of the 640 x 480 window, then waits the seconds given.
+# Clicks at a place of the 640 x 480 window, then waits the seconds given (times the pace).
 click() {
     xdotool mousemove --window "$win" "$1" "$2" sleep 0.1 click 1
-    sleep "$3"
+    pause "$3"
 }
 
 # The sound volume changed in the pause menu's options (Menu, Options, the slider, OK):
@@ -155,6 +170,9 @@ measure_run() {
     "$questsave" "$player" "$level" 500000 0 || fail "perf_questsave could not write the quest"
     cd "$game"
     low=0
+    pace=1
+    timeout=${PERF_TIMEOUT:-600}
+    started=$(now_ms)
     # shellcheck disable=SC2086
     XDG_DATA_HOME="$data" XDG_RUNTIME_DIR="$work/run" SDL_AUDIODRIVER=dummy PLATFORM_MSGBOX=stderr PLATFORM_STATS=1 \
         PLATFORM_SLOW_FLUSH_MS="$flush_ms" ${PERF_TASKSET:+taskset -c "$PERF_TASKSET"} ./orblight 2>"$work/stderr" &
@@ -162,12 +180,13 @@ measure_run() {
     await "first visible frame" "the first visible frame"
     deadline=$(($(now_ms) + timeout * 1000))
     until grep -Fqs "Main menu takes input." "$user_folder/Objects.log"; do
-        [ "$(now_ms)" -lt "$deadline" ] || fail "the main menu not reached"
+        [ "$(now_ms)" -lt "$deadline" ] || fail "the main menu not reached within $timeout s"
         sleep 0.05
     done
+    set_pace $(($(now_ms) - started))
     win=$(xdotool search --pid "$pid" 2>/dev/null | tail -1)
     [ -n "$win" ] || fail "the game's window was not found"
-    sleep 2
+    pause 2
     # The disk full: the log's lines go too, so the steps are read on standard error.
     dd if=/dev/zero of="$data/filler" bs=64k 2>/dev/null || true
     # Quest, Continue: the level, won as its board first rests (Trophies.dat, QuestAS2.sav,
@@ -178,7 +197,7 @@ measure_run() {
     click 320 182 4
     click 320 242 0
     await ": Level $level takes input." "level $level"
-    sleep 6; shot won
+    pause 6; shot won
     click 425 385 4; shot hall
     click 320 452 5
     click 425 385 5
@@ -187,7 +206,7 @@ measure_run() {
     click 235 335 4; shot map
     click 551 421 0
     await ": Level $((level + 1)) takes input." "level $((level + 1))"
-    sleep 2
+    pause 2
     # Options.ini refused: the volume changed in the pause menu; Resume.
     volume_changed
     click 320 189 1; shot refused
@@ -230,6 +249,7 @@ while [ "$round" -le "$rounds" ]; do
         run="$round-$(basename "$(dirname "$game")")"
         measure_run "$game"
         printf "$row" "$round" "$game" $play $menu "$landed"
+        [ "$pace" = 1.00 ] || [ "$pace" = 1 ] || echo "       (a slow start: pauses and waits at $pace times their length)"
         echo "$game $play $menu" >>"$results"
     done
     round=$((round + 1))

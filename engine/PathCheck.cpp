@@ -143,6 +143,12 @@ bool SetAsideIfNotReadable(const std::string& path)
     return true;
 }
 
+void SetAsideWhatStands(const char* path)
+{
+    if (path && !SetAsideIfNotAFile(path))
+        SetAsideIfNotReadable(path);
+}
+
 std::vector<FileSetAside> TakeFilesSetAside()
 {
     std::vector<FileSetAside> taken;

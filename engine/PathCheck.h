@@ -44,6 +44,12 @@ bool SetAsideIfNotAFile(const std::string& path);
 // moved; false for a file that opens, or nothing.
 bool SetAsideIfNotReadable(const std::string& path);
 
+// What clears a file's place before a save a full disk refused is written again from
+// memory (crt::ClearPlace): something that is not a file, or a file the game may not read,
+// goes aside as above, so that the kept save lands and nothing of the player's is lost. It
+// may run on the file layer's writer thread.
+void SetAsideWhatStands(const char* path);
+
 // The notes kept since the last take, oldest first, and forgotten.
 std::vector<FileSetAside> TakeFilesSetAside();
 // Only the notes of one file, which are forgotten; the others stay.

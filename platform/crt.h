@@ -16,8 +16,13 @@ namespace crt {
 // opened, in any mode, and the open never waits: a folder, a named pipe, a socket
 // or a device at the path gives null at once.
 FILE* fopen(const char* path, const char* mode);
+// The file goes with its saves not yet made (queued, kept from a refused write, or being
+// written by the writer thread and not yet renamed into place): they are dropped and never
+// land. Nothing else is waited for. 0 also for a file that only such a save held.
 int remove(const char* path);
-// Replaces an existing destination.
+// Moves what stands on disk now, replacing an existing destination. Only a write of
+// either name already begun is waited for; a save of either not yet begun is made after
+// the rename, at its own name.
 int rename(const char* from, const char* to);
 
 // The 15-bit generator: state = state * 214013 + 2531011, result
@@ -43,7 +48,9 @@ struct _finddata_t
 };
 
 // -1 when nothing matches (or the folder is missing); else a handle for
-// _findnext, which returns 0 per further entry and -1 at the end.
+// _findnext, which returns 0 per further entry and -1 at the end. The disk as it stands:
+// a name without wildcards waits only for a write of that file already begun, a listing
+// for none (a file whose save is still queued or kept is listed as the disk has it).
 intptr_t _findfirst(const char* spec, _finddata_t* data);
 int _findnext(intptr_t handle, _finddata_t* data);
 int _findclose(intptr_t handle);
@@ -115,10 +122,10 @@ bool WriteFileAtomic(const char* path, const void* data, size_t size, IfRefused 
 // The same write made by the file layer's writer thread, so that the caller (a frame)
 // never waits for the disk: the bytes are copied and the call returns at once. The
 // writes are made one at a time in the order asked; a newer write of the same file
-// drops a copy not yet begun, so that only a file's newest bytes are written. Every
-// other call of this layer that could see one waits for it first (an open, a removal or
-// a rename for those of its file, or inside it when it is a folder; a listing for those
-// in its folder), so the files read as if each had been written when asked. A return
+// drops a copy not yet begun, so that only a file's newest bytes are written. A read
+// of the file gets the newest bytes asked at once, and a removal drops them; no call waits
+// for another file's write, and a look-up, a listing or a rename sees the disk as it
+// stands, waiting at most for a write of its own file already begun. A return
 // from main or exit() finishes them; a process killed before leaves the file as it was.
 // When the writer thread cannot start (a thread limit), the write is made at once.
 // A read of a file with a kept write queued gets its bytes at once rather than waiting.
@@ -144,8 +151,9 @@ bool RefusedWriteKept(const char* path);
 // The files whose refused bytes are kept, as their writes named them, in a steady order:
 // what a way out could not write, and what a process that ends now would lose.
 std::vector<std::string> RefusedWritePaths();
-// What refused writes kept for the files in the folder is forgotten: the folder goes (a
-// player deleted), and nothing of it is ever written again.
+// What refused writes kept for the files in the folder is forgotten, and their writes
+// not yet begun are dropped: the folder goes (a player deleted), and nothing of it is
+// ever written again.
 void ForgetRefusedWrites(const char* folder);
 
 // For measuring: the microseconds the calling thread has spent waiting for the writer
@@ -153,7 +161,7 @@ void ForgetRefusedWrites(const char* folder);
 uint64_t WriterWaitMicros();
 
 // Removes the temporary files that interrupted atomic writes left in a folder;
-// returns how many went. Run at start-up, before anything is written.
+// returns how many went. Those of writes being made stay, and nothing waits for them.
 int RemoveStaleTemporaries(const char* folder);
 
 // Faults of the file layer, for tests only (the game never sets them). A write

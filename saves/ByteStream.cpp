@@ -43,12 +43,6 @@ namespace {
 // either goes aside first. The new file is the owner's to read and write; while a write
 // of ours is queued the file is ours already (and the check would wait for that write).
 // A write again of what a full disk refused clears the place the same way, just before it.
-void SetAsideWhatStands(const char* path)
-{
-    if (path && !SetAsideIfNotAFile(path))
-        SetAsideIfNotReadable(path);
-}
-
 void SetAsideWhatNoSaveReplaces(const char* path)
 {
     if (path && !crt::LaterWriteQueued(path))

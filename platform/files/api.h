@@ -38,9 +38,16 @@ struct ProfileValue
 };
 BOOL WritePrivateProfileValues(const ProfileValue* values, size_t count, LPCSTR file);
 
-// What reading a profile file finds: nothing there, a file it reads, one too large for
-// a settings file (over 1 MiB, refused whole), or something it cannot read (a folder in
-// the file's place, a file it may not open).
+// Ours: what clears a settings file's place before its text, kept in memory from a write
+// a full disk refused, is written again (the game's rule for a folder or other thing in
+// the file's place, crt::ClearPlace). The game sets it once at its start; none clears
+// nothing, and the write again then fails while the thing stands there.
+void SetProfileClearPlace(void (*clear)(const char* path));
+
+// What stands on disk at a profile file's place, whatever text a refused write keeps for
+// it in memory: nothing, a file it reads, one too large for a settings file (over 1 MiB,
+// refused whole), or something it cannot read (a folder in the file's place, a file it may
+// not open).
 enum class ProfileFileState
 {
     Missing,

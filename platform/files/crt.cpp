@@ -14,6 +14,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -84,6 +85,35 @@ bool IsOurTemporary(const std::string& name)
     if (name.size() < 2 + markLength + kTemporaryTail || name[0] != '.')
         return false;
     return name.compare(name.size() - kTemporaryTail - markLength, markLength, kTemporaryMark) == 0;
+}
+
+// The name of the file a temporary file of ours is written for.
+std::string TemporaryOf(const std::string& name)
+{
+    return name.substr(1, name.size() - 1 - (sizeof(kTemporaryMark) - 1) - kTemporaryTail);
+}
+
+// Removes the temporary files in the folder, but those of the files named.
+int RemoveTemporariesBut(std::string native, const std::set<std::string>& keep)
+{
+    DIR* d = ::opendir(native.c_str());
+    if (!d)
+        return 0;
+    if (native.back() != '/')
+        native += '/';
+    int removed = 0;
+    while (dirent* e = ::readdir(d))
+    {
+        const std::string name = e->d_name;
+        struct stat st;
+        if (!IsOurTemporary(name) || keep.count(TemporaryOf(name)) != 0 ||
+            ::lstat((native + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (::unlink((native + name).c_str()) == 0)
+            ++removed;
+    }
+    ::closedir(d);
+    return removed;
 }
 
 struct FindList
@@ -273,18 +303,24 @@ size_t TakeFromAppendBudget(size_t size)
 int remove(const char* path)
 {
     const std::string native = platform::NativePath(path);
-    later::WaitForPath(native);
+    // The file's kept bytes and its saves not yet begun go with it, and only a write of it
+    // already begun is waited for: other files' writes never hold a removal up.
+    const bool unwritten = later::Forget(native);
     BeforeStep("remove", path);
-    later::ForgetRefused(native);
-    return std::remove(native.c_str());
+    const int removed = std::remove(native.c_str());
+    // A file that only a queued or kept save held, not yet on disk, is gone all the same.
+    return removed != 0 && errno == ENOENT && unwritten ? 0 : removed;
 }
 
 int rename(const char* from, const char* to)
 {
     const std::string nativeFrom = platform::NativePath(from), nativeTo = platform::NativePath(to);
-    later::WaitForPath(nativeFrom);
-    later::WaitForPath(nativeTo);
-    return std::rename(nativeFrom.c_str(), nativeTo.c_str());
+    // What stands on disk moves now (a thing set aside from a file's place): a save of
+    // either name not yet begun is made after it, at its own name.
+    int renamed = -1;
+    later::WhenNotBeingWritten({nativeFrom, nativeTo},
+                               [&] { renamed = std::rename(nativeFrom.c_str(), nativeTo.c_str()); });
+    return renamed;
 }
 
 int rand_r(unsigned* state)
@@ -312,12 +348,10 @@ intptr_t _findfirst(const char* spec, _finddata_t* data)
     std::string dir = cut == std::string::npos ? std::string() : s.substr(0, cut + 1);
     std::string pattern = cut == std::string::npos ? s : s.substr(cut + 1);
     std::string native = platform::NativePath(dir.empty() ? "." : dir);
-    // A name without wildcards (is this file there?) waits only for that file's writes,
-    // not for every write queued in its folder.
+    // The disk as it stands: a name without wildcards (is this file there?) waits only for
+    // a write of that file already begun, and a listing for none.
     if (pattern.find_first_of("*?") == std::string::npos)
-        later::WaitForPath(platform::NativePath(spec));
-    else
-        later::WaitForFolder(native);
+        later::WhenNotBeingWritten({platform::NativePath(spec)}, [] {});
 
     DIR* d = ::opendir(native.c_str());
     if (!d)
@@ -393,7 +427,7 @@ int _rmdir(const char* path)
 {
     const std::string native = platform::NativePath(path);
     later::WaitForPath(native);
-    later::ForgetRefusedInside(native);
+    later::ForgetInside(native);
     return ::rmdir(native.c_str());
 }
 
@@ -406,7 +440,7 @@ bool WriteFileAtomic(const char* path, const void* data, size_t size, IfRefused 
     return written;
 }
 
-bool WriteFileAtomicNow(const char* path, const void* data, size_t size)
+bool WriteFileAtomicNow(const char* path, const void* data, size_t size, bool (*mayRename)())
 {
     if (!path || (!data && size))
         return false;
@@ -467,6 +501,8 @@ bool WriteFileAtomicNow(const char* path, const void* data, size_t size)
         ok = false;
     if (ok)
         BeforeStep("rename", path);
+    if (ok && mayRename && !mayRename())
+        ok = false;
     if (ok && ::rename(tmpl.data(), target.c_str()) != 0)
         ok = false;
     if (!ok)
@@ -489,23 +525,12 @@ int RemoveStaleTemporaries(const char* folder)
     if (!folder)
         return 0;
     std::string native = platform::NativePath(*folder ? folder : ".");
-    later::WaitForFolder(native);
-    DIR* d = ::opendir(native.c_str());
-    if (!d)
-        return 0;
-    if (native.back() != '/')
-        native += '/';
+    // A write being made has its temporary file there: it stays, and no other write
+    // begins meanwhile. Writes not yet begun have none, so nothing waits for them.
     int removed = 0;
-    while (dirent* e = ::readdir(d))
-    {
-        const std::string name = e->d_name;
-        struct stat st;
-        if (!IsOurTemporary(name) || ::lstat((native + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-            continue;
-        if (::unlink((native + name).c_str()) == 0)
-            ++removed;
-    }
-    ::closedir(d);
+    later::WhileNoWriteBegins(native, [&](const std::set<std::string>& beingWritten) {
+        removed = RemoveTemporariesBut(native, beingWritten);
+    });
     return removed;
 }
 

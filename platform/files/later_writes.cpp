@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
 #include <mutex>
@@ -81,6 +82,10 @@ struct Writer
     std::condition_variable changed;
     std::deque<LaterWrite> queue;
     bool frontBegun = false;
+    // The front's file was removed while it was written: it is not renamed into place.
+    // Once its rename has begun, a removal waits for it instead.
+    bool frontCalledOff = false;
+    bool frontRenaming = false;
     // At most one a file: the newest write's outcome is the file's.
     std::vector<Finished> finished;
     bool running = false;
@@ -203,13 +208,23 @@ void QueueRefusedAgain(Writer& w)
     w.changed.notify_all();
 }
 
+// Asked by the writer thread's write just before its rename: false when a removal of
+// its file called it off meanwhile.
+bool FrontMayRename()
+{
+    Writer& w = TheWriter();
+    std::lock_guard<std::mutex> hold(w.lock);
+    w.frontRenaming = !w.frontCalledOff;
+    return w.frontRenaming;
+}
+
 // The atomic write of a queued or kept write: a write again first clears the file's
 // place as the save that was refused did (a folder set aside).
-bool MakeWrite(const LaterWrite& write)
+bool MakeWrite(const LaterWrite& write, bool (*mayRename)() = nullptr)
 {
     if (write.again && write.clear)
         write.clear(write.path.c_str());
-    return WriteFileAtomicNow(write.path.c_str(), write.bytes.data(), write.bytes.size());
+    return WriteFileAtomicNow(write.path.c_str(), write.bytes.data(), write.bytes.size(), mayRename);
 }
 
 void RunWriter()
@@ -233,13 +248,18 @@ void RunWriter()
         const LaterWrite write{front.path,  front.native, std::move(front.bytes), front.ticket,
                                front.keep,  front.again,  front.clear};
         hold.unlock();
-        const bool written = MakeWrite(write);
+        const bool written = MakeWrite(write, FrontMayRename);
         hold.lock();
+        const bool calledOff = w.frontCalledOff;
         w.queue.pop_front();
-        w.frontBegun = false;
-        Report(w, write, written);
-        if (SettleLocked(w, write, written))
-            QueueRefusedAgain(w);
+        w.frontBegun = w.frontCalledOff = w.frontRenaming = false;
+        // A write called off is no outcome of its file's: the file was removed.
+        if (!calledOff)
+        {
+            Report(w, write, written);
+            if (SettleLocked(w, write, written))
+                QueueRefusedAgain(w);
+        }
         w.changed.notify_all();
     }
 }
@@ -296,20 +316,50 @@ void WriteRefusedAgain(Writer& w, std::unique_lock<std::mutex>& hold)
         WriteHere(w, hold, write);
 }
 
-// The refused files `which` names are forgotten, and so are their writes again that the
-// writer thread has queued (after another save made): the one being made is waited for,
-// so that none lands after the file's removal.
+// A write of a file `which` names that will land: being made by another thread, or by the
+// writer thread and not called off.
 template <class Which>
-void ForgetRefusedWhere(Which which)
+bool LandingWhere(const Writer& w, Which which)
+{
+    if (w.frontBegun && !w.frontCalledOff && which(w.queue.front().native))
+        return true;
+    return std::any_of(w.writingHere.begin(), w.writingHere.end(), which);
+}
+
+// The files `which` names go (removed, or their folder): what was refused for them is
+// forgotten and their queued writes not yet begun are dropped, and the writer thread's
+// write of one is called off before its rename, so that none lands after the removal;
+// only a write of theirs already renaming (or made by another thread) is waited for,
+// never other files' writes. True when they had bytes kept or queued.
+template <class Which>
+bool ForgetWhere(Which which)
 {
     Writer& w = TheWriter();
     std::unique_lock<std::mutex> hold(w.lock);
+    bool forgot = false;
     for (auto kept = w.refused.begin(); kept != w.refused.end();)
-        kept = which(kept->first) ? w.refused.erase(kept) : std::next(kept);
-    const auto writeAgain = [&which](const LaterWrite& queued) { return queued.again && which(queued.native); };
-    DropNotBegunWhere(w, writeAgain);
+    {
+        const bool gone = which(kept->first);
+        forgot = forgot || gone;
+        kept = gone ? w.refused.erase(kept) : std::next(kept);
+    }
+    const size_t queued = w.queue.size();
+    DropNotBegunWhere(w, [&which](const LaterWrite& write) { return which(write.native); });
+    forgot = forgot || w.queue.size() != queued;
+    if (w.frontBegun && !w.frontRenaming && which(w.queue.front().native))
+        forgot = w.frontCalledOff = true;
     w.changed.notify_all();
-    WaitUntil(w, hold, [&]() { return std::none_of(w.queue.begin(), w.queue.end(), writeAgain); });
+    if (!t_onWriterThread)
+        WaitUntil(w, hold, [&]() { return !LandingWhere(w, which); });
+    return forgot;
+}
+
+// The file at `key`, or a file inside it when it is a folder.
+std::function<bool(const std::string&)> AtOrInside(const std::string& key)
+{
+    return [key, inside = InsideOf(key)](const std::string& native) {
+        return native == key || native.compare(0, inside.size(), inside) == 0;
+    };
 }
 
 // What a way out could not write either goes to the log: it lives in memory only, until
@@ -414,7 +464,7 @@ uint64_t WriterWaitMicros()
 
 void ForgetRefusedWrites(const char* folder)
 {
-    later::ForgetRefusedInside(platform::NativePath(folder ? folder : ""));
+    later::ForgetInside(platform::NativePath(folder ? folder : ""));
 }
 
 namespace later {
@@ -429,22 +479,43 @@ void WaitForPath(const std::string& nativeGiven)
     std::unique_lock<std::mutex> hold(w.lock);
     WaitUntil(w, hold, [&]() {
         return std::none_of(w.queue.begin(), w.queue.end(), [&](const LaterWrite& write) {
-            return write.native == nativePath || write.native.compare(0, inside.size(), inside) == 0;
+            const bool calledOff = w.frontCalledOff && &write == &w.queue.front();
+            return !calledOff && (write.native == nativePath || write.native.compare(0, inside.size(), inside) == 0);
         });
     });
 }
 
-void WaitForFolder(const std::string& nativeFolder)
+void WhenNotBeingWritten(const std::vector<std::string>& natives, const std::function<void()>& act)
 {
     if (t_onWriterThread)
-        return;
-    const std::string folder = InsideOf(Key(nativeFolder));
+        return act();
+    std::vector<std::function<bool(const std::string&)>> files;
+    for (const std::string& native : natives)
+        files.push_back(AtOrInside(Key(native)));
+    const auto named = [&files](const std::string& native) {
+        return std::any_of(files.begin(), files.end(), [&native](const auto& file) { return file(native); });
+    };
     Writer& w = TheWriter();
     std::unique_lock<std::mutex> hold(w.lock);
-    WaitUntil(w, hold, [&]() {
-        return std::none_of(w.queue.begin(), w.queue.end(),
-                            [&](const LaterWrite& write) { return FolderOf(write.native) == folder; });
-    });
+    WaitUntil(w, hold, [&]() { return !LandingWhere(w, named); });
+    act();
+}
+
+void WhileNoWriteBegins(const std::string& nativeFolder, const std::function<void(const std::set<std::string>&)>& act)
+{
+    const std::string folder = InsideOf(Key(nativeFolder));
+    Writer& w = TheWriter();
+    std::lock_guard<std::mutex> hold(w.lock);
+    std::set<std::string> names;
+    const auto note = [&](const std::string& native) {
+        if (FolderOf(native) == folder)
+            names.insert(native.substr(folder.size()));
+    };
+    if (w.frontBegun)
+        note(w.queue.front().native);
+    for (const std::string& native : w.writingHere)
+        note(native);
+    act(names);
 }
 
 void WaitForAll()
@@ -525,16 +596,16 @@ bool NewestBytes(const std::string& nativePath, std::string& out)
     return true;
 }
 
-void ForgetRefused(const std::string& nativeGiven)
+bool Forget(const std::string& nativeGiven)
 {
     const std::string nativePath = Key(nativeGiven);
-    ForgetRefusedWhere([&nativePath](const std::string& native) { return native == nativePath; });
+    return ForgetWhere([&nativePath](const std::string& native) { return native == nativePath; });
 }
 
-void ForgetRefusedInside(const std::string& nativeFolder)
+void ForgetInside(const std::string& nativeFolder)
 {
     const std::string inside = InsideOf(Key(nativeFolder));
-    ForgetRefusedWhere([&inside](const std::string& native) { return native.compare(0, inside.size(), inside) == 0; });
+    ForgetWhere([&inside](const std::string& native) { return native.compare(0, inside.size(), inside) == 0; });
 }
 
 } // namespace later

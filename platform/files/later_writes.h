@@ -1,18 +1,24 @@
 // Inside the file layer: the writer thread's queue of atomic writes made later
-// (crt::WriteFileAtomicLater). The layer's other calls wait here for the queued writes
-// they could see, so that the disk reads as if each had been written when it was asked.
+// (crt::WriteFileAtomicLater). A read gets a file's newest bytes asked, queued or kept;
+// a removal drops the file's queued writes; other calls see the disk as it stands, waiting
+// at most for a write of their own file already begun, never for other files' writes.
 #pragma once
 
 #include "platform/crt.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace crt {
 
-// The atomic write itself, run by the caller's thread or by the writer thread.
-bool WriteFileAtomicNow(const char* path, const void* data, size_t size);
+// The atomic write itself, run by the caller's thread or by the writer thread. When
+// `mayRename` is given, it is asked just before the rename: false leaves the old file as
+// it was, and nothing of the write behind.
+bool WriteFileAtomicNow(const char* path, const void* data, size_t size, bool (*mayRename)() = nullptr);
 // The test's stand-in for a thread limit (FileFaults::failThreadStart).
 bool ThreadStartFails();
 
@@ -24,8 +30,13 @@ namespace later {
 // Waits until no write queued for the file at `nativePath`, or for a file inside it when
 // it is a folder, is left.
 void WaitForPath(const std::string& nativePath);
-// Waits until no write queued for a file in the folder given by its native path is left.
-void WaitForFolder(const std::string& nativeFolder);
+// Runs `act` once no write of the files at these paths (or of a file inside one that is a
+// folder) is being made to land, and before one begins: other files' writes, and the
+// files' own writes queued and not yet begun, are not waited for (those are made after it).
+void WhenNotBeingWritten(const std::vector<std::string>& nativePaths, const std::function<void()>& act);
+// Runs `act` with the names of the files in the folder whose writes are being made now
+// (their temporary files are on disk), while no other write of any file begins.
+void WhileNoWriteBegins(const std::string& nativeFolder, const std::function<void(const std::set<std::string>&)>& act);
 // Waits until every queued write is done.
 void WaitForAll();
 // An atomic write of the file at `nativePath` made now: its queued writes not yet begun
@@ -52,9 +63,12 @@ bool RefusedBytes(const std::string& nativePath, std::string& out);
 // disk: nothing kept, or a write of the file being made that is not a write again.
 bool NewestBytes(const std::string& nativePath, std::string& out);
 // The file removed, or the folder with everything inside it: what was refused for them
-// goes too, and is never written.
-void ForgetRefused(const std::string& nativePath);
-void ForgetRefusedInside(const std::string& nativeFolder);
+// goes too, and is never written, and so do their queued writes not yet begun; the writer
+// thread's write of one is called off before its rename. Only a write already renaming,
+// or made by another thread, is waited for. Forget is true when the file had bytes kept
+// or queued.
+bool Forget(const std::string& nativePath);
+void ForgetInside(const std::string& nativeFolder);
 
 } // namespace later
 } // namespace crt

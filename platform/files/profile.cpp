@@ -6,6 +6,7 @@
 #include "platform/files/path.h"
 #include "platform/files/log_sink.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <cstring>
@@ -319,12 +320,17 @@ const CachedProfile* FindProfile(const std::string& native, const struct stat& s
 
 // Hands use() the file as the cache keeps it, or as read just now when it is not kept
 // (a null index then), under the cache's lock; a missing file reaches no use().
-template <class Use>
-ProfileRead WithProfile(const std::string& native, Use use)
+enum class Source
 {
-    // A file whose newest write was refused reads as that write would have left it.
+    KeptFirst, // a file whose newest write was refused reads as that write would have left it
+    Disk,      // what stands on disk
+};
+
+template <class Use>
+ProfileRead WithProfile(const std::string& native, Use use, Source source = Source::KeptFirst)
+{
     CachedProfile refused;
-    if (crt::later::RefusedBytes(native, refused.data))
+    if (source == Source::KeptFirst && crt::later::RefusedBytes(native, refused.data))
     {
         refused.read = ProfileRead::Read;
         use(refused, static_cast<const std::map<std::string, std::string>*>(nullptr));
@@ -341,9 +347,10 @@ ProfileRead WithProfile(const std::string& native, Use use)
 }
 
 // The file's text, read from disk only when it changed since the last read.
-ProfileRead ReadProfile(const std::string& native, std::string& data)
+ProfileRead ReadProfile(const std::string& native, std::string& data, Source source = Source::KeptFirst)
 {
-    return WithProfile(native, [&data](const CachedProfile& profile, const auto*) { data = profile.data; });
+    return WithProfile(
+        native, [&data](const CachedProfile& profile, const auto*) { data = profile.data; }, source);
 }
 
 // One key's value (found or not), as ReadProfile and FindValue would give it, without
@@ -368,6 +375,9 @@ ProfileRead ReadProfileValue(const std::string& native, const std::string& secti
         }
     });
 }
+
+// What clears a settings file's place before its kept text is written again.
+std::atomic<crt::ClearPlace> g_clearPlace{nullptr};
 
 void ForgetProfile(const std::string& native)
 {
@@ -395,7 +405,7 @@ ProfileFileState GetProfileFileState(LPCSTR file)
     if (!file)
         return ProfileFileState::Missing;
     std::string data;
-    switch (ReadProfile(platform::NativePath(file), data))
+    switch (ReadProfile(platform::NativePath(file), data, Source::Disk))
     {
     case ProfileRead::Read:
         return ProfileFileState::Readable;
@@ -550,7 +560,13 @@ BOOL WritePrivateProfileValues(const ProfileValue* values, size_t count, LPCSTR 
         outData += l.text + l.end;
     if (existed && outData == data)
         return TRUE; // nothing changed
-    const bool written = crt::WriteFileAtomic(file, outData.data(), outData.size(), crt::IfRefused::Keep);
+    const bool written =
+        crt::WriteFileAtomic(file, outData.data(), outData.size(), crt::IfRefused::Keep, g_clearPlace.load());
     ForgetProfile(native);
     return written ? TRUE : FALSE;
+}
+
+void SetProfileClearPlace(void (*clear)(const char* path))
+{
+    g_clearPlace.store(clear);
 }

@@ -5,12 +5,14 @@
 
 #include "platform/win32.h"
 #include "tests/platform/files_testdir.h"
+#include "tests/support/writer_hold.h"
 
 #include <gtest/gtest.h>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -201,19 +203,46 @@ TEST_F(RefusedWrites, AFileIsKeptUnderOneKeyHoweverItsPathIsSpelt)
 }
 
 // What the step hook does while a save of Quest.sav is being made at once, on the test's
-// own thread, just before its flush.
+// own thread, just before its flush; and a rename of Quest.sav by the writer thread held
+// until that save has returned, so that a copy the writer should not have begun meanwhile
+// lands after the save, every run.
 std::thread::id g_savingThread;
 void (*g_whileSaving)() = nullptr;
+std::mutex g_saveLock;
+std::condition_variable g_saveChanged;
+bool g_saveReturned = false;
 
 void AtSavingStep(const char* step, const char* path)
 {
-    if (std::this_thread::get_id() == g_savingThread && std::string(step) == "fsync" &&
-        std::string(path) == "Player\\Quest.sav" && g_whileSaving)
+    if (std::string(path) != "Player\\Quest.sav")
+        return;
+    if (std::this_thread::get_id() != g_savingThread)
+    {
+        std::unique_lock<std::mutex> hold(g_saveLock);
+        if (std::string(step) == "rename")
+            g_saveChanged.wait_for(hold, std::chrono::seconds(5), [] { return g_saveReturned; });
+        return;
+    }
+    if (std::string(step) == "fsync" && g_whileSaving)
     {
         void (*act)() = g_whileSaving;
         g_whileSaving = nullptr;
         act();
     }
+}
+
+// The save made at once, with the writer's renames of its file held until it returns.
+bool SaveWhileTheWriterWaits(const char* bytes)
+{
+    {
+        std::lock_guard<std::mutex> hold(g_saveLock);
+        g_saveReturned = false;
+    }
+    const bool saved = crt::WriteFileAtomic("Player\\Quest.sav", bytes, std::strlen(bytes), crt::IfRefused::Keep);
+    std::lock_guard<std::mutex> hold(g_saveLock);
+    g_saveReturned = true;
+    g_saveChanged.notify_all();
+    return saved;
 }
 
 void WaitUntilWritten(const char* path)
@@ -253,7 +282,7 @@ TEST_F(RefusedWrites, TheNewestSaveAskedIsTheLastOnDisk)
         crt::SetFileFaults(room);
         g_savingThread = std::this_thread::get_id();
         g_whileSaving = c.whileSaving;
-        EXPECT_TRUE(crt::WriteFileAtomic("Player\\Quest.sav", "newest", 6, crt::IfRefused::Keep));
+        EXPECT_TRUE(SaveWhileTheWriterWaits("newest"));
         crt::FinishLaterWrites();
         EXPECT_EQ(dir.Read("Player/Quest.sav"), c.onDisk);
         EXPECT_FALSE(crt::RefusedWriteKept("Player\\Quest.sav"));
@@ -303,6 +332,66 @@ TEST_F(RefusedWrites, AReadDoesNotWaitBehindOtherFilesWrites)
     crt::FinishLaterWrites();
     EXPECT_EQ(dir.Read("Player/Quest.sav"), "new");
     EXPECT_EQ(dir.Read("Player/Trophies.dat"), "t");
+}
+
+
+// Four files kept, and room again: their writes again queue behind the first one's slow
+// flush. A removal (its write again dropped), a look-up by name, a rename and a listing of
+// other files, and the sweep of stale temporary files, wait for none of them, and what
+// they asked holds once the writes are made.
+TEST_F(RefusedWrites, CallsOfOtherFilesDoNotWaitForTheWritesAgain)
+{
+    dir.Write("Player/QuestAS1.sav", "as1 old");
+    dir.Write("Player/Notes.txt", "notes");
+    dir.Write("Player/.Stale.sav.partial-abcdef", "cut short");
+    for (const char* file : {"Player\\QuestAS1.sav", "Player\\QuestAS2.sav", "Player\\Trophies.dat"})
+        ASSERT_FALSE(crt::WriteFileAtomic(file, file, std::strlen(file), crt::IfRefused::Keep));
+    test_support::WriterHold held;
+    ASSERT_TRUE(crt::WriteFileAtomic("Player\\Made.sav", "m", 1, crt::IfRefused::Keep));
+    ASSERT_TRUE(held.AwaitHeld());
+    const uint64_t waitedBefore = crt::WriterWaitMicros();
+
+    EXPECT_EQ(crt::remove("Player\\QuestAS2.sav"), 0) << "kept only, gone all the same";
+    crt::_finddata_t found{};
+    const intptr_t one = crt::_findfirst("Player\\QuestAS1.sav", &found);
+    EXPECT_NE(one, -1);
+    crt::_findclose(one);
+    EXPECT_EQ(crt::rename("Player\\Notes.txt", "Player\\Notes.old"), 0);
+    const intptr_t all = crt::_findfirst("Player\\*.*", &found);
+    EXPECT_NE(all, -1);
+    crt::_findclose(all);
+    EXPECT_EQ(crt::RemoveStaleTemporaries("Player"), 1) << "the held write's own temporary file stays";
+
+    EXPECT_EQ(crt::WriterWaitMicros(), waitedBefore);
+    EXPECT_TRUE(held.Release()) << "a call waited for the writer thread";
+    crt::FinishLaterWrites();
+    EXPECT_EQ(dir.Read("Player/Quest.sav"), "new");
+    EXPECT_EQ(dir.Read("Player/QuestAS1.sav"), "Player\\QuestAS1.sav");
+    EXPECT_EQ(dir.Read("Player/Trophies.dat"), "Player\\Trophies.dat");
+    EXPECT_FALSE(std::filesystem::exists(dir / "Player/QuestAS2.sav")) << "its write again was dropped";
+    EXPECT_EQ(dir.Read("Player/Notes.old"), "notes");
+    EXPECT_FALSE(std::filesystem::exists(dir / "Player/.Stale.sav.partial-abcdef"));
+}
+
+// The kept file's write again being made (held in its slow flush) when the file is
+// removed: the removal calls it off without waiting, and it never lands, nor is it told.
+TEST_F(RefusedWrites, ARemovalCallsOffTheWriteOfItsFileBeingMade)
+{
+    {
+        test_support::WriterHold held;
+        ASSERT_TRUE(crt::WriteFileAtomic("Player\\Made.sav", "m", 1, crt::IfRefused::Keep));
+        ASSERT_TRUE(held.AwaitHeld());
+        const uint64_t waitedBefore = crt::WriterWaitMicros();
+        EXPECT_EQ(crt::remove("Player\\Quest.sav"), 0);
+        EXPECT_EQ(crt::WriterWaitMicros(), waitedBefore);
+        EXPECT_TRUE(held.Release()) << "the removal waited for the write";
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "Player/Quest.sav"));
+    EXPECT_FALSE(crt::RefusedWriteKept("Player\\Quest.sav"));
+    for (const crt::FinishedWrite& write : crt::TakeFinishedLaterWrites())
+        EXPECT_NE(write.path, "Player\\Quest.sav");
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "Player"))
+        EXPECT_NE(entry.path().filename().string()[0], '.') << "a temporary file left: " << entry.path();
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include <iterator>
 #include <string>
 
+#include "engine/PathCheck.h"
 #include "platform/crt.h"
+#include "platform/win32.h"
 #include "saves/Profiles.h"
 #include "tests/support/log_file.h"
 
@@ -336,6 +338,53 @@ TEST_F(ProfilesTest, KeptSettingsReadWholeOverAFolderInTheirPlace)
 
     crt::ForgetRefusedWrites((root + "Ada").c_str());
     EXPECT_EQ(SettingsFileRead::Unreadable, CheckPlayerSettingsFile(root + "Ada")) << "the folder alone";
+}
+
+// Settings and options a full disk refused, then a folder put in their place: the check
+// of a player's settings asks the disk and sets the folder aside, and room again writes
+// the kept text over the place the folder left, set aside by the write itself.
+TEST_F(ProfilesTest, KeptSettingsLandOverAFolderSetAside)
+{
+    SetProfileClearPlace(&SetAsideWhatStands); // as the game at its start
+    TakeFilesSetAside();
+    const std::string options = (base / "Options.ini").string();
+    const ProfileValue width = {"Settings", "Width", "800"};
+    crt::FileFaults full;
+    full.writeBudget = 0;
+    crt::SetFileFaults(full);
+    for (const char* name : {"Ada", "Bob"})
+    {
+        fs::create_directory(players / name);
+        CPlayerSettings player(name);
+        player.veteran = 1;
+        ASSERT_FALSE(player.Save(root + name));
+    }
+    ASSERT_FALSE(WritePrivateProfileValues(&width, 1, options.c_str()));
+    crt::SetFileFaults({});
+    for (const fs::path& place : {players / "Ada" / "Settings.ini", players / "Bob" / "Settings.ini", base / "Options.ini"})
+    {
+        fs::create_directory(place);
+        MakeFile(place / "kept.txt", "the player's");
+    }
+
+    std::string aside;
+    EXPECT_EQ(SettingsSetAside::Moved, SetAsideUnreadableSettings(root + "Bob", aside)) << "a folder on disk";
+    EXPECT_TRUE(fs::is_directory(players / "Bob" / "Settings.ini.unreadable"));
+
+    ASSERT_TRUE(crt::WriteFileAtomic((base / "Other.dat").string().c_str(), "o", 1));
+    crt::FinishLaterWrites();
+    for (const fs::path& place : {players / "Ada" / "Settings.ini", players / "Bob" / "Settings.ini", base / "Options.ini"})
+    {
+        SCOPED_TRACE(place.string());
+        EXPECT_TRUE(fs::is_regular_file(place)) << "the kept text landed";
+        EXPECT_TRUE(fs::is_regular_file(place.string() + ".unreadable/kept.txt"));
+    }
+    CPlayerSettings ada("Ada");
+    ada.Load(root + "Ada");
+    EXPECT_EQ(1, ada.veteran);
+    EXPECT_EQ(800u, GetPrivateProfileIntA("Settings", "Width", 0, options.c_str()));
+    EXPECT_EQ(2u, TakeFilesSetAside().size()) << "the write again tells what it set aside";
+    SetProfileClearPlace(nullptr);
 }
 
 }  // namespace
