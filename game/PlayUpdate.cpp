@@ -34,6 +34,11 @@ const size_t kSolidarityEntry = 5;
 
 const int32_t kPlaySceneMainMenu = 6;
 
+// A move finished at a way out runs the board at this step, for at most this long of
+// the board's time (a frenzy's pour that the move set off runs out well within it).
+const float kFinishStep = 1.0f / 60.0f;
+const int kFinishMostFrames = 120 * 60;
+
 }  // namespace
 
 int CGame::Update(float dt)
@@ -76,6 +81,28 @@ void CGame::DrainBoardEvents()
     const std::vector<CPlayFieldEvent> queue = board->TakeEvents();
     for (const CPlayFieldEvent& event : queue)
         HandleBoardEvent(event);
+}
+
+bool CGame::FinishMoveAtOnce()
+{
+    CPlayField& field = *board;
+    const int32_t locked = field.InputLocked();
+    // One frame at least: a board that came to rest under the pause menu has not looked
+    // for the lines its fall made.
+    for (int frame = 0; frame < kFinishMostFrames && (frame == 0 || !IsBoardAtRest()); ++frame)
+    {
+        // Open as in play, so that the board refills and the glass pours on; the star of a
+        // glass filled again locks it, and it is opened again for the next frame.
+        field.SetInputLock(0);
+        field.Update(kFinishStep, pointer.mouseX, pointer.mouseY);
+        for (const CPlayFieldEvent& event : field.TakeEvents())
+            if (event.code != kEventNoMoves && event.code != kEventTip)
+                HandleBoardEvent(event);
+        if (!flow.In(kStatePlaying, kSubStateNormalPlay))
+            return false;
+    }
+    field.SetInputLock(locked);
+    return IsBoardAtRest();
 }
 
 void CGame::OfferPlayTrophies()
