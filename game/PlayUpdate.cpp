@@ -172,6 +172,11 @@ void CGame::FadeOutTotems()
 
 void CGame::ClearBoardForMenus()
 {
+    // The menus' scene comes in this frame: nothing of the level's board stays over it,
+    // not even the panels still fading out.
+    board->ShowPanels(0, 0, 0.0f);
+    board->HideGemBar(0.0f);
+    board->HideSandGlass(0.0f);
     board->ClearItems();
     if (music)
         music->RequestTrack(CMusic::kTrackMainMenu);
