@@ -197,7 +197,12 @@ void CPlayScreen::TakeMoveAtWayOut()
     if (!recordRefresh.DueAtWayOut(game.IsBoardAtRest()))
         return;
     if (game.FinishMoveAtOnce())
+    {
+        // The awards the move earned, which the Hall of Trophies would have shown as the
+        // board came to rest: the way out keeps them with it.
+        game.CheckPlayTrophies(1);
         return game.Keeper().RefreshInPlay();
+    }
     // Won by the move: the level's end is kept, its results never come up.
     if (game.flow.In(kStatePlaying, kSubStateLevelComplete) && game.Ui())
         game.Ui()->FadeOutForm(FormId::NewLevel, 2.0f);

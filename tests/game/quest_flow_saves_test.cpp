@@ -229,8 +229,8 @@ TEST_F(QuestFlow, AWayOutBeforeALevelsFirstMoveWritesNoQuestSaveHoweverTheLevelS
 
 // A move's cascade under the pause menu (which stops the board's refill while it is up),
 // left by Save & Quit: the move is finished at once and the quest saved with all it
-// earned, never below the panel's points; a move that fills the gem bar in that finish
-// wins the level, kept at the shop after it.
+// earned, never below the panel's points, its score trophy written; a move that fills the
+// gem bar in that finish wins the level, kept at the shop after it.
 TEST_F(QuestFlow, AWayOutUnderThePauseMenuSavesTheMoveFinished)
 {
     struct Case
@@ -242,6 +242,8 @@ TEST_F(QuestFlow, AWayOutUnderThePauseMenuSavesTheMoveFinished)
     {
         SCOPED_TRACE(c.what);
         fs::remove(path("Quest.sav"));
+        game->AdoptForTest(CRefPtr<CTrophies>(new CTrophies()));
+        game->Board()->Counters().questTotals.SetInt(0, kCounterScore);
         game->Board()->SetInputLock(0);  // as the case before left it: paused
         FillBoard();
         CPlayField& board = *game->Board();
@@ -268,6 +270,8 @@ TEST_F(QuestFlow, AWayOutUnderThePauseMenuSavesTheMoveFinished)
         ASSERT_GT(board.Score(), before);
         game->PlayCommand(kIdGameMenu);
         ASSERT_TRUE(board.InputLocked());
+        // The move's points have reached the quest's first score trophy.
+        board.Counters().questTotals.AddInt(500000, kCounterScore);
         if (c.winsTheLevel)
             CPlayFieldTestState(board).SetGemsToCollect(0);
         Run(2.0f);
@@ -285,6 +289,9 @@ TEST_F(QuestFlow, AWayOutUnderThePauseMenuSavesTheMoveFinished)
         }
         EXPECT_EQ(CQuestSave::kResumeInLevel, saved.resumePoint);
         EXPECT_EQ(board.Score(), saved.counters.questTotals.GetInt(kCounterScore));
+        CTrophies kept;
+        ASSERT_TRUE(kept.Load(file("Trophies.dat").c_str()));
+        EXPECT_EQ(1, kept.levels[CTrophies::kTrophyQuestScore]) << "the award the move earned";
         for (const auto& row : saved.grids[0])
             for (const int32_t cell : row)
                 EXPECT_NE(CQuestSave::kEmptyCell, cell) << "the board saved at rest";
