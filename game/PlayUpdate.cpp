@@ -34,8 +34,8 @@ const size_t kSolidarityEntry = 5;
 
 const int32_t kPlaySceneMainMenu = 6;
 
-// A move finished at a way out runs the board at this step, for at most this long of
-// the board's time (a frenzy's pour that the move set off runs out well within it).
+// A move finished at a way out runs the board at this step, for at most two minutes of
+// the board's time: a board that has not come to rest by then keeps the record it had.
 const float kFinishStep = 1.0f / 60.0f;
 const int kFinishMostFrames = 120 * 60;
 

@@ -1,13 +1,13 @@
 // CQuestRecordRefresh: when the quest record in memory is brought up to date during
 // play. The record is taken only at quiet moments, when the board rests with nothing
-// under way, so that its score, gems, board, clock and lives are all of one moment. A board that
-// moved (a move and its cascade, a shuffle, sand on its way down) is taken the frame it
-// settles (the level's opening fill is no move); a resting board every few seconds
-// besides, for its clock. A way out while the board moves, or while a screen that
-// opened over its move stands (the pause menu, the Hall of Trophies), has the move
-// run to rest at once and taken then. No file is written here: leaving the level or the shop's
-// autosave writes the record. The play screen owns it and asks it once a frame of
-// normal play; a loaded quest holds it until the next level intro (or a retried
+// under way, so that its score, gems, board, clock and lives are all of one moment. A
+// board that moved (a move and its cascade, a shuffle, sand on its way down) is taken
+// the frame it settles (the level's opening fill is no move); a resting board every few
+// seconds besides, for its clock. A way out while the board moves, or while a screen
+// that opened over its move stands (the pause menu, the Hall of Trophies), has the move
+// run to rest at once and taken then. No file is written here: leaving the level or the
+// shop's autosave writes the record. The play screen owns it and asks it once a frame
+// of normal play; a loaded quest holds it until the next level intro (or a retried
 // level's shop) lets it go.
 #pragma once
 
