@@ -486,14 +486,18 @@ TEST_F(QuestFlow, TheQuestLeftShowsNothingOfTheBoardOverTheMenusScene)
     {
         game->Update(kStep);
         if (game->flow.PhaseIs(QuestLeftPhase::ClearBoard))
+        {
             EXPECT_GT(board.Fader()->value, 0.0f) << "the panels fade while the level's scene shows";
+        }
     }
     ASSERT_TRUE(game->flow.PhaseIs(QuestLeftPhase::SettleFrame1)) << "the menus' scene has come";
     EXPECT_EQ(0, board.Fader()->active);
     EXPECT_EQ(0.0f, board.Fader()->value) << "the frame and its grid";
     EXPECT_EQ(0, board.Sandbox()->visible) << "the sand glass and its rail";
     if (board.GemsBuffer())
+    {
         EXPECT_EQ(0, board.GemsBuffer()->shown) << "the gem bar";
+    }
 }
 
 TEST_F(QuestFlow, NextLevelsIntroStartsPlayAfterTwoAndAHalfSeconds)
