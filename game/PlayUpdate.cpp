@@ -39,6 +39,29 @@ const int32_t kPlaySceneMainMenu = 6;
 const float kFinishStep = 1.0f / 60.0f;
 const int kFinishMostFrames = 120 * 60;
 
+// The sound bank kept silent while it lives: a move finished at once would sound all its
+// breaks and combos in one moment.
+class CSilentSounds
+{
+public:
+    explicit CSilentSounds(const CRefPtr<CSoundBank>& sounds) : bank(sounds.Get()), heard(sounds ? sounds->enabled : 0)
+    {
+        if (bank)
+            bank->enabled = 0;
+    }
+    ~CSilentSounds()
+    {
+        if (bank)
+            bank->enabled = heard;
+    }
+    CSilentSounds(const CSilentSounds&) = delete;
+    CSilentSounds& operator=(const CSilentSounds&) = delete;
+
+private:
+    CSoundBank* bank;
+    int32_t heard;
+};
+
 }  // namespace
 
 int CGame::Update(float dt)
@@ -87,6 +110,7 @@ bool CGame::FinishMoveAtOnce()
 {
     CPlayField& field = *board;
     const int32_t locked = field.InputLocked();
+    const CSilentSounds silence(soundBank);
     // One frame at least: a board that came to rest under the pause menu has not looked
     // for the lines its fall made.
     for (int frame = 0; frame < kFinishMostFrames && (frame == 0 || !IsBoardAtRest()); ++frame)
