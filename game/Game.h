@@ -197,6 +197,8 @@ public:
     // A level's board at rest in normal play, taking input, with nothing under way (no
     // token moving, no event waiting, no sand falling): the quest record is taken only then.
     int IsPlayQuiet() const;
+    // The same board at rest, its input taken or held (the pause menu, a screen over it).
+    bool IsBoardAtRest() const;
     // Sand on its way into the glass: poured by a match and not landed yet.
     bool IsSandFalling() const;
     void EnterLevelIntroWait() override;
@@ -256,6 +258,11 @@ public:
     // The play update (PlayUpdate.cpp).
     int Update(float dt);
     void HandleBoardEvent(const CPlayFieldEvent& event);
+    // A way out while a move runs: the board's frames run at once at a fixed step, nothing
+    // drawn, its events handled as in play and the clock standing, until the board rests
+    // (true) or the move wins the level (the level complete sub-state). A board left with
+    // no move is not shuffled here: the level shuffles it when it is played again.
+    bool FinishMoveAtOnce();
     // A level in play (PlayScreen.h): the play update hands it the frames of normal
     // play, the life lost and the game over; the commands its hint and shuffle.
     CPlayScreen& PlayScreen() { return playScreen; }

@@ -289,17 +289,20 @@ int CGame::CanPause() const
 
 int CGame::IsPlayQuiet() const
 {
-    if (flow.State() != kStatePlaying || flow.SubState() != kSubStateNormalPlay || !board)
-        return 0;
-    if (!board->InputOpen() || quest.boardSecondRun || board->InputLocked())
-        return 0;
+    return board && board->InputOpen() && !board->InputLocked() && IsBoardAtRest() ? 1 : 0;
+}
+
+bool CGame::IsBoardAtRest() const
+{
+    if (flow.State() != kStatePlaying || flow.SubState() != kSubStateNormalPlay || !board || quest.boardSecondRun)
+        return false;
     // Nothing under way: no token moving, no board event waiting to be handled.
     if (!board->IsIdle(true) || !board->Events().empty())
-        return 0;
+        return false;
     if (quest.questMode == kGameModeQuest && board->Sandbox() && board->Sandbox()->heap &&
         board->Sandbox()->heap->mode != CSandHeap::kBuilding)
-        return 0;
-    return IsSandFalling() ? 0 : 1;
+        return false;
+    return !IsSandFalling();
 }
 
 bool CGame::IsSandFalling() const

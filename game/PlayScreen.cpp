@@ -182,10 +182,30 @@ void CPlayScreen::RunClockAndHints(float dt)
 
 void CPlayScreen::RefreshQuestRecord(float dt, bool clockRuns)
 {
-    // A lost life is no resting board: its shuffle or reload comes next.
-    const bool quiet = !loss.running && game.IsPlayQuiet();
+    // A lost life is no resting board: its shuffle or reload comes next. A board held
+    // still (the pause menu, a screen over it) rests all the same: holding it is no move.
+    const bool quiet = !loss.running && game.IsBoardAtRest();
     if (recordRefresh.Due(dt, clockRuns, quiet))
         game.Keeper().RefreshInPlay();
+}
+
+void CPlayScreen::TakeMoveAtWayOut()
+{
+    if (!game.flow.In(kStatePlaying, kSubStateNormalPlay) || loss.running || !game.Board() ||
+        game.quest.questMode != kGameModeQuest || game.quest.levelKind != LevelKind::Plain)
+        return;
+    if (!recordRefresh.DueAtWayOut(game.IsBoardAtRest()))
+        return;
+    if (game.FinishMoveAtOnce())
+    {
+        // The awards the move earned, which the Hall of Trophies would have shown as the
+        // board came to rest: the way out keeps them with it.
+        game.CheckPlayTrophies(1);
+        return game.Keeper().RefreshInPlay();
+    }
+    // Won by the move: the level's end is kept, its results never come up.
+    if (game.flow.In(kStatePlaying, kSubStateLevelComplete) && game.Ui())
+        game.Ui()->FadeOutForm(FormId::NewLevel, 2.0f);
 }
 
 void CPlayScreen::RunClock(float dt)

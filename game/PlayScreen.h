@@ -117,6 +117,12 @@ public:
     // The hint panels' timers back to 0 (the board keeps its own hint clocks).
     void ResetHintTimers() { hints.timerA = hints.timerB = 0.0f; }
 
+    // A way out from the level in play: a move not taken into the quest record yet (its
+    // cascade still running, or a screen opened over it: the pause menu, the Hall of
+    // Trophies, a box) is run to rest at once and taken with all it earned. A move that
+    // wins the level leaves it at the level's end, for the keeper to keep the won level.
+    void TakeMoveAtWayOut();
+
     // A loaded quest's hold on the refresh, let go once its level takes input (or its
     // shop opens).
     void HoldRecordRefresh(bool held) { recordRefresh.Hold(held); }

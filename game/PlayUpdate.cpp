@@ -34,6 +34,34 @@ const size_t kSolidarityEntry = 5;
 
 const int32_t kPlaySceneMainMenu = 6;
 
+// A move finished at a way out runs the board at this step, for at most two minutes of
+// the board's time: a board that has not come to rest by then keeps the record it had.
+const float kFinishStep = 1.0f / 60.0f;
+const int kFinishMostFrames = 120 * 60;
+
+// The sound bank kept silent while it lives: a move finished at once would sound all its
+// breaks and combos in one moment.
+class CSilentSounds
+{
+public:
+    explicit CSilentSounds(const CRefPtr<CSoundBank>& sounds) : bank(sounds.Get()), heard(sounds ? sounds->enabled : 0)
+    {
+        if (bank)
+            bank->enabled = 0;
+    }
+    ~CSilentSounds()
+    {
+        if (bank)
+            bank->enabled = heard;
+    }
+    CSilentSounds(const CSilentSounds&) = delete;
+    CSilentSounds& operator=(const CSilentSounds&) = delete;
+
+private:
+    CSoundBank* bank;
+    int32_t heard;
+};
+
 }  // namespace
 
 int CGame::Update(float dt)
@@ -76,6 +104,29 @@ void CGame::DrainBoardEvents()
     const std::vector<CPlayFieldEvent> queue = board->TakeEvents();
     for (const CPlayFieldEvent& event : queue)
         HandleBoardEvent(event);
+}
+
+bool CGame::FinishMoveAtOnce()
+{
+    CPlayField& field = *board;
+    const int32_t locked = field.InputLocked();
+    const CSilentSounds silence(soundBank);
+    // One frame at least: a board that came to rest under the pause menu has not looked
+    // for the lines its fall made.
+    for (int frame = 0; frame < kFinishMostFrames && (frame == 0 || !IsBoardAtRest()); ++frame)
+    {
+        // Open as in play, so that the board refills and the glass pours on; the star of a
+        // glass filled again locks it, and it is opened again for the next frame.
+        field.SetInputLock(0);
+        field.Update(kFinishStep, pointer.mouseX, pointer.mouseY);
+        for (const CPlayFieldEvent& event : field.TakeEvents())
+            if (event.code != kEventNoMoves && event.code != kEventTip)
+                HandleBoardEvent(event);
+        if (!flow.In(kStatePlaying, kSubStateNormalPlay))
+            return false;
+    }
+    field.SetInputLock(locked);
+    return IsBoardAtRest();
 }
 
 void CGame::OfferPlayTrophies()
@@ -145,6 +196,11 @@ void CGame::FadeOutTotems()
 
 void CGame::ClearBoardForMenus()
 {
+    // The menus' scene comes in this frame: nothing of the level's board stays over it,
+    // not even the panels still fading out.
+    board->ShowPanels(0, 0, 0.0f);
+    board->HideGemBar(0.0f);
+    board->HideSandGlass(0.0f);
     board->ClearItems();
     if (music)
         music->RequestTrack(CMusic::kTrackMainMenu);

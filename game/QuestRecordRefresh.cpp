@@ -1,5 +1,5 @@
 // When the quest record is taken during play: at the frame a moving board settles, and
-// every few seconds of a resting one.
+// every few seconds of a resting one; at a way out, when a move is not taken yet.
 #include "game/QuestRecordRefresh.h"
 
 void CQuestRecordRefresh::Restart()
@@ -24,6 +24,15 @@ bool CQuestRecordRefresh::Due(float dt, bool clockRuns, bool quiet)
         return false;
     timer += dt;
     if (!quiet || (!movedSince && timer < kInterval))
+        return false;
+    timer = 0.0f;
+    movedSince = false;
+    return true;
+}
+
+bool CQuestRecordRefresh::DueAtWayOut(bool quiet)
+{
+    if (questJustLoaded || !restedOnce || (quiet && !movedSince))
         return false;
     timer = 0.0f;
     movedSince = false;

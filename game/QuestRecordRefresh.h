@@ -1,12 +1,13 @@
 // CQuestRecordRefresh: when the quest record in memory is brought up to date during
 // play. The record is taken only at quiet moments, when the board rests with nothing
-// under way, so that its score, gems, board, clock and lives are all of one moment: a
-// way out in the middle of a cascade writes the board as it last rested. A board that
-// moved (a move and its cascade, a shuffle, sand on its way down) is taken the frame it
-// settles (the level's opening fill is no move); a resting board every few seconds
-// besides, for its clock. No file is written here: leaving the level or the shop's
-// autosave writes the record. The play screen owns it and asks it once a frame of
-// normal play; a loaded quest holds it until the next level intro (or a retried
+// under way, so that its score, gems, board, clock and lives are all of one moment. A
+// board that moved (a move and its cascade, a shuffle, sand on its way down) is taken
+// the frame it settles (the level's opening fill is no move); a resting board every few
+// seconds besides, for its clock. A way out while the board moves, or while a screen
+// that opened over its move stands (the pause menu, the Hall of Trophies), has the move
+// run to rest at once and taken then. No file is written here: leaving the level or the
+// shop's autosave writes the record. The play screen owns it and asks it once a frame
+// of normal play; a loaded quest holds it until the next level intro (or a retried
 // level's shop) lets it go.
 #pragma once
 
@@ -29,8 +30,13 @@ public:
 
     // One frame of normal play: true when the record is to be taken now. `clockRuns`:
     // the level's clock ran this frame (the quest's level taking input, no tip up);
-    // `quiet`: the board rests with nothing under way.
+    // `quiet`: the board rests with nothing under way, its input locked or not.
     bool Due(float dt, bool clockRuns, bool quiet);
+    // A way out now, the board resting (`quiet`) or not: true when the level has been
+    // played since the record was last taken (a move made, or still under way), so that
+    // the move is to be finished and taken with all it earned. Never for a held record
+    // nor for the level's opening fill.
+    bool DueAtWayOut(bool quiet);
 
 private:
     float timer = 0.0f;

@@ -94,6 +94,8 @@ QuestStanding WhereThePlayerStands(const CGame& game)
 void CGame::KeepWhatWasWon()
 {
     CSaveStep saves;
+    // A move still running, or under a screen it opened, is finished and taken first.
+    playScreen.TakeMoveAtWayOut();
     const QuestStanding at = WhereThePlayerStands(*this);
     // The time bonus goes into the score in the first frame of the level's end, and the
     // level's trophies are checked when its results are all shown: a way out before

@@ -473,77 +473,115 @@ TEST(WayOut, ALevelLeftInPlayComesBackWithItsGemBarAsLeft)
 
 namespace {
 
-// The player's moves until one settles less than three seconds of the clock after the
-// one before, when that one's cascade ran for three seconds or more and gems have been
-// taken: `rested` is the game then. A refresh every three seconds of a resting board
-// has taken the move before as it settled, and cannot have taken the last one.
-void MoveSettlingSoonAfterALongCascade(QuestScript& script, Standing& rested)
+// The player's moves until one's cascade is under way with points of it already on the
+// panel: more than the board held when it last rested.
+void IntoAMovesCascade(QuestScript& script)
 {
-    struct Moves
-    {
-        bool moving = false;
-        float lastQuiet = 0.0f;     // the clock at the last resting frame
-        float lastSettled = 0.0f;   // and when the last move settled
-        bool lastWasLong = false;   // that move's cascade ran three seconds or more
-    };
-    auto seen = std::make_shared<Moves>();
-    QuestScript::Step step;
-    step.name = "a move settling soon after a long cascade";
-    step.ready = [&script, &rested, seen](CGame& g) {
-        const float clock = g.PlayScreen().RemainingTime();
-        if (!g.IsPlayQuiet())
-            seen->moving = true;
-        else if (seen->moving)
-        {
-            seen->moving = false;
-            const Standing now = Look(g);
-            if (seen->lastWasLong && seen->lastSettled - clock < 2.8f && now.gemsShown > 0)
-            {
-                rested = now;
-                return true;
-            }
-            seen->lastWasLong = seen->lastQuiet - clock >= 3.0f;
-            seen->lastSettled = clock;
-        }
+    auto restedScore = std::make_shared<int>(-1);
+    script.Play("a move's cascade with points on the panel", [restedScore](CGame& g) {
         if (g.IsPlayQuiet())
-            seen->lastQuiet = clock;
-        script.MoveTick(g);
-        return false;
-    };
-    step.act = [](GameHarness&) {};
-    script.Add(step);
+            *restedScore = g.Board()->Score();
+        return *restedScore >= 0 && g.Board()->Score() > *restedScore && !g.Board()->IsIdle(true);
+    });
+}
+
+// The player leaves by `way`, `left` noting the level as the panel shows it the moment
+// the way out begins (for the pause menu's commands, as they are clicked).
+void LeaveNoting(QuestScript& script, WayOut way, Standing& left)
+{
+    const auto note = [&left](GameHarness& g) { left = Look(*g.Game()); };
+    if (way == WayOut::Close || SignalOf(way))
+    {
+        script.Add({NameOf(way), [](CGame&) { return true; }, [note, way](GameHarness& g) {
+                        note(g);
+                        if (SignalOf(way))
+                            std::raise(SignalOf(way));
+                        else
+                            g.Post(WM_CLOSE);
+                    }});
+        return;
+    }
+    script.Add({"pause", [](CGame& g) { return g.CanPause() != 0; }, [](GameHarness& g) { g.Key(VK_ESCAPE); }});
+    script.Add({"pause menu", [](CGame& g) { return QuestScript::FormShown(g, "GameMenu"); }, [note, way](GameHarness& g) {
+                    note(g);
+                    QuestScript::ClickWidget(g, "GameMenu", way == WayOut::SaveAndQuit ? 30 : 161);
+                }});
+    script.Add({"back at the main menu", AtMainMenu, [](GameHarness& g) { g.Post(WM_CLOSE); }});
+}
+
+// Continued, the level left during a move is back in play at rest, the move finished: its
+// points and gems never below what the panel and the gem bar showed at the way out.
+void ExpectTheMoveFinished(const Standing& back, const Standing& left, int level)
+{
+    EXPECT_EQ(kSubStateNormalPlay, back.subState);
+    EXPECT_EQ(level, back.level);
+    EXPECT_GE(back.score, left.score) << "the points the panel showed at the way out";
+    EXPECT_EQ(left.gemTotal, back.gemTotal);
+    EXPECT_GE(back.gemsShown, left.gemsShown) << "the gems the bar showed at the way out";
 }
 
 }  // namespace
 
-// A level left in the middle of a cascade, by each way out: the next start brings the
-// board back as it last rested, with the points and gems of the move that settled there
-// and of those before it, and nothing of the cascade's.
-TEST(WayOut, ALevelLeftDuringACascadeComesBackAsItLastRested)
+// A level left in the middle of a move's cascade, by each way out (the pause menu's
+// commands stop the board's refill while it is up): the next start brings the level back
+// with that move finished, never below the points and gems it showed.
+TEST(WayOut, ALevelLeftDuringACascadeComesBackWithTheMoveFinished)
 {
-    for (const WayOut way : {WayOut::Close, WayOut::SaveAndQuit, WayOut::PauseMainMenu})
+    for (const WayOut way : {WayOut::Close, WayOut::SaveAndQuit, WayOut::PauseMainMenu, WayOut::TerminateSignal})
     {
         SCOPED_TRACE(NameOf(way));
         GameHarness h;
         SaveInShop(h, 5);
-        Standing rested, left;
+        Standing left;
         {
             QuestScript script(h);
             IntoLevel(script, 6, [](GameHarness&) {});
-            MoveSettlingSoonAfterALongCascade(script, rested);
-            script.Play("the next move's cascade", [&rested](CGame& g) {
-                return g.Board()->Score() > rested.score && !g.Board()->IsIdle(true);
-            });
-            script.Add({"in the cascade", [](CGame&) { return true; }, [&left](GameHarness& g) { left = Look(*g.Game()); }});
-            ASSERT_TRUE(PlayedAndLeft(script, way));
+            // The level's record taken in play first: a way out never goes back to it.
+            AwaitRecordRefreshed(script, 6);
+            IntoAMovesCascade(script);
+            LeaveNoting(script, way, left);
+            EXPECT_EQ(0, script.Run(8000));
+            ASSERT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
         }
-        ASSERT_GT(left.score, rested.score);
+        ASSERT_GT(left.score, 0);
+        ExpectTheMoveFinished(ContinueAndLook(h), left, 6);
+    }
+}
+
+// A move that crosses the quest's first score trophy opens the Hall of Trophies over the
+// level as the board comes to rest; the close and a stop signal there keep the move with
+// its award: Continue brings the level back with the move's points and gems, and the
+// trophy is the player's.
+TEST(WayOut, AWayOutFromTheHallAMoveOpenedKeepsTheMoveWithItsAward)
+{
+    for (const WayOut way : {WayOut::Close, WayOut::TerminateSignal})
+    {
+        SCOPED_TRACE(NameOf(way));
+        GameHarness h;
+        SaveQuestInShop(h, kWayOutPlayer, 4, kShopAsPlayed, [](CQuestSave& record) {
+            record.stars = 0;
+            record.counters.questTotals.SetInt(499800, kCounterScore);
+        });
+        Standing left;
+        {
+            QuestScript script(h);
+            script.closeTrophies = false;
+            IntoLevel(script, 5, [](GameHarness&) {});
+            script.Play("the hall over the move", [](CGame& g) {
+                return QuestScript::FormShown(g, "Trophies") && !g.Trophies()->pending.empty();
+            });
+            LeaveNoting(script, way, left);
+            EXPECT_EQ(0, script.Run(8000));
+            ASSERT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+        }
+        ASSERT_GE(left.score, 500000);
+        CTrophies trophies;
+        ASSERT_TRUE(trophies.Load((WayOutFolder(h) / "Trophies.dat").string().c_str()));
+        EXPECT_GE(trophies.levels[CTrophies::kTrophyQuestScore], 1);
         const Standing back = ContinueAndLook(h);
-        EXPECT_EQ(kSubStateNormalPlay, back.subState);
-        EXPECT_EQ(6, back.level);
-        EXPECT_EQ(rested.score, back.score) << "the points of the move that settled, none of the cascade's";
-        EXPECT_EQ(rested.gemTotal, back.gemTotal);
-        EXPECT_EQ(rested.gemsShown, back.gemsShown) << "the gems of the move that settled";
+        EXPECT_EQ(left.score, back.score) << "the move's points, with the award they earned";
+        EXPECT_EQ(left.gemsShown, back.gemsShown);
+        ExpectTheMoveFinished(back, left, 5);
     }
 }
 
@@ -1623,8 +1661,9 @@ TEST(WayOut, AnAwardAFullDiskRefusedIsWrittenForItsPlayerAfterAnotherIsChosen)
 }
 
 // The display lost within a second of two awards in play, each flush taking a second: in
-// the seconds the loss allows, the level in play is written whole and the awards too,
-// with no half-written file left.
+// the seconds the loss allows, the level in play (its record taken in play: the Hall of
+// Trophies over a board that has not moved is no move) is written whole and the awards
+// too, with no half-written file left.
 TEST(WayOut, TheDisplayLostJustAfterAwardsOnASlowDiskKeepsTheLevelAndTheAwards)
 {
     GameHarness h;
@@ -1632,12 +1671,14 @@ TEST(WayOut, TheDisplayLostJustAfterAwardsOnASlowDiskKeepsTheLevelAndTheAwards)
     Files atTheEnd;
     {
         QuestScript script(h);
-        IntoLevel(script, 2, [](GameHarness& g) {
-            crt::FileFaults slow;
-            slow.beforeStep = &FlushForASecond;
-            crt::SetFileFaults(slow);
-            AwardInPlay(g, 2);
-        });
+        IntoLevel(script, 2, [](GameHarness&) {});
+        AwaitRecordRefreshed(script, 2);
+        script.Add({"an award on a slow disk", [](CGame&) { return true; }, [](GameHarness& g) {
+                        crt::FileFaults slow;
+                        slow.beforeStep = &FlushForASecond;
+                        crt::SetFileFaults(slow);
+                        AwardInPlay(g, 2);
+                    }});
         script.Add({"a second award", [](CGame& g) { return BackInPlayWith(g, 2); }, [](GameHarness& g) { AwardInPlay(g, 3); }});
         script.Add({"the display lost", [](CGame& g) { return BackInPlayWith(g, 3); }, [&atTheEnd](GameHarness& g) {
                         atTheEnd = LoseTheDisplay(g);

@@ -227,6 +227,79 @@ TEST_F(QuestFlow, AWayOutBeforeALevelsFirstMoveWritesNoQuestSaveHoweverTheLevelS
     }
 }
 
+// A move's cascade under the pause menu (which stops the board's refill while it is up),
+// left by Save & Quit: the move is finished at once and the quest saved with all it
+// earned, never below the panel's points, its score trophy written; a move that fills the
+// gem bar in that finish wins the level, kept at the shop after it.
+TEST_F(QuestFlow, AWayOutUnderThePauseMenuSavesTheMoveFinished)
+{
+    struct Case
+    {
+        const char* what;
+        bool winsTheLevel;
+    };
+    for (const Case c : {Case{"a move", false}, Case{"a move that fills the gem bar", true}})
+    {
+        SCOPED_TRACE(c.what);
+        fs::remove(path("Quest.sav"));
+        game->AdoptForTest(CRefPtr<CTrophies>(new CTrophies()));
+        game->Board()->Counters().questTotals.SetInt(0, kCounterScore);
+        game->Board()->SetInputLock(0);  // as the case before left it: paused
+        FillBoard();
+        CPlayField& board = *game->Board();
+        board.SetTokenSelector(CRefPtr<CTokenSelector>(new CTokenSelector()));
+        game->flow.Enter(kStatePlaying, kSubStateNormalPlay, kPhaseStart);
+        board.OpenInput();
+        PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 100.0f);
+        game->PlayScreen().LevelStarts(false);
+        CQuestKeeperTestState(game->Keeper()).SetStatus(CQuestSave::kStatusNone);
+        Run(0.5f);
+        ASSERT_EQ(1, game->IsPlayQuiet());
+
+        board.RebuildValueGrid();
+        std::vector<CSwapMove> moves;
+        ASSERT_GT(board.MatchGrid().CollectMoves(moves, 3, false), 0);
+        for (const CCellPos cell : {CCellPos{moves[0].column1, moves[0].row1}, CCellPos{moves[0].column2, moves[0].row2}})
+        {
+            const Vec3 at = board.CellToScreen(cell.column, cell.row, true);
+            game->PickOrSwapAt(at.x, at.y);
+        }
+        const int32_t before = board.Score();
+        for (int i = 0; i < 400 && board.Score() == before; ++i)
+            game->Update(kStep);
+        ASSERT_GT(board.Score(), before);
+        game->PlayCommand(kIdGameMenu);
+        ASSERT_TRUE(board.InputLocked());
+        // The move's points have reached the quest's first score trophy.
+        board.Counters().questTotals.AddInt(500000, kCounterScore);
+        if (c.winsTheLevel)
+            CPlayFieldTestState(board).SetGemsToCollect(0);
+        Run(2.0f);
+        const int32_t shown = board.Score();
+
+        game->PlayCommand(kIdSaveAndQuit);
+        CQuestSave saved;
+        ASSERT_TRUE(saved.Load(file("Quest.sav").c_str()));
+        EXPECT_GE(saved.counters.questTotals.GetInt(kCounterScore), shown);
+        if (c.winsTheLevel)
+        {
+            EXPECT_EQ(CQuestSave::kResumeShop, saved.resumePoint);
+            EXPECT_EQ(1, saved.level);
+            continue;
+        }
+        EXPECT_EQ(CQuestSave::kResumeInLevel, saved.resumePoint);
+        EXPECT_EQ(board.Score(), saved.counters.questTotals.GetInt(kCounterScore));
+        CTrophies kept;
+        ASSERT_TRUE(kept.Load(file("Trophies.dat").c_str()));
+        EXPECT_EQ(1, kept.levels[CTrophies::kTrophyQuestScore]) << "the award the move earned";
+        for (const auto& row : saved.grids[0])
+            for (const int32_t cell : row)
+                EXPECT_NE(CQuestSave::kEmptyCell, cell) << "the board saved at rest";
+        board.RebuildValueGrid();
+        EXPECT_FALSE(board.MatchGrid().HasLine(3, false)) << "no line of the cascade left to break";
+    }
+}
+
 TEST_F(QuestFlow, AQuestResumedInALevelDropsTheBoardAndRefillsItFromTheRecord)
 {
     FillBoard();

@@ -13,10 +13,15 @@
 #include <vector>
 
 #include "backgrounds/BackgroundManager.h"
+#include "board/Fader.h"
+#include "effects/Sandbox.h"
 #include "engine/DataFolders.h"
 #include "engine/StringTable.h"
 #include "field/PlayField.h"
 #include "game/Game.h"
+#include "game/GameFlow.h"
+#include "game/GamePhases.h"
+#include "hud/GemsBuffer.h"
 #include "hud/LossEffect.h"
 #include "hud/QuestLayout.h"
 #include "hud/TokenSelector.h"
@@ -462,6 +467,36 @@ TEST_F(QuestFlow, TheClosingStepsOfALevelWaitForTheTokensLeavingTheBoard)
         Run(kStep * 2);
         EXPECT_EQ(c.subState, game->flow.SubState()) << c.name;
         EXPECT_EQ(c.next.Number(), game->flow.Phase().Number()) << c.name;
+    }
+}
+
+// The quest left by the pause menu's commands: the board's frame and grid, its gem bar
+// and its sand glass fade with the level's scene, and are gone in the frame the menus'
+// scene replaces it, not a few frames later over it.
+TEST_F(QuestFlow, TheQuestLeftShowsNothingOfTheBoardOverTheMenusScene)
+{
+    FillBoard();
+    CPlayField& board = *game->Board();
+    board.ShowPanels(1, 0, 0.0f);
+    board.Sandbox()->SetState(1, 0.0f);
+    if (board.GemsBuffer())
+        board.GemsBuffer()->Show(1, 0.0f);
+    game->flow.Enter(kStatePlaying, kSubStateQuestLeft, QuestLeftPhase::HidePanels);
+    for (int i = 0; i < 100 && !game->flow.PhaseIs(QuestLeftPhase::SettleFrame1); ++i)
+    {
+        game->Update(kStep);
+        if (game->flow.PhaseIs(QuestLeftPhase::ClearBoard))
+        {
+            EXPECT_GT(board.Fader()->value, 0.0f) << "the panels fade while the level's scene shows";
+        }
+    }
+    ASSERT_TRUE(game->flow.PhaseIs(QuestLeftPhase::SettleFrame1)) << "the menus' scene has come";
+    EXPECT_EQ(0, board.Fader()->active);
+    EXPECT_EQ(0.0f, board.Fader()->value) << "the frame and its grid";
+    EXPECT_EQ(0, board.Sandbox()->visible) << "the sand glass and its rail";
+    if (board.GemsBuffer())
+    {
+        EXPECT_EQ(0, board.GemsBuffer()->shown) << "the gem bar";
     }
 }
 

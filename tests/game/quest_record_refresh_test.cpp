@@ -11,9 +11,11 @@ namespace {
 
 // One frame a letter, half a second each: 'q' the board rests with the clock running,
 // 'm' it moves with the clock running, 's' it moves with the clock standing (a tip up,
-// the pause menu), 'r' it rests with the clock standing; between frames 'H' a loaded
-// quest holds the refresh, 'h' the level takes input and lets it go, 'X' a level starts.
-// The answer: 'T' for a frame that takes the record, '.' for one that does not.
+// the pause menu), 'r' it rests with the clock standing (the pause menu, a screen over
+// the board); between frames 'H' a loaded quest holds the refresh, 'h' the level takes
+// input and lets it go, 'X' a level starts; 'W' a way out with the board resting, 'w'
+// one with it moving. The answer: 'T' for a frame that takes the record, '.' for one
+// that does not; for a way out 'K' when it finishes the move and takes it, '-' when not.
 std::string RefreshFrames(const std::string& script)
 {
     CQuestRecordRefresh refresh;
@@ -28,6 +30,10 @@ std::string RefreshFrames(const std::string& script)
             continue;
         case 'X':
             refresh.Restart();
+            continue;
+        case 'W':
+        case 'w':
+            taken += refresh.DueAtWayOut(frame == 'W') ? 'K' : '-';
             continue;
         default:
             break;
@@ -58,6 +64,14 @@ const RefreshCase kRefreshCases[] = {
     {"a level's opening fill is no move", "mmmqqqqqq", ".....T..."},
     {"a new level's fill is no move either", "qmmXmmqqqq", "........T"},
     {"a held record is never taken", "Hqqqqqqqqqq", ".........."},
+    {"a way out in a move's cascade", "qqmmw", "....K"},
+    {"a way out from the pause menu over a cascade", "qqmssw", ".....K"},
+    {"a way out from a screen opened as the move rested", "qqmmrrW", "......K"},
+    {"a way out after the move was taken", "qqmmqW", "....T-"},
+    {"a way out at rest after a pause before any move", "qqrrrrW", "......-"},
+    {"a way out during the opening fill", "mmw", "..-"},
+    {"a way out from a held record", "HqqmmrW", ".....-"},
+    {"a move is taken once: the frame it rests after the way out takes nothing", "qmmwq", "...K."},
 };
 
 TEST(QuestRecordRefresh, TakesTheRecordOnlyAtRestingMoments)
