@@ -184,10 +184,17 @@ void OnKeyDown(WPARAM key)
         g_game->ToggleFps();
 }
 
-// A close the player chose that leaves saves a full disk refused still unwritten asks
-// before they are lost. A stop signal's close never asks: nobody may be there to answer.
-void AskBeforeClosingWithSavesKept()
+// The close's saves show no box of their own: a close the player chose that leaves saves
+// a full disk refused still unwritten asks once, naming them all, before they are lost. A
+// stop signal's close never asks: nobody may be there to answer, and standard error names
+// what it could not write.
+void SaveAtTheClose(CGame& game)
 {
+    crt::SetRunEnding(true);
+    {
+        CClosingSaves closing;
+        game.SaveOnExit();
+    }
     if (!platform::StopSignalCame())
         AskBeforeLosingKeptSaves(g_mainWindow);
 }
@@ -202,10 +209,7 @@ LRESULT CALLBACK MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     {
     case WM_DESTROY:
         if (game)
-        {
-            game->SaveOnExit();
-            AskBeforeClosingWithSavesKept();
-        }
+            SaveAtTheClose(*game);
         PostQuitMessage(0);
         return 0;
     case WM_SETCURSOR:
@@ -318,6 +322,7 @@ void ResetLoopState()
     g_windowWidth = 640;
     g_windowHeight = 480;
     g_video = VideoSettings{};
+    crt::SetRunEnding(false);
 }
 
 }  // namespace
@@ -393,8 +398,12 @@ void OpenMainWindow(HINSTANCE instance, int showCmd)
 // graphics are gone with it.
 void SaveOnDisplayLoss()
 {
+    crt::SetRunEnding(true);
     if (g_game)
+    {
+        CClosingSaves closing;
         g_game->SaveOnExit();
+    }
     EndLog();
 }
 

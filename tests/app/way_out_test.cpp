@@ -1327,14 +1327,24 @@ Files LoseTheDisplay(GameHarness& g)
 
 }  // namespace
 
-// A full disk from the level's start: the award in play is not written, and one box says
-// so and that the game tries again. With room again, each way out writes the award, and
-// no other box comes.
+// A full disk from the level's start: the award in play is not written. With room again,
+// each way out writes the award. The pause menu's Main Menu, where the game goes on, tells
+// the refusal it learns of in one box that says the game tries again; the close, which
+// learns of it with its own saves and writes it, shows no box.
 TEST(WayOut, AnAwardAFullDiskRefusedIsWrittenByEveryWayOut)
 {
     const int trophy = 2;
-    for (const WayOut way : {WayOut::Close, WayOut::PauseMainMenu})
+    const struct
     {
+        WayOut way;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {WayOut::Close, {}},
+        {WayOut::PauseMainMenu, {"The trophies"}},
+    };
+    for (const auto& c : cases)
+    {
+        const WayOut way = c.way;
         SCOPED_TRACE(NameOf(way));
         GameHarness h;
         SaveInShop(h, 1);
@@ -1357,7 +1367,7 @@ TEST(WayOut, AnAwardAFullDiskRefusedIsWrittenByEveryWayOut)
                 continue;
         }
         EXPECT_EQ(1, TrophyIn(TakeFolder(WayOutFolder(h)), trophy, h.UserFolder() + "/kept.dat")) << "the award is kept";
-        EXPECT_EQ(std::vector<std::string>{"The trophies"}, NotSavedBoxes(h.Log())) << h.Log();
+        EXPECT_EQ(c.boxes, NotSavedBoxes(h.Log())) << h.Log();
     }
 }
 
@@ -1422,7 +1432,7 @@ TEST(WayOut, ALevelWonOnAFullDiskIsToldInOneBoxAndItsFilesNotAgain)
         EXPECT_NE(std::string::npos, boxes[0].find(named)) << boxes[0];
     EXPECT_EQ(1u, KeptSavesBoxes(h.Log())) << h.Log();
     EXPECT_TRUE(questKept) << "closed anyway, with the quest still kept";
-    EXPECT_NE(std::string::npos, h.Log().find("Still not saved (kept in memory for the next save): " + quest)) << h.Log();
+    EXPECT_NE(std::string::npos, h.Log().find("Not saved (lost when the game ends): " + quest)) << h.Log();
 }
 
 // An award a full disk refused is still kept at a close the player chose (the close box,
@@ -1479,11 +1489,14 @@ TEST(WayOut, ACloseWithSavesStillKeptAsksToRetryUnlessAStopSignalAsked)
         EXPECT_EQ(c.asked, KeptSavesBoxes(h.Log())) << h.Log();
         EXPECT_EQ(c.written ? 1 : 0, TrophyIn(atTheEnd, trophy, h.UserFolder() + "/kept.dat"));
         EXPECT_EQ(!c.written, kept);
-        // The way out's last pass logs what it could not write; a retry that wrote it, nothing more.
-        const std::string stillNotSaved = "Still not saved (kept in memory for the next save): " + trophies;
+        // The way out's last pass logs what it could not write; a retry that wrote it says so, and
+        // nothing more of it being lost.
+        const std::string stillNotSaved = "Not saved (lost when the game ends): " + trophies;
+        const std::string savedAtLast = "Saved when the player asked again: " + trophies;
         const size_t retried = h.Log().find("The player asks to save again");
         EXPECT_NE(std::string::npos, h.Log().find(stillNotSaved)) << h.Log();
         EXPECT_EQ(c.written, retried != std::string::npos && h.Log().find(stillNotSaved, retried) == std::string::npos) << h.Log();
+        EXPECT_EQ(c.written, retried != std::string::npos && h.Log().find(savedAtLast, retried) != std::string::npos) << h.Log();
         EXPECT_NE(std::string::npos, h.Log().find("End of log")) << "the close path ran";
     }
 }
