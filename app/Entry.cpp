@@ -9,6 +9,7 @@
 #include <string>
 
 #include "audio/Music.h"
+#include "engine/BoxText.h"
 #include "engine/DataFolders.h"
 #include "engine/DisplayModes.h"
 #include "engine/Log.h"
@@ -71,7 +72,7 @@ void UnloadLibrary()
 
 void ShowError(const std::string& text)
 {
-    MessageBoxA(g_mainWindow, text.c_str(), "Error!", MB_ICONHAND);
+    MessageBoxA(g_mainWindow, FitToBox(text).c_str(), "Error!", MB_ICONHAND);
 }
 
 // Puts back the gamma ramp that was in force before the game changed it.
@@ -357,7 +358,7 @@ bool LoadGraphicsLibrary()
         // The title is put in as a value, never read as a format.
         std::string text = kNoGraphics;
         text.replace(text.find("%s"), 2, kTitle);
-        MessageBoxA(GetDesktopWindow(), text.c_str(), kTitle, MB_ICONEXCLAMATION);
+        MessageBoxA(GetDesktopWindow(), FitToBox(text).c_str(), kTitle, MB_ICONEXCLAMATION);
         return false;
     }
 

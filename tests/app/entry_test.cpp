@@ -1112,7 +1112,7 @@ TEST(ProgramWithoutGraphics, ShowsTheLibraryMessageWithTheBuiltInTitleAndEndsWit
     unsetenv("SDL_VIDEODRIVER");
     EXPECT_EQ(100, code);
     EXPECT_NE(std::string::npos, errors.find("The Orblight of Quillacor: No X11 or Wayland display with OpenGL was "
-                                             "detected!\nYou need a graphical desktop with OpenGL to play The "
+                                             "detected!\nYou need a graphical desktop with OpenGL to play The\n"
                                              "Orblight of Quillacor!"))
         << errors;
     // Nothing on this platform to download from a vendor's site.
