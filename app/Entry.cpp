@@ -9,6 +9,7 @@
 #include <string>
 
 #include "audio/Music.h"
+#include "engine/BoxText.h"
 #include "engine/DataFolders.h"
 #include "engine/DisplayModes.h"
 #include "engine/Log.h"
@@ -72,7 +73,7 @@ void UnloadLibrary()
 
 void ShowError(const std::string& text)
 {
-    MessageBoxA(g_mainWindow, text.c_str(), "Error!", MB_ICONHAND);
+    MessageBoxA(g_mainWindow, FitToBox(text).c_str(), "Error!", MB_ICONHAND);
 }
 
 // Puts back the gamma ramp that was in force before the game changed it.
@@ -185,10 +186,17 @@ void OnKeyDown(WPARAM key)
         g_game->ToggleFps();
 }
 
-// A close the player chose that leaves saves a full disk refused still unwritten asks
-// before they are lost. A stop signal's close never asks: nobody may be there to answer.
-void AskBeforeClosingWithSavesKept()
+// The close's saves show no box of their own: a close the player chose that leaves saves
+// a full disk refused still unwritten asks once, naming them all, before they are lost. A
+// stop signal's close never asks: nobody may be there to answer, and standard error names
+// what it could not write.
+void SaveAtTheClose(CGame& game)
 {
+    crt::SetRunEnding(true);
+    {
+        CClosingSaves closing;
+        game.SaveOnExit();
+    }
     if (!platform::StopSignalCame())
         AskBeforeLosingKeptSaves(g_mainWindow);
 }
@@ -203,10 +211,7 @@ LRESULT CALLBACK MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     {
     case WM_DESTROY:
         if (game)
-        {
-            game->SaveOnExit();
-            AskBeforeClosingWithSavesKept();
-        }
+            SaveAtTheClose(*game);
         PostQuitMessage(0);
         return 0;
     case WM_SETCURSOR:
@@ -319,6 +324,7 @@ void ResetLoopState()
     g_windowWidth = 640;
     g_windowHeight = 480;
     g_video = VideoSettings{};
+    crt::SetRunEnding(false);
 }
 
 }  // namespace
@@ -353,7 +359,7 @@ bool LoadGraphicsLibrary()
         // The title is put in as a value, never read as a format.
         std::string text = kNoGraphics;
         text.replace(text.find("%s"), 2, kTitle);
-        MessageBoxA(GetDesktopWindow(), text.c_str(), kTitle, MB_ICONEXCLAMATION);
+        MessageBoxA(GetDesktopWindow(), FitToBox(text).c_str(), kTitle, MB_ICONEXCLAMATION);
         return false;
     }
 
@@ -394,8 +400,12 @@ void OpenMainWindow(HINSTANCE instance, int showCmd)
 // graphics are gone with it.
 void SaveOnDisplayLoss()
 {
+    crt::SetRunEnding(true);
     if (g_game)
+    {
+        CClosingSaves closing;
         g_game->SaveOnExit();
+    }
     EndLog();
 }
 

@@ -146,6 +146,14 @@ CSaveStep::~CSaveStep()
         ShowWhatTheStepGathered();
 }
 
+CClosingSaves::CClosingSaves() { ++g_step.depth; }
+
+CClosingSaves::~CClosingSaves()
+{
+    if (--g_step.depth == 0)
+        g_step = SaveStepNotes{};
+}
+
 std::string SavedFileWords(const std::string& path)
 {
     const std::string name = LowerCase(FileNameOf(path));
@@ -246,18 +254,39 @@ bool CheckSaved(bool saved, const std::string& path)
     return false;
 }
 
+namespace {
+
+// The files of `before` that a pass of writes has written: kept no more.
+void TellWrittenAtLast(const std::vector<std::string>& before)
+{
+    const std::vector<std::string> still = crt::RefusedWritePaths();
+    for (const std::string& path : before)
+        if (std::find(still.begin(), still.end(), path) == still.end())
+            LogTextAndStderr(("Saved when the player asked again: " + ShownPath(path) + "\n").c_str());
+}
+
+}  // namespace
+
 void AskBeforeLosingKeptSaves(HWND window)
 {
     for (std::vector<std::string> kept = crt::RefusedWritePaths(); !kept.empty(); kept = crt::RefusedWritePaths())
     {
         const std::string text = FitToBox(KeptSavesText(kept));
-        if (MessageBoxA(window, text.c_str(), kKeptCaption, MB_RETRYCANCEL | MB_ICONEXCLAMATION) != IDRETRY)
+        const int answer = MessageBoxA(window, text.c_str(), kKeptCaption, MB_RETRYCANCEL | MB_ICONEXCLAMATION);
+        if (platform::StopSignalCame())
+        {
+            LogText("A stop signal closes the game with saves not written\n");
+            return;
+        }
+        if (answer != IDRETRY)
         {
             LogText("The player closes the game with saves not written\n");
             return;
         }
-        LogText("The player asks to save again\n");
+        // The saves first: the log's line may take the room the player freed.
         crt::FinishLaterWrites();
+        LogText("The player asks to save again\n");
+        TellWrittenAtLast(kept);
     }
 }
 

@@ -36,6 +36,20 @@ public:
     CSaveStep& operator=(const CSaveStep&) = delete;
 };
 
+// The saves of the game's close, opened before any step of theirs: what their steps
+// gather is shown in no box of its own (the log has it, and the close's last pass of
+// writes names on standard error each file it could not write). A close the player chose
+// then asks about those files in one box (AskBeforeLosingKeptSaves); a stop signal's close
+// and the display's loss show none.
+class CClosingSaves
+{
+public:
+    CClosingSaves();
+    ~CClosingSaves();
+    CClosingSaves(const CClosingSaves&) = delete;
+    CClosingSaves& operator=(const CClosingSaves&) = delete;
+};
+
 // A file of the game's in the player's words ("the quest's progress", "the trophies",
 // "the options"); the file's own name for one the game has no words for.
 std::string SavedFileWords(const std::string& path);
@@ -52,7 +66,9 @@ std::string KeptSavesText(const std::vector<std::string>& paths);
 // A close the player chose, after the way out's last pass of writes: while the file layer
 // still keeps saves it could not write, a box names what would be lost and offers to try
 // again (once the player has freed some space) or to close anyway. Returns once nothing
-// is kept, or the player closes anyway. The box stands over `window`, the one closing.
+// is kept, or the player closes anyway, or a stop signal came (which takes the box down).
+// A retry writes before it logs (the log may take the room the player freed), and names
+// on standard error each file it wrote. The box stands over `window`, the one closing.
 void AskBeforeLosingKeptSaves(HWND window);
 
 // Why the system refused to make or write a file, in the player's words ("the disk is

@@ -28,6 +28,7 @@
 #include "engine/StringTable.h"
 #include "saves/BestResults.h"
 #include "game/Fonts.h"
+#include "game/SoundNotice.h"
 #include "platform/crt.h"
 #include "saves/Profiles.h"
 #include "saves/Trophies.h"
@@ -162,41 +163,20 @@ std::string NameOf(const char* file)
     return name.substr(0, name.rfind('.'));
 }
 
-// Names for the player: each of a few ("A, B and C"), the first ones and a count of the
-// rest of more, so that a box never runs long.
-std::string NamesForPlayer(const std::vector<std::string>& names)
+// Why the bank could not load `failed` (its converted waves): a sound that did not convert
+// from a shipped sound that is there had its wave refused by the disk.
+SoundsLost WhySoundsAreLost(const CSoundConversion& conversion, const std::vector<std::string>& failed,
+                            const std::string& shippedFolder)
 {
-    const size_t kNamedAtMost = 5;
-    const size_t named = names.size() <= kNamedAtMost ? names.size() : kNamedAtMost - 1;
-    std::string text;
-    for (size_t i = 0; i < named; ++i)
-        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
-    if (named < names.size())
-        text += " and " + std::to_string(names.size() - named) + " more";
-    return text;
-}
-
-// What the player is told when sounds do not load (`failedFiles`, as the bank lists
-// them): the bank then plays none at all, while the music goes on. `prepared`: none of
-// them is a sound this start could not convert; `madeAgain`: each was made again.
-std::string NoSoundEffectsText(const std::vector<std::string>& failedFiles, bool prepared, bool madeAgain)
-{
-    std::vector<std::string> files;
-    std::vector<std::string> sounds;
-    for (const std::string& failed : failedFiles)
+    if (conversion.AllConverted(failed))
+        return SoundsLost::NotLoaded;
+    for (const std::string& wave : failed)
     {
-        files.push_back(failed.substr(failed.find_last_of("/\\") + 1));
-        sounds.push_back(NameOf(files.back().c_str()));
+        const size_t start = wave.find_last_of("/\\") + 1;
+        if (!PathHoldsAFile(shippedFolder + wave.substr(start, wave.rfind('.') - start) + ".ogg"))
+            return SoundsLost::ShippedMissing;
     }
-    if (!prepared)
-        return "Some sounds could not be prepared (" + NamesForPlayer(sounds) +
-               "), so the game plays no sound effects this time. The next start tries to prepare them again.";
-    const bool one = files.size() == 1;
-    const char* promise = !madeAgain ? ""
-                          : one      ? " It is prepared again for the next start."
-                                     : " They are prepared again for the next start.";
-    return (one ? "The sound file " : "The sound files ") + NamesForPlayer(files) +
-           " could not be loaded, so the game plays no sound effects." + promise;
+    return SoundsLost::DiskRefused;
 }
 
 }  // namespace
@@ -783,8 +763,8 @@ void CGame::LoadSounds()
             // them), and promises the next start only when every one was made again.
             const bool madeAgain =
                 PrepareRefusedSoundsAgain(folders.sounds, folders.sharedSounds, soundBank->failedFiles);
-            TellPlayer(NoSoundEffectsText(soundBank->failedFiles,
-                                          soundConversion->AllConverted(soundBank->failedFiles), madeAgain));
+            const SoundsLost why = WhySoundsAreLost(*soundConversion, soundBank->failedFiles, folders.sounds);
+            TellPlayer(NoSoundEffectsText(why, soundBank->failedFiles, madeAgain, folders.sharedSounds));
         }
         soundConversion.reset();
         soundBank->SetVolume(soundOptions.soundOn ? soundOptions.soundVolume : 0.0f);

@@ -10,6 +10,7 @@
 #include "board/LevelParams.h"
 #include "field/PlayField.h"
 #include "effects/Sandbox.h"
+#include "engine/BoxText.h"
 #include "engine/PathCheck.h"
 #include "engine/Log.h"
 #include "engine/SaveErrors.h"
@@ -199,7 +200,8 @@ void CGame::TellPlayer(const std::string& text)
     if (std::find(toldPlayer.begin(), toldPlayer.end(), text) != toldPlayer.end())
         return;
     toldPlayer.push_back(text);
-    MessageBoxA(nullptr, text.c_str(), "Error!", MB_ICONEXCLAMATION);
+    // Whole paths would make the box wider than the window: its lines fit as the save boxes' do.
+    MessageBoxA(nullptr, FitToBox(text).c_str(), "Error!", MB_ICONEXCLAMATION);
 }
 
 void CGame::SaveAndLeaveLevel(int saveOnly)

@@ -146,6 +146,10 @@ struct FinishedWrite
 std::vector<FinishedWrite> TakeFinishedLaterWrites();
 // Tries every refused write again, then waits until every later write asked is made.
 void FinishLaterWrites();
+// From SetRunEnding(true) on, the passes of writes are the run's last (the game closes):
+// what they cannot write is told as lost when the game ends, not kept for the next save.
+// False again for a new run in the same process.
+void SetRunEnding(bool ending);
 // True while a refused write of the file keeps its bytes.
 bool RefusedWriteKept(const char* path);
 // The files whose refused bytes are kept, as their writes named them, in a steady order:

@@ -5,6 +5,7 @@
 #include "platform/files/path.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -362,8 +363,10 @@ std::function<bool(const std::string&)> AtOrInside(const std::string& key)
     };
 }
 
+std::atomic<bool> g_runEnding{false};
+
 // What a way out could not write either goes to the log: it lives in memory only, until
-// the next save that finds room or the process's end.
+// the next save that finds room, or is lost with the process at the run's end.
 void LogStillRefused()
 {
     std::vector<std::string> paths;
@@ -376,7 +379,9 @@ void LogStillRefused()
     // Standard error as well: the log may be on the full disk itself, or not writable.
     for (const std::string& path : paths)
     {
-        const std::string line = "Still not saved (kept in memory for the next save): " + path + "\n";
+        const std::string line = (g_runEnding.load() ? "Not saved (lost when the game ends): "
+                                                     : "Still not saved (kept in memory for the next save): ") +
+                                 path + "\n";
         platform::LogToSinkAndStderr(line.c_str());
     }
 }
@@ -438,6 +443,11 @@ void FinishLaterWrites()
     }
     later::WaitForAll();
     LogStillRefused();
+}
+
+void SetRunEnding(bool ending)
+{
+    g_runEnding.store(ending);
 }
 
 std::vector<std::string> RefusedWritePaths()

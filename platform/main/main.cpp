@@ -9,15 +9,20 @@
 #include <malloc.h>
 
 #include "platform/win32.h"
+#include "platform/win32/box_child.h"
 #include "platform/win32/sdl_window.h"
 
 namespace {
 int g_moduleTag;  // the instance handle points here
 }
 
-int main()
+int main(int argc, char** argv)
 {
     SDL_SetMainReady();
+    // Started again by the game to show one of its boxes: that box alone.
+    int boxStatus = 0;
+    if (platform::ShowBoxWhenAsked(argc, argv, boxStatus))
+        return boxStatus;
     // A game started in the background of a script inherits Ctrl-C ignored, and SDL keeps
     // an ignored signal ignored: both get their default back, so SDL turns each into the
     // close request until the game window routes them, with a hang-up and a quit, itself

@@ -12,6 +12,7 @@
 
 #include "platform/crt.h"
 #include "platform/win32.h"
+#include "platform/win32/box_child.h"
 
 namespace {
 
@@ -78,6 +79,7 @@ void EndForLostDisplay()
     {
         ending = true;
         GuardTheEnd();
+        HoldBackBoxes();
         LogToSink("The display was lost: the game ends\n");
         if (g_displayLost)
             g_displayLost();

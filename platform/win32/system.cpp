@@ -11,6 +11,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include <unistd.h>
 
 #include "platform/files/cp1251.h"
+#include "platform/win32/box_child.h"
 #include "platform/win32/sdl_window.h"
 #include "platform/win32/window_internal.h"
 
@@ -117,31 +119,75 @@ int DefaultAnswer(UINT type)
     return (type & MB_TYPEMASK) == MB_RETRYCANCEL ? IDCANCEL : IDOK;
 }
 
-// The box drawn by SDL, with the buttons the type asks for; false when it cannot be shown
-// (no display).
-bool ShowSdlBox(HWND owner, const std::string& text, const std::string& caption, UINT type, int& answer)
+// The window a box stands over, where the player looks rather than the middle of the
+// screen: its owner's, else the game's newest window, the one closing too, while shown.
+SDL_Window* BoxParent(HWND owner)
 {
-    Uint32 flags = (type & 0xF0u) == MB_ICONHAND          ? SDL_MESSAGEBOX_ERROR
-                   : (type & 0xF0u) == MB_ICONEXCLAMATION ? SDL_MESSAGEBOX_WARNING
-                                                          : SDL_MESSAGEBOX_INFORMATION;
-    // A box the game shows for no window of its own stands over the game's window, where
-    // the player looks, rather than in the middle of the screen.
-    SDL_Window* parent = platform::SdlWindowOf(owner ? owner : platform::WindowForSdlId(0));
-    if (parent && !(SDL_GetWindowFlags(parent) & SDL_WINDOW_SHOWN))
-        parent = nullptr;
-    const SDL_MessageBoxButtonData ok[] = {
-        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDOK, "OK"}};
-    const SDL_MessageBoxButtonData retryCancel[] = {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDRETRY, "Retry"},
-                                                    {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDCANCEL, "Cancel"}};
-    const bool retry = (type & MB_TYPEMASK) == MB_RETRYCANCEL;
-    const SDL_MessageBoxData box{flags,   parent, caption.c_str(), text.c_str(), retry ? 2 : 1,
-                                 retry ? retryCancel : ok, nullptr};
+    SDL_Window* parent = owner ? platform::SdlWindowOf(owner) : platform::NewestSdlWindow();
+    return parent && (SDL_GetWindowFlags(parent) & SDL_WINDOW_SHOWN) ? parent : nullptr;
+}
+
+// The box drawn by SDL in this process, with the buttons the type asks for: it holds the
+// game until answered. False when it cannot be shown (no display).
+bool ShowSdlBox(SDL_Window* parent, const std::string& text, const std::string& caption, UINT type, int& answer)
+{
+    const platform::SdlBoxLook look = platform::SdlBoxLookOf(type);
+    const SDL_MessageBoxData box{look.flags, parent, caption.c_str(), text.c_str(), look.buttonCount, look.buttons,
+                                 nullptr};
     int button = -1;
     if (SDL_ShowMessageBox(&box, &button) != 0)
         return false;
-    // The box closed by its window's close button answers as Escape does.
-    answer = button == IDRETRY || button == IDOK ? button : DefaultAnswer(type);
+    answer = button;
     return true;
+}
+
+// The box, in a child process where it can be; in this process where no child can start.
+platform::BoxEnd ShowBox(HWND owner, const std::string& text, const std::string& caption, UINT type, int& answer)
+{
+    SDL_Window* parent = BoxParent(owner);
+    int button = -1;
+    platform::BoxEnd end = platform::ShowBoxInChild(parent, text, caption, type, button);
+    if (end == platform::BoxEnd::NoChild)
+        end = ShowSdlBox(parent, text, caption, type, button) ? platform::BoxEnd::Answered : platform::BoxEnd::NotShown;
+    // The box closed by its window's close button answers as Escape does.
+    if (end == platform::BoxEnd::Answered)
+        answer = button == IDRETRY || button == IDOK ? button : DefaultAnswer(type);
+    return end;
+}
+
+// What the test's answerer gives, asked on a thread of its own while the box is waited for
+// as a shown one is: a stop signal leaves it unanswered. Asked here when no thread starts.
+int AnswerAsAPlayer(const std::string& caption, const std::string& text, UINT type)
+{
+    struct Answer
+    {
+        int ends[2] = {-1, -1};
+        ~Answer()
+        {
+            for (int end : ends)
+                if (end >= 0)
+                    close(end);
+        }
+    };
+    auto answer = std::make_shared<Answer>();
+    int (*answerer)(const char*, const char*, UINT) = g_answerer;
+    if (pipe2(answer->ends, O_CLOEXEC) != 0)
+        return answerer(caption.c_str(), text.c_str(), type);
+    try
+    {
+        std::thread([answer, answerer, caption, text, type] {
+            const int given = answerer(caption.c_str(), text.c_str(), type);
+            (void)!write(answer->ends[1], &given, sizeof given);
+        }).detach();
+    }
+    catch (const std::system_error&)
+    {
+        return answerer(caption.c_str(), text.c_str(), type);
+    }
+    int given = DefaultAnswer(type);
+    if (platform::AwaitBoxAnswer(answer->ends[0]) && read(answer->ends[0], &given, sizeof given) != sizeof given)
+        given = DefaultAnswer(type);
+    return platform::StopSignalCame() ? DefaultAnswer(type) : given;
 }
 
 }  // namespace
@@ -157,19 +203,24 @@ void platform::SetMessageBoxAnswerer(int (*answer)(const char* caption, const ch
 
 // With no display (or PLATFORM_MSGBOX=stderr) the box becomes a line on standard error
 // and in the log, so a headless run never waits for a click: it gives the test's answer,
-// else the one that changes nothing.
+// else the one that changes nothing. After a stop signal or the display's loss no box is
+// shown: the line tells it, and it gives the answer that changes nothing; a box up when a
+// stop signal comes is taken down and gives that answer too.
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 {
     std::string utf8Text = platform::Cp1251ToUtf8(text ? text : "");
     std::string utf8Caption = platform::Cp1251ToUtf8(caption ? caption : "");
     int answer = DefaultAnswer(type);
-    if (!MessageBoxToStderr() && ShowSdlBox(owner, utf8Text, utf8Caption, type, answer))
+    if (!platform::BoxesHeldBack() && !MessageBoxToStderr() &&
+        ShowBox(owner, utf8Text, utf8Caption, type, answer) == platform::BoxEnd::Answered)
         return answer;
     std::fprintf(stderr, "%s: %s\n", utf8Caption.c_str(), utf8Text.c_str());
     std::fflush(stderr);
     std::string line = std::string(caption ? caption : "") + ": " + (text ? text : "") + "\n";
     platform::LogToSink(line.c_str());
-    return g_answerer ? g_answerer(caption ? caption : "", text ? text : "", type) : answer;
+    if (!g_answerer || platform::BoxesHeldBack())
+        return DefaultAnswer(type);
+    return AnswerAsAPlayer(caption ? caption : "", text ? text : "", type);
 }
 
 DWORD timeGetTime()

@@ -441,6 +441,11 @@ HWND__* WindowForSdlId(Uint32 id)
     return newest;
 }
 
+SDL_Window* NewestSdlWindow()
+{
+    return Windows().empty() ? nullptr : Windows().back()->sdl;
+}
+
 SDL_Window* SdlWindowOf(HWND hwnd)
 {
     HWND__* w = KnownWindow(hwnd);

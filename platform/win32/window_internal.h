@@ -40,6 +40,10 @@ HWND__* KnownWindow(HWND hwnd);
 // the newest live window.
 HWND__* WindowForSdlId(Uint32 id);
 
+// The SDL window of the newest window made, destroyed or not (a window being closed is
+// still shown until its close has saved); NULL when there is none.
+SDL_Window* NewestSdlWindow();
+
 // Moves a window whose frame would pass the right or bottom edge of its desktop's usable
 // area back inside it (never past the area's top left); a window in full screen, hidden or
 // already inside stays where it is.

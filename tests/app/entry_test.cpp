@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/BoxText.h"
 #include "game_harness.h"
 #include "tests/support/pipe_guard.h"
 #include "tests/support/read_refusal.h"
@@ -226,8 +227,9 @@ TEST(Program, AMissingSoundIsToldAsTheSilenceItBringsAndTriedAloneAtEachStart)
 {
     GameHarness h(MirrorGameFolder("mirror_nosound", {"Data/Sfx/Flare.ogg"}));
     h.SetStep(100);
-    const std::string told = "Error!: Some sounds could not be prepared (Flare), so the game plays no sound "
-                             "effects this time. The next start tries to prepare them again.";
+    // The box says what is wrong and what to do, and names no sound of the game's.
+    const std::string told = "Error!: Some of the sound files the game comes with are missing\nfrom its folder, so "
+                             "it plays no sound effects this time.\nInstalling the game again brings them back.";
     bool soundEffectsOn = true;
     h.CloseWhen([&](GameHarness& g) {
         if (g.Game()->flow.State() != kStateMenus)
@@ -936,11 +938,13 @@ TEST(Program, UnreadableTablesAndAnOversizedOptionsFileAreEachToldOnce)
     h.CloseWhen([](GameHarness& g) { return InMenus(g); });
     EXPECT_EQ(0, h.Run(1000));
     const std::string log = h.Log();
-    for (const char* told : {"Error!: The high scores could not be read. Those lost are back to the first ones.",
-                             "Error!: The best scores of the levels could not be read.",
-                             "Error!: A folder stood in place of the file\n",
-                             "Error!: The options file is too large to be read. It was set aside as"})
+    // Each box's lines fit its width.
+    for (const char* text : {"The high scores could not be read. Those lost are back to the first ones.",
+                             "The best scores of the levels could not be read.",
+                             "A folder stood in place of the file\n",
+                             "The options file is too large to be read. It was set aside as"})
     {
+        const std::string told = "Error!: " + FitToBox(text);
         EXPECT_NE(std::string::npos, log.find(told)) << told << "\n" << log;
         EXPECT_EQ(log.find(told), log.rfind(told)) << "one box: " << told;
     }
@@ -1010,7 +1014,7 @@ TEST(Program, PipesAndFoldersInPlaceOfSavesAreSetAsideAndToldInOneBox)
     ASSERT_TRUE(test_support::ReturnsWithoutWaiting([&] { code = h.Run(1000); }, pipes, 60.0)) << "the start waited";
     EXPECT_EQ(0, code);
     const std::string log = h.Log();
-    const std::string told = "Error!: Some of the game's files had something else in their place";
+    const std::string told = "Error!: " + FitToBox("Some of the game's files had something else in their place");
     EXPECT_NE(std::string::npos, log.find(told)) << log;
     EXPECT_EQ(log.find(told), log.rfind(told)) << "one box";
     for (const char* line : {"/Trophies.dat\n    a named pipe, set aside as Trophies.dat.unreadable",
@@ -1065,7 +1069,8 @@ TEST(Program, RecordFilesTheGameMayNotReadAreSetAsideBeforeAnySave)
     });
     EXPECT_EQ(0, h.Run(1000));
     const std::string log = h.Log();
-    const std::string told = "Error!: Some of the game's files could not be read, or had something else in their place";
+    const std::string told =
+        "Error!: " + FitToBox("Some of the game's files could not be read, or had something else in their place");
     EXPECT_NE(std::string::npos, log.find(told)) << log;
     EXPECT_EQ(log.find(told), log.rfind(told)) << "one box";
     EXPECT_EQ(std::string::npos, log.find("could not be saved")) << log;
@@ -1107,7 +1112,7 @@ TEST(ProgramWithoutGraphics, ShowsTheLibraryMessageWithTheBuiltInTitleAndEndsWit
     unsetenv("SDL_VIDEODRIVER");
     EXPECT_EQ(100, code);
     EXPECT_NE(std::string::npos, errors.find("The Orblight of Quillacor: No X11 or Wayland display with OpenGL was "
-                                             "detected!\nYou need a graphical desktop with OpenGL to play The "
+                                             "detected!\nYou need a graphical desktop with OpenGL to play The\n"
                                              "Orblight of Quillacor!"))
         << errors;
     // Nothing on this platform to download from a vendor's site.
@@ -1294,7 +1299,8 @@ TEST(Program, APreparedSoundTheMixerRefusesIsPreparedAgainForTheNextStart)
                 EXPECT_FALSE(soundEffectsOn);
                 const size_t box = log.find("Error!: ");
                 ASSERT_NE(std::string::npos, box) << log;
-                EXPECT_EQ("Error!: " + std::string(c.box) + "\n", log.substr(box, log.find('\n', box) + 1 - box));
+                const std::string told = "Error!: " + FitToBox(c.box) + "\n";
+                EXPECT_EQ(told, log.substr(box, told.size()));
                 EXPECT_EQ(box, log.rfind("Error!: ")) << "one box";
                 size_t removed = 0;
                 for (size_t at = log.find("A converted sound that does not load is removed"); at != std::string::npos;

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "engine/BoxText.h"
 #include "game_harness.h"
 #include "quest_script.h"
 #include "field/PlayField.h"
@@ -219,7 +220,7 @@ TEST(KeptProgress, ADamagedQuestSaveContinuesFromTheFirstAutosaveAndSaysSo)
     ASSERT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
     EXPECT_EQ(3, level);
     EXPECT_NE(std::string::npos,
-              h.Log().find("Error!: The saved quest could not be read. It goes on from the shop before level 4."))
+              h.Log().find("Error!: " + FitToBox("The saved quest could not be read. It goes on from the shop before level 4.")))
         << h.Log();
 }
 

@@ -32,7 +32,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char kStillNotSaved[] = "Still not saved (kept in memory for the next save): ";
+// The final close's word on a file it could not write: it is lost with the process.
+const char kStillNotSaved[] = "Not saved (lost when the game ends): ";
 
 enum class WayOut
 {

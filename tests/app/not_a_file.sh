@@ -41,7 +41,8 @@ end_by_sigterm() {
 start_game "$work/stderr" &
 pid=$!
 await_menu
-told=$(grep -c "^Error!: Some of the game's files had something else in their place" "$work/stderr")
+# The box's lines fit its width: its first line ends at "in their".
+told=$(grep -c "^Error!: Some of the game's files had something else in their" "$work/stderr")
 echo "boxes telling what was set aside: $told"
 [ "$told" -eq 1 ] || { cat "$work/stderr"; exit 1; }
 end_by_sigterm
@@ -62,7 +63,7 @@ mv "$root/Objects.log" "$work/first.log"
 start_game "$work/stderr2" &
 pid=$!
 await_menu
-if grep -q "in their place\|in place of the file" "$work/stderr2"; then
+if grep -q "something else in\|in place of the file" "$work/stderr2"; then
     echo "the second start told it again"
     exit 1
 fi

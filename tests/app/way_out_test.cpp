@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -17,10 +18,13 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "board/Cap.h"
 #include "challenges/AccuracyChallenge.h"
@@ -1365,14 +1369,24 @@ Files LoseTheDisplay(GameHarness& g)
 
 }  // namespace
 
-// A full disk from the level's start: the award in play is not written, and one box says
-// so and that the game tries again. With room again, each way out writes the award, and
-// no other box comes.
+// A full disk from the level's start: the award in play is not written. With room again,
+// each way out writes the award. The pause menu's Main Menu, where the game goes on, tells
+// the refusal it learns of in one box that says the game tries again; the close, which
+// learns of it with its own saves and writes it, shows no box.
 TEST(WayOut, AnAwardAFullDiskRefusedIsWrittenByEveryWayOut)
 {
     const int trophy = 2;
-    for (const WayOut way : {WayOut::Close, WayOut::PauseMainMenu})
+    const struct
     {
+        WayOut way;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {WayOut::Close, {}},
+        {WayOut::PauseMainMenu, {"The trophies"}},
+    };
+    for (const auto& c : cases)
+    {
+        const WayOut way = c.way;
         SCOPED_TRACE(NameOf(way));
         GameHarness h;
         SaveInShop(h, 1);
@@ -1395,7 +1409,7 @@ TEST(WayOut, AnAwardAFullDiskRefusedIsWrittenByEveryWayOut)
                 continue;
         }
         EXPECT_EQ(1, TrophyIn(TakeFolder(WayOutFolder(h)), trophy, h.UserFolder() + "/kept.dat")) << "the award is kept";
-        EXPECT_EQ(std::vector<std::string>{"The trophies"}, NotSavedBoxes(h.Log())) << h.Log();
+        EXPECT_EQ(c.boxes, NotSavedBoxes(h.Log())) << h.Log();
     }
 }
 
@@ -1460,7 +1474,7 @@ TEST(WayOut, ALevelWonOnAFullDiskIsToldInOneBoxAndItsFilesNotAgain)
         EXPECT_NE(std::string::npos, boxes[0].find(named)) << boxes[0];
     EXPECT_EQ(1u, KeptSavesBoxes(h.Log())) << h.Log();
     EXPECT_TRUE(questKept) << "closed anyway, with the quest still kept";
-    EXPECT_NE(std::string::npos, h.Log().find("Still not saved (kept in memory for the next save): " + quest)) << h.Log();
+    EXPECT_NE(std::string::npos, h.Log().find("Not saved (lost when the game ends): " + quest)) << h.Log();
 }
 
 // An award a full disk refused is still kept at a close the player chose (the close box,
@@ -1517,12 +1531,202 @@ TEST(WayOut, ACloseWithSavesStillKeptAsksToRetryUnlessAStopSignalAsked)
         EXPECT_EQ(c.asked, KeptSavesBoxes(h.Log())) << h.Log();
         EXPECT_EQ(c.written ? 1 : 0, TrophyIn(atTheEnd, trophy, h.UserFolder() + "/kept.dat"));
         EXPECT_EQ(!c.written, kept);
-        // The way out's last pass logs what it could not write; a retry that wrote it, nothing more.
-        const std::string stillNotSaved = "Still not saved (kept in memory for the next save): " + trophies;
+        // The way out's last pass logs what it could not write; a retry that wrote it says so, and
+        // nothing more of it being lost.
+        const std::string stillNotSaved = "Not saved (lost when the game ends): " + trophies;
+        const std::string savedAtLast = "Saved when the player asked again: " + trophies;
         const size_t retried = h.Log().find("The player asks to save again");
         EXPECT_NE(std::string::npos, h.Log().find(stillNotSaved)) << h.Log();
         EXPECT_EQ(c.written, retried != std::string::npos && h.Log().find(stillNotSaved, retried) == std::string::npos) << h.Log();
+        EXPECT_EQ(c.written, retried != std::string::npos && h.Log().find(savedAtLast, retried) != std::string::npos) << h.Log();
         EXPECT_NE(std::string::npos, h.Log().find("End of log")) << "the close path ran";
+    }
+}
+
+namespace {
+
+// The log's length now: what it shows after this is what came after this moment.
+size_t LogLength(GameHarness& g)
+{
+    std::error_code ec;
+    const auto size = fs::file_size(fs::path(g.GameUserFolder()) / "Objects.log", ec);
+    return ec ? 0 : size_t(size);
+}
+
+// The first line of each box the log shows after `from` (a save's "Error!", the ask's
+// "Not saved").
+std::vector<std::string> BoxesAfter(const std::string& log, size_t from)
+{
+    std::vector<std::string> boxes;
+    for (const char* caption : {" Error!: ", " Not saved: "})
+        for (size_t at = log.find(caption, from); at != std::string::npos; at = log.find(caption, at + 1))
+            boxes.push_back(log.substr(at + 1, log.find('\n', at) - at - 1));
+    return boxes;
+}
+
+// Gems taken in level 2, so that a way out has the level in play to save, then the disk
+// full: no save has been refused yet.
+void PlayOnTillTheDiskFills(QuestScript& script)
+{
+    IntoLevel(script, 2, [](GameHarness& g) { CollectGems(g, 5); });
+    AwaitRecordRefreshed(script, 2);
+    script.Add({"the disk full", [](CGame&) { return true; }, [](GameHarness&) { DiskFull(); }});
+}
+
+// The player leaves by `way`: the moment of the leaving noted in `leftAt`. Exit is the
+// main menu's, after the pause menu's Main Menu (whose own save is refused, and told,
+// before).
+void LeaveNotingWhenBy(QuestScript& script, WayOut way, size_t& leftAt)
+{
+    if (way == WayOut::PauseMainMenu)
+    {
+        ToMainMenuBy(script, way);
+        script.Add({"exit", AtMainMenu, [&leftAt](GameHarness& g) {
+                        leftAt = LogLength(g);
+                        QuestScript::ClickWidget(g, "MainMenu", kIdExit);
+                    }});
+        return;
+    }
+    script.Add({NameOf(way), [](CGame&) { return true; }, [way, &leftAt](GameHarness& g) {
+                    leftAt = LogLength(g);
+                    if (const int signal = SignalOf(way))
+                        std::raise(signal);
+                    else
+                        g.Post(WM_CLOSE);
+                }});
+}
+
+}  // namespace
+
+// The disk fills in play, after the last save: the way out's own save of the level is
+// refused. A close the player chose (the close box, the main menu's Exit) shows one box,
+// the ask, which names the quest's progress; a stop signal's close shows none. Each
+// names the quest's file as lost on standard error and in the log.
+TEST(WayOut, AClosesSavesRefusedAreAskedAboutOnceAtThePlayersCloseAndShownNeverAtAStopSignal)
+{
+    const struct
+    {
+        WayOut way;
+        bool asks;
+    } cases[] = {
+        {WayOut::Close, true},
+        {WayOut::PauseMainMenu, true},
+        {WayOut::TerminateSignal, false},
+        {WayOut::HangUpSignal, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.way == WayOut::PauseMainMenu ? "the main menu's Exit" : NameOf(c.way));
+        GameHarness h;
+        SaveInShop(h, 1);
+        size_t leftAt = 0;
+        {
+            QuestScript script(h);
+            PlayOnTillTheDiskFills(script);
+            LeaveNotingWhenBy(script, c.way, leftAt);
+            EXPECT_EQ(0, script.Run(8000));
+            EXPECT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+        }
+        crt::SetFileFaults({});
+        const std::string log = h.Log();
+        ASSERT_GT(leftAt, 0u);
+        const std::vector<std::string> boxes = BoxesAfter(log, leftAt);
+        if (c.asks)
+        {
+            ASSERT_EQ(1u, boxes.size()) << log.substr(leftAt);
+            EXPECT_EQ(0u, boxes[0].find("Not saved: The game could not save the quest's progress")) << boxes[0];
+        }
+        else
+            EXPECT_TRUE(boxes.empty()) << log.substr(leftAt);
+        const std::string lost = "Not saved (lost when the game ends): " + (WayOutFolder(h) / "Quest.sav").string();
+        EXPECT_NE(std::string::npos, log.find(lost, leftAt)) << log.substr(leftAt);
+        EXPECT_NE(std::string::npos, log.find("End of log", leftAt)) << "the close path ran";
+        crt::FinishLaterWrites();
+    }
+}
+
+namespace {
+
+// A player who never answers a box: a stop signal comes while it is up, and the answer
+// comes only once the test lets it go, or after 5 s, which the game must not wait for.
+struct UnansweredBox
+{
+    const char* caption = "";
+    std::mutex lock;
+    std::condition_variable changed;
+    bool up = false;
+    bool released = false;
+    bool answered = false;  // given after the 5 s: the game waited for it
+    bool done = false;
+};
+UnansweredBox g_unanswered;
+
+int SignalWhileTheBoxIsUp(const char* caption, const char*, UINT type)
+{
+    const int nothing = (type & MB_TYPEMASK) == MB_RETRYCANCEL ? IDCANCEL : IDOK;
+    UnansweredBox& box = g_unanswered;
+    std::unique_lock<std::mutex> hold(box.lock);
+    if (box.up || std::strcmp(caption, box.caption) != 0)
+        return nothing;
+    box.up = true;
+    kill(getpid(), SIGTERM);
+    box.answered = !box.changed.wait_for(hold, std::chrono::seconds(5), [&box] { return box.released; });
+    box.done = true;
+    box.changed.notify_all();
+    return nothing;
+}
+
+}  // namespace
+
+// A stop signal while a box is up ends the game through its way out, as the box's Cancel
+// or OK would, without the box's answer: the ask at a close with saves kept, and a save's
+// box (the pause menu's Main Menu refused by a full disk). The box's lines and what is
+// lost are on standard error and in the log.
+TEST(WayOut, AStopSignalWhileABoxIsUpEndsTheGameWithoutItsAnswer)
+{
+    const struct
+    {
+        const char* name;
+        const char* caption;
+        WayOut way;
+        const char* logged;
+    } cases[] = {
+        {"the ask", "Not saved", WayOut::Close, "A stop signal closes the game with saves not written"},
+        {"a save's box", "Error!", WayOut::PauseMainMenu, "Error!: The quest's progress"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GameHarness h;
+        SaveInShop(h, 1);
+        UnansweredBox& box = g_unanswered;
+        {
+            std::lock_guard<std::mutex> hold(box.lock);
+            box.caption = c.caption;
+            box.up = box.released = box.answered = box.done = false;
+        }
+        platform::SetMessageBoxAnswerer(&SignalWhileTheBoxIsUp);
+        {
+            QuestScript script(h);
+            PlayOnTillTheDiskFills(script);
+            LeaveBy(script, c.way);
+            EXPECT_EQ(0, script.Run(8000));
+        }
+        {
+            std::unique_lock<std::mutex> hold(box.lock);
+            EXPECT_TRUE(box.up) << "no box came";
+            EXPECT_FALSE(box.done && box.answered) << "the game waited for the box's answer";
+            box.released = true;
+            box.changed.notify_all();
+            box.changed.wait_for(hold, std::chrono::seconds(10), [&box] { return box.done || !box.up; });
+        }
+        platform::SetMessageBoxAnswerer(nullptr);
+        crt::SetFileFaults({});
+        const std::string log = h.Log();
+        EXPECT_NE(std::string::npos, log.find(c.logged)) << log;
+        EXPECT_NE(std::string::npos, log.find("Not saved (lost when the game ends): ")) << log;
+        EXPECT_NE(std::string::npos, log.find("End of log")) << "the close path ran";
+        crt::FinishLaterWrites();
     }
 }
 

@@ -7,12 +7,18 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/BoxText.h"
+#include "engine/DataFolders.h"
+#include "engine/Log.h"
+#include "engine/PathCheck.h"
 #include "platform/crt.h"
 #include "platform/win32.h"
 #include "tests/platform/files_testdir.h"
@@ -343,4 +349,59 @@ TEST_F(SaveErrorsTest, TheCloseAsksWhileSavesAreKeptUntilWrittenOrCancelled)
         crt::ForgetRefusedWrites(dir.Path().c_str());
         fs::remove(dir / "Players/Ada/Trophies.dat");
     }
+}
+
+namespace {
+
+// The log as it stood when the retry's write renamed its file into place; "" before.
+std::string g_logAtTheWrite;
+
+void NoteTheLogAtTheRename(const char* step, const char*)
+{
+    if (std::strcmp(step, "rename") != 0 || !g_logAtTheWrite.empty())
+        return;
+    std::ifstream log(ShownPath(GetLogPath()), std::ios::binary);
+    g_logAtTheWrite.assign(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
+    g_logAtTheWrite += "\n";
+}
+
+// The player frees a little room and retries: the saves come before any line of the log.
+int RoomThenRetryNotingTheLog(const char*, const char*, UINT type)
+{
+    crt::FileFaults room;
+    room.beforeStep = &NoteTheLogAtTheRename;
+    crt::SetFileFaults(room);
+    return (type & MB_TYPEMASK) == MB_RETRYCANCEL ? IDRETRY : IDOK;
+}
+
+}  // namespace
+
+// A retry writes the saves before it logs (on a full disk the log's line would take the
+// room the player freed for them), and then names on standard error what it wrote.
+TEST_F(SaveErrorsTest, ARetryWritesBeforeItLogsAndNamesWhatItWrote)
+{
+    dir.SetEnv("XDG_DATA_HOME", dir.Path() + "/xdg");
+    BuildUserFolders(nullptr);
+    SetLogFile("Objects.log");
+    ResetLog();
+    const std::string trophies = Player("Trophies.dat");
+    crt::FileFaults full;
+    full.writeBudget = 0;
+    crt::SetFileFaults(full);
+    ASSERT_FALSE(crt::WriteFileAtomic(trophies.c_str(), "award", 5, crt::IfRefused::Keep));
+    g_logAtTheWrite.clear();
+    platform::SetMessageBoxAnswerer(&RoomThenRetryNotingTheLog);
+    testing::internal::CaptureStderr();
+    AskBeforeLosingKeptSaves(nullptr);
+    const std::string told = testing::internal::GetCapturedStderr();
+    std::ifstream in(ShownPath(GetLogPath()), std::ios::binary);
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    SetLogFile("");
+    dir.SetEnv("XDG_DATA_HOME", std::nullopt);
+    BuildUserFolders(nullptr);
+    EXPECT_FALSE(crt::RefusedWriteKept(trophies.c_str()));
+    EXPECT_NE(std::string::npos, log.find("The player asks to save again")) << log;
+    ASSERT_FALSE(g_logAtTheWrite.empty()) << "the retry wrote nothing";
+    EXPECT_EQ(std::string::npos, g_logAtTheWrite.find("asks to save again")) << g_logAtTheWrite;
+    EXPECT_NE(std::string::npos, told.find("Saved when the player asked again: " + ShownPath(trophies))) << told;
 }

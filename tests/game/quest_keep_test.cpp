@@ -36,6 +36,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A box's text on one line: the box wraps its lines at its width.
+std::string KeptBoxOnOneLine(std::string text)
+{
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
 const int32_t kQuestScore = 612345;
 const GUID kQuestId = {0x1234abcd, 0x11, 0x22, {1, 2, 3, 4, 5, 6, 7, 8}};
 
@@ -527,7 +534,7 @@ TEST_F(QuestKeep, ContinuingTakesTheNewestSaveThatLoads)
         // the quest when Continue is clicked.
         game->LoadPlayerRecords();
         const bool loaded = game->Keeper().LoadNewestQuestSave();
-        const std::string boxes = testing::internal::GetCapturedStderr();
+        const std::string boxes = KeptBoxOnOneLine(testing::internal::GetCapturedStderr());
         EXPECT_EQ(c.level != 0, loaded);
         if (loaded)
         {
@@ -540,7 +547,7 @@ TEST_F(QuestKeep, ContinuingTakesTheNewestSaveThatLoads)
             {
                 EXPECT_NE(std::string::npos, boxes.find("The saved quest could not be read.")) << boxes;
             }
-            EXPECT_NE(std::string::npos, boxes.find(c.told)) << boxes;
+            EXPECT_NE(std::string::npos, boxes.find(KeptBoxOnOneLine(c.told))) << boxes;
         }
         else
             EXPECT_EQ(std::string::npos, boxes.find("could not be read")) << boxes;
@@ -567,7 +574,7 @@ TEST_F(QuestKeep, AQuestSavedBeforeABonusLevelItsLevelLacksGoesOnFromTheShop)
         game->AdoptForTest(CRefPtr<CPlayerSettings>(new CPlayerSettings("Ada")));
         testing::internal::CaptureStderr();
         ASSERT_TRUE(game->Keeper().LoadNewestQuestSave());
-        const std::string boxes = testing::internal::GetCapturedStderr();
+        const std::string boxes = KeptBoxOnOneLine(testing::internal::GetCapturedStderr());
         EXPECT_EQ(c.level, game->QuestSave()->level);
         EXPECT_EQ(c.resumePoint, game->QuestSave()->resumePoint);
         const std::string where = c.resumePoint == CQuestSave::kResumeShop

@@ -3,6 +3,7 @@
 // folder) is set aside untouched and a fresh one written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,13 @@
 #include "tests/screens/screens_test_util.h"
 
 namespace {
+
+// A box's text on one line: the box wraps its lines at its width.
+std::string SettingsBoxOnOneLine(std::string text)
+{
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
 
 namespace fs = std::filesystem;
 
@@ -68,11 +76,11 @@ TEST(UnreadableSettings, EachDamagedSettingsFileIsToldInABox)
         testing::internal::CaptureStderr();
         game.LoadPlayerRecords();
         game.LoadPlayerRecords();
-        const std::string boxes = testing::internal::GetCapturedStderr();
+        const std::string boxes = SettingsBoxOnOneLine(testing::internal::GetCapturedStderr());
         if (*c.told)
         {
-            EXPECT_NE(std::string::npos, boxes.find(c.told)) << c.name << ": " << boxes;
-            EXPECT_EQ(boxes.find(c.told), boxes.rfind(c.told)) << "once a run: " << boxes;
+            EXPECT_NE(std::string::npos, boxes.find(SettingsBoxOnOneLine(c.told))) << c.name << ": " << boxes;
+            EXPECT_EQ(boxes.find(SettingsBoxOnOneLine(c.told)), boxes.rfind(SettingsBoxOnOneLine(c.told))) << "once a run: " << boxes;
         }
         else
             EXPECT_EQ(std::string::npos, boxes.find("settings could")) << c.name << ": " << boxes;

@@ -1,0 +1,54 @@
+// Message boxes shown by a child process of the game's own program, so that the game can
+// leave a box nobody answers (a stop signal), keep its window answering the window
+// manager while a box is up, and have the box stand over its window (internal).
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+
+#include "platform/win32/types.h"
+
+namespace platform {
+
+// How a wait for a box ended.
+enum class BoxEnd
+{
+    Answered,  // the box gave its button
+    NoChild,   // this program cannot show boxes in a child, or the child could not start
+    NotShown,  // the child could not show the box (no display it can reach): nothing was asked
+    Stopped,   // a stop signal came while it was up: the box is gone, unanswered
+};
+
+// At the very top of main(): when the program was started to show one of the game's boxes
+// (by ShowBoxInChild), shows it, writes its button on standard output and returns true,
+// the process's exit status in `status`. Otherwise false, and this program's boxes are
+// shown by such a child from then on.
+bool ShowBoxWhenAsked(int argc, char** argv, int& status);
+
+// The box in a child process (the program run again with the box's argument), standing
+// over `parent`'s X11 window where it has one; waits for its button while the game's
+// window keeps answering.
+BoxEnd ShowBoxInChild(SDL_Window* parent, const std::string& text, const std::string& caption, UINT type,
+                      int& button);
+
+// Waits until `fd` can be read, as a box is waited for: the game's window events are pumped
+// (its input dropped) so that the window manager sees it alive. False when a stop signal
+// came first.
+bool AwaitBoxAnswer(int fd);
+
+// From the display's loss on, no box is shown: nobody may be there to answer it, and it
+// is told on standard error and in the log instead, as a stop signal's are.
+void HoldBackBoxes();
+bool BoxesHeldBack();
+
+// The box's buttons and kind, as SDL shows them.
+struct SdlBoxLook
+{
+    Uint32 flags;
+    int buttonCount;
+    const SDL_MessageBoxButtonData* buttons;
+};
+SdlBoxLook SdlBoxLookOf(UINT type);
+
+}  // namespace platform
