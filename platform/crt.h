@@ -71,6 +71,12 @@ int MakeFolders(const char* path);
 // stand.
 int RefusalCause(const char* path, int error);
 
+// Why a disk refuses writes in the folder `path`, as far as the folder and its disk show
+// it now: EROFS for a read-only disk, ENOSPC for a full one, EACCES for a folder the
+// process may not write in, ENOENT or ENOTDIR for a folder missing on the way (as
+// RefusalCause tells those); 0 when nothing there shows a reason.
+int WriteRefusalAt(const char* path);
+
 // The folders the game writes its files in, in place of those named before: a write of a
 // file directly inside one of them (WriteFileAtomic, its later writes and its kept bytes
 // written again; AppendLines) that finds the folder missing makes it, with its missing

@@ -146,6 +146,28 @@ int RefusalCause(const char* path, int error)
     return path ? CauseAt(WithoutTrailingSlashes(platform::NativePath(path)), error) : error;
 }
 
+int WriteRefusalAt(const char* path)
+{
+    if (!path)
+        return 0;
+    const std::string native = WithoutTrailingSlashes(platform::NativePath(path));
+    const std::string there = NearestThere(native);
+    if (OnReadOnlyDisk(there))
+        return EROFS;
+    if (there != native)
+        return CauseAt(native, ENOENT);
+    if (!IsFolder(native))
+        return ENOTDIR;
+    if (::access(native.empty() ? "." : native.c_str(), W_OK) != 0)
+        return EACCES;
+    // A disk with no block left to its users, or none at all (the one kept for the
+    // administrator included), takes no save.
+    struct statvfs disk;
+    if (::statvfs(native.empty() ? "." : native.c_str(), &disk) == 0 && (disk.f_bavail == 0 || disk.f_bfree == 0))
+        return ENOSPC;
+    return 0;
+}
+
 void MakeFoldersWhenMissing(const std::vector<std::string>& folders)
 {
     std::vector<std::string> clean;

@@ -237,6 +237,33 @@ TEST_F(SaveErrorsTest, EveryLineOfTheBoxesFitsTheWindow)
 
 // A path too long for a line keeps its start and its end, cut between names where it
 // can be; a word without names is cut in its middle.
+// A refused save's box names the cause its folder shows, with what to do about it; where
+// the folder shows none (a writable folder with room: the refusal came and went), it
+// names both likely causes.
+TEST(NotSavedTextCause, TheBoxNamesWhatTheFolderShows)
+{
+    TestDir dir;
+    std::ofstream(dir / "file") << "x";
+    const struct
+    {
+        std::string folder;
+        const char* cause;
+        const char* toDo;
+    } cases[] = {
+        {dir.Path(), "The disk may be full, or the folder may not be writable.", "Free some space"},
+        {dir / "gone", "could not be saved: that folder is missing.", "Make the folder"},
+        {dir / "file/Players", "could not be saved: a file stands in place of one of its folders.",
+         "Move away the file"},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string text = NotSavedText({c.folder + "\\Quest.sav"}, false);
+        EXPECT_NE(std::string::npos, text.find(c.cause)) << text;
+        EXPECT_NE(std::string::npos, text.find(c.toDo)) << text;
+        EXPECT_NE(std::string::npos, text.find("The game goes on and tries again at the next save.")) << text;
+    }
+}
+
 TEST(BoxText, ALongPathIsShortenedInItsMiddle)
 {
     const struct
