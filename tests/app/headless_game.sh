@@ -19,6 +19,29 @@ start_game() {
         SDL_AUDIODRIVER=dummy PLATFORM_MSGBOX=stderr ./orblight 2>"$1"
 }
 
+# Starts a private X server with a 1024 x 768 screen and exports its DISPLAY; sets $xpid
+# (the caller kills it at exit). Fails when the server has not started within 30 s.
+start_x_server() {
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+    xpid=$!
+    waited=0
+    until [ -s "$work/display" ]; do
+        [ "$waited" -ge 300 ] && { echo "Xvfb did not start"; exit 1; }
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    DISPLAY=:$(cat "$work/display")
+    export DISPLAY
+}
+
+# Starts openbox on the private X server and gives it a second to take the screen; sets
+# $wmpid (the caller kills it at exit).
+start_window_manager() {
+    openbox >/dev/null 2>&1 &
+    wmpid=$!
+    sleep 1
+}
+
 # Waits (up to two minutes) for a line in the log of the game below $2 ($work/data when
 # left out); fails, showing the game's standard error, when the game ends first.
 await_log() {

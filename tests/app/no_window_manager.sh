@@ -17,16 +17,7 @@ done
 xpid=""
 trap 'kill $pid $xpid 2>/dev/null; rm -rf "$work"' EXIT
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xpid=$!
-waited=0
-until [ -s "$work/display" ]; do
-    [ "$waited" -ge 300 ] && { echo "Xvfb did not start"; exit 1; }
-    sleep 0.1
-    waited=$((waited + 1))
-done
-DISPLAY=:$(cat "$work/display")
-export DISPLAY
+start_x_server
 
 user="$work/data/Kestrelmoor/TheOrblightOfQuillacor_RU_DZR"
 options="$user/Data/Config/Options.ini"

@@ -17,6 +17,7 @@
 #include "engine/StringTable.h"
 #include "platform/crt.h"
 #include "render/Texture.h"
+#include "saves/Profiles.h"
 #include "screens/Interface.h"
 #include "hud/QuestLayout.h"
 #include "tests/screens/interface_fixture.h"
