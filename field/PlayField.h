@@ -449,6 +449,9 @@ public:
     // The sand glass's heap falls at that rate (0 stops it), when the glass
     // has a heap.
     void SetSandDrain(double rate);
+    // The sand glass's heap stops running: its sand neither drains nor pours out
+    // until play opens the input again or the next level starts.
+    void StopSandGlass();
     // The sand glass stops its flow (no refill), or is switched off, hidden
     // or fading out at that rate; nothing without a glass.
     void StopSandFlow();

@@ -300,6 +300,12 @@ void CPlayField::SetSandDrain(double rate)
         sandbox->heap->drainRate = rate;
 }
 
+void CPlayField::StopSandGlass()
+{
+    if (sandbox && sandbox->heap)
+        sandbox->heap->drainOn = 0;
+}
+
 void CPlayField::StopSandFlow()
 {
     if (sandbox)

@@ -52,8 +52,12 @@ void CLevelEndScreen::CompleteLevel()
         ui->SetLevelLabelText(text);
         ui->FadeInForm(ui->Form(FormId::NewLevel), 2.0f);
     }
+    // The glass rests under the title: its sand stays where the won level left it.
     if (board)
+    {
         board->CloseInput();
+        board->StopSandGlass();
+    }
     wonLevelSummed = false;
     game.flow.EnterSubState(kSubStateLevelComplete, LevelCompletePhase::HideTitle);
     if (const CRefPtr<CSoundBank>& soundBank = game.SoundBank())

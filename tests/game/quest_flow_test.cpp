@@ -14,6 +14,7 @@
 
 #include "backgrounds/BackgroundManager.h"
 #include "board/Fader.h"
+#include "effects/SandHeap.h"
 #include "effects/Sandbox.h"
 #include "engine/DataFolders.h"
 #include "engine/StringTable.h"
@@ -417,6 +418,44 @@ TEST_F(QuestFlow, LevelCompleteStepsToTheStatisticsOnItsTimers)
         EXPECT_EQ(s.phase.Number(), game->flow.Phase().Number()) << "after " << s.seconds;
     }
 }
+
+// A won level's sand glass rests under "LEVEL COMPLETE!": neither the sand of a level
+// nor a frenzy's pour runs out while the title and the results show.
+class LevelCompleteGlass : public QuestFlow, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(LevelCompleteGlass, HoldsTheSandAsTheWonLevelLeftIt)
+{
+    const bool frenzy = GetParam();
+    // A player who has read the tips: a tip on the board would hold the glass itself.
+    game->Player()->questTutorial = 0;
+    for (int32_t& seen : game->Player()->tipsSeen)
+        seen = 1;
+    FillBoard();
+    game->Board()->SetMode(LevelKind::Plain);
+    game->Board()->SetInputLock(0);  // in play: the glass runs
+    PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 100.0f);
+    CSandHeap& heap = *game->Board()->Sandbox()->heap;
+    heap.drainRate = 0.2;
+    heap.AddSand(0.5, 3.0);
+    if (frenzy)
+        heap.SetFlow(true, 0.0);
+    Run(0.5f);
+    const double before = heap.GetMean();
+    ASSERT_GT(before, 0.0);
+    ASSERT_EQ(1, heap.drainOn);
+    ASSERT_EQ(frenzy ? CSandHeap::kPouring : CSandHeap::kBuilding, heap.mode);
+
+    game->LevelEndScreen().CompleteLevel();
+    Run(1.0f);
+    ASSERT_EQ(kSubStateLevelComplete, game->flow.SubState());
+    printf("drainOn %d mean %f before %f\n", heap.drainOn, heap.GetMean(), before);
+    EXPECT_EQ(0, heap.drainOn);
+    EXPECT_DOUBLE_EQ(before, heap.GetMean());
+}
+
+INSTANTIATE_TEST_SUITE_P(BuildingAndPouring, LevelCompleteGlass, ::testing::Bool());
 
 // The steps that close a level go on only once the tokens sent off the board have gone:
 // the results, the quest left, a life lost and the game over each wait in their first
