@@ -125,11 +125,12 @@ void CInterface::SetLevelPairLabel(int level, int fromPrevious)
             const WidgetList& spots = List(FormId::Map, 6 + std::max(0, std::min(4, s - 1)));
             if (k >= 1 && size_t(k - 1) < spots.size() && questLayout)
             {
+                // The shadow lies off the flag, where the flag's hop starts and lands it.
                 const Vec3 at = spots[size_t(k - 1)]->localPosition;
-                map->SetChildPosition(flag, at.x + questLayout->flagShift[0], at.y + questLayout->flagShift[1],
-                                      flag->localPosition.z);
-                map->SetChildPosition(shadow, at.x + questLayout->shadowShift[0],
-                                      at.y + questLayout->shadowShift[1], shadow->localPosition.z);
+                const float x = at.x + questLayout->flagShift[0], y = at.y + questLayout->flagShift[1];
+                map->SetChildPosition(flag, x, y, flag->localPosition.z);
+                map->SetChildPosition(shadow, x + questLayout->shadowShift[0], y + questLayout->shadowShift[1],
+                                      shadow->localPosition.z);
             }
             shadow->SetVisible(1);
             flag->SetVisible(1);

@@ -187,10 +187,13 @@ TEST_F(FormSetTest, TheMapsPicturesSpotsAndFlagKeepClearOfItsCaptionAndButtons)
     for (int level = 2; level <= 41; ++level)
     {
         ui->SetLevelPairLabel(level, 0);
-        const CRefPtr<CKMWindow> flag = ui->Widget(FormId::Map, 30);
-        ASSERT_TRUE(flag && flag->visible);
+        const CRefPtr<CKMWindow> flag = ui->Widget(FormId::Map, 30), shadow = ui->Widget(FormId::Map, 31);
+        ASSERT_TRUE(flag && flag->visible && shadow && shadow->visible);
         for (const auto& f : fixed)
             EXPECT_FALSE(box(*flag).Meets(f.second)) << "the flag at level " << level << " meets " << f.first;
+        // The shadow rests where the flag's hop starts and lands it: off the flag by its shift.
+        EXPECT_FLOAT_EQ(layout.shadowShift[0], shadow->localPosition.x - flag->localPosition.x) << level;
+        EXPECT_FLOAT_EQ(layout.shadowShift[1], shadow->localPosition.y - flag->localPosition.y) << level;
     }
 }
 
