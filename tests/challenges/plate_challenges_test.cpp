@@ -3,6 +3,7 @@
 // and stops judged; the attention tries dealt, shuffled and answered; and the
 // accuracy stars settling in their slots. Plates are real caps sprites on a caps manager without a device;
 // randomness is seeded and time is a fixed step.
+#include "board/LevelParams.h"
 #include "challenges/AccuracyChallenge.h"
 #include "challenges/AttentionChallenge.h"
 #include "challenges/MemoryChallenge.h"
@@ -442,6 +443,8 @@ TEST(ReactionDeal, TwelveTokensUnderEighteenPlatesAndTheTiersTimings)
             EXPECT_FLOAT_EQ(r.originX + r.cellWidth * (float(i % 6) + 1.5f), plate.x);
             EXPECT_EQ(CCapSprite::kFlying, plate.state);
         }
+        // The rules ask for all of the tokens: the deal holds as many as a win needs.
+        EXPECT_EQ(GetChallenge4Count(k.tier), tokens);
         EXPECT_EQ(12, tokens);
         int32_t result = 0;
         EXPECT_EQ(-1, FramesUntilResult(r, result, 59));
