@@ -106,6 +106,11 @@ SettingsSetAside SetAsideUnreadableSettings(const std::string& folder, std::stri
     return aside.empty() ? SettingsSetAside::Stuck : SettingsSetAside::Moved;
 }
 
+bool PlayerSettingsKept(const std::string& folder)
+{
+    return crt::RefusedWriteKept(SettingsPath(folder).c_str());
+}
+
 void CPlayerSettings::ResetQuestTutorials()
 {
     for (int32_t& seen : tipsSeen)
@@ -192,6 +197,62 @@ void CProfileList::Remove(std::string name)
     }
 }
 
+namespace {
+
+// What the game set aside in a player's folder in place of one of its files:
+// "<name>.unreadable", "<name>.unreadable2" and on, the name of up to 12 characters.
+bool IsSetAsideName(const char* entry)
+{
+    static const char kMark[] = ".unreadable";
+    const char* mark = std::strstr(entry, kMark);
+    if (!mark || mark == entry || size_t(mark - entry) > CProfileList::kMaxNameLength)
+        return false;
+    for (const char* c = mark + sizeof kMark - 1; *c; ++c)
+        if (!std::isdigit(static_cast<unsigned char>(*c)))
+            return false;
+    return true;
+}
+
+struct FolderEntry
+{
+    std::string name;
+    bool realFolder = false;  // a folder, not a link to one
+};
+
+// The entries directly inside a folder, "." and ".." left out.
+std::vector<FolderEntry> ListFolder(const std::string& folder)
+{
+    std::vector<FolderEntry> entries;
+    crt::_finddata_t entry{};
+    intptr_t search = crt::_findfirst((folder + "\\*.*").c_str(), &entry);
+    if (search == -1)
+        return entries;
+    do
+    {
+        if (!IsDotName(entry.name))
+            entries.push_back({entry.name, (entry.attrib & crt::_A_SUBDIR) != 0 && (entry.attrib & crt::_A_LINK) == 0});
+    } while (crt::_findnext(search, &entry) == 0);
+    crt::_findclose(search);
+    return entries;
+}
+
+// A folder set aside goes with everything in it; a link in it is removed as a link,
+// never followed.
+void RemoveFolderAndContents(const std::string& folder, int depth)
+{
+    for (const FolderEntry& entry : ListFolder(folder))
+    {
+        const std::string path = folder + "\\" + entry.name;
+        if (!entry.realFolder)
+            crt::remove(path.c_str());
+        else if (depth < 32)
+            RemoveFolderAndContents(path, depth + 1);
+    }
+    crt::_rmdir(folder.c_str());
+}
+
+}  // namespace
+
 void DeleteProfileFolder(std::string folder)
 {
     // The player's saves a full disk refused go with the player, never to a player made
@@ -200,20 +261,21 @@ void DeleteProfileFolder(std::string folder)
     // A link in the folder's place would lead the deletion elsewhere.
     if (!crt::IsRealFolder(folder.c_str()))
         return;
-    std::vector<std::string> files;
-    crt::_finddata_t entry{};
-    intptr_t search = crt::_findfirst((folder + "\\*.*").c_str(), &entry);
-    if (search != -1)
+    // The player's files go, and what the game set aside in their place (an unreadable
+    // save, or a folder that stood where a save belongs), or the folder would stay and
+    // the player come back; any other long-named file stays, and the folder with it.
+    std::vector<std::string> files, setAsideFolders;
+    for (const FolderEntry& entry : ListFolder(folder))
     {
-        do
-        {
-            if ((entry.attrib & crt::_A_SUBDIR) == 0 && !IsDotName(entry.name) &&
-                std::strlen(entry.name) <= CProfileList::kMaxNameLength)
-                files.push_back(folder + "\\" + entry.name);
-        } while (crt::_findnext(search, &entry) == 0);
-        crt::_findclose(search);
+        const bool setAside = IsSetAsideName(entry.name.c_str());
+        if (entry.realFolder && setAside)
+            setAsideFolders.push_back(folder + "\\" + entry.name);
+        else if (!entry.realFolder && (setAside || entry.name.size() <= CProfileList::kMaxNameLength))
+            files.push_back(folder + "\\" + entry.name);
     }
     for (const std::string& file : files)
         crt::remove(file.c_str());
+    for (const std::string& aside : setAsideFolders)
+        RemoveFolderAndContents(aside, 0);
     crt::_rmdir(folder.c_str());
 }

@@ -208,6 +208,36 @@ TEST_F(ProfilesTest, FolderWithALongFileNameStaysOnDiskButLeavesTheList)
     EXPECT_FALSE(fs::exists(players / "Hold" / "Settings.ini"));
 }
 
+// What the game set aside in a player's folder (an unreadable save, a folder that stood
+// in a save's place, whatever it holds) goes with the player: the player does not come
+// back. A link in it is removed, never followed.
+TEST_F(ProfilesTest, RemovingAPlayerTakesWhatTheGameSetAsideInTheirFolder)
+{
+    fs::create_directory(base / "Elsewhere");
+    MakeFile(base / "Elsewhere" / "Keep.txt", "outside");
+    const fs::path ada = players / "Ada";
+    fs::create_directories(ada / "Quest.sav.unreadable2" / "inner");
+    MakeFile(ada / "Quest.sav.unreadable2" / "inner" / "a_very_long_name.txt");
+    fs::create_directory_symlink(base / "Elsewhere", ada / "Quest.sav.unreadable2" / "link");
+    MakeFile(ada / "Trophies.dat.unreadable", "garbled");
+    MakeFile(ada / "Quest.sav", "PSAV");
+    CProfileList list(root);
+    ASSERT_EQ((std::vector<std::string>{"Ada"}), Names(list));
+
+    list.Remove("Ada");
+    EXPECT_FALSE(fs::exists(ada));
+    list.Scan();
+    EXPECT_TRUE(list.profiles.empty());
+    EXPECT_TRUE(fs::exists(base / "Elsewhere" / "Keep.txt"));
+
+    // A name that only looks set aside is no file of the game's: it stays, and the folder.
+    fs::create_directory(players / "Bob");
+    MakeFile(players / "Bob" / "Quest.sav.unreadable.txt");
+    list.Scan();
+    list.Remove("Bob");
+    EXPECT_TRUE(fs::exists(players / "Bob" / "Quest.sav.unreadable.txt"));
+}
+
 TEST_F(ProfilesTest, SettingsReadTheirFlagsByTheFileRules)
 {
     fs::create_directory(players / "Vet");
