@@ -174,19 +174,26 @@ void CGame::ReadPlayerRecords()
 bool CGame::SetAsidePlayerSettings()
 {
     // Settings that cannot be read at all would refuse every save, the quest's veteran
-    // mark among them: the file goes aside and the player's first settings (all a read
-    // of it gave) are written anew.
+    // mark among them: the file goes aside and the settings in use are written anew.
+    // Those are the player's first settings (all a read of the file gave), or the ones a
+    // refused save kept in memory, which every read gets in the file's place.
+    const bool kept = PlayerSettingsKept(PlayerFolder());
+    const std::string inUse = kept ? "the settings it kept in memory" : "the first settings";
     std::string aside;
     switch (SetAsideUnreadableSettings(PlayerFolder(), aside))
     {
     case SettingsSetAside::Moved:
         keeper.SaveSettings();
-        TellPlayer("This player's settings could not be read. They were set aside as\n" + ShownPath(aside) +
-                   "\nand the game goes on with the first settings, which are saved anew.");
+        TellPlayer(std::string(kept ? "What stood in place of this player's settings could not be read. It was"
+                                    : "This player's settings could not be read. They were") +
+                   " set aside as\n" + ShownPath(aside) + "\nand the game goes on with " + inUse + ", which are saved anew.");
         return true;
     case SettingsSetAside::Stuck:
-        TellPlayer("This player's settings could not be read and could not be set aside, so they are left as they "
-                   "are:\n" + ShownPath(PlayerFolder() + "\\Settings.ini") + "\nThe game goes on with the first settings.");
+        TellPlayer(std::string(kept ? "What stands in place of this player's settings could not be read and could not be "
+                                      "set aside, so it is left as it is:\n"
+                                    : "This player's settings could not be read and could not be set aside, so they "
+                                      "are left as they are:\n") +
+                   ShownPath(PlayerFolder() + "\\Settings.ini") + "\nThe game goes on with " + inUse + ".");
         return true;
     case SettingsSetAside::NotNeeded:
         break;

@@ -55,6 +55,10 @@ enum class SettingsSetAside
 };
 SettingsSetAside SetAsideUnreadableSettings(const std::string& folder, std::string& aside);
 
+// True while settings a refused save kept in memory stand in for the player's
+// "Settings.ini": every read gets them, whatever is on disk.
+bool PlayerSettingsKept(const std::string& folder);
+
 class CProfileList
 {
 public:

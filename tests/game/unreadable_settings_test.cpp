@@ -11,6 +11,7 @@
 #include <string>
 
 #include "game/Game.h"
+#include "platform/crt.h"
 #include "saves/Profiles.h"
 #include "saves/Trophies.h"
 #include "tests/screens/screens_test_util.h"
@@ -105,6 +106,46 @@ TEST(UnreadableSettings, EachDamagedSettingsFileIsToldInABox)
             EXPECT_FALSE(fs::exists(aside)) << c.name << ": a file that reads is rewritten by the next save";
         fs::remove_all(root);
     }
+}
+
+// Settings a full disk refused are kept in memory and read in the file's place: a folder
+// put there since goes aside, the box says the kept settings go on, and they land there.
+TEST(UnreadableSettings, AFolderOverKeptSettingsIsSetAsideAndTheKeptOnesLand)
+{
+    setenv("PLATFORM_MSGBOX", "stderr", 1);
+    const std::string root = screens_test::TempFolder("unreadable_settings_kept");
+    const fs::path folder = fs::path(root) / "Players" / "Ada";
+    fs::create_directories(folder);
+    CPlayerSettings ada("Ada");
+    ada.veteran = 1;
+    crt::FileFaults full;
+    full.writeBudget = 0;
+    crt::SetFileFaults(full);
+    const bool saved = ada.Save(folder.string());
+    crt::SetFileFaults({});
+    ASSERT_FALSE(saved);
+    fs::create_directory(folder / "Settings.ini");
+
+    CGame game{CRefPtr<CRenderer>()};
+    game.Folders().players = root + "Players/";
+    CRefPtr<CPlayerSettings> player(new CPlayerSettings("Ada"));
+    player->Load(folder.string());
+    ASSERT_EQ(1, player->veteran) << "read from the kept settings";
+    game.AdoptForTest(player);
+    game.AdoptForTest(CRefPtr<CTrophies>(new CTrophies()));
+    testing::internal::CaptureStderr();
+    game.LoadPlayerRecords();
+    const std::string boxes = SettingsBoxOnOneLine(testing::internal::GetCapturedStderr());
+    EXPECT_NE(std::string::npos, boxes.find("the game goes on with the settings it kept in memory")) << boxes;
+    EXPECT_EQ(std::string::npos, boxes.find("first settings")) << boxes;
+
+    crt::FinishLaterWrites();
+    EXPECT_TRUE(fs::is_directory(folder / "Settings.ini.unreadable"));
+    crt::ForgetRefusedWrites(root.c_str());
+    CPlayerSettings onDisk("Ada");
+    onDisk.Load(folder.string());
+    EXPECT_EQ(1, onDisk.veteran) << "the kept settings landed";
+    fs::remove_all(root);
 }
 
 }  // namespace
