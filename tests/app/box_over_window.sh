@@ -56,18 +56,8 @@ if [ "$bx" -lt "$wx" ] || [ "$by" -lt "$wy" ] || [ "$bx" -ge $((wx + ww)) ] || [
 fi
 
 kill -TERM "$pid"
-waited=0
-while kill -0 "$pid" 2>/dev/null && [ "$waited" -lt 50 ]; do
-    sleep 0.1
-    waited=$((waited + 1))
-done
-if kill -0 "$pid" 2>/dev/null; then
-    echo "the game was still running 5 s after SIGTERM with its box up"
-    exit 1
-fi
-wait "$pid"
+await_exit "the game was still running 5 s after SIGTERM with its box up" 50
 code=$?
-pid=""
 echo "SIGTERM with the box up: exit $code after $waited tenths of a second"
 [ "$code" -eq 0 ] || fail=1
 sleep 0.5

@@ -57,12 +57,13 @@ await_log() {
     done
 }
 
-# Waits (up to a minute) for the game to end and returns its exit code; fails saying $1
-# when it does not end.
+# Waits for the game to end and returns its exit code; fails saying $1 when it has not
+# ended within $2 tenths of a second (a minute when left out). Leaves $waited at the
+# tenths it waited.
 await_exit() {
     waited=0
     while kill -0 "$pid" 2>/dev/null; do
-        if [ "$waited" -ge 600 ]; then
+        if [ "$waited" -ge "${2:-600}" ]; then
             echo "$1"
             exit 1
         fi

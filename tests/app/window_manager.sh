@@ -55,18 +55,8 @@ sleep 1
 active=$(xprop -root _NET_ACTIVE_WINDOW | tr -dc '0-9a-fx ' | awk '{ print $NF }')
 [ "$((active))" -ne "$win" ] || { echo "the other window did not take the focus"; exit 1; }
 xdotool mousemove --window "$win" $((WIDTH / 2)) $((HEIGHT * 660 / 768)) click 1
-waited=0
-while kill -0 "$pid" 2>/dev/null && [ "$waited" -lt 100 ]; do
-    sleep 0.1
-    waited=$((waited + 1))
-done
-if kill -0 "$pid" 2>/dev/null; then
-    echo "the first click after the focus came back was lost"
-    exit 1
-fi
-wait "$pid"
+await_exit "the first click after the focus came back was lost" 100
 code=$?
-pid=""
 echo "the game ended after one click on Exit: exit $code"
 [ "$code" -eq 0 ] || fail=1
 exit "$fail"
