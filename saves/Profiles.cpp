@@ -27,6 +27,58 @@ std::string Upper(std::string s)
 
 bool IsDotName(const char* name) { return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0; }
 
+// What the game set aside in a player's folder in place of one of its files:
+// "<name>.unreadable", "<name>.unreadable2" and on, the name of up to 12 characters.
+bool IsSetAsideName(const char* entry)
+{
+    static const char kMark[] = ".unreadable";
+    const char* mark = std::strstr(entry, kMark);
+    if (!mark || mark == entry || size_t(mark - entry) > CProfileList::kMaxNameLength)
+        return false;
+    for (const char* c = mark + sizeof kMark - 1; *c; ++c)
+        if (!std::isdigit(static_cast<unsigned char>(*c)))
+            return false;
+    return true;
+}
+
+struct FolderEntry
+{
+    std::string name;
+    bool realFolder = false;  // a folder, not a link to one
+};
+
+// The entries a directory search finds ("<folder>\\*.*"), "." and ".." left out.
+std::vector<FolderEntry> ListFolder(const std::string& pattern)
+{
+    std::vector<FolderEntry> entries;
+    crt::_finddata_t entry{};
+    intptr_t search = crt::_findfirst(pattern.c_str(), &entry);
+    if (search == -1)
+        return entries;
+    do
+    {
+        if (!IsDotName(entry.name))
+            entries.push_back({entry.name, (entry.attrib & crt::_A_SUBDIR) != 0 && (entry.attrib & crt::_A_LINK) == 0});
+    } while (crt::_findnext(search, &entry) == 0);
+    crt::_findclose(search);
+    return entries;
+}
+
+// A folder set aside goes with everything in it; a link in it is removed as a link,
+// never followed.
+void RemoveFolderAndContents(const std::string& folder, int depth)
+{
+    for (const FolderEntry& entry : ListFolder(folder + "\\*.*"))
+    {
+        const std::string path = folder + "\\" + entry.name;
+        if (!entry.realFolder)
+            crt::remove(path.c_str());
+        else if (depth < 32)
+            RemoveFolderAndContents(path, depth + 1);
+    }
+    crt::_rmdir(folder.c_str());
+}
+
 }  // namespace
 
 CPlayerSettings::CPlayerSettings(std::string name)
@@ -126,16 +178,12 @@ CProfileList::CProfileList(std::string root) : root(std::move(root))
 void CProfileList::Scan()
 {
     profiles.clear();
-    crt::_finddata_t entry{};
-    intptr_t search = crt::_findfirst((root + "*.*").c_str(), &entry);
-    if (search == -1)
-        return;
-    do
+    for (const FolderEntry& entry : ListFolder(root + "*.*"))
     {
         // Only real folders whose names the name entry could have typed: a link may
         // lead out of the players folder, and a backslash, a dot or a line break in
         // a name would reach other folders or other lines of Options.ini.
-        if ((entry.attrib & crt::_A_SUBDIR) == 0 || (entry.attrib & crt::_A_LINK) != 0 || !IsPlainName(entry.name))
+        if (!entry.realFolder || !IsPlainName(entry.name))
             continue;
         // No save is under way while the list is read: a temporary file there is
         // what a crash or a kill cut short.
@@ -143,8 +191,7 @@ void CProfileList::Scan()
         CRefPtr<CPlayerSettings> player(new CPlayerSettings(entry.name));
         player->Load(root + entry.name);
         profiles.push_back(player);
-    } while (crt::_findnext(search, &entry) == 0);
-    crt::_findclose(search);
+    }
 }
 
 int CProfileList::Find(std::string name) const
@@ -197,62 +244,6 @@ void CProfileList::Remove(std::string name)
     }
 }
 
-namespace {
-
-// What the game set aside in a player's folder in place of one of its files:
-// "<name>.unreadable", "<name>.unreadable2" and on, the name of up to 12 characters.
-bool IsSetAsideName(const char* entry)
-{
-    static const char kMark[] = ".unreadable";
-    const char* mark = std::strstr(entry, kMark);
-    if (!mark || mark == entry || size_t(mark - entry) > CProfileList::kMaxNameLength)
-        return false;
-    for (const char* c = mark + sizeof kMark - 1; *c; ++c)
-        if (!std::isdigit(static_cast<unsigned char>(*c)))
-            return false;
-    return true;
-}
-
-struct FolderEntry
-{
-    std::string name;
-    bool realFolder = false;  // a folder, not a link to one
-};
-
-// The entries directly inside a folder, "." and ".." left out.
-std::vector<FolderEntry> ListFolder(const std::string& folder)
-{
-    std::vector<FolderEntry> entries;
-    crt::_finddata_t entry{};
-    intptr_t search = crt::_findfirst((folder + "\\*.*").c_str(), &entry);
-    if (search == -1)
-        return entries;
-    do
-    {
-        if (!IsDotName(entry.name))
-            entries.push_back({entry.name, (entry.attrib & crt::_A_SUBDIR) != 0 && (entry.attrib & crt::_A_LINK) == 0});
-    } while (crt::_findnext(search, &entry) == 0);
-    crt::_findclose(search);
-    return entries;
-}
-
-// A folder set aside goes with everything in it; a link in it is removed as a link,
-// never followed.
-void RemoveFolderAndContents(const std::string& folder, int depth)
-{
-    for (const FolderEntry& entry : ListFolder(folder))
-    {
-        const std::string path = folder + "\\" + entry.name;
-        if (!entry.realFolder)
-            crt::remove(path.c_str());
-        else if (depth < 32)
-            RemoveFolderAndContents(path, depth + 1);
-    }
-    crt::_rmdir(folder.c_str());
-}
-
-}  // namespace
-
 void DeleteProfileFolder(std::string folder)
 {
     // The player's saves a full disk refused go with the player, never to a player made
@@ -265,7 +256,7 @@ void DeleteProfileFolder(std::string folder)
     // save, or a folder that stood where a save belongs), or the folder would stay and
     // the player come back; any other long-named file stays, and the folder with it.
     std::vector<std::string> files, setAsideFolders;
-    for (const FolderEntry& entry : ListFolder(folder))
+    for (const FolderEntry& entry : ListFolder(folder + "\\*.*"))
     {
         const bool setAside = IsSetAsideName(entry.name.c_str());
         if (entry.realFolder && setAside)
