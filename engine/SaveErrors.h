@@ -59,6 +59,17 @@ std::string SavedFileWords(const std::string& path);
 // `notAFile`, something that is not a file standing in their place.
 std::string NotSavedText(const std::vector<std::string>& paths, bool notAFile);
 
+// The text of the box for files whose saves a disk refused, for the cause their folder
+// shows (crt::WriteRefusalAt; 0 where it shows none, and both likely causes are named).
+std::string RefusedSavesText(const std::vector<std::string>& paths, int cause);
+
+// What the player can do about a disk that refuses the game's writes in `folder`, for
+// the cause the folder shows (crt::WriteRefusalAt; 0 for none), in whole sentences: the
+// folder stands on a line of its own, which a box shortens in its middle when it is too
+// long, so no sentence goes on after it on that line. A sentence that follows starts a
+// line of its own.
+std::string WhatToDoForRefusal(int cause, const std::string& folder);
+
 // The text of the box asked before a close while saves a full disk refused are still
 // kept in memory only.
 std::string KeptSavesText(const std::vector<std::string>& paths);
