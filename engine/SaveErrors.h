@@ -38,9 +38,9 @@ public:
 
 // The saves of the game's close, opened before any step of theirs: what their steps
 // gather is shown in no box of its own (the log has it, and the close's last pass of
-// writes names on standard error each file it could not write). A close the player chose
-// then asks about those files in one box (AskBeforeLosingKeptSaves); a stop signal's close
-// and the display's loss show none.
+// writes names on standard error each file it could not write, after the ask). A close
+// the player chose then asks about those files in one box (AskBeforeLosingKeptSaves); a
+// stop signal's close and the display's loss show none.
 class CClosingSaves
 {
 public:
@@ -79,7 +79,9 @@ std::string KeptSavesText(const std::vector<std::string>& paths);
 // again (once the player has freed some space) or to close anyway. Returns once nothing
 // is kept, or the player closes anyway, or a stop signal came (which takes the box down).
 // A retry writes before it logs (the log may take the room the player freed), and names
-// on standard error each file it wrote. The box stands over `window`, the one closing.
+// on standard error each file it wrote; what is still kept on return is told lost by the
+// close's last pass of writes, after the answer. The box stands over `window`, the one
+// closing.
 void AskBeforeLosingKeptSaves(HWND window);
 
 // Why the system refused to make or write a file, in the player's words ("the disk is
