@@ -188,17 +188,20 @@ void OnKeyDown(WPARAM key)
 
 // The close's saves show no box of their own: a close the player chose that leaves saves
 // a full disk refused still unwritten asks once, naming them all, before they are lost. A
-// stop signal's close never asks: nobody may be there to answer, and standard error names
-// what it could not write.
+// stop signal's close never asks: nobody may be there to answer. Standard error names
+// what is lost only once no answer can save it any more: a Retry may write it yet.
 void SaveAtTheClose(CGame& game)
 {
-    crt::SetRunEnding(true);
+    crt::SetRunEnding(crt::RunEnding::AskFirst);
     {
         CClosingSaves closing;
         game.SaveOnExit();
     }
     if (!platform::StopSignalCame())
         AskBeforeLosingKeptSaves(g_mainWindow);
+    // The last pass: what it cannot write either is lost with the process.
+    crt::SetRunEnding(crt::RunEnding::Ending);
+    crt::FinishLaterWrites();
 }
 
 LRESULT CALLBACK MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -324,7 +327,7 @@ void ResetLoopState()
     g_windowWidth = 640;
     g_windowHeight = 480;
     g_video = VideoSettings{};
-    crt::SetRunEnding(false);
+    crt::SetRunEnding(crt::RunEnding::Going);
 }
 
 }  // namespace
@@ -400,7 +403,7 @@ void OpenMainWindow(HINSTANCE instance, int showCmd)
 // graphics are gone with it.
 void SaveOnDisplayLoss()
 {
-    crt::SetRunEnding(true);
+    crt::SetRunEnding(crt::RunEnding::Ending);
     if (g_game)
     {
         CClosingSaves closing;

@@ -14,7 +14,7 @@ constexpr size_t kBoxLineChars = 56;
 
 // The text with every line longer than kBoxLineChars wrapped at its spaces; a line that
 // is a path (it starts with "/"), or a word longer than a line, is shortened in its
-// middle instead.
+// middle instead: a text puts a path on a line of its own, with no sentence after it.
 std::string FitToBox(const std::string& text);
 
 // A word (a path) of at most `width` characters: as it is when it fits, else its start

@@ -174,40 +174,38 @@ std::string SavedFileWords(const std::string& path)
     return FileNameOf(path);
 }
 
-namespace {
-
-// What the player can do about a disk that refuses the saves in `folder`, for the cause
-// the disk shows.
-std::string WhatToDoFor(int cause, const std::string& folder)
+std::string WhatToDoForRefusal(int cause, const std::string& folder)
 {
+    // The folder ends its line: a box shortens a line that starts with "/" in its middle,
+    // which would cut the end of a sentence that went on after it.
     switch (cause)
     {
+    case 0: return "Free some space on the disk that holds\n" + folder + "\n(or make that folder writable).";
     case EROFS: return "Make the disk that holds\n" + folder + "\nwritable.";
     case ENOSPC:
-    case EDQUOT: return "Free some space on the disk that holds\n" + folder + ".";
+    case EDQUOT: return "Free some space on the disk that holds this folder:\n" + folder;
     case ENOENT: return "Make the folder\n" + folder + "\nagain.";
-    case ENOTDIR: return "Move away the file that stands in place of a folder on the way to\n" + folder + ".";
-    default: return "Let the game write in\n" + folder + ".";
+    case ENOTDIR: return "Move away the file that stands in place of one of these folders:\n" + folder;
+    default: return "Let the game write in this folder:\n" + folder;
     }
 }
 
-}  // namespace
-
 std::string NotSavedText(const std::vector<std::string>& paths, bool notAFile)
 {
-    const std::string what = FirstUpper(WordsOfFiles(paths));
-    const std::string folder = FolderOfFiles(paths);
-    if (notAFile)
-        return what + " could not be saved: something that is not a file (a folder or a named pipe) stands in place "
-                      "of " + NamesOfFiles(paths) + " in\n" + folder +
-               "\nand could not be set aside. The game goes on, and saves there again once it is moved away.";
-    const int cause = crt::WriteRefusalAt(FolderOfFile(paths.front()).c_str());
-    if (cause == 0)
-        return what + " could not be saved. The disk may be full, or the folder may not be writable.\nFree some "
-                      "space on the disk that holds\n" + folder +
-               "\n(or make that folder writable). The game goes on and tries again at the next save.";
-    return what + " could not be saved: " + SystemErrorWords(cause) + ".\n" + WhatToDoFor(cause, folder) +
-           " The game goes on and tries again at the next save.";
+    if (!notAFile)
+        return RefusedSavesText(paths, crt::WriteRefusalAt(FolderOfFile(paths.front()).c_str()));
+    return FirstUpper(WordsOfFiles(paths)) +
+           " could not be saved: something that is not a file (a folder or a named pipe) stands in place of " +
+           NamesOfFiles(paths) + " in\n" + FolderOfFiles(paths) +
+           "\nand could not be set aside. The game goes on, and saves there again once it is moved away.";
+}
+
+std::string RefusedSavesText(const std::vector<std::string>& paths, int cause)
+{
+    const std::string why = cause == 0 ? ". The disk may be full, or the folder may not be writable."
+                                       : ": " + SystemErrorWords(cause) + ".";
+    return FirstUpper(WordsOfFiles(paths)) + " could not be saved" + why + "\n" +
+           WhatToDoForRefusal(cause, FolderOfFiles(paths)) + "\nThe game goes on and tries again at the next save.";
 }
 
 std::string KeptSavesText(const std::vector<std::string>& paths)

@@ -38,9 +38,9 @@ public:
 
 // The saves of the game's close, opened before any step of theirs: what their steps
 // gather is shown in no box of its own (the log has it, and the close's last pass of
-// writes names on standard error each file it could not write). A close the player chose
-// then asks about those files in one box (AskBeforeLosingKeptSaves); a stop signal's close
-// and the display's loss show none.
+// writes names on standard error each file it could not write, after the ask). A close
+// the player chose then asks about those files in one box (AskBeforeLosingKeptSaves); a
+// stop signal's close and the display's loss show none.
 class CClosingSaves
 {
 public:
@@ -59,6 +59,17 @@ std::string SavedFileWords(const std::string& path);
 // `notAFile`, something that is not a file standing in their place.
 std::string NotSavedText(const std::vector<std::string>& paths, bool notAFile);
 
+// The text of the box for files whose saves a disk refused, for the cause their folder
+// shows (crt::WriteRefusalAt; 0 where it shows none, and both likely causes are named).
+std::string RefusedSavesText(const std::vector<std::string>& paths, int cause);
+
+// What the player can do about a disk that refuses the game's writes in `folder`, for
+// the cause the folder shows (crt::WriteRefusalAt; 0 for none), in whole sentences: the
+// folder stands on a line of its own, which a box shortens in its middle when it is too
+// long, so no sentence goes on after it on that line. A sentence that follows starts a
+// line of its own.
+std::string WhatToDoForRefusal(int cause, const std::string& folder);
+
 // The text of the box asked before a close while saves a full disk refused are still
 // kept in memory only.
 std::string KeptSavesText(const std::vector<std::string>& paths);
@@ -68,7 +79,9 @@ std::string KeptSavesText(const std::vector<std::string>& paths);
 // again (once the player has freed some space) or to close anyway. Returns once nothing
 // is kept, or the player closes anyway, or a stop signal came (which takes the box down).
 // A retry writes before it logs (the log may take the room the player freed), and names
-// on standard error each file it wrote. The box stands over `window`, the one closing.
+// on standard error each file it wrote; what is still kept on return is told lost by the
+// close's last pass of writes, after the answer. The box stands over `window`, the one
+// closing.
 void AskBeforeLosingKeptSaves(HWND window);
 
 // Why the system refused to make or write a file, in the player's words ("the disk is

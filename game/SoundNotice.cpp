@@ -3,6 +3,8 @@
 #include <cstddef>
 
 #include "engine/PathCheck.h"
+#include "engine/SaveErrors.h"
+#include "platform/crt.h"
 
 namespace {
 
@@ -30,15 +32,21 @@ std::string FolderShown(const std::string& folder)
 
 }  // namespace
 
+std::string DiskRefusedSoundsText(int cause, const std::string& preparedFolder)
+{
+    const std::string why = cause == 0 ? "the disk refused them. It may be full, or the folder may not be writable."
+                                       : SystemErrorWords(cause) + ".";
+    return "The game could not prepare its sound effects, so it plays none this time: " + why + "\n" +
+           WhatToDoForRefusal(cause, FolderShown(preparedFolder)) + "\nThe next start prepares them again.";
+}
+
 std::string NoSoundEffectsText(SoundsLost why, const std::vector<std::string>& failedFiles, bool madeAgain,
                                const std::string& preparedFolder)
 {
     switch (why)
     {
     case SoundsLost::DiskRefused:
-        return "The game could not prepare its sound effects, so it plays none this time: the disk refused them. It "
-               "may be full, or the folder may not be writable.\nFree some space on the disk that holds\n" +
-               FolderShown(preparedFolder) + "\n(or make that folder writable): the next start prepares them again.";
+        return DiskRefusedSoundsText(crt::WriteRefusalAt(preparedFolder.c_str()), preparedFolder);
     case SoundsLost::ShippedMissing:
         return "Some of the sound files the game comes with are missing from its folder, so it plays no sound "
                "effects this time.\nInstalling the game again brings them back.";

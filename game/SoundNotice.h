@@ -16,6 +16,11 @@ enum class SoundsLost
 
 // The box's text. `failedFiles`: the prepared files the bank could not load, as it lists
 // them; `madeAgain`: each was prepared again for the next start; `preparedFolder`: the
-// folder the sounds are prepared in.
+// folder the sounds are prepared in, whose disk tells why it refused them.
 std::string NoSoundEffectsText(SoundsLost why, const std::vector<std::string>& failedFiles, bool madeAgain,
                                const std::string& preparedFolder);
+
+// The text for sounds the disk refused to prepare in `preparedFolder`, for the cause that
+// folder shows (crt::WriteRefusalAt, as the save boxes tell it; 0 where it shows none,
+// and both likely causes are named).
+std::string DiskRefusedSoundsText(int cause, const std::string& preparedFolder);

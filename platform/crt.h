@@ -152,10 +152,18 @@ struct FinishedWrite
 std::vector<FinishedWrite> TakeFinishedLaterWrites();
 // Tries every refused write again, then waits until every later write asked is made.
 void FinishLaterWrites();
-// From SetRunEnding(true) on, the passes of writes are the run's last (the game closes):
-// what they cannot write is told as lost when the game ends, not kept for the next save.
-// False again for a new run in the same process.
-void SetRunEnding(bool ending);
+// How the passes of writes tell (on standard error and in the log) what they could not
+// write: while the game runs, as kept in memory for the next save; while a close the
+// player chose has yet to ask about it (a Retry may write it still), not at all; from
+// the run's last passes on (the game closes), as lost when the game ends. Going again
+// for a new run in the same process.
+enum class RunEnding
+{
+    Going,
+    AskFirst,
+    Ending,
+};
+void SetRunEnding(RunEnding ending);
 // True while a refused write of the file keeps its bytes.
 bool RefusedWriteKept(const char* path);
 // The files whose refused bytes are kept, as their writes named them, in a steady order:

@@ -363,12 +363,16 @@ std::function<bool(const std::string&)> AtOrInside(const std::string& key)
     };
 }
 
-std::atomic<bool> g_runEnding{false};
+std::atomic<RunEnding> g_runEnding{RunEnding::Going};
 
 // What a way out could not write either goes to the log: it lives in memory only, until
-// the next save that finds room, or is lost with the process at the run's end.
+// the next save that finds room, or is lost with the process at the run's end. Nothing is
+// told while the close has yet to ask the player: what the answer leaves is told after it.
 void LogStillRefused()
 {
+    const RunEnding ending = g_runEnding.load();
+    if (ending == RunEnding::AskFirst)
+        return;
     std::vector<std::string> paths;
     {
         Writer& w = TheWriter();
@@ -379,8 +383,8 @@ void LogStillRefused()
     // Standard error as well: the log may be on the full disk itself, or not writable.
     for (const std::string& path : paths)
     {
-        const std::string line = (g_runEnding.load() ? "Not saved (lost when the game ends): "
-                                                     : "Still not saved (kept in memory for the next save): ") +
+        const std::string line = (ending == RunEnding::Ending ? "Not saved (lost when the game ends): "
+                                                               : "Still not saved (kept in memory for the next save): ") +
                                  path + "\n";
         platform::LogToSinkAndStderr(line.c_str());
     }
@@ -445,7 +449,7 @@ void FinishLaterWrites()
     LogStillRefused();
 }
 
-void SetRunEnding(bool ending)
+void SetRunEnding(RunEnding ending)
 {
     g_runEnding.store(ending);
 }

@@ -1531,14 +1531,19 @@ TEST(WayOut, ACloseWithSavesStillKeptAsksToRetryUnlessAStopSignalAsked)
         EXPECT_EQ(c.asked, KeptSavesBoxes(h.Log())) << h.Log();
         EXPECT_EQ(c.written ? 1 : 0, TrophyIn(atTheEnd, trophy, h.UserFolder() + "/kept.dat"));
         EXPECT_EQ(!c.written, kept);
-        // The way out's last pass logs what it could not write; a retry that wrote it says so, and
-        // nothing more of it being lost.
+        // What is lost is told once nothing can write it any more: after the player's Cancel, or
+        // the stop signal; never before the ask, nor for what a Retry wrote, which says so.
+        const std::string log = h.Log();
         const std::string stillNotSaved = "Not saved (lost when the game ends): " + trophies;
         const std::string savedAtLast = "Saved when the player asked again: " + trophies;
-        const size_t retried = h.Log().find("The player asks to save again");
-        EXPECT_NE(std::string::npos, h.Log().find(stillNotSaved)) << h.Log();
-        EXPECT_EQ(c.written, retried != std::string::npos && h.Log().find(stillNotSaved, retried) == std::string::npos) << h.Log();
-        EXPECT_EQ(c.written, retried != std::string::npos && h.Log().find(savedAtLast, retried) != std::string::npos) << h.Log();
+        const size_t retried = log.find("The player asks to save again");
+        const size_t lost = log.find(stillNotSaved);
+        EXPECT_EQ(c.written, lost == std::string::npos) << log;
+        if (c.asked > 0 && !c.written)
+        {
+            EXPECT_LT(log.find("The player closes the game with saves not written"), lost) << log;
+        }
+        EXPECT_EQ(c.written, retried != std::string::npos && log.find(savedAtLast, retried) != std::string::npos) << log;
         EXPECT_NE(std::string::npos, h.Log().find("End of log")) << "the close path ran";
     }
 }

@@ -235,6 +235,110 @@ TEST_F(SaveErrorsTest, EveryLineOfTheBoxesFitsTheWindow)
     EXPECT_NE(std::string::npos, boxes.find("\n" + shortened + "\n")) << boxes;
 }
 
+namespace {
+
+// A player's data folder below a home of a long name, as the game spells its files.
+const std::string kLongHome = "/home/player-with-a-long-name/.local/share/Kestrelmoor/TheOrblightOfQuillacor_RU_DZR";
+const std::string kLongPlayer = kLongHome + "/Players/Ada/";
+
+// What is wrong with a box's text fitted to its lines: a line too long, a folder line that
+// is not `folder` whole nor its start and end around "...", a sentence not as meant.
+std::string WrongInBox(const std::string& text, const std::string& folder, const std::string& sentences)
+{
+    std::string wrong, words, folderLine;
+    std::istringstream lines(FitToBox(text));
+    for (std::string line; std::getline(lines, line);)
+    {
+        if (line.size() > kBoxLineChars)
+            wrong += "a line too long: " + line + "\n";
+        if (!line.empty() && line[0] == '/')
+            folderLine += (folderLine.empty() ? "" : " | ") + line;
+        else
+            words += (words.empty() ? "" : " ") + line;
+    }
+    const size_t dots = folderLine.find("...");
+    const std::string head = folderLine.substr(0, dots), tail = dots == std::string::npos ? "" : folderLine.substr(dots + 3);
+    const std::string lastName = folder.substr(folder.rfind('/'));
+    const bool whole = folderLine == folder && folder.size() <= kBoxLineChars;
+    const bool cut = dots != std::string::npos && folder.compare(0, head.size(), head) == 0 &&
+                     folder.size() > tail.size() && folder.compare(folder.size() - tail.size(), tail.size(), tail) == 0 &&
+                     head.rfind("/home/", 0) == 0 && tail.size() >= lastName.size() &&
+                     tail.compare(tail.size() - lastName.size(), lastName.size(), lastName) == 0;
+    if (!whole && !cut)
+        wrong += "the folder's line: " + folderLine + "\n";
+    if (words != sentences)
+        wrong += "the words: " + words + "\n";
+    return wrong.empty() ? wrong : wrong + "--- the box:\n" + FitToBox(text);
+}
+
+// The sentences of a text, however its lines break.
+std::string Joined(const std::vector<std::string>& sentences)
+{
+    std::string joined;
+    for (const std::string& sentence : sentences)
+        joined += (joined.empty() ? "" : " ") + sentence;
+    return joined;
+}
+
+}  // namespace
+
+// Every save box names the folder to free on a line of its own, whole where it fits, else
+// its start and end around "...", and says each of its sentences whole, on a home folder
+// too long for a line.
+TEST(SaveBoxes, ALongFolderStandsOnItsOwnLineAndNoSentenceIsCut)
+{
+    const std::string config = kLongHome + "/Data/Config", scores = kLongHome + "/Data/GameData";
+    const std::string player = kLongHome + "/Players/Ada";
+    const std::string goesOn = "The game goes on and tries again at the next save.";
+    const struct
+    {
+        const char* name;
+        std::string text;
+        std::string folder;
+        std::vector<std::string> sentences;
+    } cases[] = {
+        {"a level won", RefusedSavesText({scores + "/Sc.bst", kLongPlayer + "Trophies.dat", kLongPlayer + "Quest.sav"}, ENOSPC),
+         kLongHome,
+         {"The best results, the trophies and the quest's progress could not be saved: the disk is full.",
+          "Free some space on the disk that holds this folder:", goesOn}},
+        {"the options", RefusedSavesText({config + "/Options.ini"}, ENOSPC), config,
+         {"The options could not be saved: the disk is full.", "Free some space on the disk that holds this folder:",
+          goesOn}},
+        {"the high scores", RefusedSavesText({scores + "/Game0.tbl"}, EDQUOT), scores,
+         {"The high scores could not be saved: the disk is full.",
+          "Free some space on the disk that holds this folder:", goesOn}},
+        {"the trophies, a folder the game may not write in", RefusedSavesText({kLongPlayer + "Trophies.dat"}, EACCES),
+         player,
+         {"The trophies could not be saved: the game may not write in that folder.",
+          "Let the game write in this folder:", goesOn}},
+        {"a way out, no cause shown", RefusedSavesText({kLongPlayer + "Quest.sav", kLongPlayer + "Settings.ini"}, 0),
+         player,
+         {"The quest's progress and the player's settings could not be saved.",
+          "The disk may be full, or the folder may not be writable.", "Free some space on the disk that holds",
+          "(or make that folder writable).", goesOn}},
+        {"read-only", RefusedSavesText({config + "/Options.ini"}, EROFS), config,
+         {"The options could not be saved: the disk is read-only.", "Make the disk that holds", "writable.", goesOn}},
+        {"the folder missing", RefusedSavesText({kLongPlayer + "Trophies.dat"}, ENOENT), player,
+         {"The trophies could not be saved: that folder is missing.", "Make the folder", "again.", goesOn}},
+        {"a file in a folder's place", RefusedSavesText({kLongPlayer + "Quest.sav"}, ENOTDIR), player,
+         {"The quest's progress could not be saved: a file stands in place of one of its folders.",
+          "Move away the file that stands in place of one of these folders:", goesOn}},
+        {"not a file in the file's place", NotSavedText({kLongPlayer + "Quest.sav"}, true), player,
+         {"The quest's progress could not be saved: something that is not a file (a folder or a named pipe) stands "
+          "in place of Quest.sav in",
+          "and could not be set aside. The game goes on, and saves there again once it is moved away."}},
+        {"a player's folder", PlayerNotMadeText("Ada", kLongHome + "/Players/", ENOSPC), kLongHome + "/Players",
+         {"A player named Ada could not be made: the disk is full.", "The players' folders are made in",
+          "Once the game may write there, choose OK again."}},
+        {"the close's ask", KeptSavesText({kLongPlayer + "Trophies.dat", config + "/Options.ini"}), kLongHome,
+         {"The game could not save the trophies and the options yet: closing now would lose what is not saved.",
+          "Free some space on the disk that holds", "(or make that folder writable), then choose Retry. Cancel closes "
+          "the game all the same."}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ("", WrongInBox(c.text, c.folder, Joined(c.sentences))) << c.name;
+}
+
 // A path too long for a line keeps its start and its end, cut between names where it
 // can be; a word without names is cut in its middle.
 // A refused save's box names the cause its folder shows, with what to do about it; where

@@ -4,6 +4,7 @@
 // and names none of the game's sounds.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -12,6 +13,7 @@
 #include "engine/BoxText.h"
 #include "game/Game.h"
 #include "game/SoundNotice.h"
+#include "tests/platform/files_testdir.h"
 
 namespace {
 
@@ -48,7 +50,7 @@ TEST(PlayerNotices, EachFitsTheBoxAndTheSoundsBoxSaysWhatToDoNamingNoSound)
         std::string text;
         std::vector<std::string> says;
     } cases[] = {
-        {"sounds the disk refused", NoSoundEffectsText(SoundsLost::DiskRefused, failed, false, kSounds),
+        {"sounds the disk refused", DiskRefusedSoundsText(0, kSounds),
          {"the disk refused them", "Free some space", "/Data/Sfx\n"}},
         {"sounds missing from the game's folder", NoSoundEffectsText(SoundsLost::ShippedMissing, failed, false, kSounds),
          {"from its folder", "Installing the game again"}},
@@ -71,4 +73,49 @@ TEST(PlayerNotices, EachFitsTheBoxAndTheSoundsBoxSaysWhatToDoNamingNoSound)
         for (const char* sound : {"TotemBlue3", "TotemOrange", "Flare"})
             EXPECT_EQ(std::string::npos, told.find(sound)) << told;
     }
+}
+
+namespace {
+
+// A box's words as the player reads them, its lines joined.
+std::string WordsOfBox(const std::string& text)
+{
+    std::string words;
+    std::istringstream lines(FitToBox(text));
+    for (std::string line; std::getline(lines, line);)
+        words += (words.empty() ? "" : " ") + line;
+    return words;
+}
+
+}  // namespace
+
+// The sounds box gives the cause the prepared sounds' folder shows, as the save boxes do,
+// with what to do about it; both likely causes only where the folder shows none.
+TEST(PlayerNotices, TheSoundsBoxGivesTheCauseTheDiskShows)
+{
+    const std::string folder = kSounds.substr(0, kSounds.size() - 1);
+    const std::string shown = ShortenedInMiddle(folder, kBoxLineChars);
+    const std::string lead = "The game could not prepare its sound effects, so it plays none this time: ";
+    const std::string next = " The next start prepares them again.";
+    const struct
+    {
+        int cause;
+        std::string says;
+    } cases[] = {
+        {EROFS, lead + "the disk is read-only. Make the disk that holds " + shown + " writable." + next},
+        {ENOSPC, lead + "the disk is full. Free some space on the disk that holds this folder: " + shown + next},
+        {EACCES, lead + "the game may not write in that folder. Let the game write in this folder: " + shown + next},
+        {ENOENT, lead + "that folder is missing. Make the folder " + shown + " again." + next},
+        {0, lead + "the disk refused them. It may be full, or the folder may not be writable. Free some space on the "
+                   "disk that holds " + shown + " (or make that folder writable)." + next},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.says, WordsOfBox(DiskRefusedSoundsText(c.cause, kSounds))) << c.cause;
+
+    // The box looks at the folder itself: one with room shows no cause, one gone is missing.
+    TestDir dir;
+    const std::string roomy = NoSoundEffectsText(SoundsLost::DiskRefused, {}, false, dir.Path() + "/");
+    EXPECT_EQ(DiskRefusedSoundsText(0, dir.Path()), roomy);
+    const std::string gone = NoSoundEffectsText(SoundsLost::DiskRefused, {}, false, dir / "Data/Sfx/");
+    EXPECT_EQ(DiskRefusedSoundsText(ENOENT, dir / "Data/Sfx"), gone);
 }

@@ -122,6 +122,41 @@ TEST_F(RefusedWrites, TheNextSaveMadeOrAWayOutWritesThemWithRoomAgain)
     }
 }
 
+// A pass of writes names on standard error what it still could not write: kept for the
+// next save while the game runs, lost at the run's end, and nothing while a close has yet
+// to ask the player (a Retry may write it still).
+TEST_F(RefusedWrites, APassTellsWhatItCouldNotWriteAsTheRunStands)
+{
+    const struct
+    {
+        const char* name;
+        crt::RunEnding ending;
+        std::string told;
+    } cases[] = {
+        {"the game runs", crt::RunEnding::Going, "Still not saved (kept in memory for the next save): "},
+        {"the close asks first", crt::RunEnding::AskFirst, ""},
+        {"the run's last pass", crt::RunEnding::Ending, "Not saved (lost when the game ends): "},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        crt::SetRunEnding(c.ending);
+        testing::internal::CaptureStderr();
+        crt::FinishLaterWrites();
+        const std::string told = testing::internal::GetCapturedStderr();
+        if (c.told.empty())
+        {
+            EXPECT_EQ("", told);
+        }
+        else
+        {
+            EXPECT_NE(std::string::npos, told.find(c.told + dir.Path() + "/Player/Quest.sav\n")) << told;
+        }
+    }
+    crt::SetRunEnding(crt::RunEnding::Going);
+    EXPECT_TRUE(crt::RefusedWriteKept("Player\\Quest.sav"));
+}
+
 // A newer write of the file, made or refused, at once or later, replaces the kept bytes:
 // they never land over it.
 TEST_F(RefusedWrites, ANewerWriteOfTheFileIsNeverUndone)
