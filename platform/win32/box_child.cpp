@@ -19,6 +19,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -173,14 +174,26 @@ bool AwaitBoxAnswer(int fd)
         if (poll(&ready, 1, kBoxWaitSlice) > 0)
             return true;
         // The window manager pings the window (the "not responding" mark), which the pump
-        // answers; clicks and keys meant for the game wait for no box.
+        // answers; clicks and keys meant for the game wait for no box (their releases do).
         if (SDL_WasInit(SDL_INIT_VIDEO))
         {
             SDL_PumpEvents();
-            SDL_FlushEvents(SDL_KEYDOWN, SDL_MULTIGESTURE);
+            DropInputMeantForTheGame();
         }
     }
     return false;
+}
+
+void DropInputMeantForTheGame()
+{
+    std::vector<SDL_Event> releases;
+    SDL_Event events[64];
+    for (int got; (got = SDL_PeepEvents(events, 64, SDL_GETEVENT, SDL_KEYDOWN, SDL_MULTIGESTURE)) > 0;)
+        for (int i = 0; i < got; ++i)
+            if (events[i].type == SDL_KEYUP || events[i].type == SDL_MOUSEBUTTONUP)
+                releases.push_back(events[i]);
+    if (!releases.empty())
+        SDL_PeepEvents(releases.data(), static_cast<int>(releases.size()), SDL_ADDEVENT, 0, 0);
 }
 
 BoxEnd ShowBoxInChild(SDL_Window* parent, const std::string& text, const std::string& caption, UINT type,

@@ -37,6 +37,11 @@ BoxEnd ShowBoxInChild(SDL_Window* parent, const std::string& text, const std::st
 // came first.
 bool AwaitBoxAnswer(int fd);
 
+// Drops the presses, motion and text sent to the game's window while a box is up, which
+// were meant for no box; releases stay queued, so that a button or key held as the box
+// came is released for the game.
+void DropInputMeantForTheGame();
+
 // From the display's loss on, no box is shown: nobody may be there to answer it, and it
 // is told on standard error and in the log instead, as a stop signal's are.
 void HoldBackBoxes();
