@@ -459,11 +459,12 @@ bool WriteFileAtomicNow(const char* path, const void* data, size_t size, bool (*
 
     std::vector<char> tmpl(tmp.begin(), tmp.end());
     tmpl.push_back(0);
-    int fd = ::mkstemp(tmpl.data());
+    // Close-on-exec: a process the game starts meanwhile (a box's) holds none of its files.
+    int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0 && errno == ENOENT && MakeFolderOfFileWhenMissing(target))
     {
         std::copy(tmp.begin(), tmp.end(), tmpl.begin());
-        fd = ::mkstemp(tmpl.data());
+        fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     }
     if (fd < 0)
         return false;

@@ -11,6 +11,7 @@
 #include "platform/win32.h"
 #include "platform/win32/box_child.h"
 #include "platform/win32/sdl_window.h"
+#include "platform/win32/window_internal.h"
 
 namespace {
 int g_moduleTag;  // the instance handle points here
@@ -24,9 +25,8 @@ int main(int argc, char** argv)
     if (platform::ShowBoxWhenAsked(argc, argv, boxStatus))
         return boxStatus;
     // A game started in the background of a script inherits Ctrl-C ignored, and SDL keeps
-    // an ignored signal ignored: both get their default back, so SDL turns each into the
-    // close request until the game window routes them, with a hang-up and a quit, itself
-    // (RouteStopSignalsToClose).
+    // an ignored signal ignored: both get their default back, and the game's routing
+    // below, with a hang-up and a quit, once SDL has started.
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
     platform::SurviveBrokenWrites();
@@ -52,6 +52,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Unable to start SDL: %s\n", SDL_GetError());
         return 1;
     }
+    // The stop signals close the game from here on, before any box: one shown before the
+    // game's window (no OpenGL) is left for a stop signal as the others are.
+    platform::RouteStopSignalsToClose();
     char commandLine[] = "";
     int result = WinMain(reinterpret_cast<HINSTANCE>(&g_moduleTag), nullptr, commandLine,
                          SW_SHOWNORMAL);

@@ -127,28 +127,16 @@ SDL_Window* BoxParent(HWND owner)
     return parent && (SDL_GetWindowFlags(parent) & SDL_WINDOW_SHOWN) ? parent : nullptr;
 }
 
-// The box drawn by SDL in this process, with the buttons the type asks for: it holds the
-// game until answered. False when it cannot be shown (no display).
-bool ShowSdlBox(SDL_Window* parent, const std::string& text, const std::string& caption, UINT type, int& answer)
-{
-    const platform::SdlBoxLook look = platform::SdlBoxLookOf(type);
-    const SDL_MessageBoxData box{look.flags, parent, caption.c_str(), text.c_str(), look.buttonCount, look.buttons,
-                                 nullptr};
-    int button = -1;
-    if (SDL_ShowMessageBox(&box, &button) != 0)
-        return false;
-    answer = button;
-    return true;
-}
-
-// The box, in a child process where it can be; in this process where no child can start.
+// The box, in a child process where it can be; in this process where no child can start
+// or the box's children keep ending unanswered.
 platform::BoxEnd ShowBox(HWND owner, const std::string& text, const std::string& caption, UINT type, int& answer)
 {
     SDL_Window* parent = BoxParent(owner);
     int button = -1;
     platform::BoxEnd end = platform::ShowBoxInChild(parent, text, caption, type, button);
     if (end == platform::BoxEnd::NoChild)
-        end = ShowSdlBox(parent, text, caption, type, button) ? platform::BoxEnd::Answered : platform::BoxEnd::NotShown;
+        end = platform::ShowBoxInThisProcess(parent, text, caption, type, button) ? platform::BoxEnd::Answered
+                                                                                  : platform::BoxEnd::NotShown;
     // The box closed by its window's close button answers as Escape does.
     if (end == platform::BoxEnd::Answered)
         answer = button == IDRETRY || button == IDOK ? button : DefaultAnswer(type);

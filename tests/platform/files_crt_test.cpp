@@ -11,13 +11,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <ios>
 #include <mutex>
 #include <set>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -381,6 +385,50 @@ TEST(Crt, ALaterWriteMendedByANewerOneIsNotReportedAsFailed)
             EXPECT_TRUE(write.written);
         EXPECT_EQ(finished.size(), atOnce ? 0u : 1u);
     }
+}
+
+// Whether each temporary file of a save was close-on-exec, seen at its flush.
+std::vector<bool> g_temporaryClosedOnExec;
+
+void NoteTheTemporaryFile(const char* step, const char*)
+{
+    if (std::strcmp(step, "fsync") != 0)
+        return;
+    std::lock_guard<std::mutex> hold(g_seenLock);
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    {
+        std::error_code error;
+        const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), error);
+        if (error || target.filename().string().find(".partial-") == std::string::npos)
+            continue;
+        const int flags = ::fcntl(std::stoi(entry.path().filename().string()), F_GETFD);
+        g_temporaryClosedOnExec.push_back(flags != -1 && (flags & FD_CLOEXEC) != 0);
+    }
+}
+
+// A save's temporary file, made at once or by the writer thread, in a folder there or
+// made for it, is close-on-exec: a process the game starts meanwhile (a box's) holds
+// none of them.
+TEST(Crt, ASavesTemporaryFileIsClosedOnExec)
+{
+    TestDir dir;
+    dir.EnterAsCurrentDir();
+    dir.Write("Player/Trophies.dat", "old");
+    g_temporaryClosedOnExec.clear();
+    crt::FileFaults noting;
+    noting.beforeStep = &NoteTheTemporaryFile;
+    crt::SetFileFaults(noting);
+    crt::MakeFoldersWhenMissing({"New"});
+    EXPECT_TRUE(crt::WriteFileAtomic("Player\\Trophies.dat", "now", 3));
+    EXPECT_TRUE(crt::WriteFileAtomic("New\\Quest.sav", "made", 4));
+    crt::MakeFoldersWhenMissing({});
+    crt::WriteFileAtomicLater("Player\\Trophies.dat", "later", 5);
+    crt::FinishLaterWrites();
+    crt::SetFileFaults(crt::FileFaults());
+    EXPECT_EQ(dir.Read("Player/Trophies.dat"), "later");
+    for (const crt::FinishedWrite& write : crt::TakeFinishedLaterWrites())
+        EXPECT_TRUE(write.written);
+    EXPECT_EQ(g_temporaryClosedOnExec, (std::vector<bool>{true, true, true}));
 }
 
 // A writer thread that cannot start (a thread limit): the write is made at once on the

@@ -1,0 +1,160 @@
+#!/bin/sh
+# Starts the real game on a private X server, under a window manager (openbox) where one is
+# installed, its boxes shown as a player sees them (no PLATFORM_MSGBOX), with a player whose trophies cannot be
+# read, so that a box comes at the start, and follows the processes that show the box:
+# - the box's process is named as the game, and no process shows the box's text in its
+#   arguments;
+# - the box's process killed while the box is up: the box comes back (a new process), the
+#   game takes no answer it was not given, nothing of the first box's processes is left 1 s
+#   later, and the player's Enter on the new box lets the game go on;
+# - the game killed 0 to 100 ms after its box's process started, or while that process is
+#   stopped: nothing of the box's processes is left 1 s later;
+# - with no OpenGL to load, a SIGTERM at the box that says so ends the game at once.
+# Processes are followed by their ids and by the process group of the box's process.
+# Skipped (77) where Xvfb, xdotool or the X utilities are not installed.
+#   box_process.sh <game folder>
+set -u
+for tool in Xvfb xdotool xwininfo; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "$tool is not installed"; exit 77; }
+done
+. "$(dirname "$0")/headless_game.sh"
+xpid=""
+wmpid=""
+trap 'kill -KILL $pid 2>/dev/null; kill $wmpid $xpid 2>/dev/null; rm -rf "$work"' EXIT
+
+start_x_server
+if command -v openbox >/dev/null 2>&1; then
+    start_window_manager
+fi
+
+fail=0
+user="$work/data/Kestrelmoor/TheOrblightOfQuillacor_RU_DZR"
+text="This player's trophies could not be read"
+
+# Starts the game afresh, whose start shows the box; further arguments go to env.
+start_with_a_box() {
+    rm -rf "$work/data"
+    mkdir -p "$user/Players/Player"
+    printf 'not a trophy file' >"$user/Players/Player/Trophies.dat"
+    env -u PLATFORM_MSGBOX XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" SDL_VIDEODRIVER=x11 \
+        SDL_AUDIODRIVER=dummy "$@" ./orblight 2>"$work/stderr" &
+    pid=$!
+}
+
+# The game's child process (the box's), "" while it has none.
+box_child() { ps -o pid= --ppid "$pid" 2>/dev/null | awk 'NR == 1 { print $1 }'; }
+
+# Waits (up to a minute) for a box's process other than $1; fails when the game ends first.
+await_box_child() {
+    waited=0
+    while :; do
+        child=$(box_child)
+        [ -n "$child" ] && [ "$child" != "${1:-}" ] && return 0
+        if [ "$waited" -ge 6000 ] || ! kill -0 "$pid" 2>/dev/null; then
+            echo "no box process came"
+            cat "$work/stderr"
+            exit 1
+        fi
+        sleep 0.01
+        waited=$((waited + 1))
+    done
+}
+
+# The X window of the box captioned $1, "" while there is none.
+box_window() { xwininfo -root -tree | awk -v c="\"$1\":" 'index($0, c) { print $1; exit }'; }
+
+# Waits (up to a minute) for the box captioned $1 on screen; sets $box.
+await_box_window() {
+    waited=0
+    until box=$(box_window "$1") && [ -n "$box" ]; do
+        [ "$waited" -ge 600 ] && { echo "no box came on screen"; cat "$work/stderr"; exit 1; }
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+}
+
+# Every process of the process group $1 and every process named after it that is still
+# alive (zombies are gone: only their exit status is left).
+left_over() {
+    group=$1
+    shift
+    ps -eo pid=,pgid=,stat= | awk -v g="$group" -v named=" $* " '
+        $3 !~ /^Z/ && ($2 == g || index(named, " " $1 " ")) { print $1 }'
+}
+
+# The box's process and what it started (SDL shows its X11 box from a process of its own).
+box_processes() { echo "$1" $(ps -o pid= --ppid "$1" 2>/dev/null); }
+
+# Fails saying $1 when anything of the box's processes (the further arguments, the first
+# the leader of their group) is alive.
+check_none_left() {
+    label=$1
+    shift
+    left=$(left_over "$1" "$@")
+    [ -z "$left" ] && return 0
+    echo "$label: left alive: $(ps -o pid=,ppid=,pgid=,stat=,args= -p "$(echo $left | tr ' ' ',')")"
+    fail=1
+}
+
+# The box's process killed: the box comes back, the first one's processes are gone, and the
+# player's answer is the one taken.
+start_with_a_box
+await_box_child
+await_box_window "Error!"
+# (The pattern is not its own text: grep's arguments are in the list too.)
+if ps -eo args= | grep -q "[t]rophies could not be read"; then
+    echo "the box's text shows in a process's arguments"
+    fail=1
+fi
+name=$(ps -o comm= -p "$child")
+[ "$name" = orblight ] || { echo "the box's process is named \"$name\", not as the game"; fail=1; }
+first=$(box_processes "$child")
+echo "the box's processes: $first"
+kill -KILL "$child"
+sleep 1
+check_none_left "the box's process killed" $first
+await_box_child "$child"
+await_box_window "Error!"
+echo "the box came back in process $child"
+if grep -q "$text" "$work/stderr"; then
+    echo "the game took an answer nobody gave"
+    fail=1
+fi
+xdotool windowfocus --sync "$box" key Return
+await_log "Main menu takes input."
+grep -q "$text" "$work/stderr" && { echo "the player's answer was not the one taken"; fail=1; }
+kill -TERM "$pid"
+await_exit "the game did not end after SIGTERM" 100
+
+# The game killed while its box starts, at several moments of the start.
+for delay in 0 0.01 0.03 0.06 0.1 stopped; do
+    start_with_a_box
+    await_box_child
+    if [ "$delay" = stopped ]; then
+        await_box_window "Error!"
+        kill -STOP "$child"
+    else
+        sleep "$delay"
+    fi
+    started=$(box_processes "$child")
+    kill -KILL "$pid"
+    wait "$pid" 2>/dev/null
+    pid=""
+    sleep 1
+    check_none_left "the game killed $delay s after its box's process started" $started
+    [ -n "$(box_window "Error!")" ] && { echo "the box outlived the game killed after $delay s"; fail=1; }
+done
+
+# No OpenGL: the box that says so, and a SIGTERM that ends the game at once.
+start_with_a_box SDL_OPENGL_LIBRARY="$work/no-such-library.so"
+await_box_child
+await_box_window "The Orblight of Quillacor"
+started=$(box_processes "$child")
+kill -TERM "$pid"
+await_exit "the game was still running 5 s after SIGTERM at the box for a missing OpenGL" 50
+code=$?
+echo "SIGTERM at the box for a missing OpenGL: exit $code"
+[ "$code" -eq 100 ] || fail=1
+sleep 1
+check_none_left "SIGTERM at the box for a missing OpenGL" $started
+exit "$fail"
