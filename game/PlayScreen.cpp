@@ -221,13 +221,10 @@ void CPlayScreen::TakeMoveAtWayOut()
     // The totem tip plays on a board of its own: its swap is no move of the level.
     if (!recordRefresh.DueAtWayOut(BoardMoves()) || game.Board()->TutorialStep() == TutorialTip::Totem)
         return;
+    // The move's frames run through the play update's own steps (its events, its awards,
+    // the star's award ended with its end applied), so the record takes what play would.
     if (game.FinishMoveAtOnce())
-    {
-        // The awards the move earned, which the Hall of Trophies would have shown as the
-        // board came to rest: the way out keeps them with it.
-        game.CheckPlayTrophies(1);
         return TakeRecord();
-    }
     // Won by the move: the level's end is kept, its results never come up.
     if (game.flow.In(kStatePlaying, kSubStateLevelComplete) && game.Ui())
         game.Ui()->FadeOutForm(FormId::NewLevel, 2.0f);

@@ -33,6 +33,7 @@
 #include "effects/Sandbox.h"
 #include "field/PlayField.h"
 #include "game/Game.h"
+#include "hud/StarEffect.h"
 #include "game_harness.h"
 #include "hud/GemsBuffer.h"
 #include "platform/crt.h"
@@ -2375,5 +2376,69 @@ const FirstMoveRow kFirstMoveRows[] = {
 
 INSTANTIATE_TEST_SUITE_P(Rows, WayOutFromAFirstMove, ::testing::ValuesIn(kFirstMoveRows),
                          [](const ::testing::TestParamInfo<FirstMoveRow>& info) { return std::string(info.param.name); });
+
+// The pause menu over a score frenzy whose glass has just filled again (the pause holds
+// the board: its star is not given yet), then its Main Menu or Save & Quit. The way out
+// finishes the move, and the star it wins is the player's, once; its award runs no more
+// at the main menu, and the level continued in the same session plays no award and its
+// glass drains at the level's fall, as the glass of any level continued does.
+TEST(WayOut, AStarTheMovesFinishWinsLeavesNoAwardRunning)
+{
+    for (const WayOut way : {WayOut::PauseMainMenu, WayOut::SaveAndQuit})
+    {
+        SCOPED_TRACE(NameOf(way));
+        GameHarness h;
+        SaveInShop(h, 1);
+        int starsBefore = -1, starsAtTheMenu = -1, starsContinued = -1;
+        bool awardAtTheMenu = true, awardContinued = true;
+        double drainContinued = -1.0, levelsFall = -1.0;
+        {
+            QuestScript script(h);
+            IntoLevel(script, 2, [](GameHarness&) {});
+            AwaitRecordRefreshed(script, 2);
+            script.Add({"the glass full", [](CGame&) { return true; }, [](GameHarness& g) {
+                            CSandHeap& heap = *g.Game()->Board()->Sandbox()->heap;
+                            std::fill(heap.heights.begin(), heap.heights.end(), 1.0);
+                            heap.mean = 1.0;
+                        }});
+            script.Play("a move's cascade in the frenzy", [&script](CGame& g) {
+                return g.Board()->Sandbox()->heap->mode == CSandHeap::kPouring && script.moves >= 1 &&
+                       !g.Board()->IsIdle(true);
+            });
+            script.Add({"pause", [](CGame& g) { return g.CanPause() != 0; }, [&starsBefore](GameHarness& g) {
+                            starsBefore = g.Game()->Shop()->FreeStars();
+                            g.Key(VK_ESCAPE);
+                        }});
+            script.Add({"the glass filled again under the pause menu", [](CGame& g) { return QuestScript::FormShown(g, "GameMenu"); },
+                        [](GameHarness& g) { g.Game()->Board()->Sandbox()->heap->refill = 1.0; }});
+            script.Add({"the pause menu's command", [](CGame& g) { return g.Board()->Sandbox()->heap->status == CSandHeap::kRefilled; },
+                        [way](GameHarness& g) { QuestScript::ClickWidget(g, "GameMenu", way == WayOut::SaveAndQuit ? kIdSaveAndQuit : kIdPauseMainMenu); }});
+            script.Add({"the main menu", AtMainMenu, [&](GameHarness& g) {
+                            awardAtTheMenu = g.Game()->StarEffect()->busy || g.Game()->StarEffect()->star ||
+                                             !g.Game()->StarEffect()->glows.empty();
+                            starsAtTheMenu = g.Game()->Shop()->FreeStars();
+                        }});
+            quest_run::ContinueSavedQuest(script);
+            // The award would run its four seconds and more in play.
+            script.Add({"the level continued, five seconds on",
+                        [](CGame& g) { return InLevel(g, 2) && g.flow.StateTimer() > 5.0f; },
+                        [&](GameHarness& g) {
+                            awardContinued = g.Game()->StarEffect()->busy != 0;
+                            drainContinued = g.Game()->Board()->Sandbox()->heap->drainRate;
+                            levelsFall = GetFallSpeed(g.Game()->LevelParams());
+                            starsContinued = g.Game()->Shop()->FreeStars();
+                            g.Post(WM_CLOSE);
+                        }});
+            EXPECT_EQ(0, script.Run(8000));
+            ASSERT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+        }
+        EXPECT_EQ(starsBefore + 1, starsAtTheMenu) << "the star the finish won, once";
+        EXPECT_FALSE(awardAtTheMenu) << "the award's star or sparks over the main menu";
+        EXPECT_FALSE(awardContinued) << "the award played again in the continued level";
+        EXPECT_GT(levelsFall, 0.0);
+        EXPECT_NEAR(levelsFall, drainContinued, 1e-6) << "the continued level's glass drains at the level's fall";
+        EXPECT_EQ(starsAtTheMenu, starsContinued) << "the star kept with the level";
+    }
+}
 
 }  // namespace

@@ -576,6 +576,54 @@ void MakeAMove(CGame& game)
 
 }  // namespace
 
+// A golden star at a way out: won by the move's finish (its glass filled again while the
+// way out came), or its award still running from play. The star is the player's once;
+// no award runs after the way out, and the record takes the glass and the board as the
+// award's end leaves them in play: the glass's sand no longer falls in this level, the
+// board takes input again.
+TEST_F(QuestFlow, AStarAtAWayOutEndsWithItsEndAppliedAndNothingLeftRunning)
+{
+    struct Case
+    {
+        const char* what;
+        bool runningFromPlay;
+    };
+    for (const Case c : {Case{"won by the move's finish", false}, Case{"its award running from play", true}})
+    {
+        SCOPED_TRACE(c.what);
+        FillBoard();
+        CPlayField& board = *game->Board();
+        game->flow.Enter(kStatePlaying, kSubStateNormalPlay, kPhaseStart);
+        board.OpenInput();
+        PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 100.0f);
+        game->PlayScreen().LevelStarts(false);
+        CSandHeap& heap = *board.Sandbox()->heap;
+        heap.drainRate = 0.05;
+        const int32_t stars = game->Shop()->FreeStars();
+        const int32_t won = game->Keeper().Statistics().starCount;
+        // The move the way out owes the record.
+        MakeAMove(*game);
+        Event(kEventSandGlassEnd);
+        if (c.runningFromPlay)
+        {
+            game->Update(kStep);
+            ASSERT_TRUE(game->StarEffect()->busy);
+        }
+        game->PlayScreen().TakeMoveAtWayOut();
+        EXPECT_FALSE(game->StarEffect()->busy);
+        EXPECT_FALSE(game->StarEffect()->star);
+        EXPECT_TRUE(game->StarEffect()->glows.empty());
+        EXPECT_EQ(stars + 1, game->Shop()->FreeStars());
+        EXPECT_EQ(won + 1, game->Keeper().Statistics().starCount);
+        EXPECT_EQ(0.0, heap.drainRate);
+        EXPECT_EQ(0, board.InputLocked());
+        EXPECT_EQ(CQuestSave::kStatusUnsaved, game->QuestSave()->status);
+        EXPECT_EQ(0.0, game->QuestSave()->sandFall);
+        EXPECT_EQ(won + 1, game->QuestSave()->starCount);
+        EXPECT_EQ(stars + 1, game->QuestSave()->stars);
+    }
+}
+
 // A move that leaves the board without one is the player's: the record takes it before
 // the loss's shuffle, with the life the shuffle costs not lost yet, so that a way out
 // under the loss keeps the move.
