@@ -206,6 +206,12 @@ public:
     // goes back. CheckSwap returns the groups applied.
     void StartSwap(int32_t column1, int32_t row1, int32_t column2, int32_t row2, int32_t back);
     int32_t CheckSwap();
+    // How many moves the board has taken since it was made: every player's swap (one
+    // that went back too, not the swap back itself) and every shuffle, which lays a new
+    // board for a life or for a board left without a move. Never reset: whoever keeps a
+    // record of the board remembers the count it took it at, and a move is owed to that
+    // record while the count differs.
+    uint32_t SwapCount() const { return swapCount; }
     void FinishTokenMove(CRefPtr<CCap> token);
     CRefPtr<CCap>& HitTest(CRefPtr<CCap>& out, float x, float y);
     // The level is won: every token falls off the board (event 5).
@@ -527,6 +533,7 @@ private:
     int32_t lockCount = 0;
     std::vector<CapPair> pendingSwaps;
     std::vector<CapPair> swapBacks;
+    uint32_t swapCount = 0;
     int32_t fillPending = kFillLevel;
     int32_t fillCounter = 0;
     const CQuestSave* savedQuest = nullptr;

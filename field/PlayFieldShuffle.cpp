@@ -63,6 +63,8 @@ void CPlayField::Shuffle(float time, int32_t points)
     const float step = points > 1 ? time / float(points - 1) : time;
     const float g = folders ? folders->Gravity() : kShuffleGravity;
     SetInputLock(1);
+    // A new board is a move of its own: the life it cost goes with it into the record.
+    ++swapCount;
     savedCells.clear();
     if (playKind == kPlayNormal)
         savedCells.assign(size_t(std::max(rows, 0)), std::vector<CSavedCell>(size_t(std::max(columns, 0))));

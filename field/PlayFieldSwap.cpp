@@ -57,6 +57,8 @@ void CPlayField::StartSwap(int32_t c1, int32_t r1, int32_t c2, int32_t r2, int32
         return;
     std::swap(cellA, cellB);
     (back ? swapBacks : pendingSwaps).emplace_back(a, b);
+    if (!back)
+        ++swapCount;
 
     SendSwapping(a, c2, r2, -1.0f);
     // The first token is drawn over the second while they pass.

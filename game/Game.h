@@ -82,6 +82,16 @@ class CVertexBuffer;
 // What the interface's key handling answers when the new-profile dialog made a profile.
 constexpr int kProfileCreated = 3;
 
+// How a move's frames run: in play, a frame at a time with all they show; at a way out,
+// at once, where nothing they would show is started (no pop-up, flash or award effect,
+// no tip, no shuffle for a board without moves) and an award's end is applied as it
+// is won.
+enum class MovePace
+{
+    InPlay,
+    AtOnce,
+};
+
 // The fourteen shared effect pictures and the ten screen pictures, in member order.
 enum
 {
@@ -257,12 +267,17 @@ public:
 
     // The play update (PlayUpdate.cpp).
     int Update(float dt);
-    void HandleBoardEvent(const CPlayFieldEvent& event);
-    // A way out while a move runs: the board's frames run at once at a fixed step, nothing
-    // drawn, its events handled as in play and the clock standing, until the board rests
-    // (true) or the move wins the level (the level complete sub-state). A board left with
-    // no move is not shuffled here: the level shuffles it when it is played again.
+    void HandleBoardEvent(const CPlayFieldEvent& event, MovePace pace = MovePace::InPlay);
+    // A way out while a move runs: the board's frames run at once at a fixed step
+    // (RunMoveFrame at once), nothing drawn or heard, the clock standing, until the board
+    // rests (true) or the move wins the level (the level complete sub-state). A board
+    // left with no move is not shuffled here: the level shuffles it when it is played
+    // again.
     bool FinishMoveAtOnce();
+    // The effects of play that only the play update runs to their end (the golden star's
+    // award, the loss's heart and its pause) end now, nothing of them left showing: the
+    // way to the menus leaves none busy.
+    void CutPlayEffects();
     // A level in play (PlayScreen.h): the play update hands it the frames of normal
     // play, the life lost and the game over; the commands its hint and shuffle.
     CPlayScreen& PlayScreen() { return playScreen; }
@@ -275,8 +290,8 @@ public:
     void ClearBoardUnderTheBox();
     void ClearBoardForMenus();
 
-    // Panels (GamePanels.cpp).
-    void CheckExtraLife();
+    // Panels (GamePanels.cpp). A life earned by the score: at once, its ring is not shown.
+    void CheckExtraLife(MovePace pace = MovePace::InPlay);
     void ShuffleBoard(float time);
 
     // Leaving a level and the player's files (SaveSlots.cpp); the quest's progress is
@@ -566,9 +581,22 @@ private:
 
     // Steps of the play update (PlayUpdate.cpp).
     void SwapHeldTokenUnderPointer();
-    void DrainBoardEvents();
-    void OfferPlayTrophies();
-    void UpdateStarAward(float dt);
+    // What a move owes the quest, in one place: the play update runs it every frame and
+    // the finish at a way out runs it at once, so that both keep the same. One frame of
+    // the board; its events (the score and an extra life, the combo's best, the frenzy,
+    // the clock bonus, the level won, the golden star; the shuffle of a board without
+    // moves and the tips in play only); the awards of a board at rest (in play the Hall
+    // of Trophies opens on them, at once they are queued); the golden star's award (in
+    // play its effect runs to its end, at once it ends as it comes, its end applied: the
+    // glass's sand no longer falls in this level, the board's input opens).
+    void RunMoveFrame(float dt, MovePace pace);
+    void HandleBoardEvents(MovePace pace);
+    void AwardMoveTrophies(MovePace pace);
+    void RunStarAward(float dt, MovePace pace);
+    void EndStarAward();
+    void WinSandGlassStar(MovePace pace);
+    // The frenzy's note, sound and the flash over the glass.
+    void ShowFrenzy();
     // Play commands (CommandDispatch.cpp).
     void OpenGameMenu();
     void MakeShop();

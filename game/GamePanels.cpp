@@ -28,7 +28,7 @@ void CGame::ShuffleBoard(float time)
         board->Shuffle(time, 30);
 }
 
-void CGame::CheckExtraLife()
+void CGame::CheckExtraLife(MovePace pace)
 {
     // Points per life of 0 would divide by zero: such a level grants no extra lives.
     const int perLife = levelParams.scoreLimit;
@@ -43,7 +43,7 @@ void CGame::CheckExtraLife()
         return;
     CRefPtr<CKMWindow> label = ui->Widget(FormId::Quest, 7);
     SetWidgetNumber(label, keeper.Lives());
-    if (label && spriteBatches[kAwardBatch])
+    if (label && spriteBatches[kAwardBatch] && pace == MovePace::InPlay)
     {
         CRefPtr<CBatchSprite> ring(new CBatchSprite(label->worldPosition.x - label->baseSize.w * 0.5f + 8.0f,
                                                     label->worldPosition.y, label->worldPosition.z - 20.0f,

@@ -180,13 +180,37 @@ void CPlayScreen::RunClockAndHints(float dt)
         UpdateIconPanel(dt);
 }
 
+void CPlayScreen::LevelStarts(bool recordHeld)
+{
+    EndLoss();
+    recordRefresh.Restart(BoardMoves());
+    recordRefresh.Hold(recordHeld);
+}
+
+uint32_t CPlayScreen::BoardMoves() const
+{
+    const CRefPtr<CPlayField>& board = game.Board();
+    return board ? board->SwapCount() : 0;
+}
+
+bool CPlayScreen::MoveOwed() const
+{
+    return recordRefresh.MoveOwed(BoardMoves());
+}
+
+void CPlayScreen::TakeRecord()
+{
+    recordRefresh.Taken(BoardMoves());
+    game.Keeper().RefreshInPlay();
+}
+
 void CPlayScreen::RefreshQuestRecord(float dt, bool clockRuns)
 {
     // A lost life is no resting board: its shuffle or reload comes next. A board held
     // still (the pause menu, a screen over it) rests all the same: holding it is no move.
     const bool quiet = !loss.running && game.IsBoardAtRest();
-    if (recordRefresh.Due(dt, clockRuns, quiet))
-        game.Keeper().RefreshInPlay();
+    if (recordRefresh.Due(dt, clockRuns, quiet, BoardMoves()))
+        TakeRecord();
 }
 
 void CPlayScreen::TakeMoveAtWayOut()
@@ -194,15 +218,13 @@ void CPlayScreen::TakeMoveAtWayOut()
     if (!game.flow.In(kStatePlaying, kSubStateNormalPlay) || loss.running || !game.Board() ||
         game.quest.questMode != kGameModeQuest || game.quest.levelKind != LevelKind::Plain)
         return;
-    if (!recordRefresh.DueAtWayOut(game.IsBoardAtRest()))
+    // The totem tip plays on a board of its own: its swap is no move of the level.
+    if (!recordRefresh.DueAtWayOut(BoardMoves()) || game.Board()->TutorialStep() == TutorialTip::Totem)
         return;
+    // The move's frames run through the play update's own steps (its events, its awards,
+    // the star's award ended with its end applied), so the record takes what play would.
     if (game.FinishMoveAtOnce())
-    {
-        // The awards the move earned, which the Hall of Trophies would have shown as the
-        // board came to rest: the way out keeps them with it.
-        game.CheckPlayTrophies(1);
-        return game.Keeper().RefreshInPlay();
-    }
+        return TakeRecord();
     // Won by the move: the level's end is kept, its results never come up.
     if (game.flow.In(kStatePlaying, kSubStateLevelComplete) && game.Ui())
         game.Ui()->FadeOutForm(FormId::NewLevel, 2.0f);
@@ -301,6 +323,11 @@ void CPlayScreen::StartLoss(bool timeUp, bool final)
 
 void CPlayScreen::LoseLife(bool timeUp, bool final)
 {
+    // The move that left the board without one is the player's: the record takes it as
+    // the board rests, before the shuffle, so that a way out under the loss keeps it.
+    // A loss to the clock goes back to the shop's save.
+    if (!timeUp && MoveOwed() && game.IsBoardAtRest())
+        TakeRecord();
     StartLoss(timeUp, final);
     const CRefPtr<CSoundBank>& sounds = game.SoundBank();
     const CRefPtr<CLossEffect>& effect = game.LossEffect();

@@ -100,17 +100,12 @@ public:
     void EndLoss() { loss.running = 0; }
     // Every level start (a new quest, the next level reached by play, a quest resumed or
     // retried, the level's own board laid after the totem tip) comes through here: the
-    // loss sequence is over, and the record's refresh counts from now with nothing of
-    // the level before waiting to be taken, so that a way out before the level's first
-    // move keeps the quest as it was saved before it.
+    // loss sequence is over, and the record's refresh counts from now with none of the
+    // board's moves so far owed, so that a way out before the level's first move keeps
+    // the quest as it was saved before it.
     // A quest loaded into the level (`recordHeld`) holds the refresh until the level
     // takes input: the record stays as the file has it.
-    void LevelStarts(bool recordHeld)
-    {
-        EndLoss();
-        recordRefresh.Restart();
-        recordRefresh.Hold(recordHeld);
-    }
+    void LevelStarts(bool recordHeld);
 
     // The hint command: the adviser points at a move; 0 when there is none to show.
     int ShowHint();
@@ -119,9 +114,12 @@ public:
 
     // A way out from the level in play: a move not taken into the quest record yet (its
     // cascade still running, or a screen opened over it: the pause menu, the Hall of
-    // Trophies, a box) is run to rest at once and taken with all it earned. A move that
-    // wins the level leaves it at the level's end, for the keeper to keep the won level.
+    // Trophies, a box), whichever move of the level it is, is run to rest at once and
+    // taken with all it earned (CGame::FinishMoveAtOnce). A move that wins the level
+    // leaves it at the level's end, for the keeper to keep the won level.
     void TakeMoveAtWayOut();
+    // The board has taken a move the quest record has not taken yet.
+    bool MoveOwed() const;
 
     // A loaded quest's hold on the refresh, let go once its level takes input (or its
     // shop opens).
@@ -145,6 +143,10 @@ private:
     void UpdateIconPanel(float dt);
     void RunClockAndHints(float dt);
     void RefreshQuestRecord(float dt, bool clockRuns);
+    // The board's count of the moves it has taken (CPlayField::SwapCount).
+    uint32_t BoardMoves() const;
+    // The level in play copied into the quest record, and the refresh told so.
+    void TakeRecord();
     void StartLoss(bool timeUp, bool final);
     void EnterLifeLost();
     void ShowLifeLostMessage();

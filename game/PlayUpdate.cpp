@@ -1,6 +1,7 @@
-// The playing state's frame: the drag swap, the board's update and its events in
-// order, the star-award effect, the frame of the screen active in the sub-state, the
-// shop's frame and the save on exit.
+// The playing state's frame: the drag swap, what a move owes the quest (the board's
+// update, its events in order, the awards of a board at rest, the star-award effect),
+// which a move finished at once at a way out goes through too, the frame of the screen
+// active in the sub-state, the shop's frame and the save on exit.
 #include "game/Game.h"
 #include "engine/StringIds.h"
 
@@ -73,10 +74,7 @@ int CGame::Update(float dt)
     const bool tutorialBlocks = IsDelayedTutorialKind(field.TutorialStep()) && field.TutorialTimer() < folders.TutorialDelay();
     if (!tutorialBlocks)
         SwapHeldTokenUnderPointer();
-    field.Update(dt, pointer.mouseX, pointer.mouseY);
-    DrainBoardEvents();
-    OfferPlayTrophies();
-    UpdateStarAward(dt);
+    RunMoveFrame(dt, MovePace::InPlay);
     playScreen.UpdateLifeLostDelay(dt);
     playScreen.NoteTutorialPause(tutorialBlocks);
     IGameScreen* screen = PlayingScreen(flow.SubState());
@@ -97,20 +95,31 @@ void CGame::SwapHeldTokenUnderPointer()
     SwapHeldTokenAt(pointer.mouseX, pointer.mouseY);
 }
 
-void CGame::DrainBoardEvents()
+void CGame::RunMoveFrame(float dt, MovePace pace)
+{
+    board->Update(dt, pointer.mouseX, pointer.mouseY);
+    HandleBoardEvents(pace);
+    AwardMoveTrophies(pace);
+    RunStarAward(dt, pace);
+}
+
+void CGame::HandleBoardEvents(MovePace pace)
 {
     // Handlers may clear the queue (a level won or a life lost): the board
     // hands the queue over before the first is handled.
     const std::vector<CPlayFieldEvent> queue = board->TakeEvents();
     for (const CPlayFieldEvent& event : queue)
-        HandleBoardEvent(event);
+        HandleBoardEvent(event, pace);
 }
 
 bool CGame::FinishMoveAtOnce()
 {
     CPlayField& field = *board;
-    const int32_t locked = field.InputLocked();
     const CSilentSounds silence(soundBank);
+    // A star's award still running from play ends first, its end applied: the lock it
+    // held is no longer the board's.
+    RunStarAward(0.0f, MovePace::AtOnce);
+    const int32_t locked = field.InputLocked();
     // One frame at least: a board that came to rest under the pause menu has not looked
     // for the lines its fall made.
     for (int frame = 0; frame < kFinishMostFrames && (frame == 0 || !IsBoardAtRest()); ++frame)
@@ -118,10 +127,7 @@ bool CGame::FinishMoveAtOnce()
         // Open as in play, so that the board refills and the glass pours on; the star of a
         // glass filled again locks it, and it is opened again for the next frame.
         field.SetInputLock(0);
-        field.Update(kFinishStep, pointer.mouseX, pointer.mouseY);
-        for (const CPlayFieldEvent& event : field.TakeEvents())
-            if (event.code != kEventNoMoves && event.code != kEventTip)
-                HandleBoardEvent(event);
+        RunMoveFrame(kFinishStep, MovePace::AtOnce);
         if (!flow.In(kStatePlaying, kSubStateNormalPlay))
             return false;
     }
@@ -129,9 +135,16 @@ bool CGame::FinishMoveAtOnce()
     return IsBoardAtRest();
 }
 
-void CGame::OfferPlayTrophies()
+void CGame::AwardMoveTrophies(MovePace pace)
 {
-    // Trophies earned in play open their screen only while the board rests.
+    // Trophies earned in play open their screen only while the board rests; a move
+    // finished at once has them queued as it rests, kept with it, with no screen.
+    if (pace == MovePace::AtOnce)
+    {
+        if (IsBoardAtRest())
+            CheckPlayTrophies(1);
+        return;
+    }
     CPlayField& field = *board;
     const bool starBusy = starEffect && starEffect->busy;
     const bool lossBusy = lossEffect && lossEffect->busy;
@@ -140,13 +153,23 @@ void CGame::OfferPlayTrophies()
         ShowTrophies(1);
 }
 
-void CGame::UpdateStarAward(float dt)
+void CGame::RunStarAward(float dt, MovePace pace)
 {
-    if (!starEffect || !starEffect->busy || starEffect->Update(dt))
+    if (!starEffect || !starEffect->busy)
         return;
+    if (pace == MovePace::AtOnce)
+        starEffect->Cut();
+    else if (starEffect->Update(dt))
+        return;
+    EndStarAward();
+}
+
+void CGame::EndStarAward()
+{
     if (quest.levelKind == LevelKind::Plain)
     {
-        // After a golden star the glass's sand no longer falls in this level.
+        // After a golden star the glass's sand no longer falls in this level: its next
+        // start (a continued quest's too) sets the level's fall again.
         board->SetSandDrain(0.0);
         board->SetInputLock(0);
     }
@@ -154,6 +177,15 @@ void CGame::UpdateStarAward(float dt)
     {
         flow.NextPhase(ChallengePhase::ResetChallenge);
     }
+}
+
+void CGame::CutPlayEffects()
+{
+    if (starEffect)
+        starEffect->Cut();
+    if (lossEffect)
+        lossEffect->Reset();
+    playScreen.EndLoss();
 }
 
 bool CGame::TokensLeaving() const
@@ -197,7 +229,9 @@ void CGame::FadeOutTotems()
 void CGame::ClearBoardForMenus()
 {
     // The menus' scene comes in this frame: nothing of the level's board stays over it,
-    // not even the panels still fading out.
+    // not even the panels still fading out, nor an effect of play that only the play
+    // update would have run to its end.
+    CutPlayEffects();
     board->ShowPanels(0, 0, 0.0f);
     board->HideGemBar(0.0f);
     board->HideSandGlass(0.0f);
@@ -209,37 +243,33 @@ void CGame::ClearBoardForMenus()
     ScreenLoading();
 }
 
-void CGame::HandleBoardEvent(const CPlayFieldEvent& event)
+void CGame::HandleBoardEvent(const CPlayFieldEvent& event, MovePace pace)
 {
     CPlayField& field = *board;
+    const bool shown = pace == MovePace::InPlay;
     switch (event.code)
     {
     case kEventScored:
         ui->SetCounter(field.Score(), 1);
-        CheckExtraLife();
+        CheckExtraLife(pace);
         break;
     case kEventCascadeEnd:
     {
-        CRefPtr<CPopupMessage> message;
-        field.Popups().AddComboMessage(message, event.arg, static_cast<int>(field.CapsSet().size()),
-                                       questLayout.comboMessagePos[0], questLayout.comboMessagePos[1],
-                                       questLayout.comboMessagePos[2]);
+        if (shown)
+        {
+            CRefPtr<CPopupMessage> message;
+            field.Popups().AddComboMessage(message, event.arg, static_cast<int>(field.CapsSet().size()),
+                                           questLayout.comboMessagePos[0], questLayout.comboMessagePos[1],
+                                           questLayout.comboMessagePos[2]);
+        }
         field.Counters().questTotals.AddInt(event.arg, kCounterBestCombo);
         field.Counters().level.AddInt(event.arg, kCounterBestCombo);
         break;
     }
     case kEventFrenzy:
-    {
-        char text[128] = "";
-        GetStringById(kStringFrenzy, text, sizeof(text));
-        CRefPtr<CPopupMessage> message;
-        field.Popups().AddMessage(message, text, 1.8f, 4, questLayout.frenzyMessagePos[0],
-                                  questLayout.frenzyMessagePos[1], questLayout.frenzyMessagePos[2]);
-        if (soundBank)
-            soundBank->Play(soundBank->ScoreFrenzy, 0, 0);
-        FlashSandGlass(field);
+        if (shown)
+            ShowFrenzy();
         break;
-    }
     case kEventBonusTime:
         playScreen.AddTime(event.seconds);
         break;
@@ -247,19 +277,14 @@ void CGame::HandleBoardEvent(const CPlayFieldEvent& event)
         levelEndScreen.CompleteLevel();
         break;
     case kEventSandGlassEnd:
-        field.SetInputLock(1);
-        field.StopSandFlow();
-        keeper.SandGlassStarWon();
-        if (starEffect)
-            starEffect->Start();
-        if (soundBank)
-            soundBank->Play(soundBank->BonusStar, 0, 0);
-        if (shop)
-            shop->AddFreeStar();
+        WinSandGlassStar(pace);
         break;
     case kEventNoMoves:
-        // With the solidarity bonus owned but not upgraded, no moves costs no life.
-        playScreen.LoseLife(false, levelParams.kindLevels.size() > kSolidarityEntry && levelParams.kindLevels[kSolidarityEntry] == 0);
+        // With the solidarity bonus owned but not upgraded, no moves costs no life. A board
+        // left with no move at a way out is not shuffled: the level shuffles it when it is
+        // played again.
+        if (shown)
+            playScreen.LoseLife(false, levelParams.kindLevels.size() > kSolidarityEntry && levelParams.kindLevels[kSolidarityEntry] == 0);
         break;
     case kEventChallengeScored:
     {
@@ -267,11 +292,12 @@ void CGame::HandleBoardEvent(const CPlayFieldEvent& event)
         ui->SetCounter(field.Score(), 1);
         CRefPtr<CPopupMessage> popup;
         field.Popups().AddScore(popup, event.arg, 0, event.x, event.y, CPopupMessages::Settings().z);
-        CheckExtraLife();
+        CheckExtraLife(pace);
         break;
     }
     case kEventTip:
-        ShowTutorialStep(event.tip, event.arg);
+        if (shown)
+            ShowTutorialStep(event.tip, event.arg);
         break;
     case kEventRoundEnded:
     case kEventChallengeEnded:
@@ -282,6 +308,36 @@ void CGame::HandleBoardEvent(const CPlayFieldEvent& event)
         // 10 asks nothing.
         break;
     }
+}
+
+void CGame::ShowFrenzy()
+{
+    char text[128] = "";
+    GetStringById(kStringFrenzy, text, sizeof(text));
+    CRefPtr<CPopupMessage> message;
+    board->Popups().AddMessage(message, text, 1.8f, 4, questLayout.frenzyMessagePos[0], questLayout.frenzyMessagePos[1],
+                               questLayout.frenzyMessagePos[2]);
+    if (soundBank)
+        soundBank->Play(soundBank->ScoreFrenzy, 0, 0);
+    FlashSandGlass(*board);
+}
+
+void CGame::WinSandGlassStar(MovePace pace)
+{
+    // The star is the player's at once, however the move ran: in the quest's runs and
+    // in the shop.
+    board->SetInputLock(1);
+    board->StopSandFlow();
+    keeper.SandGlassStarWon();
+    if (shop)
+        shop->AddFreeStar();
+    // At a way out its award is not shown: its end comes now.
+    if (pace == MovePace::AtOnce)
+        return EndStarAward();
+    if (starEffect)
+        starEffect->Start();
+    if (soundBank)
+        soundBank->Play(soundBank->BonusStar, 0, 0);
 }
 
 void CGame::SaveOnExit()

@@ -259,8 +259,9 @@ void CQuestKeeper::BackToMenus()
 
 void CQuestKeeper::RefreshInPlay()
 {
-    // The shop's part is copied only into a record that holds none of this level yet.
-    CopyGameIntoRecord(!record || record->status == CQuestSave::kStatusNone);
+    // The shop's part too: its stock stands still in play but for the stars a glass
+    // filled again gives, which are the player's from that moment.
+    CopyGameIntoRecord(true);
     record->status = CQuestSave::kStatusUnsaved;
     // A trophies' write of the writer thread that failed is told here.
     ReportLaterSaves();

@@ -161,8 +161,9 @@ public:
     void ResumedPlay();
     // The quest has gone back to the menus.
     void BackToMenus();
-    // The level in play, copied into the record every few quiet seconds (no file written);
-    // the writer thread's saves reported.
+    // The level in play, copied into the record (the shop's stock with it) when play
+    // takes it: a move at rest, every few quiet seconds, a move finished at a way out (no
+    // file written); the writer thread's saves reported.
     void RefreshInPlay();
     // The newest quest save that loads, as continuing reads them, loaded into the record
     // (none when no save loads); a damaged or unreadable one is told to the player.

@@ -1,40 +1,28 @@
-// When the quest record is taken during play: at the frame a moving board settles, and
-// every few seconds of a resting one; at a way out, when a move is not taken yet.
+// When the quest record is taken during play: the frame the board rests after a move it
+// owes, every few seconds of a resting one; at a way out, when a move is owed.
 #include "game/QuestRecordRefresh.h"
 
-void CQuestRecordRefresh::Restart()
+void CQuestRecordRefresh::Restart(uint32_t boardMoves)
 {
     timer = 0.0f;
-    restedOnce = false;
-    movedSince = false;
+    movesTaken = boardMoves;
 }
 
-bool CQuestRecordRefresh::Due(float dt, bool clockRuns, bool quiet)
+bool CQuestRecordRefresh::Due(float dt, bool clockRuns, bool quiet, uint32_t boardMoves)
 {
-    if (questJustLoaded)
+    if (Held())
         return false;
-    // The level's opening fill is no move: a level left before it was played keeps the
-    // quest as the shop saved it. The clock may stand while the board moves (a tip up,
-    // the pause menu): what moved is taken once the board rests with the clock running.
-    if (quiet)
-        restedOnce = true;
-    else if (restedOnce)
-        movedSince = true;
+    // The clock may stand while the board moves or rests (a tip up, the pause menu, the
+    // Hall of Trophies): a move owed is taken once the board rests with the clock
+    // running, or at a way out before that.
     if (!clockRuns)
         return false;
     timer += dt;
-    if (!quiet || (!movedSince && timer < kInterval))
-        return false;
-    timer = 0.0f;
-    movedSince = false;
-    return true;
+    return quiet && (MoveOwed(boardMoves) || timer >= kInterval);
 }
 
-bool CQuestRecordRefresh::DueAtWayOut(bool quiet)
+void CQuestRecordRefresh::Taken(uint32_t boardMoves)
 {
-    if (questJustLoaded || !restedOnce || (quiet && !movedSince))
-        return false;
     timer = 0.0f;
-    movedSince = false;
-    return true;
+    movesTaken = boardMoves;
 }

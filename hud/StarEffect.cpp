@@ -90,6 +90,21 @@ void CStarEffect::StopGlows()
     glows.clear();
 }
 
+void CStarEffect::KillGlows()
+{
+    for (const CRefPtr<CParticleSystem>& glow : glows)
+        if (glow)
+            glow->Kill();
+    glows.clear();
+}
+
+void CStarEffect::Cut()
+{
+    KillGlows();
+    RemoveShape(ring);
+    Reset();
+}
+
 void CStarEffect::Reset()
 {
     timer = 0.0f;

@@ -72,6 +72,9 @@ public:
     // 1 while the effect runs, 0 on the frame on which it ends (and later ones).
     int Update(float dt);
     void Reset();
+    // Ended before its time (a way out of the level, the menus): the star, its ring and
+    // its sparks go at once, nothing of them left to fade, and the effect is idle.
+    void Cut();
 
     int32_t busy = 0;
     float timer = 0.0f;
@@ -88,6 +91,7 @@ private:
     void RemoveShape(CRefPtr<CSpriteShape>& shape);
     void StartGlows();
     void StopGlows();
+    void KillGlows();
 
     CRefPtr<CSpriteList> sprites;
     CRefPtr<CParticleSystemsManager> particles;

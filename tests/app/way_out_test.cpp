@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -28,8 +29,11 @@
 
 #include "board/Cap.h"
 #include "challenges/AccuracyChallenge.h"
+#include "effects/SandHeap.h"
+#include "effects/Sandbox.h"
 #include "field/PlayField.h"
 #include "game/Game.h"
+#include "hud/StarEffect.h"
 #include "game_harness.h"
 #include "hud/GemsBuffer.h"
 #include "platform/crt.h"
@@ -549,43 +553,6 @@ TEST(WayOut, ALevelLeftDuringACascadeComesBackWithTheMoveFinished)
         }
         ASSERT_GT(left.score, 0);
         ExpectTheMoveFinished(ContinueAndLook(h), left, 6);
-    }
-}
-
-// A move that crosses the quest's first score trophy opens the Hall of Trophies over the
-// level as the board comes to rest; the close and a stop signal there keep the move with
-// its award: Continue brings the level back with the move's points and gems, and the
-// trophy is the player's.
-TEST(WayOut, AWayOutFromTheHallAMoveOpenedKeepsTheMoveWithItsAward)
-{
-    for (const WayOut way : {WayOut::Close, WayOut::TerminateSignal})
-    {
-        SCOPED_TRACE(NameOf(way));
-        GameHarness h;
-        SaveQuestInShop(h, kWayOutPlayer, 4, kShopAsPlayed, [](CQuestSave& record) {
-            record.stars = 0;
-            record.counters.questTotals.SetInt(499800, kCounterScore);
-        });
-        Standing left;
-        {
-            QuestScript script(h);
-            script.closeTrophies = false;
-            IntoLevel(script, 5, [](GameHarness&) {});
-            script.Play("the hall over the move", [](CGame& g) {
-                return QuestScript::FormShown(g, "Trophies") && !g.Trophies()->pending.empty();
-            });
-            LeaveNoting(script, way, left);
-            EXPECT_EQ(0, script.Run(8000));
-            ASSERT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
-        }
-        ASSERT_GE(left.score, 500000);
-        CTrophies trophies;
-        ASSERT_TRUE(trophies.Load((WayOutFolder(h) / "Trophies.dat").string().c_str()));
-        EXPECT_GE(trophies.levels[CTrophies::kTrophyQuestScore], 1);
-        const Standing back = ContinueAndLook(h);
-        EXPECT_EQ(left.score, back.score) << "the move's points, with the award they earned";
-        EXPECT_EQ(left.gemsShown, back.gemsShown);
-        ExpectTheMoveFinished(back, left, 5);
     }
 }
 
@@ -1294,6 +1261,50 @@ TEST(WayOut, ALevelLeftBeforeItsFirstMoveKeepsTheShopsSave)
                 ExpectStockIn(WayOutFolder(t) / file, 1, 0);
         }
     }
+}
+
+// A player on the tutorial leaves level 7 while its totem tip shows, after the swap the
+// tip asks for was made on the tip's own board: that swap is no move of the level, and
+// the quest files stay as the shop before the level left them.
+TEST(WayOut, ALevelLeftOnTheTotemTipAfterItsSwapKeepsTheShopsSave)
+{
+    const int gem = kShopItemGemCount, tnt = kShopItemTnt;
+    const std::vector<StarMove> tntThenGem = {
+        {kIdShopTakeFirst + tnt, tnt, 0}, {kIdShopPlaceFirst + gem, gem, 1}, {kIdShopTakeFirst + gem, gem, 0},
+        {kIdShopPlaceFirst + gem, gem, 1}};
+    GameHarness h;
+    SaveQuestInShop(h, kWayOutPlayer, 6, kShopAsPlayed, [tnt](CQuestSave& record) {
+        record.stars = 0;
+        record.shopValues[tnt] = 1;
+        record.shopValues[kShopItemRedTotem] = 1;
+    });
+    CPlayerSettings settings(kWayOutPlayer);
+    settings.veteran = 0;
+    settings.questTutorial = 1;
+    for (int32_t& seen : settings.tipsSeen)
+        seen = 1;
+    settings.tipsSeen[TipSeenSlot(TutorialTip::Totem)] = 0;
+    settings.Save(WayOutFolder(h).string());
+    Files beforeLevel;
+    {
+        QuestScript script(h);
+        quest_run::ContinueSavedQuest(script);
+        ShopToLevelUnplayed(script, 7, tntThenGem, beforeLevel);
+        const auto clickCell = [](int column, int row) {
+            return [column, row](GameHarness& g) {
+                const Vec3 at = g.Game()->Board()->CellToScreen(column, row, true);
+                QuestScript::ClickGame(g, at.x, at.y);
+            };
+        };
+        script.Add({"the tip's token picked", [](CGame& g) { return TipShows(g, CPlayField::kTipTotemPageFirst); }, clickCell(2, 6)});
+        script.Add({"the tip's swap", [](CGame& g) { return g.Board()->TutorialDetail() == CPlayField::kTipTotemPageFirstSwap; },
+                    clickCell(1, 6)});
+        script.Add({"the tip's next page", [](CGame& g) { return TipShows(g, CPlayField::kTipTotemPageSecond); },
+                    [](GameHarness& g) { g.Post(WM_CLOSE); }});
+        EXPECT_EQ(0, script.Run(8000));
+        ASSERT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+    }
+    EXPECT_TRUE(beforeLevel == QuestFiles(h)) << "the quest files as the shop left them";
 }
 
 namespace {
@@ -2156,3 +2167,283 @@ TEST(WayOut, APlayerMadeAgainByADeletedPlayersNameHasNoneOfTheirTrophies)
         DeletedPlayerMadeAgain(tail);
     }
 }
+
+namespace {
+
+// How the level of the first scoring move began: from the shop before it, continued from
+// a quest saved inside it (its board laid again and its glass still pouring in as the
+// move is made), or retried after its time ran out.
+enum class LevelBegan
+{
+    FromTheShop,
+    Continued,
+    AfterARetry,
+};
+
+// A row of the first move's table: how its level began, the way out (the close box or
+// SIGTERM from the Hall of Trophies the move opened, the pause menu's Main Menu over its
+// cascade), and whether the disk is full at the close (the ask then answered Retry once
+// room is made).
+struct FirstMoveRow
+{
+    const char* name;
+    LevelBegan began;
+    WayOut way;
+    bool fullDisk;
+};
+
+void PrintTo(const FirstMoveRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+// A line of three scores 100 points: any scoring move crosses 500,000 from here.
+const int32_t kScoreBeforeTheTrophy = 499900;
+
+// A quest 100 points short of the quest score's first trophy (500,000) saved in the shop
+// before level 5: the level's first scoring move crosses it.
+void SaveBeforeTheScoreTrophy(GameHarness& h)
+{
+    SaveQuestInShop(h, kWayOutPlayer, 4, kShopAsPlayed, [](CQuestSave& record) {
+        record.stars = 0;
+        record.counters.questTotals.SetInt(kScoreBeforeTheTrophy, kCounterScore);
+    });
+}
+
+// The same quest saved inside level 5 with 7 gems still to collect: the level entered,
+// the gems taken, its record refreshed and the game closed before any move.
+void SaveInsideLevelFive(GameHarness& h)
+{
+    SaveBeforeTheScoreTrophy(h);
+    QuestScript script(h);
+    IntoLevel(script, 5, [](GameHarness& g) { CollectGems(g, g.Game()->Board()->GemsToCollect() - 7); });
+    AwaitRecordRefreshed(script, 5);
+    CloseNow(script);
+    EXPECT_EQ(0, script.Run(6000));
+    ASSERT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+    CQuestSave saved;
+    ASSERT_TRUE(saved.Load((WayOutFolder(h) / "Quest.sav").string().c_str()));
+    ASSERT_EQ(CQuestSave::kResumeInLevel, saved.resumePoint);
+    ASSERT_EQ(7, saved.gemsToCollect);
+    ASSERT_EQ(kScoreBeforeTheTrophy, saved.counters.questTotals.GetInt(kCounterScore));
+}
+
+// The player into level 5 as the row's level began, up to where its first move is made:
+// the continued level at once (the script moves as soon as the board takes input).
+void IntoLevelFiveAsItBegan(QuestScript& script, LevelBegan began)
+{
+    switch (began)
+    {
+    case LevelBegan::FromTheShop:
+        return IntoLevel(script, 5, [](GameHarness&) {});
+    case LevelBegan::Continued:
+        quest_run::ContinueSavedQuest(script);
+        // Sand still pours into the glass as the level takes input, until the first move
+        // is under way (FirstMoveUntilTheWayOut): the board has not rested before it.
+        script.Add({"the level takes input, its glass pouring in", [](CGame& g) { return InLevel(g, 5); },
+                    [](GameHarness& g) { g.Game()->Board()->Sandbox()->heap->portions.push_back({60.0f, 0.0f, 0.01f}); }});
+        return;
+    case LevelBegan::AfterARetry:
+        IntoLevel(script, 5, [](GameHarness& g) { PlayScreenTestState::SetTimeLeft(g.Game()->PlayScreen(), 1.0f); });
+        script.Add({"the life-lost box",
+                    [](CGame& g) {
+                        return g.flow.SubState() == kSubStateLifeLost && g.PhaseIs(LifeLostPhase::MessageShown) &&
+                               QuestScript::FormShown(g, "MsgBox");
+                    },
+                    [](GameHarness& g) { QuestScript::ClickWidget(g, "MsgBox", kIdMessageOk); }});
+        script.Add({"the retry's shop", [](CGame& g) { return g.flow.SubState() == kSubStateShop && g.Shop()->FullyShown() && QuestScript::FormShown(g, "Shop"); },
+                    [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", kIdShopDone); }});
+        script.Add({"map", [](CGame& g) { return g.flow.SubState() == kSubStateMap && g.PhaseIs(MapPhase::FlagArrived) && QuestScript::FormShown(g, "Map"); },
+                    [](GameHarness& g) { QuestScript::ClickWidget(g, "Map", kIdMapPlay); }});
+        script.Add({"the level retried", [](CGame& g) { return InLevel(g, 5) && g.Board()->IsIdle(true); }, [](GameHarness&) {}});
+        return;
+    }
+}
+
+// The sand pouring into the glass lands as the first move is made: in the swap's first
+// frame, before any sand of the move's own lines flies.
+bool PouredSandLandsWithTheFirstMove(CGame& g, const QuestScript& script)
+{
+    std::vector<CSandHeap::Portion>& pouring = g.Board()->Sandbox()->heap->portions;
+    if (script.moves == 1 && g.Board()->PendingSwaps().size() == 1)
+        for (CSandHeap::Portion& portion : pouring)
+            portion.delay = std::min(portion.delay, 0.1f);
+    return true;
+}
+
+// Where the first move stands when the player leaves: the Hall of Trophies it opened as
+// the board rested, or its cascade under way with points on the panel.
+void FirstMoveUntilTheWayOut(QuestScript& script, WayOut way)
+{
+    if (way == WayOut::PauseMainMenu)
+        return script.Play("the first move's cascade", [&script](CGame& g) {
+            return PouredSandLandsWithTheFirstMove(g, script) && script.moves == 1 &&
+                   g.Board()->Score() > kScoreBeforeTheTrophy && !g.Board()->IsIdle(true);
+        });
+    script.Play("the hall over the first move", [&script](CGame& g) {
+        return PouredSandLandsWithTheFirstMove(g, script) && QuestScript::FormShown(g, "Trophies") &&
+               !g.Trophies()->pending.empty();
+    });
+}
+
+class WayOutFromAFirstMove : public ::testing::TestWithParam<FirstMoveRow>
+{
+};
+
+// The level's first scoring move opens the Hall of Trophies (its score crosses the quest
+// score's first trophy), however the level began; the player leaves from the hall, or from
+// the pause menu over the move's cascade. The move is kept with its award: the trophy is
+// the player's, and Continue brings the level back with the points and gems the panel
+// showed. A full disk at the close has the close's ask name the quest's progress, and
+// its Retry writes the move.
+TEST_P(WayOutFromAFirstMove, KeepsTheMoveWithItsAward)
+{
+    const FirstMoveRow row = GetParam();
+    GameHarness h;
+    if (row.began == LevelBegan::Continued)
+        SaveInsideLevelFive(h);
+    else
+        SaveBeforeTheScoreTrophy(h);
+    if (HasFailure())
+        return;
+    Standing left;
+    size_t leftAt = 0;
+    int movesMade = 0;
+    platform::SetMessageBoxAnswerer(row.fullDisk ? &RoomThenRetry : nullptr);
+    {
+        QuestScript script(h);
+        script.closeTrophies = false;
+        IntoLevelFiveAsItBegan(script, row.began);
+        FirstMoveUntilTheWayOut(script, row.way);
+        script.Add({"the way out noted", [](CGame&) { return true; }, [&](GameHarness& g) {
+                        movesMade = script.moves;
+                        leftAt = LogLength(g);
+                        if (row.fullDisk)
+                            DiskFull();
+                    }});
+        if (row.way == WayOut::PauseMainMenu)
+        {
+            // The move is finished by the way out: the board holds it whole in the menus (the
+            // box that greets the quest's score in the high scores comes first).
+            ToMainMenuBy(script, row.way);
+            script.Add({"back in the menus",
+                        [](CGame& g) {
+                            return g.flow.State() == kStateMenus &&
+                                   (QuestScript::FormShown(g, "MainMenu") || QuestScript::FormShown(g, "MsgBox"));
+                        },
+                        [&left](GameHarness& g) {
+                            left = Look(*g.Game());
+                            g.Post(WM_CLOSE);
+                        }});
+            EXPECT_EQ(0, script.Run(8000));
+        }
+        else
+        {
+            LeaveNoting(script, row.way, left);
+            EXPECT_EQ(0, script.Run(8000));
+        }
+        crt::SetFileFaults({});
+        platform::SetMessageBoxAnswerer(nullptr);
+        ASSERT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+    }
+    ASSERT_EQ(1, movesMade) << "the level's first move";
+    ASSERT_GE(left.score, 500000);
+    if (row.fullDisk)
+    {
+        const std::vector<std::string> boxes = BoxesAfter(h.Log(), leftAt);
+        ASSERT_EQ(1u, boxes.size()) << h.Log().substr(leftAt);
+        EXPECT_NE(std::string::npos, boxes[0].find("the quest's progress")) << boxes[0];
+    }
+    CTrophies trophies;
+    ASSERT_TRUE(trophies.Load((WayOutFolder(h) / "Trophies.dat").string().c_str()));
+    EXPECT_GE(trophies.levels[CTrophies::kTrophyQuestScore], 1);
+    const Standing back = ContinueAndLook(h);
+    EXPECT_EQ(kSubStateNormalPlay, back.subState);
+    EXPECT_EQ(5, back.level);
+    EXPECT_EQ(left.score, back.score) << "the move's points, with the award they earned";
+    EXPECT_EQ(left.gemTotal, back.gemTotal);
+    EXPECT_EQ(left.gemsShown, back.gemsShown);
+}
+
+// The close and SIGTERM go the same way out (as the display's loss does); the retried
+// level is the shop's case again once its shop has run, so it is not crossed with each.
+const FirstMoveRow kFirstMoveRows[] = {
+    {"ContinuedClose", LevelBegan::Continued, WayOut::Close, false},
+    {"ContinuedTerminateSignal", LevelBegan::Continued, WayOut::TerminateSignal, false},
+    {"ContinuedMainMenuOverTheCascade", LevelBegan::Continued, WayOut::PauseMainMenu, false},
+    {"ContinuedCloseOnAFullDisk", LevelBegan::Continued, WayOut::Close, true},
+    {"FromTheShopClose", LevelBegan::FromTheShop, WayOut::Close, false},
+    {"FromTheShopTerminateSignal", LevelBegan::FromTheShop, WayOut::TerminateSignal, false},
+    {"FromTheShopMainMenuOverTheCascade", LevelBegan::FromTheShop, WayOut::PauseMainMenu, false},
+    {"AfterARetryClose", LevelBegan::AfterARetry, WayOut::Close, false},
+    {"AfterARetryMainMenuOverTheCascade", LevelBegan::AfterARetry, WayOut::PauseMainMenu, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, WayOutFromAFirstMove, ::testing::ValuesIn(kFirstMoveRows),
+                         [](const ::testing::TestParamInfo<FirstMoveRow>& info) { return std::string(info.param.name); });
+
+// The pause menu over a score frenzy whose glass has just filled again (the pause holds
+// the board: its star is not given yet), then its Main Menu or Save & Quit. The way out
+// finishes the move, and the star it wins is the player's, once; its award runs no more
+// at the main menu, and the level continued in the same session plays no award and its
+// glass drains at the level's fall, as the glass of any level continued does.
+TEST(WayOut, AStarTheMovesFinishWinsLeavesNoAwardRunning)
+{
+    for (const WayOut way : {WayOut::PauseMainMenu, WayOut::SaveAndQuit})
+    {
+        SCOPED_TRACE(NameOf(way));
+        GameHarness h;
+        SaveInShop(h, 1);
+        int starsBefore = -1, starsAtTheMenu = -1, starsContinued = -1;
+        bool awardAtTheMenu = true, awardContinued = true;
+        double drainContinued = -1.0, levelsFall = -1.0;
+        {
+            QuestScript script(h);
+            IntoLevel(script, 2, [](GameHarness&) {});
+            AwaitRecordRefreshed(script, 2);
+            script.Add({"the glass full", [](CGame&) { return true; }, [](GameHarness& g) {
+                            CSandHeap& heap = *g.Game()->Board()->Sandbox()->heap;
+                            std::fill(heap.heights.begin(), heap.heights.end(), 1.0);
+                            heap.mean = 1.0;
+                        }});
+            script.Play("a move's cascade in the frenzy", [&script](CGame& g) {
+                return g.Board()->Sandbox()->heap->mode == CSandHeap::kPouring && script.moves >= 1 &&
+                       !g.Board()->IsIdle(true);
+            });
+            script.Add({"pause", [](CGame& g) { return g.CanPause() != 0; }, [&starsBefore](GameHarness& g) {
+                            starsBefore = g.Game()->Shop()->FreeStars();
+                            g.Key(VK_ESCAPE);
+                        }});
+            script.Add({"the glass filled again under the pause menu", [](CGame& g) { return QuestScript::FormShown(g, "GameMenu"); },
+                        [](GameHarness& g) { g.Game()->Board()->Sandbox()->heap->refill = 1.0; }});
+            script.Add({"the pause menu's command", [](CGame& g) { return g.Board()->Sandbox()->heap->status == CSandHeap::kRefilled; },
+                        [way](GameHarness& g) { QuestScript::ClickWidget(g, "GameMenu", way == WayOut::SaveAndQuit ? kIdSaveAndQuit : kIdPauseMainMenu); }});
+            script.Add({"the main menu", AtMainMenu, [&](GameHarness& g) {
+                            awardAtTheMenu = g.Game()->StarEffect()->busy || g.Game()->StarEffect()->star ||
+                                             !g.Game()->StarEffect()->glows.empty();
+                            starsAtTheMenu = g.Game()->Shop()->FreeStars();
+                        }});
+            quest_run::ContinueSavedQuest(script);
+            // The award would run its four seconds and more in play.
+            script.Add({"the level continued, five seconds on",
+                        [](CGame& g) { return InLevel(g, 2) && g.flow.StateTimer() > 5.0f; },
+                        [&](GameHarness& g) {
+                            awardContinued = g.Game()->StarEffect()->busy != 0;
+                            drainContinued = g.Game()->Board()->Sandbox()->heap->drainRate;
+                            levelsFall = GetFallSpeed(g.Game()->LevelParams());
+                            starsContinued = g.Game()->Shop()->FreeStars();
+                            g.Post(WM_CLOSE);
+                        }});
+            EXPECT_EQ(0, script.Run(8000));
+            ASSERT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+        }
+        EXPECT_EQ(starsBefore + 1, starsAtTheMenu) << "the star the finish won, once";
+        EXPECT_FALSE(awardAtTheMenu) << "the award's star or sparks over the main menu";
+        EXPECT_FALSE(awardContinued) << "the award played again in the continued level";
+        EXPECT_GT(levelsFall, 0.0);
+        EXPECT_NEAR(levelsFall, drainContinued, 1e-6) << "the continued level's glass drains at the level's fall";
+        EXPECT_EQ(starsAtTheMenu, starsContinued) << "the star kept with the level";
+    }
+}
+
+}  // namespace

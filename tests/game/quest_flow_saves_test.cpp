@@ -556,6 +556,104 @@ TEST_F(QuestFlow, TheStarAwardsEndStopsTheSandsFallAndGivesTheBoardBack)
     EXPECT_EQ(0, game->Board()->InputLocked());
 }
 
+namespace {
+
+// A legal move of the board made as the player makes it: its two tokens clicked.
+void MakeAMove(CGame& game)
+{
+    CPlayField& board = *game.Board();
+    board.SetTokenSelector(CRefPtr<CTokenSelector>(new CTokenSelector()));
+    board.RebuildValueGrid();
+    std::vector<CSwapMove> moves;
+    ASSERT_GT(board.MatchGrid().CollectMoves(moves, 3, false), 0);
+    for (const CCellPos cell : {CCellPos{moves[0].column1, moves[0].row1}, CCellPos{moves[0].column2, moves[0].row2}})
+    {
+        const Vec3 at = board.CellToScreen(cell.column, cell.row, true);
+        game.PickOrSwapAt(at.x, at.y);
+    }
+    ASSERT_FALSE(board.PendingSwaps().empty());
+}
+
+}  // namespace
+
+// A golden star at a way out: won by the move's finish (its glass filled again while the
+// way out came), or its award still running from play. The star is the player's once;
+// no award runs after the way out, and the record takes the glass and the board as the
+// award's end leaves them in play: the glass's sand no longer falls in this level, the
+// board takes input again.
+TEST_F(QuestFlow, AStarAtAWayOutEndsWithItsEndAppliedAndNothingLeftRunning)
+{
+    struct Case
+    {
+        const char* what;
+        bool runningFromPlay;
+    };
+    for (const Case c : {Case{"won by the move's finish", false}, Case{"its award running from play", true}})
+    {
+        SCOPED_TRACE(c.what);
+        FillBoard();
+        CPlayField& board = *game->Board();
+        game->flow.Enter(kStatePlaying, kSubStateNormalPlay, kPhaseStart);
+        board.OpenInput();
+        PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 100.0f);
+        game->PlayScreen().LevelStarts(false);
+        CSandHeap& heap = *board.Sandbox()->heap;
+        heap.drainRate = 0.05;
+        const int32_t stars = game->Shop()->FreeStars();
+        const int32_t won = game->Keeper().Statistics().starCount;
+        // The move the way out owes the record.
+        MakeAMove(*game);
+        Event(kEventSandGlassEnd);
+        if (c.runningFromPlay)
+        {
+            game->Update(kStep);
+            ASSERT_TRUE(game->StarEffect()->busy);
+        }
+        game->PlayScreen().TakeMoveAtWayOut();
+        EXPECT_FALSE(game->StarEffect()->busy);
+        EXPECT_FALSE(game->StarEffect()->star);
+        EXPECT_TRUE(game->StarEffect()->glows.empty());
+        EXPECT_EQ(stars + 1, game->Shop()->FreeStars());
+        EXPECT_EQ(won + 1, game->Keeper().Statistics().starCount);
+        EXPECT_EQ(0.0, heap.drainRate);
+        EXPECT_EQ(0, board.InputLocked());
+        EXPECT_EQ(CQuestSave::kStatusUnsaved, game->QuestSave()->status);
+        EXPECT_EQ(0.0, game->QuestSave()->sandFall);
+        EXPECT_EQ(won + 1, game->QuestSave()->starCount);
+        EXPECT_EQ(stars + 1, game->QuestSave()->stars);
+    }
+}
+
+// A move that leaves the board without one is the player's: the record takes it before
+// the loss's shuffle, with the life the shuffle costs not lost yet, so that a way out
+// under the loss keeps the move.
+TEST_F(QuestFlow, AMoveThatLeavesNoMoveIsTakenBeforeTheShuffle)
+{
+    FillBoard();
+    CPlayField& board = *game->Board();
+    game->flow.Enter(kStatePlaying, kSubStateNormalPlay, kPhaseStart);
+    board.OpenInput();
+    PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 100.0f);
+    game->PlayScreen().LevelStarts(false);
+    game->LevelParams().kindLevels[5] = -1;  // no solidarity bonus: no moves costs a life
+    CQuestKeeperTestState(game->Keeper()).SetStatus(CQuestSave::kStatusNone);
+    CQuestKeeperTestState(game->Keeper()).SetLives(2);
+    // The move runs to rest on the board alone: the frame it rests in, with the board's
+    // word that no move is left, is the play update's next.
+    MakeAMove(*game);
+    for (int i = 0; i < 400 && (!board.IsIdle(true) || !board.Sandbox()->heap->portions.empty()); ++i)
+        board.Update(kStep, -999.0f, -999.0f);
+    ASSERT_TRUE(board.IsIdle(true));
+    ASSERT_EQ(CQuestSave::kStatusNone, game->QuestSave()->status);
+    Event(kEventNoMoves);
+    game->Update(kStep);
+    ASSERT_TRUE(game->PlayScreen().LossRunning());
+    EXPECT_EQ(CQuestSave::kStatusUnsaved, game->QuestSave()->status) << "the move taken";
+    EXPECT_EQ(board.Score(), game->QuestSave()->counters.questTotals.GetInt(kCounterScore));
+    EXPECT_EQ(2, game->QuestSave()->lives) << "before the life the shuffle costs";
+    EXPECT_EQ(1, game->Keeper().Lives());
+}
+
 // A trophy earned in play is offered only once the board rests, its poured sand
 // included.
 TEST_F(QuestFlow, ATrophyEarnedInPlayWaitsForThePouredSandToLand)
