@@ -22,6 +22,28 @@ void WrapLine(const std::string& line, std::string& out)
     out += current;
 }
 
+// A path shortened between whole names to `room` characters besides the dots: its first
+// name (which disk), then as many of its last names as fit (the game's own folders, the
+// file), then more of its first ones: "/home/ada/.../TheGame/Players/Ada". Empty where
+// the first and the last name alone do not fit, or the word is no path.
+std::string WholeNamesShortened(const std::string& word, size_t room)
+{
+    const size_t firstEnd = word.empty() || word[0] != '/' ? std::string::npos : word.find('/', 1);
+    if (firstEnd == std::string::npos)
+        return std::string();
+    size_t headEnd = firstEnd;  // the head is the word up to and with this '/'
+    size_t tailAt = word.size();
+    const auto fits = [&](size_t head, size_t tail) { return head + 1 + (word.size() - tail) <= room; };
+    for (size_t at; tailAt > headEnd + 1 && (at = word.rfind('/', tailAt - 1)) > headEnd && fits(headEnd, at);)
+        tailAt = at;
+    // At least the last name, not only the slash that may end the path.
+    if (word.find_first_not_of('/', tailAt) == std::string::npos)
+        return std::string();
+    for (size_t at; (at = word.find('/', headEnd + 1)) < tailAt && fits(at, tailAt);)
+        headEnd = at;
+    return word.substr(0, headEnd + 1) + "..." + word.substr(tailAt);
+}
+
 }  // namespace
 
 std::string ShortenedInMiddle(const std::string& word, size_t width)
@@ -32,18 +54,9 @@ std::string ShortenedInMiddle(const std::string& word, size_t width)
     if (width <= dots.size())
         return word.substr(0, width);
     const size_t room = width - dots.size();
-    // The end tells the most (the game's own folders, the file), the start which disk;
-    // a path keeps whole names at both: "/home/ada/.../Players/Ada".
-    const size_t tailRoom = room - room / 3;
-    const size_t tailAt = word.find('/', word.size() - tailRoom);
-    if (tailAt != std::string::npos && tailAt > 0)
-    {
-        const std::string tail = word.substr(tailAt);
-        const size_t headEnd = word.rfind('/', room - tail.size() - 1);
-        // Whole names only while they keep at least half of what a line could show.
-        if (headEnd != std::string::npos && headEnd < tailAt && 2 * (headEnd + 1 + tail.size()) >= room)
-            return word.substr(0, headEnd + 1) + dots + tail;
-    }
+    const std::string names = WholeNamesShortened(word, room);
+    if (!names.empty())
+        return names;
     const size_t head = room / 2;
     return word.substr(0, head) + dots + word.substr(word.size() - (room - head));
 }

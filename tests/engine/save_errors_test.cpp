@@ -377,10 +377,18 @@ TEST(BoxText, ALongPathIsShortenedInItsMiddle)
         const char* shown;
     } cases[] = {
         {"/home/ada/Players", 20, "/home/ada/Players"},
+        // The first name (which disk) and as many last ones as fit (the game's own folder
+        // name), then more of the first ones.
         {"/home/ada/.local/share/Kestrelmoor/TheOrblightOfQuillacor_RU_DZR/Players/Ada", 56,
-         "/home/ada/.local/share/Kestrelmoor/.../Players/Ada"},
-        {"/home/ada/.local/share/Kestrelmoor/Players/Ada", 40, "/home/ada/.../Kestrelmoor/Players/Ada"},
-        {"/mnt/a-very-long-name-of-a-disk-without-any-break/Players", 30, "/mnt/a-very-l...-break/Players"},
+         "/home/ada/.../TheOrblightOfQuillacor_RU_DZR/Players/Ada"},
+        {"/home/player-with-a-long-name/.local/share/Kestrelmoor/TheOrblightOfQuillacor_RU_DZR/Players/Ada/", 56,
+         "/home/.../TheOrblightOfQuillacor_RU_DZR/Players/Ada/"},
+        {"/tmp/play/home-of-a-player-with-a-rather-long-name/.local/share/Kestrelmoor/TheOrblightOfQuillacor_RU_DZR/Data/Sfx",
+         56, "/tmp/play/.../TheOrblightOfQuillacor_RU_DZR/Data/Sfx"},
+        {"/home/ada/.local/share/Kestrelmoor/Players/Ada", 40, "/home/.../share/Kestrelmoor/Players/Ada"},
+        {"/mnt/a-very-long-name-of-a-disk-without-any-break/Players", 30, "/mnt/.../Players"},
+        // A last name that does not fit with the first is cut between its letters.
+        {"/mnt/a-very-long-name-of-a-disk-without-any-break", 30, "/mnt/a-very-l...hout-any-break"},
         {"/averyveryveryverylongfoldername/x", 20, "/averyve...dername/x"},
         {"abcdefghijklmnopqrstuvwxyz", 11, "abcd...wxyz"},
     };
