@@ -29,6 +29,7 @@ protected:
     }
     void TearDown() override
     {
+        SetLogFile("");
         std::error_code ec;
         std::filesystem::remove_all(m_dir, ec);
     }
