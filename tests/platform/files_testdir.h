@@ -11,6 +11,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "platform/crt.h"
+
 class TestDir
 {
 public:
@@ -27,6 +29,8 @@ public:
             std::filesystem::current_path(*m_oldCwd);
         for (const auto& [name, value] : m_oldEnv)
             RestoreEnv(name.c_str(), value);
+        // A save refused in the folder goes with it: nothing of it is written again.
+        crt::ForgetRefusedWrites(m_path.c_str());
         std::error_code ec;
         std::filesystem::remove_all(m_path, ec);
     }

@@ -31,7 +31,12 @@ protected:
         fs::create_directories(players);
         root = players.string() + "/";
     }
-    void TearDown() override { fs::remove_all(base); }
+    // A save refused in the test's folder goes with it, as the folder does.
+    void TearDown() override
+    {
+        crt::ForgetRefusedWrites(base.string().c_str());
+        fs::remove_all(base);
+    }
 
     void MakeFile(const fs::path& path, const std::string& text = "")
     {

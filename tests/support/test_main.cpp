@@ -9,6 +9,7 @@
 // every test but for its cache, where the GL driver keeps the shaders it compiled: a test
 // that needs a home of its own makes one.
 #include "platform/crt.h"
+#include "platform/files/path.h"
 #include "tests/support/process_watch.h"
 
 #include <gtest/gtest.h>
@@ -28,9 +29,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The saves the file layer keeps in memory for want of room: a test that leaves one would
+// have a later test's save write it again, into a folder gone by then.
+std::string KeptSaves()
+{
+    std::string kept;
+    for (const std::string& path : crt::RefusedWritePaths())
+        kept += (kept.empty() ? "" : ", ") + path;
+    return kept;
+}
+
+void ForgetKeptSaves()
+{
+    for (const std::string& path : crt::RefusedWritePaths())
+        crt::ForgetRefusedWrites(fs::path(platform::NativePath(path)).parent_path().c_str());
+}
+
 std::vector<test_support::ProcessWatch>& Watches()
 {
-    static std::vector<test_support::ProcessWatch> watches;
+    static std::vector<test_support::ProcessWatch> watches = {
+        {"the saves kept in memory for want of room", &KeptSaves, &ForgetKeptSaves}};
     return watches;
 }
 
