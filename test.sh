@@ -2,8 +2,9 @@
 # Builds everything and runs every test: first every file compiled on its own; then the
 # game, its data, the tools, the benchmarks and the whole-program runs in the normal build
 # (the one ./run.sh builds), which runs those (label "program"); then all the other
-# tests in a build under AddressSanitizer and UndefinedBehaviorSanitizer, which runs them,
-# the whole-game soak and the readers' fuzz targets.
+# tests in a build under AddressSanitizer and UndefinedBehaviorSanitizer, which runs them
+# (each test executable whole, in a shuffled order), the whole-game soak and the readers'
+# fuzz targets. The tests run with a home of their own, which must stay empty.
 set -eu
 cd "$(dirname "$0")"
 
@@ -12,10 +13,20 @@ cd "$(dirname "$0")"
 # (`times` reports this shell's finished children, so it runs here and not in a subshell.)
 started=$SECONDS
 cpu_file=$(mktemp)
-trap 'rm -f "$cpu_file"' EXIT
+# The tests' home: HOME and the XDG folders point into this empty folder while tests run,
+# and the run fails when anything lands there, so that no test writes below a real home
+# (a test that needs a home makes its own, as the test main and the whole-program
+# scripts do).
+test_home=$(mktemp -d)
+trap 'rm -f "$cpu_file"; rm -rf "$test_home"' EXIT
 phase() {
   times >"$cpu_file"
   echo "== $(date -u +%H:%M:%S) +$((SECONDS - started))s cpu $(tail -n 1 "$cpu_file"): $*"
+}
+
+in_test_home() {
+  env HOME="$test_home" XDG_DATA_HOME="$test_home/.local/share" XDG_CONFIG_HOME="$test_home/.config" \
+    XDG_CACHE_HOME="$test_home/.cache" XDG_STATE_HOME="$test_home/.local/state" "$@"
 }
 
 phase "packages"
@@ -47,23 +58,35 @@ python3 scripts/compile_alone.py build-alone "$jobs"
 phase "build the game, its data, the tools, the benchmarks and the whole-program runs"
 cmake --build build -j "$jobs" --target programs test_app
 phase "whole-program runs"
-ctest --test-dir build --output-on-failure -j "$jobs" -L program
+in_test_home ctest --test-dir build --output-on-failure -j "$jobs" -L program
 
 phase "configure the sanitizer build"
 # -O1 keeps the sanitizers' reports exact and runs the soak faster; line tables are all
 # the reports need of the debug information. The tests' own files, most of the build's
 # compile time and little of its run time, are compiled at -O0 (a third of the time), the
 # game's code under them at -O1. The whole-program runs, which this build does not run,
-# are not built in it.
+# are not built in it. Each test executable is registered whole as well as a suite at a
+# time (ORB_WHOLE_TESTS): this build runs it whole, every case in one process.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" -DORB_TEST_CODE_OPTIONS=-O0 \
-  -DORB_SANITIZE=ON -DORB_BENCH=OFF -DORB_PROGRAM_TESTS=OFF -DORB_UNITY_BUILD=ON -DORB_GAME_DATA="$PWD/build/game" "${compilers[@]}" >/dev/null
+  -DORB_SANITIZE=ON -DORB_BENCH=OFF -DORB_PROGRAM_TESTS=OFF -DORB_UNITY_BUILD=ON -DORB_WHOLE_TESTS=ON \
+  -DORB_GAME_DATA="$PWD/build/game" "${compilers[@]}" >/dev/null
 phase "build the sanitizer tests"
 cmake --build build-asan -j "$jobs"
-phase "sanitizer tests, soak and fuzz targets"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0 \
-UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE program
+# The executables' cases run in a new shuffled order each run, so that a test that leaves
+# something behind for the next fails sooner or later; the seed is named here and first in
+# each executable's output, and ORB_TEST_SEED=<seed> runs that order again.
+seed=${ORB_TEST_SEED:-$((RANDOM % 99999 + 1))}
+phase "sanitizer tests (each executable whole, shuffled with seed $seed), soak and fuzz targets"
+in_test_home env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+  LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 GTEST_RANDOM_SEED="$seed" \
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE 'program|suite'
+phase "nothing landed in the tests' home"
+if [ -n "$(find "$test_home" -mindepth 1 -print -quit)" ]; then
+  echo "The tests left files in their home ($test_home), where no test may write:"
+  find "$test_home" -mindepth 1 | head -n 50
+  exit 1
+fi
 phase "done"
 echo "All tests passed."

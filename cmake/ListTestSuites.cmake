@@ -7,6 +7,8 @@
 #   other labels for the tests of some suites. [-DSLOWEST=<name>,...]: the tests that
 #   take longest, slowest first, given costs above every other's so that CTest starts
 #   them first and in this order.
+#   [-DWHOLE=ON -DNAME=<name>]: the executable registered whole as well, as the test
+#   <name> (label "whole"), shuffled, and its suites' tests labelled "suite".
 execute_process(COMMAND "${EXE}" --gtest_list_tests
   OUTPUT_VARIABLE listing RESULT_VARIABLE result ERROR_VARIABLE errors TIMEOUT 120)
 if(NOT result EQUAL 0)
@@ -17,6 +19,7 @@ string(REPLACE ";" "\\;" listing "${listing}")
 string(REPLACE "\n" ";" lines "${listing}")
 set(names "")
 set(suite "")
+set(cases 0)
 foreach(line IN LISTS lines)
   string(REGEX REPLACE "#.*" "" line "${line}")
   string(STRIP "${line}" name)
@@ -28,8 +31,11 @@ foreach(line IN LISTS lines)
     if(NOT PER_CASE)
       list(APPEND names "${suite}")
     endif()
-  elseif(PER_CASE)
-    list(APPEND names "${suite}.${name}")
+  else()
+    math(EXPR cases "${cases} + 1")
+    if(PER_CASE)
+      list(APPEND names "${suite}.${name}")
+    endif()
   endif()
 endforeach()
 
@@ -58,8 +64,20 @@ foreach(name IN LISTS names)
       list(GET pair 1 label)
     endif()
   endforeach()
+  if(WHOLE)
+    list(APPEND label suite)
+  endif()
   if(NOT label STREQUAL "")
     string(APPEND script "set_tests_properties([=[${name}]=] PROPERTIES LABELS [=[${label}]=])\n")
   endif()
 endforeach()
+
+# The whole executable, every case in one process in a shuffled order; its cost, the
+# number of its cases, starts the largest first.
+if(WHOLE)
+  set(label "${LABEL}")
+  list(APPEND label whole)
+  string(APPEND script "add_test([=[${NAME}]=] [=[${EXE}]=] --gtest_shuffle)\n")
+  string(APPEND script "set_tests_properties([=[${NAME}]=] PROPERTIES ENVIRONMENT [=[SDL_AUDIODRIVER=dummy;PLATFORM_MSGBOX=stderr]=] COST ${cases} LABELS [=[${label}]=])\n")
+endif()
 file(WRITE "${OUT}" "${script}")

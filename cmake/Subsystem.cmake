@@ -41,6 +41,12 @@ endfunction()
 #   names the cases that take longest, slowest first: CTest starts them before the
 #   others (in a fresh build it knows no times), so that one long case started late
 #   does not keep the cores waiting at the end.
+#   With ORB_WHOLE_TESTS on, an executable run a suite at a time (not PER_CASE) is also
+#   registered whole, as a test of its own name that runs every case in one process in a
+#   shuffled order (label "whole"; the seed is $GTEST_RANDOM_SEED, a new one each run
+#   when unset, printed first in its output), and its per-suite tests take the label
+#   "suite": `ctest -LE suite` runs the executables whole, and a leak from one test into
+#   the next, whatever their suites, fails there.
 function(orb_test name)
   cmake_parse_arguments(A "PER_CASE" "DIR;LABEL" "DEPS;SUITE_LABELS;SLOWEST;SOURCES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR}/*.cpp)
@@ -80,10 +86,14 @@ function(orb_test name)
   string(REPLACE ";" "," suite_labels "${A_SUITE_LABELS}")
   string(REPLACE ";" "," slowest "${A_SLOWEST}")
   set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_tests.cmake)
+  set(whole OFF)
+  if(ORB_WHOLE_TESTS AND NOT A_PER_CASE)
+    set(whole ON)
+  endif()
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:${name}> -DOUT=${ctest_file}
       -DPER_CASE=${per_case} -DCOST=${cost} -DLABEL=${A_LABEL} "-DSUITE_LABELS=${suite_labels}"
-      "-DSLOWEST=${slowest}"
+      "-DSLOWEST=${slowest}" -DWHOLE=${whole} -DNAME=${name}
       -P ${PROJECT_SOURCE_DIR}/cmake/ListTestSuites.cmake
     BYPRODUCTS ${ctest_file} VERBATIM)
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)

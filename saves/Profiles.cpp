@@ -4,9 +4,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
-#include "engine/PathCheck.h"
+#include "engine/BoxText.h"
 #include "engine/IniReader.h"
+#include "engine/PathCheck.h"
+#include "engine/SaveErrors.h"
 #include "platform/crt.h"
 #include "platform/win32.h"
 #include "saves/HighScores.h"
@@ -64,19 +68,79 @@ std::vector<FolderEntry> ListFolder(const std::string& pattern)
     return entries;
 }
 
+// Keeps the first refusal of a removal (the real cause of `result`'s errno at `path`).
+void NoteRefusal(int result, const std::string& path, int& refusal)
+{
+    if (result != 0 && refusal == 0)
+        refusal = crt::RefusalCause(path.c_str(), errno);
+}
+
 // A folder set aside goes with everything in it; a link in it is removed as a link,
 // never followed.
-void RemoveFolderAndContents(const std::string& folder, int depth)
+void RemoveFolderAndContents(const std::string& folder, int depth, int& refusal)
 {
     for (const FolderEntry& entry : ListFolder(folder + "\\*.*"))
     {
         const std::string path = folder + "\\" + entry.name;
         if (!entry.realFolder)
-            crt::remove(path.c_str());
+            NoteRefusal(crt::remove(path.c_str()), path, refusal);
         else if (depth < 32)
-            RemoveFolderAndContents(path, depth + 1);
+            RemoveFolderAndContents(path, depth + 1, refusal);
     }
-    crt::_rmdir(folder.c_str());
+    NoteRefusal(crt::_rmdir(folder.c_str()), folder, refusal);
+}
+
+// What a player's folder holds, by what the deletion does with it: the player's files and
+// what the game set aside go with the folder; anything else (`others`) is not the game's.
+struct PlayerFolderContents
+{
+    std::vector<std::string> files;           // paths
+    std::vector<std::string> setAsideFolders; // paths
+    std::vector<std::string> others;          // names, a folder marked so
+
+    // Every name, as the player sees them in the folder.
+    std::vector<std::string> Everything() const
+    {
+        std::vector<std::string> names = others;
+        for (const std::vector<std::string>* paths : {&files, &setAsideFolders})
+            for (const std::string& path : *paths)
+                names.push_back(path.substr(path.rfind('\\') + 1) + (paths == &files ? "" : kFolderMark));
+        return names;
+    }
+
+    static constexpr const char* kFolderMark = " (a folder)";
+};
+
+PlayerFolderContents SortPlayerFolder(const std::string& folder)
+{
+    // The player's files are the short names the game writes (a link among them is
+    // removed as a link); a folder the game did not set aside, whatever its name, and a
+    // file of a longer name are someone else's.
+    PlayerFolderContents contents;
+    for (const FolderEntry& entry : ListFolder(folder + "\\*.*"))
+    {
+        const bool setAside = IsSetAsideName(entry.name.c_str());
+        const std::string path = folder + "\\" + entry.name;
+        if (entry.realFolder && setAside)
+            contents.setAsideFolders.push_back(path);
+        else if (!entry.realFolder && (setAside || entry.name.size() <= CProfileList::kMaxNameLength))
+            contents.files.push_back(path);
+        else
+            contents.others.push_back(entry.name + (entry.realFolder ? PlayerFolderContents::kFolderMark : ""));
+    }
+    return contents;
+}
+
+// Names on one line of a box, the first few of a long list.
+std::string NamesInOneLine(const std::vector<std::string>& names)
+{
+    const size_t shown = 4;
+    std::string line;
+    for (size_t i = 0; i < names.size() && i < shown; ++i)
+        line += (i ? ", " : "") + names[i];
+    if (names.size() > shown)
+        line += " and " + std::to_string(names.size() - shown) + " more";
+    return line;
 }
 
 }  // namespace
@@ -227,46 +291,63 @@ bool CProfileList::Create(std::string name, int* error)
     return made;
 }
 
-void CProfileList::Remove(std::string name)
+PlayerDeletionResult CProfileList::Remove(std::string name)
 {
     // The list only ever holds plain names, but a name typed elsewhere must never
     // reach the players folder itself or its parent.
     if (!IsPlainName(name))
-        return;
+        return {};
     const std::string wanted = Upper(name);
     for (auto it = profiles.begin(); it != profiles.end(); ++it)
     {
         if (Upper((*it)->name) != wanted)
             continue;
-        DeleteProfileFolder(root + (*it)->name);
-        profiles.erase(it);
-        return;
+        const PlayerDeletionResult result = DeleteProfileFolder(root + (*it)->name);
+        // A player whose folder stays would be listed again at the next start, and the
+        // name refused to a new player: the list keeps them while the folder stands.
+        if (result.outcome == PlayerDeletion::Deleted)
+            profiles.erase(it);
+        return result;
     }
+    return {};
 }
 
-void DeleteProfileFolder(std::string folder)
+PlayerDeletionResult DeleteProfileFolder(std::string folder)
 {
+    // A link in the folder's place would lead the deletion elsewhere.
+    if (!crt::IsRealFolder(folder.c_str()))
+    {
+        crt::ForgetRefusedWrites(folder.c_str());
+        return {};
+    }
+    // No save of the player's is under way while they are deleted: a temporary file is
+    // what a crash or a kill cut short.
+    crt::RemoveStaleTemporaries(folder.c_str());
+    const PlayerFolderContents contents = SortPlayerFolder(folder);
+    if (!contents.others.empty())
+        return {PlayerDeletion::OthersStay, contents.others, 0};
     // The player's saves a full disk refused go with the player, never to a player made
     // later with the same name.
     crt::ForgetRefusedWrites(folder.c_str());
-    // A link in the folder's place would lead the deletion elsewhere.
-    if (!crt::IsRealFolder(folder.c_str()))
-        return;
-    // The player's files go, and what the game set aside in their place (an unreadable
-    // save, or a folder that stood where a save belongs), or the folder would stay and
-    // the player come back; any other long-named file stays, and the folder with it.
-    std::vector<std::string> files, setAsideFolders;
-    for (const FolderEntry& entry : ListFolder(folder + "\\*.*"))
-    {
-        const bool setAside = IsSetAsideName(entry.name.c_str());
-        if (entry.realFolder && setAside)
-            setAsideFolders.push_back(folder + "\\" + entry.name);
-        else if (!entry.realFolder && (setAside || entry.name.size() <= CProfileList::kMaxNameLength))
-            files.push_back(folder + "\\" + entry.name);
-    }
-    for (const std::string& file : files)
-        crt::remove(file.c_str());
-    for (const std::string& aside : setAsideFolders)
-        RemoveFolderAndContents(aside, 0);
-    crt::_rmdir(folder.c_str());
+    int refusal = 0;
+    for (const std::string& file : contents.files)
+        NoteRefusal(crt::remove(file.c_str()), file, refusal);
+    for (const std::string& aside : contents.setAsideFolders)
+        RemoveFolderAndContents(aside, 0, refusal);
+    NoteRefusal(crt::_rmdir(folder.c_str()), folder, refusal);
+    if (crt::GetPathKind(folder.c_str()) == crt::PathKind::Missing)
+        return {};
+    return {PlayerDeletion::Refused, SortPlayerFolder(folder).Everything(), refusal};
+}
+
+std::string PlayerNotDeletedText(const std::string& name, const std::string& folder, const PlayerDeletionResult& result)
+{
+    const std::string where = ShortenedInMiddle(ShownPath(folder), kBoxLineChars);
+    if (result.outcome == PlayerDeletion::OthersStay)
+        return "The player " + name + " was not deleted. Their folder holds what the game did not put there, " +
+               "which the game never deletes:\n" + NamesInOneLine(result.left) + "\nMove that out of\n" + where +
+               "\nand delete the player again.";
+    return "The player " + name + " could not be deleted: " + SystemErrorWords(result.error) + ".\n" +
+           (result.left.empty() ? std::string() : "What could not be removed stays:\n" + NamesInOneLine(result.left) + "\n") +
+           "The player and their folder stay:\n" + where + "\nOnce the game may write there, delete the player again.";
 }

@@ -59,6 +59,26 @@ SettingsSetAside SetAsideUnreadableSettings(const std::string& folder, std::stri
 // "Settings.ini": every read gets them, whatever is on disk.
 bool PlayerSettingsKept(const std::string& folder);
 
+// What became of a player's deletion.
+enum class PlayerDeletion
+{
+    // The folder is gone (or was no player's: a link in its place is left alone).
+    Deleted,
+    // The folder holds what the game did not put there (a folder other than one it set
+    // aside, a file of a name longer than any of its own), which the game never deletes:
+    // nothing was deleted.
+    OthersStay,
+    // The disk refused to remove part of it (`error`, the real cause): what is left stays.
+    Refused,
+};
+struct PlayerDeletionResult
+{
+    PlayerDeletion outcome = PlayerDeletion::Deleted;
+    // What stays in the folder, by name, a folder marked so.
+    std::vector<std::string> left;
+    int error = 0;
+};
+
 class CProfileList
 {
 public:
@@ -75,7 +95,10 @@ public:
     // EACCES, ENOSPC, EEXIST...) whichever the system checked first; EINVAL for a name
     // that is not plain.
     bool Create(std::string name, int* error = nullptr);
-    void Remove(std::string name);
+    // Deletes the player's folder (DeleteProfileFolder) and, once it is gone, the player
+    // from the list; a player whose folder stays stays in the list. A name that is not a
+    // listed player's deletes nothing.
+    PlayerDeletionResult Remove(std::string name);
 
     // A name the name entry could have typed (letters, digits, '_', '-' and space),
     // which can only mean a folder directly inside the players folder.
@@ -85,6 +108,12 @@ public:
     std::vector<CRefPtr<CPlayerSettings>> profiles;
 };
 
-// Deletes the files directly inside folder (names of up to 12 characters), then the
-// folder; a symbolic link in the folder's place is left alone.
-void DeleteProfileFolder(std::string folder);
+// Deletes a player's folder: the player's files directly inside it (names of up to 12
+// characters) and what the game set aside there (".unreadable" files and folders, with
+// everything in them), then the folder; the player's saves kept in memory go too. A folder
+// holding anything else is left whole. A symbolic link in the folder's place is left alone.
+PlayerDeletionResult DeleteProfileFolder(std::string folder);
+
+// In the player's words, for a deletion that left the folder: what stays, where and why.
+std::string PlayerNotDeletedText(const std::string& name, const std::string& folder,
+                                 const PlayerDeletionResult& result);

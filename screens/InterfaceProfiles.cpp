@@ -15,6 +15,7 @@
 #include "engine/StringUtil.h"
 #include "platform/win32.h"
 #include "saves/HighScores.h"
+#include "saves/Profiles.h"
 #include "render/Font.h"
 #include "ui/KMCheckbox.h"
 #include "ui/KMStatic.h"
@@ -89,20 +90,25 @@ int CInterface::CreateTypedProfile(bool clicked, float x, float y)
     std::snprintf(trimmed, sizeof(trimmed), "%s", profileScreen.typedName.c_str());
     TrimCopy(trimmed, trimmed);
     profileScreen.typedName = trimmed;
-    CRefPtr<CKMWindow> message = Widget(FormId::NewProfile, 3);
-    char text[256];
-    if (profileScreen.typedName.empty() || (profileScreen.list && profileScreen.list->Find(profileScreen.typedName) >= 0))
-    {
-        GetStringById(profileScreen.typedName.empty() ? 29 : 28, text, sizeof(text));
-        if (message)
+    // A name left empty (29) or taken (28): the name box says so and stays.
+    const auto refuseName = [this, clicked, x](int stringId) {
+        char text[256];
+        GetStringById(stringId, text, sizeof(text));
+        if (CRefPtr<CKMWindow> message = Widget(FormId::NewProfile, 3))
             static_cast<CKMStatic*>(message.Get())->SetString(text);
         PlayWrong(clicked, x);
         return 0;
-    }
+    };
+    if (profileScreen.typedName.empty() || (profileScreen.list && profileScreen.list->Find(profileScreen.typedName) >= 0))
+        return refuseName(profileScreen.typedName.empty() ? 29 : 28);
     if (!profileScreen.list)
         return 0;
     int error = 0;
     const int index = profileScreen.list->Create(profileScreen.typedName, &error) ? profileScreen.list->Find(profileScreen.typedName) : -1;
+    // A player's folder of that name that came since the list was read is listed now: the
+    // name is taken, as for a player listed before.
+    if (index < 0 && profileScreen.list->Find(profileScreen.typedName) >= 0)
+        return refuseName(28);
     if (index < 0)
     {
         // The folder could not be made: the player hears the Wrong sound and is told why,
@@ -145,7 +151,17 @@ bool CInterface::HasSelectedProfile() const
 void CInterface::DeleteSelectedProfile()
 {
     if (HasSelectedProfile())
-        profileScreen.list->Remove(profileScreen.list->profiles[size_t(profileScreen.selected)]->name);
+    {
+        // A player whose folder stays stays in the list, and the player is told what stays.
+        const std::string name = profileScreen.list->profiles[size_t(profileScreen.selected)]->name;
+        const PlayerDeletionResult result = profileScreen.list->Remove(name);
+        if (result.outcome != PlayerDeletion::Deleted)
+        {
+            const std::string text = PlayerNotDeletedText(name, profileScreen.list->root + name, result);
+            LogText((text + "\n").c_str());
+            MessageBoxA(nullptr, FitToBox(text).c_str(), "Error!", MB_ICONEXCLAMATION);
+        }
+    }
     if (profileScreen.list && !profileScreen.list->profiles.empty())
     {
         profileScreen.selected = 0;

@@ -3,6 +3,7 @@
 
 #include "platform/crt.h"
 #include "platform/files/cp1251.h"
+#include "platform/files/folders_made.h"
 #include "platform/files/path.h"
 
 #include <cerrno>
@@ -24,26 +25,12 @@ bool MakeDirs(const std::string& native)
         if (slash == std::string::npos)
             slash = native.size();
         cur = native.substr(0, slash);
-        if (!cur.empty() && ::mkdir(cur.c_str(), 0777) != 0 && errno != EEXIST)
+        if (!cur.empty() && ::mkdir(cur.c_str(), mode_t(crt::NewFolderMode(cur))) != 0 && errno != EEXIST)
             return false;
         i = slash + 1;
     }
     struct stat st;
     return ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// Cleaned once here: every player's path is joined below it, and a file spelt two ways
-// ("//", a trailing "/") would be two files to the layer's keeping of refused saves.
-std::string DataHome()
-{
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && xdg[0] == '/')
-        return platform::CleanPath(xdg);
-    const char* home = std::getenv("HOME");
-    if (!home || home[0] != '/')
-        return std::string();
-    const std::string h = platform::CleanPath(home);
-    return (h == "/" ? std::string() : h) + "/.local/share";
 }
 
 } // namespace
@@ -91,7 +78,7 @@ BOOL SHGetSpecialFolderPathA(HWND, LPSTR path, int csidl, BOOL create)
 {
     if (!path || (csidl != CSIDL_APPDATA && csidl != CSIDL_COMMON_APPDATA))
         return FALSE;
-    std::string native = DataHome();
+    std::string native = crt::DataHome();
     if (native.empty())
         return FALSE;
     bool ok = true;

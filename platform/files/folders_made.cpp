@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
@@ -119,6 +120,26 @@ int MakeFoldersAt(const std::string& native)
 
 } // namespace
 
+// Cleaned once here: every player's path is joined below it, and a file spelt two ways
+// ("//", a trailing "/") would be two files to the layer's keeping of refused saves.
+std::string DataHome()
+{
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/')
+        return platform::CleanPath(xdg);
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/')
+        return std::string();
+    const std::string h = platform::CleanPath(home);
+    return (h == "/" ? std::string() : h) + "/.local/share";
+}
+
+unsigned NewFolderMode(const std::string& nativePath)
+{
+    const std::string home = DataHome();
+    return !home.empty() && platform::CleanPath(nativePath) == home ? 0700 : 0777;
+}
+
 int MakeOneFolder(const std::string& nativePath)
 {
     // The system finds the folder above before it asks the disk.
@@ -128,7 +149,7 @@ int MakeOneFolder(const std::string& nativePath)
             errno = refused;
             return -1;
         }
-    return ::mkdir(nativePath.c_str(), 0777);
+    return ::mkdir(nativePath.c_str(), mode_t(NewFolderMode(nativePath)));
 }
 
 int MakeFolders(const char* path)

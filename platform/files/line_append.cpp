@@ -1,5 +1,6 @@
 // Appends to a file of lines that leave it ending with a whole line, whatever part of
-// them the disk takes.
+// them the disk takes; where the disk refuses to take a part back, the next append starts
+// a line of its own.
 #include "platform/crt.h"
 
 #include "platform/files/faults.h"
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +23,10 @@ namespace crt {
 namespace {
 
 std::mutex g_appending;
+// The files a refused take-back left ending in the remains of a line (their native
+// paths): the next append to one starts on a line of its own, so that what follows is
+// never glued to them. Held under g_appending.
+std::set<std::string> g_endingMidLine;
 
 // How far back the start of the file's unfinished line is looked for: a line longer than
 // that is none of ours, and only the bytes of the refused append are taken back.
@@ -40,6 +46,14 @@ bool WriteAll(int fd, const char* bytes, size_t size)
         size -= size_t(n);
     }
     return true;
+}
+
+// Writes the lead and then the bytes, no more than `room` of them in all; true when all
+// of the room was written.
+bool WriteWithin(int fd, const std::string& lead, const char* bytes, size_t size, size_t room)
+{
+    const size_t ofLead = std::min(room, lead.size());
+    return WriteAll(fd, lead.data(), ofLead) && WriteAll(fd, bytes, std::min(size, room - ofLead));
 }
 
 // Just after the last line end in the file (open for reading) before `end`, or its start.
@@ -73,6 +87,13 @@ off_t StartOfLastLine(const std::string& native, off_t end)
     return start;
 }
 
+// True when the file ends in the middle of a line (or cannot be read to tell).
+bool EndsMidLine(int fd, const std::string& native)
+{
+    struct stat st;
+    return ::fstat(fd, &st) != 0 || StartOfLastLine(native, st.st_size) != st.st_size;
+}
+
 int OpenForAppending(const std::string& native)
 {
     const int flags = O_WRONLY | O_CREAT | O_APPEND;
@@ -96,13 +117,22 @@ bool AppendLines(const char* path, const void* data, size_t size)
         return false;
     struct stat st;
     const off_t start = ::fstat(fd, &st) == 0 ? st.st_size : -1;
+    // After a take-back the disk refused (a file truncated since ends where a line does).
+    const std::string lead = g_endingMidLine.count(native) > 0 && EndsMidLine(fd, native) ? "\n" : "";
     // A test's append budget writes what fits and fails the rest, as a disk filling up does.
-    const size_t room = TakeFromAppendBudget(size);
-    bool whole = WriteAll(fd, static_cast<const char*>(data), room) && room == size;
-    // Cutting a file short needs no room; were it refused, the part written would stay.
+    const size_t room = TakeFromAppendBudget(lead.size() + size);
+    bool whole = WriteWithin(fd, lead, static_cast<const char*>(data), size, room) && room == lead.size() + size;
+    // Cutting a file short needs no room; the line before is taken back with the part.
     const bool takenBack = whole || (start >= 0 && ::ftruncate(fd, StartOfLastLine(native, start)) == 0);
-    if (!takenBack)
+    if (takenBack)
+        g_endingMidLine.erase(native);
+    else
+    {
+        // The part written stays: the next append starts a line of its own.
+        if (EndsMidLine(fd, native))
+            g_endingMidLine.insert(native);
         errno = EIO;
+    }
     if (::close(fd) != 0)
         whole = false;
     return whole;

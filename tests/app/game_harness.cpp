@@ -21,6 +21,7 @@
 #include "render/Device.h"
 #include "render/Renderer.h"
 #include "screens/Interface.h"
+#include "tests/support/user_folders.h"
 #include "tools/common/ImageWrite.h"
 
 namespace fs = std::filesystem;
@@ -41,10 +42,24 @@ GameHarness::GameHarness(std::string folder) : gameFolder(std::move(folder))
     userFolder = (fs::path(::testing::TempDir()) / ("harness_" + std::to_string(getpid()) + "_" +
                                                     std::to_string(g_runs)))
                      .string();
+    for (const char* name : {"XDG_DATA_HOME", "XDG_RUNTIME_DIR", "PLATFORM_MSGBOX", "SDL_AUDIODRIVER",
+                             "SDL_VIDEODRIVER", "DISPLAY"})
+    {
+        const char* value = getenv(name);
+        environmentBefore.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
 }
 
+// The game's folders and log, process-wide, are forgotten with the environment the runs set,
+// so that the next test starts as this one did.
 GameHarness::~GameHarness()
 {
+    test_support::ForgetUserFolders();
+    for (const auto& [name, value] : environmentBefore)
+        if (value)
+            setenv(name.c_str(), value->c_str(), 1);
+        else
+            unsetenv(name.c_str());
     std::error_code ec;
     fs::remove_all(userFolder, ec);
 }

@@ -15,7 +15,9 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/RefPtr.h"
@@ -124,6 +126,8 @@ private:
 
     std::string gameFolder;
     std::string userFolder;
+    // The variables a run sets, as they were before the harness: put back at its end.
+    std::vector<std::pair<std::string, std::optional<std::string>>> environmentBefore;
     std::string savedDirectory;
     DWORD step = 20;
     int drawEvery = 16;

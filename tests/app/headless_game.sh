@@ -1,6 +1,7 @@
 # Sourced by the whole-program scripts that start the real game: a private work folder
-# with the data and runtime folders the game writes to, the headless start and the
-# waits on its log and its end. The sourcing script then stands in the game folder.
+# with the data and runtime folders the game writes to and a home for all the script
+# starts, the headless start and the waits on its log and its end. The sourcing script
+# then stands in the game folder.
 #   . headless_game.sh <game folder>
 # Sets $work (removed at exit) and $game (the game folder, absolute); $pid names the
 # running game, killed at exit.
@@ -8,8 +9,16 @@ game=$(cd "$1" && pwd) || exit 1
 work=$(mktemp -d)
 pid=""
 trap 'kill -KILL $pid 2>/dev/null; rm -rf "$work"' EXIT
-mkdir -p "$work/data" "$work/run"
+mkdir -p "$work/data" "$work/run" "$work/home"
 chmod 700 "$work/run"
+# Whatever the script starts (the game, the X server, the window manager, the GL driver
+# with its shader cache) has a home in the work folder: nothing lands in the real one.
+HOME="$work/home"
+XDG_DATA_HOME="$work/data"
+XDG_CONFIG_HOME="$work/home/.config"
+XDG_CACHE_HOME="$work/home/.cache"
+XDG_STATE_HOME="$work/home/.local/state"
+export HOME XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME XDG_STATE_HOME
 cd "$game" || exit 1
 
 # Runs the game headless with the private folders, its standard error into $1; meant

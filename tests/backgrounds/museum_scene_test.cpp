@@ -355,6 +355,10 @@ TEST_F(MuseumScene, TheTileIsDrawnOnlyWhenTheDustMovedAndItsPiecesAreMovedNotBui
     OneMotePictures(folder);
     Make(NoCfg());
     museum.LoadTextures(folder);
+    // The layers start halfway across their pictures (the game starts them anywhere), so
+    // that thirty seconds of drift take none of them over its picture's edge.
+    for (CUV& offset : museum.dustOffsets)
+        offset = {0.5f, 0.5f};
     const scene::DustTile& tile = museum.dustTile;
     museum.PrepareDust();
     ASSERT_TRUE(tile.Ready());

@@ -6,6 +6,7 @@
 #include "platform/win32.h"
 
 #include "tests/platform/files_testdir.h"
+#include "tests/support/user_folders.h"
 
 #include <gtest/gtest.h>
 
@@ -30,13 +31,8 @@ protected:
         dir.Write("Data/Config/Options.ini", kShipped);
         dir.SetEnv("XDG_DATA_HOME", dir.Path() + "/xdg");
     }
-    void TearDown() override
-    {
-        // Leave the process without per-user folders for the next test.
-        dir.SetEnv("XDG_DATA_HOME", std::nullopt);
-        dir.SetEnv("HOME", std::nullopt);
-        BuildUserFolders(nullptr);
-    }
+    // Leaves the process without per-user folders nor a log for the next test.
+    void TearDown() override { test_support::ForgetUserFolders(); }
     std::string UserFile(const std::string& rel) { return dir.Read(kGameFolder + rel); }
     TestDir dir;
 };

@@ -3,6 +3,7 @@
 #include "engine/DataFolders.h"
 #include "platform/crt.h"
 #include "tests/platform/files_testdir.h"
+#include "tests/support/append_only.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +168,36 @@ TEST_F(LogTest, ALineTheDiskTakesOnlyPartOfIsTakenBack)
         EXPECT_EQ(" Error. The file was not saved: /home/a/Players/Ada/Quest.sav \n"
                   " Still not saved (kept in memory for the next save): Options.ini\n Room again\n",
                   err);
+    }
+}
+
+// Where the disk refuses to take back the part of a line it took (a file that may only
+// grow), that part stays, and the line logged once there is room again starts its own.
+TEST_F(LogTest, APartOfALineTheDiskWillNotTakeBackEndsBeforeTheNextLine)
+{
+    AppendBudget budget;
+    FileSizeLimit limit;
+    for (FullDisk* disk : {static_cast<FullDisk*>(&budget), static_cast<FullDisk*>(&limit)})
+    {
+        TestDir dir;
+        dir.EnterAsCurrentDir();
+        WithoutUserFolders(dir);
+        SetLogFile("Objects.log");
+        ResetLog();
+        LogText("Begin log\n");
+        const test_support::AppendOnlyFile growingOnly(dir / "Objects.log");
+        if (!growingOnly.Held())
+            GTEST_SKIP() << "the append-only attribute cannot be set here";
+        disk->LeaveRoomFor(dir / "Objects.log", 10);
+        testing::internal::CaptureStderr();
+        LogText("Error. The file was not saved:");
+        LogText("/home/a/Players/Ada\\Quest.sav");
+        LogText("\n");
+        disk->GiveRoomBack();
+        LogText("Room again\n");
+        LogText("And on\n");
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(" Begin log\n Error. Th\n Room again\n And on\n", dir.Read("Objects.log"));
     }
 }
 

@@ -22,6 +22,7 @@
 #include "platform/crt.h"
 #include "platform/win32.h"
 #include "tests/platform/files_testdir.h"
+#include "tests/support/user_folders.h"
 
 namespace fs = std::filesystem;
 
@@ -68,7 +69,7 @@ class SaveErrorsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        setenv("PLATFORM_MSGBOX", "stderr", 1);
+        dir.SetEnv("PLATFORM_MSGBOX", "stderr");
         ResetSaveFailures();
         player = dir / "Players/Ada";
         shared = dir / "Data/GameData";
@@ -81,6 +82,7 @@ protected:
         crt::SetFileFaults({});
         crt::ForgetRefusedWrites(dir.Path().c_str());
         ResetSaveFailures();
+        test_support::ForgetUserFolders();
     }
 
     std::string Player(const char* name) const { return player + "\\" + name; }
@@ -535,9 +537,6 @@ TEST_F(SaveErrorsTest, ARetryWritesBeforeItLogsAndNamesWhatItWrote)
     const std::string told = testing::internal::GetCapturedStderr();
     std::ifstream in(ShownPath(GetLogPath()), std::ios::binary);
     const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    SetLogFile("");
-    dir.SetEnv("XDG_DATA_HOME", std::nullopt);
-    BuildUserFolders(nullptr);
     EXPECT_FALSE(crt::RefusedWriteKept(trophies.c_str()));
     EXPECT_NE(std::string::npos, log.find("The player asks to save again")) << log;
     ASSERT_FALSE(g_logAtTheWrite.empty()) << "the retry wrote nothing";

@@ -29,7 +29,11 @@ protected:
         SetLogFile((dir / "Objects.log").string().c_str());
         ResetLog();
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override
+    {
+        SetLogFile("");
+        fs::remove_all(dir);
+    }
 
     std::string Write(const char* name, const std::string& text)
     {

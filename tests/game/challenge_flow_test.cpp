@@ -5,8 +5,10 @@
 // from the challenge screen.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "board/TerminatorManager.h"
 #include "challenges/AccuracyChallenge.h"
@@ -43,7 +45,12 @@ protected:
     void SetUp() override
     {
         crt::srand(3);
+        root = screens_test::TempFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
         game.reset(new CGame(CRefPtr<CRenderer>()));
+        // The player's saves go to the test's own folder, never below the current one.
+        game->Folders().players = root + "Players/";
+        game->Folders().sharedGameData = root;
+        std::filesystem::create_directories(root + "Players/Ada");
         game->AdoptForTest(CRefPtr<CPlayerSettings>(new CPlayerSettings("Ada")));
         game->Player()->questTutorial = 0;
         game->LevelParams().Set(0, 5);
@@ -111,6 +118,10 @@ protected:
             }
     }
 
+    // A save refused in the test's folder goes with the test.
+    void TearDown() override { crt::ForgetRefusedWrites(root.c_str()); }
+
+    std::string root;
     CRefPtr<CCapsManager> caps;
     std::unique_ptr<CGame> game;
 };

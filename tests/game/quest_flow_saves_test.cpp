@@ -1118,6 +1118,10 @@ TEST_F(QuestFlow, MessageBoxOkMovesTheWaitingStepOn)
 
 TEST_F(QuestFlow, ChoosingAProfileChecksTheSelectedIndex)
 {
+    // Choosing a player saves the options, below the current folder where there are no
+    // per-user folders: the test's own folder, not the one the tests run in.
+    const std::filesystem::path runFolder = std::filesystem::current_path();
+    std::filesystem::current_path(root);
     game->flow.SetState(kStateMenus);
     auto list = std::make_unique<CProfileList>(game->Folders().players);
     list->profiles.clear();
@@ -1133,6 +1137,7 @@ TEST_F(QuestFlow, ChoosingAProfileChecksTheSelectedIndex)
     TestState(*game->Ui()).SetSelectedProfile(0);
     game->MenuCommand(kIdProfileChoose);
     EXPECT_EQ("Bo", game->Player()->name);
+    std::filesystem::current_path(runFolder);
 }
 
 TEST_F(QuestFlow, TheMapsPlayStartsTheNextLevelsIntro)

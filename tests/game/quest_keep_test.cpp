@@ -93,6 +93,13 @@ protected:
         game->Hiscores().path = root + "GameData/Game0.tbl";
         caps = FitOutForPlay(*game);
         std::memcpy(game->quest.questId, &kQuestId, sizeof(kQuestId));
+        g_watched = {folder(), root + "GameData"};
+    }
+    // The next test reads its own folders, never this one's.
+    void TearDown() override
+    {
+        g_watched.clear();
+        g_stops.clear();
     }
 
     // The level in play won with kQuestScore points in 100 seconds, the best-result

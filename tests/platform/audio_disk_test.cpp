@@ -18,6 +18,7 @@
 
 #include "platform/audio/recording.h"
 #include "platform/bass.h"
+#include "tests/platform/files_testdir.h"
 
 namespace fs = std::filesystem;
 
@@ -66,10 +67,9 @@ TEST(AudioDiskOutput, PannedSoundAndMusicReachTheRightSides)
     WriteTone(dir / "Music.wav", 330.0, 0.5);
 
     platform::audio::UseMixerBackend();
-    const char* oldDriver = std::getenv("SDL_AUDIODRIVER");
-    std::string restore = oldDriver ? oldDriver : "";
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
+    TestDir environment;
+    environment.SetEnv("SDL_AUDIODRIVER", "disk");
+    environment.SetEnv("SDL_DISKAUDIOFILE", capture.string());
 
     ASSERT_TRUE(BASS_Init(1, 44100, 0, nullptr, nullptr));
     HSAMPLE s = BASS_SampleLoad(FALSE, (dir / "Effect.wav").c_str(), 0, 0, 8, BASS_FLAG_OVERRIDE_LOWEST);
@@ -86,10 +86,6 @@ TEST(AudioDiskOutput, PannedSoundAndMusicReachTheRightSides)
     BASS_ChannelSetAttributes(m, 0, 100, BASS_KEEP_PAN);
     usleep(350 * 1000);
     BASS_Free();
-    if (restore.empty())
-        unsetenv("SDL_AUDIODRIVER");
-    else
-        setenv("SDL_AUDIODRIVER", restore.c_str(), 1);
 
     std::ifstream in(capture, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

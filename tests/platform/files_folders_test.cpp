@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -54,6 +58,78 @@ TEST(SpecialFolders, HomeFallbackAndFailures)
     dir.SetEnv("HOME", dir.Path() + "/\xd0\xaf");
     ASSERT_TRUE(SHGetSpecialFolderPathA(nullptr, path, CSIDL_APPDATA, TRUE));
     EXPECT_EQ(std::string(path), dir.Path() + "/\xdf/.local/share");
+}
+
+// The umask of the test's life, put back at its end.
+class Umask
+{
+public:
+    explicit Umask(mode_t mask) : before(::umask(mask)) {}
+    ~Umask() { ::umask(before); }
+
+private:
+    mode_t before;
+};
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// The per-user data folder the game makes (at a first start, or again when a save finds
+// it gone) is its owner's alone; the folders above it and the game's below it are made
+// as the umask leaves them, and a data folder already there keeps its mode.
+TEST(SpecialFolders, TheDataFolderTheGameMakesIsItsOwnersAlone)
+{
+    enum class MadeBy
+    {
+        FirstStart,
+        ASave
+    };
+    const struct
+    {
+        const char* name;
+        const char* dataHome; // $XDG_DATA_HOME below the test's folder; null: $HOME's
+        MadeBy madeBy;
+        mode_t existing; // the data folder's mode before; 0: missing
+        mode_t above;
+        mode_t made;
+    } cases[] = {
+        {"$XDG_DATA_HOME at a first start", "x/share", MadeBy::FirstStart, 0, 0755, 0700},
+        {"~/.local/share at a first start", nullptr, MadeBy::FirstStart, 0, 0755, 0700},
+        {"$XDG_DATA_HOME by a save", "x/share", MadeBy::ASave, 0, 0755, 0700},
+        {"~/.local/share by a save", nullptr, MadeBy::ASave, 0, 0755, 0700},
+        {"$XDG_DATA_HOME already there", "x/share", MadeBy::FirstStart, 0755, 0755, 0755},
+    };
+    const Umask usual(022);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TestDir dir;
+        dir.SetEnv("XDG_DATA_HOME", c.dataHome ? std::optional<std::string>(dir / c.dataHome) : std::nullopt);
+        dir.SetEnv("HOME", dir / "home");
+        const std::string data = c.dataHome ? dir / c.dataHome : dir / "home/.local/share";
+        if (c.existing)
+            ASSERT_TRUE(std::filesystem::create_directories(data));
+        const std::string game = data + "/Kestrelmoor/Game";
+        if (c.madeBy == MadeBy::FirstStart)
+        {
+            char path[MAX_PATH];
+            ASSERT_TRUE(SHGetSpecialFolderPathA(nullptr, path, CSIDL_APPDATA, TRUE));
+            ASSERT_EQ(0, crt::MakeFolders(game.c_str()));
+        }
+        else
+        {
+            crt::MakeFoldersWhenMissing({game});
+            EXPECT_TRUE(crt::WriteFileAtomic((game + "/Options.ini").c_str(), "[Settings]", 10));
+            crt::MakeFoldersWhenMissing({});
+        }
+        EXPECT_EQ(c.above, ModeOf(std::filesystem::path(data).parent_path().string()));
+        EXPECT_EQ(c.made, ModeOf(data));
+        EXPECT_EQ(0755u, ModeOf(data + "/Kestrelmoor"));
+        EXPECT_EQ(0755u, ModeOf(game));
+    }
 }
 
 TEST(Files, CopyFile)

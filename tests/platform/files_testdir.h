@@ -1,14 +1,17 @@
 // A scratch folder for file-layer tests: made under the system's temp folder,
-// optionally made the current directory and $XDG_DATA_HOME, and put back and
-// removed at the end of the test.
+// optionally made the current directory and pointed at by environment variables
+// ($XDG_DATA_HOME, $HOME ...), all put back and the folder removed at the end of the test.
 #pragma once
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <unistd.h>
+
+#include "platform/crt.h"
 
 class TestDir
 {
@@ -24,8 +27,10 @@ public:
     {
         if (m_oldCwd)
             std::filesystem::current_path(*m_oldCwd);
-        RestoreEnv("XDG_DATA_HOME", m_oldXdg);
-        RestoreEnv("HOME", m_oldHome);
+        for (const auto& [name, value] : m_oldEnv)
+            RestoreEnv(name.c_str(), value);
+        // A save refused in the folder goes with it: nothing of it is written again.
+        crt::ForgetRefusedWrites(m_path.c_str());
         std::error_code ec;
         std::filesystem::remove_all(m_path, ec);
     }
@@ -40,14 +45,13 @@ public:
         std::filesystem::current_path(m_path);
     }
 
-    // Points $XDG_DATA_HOME (or, with an empty value, nothing) for the test's life.
+    // Sets the variable `name` (or, with no value, unsets it) for the test's life.
     void SetEnv(const char* name, const std::optional<std::string>& value)
     {
-        std::optional<std::string>& saved = std::string(name) == "HOME" ? m_oldHome : m_oldXdg;
-        if (!saved)
+        if (m_oldEnv.count(name) == 0)
         {
             const char* old = std::getenv(name);
-            saved = old ? std::string(old) : std::string("\x01unset");
+            m_oldEnv[name] = old ? std::optional<std::string>(old) : std::nullopt;
         }
         if (value)
             ::setenv(name, value->c_str(), 1);
@@ -73,16 +77,14 @@ public:
 private:
     static void RestoreEnv(const char* name, const std::optional<std::string>& saved)
     {
-        if (!saved)
-            return;
-        if (*saved == "\x01unset")
-            ::unsetenv(name);
-        else
+        if (saved)
             ::setenv(name, saved->c_str(), 1);
+        else
+            ::unsetenv(name);
     }
 
     std::string m_path;
     std::optional<std::string> m_oldCwd;
-    std::optional<std::string> m_oldXdg;
-    std::optional<std::string> m_oldHome;
+    // Each variable set, with its value before (none: it was unset).
+    std::map<std::string, std::optional<std::string>> m_oldEnv;
 };

@@ -7,12 +7,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/PathCheck.h"
 #include "platform/crt.h"
 #include "platform/win32.h"
 #include "saves/Profiles.h"
+#include "tests/support/append_only.h"
 #include "tests/support/log_file.h"
 
 namespace fs = std::filesystem;
@@ -31,7 +35,12 @@ protected:
         fs::create_directories(players);
         root = players.string() + "/";
     }
-    void TearDown() override { fs::remove_all(base); }
+    // A save refused in the test's folder goes with it, as the folder does.
+    void TearDown() override
+    {
+        crt::ForgetRefusedWrites(base.string().c_str());
+        fs::remove_all(base);
+    }
 
     void MakeFile(const fs::path& path, const std::string& text = "")
     {
@@ -197,15 +206,92 @@ TEST_F(ProfilesTest, SettingsSaveKeepsOtherLinesAndReportsAFailure)
     EXPECT_FALSE(ada.Save(root + "Nobody"));  // no folder to write into
 }
 
-TEST_F(ProfilesTest, FolderWithALongFileNameStaysOnDiskButLeavesTheList)
+// What a deletion does with what a player's folder holds, what the list holds after it,
+// and what making the name again then meets: the folder goes, and the name makes a new
+// player with none of the old files; or, while the folder holds what the game did not put
+// there (which it never deletes) or what the disk will not let go, the folder and the
+// player stay, listed, and the name is one the list already holds.
+TEST_F(ProfilesTest, ADeletionTakesTheFolderOrLeavesThePlayerListedAndSaysWhatStays)
 {
-    fs::create_directory(players / "Hold");
-    MakeFile(players / "Hold" / "a_very_long_name.txt");
-    CProfileList list(root);
-    list.Remove("Hold");
-    EXPECT_TRUE(list.profiles.empty());
-    EXPECT_TRUE(fs::exists(players / "Hold" / "a_very_long_name.txt"));
-    EXPECT_FALSE(fs::exists(players / "Hold" / "Settings.ini"));
+    using Entries = std::vector<std::pair<std::string, bool>>; // name, a folder
+    const struct
+    {
+        const char* name;
+        Entries holds; // beside Settings.ini and Quest.sav
+        const char* growingOnly; // a file the disk will not remove (append-only)
+        PlayerDeletion outcome;
+        std::vector<std::string> left;
+    } cases[] = {
+        {"the player's files", {{"QuestAS1.sav", false}, {"Trophies.dat", false}}, nullptr, PlayerDeletion::Deleted, {}},
+        {"what the game set aside", {{"Quest.sav.unreadable", true}, {"Trophies.dat.unreadable2", false}}, nullptr,
+         PlayerDeletion::Deleted, {}},
+        {"a folder in a save's place made by hand", {{"QuestAS1.sav", true}}, nullptr, PlayerDeletion::OthersStay,
+         {"QuestAS1.sav (a folder)"}},
+        {"a folder of a short name", {{"Notes", true}}, nullptr, PlayerDeletion::OthersStay, {"Notes (a folder)"}},
+        {"a folder of a long name", {{"My screenshots", true}}, nullptr, PlayerDeletion::OthersStay,
+         {"My screenshots (a folder)"}},
+        {"a file of a long name", {{"a_very_long_name.txt", false}}, nullptr, PlayerDeletion::OthersStay,
+         {"a_very_long_name.txt"}},
+        {"a name that only looks set aside", {{"Quest.sav.unreadable.txt", false}}, nullptr, PlayerDeletion::OthersStay,
+         {"Quest.sav.unreadable.txt"}},
+        {"a file the disk will not remove", {}, "Settings.ini", PlayerDeletion::Refused, {"Settings.ini"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const fs::path ada = players / "Ada";
+        fs::remove_all(ada);
+        fs::create_directory(ada);
+        MakeFile(ada / "Settings.ini", "[Main]\nVeteran=1\n");
+        MakeFile(ada / "Quest.sav", "PSAV");
+        for (const auto& [entry, folder] : c.holds)
+        {
+            if (folder)
+                fs::create_directories(ada / entry / "inside");
+            else
+                MakeFile(ada / entry, "x");
+        }
+        CProfileList list(root);
+        std::optional<test_support::AppendOnlyFile> stuck;
+        if (c.growingOnly)
+        {
+            stuck.emplace((ada / c.growingOnly).string());
+            if (!stuck->Held())
+                continue; // the attribute cannot be had here
+        }
+
+        const PlayerDeletionResult result = list.Remove("Ada");
+        stuck.reset();
+        EXPECT_EQ(c.outcome, result.outcome);
+        EXPECT_EQ(c.left, result.left);
+        EXPECT_EQ(c.outcome == PlayerDeletion::Refused, result.error != 0) << result.error;
+        const bool stays = c.outcome != PlayerDeletion::Deleted;
+        EXPECT_EQ(stays, fs::exists(ada));
+        EXPECT_EQ(stays, list.Find("Ada") >= 0) << "the list holds the player while the folder stands";
+        if (c.outcome == PlayerDeletion::OthersStay)
+        {
+            EXPECT_TRUE(fs::exists(ada / "Quest.sav")) << "nothing of the player's is deleted";
+            for (const auto& [entry, folder] : c.holds)
+                EXPECT_TRUE(fs::exists(folder ? ada / entry / "inside" : ada / entry)) << entry;
+        }
+        // The list read again agrees; making the name again makes a new player where the
+        // folder went, and is refused as a name the list holds where it stayed.
+        list.Scan();
+        EXPECT_EQ(stays, list.Find("Ada") >= 0);
+        if (!stays)
+        {
+            ASSERT_TRUE(list.Create("Ada"));
+            EXPECT_FALSE(fs::exists(ada / "Quest.sav"));
+            EXPECT_EQ(0, list.profiles[size_t(list.Find("Ada"))]->veteran);
+        }
+        else
+        {
+            int error = 0;
+            EXPECT_FALSE(list.Create("Ada", &error));
+            EXPECT_EQ(EEXIST, error);
+            EXPECT_GE(list.Find("Ada"), 0);
+        }
+    }
 }
 
 // What the game set aside in a player's folder (an unreadable save, a folder that stood

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/Log.h"
+#include "platform/crt.h"
 #include "tests/support/log_file.h"
 
 class SaveFolderTest : public ::testing::Test
@@ -29,6 +30,9 @@ protected:
     }
     void TearDown() override
     {
+        SetLogFile("");
+        // A save refused in the test's folder goes with it, as the folder does.
+        crt::ForgetRefusedWrites(m_dir.c_str());
         std::error_code ec;
         std::filesystem::remove_all(m_dir, ec);
     }

@@ -387,6 +387,48 @@ TEST_F(InterfaceScreensTest, DeletingTakesOnlyTheChosenPlayersFolder)
     EXPECT_TRUE(ui->Form(FormId::Profiles)->enabled);
 }
 
+// A player whose folder holds what the game did not put there (a folder in a save's
+// place, made by hand) is not deleted: a box and the log say what stays and where, the
+// player stays in the list with all their files, and their name is a taken one. So is the
+// name of a player's folder that came after the list was read.
+TEST_F(InterfaceScreensTest, APlayerWhoseFolderCannotGoStaysListedAndTheBoxSaysWhatStays)
+{
+    MakePlayers(2);
+    fs::create_directories(folders.players + "P01/Quest.sav/inside");
+    std::ofstream(folders.players + "P01/QuestAS1.sav") << "PSAV";
+    Show(FormId::Profiles);
+    TestState(*ui).SetSelectedProfile(1);
+    Click(FormId::Profiles, kIdProfileDelete);
+    Run(0.5f);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(0, Click(FormId::MsgBox, kIdMessageYes));
+    const std::string box = testing::internal::GetCapturedStderr();
+    const std::string told = "The player P01 was not deleted. Their folder holds what the game did not put there";
+    EXPECT_EQ(0u, box.find("Error!: The player P01 was not deleted.")) << box;
+    EXPECT_NE(std::string::npos, box.find("\nQuest.sav (a folder)\n")) << box;
+    EXPECT_NE(std::string::npos, rec.Log().find(told));
+    EXPECT_TRUE(fs::exists(folders.players + "P01/QuestAS1.sav"));
+    EXPECT_TRUE(fs::exists(folders.players + "P01/Quest.sav/inside"));
+    ASSERT_EQ(2u, ui->Profiles()->profiles.size());
+    EXPECT_EQ("P01", ui->Profiles()->profiles[1]->name);
+    EXPECT_TRUE(ui->Form(FormId::Profiles)->enabled);
+
+    fs::create_directories(folders.players + "Zoe");
+    for (const char* name : {"P01", "Zoe"})
+    {
+        SCOPED_TRACE(name);
+        Run(1.0f);
+        Show(FormId::NewProfile);
+        ui->SetProfileText(name, 1);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(0, ui->OnKeyDown(0x0D));
+        EXPECT_EQ("", testing::internal::GetCapturedStderr()) << "no box: the name box says it";
+        EXPECT_EQ(String(28), Caption(ui->Widget(FormId::NewProfile, 3)));
+        EXPECT_TRUE(ui->Form(FormId::NewProfile)->visible);
+        EXPECT_GE(ui->Profiles()->Find(name), 0);
+    }
+}
+
 TEST_F(InterfaceScreensTest, APlayerThatCannotBeMadeKeepsTheDialogOpen)
 {
     MakePlayers(2);
