@@ -1,13 +1,13 @@
 // main() of every test executable. Each process gets a scratch folder of its own
-// ($TEST_TMPDIR), so that test cases CTest runs side by side never share a scratch file,
-// and in it a home: $HOME, the XDG base folders and the runtime folder point there, so
-// that no test reaches the real home nor a game the player is running. Every test leaves
-// the process as it found it: at its end (and at each suite's) the environment, the
-// current folder, the home and what the executable watches (process_watch.h) are checked,
-// and what changed fails the test, named, and is put back. Each test starts the game's
-// random numbers afresh. The home is left empty by
-// every test but for its cache, where the GL driver keeps the shaders it compiled: a test
-// that needs a home of its own makes one.
+// ($TEST_TMPDIR, and $TMPDIR), so that test cases CTest runs side by side never share a
+// scratch file, and in it a home: $HOME, the XDG base folders and the runtime folder point
+// there, so that no test reaches the real home nor a game the player is running. Every
+// test leaves the process as it found it: at its end (and at each suite's) the
+// environment, the current folder, the home, the saves kept in memory and what the
+// executable watches (process_watch.h) are checked, and what changed fails the test,
+// named, and is put back. The home is left empty by every test but for its cache, where
+// the GL driver keeps the shaders it compiled: a test that needs a home of its own makes
+// one. Each test starts the game's random numbers afresh.
 #include "platform/crt.h"
 #include "platform/files/path.h"
 #include "tests/support/process_watch.h"
