@@ -1380,10 +1380,9 @@ Files LoseTheDisplay(GameHarness& g)
 
 }  // namespace
 
-// A full disk from the level's start: the award in play is not written. With room again,
-// each way out writes the award. The pause menu's Main Menu, where the game goes on, tells
-// the refusal it learns of in one box that says the game tries again; the close, which
-// learns of it with its own saves and writes it, shows no box.
+// A full disk from the level's start: the award in play is not written, and play tells it
+// in one box that says the game tries again. With room again, each way out writes the
+// award and shows no box of its own.
 TEST(WayOut, AnAwardAFullDiskRefusedIsWrittenByEveryWayOut)
 {
     const int trophy = 2;
@@ -1392,7 +1391,7 @@ TEST(WayOut, AnAwardAFullDiskRefusedIsWrittenByEveryWayOut)
         WayOut way;
         std::vector<std::string> boxes;
     } cases[] = {
-        {WayOut::Close, {}},
+        {WayOut::Close, {"The trophies"}},
         {WayOut::PauseMainMenu, {"The trophies"}},
     };
     for (const auto& c : cases)
@@ -1410,9 +1409,13 @@ TEST(WayOut, AnAwardAFullDiskRefusedIsWrittenByEveryWayOut)
                 AwardInPlay(g, trophy);
             });
             script.Add({"the disk has room again", [trophy](CGame& g) { return BackInPlayWith(g, trophy); },
-                        [](GameHarness&) {
+                        [](GameHarness& g) {
                             crt::FinishLaterWrites();
                             crt::SetFileFaults({});
+                            // Play's next look at the record tells the writer's refusal:
+                            // here at once, not at a resting board's refresh that the
+                            // run's pace would put before or after the way out.
+                            g.Game()->Keeper().RefreshInPlay();
                         }});
             const bool left = PlayedAndLeft(script, way);
             crt::SetFileFaults({});
