@@ -219,7 +219,7 @@ void CPlayScreen::TakeMoveAtWayOut()
         game.quest.questMode != kGameModeQuest || game.quest.levelKind != LevelKind::Plain)
         return;
     // The totem tip plays on a board of its own: its swap is no move of the level.
-    if (!recordRefresh.DueAtWayOut(BoardMoves()) || game.Board()->TutorialStep() == TutorialTip::Totem)
+    if (!MoveOwed() || game.Board()->TutorialStep() == TutorialTip::Totem)
         return;
     // The move's frames run through the play update's own steps (its events, its awards,
     // the star's award ended with its end applied), so the record takes what play would.

@@ -34,15 +34,13 @@ public:
     bool Held() const { return questJustLoaded != 0; }
     float Timer() const { return timer; }
 
-    // The board has taken a move the record has not taken yet (never while held).
+    // The board has taken a move the record has not taken yet (never while held): at a
+    // way out, the move is to be finished and taken with all it earned.
     bool MoveOwed(uint32_t boardMoves) const { return !Held() && boardMoves != movesTaken; }
     // One frame of normal play: true when the record is to be taken now. `clockRuns`:
     // the level's clock ran this frame (the quest's level taking input, no tip up);
     // `quiet`: the board rests with nothing under way, its input locked or not.
     bool Due(float dt, bool clockRuns, bool quiet, uint32_t boardMoves);
-    // A way out now: true when a move is owed, so that it is to be finished and taken
-    // with all it earned.
-    bool DueAtWayOut(uint32_t boardMoves) const { return MoveOwed(boardMoves); }
     // The record has taken the board after its `boardMoves`-th move: the interval counts
     // again from now.
     void Taken(uint32_t boardMoves);

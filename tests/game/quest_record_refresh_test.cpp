@@ -41,7 +41,7 @@ std::string RefreshFrames(const std::string& script)
             continue;
         case 'W':
         {
-            const bool due = refresh.DueAtWayOut(boardMoves);
+            const bool due = refresh.MoveOwed(boardMoves);
             if (due)
                 refresh.Taken(boardMoves);
             taken += due ? 'K' : '-';
