@@ -1157,23 +1157,56 @@ bool TipShows(CGame& g, int page)
            QuestScript::FormShown(g, "Tutorial");
 }
 
+// A click on a cell of the board.
+auto ClickCell(int column, int row)
+{
+    return [column, row](GameHarness& g) {
+        const Vec3 at = g.Game()->Board()->CellToScreen(column, row, true);
+        QuestScript::ClickGame(g, at.x, at.y);
+    };
+}
+
+// The swap the totem tip's first page asks for, made on the tip's own board.
+void MakeTheTotemTipsSwap(QuestScript& script)
+{
+    script.Add({"the tip's token picked", [](CGame& g) { return TipShows(g, CPlayField::kTipTotemPageFirst); }, ClickCell(2, 6)});
+    script.Add({"the tip's swap", [](CGame& g) { return g.Board()->TutorialDetail() == CPlayField::kTipTotemPageFirstSwap; },
+                ClickCell(1, 6)});
+}
+
+// The TNT's star taken back, then placed on the gem count, taken and placed again.
+std::vector<StarMove> TntTakenThenGemPlacedTwice()
+{
+    const int gem = kShopItemGemCount, tnt = kShopItemTnt;
+    return {{kIdShopTakeFirst + tnt, tnt, 0}, {kIdShopPlaceFirst + gem, gem, 1}, {kIdShopTakeFirst + gem, gem, 0},
+            {kIdShopPlaceFirst + gem, gem, 1}};
+}
+
+// The shop before level 7 of a player on the tutorial who has seen every tip but the
+// totem's: a TNT and a red totem owned, no star to place.
+void SaveTotemTipPlayerInShop(GameHarness& h)
+{
+    SaveQuestInShop(h, kWayOutPlayer, 6, kShopAsPlayed, [](CQuestSave& record) {
+        record.stars = 0;
+        record.shopValues[kShopItemTnt] = 1;
+        record.shopValues[kShopItemRedTotem] = 1;
+    });
+    CPlayerSettings settings(kWayOutPlayer);
+    settings.veteran = 0;
+    settings.questTutorial = 1;
+    for (int32_t& seen : settings.tipsSeen)
+        seen = 1;
+    settings.tipsSeen[TipSeenSlot(TutorialTip::Totem)] = 0;
+    settings.Save(WayOutFolder(h).string());
+}
+
 // The level opened by the totem tip, at rest under it: the tip closed (Escape) on its
 // first page, or after the swap it asks for there; then the level's own board at rest,
 // before any move.
 void TotemTipThenLevelUnplayed(QuestScript& script, int level, TotemTip tip)
 {
-    const auto clickCell = [](int column, int row) {
-        return [column, row](GameHarness& g) {
-            const Vec3 at = g.Game()->Board()->CellToScreen(column, row, true);
-            QuestScript::ClickGame(g, at.x, at.y);
-        };
-    };
     if (tip == TotemTip::SwapMadeFirst)
-    {
-        script.Add({"the tip's token picked", [](CGame& g) { return TipShows(g, CPlayField::kTipTotemPageFirst); }, clickCell(2, 6)});
-        script.Add({"the tip's swap", [](CGame& g) { return g.Board()->TutorialDetail() == CPlayField::kTipTotemPageFirstSwap; },
-                    clickCell(1, 6)});
-    }
+        MakeTheTotemTipsSwap(script);
     const int closedOn = tip == TotemTip::SwapMadeFirst ? CPlayField::kTipTotemPageSecond : CPlayField::kTipTotemPageFirst;
     script.Add({"the tip closed", [closedOn](CGame& g) { return TipShows(g, closedOn); },
                 [](GameHarness& g) { g.Key(VK_ESCAPE); }});
@@ -1195,9 +1228,7 @@ TEST(WayOut, ALevelLeftBeforeItsFirstMoveKeepsTheShopsSave)
     const int gem = kShopItemGemCount, tnt = kShopItemTnt;
     const std::vector<StarMove> gemThenTnt = {
         {kIdShopPlaceFirst + gem, gem, 1}, {kIdShopTakeFirst + gem, gem, 0}, {kIdShopPlaceFirst + tnt, tnt, 1}};
-    const std::vector<StarMove> tntThenGem = {
-        {kIdShopTakeFirst + tnt, tnt, 0}, {kIdShopPlaceFirst + gem, gem, 1}, {kIdShopTakeFirst + gem, gem, 0},
-        {kIdShopPlaceFirst + gem, gem, 1}};
+    const std::vector<StarMove> tntThenGem = TntTakenThenGemPlacedTwice();
     for (const WayOut way : {WayOut::Close, WayOut::SaveAndQuit, WayOut::PauseMainMenu})
     {
         SCOPED_TRACE(NameOf(way));
@@ -1239,18 +1270,7 @@ TEST(WayOut, ALevelLeftBeforeItsFirstMoveKeepsTheShopsSave)
         {
             SCOPED_TRACE(NameOf(tip));
             GameHarness t;
-            SaveQuestInShop(t, kWayOutPlayer, 6, kShopAsPlayed, [tnt](CQuestSave& record) {
-                record.stars = 0;
-                record.shopValues[tnt] = 1;
-                record.shopValues[kShopItemRedTotem] = 1;
-            });
-            CPlayerSettings settings(kWayOutPlayer);
-            settings.veteran = 0;
-            settings.questTutorial = 1;
-            for (int32_t& seen : settings.tipsSeen)
-                seen = 1;
-            settings.tipsSeen[TipSeenSlot(TutorialTip::Totem)] = 0;
-            settings.Save(WayOutFolder(t).string());
+            SaveTotemTipPlayerInShop(t);
             QuestScript script(t);
             quest_run::ContinueSavedQuest(script);
             ShopToLevelUnplayed(script, 7, tntThenGem, beforeLevel);
@@ -1268,37 +1288,15 @@ TEST(WayOut, ALevelLeftBeforeItsFirstMoveKeepsTheShopsSave)
 // the quest files stay as the shop before the level left them.
 TEST(WayOut, ALevelLeftOnTheTotemTipAfterItsSwapKeepsTheShopsSave)
 {
-    const int gem = kShopItemGemCount, tnt = kShopItemTnt;
-    const std::vector<StarMove> tntThenGem = {
-        {kIdShopTakeFirst + tnt, tnt, 0}, {kIdShopPlaceFirst + gem, gem, 1}, {kIdShopTakeFirst + gem, gem, 0},
-        {kIdShopPlaceFirst + gem, gem, 1}};
+    const std::vector<StarMove> tntThenGem = TntTakenThenGemPlacedTwice();
     GameHarness h;
-    SaveQuestInShop(h, kWayOutPlayer, 6, kShopAsPlayed, [tnt](CQuestSave& record) {
-        record.stars = 0;
-        record.shopValues[tnt] = 1;
-        record.shopValues[kShopItemRedTotem] = 1;
-    });
-    CPlayerSettings settings(kWayOutPlayer);
-    settings.veteran = 0;
-    settings.questTutorial = 1;
-    for (int32_t& seen : settings.tipsSeen)
-        seen = 1;
-    settings.tipsSeen[TipSeenSlot(TutorialTip::Totem)] = 0;
-    settings.Save(WayOutFolder(h).string());
+    SaveTotemTipPlayerInShop(h);
     Files beforeLevel;
     {
         QuestScript script(h);
         quest_run::ContinueSavedQuest(script);
         ShopToLevelUnplayed(script, 7, tntThenGem, beforeLevel);
-        const auto clickCell = [](int column, int row) {
-            return [column, row](GameHarness& g) {
-                const Vec3 at = g.Game()->Board()->CellToScreen(column, row, true);
-                QuestScript::ClickGame(g, at.x, at.y);
-            };
-        };
-        script.Add({"the tip's token picked", [](CGame& g) { return TipShows(g, CPlayField::kTipTotemPageFirst); }, clickCell(2, 6)});
-        script.Add({"the tip's swap", [](CGame& g) { return g.Board()->TutorialDetail() == CPlayField::kTipTotemPageFirstSwap; },
-                    clickCell(1, 6)});
+        MakeTheTotemTipsSwap(script);
         script.Add({"the tip's next page", [](CGame& g) { return TipShows(g, CPlayField::kTipTotemPageSecond); },
                     [](GameHarness& g) { g.Post(WM_CLOSE); }});
         EXPECT_EQ(0, script.Run(8000));
