@@ -224,6 +224,11 @@ enum class PathKind
 };
 PathKind GetPathKind(const char* path);
 
+// Where the disk holding the absolute `path` starts, as the path spells it: the longest
+// mount point the path is at or inside ("/media/ada/Disk"), "/" when no other holds it;
+// empty for a path that is not absolute. The path need not be there yet.
+std::string DiskStartOf(const char* path);
+
 // True when path names a folder itself, not a symbolic link to one.
 bool IsRealFolder(const char* path);
 
