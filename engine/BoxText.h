@@ -20,3 +20,7 @@ std::string FitToBox(const std::string& text);
 // A word (a path) of at most `width` characters: as it is when it fits, else its start
 // and its end with "..." between them, cut between a path's names where it has them.
 std::string ShortenedInMiddle(const std::string& word, size_t width);
+// The same, the start of the path's disk given (its mount point, "/" for the root's): a
+// path on a disk mounted below the root keeps that start whole before the "...", with
+// the game's own folder after it where they fit ("/media/ada/Disk/.../TheGame/...").
+std::string ShortenedInMiddle(const std::string& word, size_t width, const std::string& diskStart);

@@ -634,6 +634,7 @@ private:
     void RemoveToken(const CRefPtr<CCap>& cap, CTerminator* terminator, int32_t mode);
     // What a bonus does as it goes off, for the kinds with more than a sound.
     void SendGemToBar(CBonus& bonus);
+    void CollectGem(int32_t colour);
     void StrikeSolidarity(CBonus& bonus);
     void RemoveBlockAround(int32_t column, int32_t row);
     void SendSwapping(const CRefPtr<CCap>& cap, int32_t column, int32_t row, float midZ);

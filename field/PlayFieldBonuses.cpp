@@ -214,6 +214,18 @@ void CPlayField::RemoveBlockAround(int32_t column, int32_t row)
         }
 }
 
+// A last move may break more gem tokens than the level still asks for: those
+// past the goal land without being counted, so the bar stops at the goal and
+// the count at 0 (the level stays won, and no save holds a negative count).
+void CPlayField::CollectGem(int32_t colour)
+{
+    if (gemsToCollect < 1)
+        return;
+    --gemsToCollect;
+    if (gemsBuffer)
+        gemsBuffer->AddGem(colour);
+}
+
 void CPlayField::HandleBonusEvents()
 {
     if (!bonusManager)
@@ -232,10 +244,8 @@ void CPlayField::HandleBonusEvents()
             int32_t colour = e.object->colour;
             if (const CBonusGem* gem = dynamic_cast<const CBonusGem*>(e.object.Get()))
                 colour = gem->gemKind;
-            if (gemsBuffer)
-                gemsBuffer->AddGem(colour);
+            CollectGem(colour);
             e.object->state = kBonusDone;
-            --gemsToCollect;
             PlayPanned(soundBank, &CSoundBank::GemBar, e.object->position[0]);
             break;
         }

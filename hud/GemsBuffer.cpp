@@ -450,6 +450,9 @@ void CGemsBuffer::AddGem(int32_t colour)
         colour = 0;
     if (colour >= kColours)
         colour = kColours - 1;
+    // The bar never holds more gems than the level needs.
+    if (int32_t(collected.size()) >= std::max(totalCells, 0))
+        return;
     collected.push_back(colour);
     PaintGem(colour);
     Refresh();

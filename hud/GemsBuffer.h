@@ -82,7 +82,8 @@ public:
     bool CreateVisuals(void* unused = nullptr);
 
     void Show(int32_t on, float rate);
-    // Paints a collected gem of colour 0..6 (clamped) at its place and refreshes.
+    // Paints a collected gem of colour 0..6 (clamped) at its place and refreshes;
+    // a gem past the needed count is not taken.
     void AddGem(int32_t colour);
     bool Refresh();
     bool ResetForLevel();

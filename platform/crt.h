@@ -18,7 +18,8 @@ namespace crt {
 FILE* fopen(const char* path, const char* mode);
 // The file goes with its saves not yet made (queued, kept from a refused write, or being
 // written by the writer thread and not yet renamed into place): they are dropped and never
-// land. Nothing else is waited for. 0 also for a file that only such a save held.
+// land. Nothing else is waited for. 0 also for a file that only such a save held. A file
+// the disk will not remove keeps its saves queued and kept.
 int remove(const char* path);
 // Moves what stands on disk now, replacing an existing destination. Only a write of
 // either name already begun is waited for; a save of either not yet begun is made after
@@ -56,6 +57,7 @@ int _findnext(intptr_t handle, _finddata_t* data);
 int _findclose(intptr_t handle);
 
 int _mkdir(const char* path);
+// Saves kept for files inside the folder go with it; a folder that stays keeps them.
 int _rmdir(const char* path);
 
 // Makes the folder and every missing folder above it. 0 when a folder stands there
@@ -221,6 +223,11 @@ enum class PathKind
     Other,
 };
 PathKind GetPathKind(const char* path);
+
+// Where the disk holding the absolute `path` starts, as the path spells it: the longest
+// mount point the path is at or inside ("/media/ada/Disk"), "/" when no other holds it;
+// empty for a path that is not absolute. The path need not be there yet.
+std::string DiskStartOf(const char* path);
 
 // True when path names a folder itself, not a symbolic link to one.
 bool IsRealFolder(const char* path);

@@ -326,17 +326,19 @@ PlayerDeletionResult DeleteProfileFolder(std::string folder)
     const PlayerFolderContents contents = SortPlayerFolder(folder);
     if (!contents.others.empty())
         return {PlayerDeletion::OthersStay, contents.others, 0};
-    // The player's saves a full disk refused go with the player, never to a player made
-    // later with the same name.
-    crt::ForgetRefusedWrites(folder.c_str());
     int refusal = 0;
     for (const std::string& file : contents.files)
         NoteRefusal(crt::remove(file.c_str()), file, refusal);
     for (const std::string& aside : contents.setAsideFolders)
         RemoveFolderAndContents(aside, 0, refusal);
     NoteRefusal(crt::_rmdir(folder.c_str()), folder, refusal);
+    // The player's saves a full disk refused go with the player, never to a player made
+    // later with the same name; a player who stays keeps those the disk did not let go.
     if (crt::GetPathKind(folder.c_str()) == crt::PathKind::Missing)
+    {
+        crt::ForgetRefusedWrites(folder.c_str());
         return {};
+    }
     return {PlayerDeletion::Refused, SortPlayerFolder(folder).Everything(), refusal};
 }
 

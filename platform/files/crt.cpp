@@ -304,10 +304,13 @@ int remove(const char* path)
 {
     const std::string native = platform::NativePath(path);
     // The file's kept bytes and its saves not yet begun go with it, and only a write of it
-    // already begun is waited for: other files' writes never hold a removal up.
-    const bool unwritten = later::Forget(native);
-    BeforeStep("remove", path);
-    const int removed = std::remove(native.c_str());
+    // already begun is waited for: other files' writes never hold a removal up. A file the
+    // disk will not remove keeps them.
+    int removed = -1;
+    const bool unwritten = later::RemoveForgetting(native, false, [&] {
+        BeforeStep("remove", path);
+        return removed = std::remove(native.c_str());
+    });
     // A file that only a queued or kept save held, not yet on disk, is gone all the same.
     return removed != 0 && errno == ENOENT && unwritten ? 0 : removed;
 }
@@ -427,8 +430,9 @@ int _rmdir(const char* path)
 {
     const std::string native = platform::NativePath(path);
     later::WaitForPath(native);
-    later::ForgetInside(native);
-    return ::rmdir(native.c_str());
+    int removed = -1;
+    later::RemoveForgetting(native, true, [&] { return removed = ::rmdir(native.c_str()); });
+    return removed;
 }
 
 bool WriteFileAtomic(const char* path, const void* data, size_t size, IfRefused ifRefused, ClearPlace clear)

@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <mutex>
@@ -327,32 +329,68 @@ bool LandingWhere(const Writer& w, Which which)
     return std::any_of(w.writingHere.begin(), w.writingHere.end(), which);
 }
 
+// What a removal took of its files as it began: their kept bytes, their queued writes not
+// yet begun, and whether it called off the writer thread's write of one.
+struct Taken
+{
+    std::map<std::string, Refused> refused;
+    std::vector<LaterWrite> queued;
+    bool calledOff = false;
+
+    bool Any() const { return calledOff || !refused.empty() || !queued.empty(); }
+};
+
 // The files `which` names go (removed, or their folder): what was refused for them is
-// forgotten and their queued writes not yet begun are dropped, and the writer thread's
+// taken and their queued writes not yet begun are dropped, and the writer thread's
 // write of one is called off before its rename, so that none lands after the removal;
 // only a write of theirs already renaming (or made by another thread) is waited for,
-// never other files' writes. True when they had bytes kept or queued.
+// never other files' writes.
 template <class Which>
-bool ForgetWhere(Which which)
+Taken TakeWhere(Which which)
 {
     Writer& w = TheWriter();
     std::unique_lock<std::mutex> hold(w.lock);
-    bool forgot = false;
+    Taken taken;
     for (auto kept = w.refused.begin(); kept != w.refused.end();)
     {
-        const bool gone = which(kept->first);
-        forgot = forgot || gone;
-        kept = gone ? w.refused.erase(kept) : std::next(kept);
+        if (!which(kept->first))
+        {
+            ++kept;
+            continue;
+        }
+        taken.refused.insert(std::move(*kept));
+        kept = w.refused.erase(kept);
     }
-    const size_t queued = w.queue.size();
-    DropNotBegunWhere(w, [&which](const LaterWrite& write) { return which(write.native); });
-    forgot = forgot || w.queue.size() != queued;
+    const auto begun = w.queue.begin() + (w.frontBegun ? 1 : 0);
+    const auto dropped =
+        std::stable_partition(begun, w.queue.end(), [&which](const LaterWrite& write) { return !which(write.native); });
+    std::move(dropped, w.queue.end(), std::back_inserter(taken.queued));
+    w.queue.erase(dropped, w.queue.end());
     if (w.frontBegun && !w.frontRenaming && which(w.queue.front().native))
-        forgot = w.frontCalledOff = true;
+        taken.calledOff = w.frontCalledOff = true;
     w.changed.notify_all();
     if (!t_onWriterThread)
         WaitUntil(w, hold, [&]() { return !LandingWhere(w, which); });
-    return forgot;
+    return taken;
+}
+
+// A removal the disk refused: the files stay, and what was taken of them is theirs again,
+// but for a file written or queued anew meanwhile (its newer bytes are the ones to keep).
+// A write of theirs called off is not made again: when it wrote kept bytes again, those
+// are kept still and go with the next tries.
+void GiveBack(Taken& taken)
+{
+    Writer& w = TheWriter();
+    std::lock_guard<std::mutex> hold(w.lock);
+    for (auto& [native, kept] : taken.refused)
+        if (!Busy(w, native))
+            w.refused.emplace(native, std::move(kept));
+    std::vector<LaterWrite> back;
+    for (LaterWrite& write : taken.queued)
+        if (!Busy(w, write.native))
+            back.push_back(std::move(write));
+    std::move(back.begin(), back.end(), std::back_inserter(w.queue));
+    w.changed.notify_all();
 }
 
 // The file at `key`, or a file inside it when it is a folder.
@@ -610,16 +648,26 @@ bool NewestBytes(const std::string& nativePath, std::string& out)
     return true;
 }
 
-bool Forget(const std::string& nativeGiven)
+bool RemoveForgetting(const std::string& nativeGiven, bool withInside, const std::function<int()>& remove)
 {
     const std::string nativePath = Key(nativeGiven);
-    return ForgetWhere([&nativePath](const std::string& native) { return native == nativePath; });
+    const std::string inside = InsideOf(nativePath);
+    Taken taken = TakeWhere([&](const std::string& native) {
+        return native == nativePath || (withInside && native.compare(0, inside.size(), inside) == 0);
+    });
+    const int removed = remove();
+    const int why = errno;
+    // A file already gone is removed all the same: nothing of it is kept.
+    if (removed != 0 && why != ENOENT)
+        GiveBack(taken);
+    errno = why;
+    return taken.Any();
 }
 
 void ForgetInside(const std::string& nativeFolder)
 {
     const std::string inside = InsideOf(Key(nativeFolder));
-    ForgetWhere([&inside](const std::string& native) { return native.compare(0, inside.size(), inside) == 0; });
+    TakeWhere([&inside](const std::string& native) { return native.compare(0, inside.size(), inside) == 0; });
 }
 
 } // namespace later

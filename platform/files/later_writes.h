@@ -65,10 +65,14 @@ bool NewestBytes(const std::string& nativePath, std::string& out);
 // The file removed, or the folder with everything inside it: what was refused for them
 // goes too, and is never written, and so do their queued writes not yet begun; the writer
 // thread's write of one is called off before its rename. Only a write already renaming,
-// or made by another thread, is waited for. Forget is true when the file had bytes kept
-// or queued.
-bool Forget(const std::string& nativePath);
+// or made by another thread, is waited for.
 void ForgetInside(const std::string& nativeFolder);
+// The same for the file at `nativePath` (with everything inside it, `withInside`) as
+// `remove` removes it (0, or -1 with errno set, which is kept): taken first, so that no
+// write of theirs lands after the removal, and theirs again when the disk refuses it (any
+// error but the file being gone already): a refused removal forgets nothing. True when
+// they had bytes kept or queued.
+bool RemoveForgetting(const std::string& nativePath, bool withInside, const std::function<int()>& remove);
 
 } // namespace later
 } // namespace crt

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sstream>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -215,3 +217,64 @@ bool ReadWholeFile(const std::string& nativePath, std::string& out)
 }
 
 } // namespace platform
+
+namespace crt {
+
+namespace {
+
+// A mount point as /proc/self/mountinfo spells it: a space, a tab, a line break or a
+// backslash in it stands as '\' and three octal digits.
+std::string Unescaped(const std::string& field)
+{
+    std::string out;
+    for (size_t i = 0; i < field.size(); ++i)
+    {
+        const bool octal = field[i] == '\\' && i + 3 < field.size() &&
+                           std::all_of(field.begin() + long(i) + 1, field.begin() + long(i) + 4,
+                                       [](char c) { return c >= '0' && c <= '7'; });
+        if (octal)
+        {
+            out += static_cast<char>(std::stoi(field.substr(i + 1, 3), nullptr, 8));
+            i += 3;
+        }
+        else
+            out += field[i];
+    }
+    return out;
+}
+
+// The path at `mount` or inside it.
+bool Holds(const std::string& mount, const std::string& path)
+{
+    if (mount == "/")
+        return true;
+    return path.compare(0, mount.size(), mount) == 0 && (path.size() == mount.size() || path[mount.size()] == '/');
+}
+
+} // namespace
+
+std::string DiskStartOf(const char* path)
+{
+    const std::string wanted = path ? path : "";
+    if (wanted.empty() || wanted[0] != '/')
+        return std::string();
+    std::string table;
+    std::string longest = "/";
+    if (!platform::ReadWholeFile("/proc/self/mountinfo", table))
+        return longest;
+    std::istringstream lines(table);
+    for (std::string line; std::getline(lines, line);)
+    {
+        // id, parent id, major:minor, root, then the mount point.
+        std::istringstream fields(line);
+        std::string field, mount;
+        for (int i = 0; i < 5 && fields >> field; ++i)
+            mount = field;
+        mount = Unescaped(mount);
+        if (mount.size() > longest.size() && Holds(mount, wanted))
+            longest = mount;
+    }
+    return longest;
+}
+
+} // namespace crt

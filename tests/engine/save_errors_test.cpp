@@ -372,34 +372,49 @@ TEST(NotSavedTextCause, TheBoxNamesWhatTheFolderShows)
 
 TEST(BoxText, ALongPathIsShortenedInItsMiddle)
 {
+    const char* const orchard = "/media/ada/Orchard/Games/Kestrelmoor/TheOrblightOfQuillacor_RU_DZR/Players/Ada";
     const struct
     {
         const char* word;
         size_t width;
+        const char* disk; // where the word's disk starts
         const char* shown;
     } cases[] = {
-        {"/home/ada/Players", 20, "/home/ada/Players"},
+        {"/home/ada/Players", 20, "/", "/home/ada/Players"},
         // The first name (which disk) and as many last ones as fit (the game's own folder
         // name), then more of the first ones.
-        {"/home/ada/.local/share/Kestrelmoor/TheOrblightOfQuillacor_RU_DZR/Players/Ada", 56,
+        {"/home/ada/.local/share/Kestrelmoor/TheOrblightOfQuillacor_RU_DZR/Players/Ada", 56, "/",
          "/home/ada/.../TheOrblightOfQuillacor_RU_DZR/Players/Ada"},
-        {"/home/player-with-a-long-name/.local/share/Kestrelmoor/TheOrblightOfQuillacor_RU_DZR/Players/Ada/", 56,
+        {"/home/player-with-a-long-name/.local/share/Kestrelmoor/TheOrblightOfQuillacor_RU_DZR/Players/Ada/", 56, "/",
          "/home/.../TheOrblightOfQuillacor_RU_DZR/Players/Ada/"},
         {"/tmp/play/home-of-a-player-with-a-rather-long-name/.local/share/Kestrelmoor/TheOrblightOfQuillacor_RU_DZR/Data/Sfx",
-         56, "/tmp/play/.../TheOrblightOfQuillacor_RU_DZR/Data/Sfx"},
-        {"/home/ada/.local/share/Kestrelmoor/Players/Ada", 40, "/home/.../share/Kestrelmoor/Players/Ada"},
-        {"/mnt/a-very-long-name-of-a-disk-without-any-break/Players", 30, "/mnt/.../Players"},
+         56, "/", "/tmp/play/.../TheOrblightOfQuillacor_RU_DZR/Data/Sfx"},
+        {"/home/ada/.local/share/Kestrelmoor/Players/Ada", 40, "/", "/home/.../share/Kestrelmoor/Players/Ada"},
+        {"/mnt/a-very-long-name-of-a-disk-without-any-break/Players", 30, "/", "/mnt/.../Players"},
+        // A disk mounted below the root is named whole, with the game's own folder; the
+        // names after it that do not fit are cut.
+        {orchard, 56, "/media/ada/Orchard", "/media/ada/Orchard/.../TheOrblightOfQuillacor_RU_DZR/..."},
+        {orchard, 56, "/media/ada/Orchard/", "/media/ada/.../TheOrblightOfQuillacor_RU_DZR/Players/Ada"},
+        {orchard, 56, "/media/ada/Orch", "/media/ada/.../TheOrblightOfQuillacor_RU_DZR/Players/Ada"},
+        {orchard, 80, "/media/ada/Orchard", orchard},
+        {"/media/ada/Orchard/Quillacor/Ada/Settings.ini", 40, "/media/ada/Orchard", "/media/ada/Orchard/.../Quillacor/Ada/..."},
+        // Where that start and the game's folder do not fit, the first name stands for it.
+        {"/media/ada/A very long label of a disk with a name/Games/TheOrblightOfQuillacor_RU_DZR/Data/Sfx", 56,
+         "/media/ada/A very long label of a disk with a name", "/media/.../Games/TheOrblightOfQuillacor_RU_DZR/Data/Sfx"},
         // A last name that does not fit with the first is cut between its letters.
-        {"/mnt/a-very-long-name-of-a-disk-without-any-break", 30, "/mnt/a-very-l...hout-any-break"},
-        {"/averyveryveryverylongfoldername/x", 20, "/averyve...dername/x"},
-        {"abcdefghijklmnopqrstuvwxyz", 11, "abcd...wxyz"},
+        {"/mnt/a-very-long-name-of-a-disk-without-any-break", 30, "/", "/mnt/a-very-l...hout-any-break"},
+        {"/averyveryveryverylongfoldername/x", 20, "/", "/averyve...dername/x"},
+        {"abcdefghijklmnopqrstuvwxyz", 11, "", "abcd...wxyz"},
     };
     for (const auto& c : cases)
     {
-        const std::string shown = ShortenedInMiddle(c.word, c.width);
-        EXPECT_EQ(c.shown, shown) << c.word;
+        const std::string shown = ShortenedInMiddle(c.word, c.width, c.disk);
+        EXPECT_EQ(c.shown, shown) << c.word << " on " << c.disk;
         EXPECT_LE(shown.size(), c.width) << c.word;
     }
+    // The disk a path is on is the system's: /proc is a disk of its own.
+    EXPECT_EQ("/proc", crt::DiskStartOf("/proc/self/status"));
+    EXPECT_EQ("", crt::DiskStartOf("Players/Ada"));
 }
 
 // A player whose folder cannot be made is told why in plain words, and what to do.

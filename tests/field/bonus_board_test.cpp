@@ -111,6 +111,42 @@ TEST_F(BonusBoard, GemOnAMatchedTokenFliesToTheBarAndIsCounted)
     EXPECT_EQ(1, Activations());
 }
 
+// The winning move may break more gem tokens than the level still asks for:
+// the bar stops at the goal, the count at 0, and the level is won.
+TEST_F(BonusBoard, GemsPastTheGoalAreNotCounted)
+{
+    const struct
+    {
+        int32_t left, broken;
+    } cases[] = {{1, 3}, {2, 3}, {3, 3}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.left << " left, " << c.broken << " broken");
+        Build(7);
+        Attach();
+        std::vector<std::string> board = kQuiet;
+        board[7] = "22234563";
+        SetBoard(board);
+        gemBar->SetTotalCells(5);
+        for (int32_t i = 0; i < 5 - c.left; ++i)
+            gemBar->AddGem(0);
+        CPlayFieldTestState(*field).SetGemsToCollect(c.left);
+        std::vector<CRefPtr<CBonus>> gems;
+        for (int32_t i = 0; i < c.broken; ++i)
+            gems.push_back(GiveGem(field->Cells()[7][size_t(i)]));
+
+        const auto landed = [&gems] {
+            return std::all_of(gems.begin(), gems.end(), [](const CRefPtr<CBonus>& g) { return g->state == kBonusDone; });
+        };
+        for (int i = 0; i < 600 && !landed(); ++i)
+            Frame();
+        ASSERT_TRUE(landed());
+        EXPECT_EQ(0, field->GemsToCollect());
+        EXPECT_EQ(5u, gemBar->collected.size());
+        EXPECT_TRUE(field->IsGemGoalReached());
+    }
+}
+
 TEST_F(BonusBoard, GemAimsPastTheGemsAlreadyFlying)
 {
     SetBoard(kQuiet);

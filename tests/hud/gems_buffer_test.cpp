@@ -185,9 +185,9 @@ TEST_F(GemsBufferTest, FillingAndCounter)
         {5, 0, 0.0f, 0.0f, "0/5"},
         {6, 3, 203.5f, 0.0f, "3/6"},
         {6, 6, 204.0f, 203.0f, "6/6"},
-        {6, 7, 204.0f, 203.0f, "7/6"},
+        {6, 7, 204.0f, 203.0f, "6/6"}, // a gem past the goal is not taken
         {0, 0, 204.0f, 203.0f, "0/0"}, // nothing needed: a full bar, no division
-        {0, 2, 204.0f, 203.0f, "2/0"},
+        {0, 2, 204.0f, 203.0f, "0/0"},
     };
     for (const auto& c : cases)
     {

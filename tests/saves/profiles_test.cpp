@@ -294,6 +294,37 @@ TEST_F(ProfilesTest, ADeletionTakesTheFolderOrLeavesThePlayerListedAndSaysWhatSt
     }
 }
 
+// Saves a full disk refused, kept in memory, and a folder the disk will not let go (the
+// kept settings' older file cannot be removed): the player stays listed, their kept
+// settings still read in place of that file, and a kept save never on disk stays kept.
+TEST_F(ProfilesTest, ARefusedDeletionKeepsThePlayersSavesKeptInMemory)
+{
+    const fs::path ada = players / "Ada";
+    fs::create_directory(ada);
+    MakeFile(ada / "Settings.ini", "[Main]\nVeteran=0\n");
+    CPlayerSettings kept("Ada");
+    kept.veteran = 1;
+    crt::FileFaults full;
+    full.writeBudget = 0;
+    crt::SetFileFaults(full);
+    const bool saved = kept.Save(root + "Ada");
+    const bool autosaved = crt::WriteFileAtomic((root + "Ada\\QuestAS1.sav").c_str(), "PSAV", 4, crt::IfRefused::Keep);
+    crt::SetFileFaults({});
+    ASSERT_FALSE(saved || autosaved);
+    CProfileList list(root);
+    test_support::AppendOnlyFile stuck((ada / "Settings.ini").string());
+    if (!stuck.Held())
+        GTEST_SKIP() << "the attribute cannot be had here";
+
+    EXPECT_EQ(PlayerDeletion::Refused, list.Remove("Ada").outcome);
+    EXPECT_GE(list.Find("Ada"), 0);
+    EXPECT_TRUE(crt::RefusedWriteKept((root + "Ada\\Settings.ini").c_str()));
+    CPlayerSettings read("Ada");
+    read.Load(root + "Ada");
+    EXPECT_EQ(1, read.veteran) << "the kept settings";
+    EXPECT_TRUE(crt::RefusedWriteKept((root + "Ada\\QuestAS1.sav").c_str())) << "never on disk, kept with the folder";
+}
+
 // What the game set aside in a player's folder (an unreadable save, a folder that stood
 // in a save's place, whatever it holds) goes with the player: the player does not come
 // back. A link in it is removed, never followed.
