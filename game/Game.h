@@ -211,6 +211,9 @@ public:
     bool IsBoardAtRest() const;
     // Sand on its way into the glass: poured by a match and not landed yet.
     bool IsSandFalling() const;
+    // That sand lands in the glass at once, where it was falling to (not while the glass
+    // pours out in a frenzy, which lands none).
+    void LandFallingSand();
     void EnterLevelIntroWait() override;
     int SwitchSceneForLevel(int oldLevel, int newLevel) override;
     void BlinkQuestIndicator1(float step);

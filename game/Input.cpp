@@ -19,6 +19,7 @@
 #include "backgrounds/BackgroundManager.h"
 #include "board/LevelKinds.h"
 #include "field/PlayField.h"
+#include "effects/SandHeap.h"
 #include "effects/Sandbox.h"
 #include "engine/Log.h"
 #include "engine/StringTable.h"
@@ -308,6 +309,16 @@ bool CGame::IsBoardAtRest() const
 bool CGame::IsSandFalling() const
 {
     return board && board->Sandbox() && board->Sandbox()->heap && !board->Sandbox()->heap->portions.empty();
+}
+
+void CGame::LandFallingSand()
+{
+    if (!IsSandFalling() || board->Sandbox()->heap->mode != CSandHeap::kBuilding)
+        return;
+    CSandHeap& heap = *board->Sandbox()->heap;
+    for (const CSandHeap::Portion& portion : heap.portions)
+        heap.AddSand(portion.amount, portion.position);
+    heap.portions.clear();
 }
 
 void CGame::EnterLevelIntroWait()

@@ -110,19 +110,26 @@ void CPlayScreen::UpdateLifeLostDelay(float dt)
     const bool effectRunning = effect && effect->busy;
     if (loss.timer < kLifeLostDelay || effectRunning)
         return;
-    CPlayField& field = *game.Board();
+    FinishLoss(WhereTheLossLeads());
+}
+
+LossLeadsTo CPlayScreen::WhereTheLossLeads() const
+{
     const int32_t lives = game.Keeper().Lives();
-    loss.running = 0;
     const bool icons = game.LevelParams().flagA != 0;
     if (loss.timeUp)
-    {
-        field.SetInputLock(0);
-        if (!ReloadAfterLoss(!icons && lives <= 0))
-            game.StartGameOver();
-    }
-    else if (lives > 0 || icons)
-        field.SetInputLock(0);
-    else if (!ReloadAfterLoss(true))
+        return !icons && lives <= 0 ? LossLeadsTo::LevelBeforesShop : LossLeadsTo::ThisLevelsShop;
+    return lives > 0 || icons ? LossLeadsTo::PlayOn : LossLeadsTo::LevelBeforesShop;
+}
+
+void CPlayScreen::FinishLoss(LossLeadsTo end)
+{
+    loss.running = 0;
+    if (loss.timeUp || end == LossLeadsTo::PlayOn)
+        game.Board()->SetInputLock(0);
+    if (end == LossLeadsTo::PlayOn)
+        return;
+    if (!ReloadAfterLoss(end == LossLeadsTo::LevelBeforesShop))
         game.StartGameOver();
 }
 
@@ -215,9 +222,18 @@ void CPlayScreen::RefreshQuestRecord(float dt, bool clockRuns)
 
 void CPlayScreen::TakeMoveAtWayOut()
 {
-    if (!game.flow.In(kStatePlaying, kSubStateNormalPlay) || loss.running || !game.Board() ||
+    if (!game.flow.In(kStatePlaying, kSubStateNormalPlay) || !game.Board() ||
         game.quest.questMode != kGameModeQuest || game.quest.levelKind != LevelKind::Plain)
         return;
+    // The loss's shuffle is not kept: the level shuffles its board again when it is played
+    // again. Its reload is the loss's own, done as its pause would end.
+    if (loss.running)
+    {
+        const LossLeadsTo end = WhereTheLossLeads();
+        if (end != LossLeadsTo::PlayOn)
+            FinishLoss(end);
+        return;
+    }
     // The totem tip plays on a board of its own: its swap is no move of the level.
     if (!MoveOwed() || game.Board()->TutorialStep() == TutorialTip::Totem)
         return;
@@ -323,11 +339,10 @@ void CPlayScreen::StartLoss(bool timeUp, bool final)
 
 void CPlayScreen::LoseLife(bool timeUp, bool final)
 {
-    // The move that left the board without one is the player's: the record takes it as
-    // the board rests, before the shuffle, so that a way out under the loss keeps it.
-    // A loss to the clock goes back to the shop's save.
-    if (!timeUp && MoveOwed() && game.IsBoardAtRest())
-        TakeRecord();
+    // The move that left the board without one is the player's, so that a way out under
+    // the loss keeps it. A loss to the clock goes back to the shop's save.
+    if (!timeUp)
+        TakeMoveBeforeLoss();
     StartLoss(timeUp, final);
     const CRefPtr<CSoundBank>& sounds = game.SoundBank();
     const CRefPtr<CLossEffect>& effect = game.LossEffect();
@@ -370,6 +385,18 @@ void CPlayScreen::LoseLife(bool timeUp, bool final)
         board->ClearEvents();
 }
 
+void CPlayScreen::TakeMoveBeforeLoss()
+{
+    // The board tests for moves once its tokens stand still, while the sand of the move's
+    // lines may still be falling into the glass: it lands now, or the shuffle would come
+    // first and the move be lost to a way out under the loss.
+    if (!MoveOwed())
+        return;
+    game.LandFallingSand();
+    if (game.IsBoardAtRest())
+        TakeRecord();
+}
+
 void CPlayScreen::SpendLifeForShuffle(int icon)
 {
     const CRefPtr<CInterface>& ui = game.Ui();
@@ -384,6 +411,7 @@ void CPlayScreen::SpendLifeForShuffle(int icon)
     // The icon comes from the form file: an index outside its list shuffles nothing.
     if (icon < 0 || icon >= static_cast<int>(icons.size()))
         return;
+    TakeMoveBeforeLoss();
     StartLoss(false, false);
     char text[128] = "";
     GetStringById(kStringShuffling, text, sizeof(text));

@@ -30,6 +30,17 @@ struct CLossSequence
     int32_t final = 0;
 };
 
+// Where a loss leads once its pause is over: play goes on (a board left without a move
+// with a life to lose, or lives shown as icons; a shuffle bought with a life), the shop
+// before this level (the clock run out), or the shop before the level before (the last
+// life gone). A way out during the loss leaves the quest there too.
+enum class LossLeadsTo
+{
+    PlayOn,
+    ThisLevelsShop,
+    LevelBeforesShop,
+};
+
 // The two hint panels of play: how long each hint has been shown. The play update
 // runs them; level starts, tutorials and reloads clear them.
 struct CHintTimers
@@ -117,6 +128,10 @@ public:
     // Trophies, a box), whichever move of the level it is, is run to rest at once and
     // taken with all it earned (CGame::FinishMoveAtOnce). A move that wins the level
     // leaves it at the level's end, for the keeper to keep the won level.
+    // During a loss the record holds the move before it, taken as the loss began (the
+    // board before its shuffle, with the life): a loss that goes on in play keeps that,
+    // and one that goes back to an autosave does its reload now, so that the quest is
+    // left where the loss leads and never back in the level lost.
     void TakeMoveAtWayOut();
     // The board has taken a move the quest record has not taken yet.
     bool MoveOwed() const;
@@ -148,6 +163,13 @@ private:
     // The level in play copied into the quest record, and the refresh told so.
     void TakeRecord();
     void StartLoss(bool timeUp, bool final);
+    // The move before a loss that lays a new board is the player's: taken before the
+    // shuffle, its sand landed at once if it is still falling.
+    void TakeMoveBeforeLoss();
+    LossLeadsTo WhereTheLossLeads() const;
+    // The loss's pause over: play goes on, or the autosave it leads to is reloaded (the
+    // game over when none loads).
+    void FinishLoss(LossLeadsTo end);
     void EnterLifeLost();
     void ShowLifeLostMessage();
     void ShowGameOverMessage();

@@ -17,6 +17,7 @@
 
 #include "board/MatchGrid.h"
 #include "bonuses/Bonus.h"
+#include "effects/SandHeap.h"
 #include "effects/Sandbox.h"
 #include "engine/MotionPath.h"
 #include "engine/RefPtr.h"
@@ -590,7 +591,6 @@ TEST_F(QuestFlow, AStarAtAWayOutEndsWithItsEndAppliedAndNothingLeftRunning)
     };
     for (const Case c : {Case{"won by the move's finish", false}, Case{"its award running from play", true}})
     {
-        SCOPED_TRACE(c.what);
         FillBoard();
         CPlayField& board = *game->Board();
         game->flow.Enter(kStatePlaying, kSubStateNormalPlay, kPhaseStart);
@@ -625,34 +625,53 @@ TEST_F(QuestFlow, AStarAtAWayOutEndsWithItsEndAppliedAndNothingLeftRunning)
 }
 
 // A move that leaves the board without one is the player's: the record takes it before
-// the loss's shuffle, with the life the shuffle costs not lost yet, so that a way out
-// under the loss keeps the move.
-TEST_F(QuestFlow, AMoveThatLeavesNoMoveIsTakenBeforeTheShuffle)
+// the loss's shuffle, with the life the shuffle costs not lost yet and the sand its lines
+// poured, so that a way out under the loss keeps the move. The board tests for moves once
+// its tokens stand still, while that sand may still be falling into the glass.
+class NoMoveLeft : public QuestFlow, public ::testing::WithParamInterface<bool>
 {
+};
+
+TEST_P(NoMoveLeft, TheMoveIsTakenBeforeTheShuffle)
+{
+    const bool sandFalling = GetParam();
     FillBoard();
     CPlayField& board = *game->Board();
     game->flow.Enter(kStatePlaying, kSubStateNormalPlay, kPhaseStart);
     board.OpenInput();
+    board.SetInputLock(0);
     PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 100.0f);
     game->PlayScreen().LevelStarts(false);
     game->LevelParams().kindLevels[5] = -1;  // no solidarity bonus: no moves costs a life
     CQuestKeeperTestState(game->Keeper()).SetStatus(CQuestSave::kStatusNone);
     CQuestKeeperTestState(game->Keeper()).SetLives(2);
-    // The move runs to rest on the board alone: the frame it rests in, with the board's
-    // word that no move is left, is the play update's next.
+    CSandHeap& heap = *board.Sandbox()->heap;
+    heap.drainRate = 0.0;
+    // The move runs on the board alone until its tokens stand still: the frame after,
+    // the play update's next, handles the board's word that no move is left.
     MakeAMove(*game);
-    for (int i = 0; i < 400 && (!board.IsIdle(true) || !board.Sandbox()->heap->portions.empty()); ++i)
+    for (int i = 0; i < 400 && (!board.IsIdle(true) || !heap.portions.empty()); ++i)
         board.Update(kStep, -999.0f, -999.0f);
     ASSERT_TRUE(board.IsIdle(true));
     ASSERT_EQ(CQuestSave::kStatusNone, game->QuestSave()->status);
+    const double sandBefore = heap.mean;
+    // What the move's lines pour, on its way to the glass when the board finds no move.
+    if (sandFalling)
+        heap.portions.push_back({0.6f, 32.0f, 0.05f});
     Event(kEventNoMoves);
     game->Update(kStep);
     ASSERT_TRUE(game->PlayScreen().LossRunning());
     EXPECT_EQ(CQuestSave::kStatusUnsaved, game->QuestSave()->status) << "the move taken";
     EXPECT_EQ(board.Score(), game->QuestSave()->counters.questTotals.GetInt(kCounterScore));
+    EXPECT_NEAR(sandBefore + (sandFalling ? 0.05 : 0.0), game->QuestSave()->sandLevel, 0.005)
+        << "the sand of the move's lines";
     EXPECT_EQ(2, game->QuestSave()->lives) << "before the life the shuffle costs";
     EXPECT_EQ(1, game->Keeper().Lives());
 }
+
+INSTANTIATE_TEST_SUITE_P(Sand, NoMoveLeft, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+    return std::string(info.param ? "StillFalling" : "Landed");
+});
 
 // A trophy earned in play is offered only once the board rests, its poured sand
 // included.
