@@ -209,6 +209,9 @@ public:
     int IsPlayQuiet() const;
     // The same board at rest, its input taken or held (the pause menu, a screen over it).
     bool IsBoardAtRest() const;
+    // The tokens stand still with no board event waiting, whatever the glass does: the
+    // points of the moves so far are final.
+    bool AreTokensAtRest() const;
     // Sand on its way into the glass: poured by a match and not landed yet.
     bool IsSandFalling() const;
     // That sand lands in the glass at once, where it was falling to (not while the glass

@@ -295,15 +295,20 @@ int CGame::IsPlayQuiet() const
 
 bool CGame::IsBoardAtRest() const
 {
-    if (flow.State() != kStatePlaying || flow.SubState() != kSubStateNormalPlay || !board || quest.boardSecondRun)
-        return false;
-    // Nothing under way: no token moving, no board event waiting to be handled.
-    if (!board->IsIdle(true) || !board->Events().empty())
+    if (!AreTokensAtRest())
         return false;
     if (quest.questMode == kGameModeQuest && board->Sandbox() && board->Sandbox()->heap &&
         board->Sandbox()->heap->mode != CSandHeap::kBuilding)
         return false;
     return !IsSandFalling();
+}
+
+bool CGame::AreTokensAtRest() const
+{
+    if (flow.State() != kStatePlaying || flow.SubState() != kSubStateNormalPlay || !board || quest.boardSecondRun)
+        return false;
+    // Nothing under way: no token moving, no board event waiting to be handled.
+    return board->IsIdle(true) && board->Events().empty();
 }
 
 bool CGame::IsSandFalling() const

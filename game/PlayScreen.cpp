@@ -389,11 +389,13 @@ void CPlayScreen::TakeMoveBeforeLoss()
 {
     // The board tests for moves once its tokens stand still, while the sand of the move's
     // lines may still be falling into the glass: it lands now, or the shuffle would come
-    // first and the move be lost to a way out under the loss.
+    // first and the move be lost to a way out under the loss. A glass pouring out in a
+    // frenzy pours on under the loss, and the record takes it as it stands: the move's
+    // points are final once its tokens stand still.
     if (!MoveOwed())
         return;
     game.LandFallingSand();
-    if (game.IsBoardAtRest())
+    if (game.AreTokensAtRest())
         TakeRecord();
 }
 

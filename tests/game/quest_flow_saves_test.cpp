@@ -591,6 +591,7 @@ TEST_F(QuestFlow, AStarAtAWayOutEndsWithItsEndAppliedAndNothingLeftRunning)
     };
     for (const Case c : {Case{"won by the move's finish", false}, Case{"its award running from play", true}})
     {
+        SCOPED_TRACE(c.what);
         FillBoard();
         CPlayField& board = *game->Board();
         game->flow.Enter(kStatePlaying, kSubStateNormalPlay, kPhaseStart);
@@ -627,14 +628,22 @@ TEST_F(QuestFlow, AStarAtAWayOutEndsWithItsEndAppliedAndNothingLeftRunning)
 // A move that leaves the board without one is the player's: the record takes it before
 // the loss's shuffle, with the life the shuffle costs not lost yet and the sand its lines
 // poured, so that a way out under the loss keeps the move. The board tests for moves once
-// its tokens stand still, while that sand may still be falling into the glass.
-class NoMoveLeft : public QuestFlow, public ::testing::WithParamInterface<bool>
+// its tokens stand still, while that sand may still be falling into the glass, or while
+// the glass pours out in a frenzy (which pours on under the loss, taken as it stands).
+enum class GlassAtTheLoss
+{
+    Landed,
+    StillFalling,
+    PouringOut,
+};
+
+class NoMoveLeft : public QuestFlow, public ::testing::WithParamInterface<GlassAtTheLoss>
 {
 };
 
 TEST_P(NoMoveLeft, TheMoveIsTakenBeforeTheShuffle)
 {
-    const bool sandFalling = GetParam();
+    const GlassAtTheLoss glass = GetParam();
     FillBoard();
     CPlayField& board = *game->Board();
     game->flow.Enter(kStatePlaying, kSubStateNormalPlay, kPhaseStart);
@@ -654,24 +663,42 @@ TEST_P(NoMoveLeft, TheMoveIsTakenBeforeTheShuffle)
         board.Update(kStep, -999.0f, -999.0f);
     ASSERT_TRUE(board.IsIdle(true));
     ASSERT_EQ(CQuestSave::kStatusNone, game->QuestSave()->status);
-    const double sandBefore = heap.mean;
+    double sandTaken = heap.mean;
     // What the move's lines pour, on its way to the glass when the board finds no move.
-    if (sandFalling)
+    if (glass == GlassAtTheLoss::StillFalling)
+    {
         heap.portions.push_back({0.6f, 32.0f, 0.05f});
+        sandTaken += 0.05;
+    }
+    if (glass == GlassAtTheLoss::PouringOut)
+    {
+        heap.SetFlow(true, 0.0);
+        heap.drainOn = 1;
+    }
     Event(kEventNoMoves);
     game->Update(kStep);
+    if (glass == GlassAtTheLoss::PouringOut)
+        sandTaken = heap.mean;  // as the frame's pour left it
     ASSERT_TRUE(game->PlayScreen().LossRunning());
     EXPECT_EQ(CQuestSave::kStatusUnsaved, game->QuestSave()->status) << "the move taken";
     EXPECT_EQ(board.Score(), game->QuestSave()->counters.questTotals.GetInt(kCounterScore));
-    EXPECT_NEAR(sandBefore + (sandFalling ? 0.05 : 0.0), game->QuestSave()->sandLevel, 0.005)
-        << "the sand of the move's lines";
+    EXPECT_NEAR(sandTaken, game->QuestSave()->sandLevel, 0.005) << "the sand of the move's lines";
     EXPECT_EQ(2, game->QuestSave()->lives) << "before the life the shuffle costs";
     EXPECT_EQ(1, game->Keeper().Lives());
 }
 
-INSTANTIATE_TEST_SUITE_P(Sand, NoMoveLeft, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
-    return std::string(info.param ? "StillFalling" : "Landed");
-});
+INSTANTIATE_TEST_SUITE_P(Sand, NoMoveLeft,
+                         ::testing::Values(GlassAtTheLoss::Landed, GlassAtTheLoss::StillFalling,
+                                           GlassAtTheLoss::PouringOut),
+                         [](const ::testing::TestParamInfo<GlassAtTheLoss>& info) {
+                             switch (info.param)
+                             {
+                             case GlassAtTheLoss::Landed: return std::string("Landed");
+                             case GlassAtTheLoss::StillFalling: return std::string("StillFalling");
+                             case GlassAtTheLoss::PouringOut: return std::string("PouringOut");
+                             }
+                             return std::string();
+                         });
 
 // A trophy earned in play is offered only once the board rests, its poured sand
 // included.
