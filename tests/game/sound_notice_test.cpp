@@ -13,11 +13,11 @@
 
 #include "audio/SoundConversion.h"
 #include "engine/BoxText.h"
+#include "engine/DataFolders.h"
 #include "game/SoundNotice.h"
 #include "platform/audio/recording.h"
 #include "platform/bass.h"
 #include "platform/crt.h"
-#include "platform/win32.h"
 #include "tests/audio/audio_test_util.h"
 
 namespace {
