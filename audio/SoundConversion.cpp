@@ -1,5 +1,6 @@
 #include "audio/SoundConversion.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -119,8 +120,10 @@ bool DecodeToWav(HSTREAM stream, std::vector<uint8_t>& wav)
 
 }  // namespace
 
-int32_t ConvertOggToWav(const char* source, const char* target)
+int32_t ConvertOggToWav(const char* source, const char* target, int* refusal)
 {
+    if (refusal)
+        *refusal = 0;
     HSTREAM stream = BASS_StreamCreateFile(FALSE, source, 0, 0, BASS_FLAG_DECODE_ONLY);
     if (!stream)
     {
@@ -138,6 +141,9 @@ int32_t ConvertOggToWav(const char* source, const char* target)
     // Written whole or not at all: a full disk leaves the old file, or none.
     if (!crt::WriteFileAtomic(target, wav.data(), wav.size()))
     {
+        // Taken before the log's own write can change it.
+        if (refusal)
+            *refusal = errno;
         LogWithFile("Unable to write file ", target);
         return 0;
     }
@@ -322,13 +328,25 @@ bool CSoundConversion::ConvertIfNotWhole(const std::string& name)
                                         : "A converted sound is missing and is converted again: ",
                     target.c_str());
     std::string source = sounds + name + ".ogg";
-    if (!ConvertOggToWav(source.c_str(), target.c_str()))
+    int refused = 0;
+    if (!ConvertOggToWav(source.c_str(), target.c_str(), &refused))
     {
         LogText("Fist time sound convertion error!\n");
         failed += failed.empty() ? name : ", " + name;
         unconverted.insert(name);
+        writeRefusal = refused != 0 ? refused : writeRefusal;
+        RemoveDamaged(target);
     }
     return true;
+}
+
+// A wave that could not be made again goes when something of it is there (cut short, written
+// over): the bank must never load half a sound as a whole one, and on a full disk it
+// holds room the other sounds need.
+void CSoundConversion::RemoveDamaged(const std::string& target)
+{
+    if (PathHoldsAFile(target) && crt::remove(target.c_str()) == 0)
+        LogWithFile("A damaged converted sound that could not be converted again is removed: ", target.c_str());
 }
 
 bool CSoundConversion::AllConverted(const std::vector<std::string>& waves) const

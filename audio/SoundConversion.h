@@ -52,6 +52,10 @@ public:
     // Once Step has returned false: whether the mark of the finished work is down
     // (found at the start, or written now).
     bool Marked() const { return marked; }
+    // Once Step has returned false: why the disk refused the last sound whose write it
+    // refused (an error number, as crt::RefusalCause tells it: ENOSPC for a full disk,
+    // EROFS, EACCES); 0 when it refused none.
+    int WriteRefusal() const { return writeRefusal; }
 
 private:
     bool Begin();
@@ -60,6 +64,7 @@ private:
     bool NextName(std::string& name);
     bool ReadListLine(std::string& name);
     bool ConvertIfNotWhole(const std::string& name);
+    void RemoveDamaged(const std::string& target);
     void WriteMark();
 
     std::string options;
@@ -75,6 +80,7 @@ private:
     std::set<std::string> seen;     // the names looked for, each once
     std::string failed;  // the sounds that did not convert, for the log
     std::set<std::string> unconverted;  // the same names, each once
+    int writeRefusal = 0;
     int32_t result = 1;
 };
 
@@ -86,8 +92,10 @@ bool PrepareRefusedSoundsAgain(const std::string& soundFolder, const std::string
                                const std::vector<std::string>& refusedFiles);
 
 // Decodes one file into a wave file, written whole or not at all; 1 when it was
-// written, 0 on failure.
-int32_t ConvertOggToWav(const char* source, const char* target);
+// written, 0 on failure. `refusal`, when given, gets why the disk refused the wave's
+// write (an error number, as crt::RefusalCause tells it), 0 when no write was refused
+// (a sound that would not decode).
+int32_t ConvertOggToWav(const char* source, const char* target, int* refusal = nullptr);
 
 // The 44-byte PCM wave header, both sizes 0 (filled in once the data is written).
 void MakeWavHeader(uint8_t header[44], uint32_t rate, uint32_t channels, bool eightBit);

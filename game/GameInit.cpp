@@ -764,7 +764,8 @@ void CGame::LoadSounds()
             const bool madeAgain =
                 PrepareRefusedSoundsAgain(folders.sounds, folders.sharedSounds, soundBank->failedFiles);
             const SoundsLost why = WhySoundsAreLost(*soundConversion, soundBank->failedFiles, folders.sounds);
-            TellPlayer(NoSoundEffectsText(why, soundBank->failedFiles, madeAgain, folders.sharedSounds));
+            TellPlayer(NoSoundEffectsText(why, soundBank->failedFiles, madeAgain, folders.sharedSounds,
+                                          soundConversion->WriteRefusal()));
         }
         soundConversion.reset();
         soundBank->SetVolume(soundOptions.soundOn ? soundOptions.soundVolume : 0.0f);

@@ -41,12 +41,13 @@ std::string DiskRefusedSoundsText(int cause, const std::string& preparedFolder)
 }
 
 std::string NoSoundEffectsText(SoundsLost why, const std::vector<std::string>& failedFiles, bool madeAgain,
-                               const std::string& preparedFolder)
+                               const std::string& preparedFolder, int writeRefusal)
 {
     switch (why)
     {
     case SoundsLost::DiskRefused:
-        return DiskRefusedSoundsText(crt::WriteRefusalAt(preparedFolder.c_str()), preparedFolder);
+        return DiskRefusedSoundsText(writeRefusal != 0 ? writeRefusal : crt::WriteRefusalAt(preparedFolder.c_str()),
+                                     preparedFolder);
     case SoundsLost::ShippedMissing:
         return "Some of the sound files the game comes with are missing from its folder, so it plays no sound "
                "effects this time.\nInstalling the game again brings them back.";

@@ -16,11 +16,14 @@ enum class SoundsLost
 
 // The box's text. `failedFiles`: the prepared files the bank could not load, as it lists
 // them; `madeAgain`: each was prepared again for the next start; `preparedFolder`: the
-// folder the sounds are prepared in, whose disk tells why it refused them.
+// folder the sounds are prepared in; `writeRefusal`: why the disk refused the sounds' own
+// writes (CSoundConversion::WriteRefusal). That is the cause the box gives: a probe of the
+// folder now may find room a few bytes long where a whole sound found none. Only where the
+// writes tell none (0) is the folder asked.
 std::string NoSoundEffectsText(SoundsLost why, const std::vector<std::string>& failedFiles, bool madeAgain,
-                               const std::string& preparedFolder);
+                               const std::string& preparedFolder, int writeRefusal = 0);
 
-// The text for sounds the disk refused to prepare in `preparedFolder`, for the cause that
-// folder shows (crt::WriteRefusalAt, as the save boxes tell it; 0 where it shows none,
-// and both likely causes are named).
+// The text for sounds the disk refused to prepare in `preparedFolder`, for the cause of
+// the refusal (an error number, in the save boxes' words; 0 where none is known, and both
+// likely causes are named).
 std::string DiskRefusedSoundsText(int cause, const std::string& preparedFolder);

@@ -109,8 +109,11 @@ using ClearPlace = void (*)(const char* path);
 // Every file the game writes whole goes through this: the bytes go to a
 // temporary file in the same folder, which is flushed to disk and renamed over
 // the old file, and the folder is flushed so that the rename lasts. False on any
-// failure, with the old file untouched. The temporary file is named
-// ".<name>.partial-XXXXXX"; one is left behind only when the process dies mid-write.
+// failure, with the old file untouched and errno naming the cause the write met, as
+// RefusalCause tells it (ENOSPC for a full disk, EROFS, EACCES; 0 for a write that a newer
+// one of the file replaced). The temporary file is named ".<name>.partial-XXXXXX"; it goes
+// with a failed write, the part of it written included, and is left behind only when the
+// process dies mid-write.
 // A later write of the same file (WriteFileAtomicLater) not yet begun is dropped, as
 // these bytes replace it, and one being made is waited for; later writes of other files
 // are not.
@@ -186,7 +189,8 @@ int RemoveStaleTemporaries(const char* folder);
 
 // Faults of the file layer, for tests only (the game never sets them). A write
 // budget of n bytes lets atomic writes go through until they have written n bytes
-// in all, and fails every one after that as a full disk would (-1: no limit). The
+// in all, and fails every one after that as a full disk would (-1: no limit): the write
+// that runs out puts the bytes that fit in its temporary file, then meets ENOSPC. The
 // step hook is called before each step that changes the disk (the flush and the
 // rename of an atomic write, a removal), named "fsync", "rename" or "remove", so
 // that a test can stop the process exactly there. The read refusal is asked before
@@ -199,7 +203,10 @@ int RemoveStaleTemporaries(const char* folder);
 // (EROFS, EACCES) makes it fail with that error, as a read-only disk or folder would; 0
 // lets it go on. An append budget of n bytes lets AppendLines write n bytes in all and
 // no more, the part of an append that fits included, as a disk that fills mid-line
-// takes it (-1: no limit).
+// takes it (-1: no limit). The write refusal is asked before an atomic write makes its
+// temporary file, with the file's native path: an error number (EROFS, EACCES) makes the
+// write fail with that error, as a read-only disk or a folder the game may not write in
+// would; 0 lets it go on.
 struct FileFaults
 {
     int64_t writeBudget = -1;
@@ -208,6 +215,7 @@ struct FileFaults
     bool failThreadStart = false;
     int (*refuseFolder)(const char* nativePath) = nullptr;
     int64_t appendBudget = -1;
+    int (*refuseWrite)(const char* nativePath) = nullptr;
 };
 void SetFileFaults(const FileFaults& faults);
 

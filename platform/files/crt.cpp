@@ -141,18 +141,44 @@ void SlowFlush()
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-// False when a test's write budget cannot take `size` more bytes (a full disk).
-bool TakeFromWriteBudget(size_t size)
+// How many of `size` bytes a test's write budget lets a write put on disk (all of them
+// without a budget): a full disk takes what fits and refuses the rest.
+size_t TakeFromWriteBudget(size_t size)
 {
     if (g_faults.writeBudget < 0)
-        return true;
-    if (int64_t(size) > g_faults.writeBudget)
+        return size;
+    const size_t taken = std::min(size, size_t(g_faults.writeBudget));
+    g_faults.writeBudget -= int64_t(taken);
+    return taken;
+}
+
+// The test faults' refusal of a write's temporary file: an error number, or 0 to go on.
+int WriteRefusal(const std::string& nativeTarget)
+{
+    return g_faults.refuseWrite ? g_faults.refuseWrite(nativeTarget.c_str()) : 0;
+}
+
+// Puts the bytes in the open file and flushes them; 0, or the error number the disk met.
+int WriteAndFlush(int fd, const char* path, const void* data, size_t size)
+{
+    const size_t room = TakeFromWriteBudget(size);
+    const char* p = static_cast<const char*>(data);
+    size_t left = room;
+    while (left > 0)
     {
-        g_faults.writeBudget = 0;
-        return false;
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        p += n;
+        left -= size_t(n);
     }
-    g_faults.writeBudget -= int64_t(size);
-    return true;
+    if (room < size)
+        return ENOSPC;
+    BeforeStep("fsync", path);
+    SlowFlush();
+    return ::fsync(fd) == 0 ? 0 : errno;
 }
 
 std::map<intptr_t, FindList> g_finds;
@@ -440,29 +466,36 @@ bool WriteFileAtomic(const char* path, const void* data, size_t size, IfRefused 
     const std::string native = platform::NativePath(path ? path : "");
     const uint64_t ticket = later::Supersede(native);
     const bool written = WriteFileAtomicNow(path, data, size);
+    const int cause = errno;
     later::Settle(native, path ? path : "", data, size, ticket, written, ifRefused == IfRefused::Keep, clear);
+    errno = cause;
     return written;
 }
 
-bool WriteFileAtomicNow(const char* path, const void* data, size_t size, bool (*mayRename)())
-{
-    if (!path || (!data && size))
-        return false;
-    std::string target = platform::NativePath(path);
-    if (target.empty() || target.back() == '/')
-        return false;
-    size_t slash = target.find_last_of('/');
-    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    // A folder in the file's place refuses the rename: no write and flush is made for it.
-    struct stat standing;
-    if (::lstat(target.c_str(), &standing) == 0 && S_ISDIR(standing.st_mode))
-        return false;
-    std::string tmp = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + "." + name +
-                      kTemporaryMark + "XXXXXX";
+namespace {
 
-    std::vector<char> tmpl(tmp.begin(), tmp.end());
+// A write that failed, with errno naming its cause as RefusalCause tells it (0 for none).
+bool WriteRefused(const char* path, int error)
+{
+    errno = RefusalCause(path, error);
+    return false;
+}
+
+// Makes the temporary file of a write of `target` in its folder, its name in `tmpl`: the
+// descriptor, or -1 with errno.
+int MakeTemporary(const std::string& target, std::vector<char>& tmpl)
+{
+    const size_t slash = target.find_last_of('/');
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    const std::string tmp = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + "." + name +
+                            kTemporaryMark + "XXXXXX";
+    tmpl.assign(tmp.begin(), tmp.end());
     tmpl.push_back(0);
+    if (const int refused = WriteRefusal(target))
+    {
+        errno = refused;
+        return -1;
+    }
     // Close-on-exec: a process the game starts meanwhile (a box's) holds none of its files.
     int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0 && errno == ENOENT && MakeFolderOfFileWhenMissing(target))
@@ -470,8 +503,39 @@ bool WriteFileAtomicNow(const char* path, const void* data, size_t size, bool (*
         std::copy(tmp.begin(), tmp.end(), tmpl.begin());
         fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     }
+    return fd;
+}
+
+// Makes the rename of a write last; a folder that cannot be synced is not an error.
+void FlushFolderOf(const std::string& target)
+{
+    const size_t slash = target.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0)
+    {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+}
+
+} // namespace
+
+bool WriteFileAtomicNow(const char* path, const void* data, size_t size, bool (*mayRename)())
+{
+    if (!path || (!data && size))
+        return WriteRefused(path, EINVAL);
+    const std::string target = platform::NativePath(path);
+    if (target.empty() || target.back() == '/')
+        return WriteRefused(path, EINVAL);
+    // A folder in the file's place refuses the rename: no write and flush is made for it.
+    struct stat standing;
+    if (::lstat(target.c_str(), &standing) == 0 && S_ISDIR(standing.st_mode))
+        return WriteRefused(path, EISDIR);
+    std::vector<char> tmpl;
+    const int fd = MakeTemporary(target, tmpl);
     if (fd < 0)
-        return false;
+        return WriteRefused(path, errno);
 
     // Keep the old file's permissions, but the owner can always read and write what
     // the game wrote (a file written over one left at 000 would otherwise stay unreadable);
@@ -480,48 +544,26 @@ bool WriteFileAtomicNow(const char* path, const void* data, size_t size, bool (*
     mode_t perms = ::stat(target.c_str(), &st) == 0 ? ((st.st_mode & 07777) | S_IRUSR | S_IWUSR) : 0644;
     ::fchmod(fd, perms);
 
-    const char* p = static_cast<const char*>(data);
-    size_t left = size;
-    bool ok = TakeFromWriteBudget(size);
-    while (ok && left > 0)
-    {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= size_t(n);
-    }
-    if (ok)
-        BeforeStep("fsync", path);
-    if (ok)
-        SlowFlush();
-    if (ok && ::fsync(fd) != 0)
-        ok = false;
-    if (::close(fd) != 0)
-        ok = false;
+    int error = WriteAndFlush(fd, path, data, size);
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    bool ok = error == 0;
     if (ok)
         BeforeStep("rename", path);
     if (ok && mayRename && !mayRename())
         ok = false;
     if (ok && ::rename(tmpl.data(), target.c_str()) != 0)
+    {
+        error = errno;
         ok = false;
+    }
     if (!ok)
     {
+        // Nothing of a refused write stays: its part written goes with its temporary file.
         ::unlink(tmpl.data());
-        return false;
+        return WriteRefused(path, error);
     }
-    // Make the rename itself durable; a folder that cannot be synced is not an error.
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0)
-    {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    FlushFolderOf(target);
     return true;
 }
 

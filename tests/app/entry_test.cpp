@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include "tests/support/pipe_guard.h"
 #include "tests/support/read_refusal.h"
 #include "audio/SoundBank.h"
+#include "platform/crt.h"
 #include "platform/d3d8/backend.h"
 #include "game/Game.h"
 #include "field/PlayField.h"
@@ -258,6 +260,33 @@ TEST(Program, AMissingSoundIsToldAsTheSilenceItBringsAndTriedAloneAtEachStart)
         ASSERT_NE(ino_t(0), firstId);
         EXPECT_EQ(firstId, fileId()) << "Click.wav converted again at start " << start;
     }
+}
+
+// A disk that refuses the sounds' waves as they are prepared (full, with room left for a
+// small file): the box gives the cause their own writes met, and nothing of them stays.
+int RefuseWavesAsAFullDisk(const char* nativePath)
+{
+    const std::string path = nativePath;
+    return path.size() > 4 && path.compare(path.size() - 4, 4, ".wav") == 0 ? ENOSPC : 0;
+}
+
+TEST(Program, TheSoundsBoxGivesTheCauseTheSoundsOwnWritesMet)
+{
+    GameHarness h;
+    h.SetStep(100);
+    h.CloseWhen([](GameHarness& g) { return g.Game()->flow.State() == kStateMenus; });
+    crt::FileFaults full;
+    full.refuseWrite = RefuseWavesAsAFullDisk;
+    crt::SetFileFaults(full);
+    const int exitCode = h.Run(1000);
+    crt::SetFileFaults(crt::FileFaults());
+    EXPECT_EQ(0, exitCode);
+    const std::string log = h.Log();
+    ExpectInOrder(log, {" Sounds Loading Error!\n", "Error!: The game could not prepare its sound effects"});
+    EXPECT_NE(std::string::npos, log.find("the disk is full.")) << log;
+    EXPECT_EQ(std::string::npos, log.find("may be full")) << log;
+    for (const auto& entry : fs::directory_iterator(fs::path(h.GameUserFolder()) / "Data" / "Sfx"))
+        EXPECT_EQ(std::string::npos, entry.path().filename().string().find(".wav")) << entry.path();
 }
 
 // A game whose sounds were all prepared by a first start to the menus; each later run
