@@ -7,6 +7,9 @@
 # - the box's process killed while the box is up: the box comes back (a new process), the
 #   game takes no answer it was not given, nothing of the first box's processes is left 1 s
 #   later, and the player's Enter on the new box lets the game go on;
+# - three box's processes killed, the box is shown in the game's own process: the process
+#   SDL shows it in killed, the box comes back and no answer is taken; a SIGTERM then ends
+#   the game within 5 s, its log closed;
 # - the game killed 0 to 100 ms after its box's process started, or while that process is
 #   stopped: nothing of the box's processes is left 1 s later;
 # - with no OpenGL to load, a SIGTERM at the box that says so ends the game at once.
@@ -125,6 +128,44 @@ await_log "Main menu takes input."
 grep -q "$text" "$work/stderr" && { echo "the player's answer was not the one taken"; fail=1; }
 kill -TERM "$pid"
 await_exit "the game did not end after SIGTERM" 100
+
+# Three box processes killed: the box is SDL's, in the game's own process. The process SDL
+# shows it in killed too: the box comes back, no answer taken; a SIGTERM then ends the game
+# within 5 s through its way out.
+# Kills the box's process $child once its box captioned $1 is on screen, and waits (up to
+# 10 s) for that box to go.
+kill_the_box() {
+    await_box_window "$1"
+    kill -KILL "$child"
+    waited=0
+    while [ -n "$(box_window "$1")" ]; do
+        [ "$waited" -ge 100 ] && { echo "the box stayed on screen after its process was killed"; exit 1; }
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+}
+
+start_with_a_box
+child=""
+for start in 1 2 3; do
+    await_box_child "$child"
+    kill_the_box "Error!"
+done
+await_box_child "$child"
+case $(ps -o args= -p "$child") in
+*--orblight-message-box*) echo "a fourth box process started after three were killed"; fail=1 ;;
+esac
+kill_the_box "Error!"
+await_box_child "$child"
+await_box_window "Error!"
+echo "the box in the game's own process came back in process $child"
+grep -q "$text" "$work/stderr" && { echo "the game took an answer nobody gave at its own box"; fail=1; }
+kill -TERM "$pid"
+await_exit "the game was still running 5 s after SIGTERM at a box in its own process" 50
+code=$?
+echo "SIGTERM at the box in the game's own process: exit $code after $waited tenths of a second"
+[ "$code" -eq 0 ] || fail=1
+check_log_closed
 
 # The game killed while its box starts, at several moments of the start.
 for delay in 0 0.01 0.03 0.06 0.1 stopped; do
