@@ -40,6 +40,7 @@
 
 #include "platform/files/log_sink.h"
 #include "platform/win32/api.h"
+#include "platform/win32/sdl_window.h"
 
 extern char** environ;
 
@@ -401,8 +402,29 @@ pid_t StartTheChild(int answerEnd, const BoxRequest& request)
     return child > 0 ? child : 0;
 }
 
+// Whether the game's window was exposed (a box over it gone, or moved) since the last
+// look: the exposures are taken, the window's other events left for the game.
+bool TakeExposures()
+{
+    std::vector<SDL_Event> others;
+    bool exposed = false;
+    SDL_Event events[16];
+    for (int got; (got = SDL_PeepEvents(events, 16, SDL_GETEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT)) > 0;)
+        for (int i = 0; i < got; ++i)
+        {
+            if (events[i].window.event == SDL_WINDOWEVENT_EXPOSED)
+                exposed = true;
+            else
+                others.push_back(events[i]);
+        }
+    if (!others.empty())
+        SDL_PeepEvents(others.data(), static_cast<int>(others.size()), SDL_ADDEVENT, 0, 0);
+    return exposed;
+}
+
 // One slice of a box's wait: until `fd` can be read (-1 for none) or the slice has passed,
-// the game's window pumped then, so that the window manager sees it alive.
+// the game's window pumped then, so that the window manager sees it alive, and shown again
+// where something over it (a box gone) left it exposed.
 SliceEnd AwaitBoxSlice(int fd)
 {
     if (platform::StopSignalCame())
@@ -414,6 +436,8 @@ SliceEnd AwaitBoxSlice(int fd)
     {
         SDL_PumpEvents();
         platform::DropInputMeantForTheGame();
+        if (TakeExposures())
+            platform::ShowTheKeptFrame();
     }
     return platform::StopSignalCame() ? SliceEnd::Stopped : SliceEnd::Passed;
 }
@@ -549,6 +573,7 @@ BoxEnd ShowBoxInThisProcess(SDL_Window* parent, const std::string& text, const s
         if (end != BoxEnd::Lost)
             return end;
         LogToSink("The box's process ended before the box was answered: the box is shown again\n");
+        ShowTheKeptFrame();
     }
     return StopSignalCame() ? BoxEnd::Stopped : BoxEnd::Lost;
 }
@@ -605,6 +630,7 @@ BoxEnd ShowBoxInChild(SDL_Window* parent, const std::string& text, const std::st
             return BoxEnd::NoChild;
         case ChildEnd::Lost:
             LogToSink("The box's process ended before the box was answered: the box is shown again\n");
+            ShowTheKeptFrame();
             break;
         }
     }

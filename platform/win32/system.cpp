@@ -131,14 +131,17 @@ SDL_Window* BoxParent(HWND owner)
 }
 
 // The box, in a child process where it can be; in this process where no child can start
-// or the box's children keep ending unanswered.
+// or the box's children keep ending unanswered. The game's window shows its frame again
+// once the box has gone: the next box may be smaller, and the game draws none meanwhile.
 platform::BoxEnd ShowBox(HWND owner, const std::string& text, const std::string& caption, UINT type, int& answer)
 {
     SDL_Window* parent = BoxParent(owner);
     int button = -1;
+    platform::KeepTheShownFrame();
     platform::BoxEnd end = platform::ShowBoxInChild(parent, text, caption, type, button);
     if (end == platform::BoxEnd::NoChild)
         end = platform::ShowBoxInThisProcess(parent, text, caption, type, button);
+    platform::ShowTheKeptFrame();
     // The box closed by its window's close button answers as Escape does.
     if (end == platform::BoxEnd::Answered)
         answer = button == IDRETRY || button == IDOK ? button : DefaultAnswer(type);
