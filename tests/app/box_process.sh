@@ -7,6 +7,8 @@
 # - the box's process killed while the box is up: the box comes back (a new process), the
 #   game takes no answer it was not given, nothing of the first box's processes is left 1 s
 #   later, and the player's Enter on the new box lets the game go on;
+# - a box moved away, then its process killed: the screen where it stood shows the game's
+#   window again, not the box's pixels (read from a dump of the root window);
 # - three box's processes killed, the box is shown in the game's own process: the process
 #   SDL shows it in killed, the box comes back and no answer is taken; a SIGTERM then ends
 #   the game within 5 s, its log closed;
@@ -14,7 +16,7 @@
 #   stopped: nothing of the box's processes is left 1 s later;
 # - with no OpenGL to load, a SIGTERM at the box that says so ends the game at once.
 # Processes are followed by their ids and by the process group of the box's process.
-# Skipped (77) where Xvfb, xdotool or the X utilities are not installed.
+# Skipped (77) where Xvfb, xdotool, the X utilities or python3 are not installed.
 #   box_process.sh <game folder>
 set -u
 for tool in Xvfb xdotool xwininfo; do
