@@ -299,6 +299,12 @@ void AskBeforeLosingKeptSaves(HWND window)
             LogText("A stop signal closes the game with saves not written\n");
             return;
         }
+        // A box nobody answered keeps the saves kept and is asked again.
+        if (answer == 0)
+        {
+            LogText("Nobody answered the box before losing saves: it is asked again\n");
+            continue;
+        }
         if (answer != IDRETRY)
         {
             LogText("The player closes the game with saves not written\n");

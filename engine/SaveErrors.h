@@ -77,7 +77,8 @@ std::string KeptSavesText(const std::vector<std::string>& paths);
 // A close the player chose, after the way out's last pass of writes: while the file layer
 // still keeps saves it could not write, a box names what would be lost and offers to try
 // again (once the player has freed some space) or to close anyway. Returns once nothing
-// is kept, or the player closes anyway, or a stop signal came (which takes the box down).
+// is kept, or the player closes anyway, or a stop signal came (which takes the box down);
+// a box nobody answered (its processes killed) is asked again, the saves still kept.
 // A retry writes before it logs (the log may take the room the player freed), and names
 // on standard error each file it wrote; what is still kept on return is told lost by the
 // close's last pass of writes, after the answer. The box stands over `window`, the one

@@ -4,7 +4,7 @@ set -eu
 pkgs=(build-essential cmake ninja-build pkg-config python3
       libsdl2-dev libsdl2-mixer-dev libstb-dev libvorbis-dev libogg-dev
       libgl1-mesa-dri libgl1-mesa-dev libegl-dev libx11-dev libfreetype-dev fonts-dejavu-core
-      xvfb xauth xdotool libgtest-dev libgmock-dev libbenchmark-dev
+      xvfb xauth xdotool openbox x11-utils x11-apps libgtest-dev libgmock-dev libbenchmark-dev
       clang libclang-rt-14-dev lld)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -209,7 +209,9 @@ inline LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 #define IDRETRY 4
 
 // The buttons are OK (MB_OK) or Retry and Cancel (MB_RETRYCANCEL: Enter retries, Escape
-// or the box's own close cancels); the answer is the button's IDOK, IDRETRY or IDCANCEL.
+// or the box's own close cancels); the answer is the button's IDOK, IDRETRY or IDCANCEL,
+// or 0 when the box was shown but nobody answered it (the processes that showed it were
+// killed, each time it was shown again): a caller asking before it loses something keeps it.
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 inline int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 {

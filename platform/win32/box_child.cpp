@@ -16,18 +16,23 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -35,6 +40,7 @@
 
 #include "platform/files/log_sink.h"
 #include "platform/win32/api.h"
+#include "platform/win32/sdl_window.h"
 
 extern char** environ;
 
@@ -64,8 +70,15 @@ std::string g_programName = "orblight";
 std::atomic<bool> g_forksEndWithUs{false};
 std::atomic<pid_t> g_forkingProcess{0};
 static_assert(std::atomic<pid_t>::is_always_lock_free, "read in a forked child");
-// In the child: a process it forked (SDL's box) was killed.
+// A process it forked (SDL's box) was killed.
 std::atomic<bool> g_forkKilled{false};
+// The number of the process SDL forked for its box, in memory that process shares with
+// this one: it writes it there itself (the fork's caller never learns it), so that a stop
+// signal can take the box down. 0 while there is none; null where no such memory was had.
+std::atomic<pid_t>* g_forkedBox = nullptr;
+static_assert(std::atomic<pid_t>::is_always_lock_free, "shared with a forked process");
+// How often a box shown in this process is looked at for a stop signal, in milliseconds.
+const int kStopWatchSlice = 20;
 
 const SDL_MessageBoxButtonData kOk[] = {
     {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDOK, "OK"}};
@@ -121,6 +134,8 @@ void EndWithTheForkingProcess()
 {
     if (!g_forksEndWithUs.load())
         return;
+    if (g_forkedBox)
+        g_forkedBox->store(getpid());
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != g_forkingProcess.load())
         _exit(kBoxNotShownStatus);
@@ -129,7 +144,13 @@ void EndWithTheForkingProcess()
 void FollowForks()
 {
     static std::once_flag once;
-    std::call_once(once, [] { pthread_atfork(&NoteTheForkingProcess, nullptr, &EndWithTheForkingProcess); });
+    std::call_once(once, [] {
+        void* shared = mmap(nullptr, sizeof(std::atomic<pid_t>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS,
+                            -1, 0);
+        if (shared != MAP_FAILED)
+            g_forkedBox = new (shared) std::atomic<pid_t>(0);
+        pthread_atfork(&NoteTheForkingProcess, nullptr, &EndWithTheForkingProcess);
+    });
 }
 
 // The request on the child's standard input: its four fields, each ended by a zero byte.
@@ -168,28 +189,130 @@ bool ReadTheRequest(BoxRequest& request)
     return true;
 }
 
+// Only the box's own process counts: another child of the game's (a browser it opened)
+// killed says nothing of the box.
 void NoteAKilledFork(int, siginfo_t* info, void*)
 {
-    if (info->si_code == CLD_KILLED || info->si_code == CLD_DUMPED)
+    const bool theBox = !g_forkedBox || info->si_pid == g_forkedBox->load();
+    if (theBox && (info->si_code == CLD_KILLED || info->si_code == CLD_DUMPED))
         g_forkKilled.store(true);
 }
 
-// The child's side: the box over the game's window (where it has one). SDL fails alike
-// when it finds no display and when the process it shows its box in is killed: only the
-// first says that nothing was asked.
+// While a box is shown in this process, a killed box process is noted (NoteAKilledFork);
+// the game's own way with its children comes back with the box's end.
+class KilledForkWatch
+{
+public:
+    KilledForkWatch()
+    {
+        g_forkKilled.store(false);
+        struct sigaction action{};
+        action.sa_sigaction = &NoteAKilledFork;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_SIGINFO | SA_RESTART | SA_NOCLDSTOP;
+        sigaction(SIGCHLD, &action, &m_before);
+    }
+    ~KilledForkWatch() { sigaction(SIGCHLD, &m_before, nullptr); }
+    KilledForkWatch(const KilledForkWatch&) = delete;
+    KilledForkWatch& operator=(const KilledForkWatch&) = delete;
+
+private:
+    struct sigaction m_before{};
+};
+
+// While SDL waits for the process it showed its box in, which no signal ends: a thread of
+// its own takes that process down once a stop signal came, and SDL's wait ends with it.
+// The process writes its number only once it runs, so the thread looks until the box ends.
+class StopWatch
+{
+public:
+    StopWatch()
+    {
+        if (!g_forkedBox)
+            return;
+        g_forkedBox->store(0);
+        // The thread takes no signal: the box process's end is told to the thread waiting
+        // for it, before its wait returns (KilledForkWatch).
+        sigset_t all, before;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &before);
+        try
+        {
+            m_thread = std::thread([this] { Watch(); });
+        }
+        catch (const std::system_error&)
+        {
+        }
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    }
+    ~StopWatch()
+    {
+        m_boxUp.store(false);
+        if (m_thread.joinable())
+            m_thread.join();
+        if (g_forkedBox)
+            g_forkedBox->store(0);
+    }
+    StopWatch(const StopWatch&) = delete;
+    StopWatch& operator=(const StopWatch&) = delete;
+
+private:
+    void Watch()
+    {
+        while (m_boxUp.load())
+        {
+            const pid_t box = g_forkedBox->load();
+            if (box > 0 && platform::StopSignalCame())
+                kill(box, SIGKILL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(kStopWatchSlice));
+        }
+    }
+
+    std::atomic<bool> m_boxUp{true};
+    std::thread m_thread;
+};
+
+// SDL's box, shown once in this process: what SDL forks for it goes with this process.
+platform::BoxEnd ShowSdlBox(SDL_Window* parent, const std::string& text, const std::string& caption, UINT type,
+                            int& button)
+{
+    FollowForks();
+    const platform::SdlBoxLook look = platform::SdlBoxLookOf(type);
+    const SDL_MessageBoxData box{look.flags, parent, caption.c_str(), text.c_str(), look.buttonCount, look.buttons,
+                                 nullptr};
+    const bool before = g_forksEndWithUs.exchange(true);
+    int chosen = -1;
+    const bool shown = SDL_ShowMessageBox(&box, &chosen) == 0;
+    g_forksEndWithUs.store(before);
+    if (shown)
+    {
+        button = chosen;
+        return platform::BoxEnd::Answered;
+    }
+    // SDL fails alike when it finds no display and when the process it shows its box in
+    // is killed: only the first says that nothing was asked.
+    if (platform::StopSignalCame())
+        return platform::BoxEnd::Stopped;
+    return g_forkKilled.load() ? platform::BoxEnd::Lost : platform::BoxEnd::NotShown;
+}
+
+// The child's side: the box over the game's window (where it has one).
 int ShowTheBox(const BoxRequest& request)
 {
-    struct sigaction action{};
-    action.sa_sigaction = &NoteAKilledFork;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_SIGINFO | SA_RESTART | SA_NOCLDSTOP;
-    sigaction(SIGCHLD, &action, nullptr);
+    KilledForkWatch watch;
     SDL_Window* parent = nullptr;
     if (request.parentId != 0 && SDL_Init(SDL_INIT_VIDEO) == 0)
         parent = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<uintptr_t>(request.parentId)));
     int button = -1;
-    if (!platform::ShowBoxInThisProcess(parent, request.text, request.caption, request.type, button))
-        return g_forkKilled.load() ? kBoxLostStatus : kBoxNotShownStatus;
+    switch (ShowSdlBox(parent, request.text, request.caption, request.type, button))
+    {
+    case platform::BoxEnd::Answered:
+        break;
+    case platform::BoxEnd::Lost:
+        return kBoxLostStatus;
+    default:
+        return kBoxNotShownStatus;
+    }
     const std::string said = std::to_string(button) + "\n";
     return write(STDOUT_FILENO, said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0 : 1;
 }
@@ -279,8 +402,29 @@ pid_t StartTheChild(int answerEnd, const BoxRequest& request)
     return child > 0 ? child : 0;
 }
 
+// Whether the game's window was exposed (a box over it gone, or moved) since the last
+// look: the exposures are taken, the window's other events left for the game.
+bool TakeExposures()
+{
+    std::vector<SDL_Event> others;
+    bool exposed = false;
+    SDL_Event events[16];
+    for (int got; (got = SDL_PeepEvents(events, 16, SDL_GETEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT)) > 0;)
+        for (int i = 0; i < got; ++i)
+        {
+            if (events[i].window.event == SDL_WINDOWEVENT_EXPOSED)
+                exposed = true;
+            else
+                others.push_back(events[i]);
+        }
+    if (!others.empty())
+        SDL_PeepEvents(others.data(), static_cast<int>(others.size()), SDL_ADDEVENT, 0, 0);
+    return exposed;
+}
+
 // One slice of a box's wait: until `fd` can be read (-1 for none) or the slice has passed,
-// the game's window pumped then, so that the window manager sees it alive.
+// the game's window pumped then, so that the window manager sees it alive, and shown again
+// where something over it (a box gone) left it exposed.
 SliceEnd AwaitBoxSlice(int fd)
 {
     if (platform::StopSignalCame())
@@ -292,6 +436,8 @@ SliceEnd AwaitBoxSlice(int fd)
     {
         SDL_PumpEvents();
         platform::DropInputMeantForTheGame();
+        if (TakeExposures())
+            platform::ShowTheKeptFrame();
     }
     return platform::StopSignalCame() ? SliceEnd::Stopped : SliceEnd::Passed;
 }
@@ -414,20 +560,22 @@ bool ShowBoxWhenAsked(int argc, char** argv, int& status)
     return true;
 }
 
-bool ShowBoxInThisProcess(SDL_Window* parent, const std::string& text, const std::string& caption, UINT type,
-                          int& button)
+BoxEnd ShowBoxInThisProcess(SDL_Window* parent, const std::string& text, const std::string& caption, UINT type,
+                            int& button)
 {
-    FollowForks();
-    const SdlBoxLook look = SdlBoxLookOf(type);
-    const SDL_MessageBoxData box{look.flags, parent, caption.c_str(), text.c_str(), look.buttonCount, look.buttons,
-                                 nullptr};
-    const bool before = g_forksEndWithUs.exchange(true);
-    int chosen = -1;
-    const bool shown = SDL_ShowMessageBox(&box, &chosen) == 0;
-    g_forksEndWithUs.store(before);
-    if (shown)
-        button = chosen;
-    return shown;
+    for (int show = 0; show < kBoxChildStarts; ++show)
+    {
+        if (StopSignalCame())
+            return BoxEnd::Stopped;
+        KilledForkWatch killed;
+        StopWatch stop;
+        const BoxEnd end = ShowSdlBox(parent, text, caption, type, button);
+        if (end != BoxEnd::Lost)
+            return end;
+        LogToSink("The box's process ended before the box was answered: the box is shown again\n");
+        ShowTheKeptFrame();
+    }
+    return StopSignalCame() ? BoxEnd::Stopped : BoxEnd::Lost;
 }
 
 void HoldBackBoxes() { g_boxesHeldBack.store(true); }
@@ -482,6 +630,7 @@ BoxEnd ShowBoxInChild(SDL_Window* parent, const std::string& text, const std::st
             return BoxEnd::NoChild;
         case ChildEnd::Lost:
             LogToSink("The box's process ended before the box was answered: the box is shown again\n");
+            ShowTheKeptFrame();
             break;
         }
     }

@@ -19,6 +19,7 @@ enum class BoxEnd
                // the box's children kept ending unanswered
     NotShown,  // the child could not show the box (no display it can reach): nothing was asked
     Stopped,   // a stop signal came while it was up: the box is gone, unanswered
+    Lost,      // its process was killed from outside, again and again: nobody answered
 };
 
 // At the very top of main(): when the program was started to show one of the game's boxes
@@ -34,10 +35,12 @@ bool ShowBoxWhenAsked(int argc, char** argv, int& status);
 BoxEnd ShowBoxInChild(SDL_Window* parent, const std::string& text, const std::string& caption, UINT type,
                       int& button);
 
-// The box drawn by SDL in this process, which it holds until answered; false when it
-// cannot be shown (no display). What SDL forks to show it goes with this process.
-bool ShowBoxInThisProcess(SDL_Window* parent, const std::string& text, const std::string& caption, UINT type,
-                          int& button);
+// The box drawn by SDL in this process, which waits for it: Answered, NotShown (no
+// display), Stopped when a stop signal came (the process SDL showed the box in is taken
+// down with it), or Lost when that process was killed from outside each of a few times the
+// box was shown again. What SDL forks to show it goes with this process.
+BoxEnd ShowBoxInThisProcess(SDL_Window* parent, const std::string& text, const std::string& caption, UINT type,
+                            int& button);
 
 // Waits until `fd` can be read, as a box is waited for: the game's window events are pumped
 // (its input dropped) so that the window manager sees it alive. False when a stop signal

@@ -49,6 +49,27 @@ SDL_Point WindowToBackBuffer(int winW, int winH, int backW, int backH, int x, in
 void SetDeviceCursor(SDL_Cursor* cursor);
 void ShowDeviceCursor(bool show);
 
+// What a window showed last, kept by its device so that a box gone from over the window
+// leaves none of itself painted there (without a compositor the window keeps whatever
+// covered it until it is drawn again, and the game draws no frame while a box is up).
+class ShownFrameKeeper
+{
+public:
+    // Keeps what the window shows now; what is kept since the device's last frame stays.
+    virtual void KeepShownFrame() = 0;
+    // Shows the kept frame again, where one is kept; nothing in the middle of a frame.
+    virtual void ShowKeptFrame() = 0;
+
+protected:
+    ~ShownFrameKeeper() = default;
+};
+// The device's keeper (NULL when the device goes).
+void SetShownFrameKeeper(ShownFrameKeeper* keeper);
+// Before a box: the window's frame is kept. Once a box has gone, or when the window was
+// exposed while one is up: the frame is shown again.
+void KeepTheShownFrame();
+void ShowTheKeptFrame();
+
 // Frees every SDL window, destroyed or not, and forgets all windows, classes and queued
 // messages. Called by main() after WinMain and by tests between cases; release any GL
 // context first.

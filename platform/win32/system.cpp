@@ -113,6 +113,9 @@ bool MessageBoxToStderr()
 
 int (*g_answerer)(const char* caption, const char* text, UINT type) = nullptr;
 
+// What a box gives when it was shown but nobody answered it (its processes killed).
+const int kNoAnswer = 0;
+
 // What a box nobody can answer gives: the answer that changes nothing.
 int DefaultAnswer(UINT type)
 {
@@ -128,15 +131,17 @@ SDL_Window* BoxParent(HWND owner)
 }
 
 // The box, in a child process where it can be; in this process where no child can start
-// or the box's children keep ending unanswered.
+// or the box's children keep ending unanswered. The game's window shows its frame again
+// once the box has gone: the next box may be smaller, and the game draws none meanwhile.
 platform::BoxEnd ShowBox(HWND owner, const std::string& text, const std::string& caption, UINT type, int& answer)
 {
     SDL_Window* parent = BoxParent(owner);
     int button = -1;
+    platform::KeepTheShownFrame();
     platform::BoxEnd end = platform::ShowBoxInChild(parent, text, caption, type, button);
     if (end == platform::BoxEnd::NoChild)
-        end = platform::ShowBoxInThisProcess(parent, text, caption, type, button) ? platform::BoxEnd::Answered
-                                                                                  : platform::BoxEnd::NotShown;
+        end = platform::ShowBoxInThisProcess(parent, text, caption, type, button);
+    platform::ShowTheKeptFrame();
     // The box closed by its window's close button answers as Escape does.
     if (end == platform::BoxEnd::Answered)
         answer = button == IDRETRY || button == IDOK ? button : DefaultAnswer(type);
@@ -193,19 +198,25 @@ void platform::SetMessageBoxAnswerer(int (*answer)(const char* caption, const ch
 // and in the log, so a headless run never waits for a click: it gives the test's answer,
 // else the one that changes nothing. After a stop signal or the display's loss no box is
 // shown: the line tells it, and it gives the answer that changes nothing; a box up when a
-// stop signal comes is taken down and gives that answer too.
+// stop signal comes is taken down and gives that answer too. A box whose processes were
+// killed each time it was shown gives no answer (0): nobody chose one, and the default
+// button may be the one that loses what the box asks about.
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 {
     std::string utf8Text = platform::Cp1251ToUtf8(text ? text : "");
     std::string utf8Caption = platform::Cp1251ToUtf8(caption ? caption : "");
     int answer = DefaultAnswer(type);
-    if (!platform::BoxesHeldBack() && !MessageBoxToStderr() &&
-        ShowBox(owner, utf8Text, utf8Caption, type, answer) == platform::BoxEnd::Answered)
+    platform::BoxEnd end = platform::BoxEnd::NotShown;
+    if (!platform::BoxesHeldBack() && !MessageBoxToStderr())
+        end = ShowBox(owner, utf8Text, utf8Caption, type, answer);
+    if (end == platform::BoxEnd::Answered)
         return answer;
     std::fprintf(stderr, "%s: %s\n", utf8Caption.c_str(), utf8Text.c_str());
     std::fflush(stderr);
     std::string line = std::string(caption ? caption : "") + ": " + (text ? text : "") + "\n";
     platform::LogToSink(line.c_str());
+    if (end == platform::BoxEnd::Lost && !platform::StopSignalCame())
+        return kNoAnswer;
     if (!g_answerer || platform::BoxesHeldBack())
         return DefaultAnswer(type);
     return AnswerAsAPlayer(caption ? caption : "", text ? text : "", type);

@@ -7,11 +7,16 @@
 # - the box's process killed while the box is up: the box comes back (a new process), the
 #   game takes no answer it was not given, nothing of the first box's processes is left 1 s
 #   later, and the player's Enter on the new box lets the game go on;
+# - a box moved away, then its process killed: the screen where it stood shows the game's
+#   window again, not the box's pixels (read from a dump of the root window);
+# - three box's processes killed, the box is shown in the game's own process: the process
+#   SDL shows it in killed, the box comes back and no answer is taken; a SIGTERM then ends
+#   the game within 5 s, its log closed;
 # - the game killed 0 to 100 ms after its box's process started, or while that process is
 #   stopped: nothing of the box's processes is left 1 s later;
 # - with no OpenGL to load, a SIGTERM at the box that says so ends the game at once.
 # Processes are followed by their ids and by the process group of the box's process.
-# Skipped (77) where Xvfb, xdotool or the X utilities are not installed.
+# Skipped (77) where Xvfb, xdotool, the X utilities or python3 are not installed.
 #   box_process.sh <game folder>
 set -u
 for tool in Xvfb xdotool xwininfo; do
@@ -125,6 +130,93 @@ await_log "Main menu takes input."
 grep -q "$text" "$work/stderr" && { echo "the player's answer was not the one taken"; fail=1; }
 kill -TERM "$pid"
 await_exit "the game did not end after SIGTERM" 100
+
+# The colours (rrggbb) of the screen at the points x,y given, from a dump of the root window.
+screen_pixels() {
+    xwd -root -silent | python3 -c '
+import struct, sys
+data = sys.stdin.buffer.read()
+h = struct.unpack(">25I", data[:100])
+start, lsb = h[0] + h[19] * 12, h[7] == 0
+for point in sys.argv[1:]:
+    x, y = map(int, point.split(","))
+    at = start + y * h[12] + x * h[11] // 8
+    print("%06x" % (struct.unpack("<I" if lsb else ">I", data[at:at + 4])[0] & 0xFFFFFF))
+' "$@" | tr '\n' ' '
+}
+
+# Five points across the inside of the window $1, at its place on the screen.
+points_in() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+        /Width:/ { w = $NF } /Height:/ { h = $NF }
+        END { for (i = 1; i <= 5; i++) printf "%d,%d ", x + w * i / 6, y + h * i / 6 }'
+}
+
+# Fails saying $1 when the screen at the points $3... still shows the colours $2 had there.
+check_repainted() {
+    label=$1
+    shift
+    was=$1
+    shift
+    now=$(screen_pixels "$@")
+    [ "$now" != "$was" ] && return 0
+    echo "$label: the screen still shows the box's pixels ($now)"
+    fail=1
+}
+
+# Kills the box's process $child once its box captioned $1 is on screen, and waits until
+# the process is gone and the X server has let its box go (the next box may take the same
+# window number: the window itself cannot tell them apart).
+kill_the_box() {
+    await_box_window "$1"
+    kill -KILL "$child"
+    while [ -n "$(ps -o stat= -p "$child" | grep -v Z)" ]; do
+        sleep 0.05
+    done
+    sleep 0.3
+}
+
+# A box moved off the place it stood, then killed: the game's window shows its frame again
+# wherever the box stood, while the next box is up (no compositor keeps what a window hid).
+# Three box processes killed: the box is SDL's, in the game's own process. The process SDL
+# shows it in killed too: the box comes back, no answer taken; a SIGTERM then ends the game
+# within 5 s through its way out.
+command -v xwd >/dev/null 2>&1 && command -v python3 >/dev/null 2>&1 || { echo "xwd or python3 is not installed"; exit 77; }
+start_with_a_box
+await_box_child
+await_box_window "Error!"
+sleep 0.5
+first=$(points_in "$box")
+firstColours=$(screen_pixels $first)
+xdotool windowmove --sync "$box" 0 0
+sleep 0.5
+check_repainted "a box moved away" "$firstColours" $first
+moved=$(points_in "$box")
+movedColours=$(screen_pixels $moved)
+kill_the_box "Error!"
+await_box_child "$child"
+await_box_window "Error!"
+sleep 0.5
+check_repainted "a box gone, another up" "$movedColours" $moved
+
+for start in 2 3; do
+    kill_the_box "Error!"
+    await_box_child "$child"
+done
+case $(ps -o args= -p "$child") in
+*--orblight-message-box*) echo "a fourth box process started after three were killed"; fail=1 ;;
+esac
+kill_the_box "Error!"
+await_box_child "$child"
+await_box_window "Error!"
+echo "the box in the game's own process came back in process $child"
+grep -q "$text" "$work/stderr" && { echo "the game took an answer nobody gave at its own box"; fail=1; }
+kill -TERM "$pid"
+await_exit "the game was still running 5 s after SIGTERM at a box in its own process" 50
+code=$?
+echo "SIGTERM at the box in the game's own process: exit $code after $waited tenths of a second"
+[ "$code" -eq 0 ] || fail=1
+check_log_closed
 
 # The game killed while its box starts, at several moments of the start.
 for delay in 0 0.01 0.03 0.06 0.1 stopped; do

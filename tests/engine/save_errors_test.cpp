@@ -460,11 +460,17 @@ int RetryOnceThenCancel(const char*, const char*, UINT)
     return ++g_asked == 1 ? IDRETRY : IDCANCEL;
 }
 
+// Nobody answers the first box (its processes killed), then the player closes anyway.
+int NobodyThenCancel(const char*, const char*, UINT)
+{
+    return ++g_asked == 1 ? 0 : IDCANCEL;
+}
+
 }  // namespace
 
 // Before a close the player chose, saves still kept are named in a box that asks: Retry
-// writes them once there is room and asks no more; Cancel leaves them kept; with
-// nothing kept nothing is asked.
+// writes them once there is room and asks no more; Cancel leaves them kept; a box nobody
+// answered is asked again, the saves still kept; with nothing kept nothing is asked.
 TEST_F(SaveErrorsTest, TheCloseAsksWhileSavesAreKeptUntilWrittenOrCancelled)
 {
     const struct
@@ -479,6 +485,7 @@ TEST_F(SaveErrorsTest, TheCloseAsksWhileSavesAreKeptUntilWrittenOrCancelled)
         {"room made, then Retry", &RoomThenRetry, true, 1, false},
         {"Retry on a full disk, then Cancel", &RetryOnceThenCancel, true, 2, true},
         {"Cancel", nullptr, true, 1, true},
+        {"nobody answers, then Cancel", &NobodyThenCancel, true, 2, true},
     };
     const std::string trophies = Player("Trophies.dat");
     for (const auto& c : cases)

@@ -47,7 +47,7 @@ constexpr size_t kMostReleasesAPresent = 4;
 // drawn, and the one before should the screen open in the middle of a scene.
 constexpr uint64_t kShownPresents = 2;
 
-class GLDevice : public RefCounted<IDirect3DDevice8>
+class GLDevice : public RefCounted<IDirect3DDevice8>, public platform::ShownFrameKeeper
 {
 public:
     GLDevice(HWND window, SDL_Window* sdlWindow, SDL_GLContext context, const D3DPRESENT_PARAMETERS& params)
@@ -74,10 +74,13 @@ public:
         gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         m_link->beforeTextureChange = [this] { m_keeper.BeforePixels(); };
+        platform::SetShownFrameKeeper(this);
     }
 
     ~GLDevice() override
     {
+        platform::SetShownFrameKeeper(nullptr);
+        ForgetShownFrame();
         m_link->beforeTextureChange = nullptr;
         for (IDirect3DBaseTexture8*& held : m_states.textures)
             HoldTexture(held, nullptr);
@@ -168,6 +171,7 @@ public:
     // short: in play the picture waits for it, so the long work waits for a load.
     HRESULT Present(const RECT*, const RECT*, HWND, const void*) override
     {
+        ForgetShownFrame();
         m_keeper.AtPresent();
         const auto begun = Clock::now();
         gl.glFinish();
@@ -192,6 +196,64 @@ public:
         Pace();
         m_measure.AfterSwap(Micros(swapped, worked), Micros(worked, Clock::now()));
         return D3D_OK;
+    }
+
+    // The window's frame as it shows now, read from the front buffer into a copy of its
+    // own; kept until the next present, so that a box after another keeps the frame from
+    // before the first. Made only when a box comes: no frame pays for it.
+    void KeepShownFrame() override
+    {
+        if (m_shownFrame.framebuffer || !gl.framebuffers || m_inScene)
+            return;
+        SDL_GL_GetDrawableSize(m_sdlWindow, &m_shownFrame.width, &m_shownFrame.height);
+        gl.glGenTextures(1, &m_shownFrame.texture);
+        // The next draw binds its own textures again.
+        gl.glActiveTexture(GL_TEXTURE0);
+        gl.glBindTexture(GL_TEXTURE_2D, m_shownFrame.texture);
+        gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, m_shownFrame.width, m_shownFrame.height, 0, GL_BGRA,
+                        GL_UNSIGNED_BYTE, nullptr);
+        gl.glBindTexture(GL_TEXTURE_2D, 0);
+        gl.glGenFramebuffers(1, &m_shownFrame.framebuffer);
+        gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_shownFrame.framebuffer);
+        gl.glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_shownFrame.texture, 0);
+        gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        gl.glReadBuffer(GL_FRONT);
+        CopyWholeFrame();
+        gl.glReadBuffer(GL_BACK);
+        BindTarget();
+    }
+
+    // The kept frame presented again, between frames only: in the middle of one the back
+    // buffer holds the frame being drawn.
+    void ShowKeptFrame() override
+    {
+        if (!m_shownFrame.framebuffer || m_inScene)
+            return;
+        m_keeper.BeforePixels();
+        gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, m_shownFrame.framebuffer);
+        gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        CopyWholeFrame();
+        SDL_GL_SwapWindow(m_sdlWindow);
+        m_cache.ForgetDepth();
+        BindTarget();
+    }
+
+    // From the read framebuffer to the drawn one, whole, the scissor left out.
+    void CopyWholeFrame()
+    {
+        gl.glDisable(GL_SCISSOR_TEST);
+        const int w = m_shownFrame.width, h = m_shownFrame.height;
+        gl.glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        m_cache.ForgetPlace();
+    }
+
+    void ForgetShownFrame()
+    {
+        if (!m_shownFrame.framebuffer)
+            return;
+        gl.glDeleteFramebuffers(1, &m_shownFrame.framebuffer);
+        gl.glDeleteTextures(1, &m_shownFrame.texture);
+        m_shownFrame = ShownFrame{};
     }
 
     // Waits out the rest of the refresh period with presentation interval one.
@@ -712,6 +774,14 @@ private:
     FrameKeeper m_keeper;
     D3DGAMMARAMP m_gamma;
     bool m_inScene = false;
+    // The frame the window showed as a box came (KeepShownFrame).
+    struct ShownFrame
+    {
+        GLuint framebuffer = 0;
+        GLuint texture = 0;
+        int width = 0;
+        int height = 0;
+    } m_shownFrame;
     BOOL m_cursorShown = FALSE;
     SDL_Cursor* m_cursor = nullptr;
     FramePacer m_pacer;

@@ -48,6 +48,7 @@ namespace d3d8impl {
     X(glColorPointer, void(GLint, GLenum, GLsizei, const void*))               \
     X(glTexCoordPointer, void(GLint, GLenum, GLsizei, const void*))            \
     X(glReadPixels, void(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*)) \
+    X(glReadBuffer, void(GLenum))                                              \
     X(glFinish, void())                                                        \
     X(glFlush, void())                                                         \
     X(glActiveTexture, void(GLenum))                                            \
