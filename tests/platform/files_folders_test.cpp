@@ -111,7 +111,9 @@ TEST(SpecialFolders, TheDataFolderTheGameMakesIsItsOwnersAlone)
         dir.SetEnv("HOME", dir / "home");
         const std::string data = c.dataHome ? dir / c.dataHome : dir / "home/.local/share";
         if (c.existing)
+        {
             ASSERT_TRUE(std::filesystem::create_directories(data));
+        }
         const std::string game = data + "/Kestrelmoor/Game";
         if (c.madeBy == MadeBy::FirstStart)
         {
