@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -15,6 +14,8 @@
 
 #include "field/PlayField.h"
 #include "game/Game.h"
+#include "game/GameFlow.h"
+#include "game/GamePhases.h"
 #include "game_harness.h"
 #include "hud/GemsBuffer.h"
 #include "platform/crt.h"
@@ -142,7 +143,7 @@ void PauseMenuToMainMenu(QuestScript& script, Moment& moment, int button)
     script.Add({"pause", [](CGame& g) { return g.CanPause() != 0; }, [](GameHarness& g) { g.Key(VK_ESCAPE); }});
     script.Add({"pause menu", [](CGame& g) { return QuestScript::FormShown(g, "GameMenu"); },
                 [button](GameHarness& g) { QuestScript::ClickWidget(g, "GameMenu", button); }});
-    script.Add({"the main menu", AtTheMenus, [&moment](GameHarness& g) { moment.to = LogLength(g); }});
+    script.Add({"the menus", AtTheMenus, [&moment](GameHarness& g) { moment.to = LogLength(g); }});
 }
 
 void PauseMenusSaveAndQuit(QuestScript& script, Moment& moment)
@@ -164,7 +165,7 @@ void MapsSaveAndQuit(QuestScript& script, Moment& moment)
         DiskFull();
         QuestScript::ClickWidget(g, "Map", kIdMapSaveAndQuit);
     });
-    script.Add({"the main menu", AtTheMenus, [&moment](GameHarness& g) { moment.to = LogLength(g); }});
+    script.Add({"the menus", AtTheMenus, [&moment](GameHarness& g) { moment.to = LogLength(g); }});
 }
 
 // The last level won by a move; `before` runs once it takes input.
