@@ -226,6 +226,9 @@ void CGame::CloseOptions(FormId to, float speed)
 
 void CGame::CloseTrophies()
 {
+    // The awards written and, at the quest's end, the rest of the end written again: one
+    // box for what the disk refuses of them.
+    CSaveStep saves;
     if (trophies)
         keeper.TrophiesAwarded();
     ShowTrophies(0);

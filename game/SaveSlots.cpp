@@ -213,6 +213,9 @@ void CGame::TellPlayer(const std::string& text)
 
 void CGame::SaveAndLeaveLevel(int saveOnly)
 {
+    // The quest kept and the score entered are one moment: what the disk refuses of
+    // them is told in one box.
+    CSaveStep saves;
     // Whatever the player won on the screen they leave is kept, as on a close.
     KeepWhatWasWon();
     if (saveOnly)
@@ -238,6 +241,8 @@ void CGame::SaveAndLeaveLevel(int saveOnly)
 
 void CGame::ResetLevelFromRecord()
 {
+    // One box for the quest and the score, as at Save & Quit.
+    CSaveStep saves;
     KeepWhatWasWon();
     quest.boardSecondRun = 0;
     if (board)
