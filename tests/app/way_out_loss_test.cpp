@@ -58,11 +58,12 @@ enum class Loss
 };
 
 // How far into the loss the player leaves: frames after it began (its pause, the board
-// shuffling).
+// shuffling), or with its box up.
 enum class Moment
 {
     FiveFrames,
     SixtyFrames,
+    TheBox,
 };
 
 enum class WayOut
@@ -196,6 +197,11 @@ void TheLossBegins(QuestScript& script, Loss loss, Standing& left)
 
 std::function<bool(CGame&)> AtTheMoment(Moment moment)
 {
+    if (moment == Moment::TheBox)
+        return [](CGame& g) {
+            return g.flow.SubState() == kSubStateLifeLost && g.PhaseIs(LifeLostPhase::MessageShown) &&
+                   QuestScript::FormShown(g, "MsgBox");
+        };
     const int frames = moment == Moment::FiveFrames ? 5 : 60;
     auto seen = std::make_shared<int>(0);
     return [frames, seen](CGame& g) { return g.PlayScreen().LossRunning() && ++*seen >= frames; };
@@ -274,7 +280,7 @@ class WayOutInALoss : public ::testing::TestWithParam<LossRow>
 // the clock run out, at the shop before the level with the try's points gone (before the
 // level before on the last life); the board left without a move, or a life bought, back
 // in the level with the move's points and gems (the last life gone: the shop before the
-// level before, as its box would say).
+// level before, as its box says).
 TEST_P(WayOutInALoss, ContinueGoesOnWhereTheLossLeads)
 {
     const LossRow row = GetParam();
@@ -320,20 +326,24 @@ TEST_P(WayOutInALoss, ContinueGoesOnWhereTheLossLeads)
     }
 }
 
-// Every loss and every way out at least once, in the loss's pause and its shuffle. Its box
-// comes once the loss has reloaded its autosave: a way out there writes that.
+// Every loss, every step of it and every way out at least once; the board left without a
+// move with a life has no box: play goes on after its pause. At the box the loss has
+// reloaded its autosave already, and a way out there writes that.
 const LossRow kLossRows[] = {
     {"TimeUpFiveFramesClose", Loss::TimeUpLivesLeft, Moment::FiveFrames, WayOut::Close},
     {"TimeUpSixtyFramesTerminateSignal", Loss::TimeUpLivesLeft, Moment::SixtyFrames, WayOut::TerminateSignal},
     {"TimeUpFiveFramesHangUpSignal", Loss::TimeUpLivesLeft, Moment::FiveFrames, WayOut::HangUpSignal},
     {"TimeUpSixtyFramesDisplayLost", Loss::TimeUpLivesLeft, Moment::SixtyFrames, WayOut::DisplayLost},
+    {"TimeUpAtTheBoxHangUpSignal", Loss::TimeUpLivesLeft, Moment::TheBox, WayOut::HangUpSignal},
     {"TimeUpLastLifeFiveFramesTerminateSignal", Loss::TimeUpLastLife, Moment::FiveFrames, WayOut::TerminateSignal},
     {"TimeUpLastLifeSixtyFramesClose", Loss::TimeUpLastLife, Moment::SixtyFrames, WayOut::Close},
+    {"TimeUpLastLifeAtTheBoxDisplayLost", Loss::TimeUpLastLife, Moment::TheBox, WayOut::DisplayLost},
     {"NoMoveFiveFramesClose", Loss::NoMoveLifeLeft, Moment::FiveFrames, WayOut::Close},
     {"NoMoveFiveFramesTerminateSignal", Loss::NoMoveLifeLeft, Moment::FiveFrames, WayOut::TerminateSignal},
     {"NoMoveSixtyFramesHangUpSignal", Loss::NoMoveLifeLeft, Moment::SixtyFrames, WayOut::HangUpSignal},
     {"NoMoveSixtyFramesDisplayLost", Loss::NoMoveLifeLeft, Moment::SixtyFrames, WayOut::DisplayLost},
     {"NoMoveLastLifeFiveFramesHangUpSignal", Loss::NoMoveLastLife, Moment::FiveFrames, WayOut::HangUpSignal},
+    {"NoMoveLastLifeAtTheBoxClose", Loss::NoMoveLastLife, Moment::TheBox, WayOut::Close},
     {"NoMoveLastLifeSixtyFramesDisplayLost", Loss::NoMoveLastLife, Moment::SixtyFrames, WayOut::DisplayLost},
     {"LifeBoughtFiveFramesClose", Loss::LifeBought, Moment::FiveFrames, WayOut::Close},
     {"LifeBoughtSixtyFramesTerminateSignal", Loss::LifeBought, Moment::SixtyFrames, WayOut::TerminateSignal},
