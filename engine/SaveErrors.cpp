@@ -208,11 +208,16 @@ std::string RefusedSavesText(const std::vector<std::string>& paths, int cause)
            WhatToDoForRefusal(cause, FolderOfFiles(paths)) + "\nThe game goes on and tries again at the next save.";
 }
 
-std::string KeptSavesText(const std::vector<std::string>& paths)
+std::string KeptSavesText(const std::vector<std::string>& paths, int cause)
 {
-    return "The game could not save " + WordsOfFiles(paths) +
-           " yet: closing now would lose what is not saved.\nFree some space on the disk that holds\n" +
-           FolderOfFiles(paths) + "\n(or make that folder writable), then choose Retry. Cancel closes the game all the same.";
+    const std::string retry = "Cancel closes the game all the same.";
+    if (cause == 0)
+        return "The game could not save " + WordsOfFiles(paths) +
+               " yet: closing now would lose what is not saved.\nFree some space on the disk that holds\n" +
+               FolderOfFiles(paths) + "\n(or make that folder writable), then choose Retry. " + retry;
+    return "The game could not save " + WordsOfFiles(paths) + " yet (" + SystemErrorWords(cause) +
+           "): closing now would lose what is not saved.\n" + WhatToDoForRefusal(cause, FolderOfFiles(paths)) +
+           "\nThen choose Retry. " + retry;
 }
 
 std::string SystemErrorWords(int error)
@@ -292,7 +297,8 @@ void AskBeforeLosingKeptSaves(HWND window)
 {
     for (std::vector<std::string> kept = crt::RefusedWritePaths(); !kept.empty(); kept = crt::RefusedWritePaths())
     {
-        const std::string text = FitToBox(KeptSavesText(kept));
+        const int cause = crt::WriteRefusalAt(FolderOfFile(kept.front()).c_str());
+        const std::string text = FitToBox(KeptSavesText(kept, cause));
         const int answer = MessageBoxA(window, text.c_str(), kKeptCaption, MB_RETRYCANCEL | MB_ICONEXCLAMATION);
         if (platform::StopSignalCame())
         {

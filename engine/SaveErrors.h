@@ -71,8 +71,9 @@ std::string RefusedSavesText(const std::vector<std::string>& paths, int cause);
 std::string WhatToDoForRefusal(int cause, const std::string& folder);
 
 // The text of the box asked before a close while saves a full disk refused are still
-// kept in memory only.
-std::string KeptSavesText(const std::vector<std::string>& paths);
+// kept in memory only, with the cause their folder shows (an error number, as the save
+// boxes give it; 0 where it shows none, and both likely causes are named).
+std::string KeptSavesText(const std::vector<std::string>& paths, int cause);
 
 // A close the player chose, after the way out's last pass of writes: while the file layer
 // still keeps saves it could not write, a box names what would be lost and offers to try

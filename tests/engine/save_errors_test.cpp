@@ -3,6 +3,7 @@
 // the question asked before a close would lose saves a full disk refused.
 #include "engine/SaveErrors.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -227,7 +228,7 @@ TEST_F(SaveErrorsTest, EveryLineOfTheBoxesFitsTheWindow)
     }
     for (int error : {EROFS, EACCES, ENOSPC, EEXIST, ENOENT, EIO, ELOOP})
         MessageBoxA(nullptr, FitToBox(PlayerNotMadeText("Wanderer 12", deep, error)).c_str(), "Error!", MB_OK);
-    MessageBoxA(nullptr, FitToBox(KeptSavesText(files)).c_str(), "Not saved", MB_RETRYCANCEL);
+    MessageBoxA(nullptr, FitToBox(KeptSavesText(files, 0)).c_str(), "Not saved", MB_RETRYCANCEL);
     const std::string boxes = testing::internal::GetCapturedStderr();
     EXPECT_EQ(files.size() + 8, CountOf(boxes, "Error!: ") + CountOf(boxes, "Not saved: "));
     EXPECT_EQ(std::vector<std::string>{}, LongLines(boxes)) << boxes;
@@ -332,10 +333,18 @@ TEST(SaveBoxes, ALongFolderStandsOnItsOwnLineAndNoSentenceIsCut)
         {"a player's folder", PlayerNotMadeText("Ada", kLongHome + "/Players/", ENOSPC), kLongHome + "/Players",
          {"A player named Ada could not be made: the disk is full.", "The players' folders are made in",
           "Once the game may write there, choose OK again."}},
-        {"the close's ask", KeptSavesText({kLongPlayer + "Trophies.dat", config + "/Options.ini"}), kLongHome,
+        {"the close's ask", KeptSavesText({kLongPlayer + "Trophies.dat", config + "/Options.ini"}, 0), kLongHome,
          {"The game could not save the trophies and the options yet: closing now would lose what is not saved.",
           "Free some space on the disk that holds", "(or make that folder writable), then choose Retry. Cancel closes "
           "the game all the same."}},
+        {"the close's ask, read-only", KeptSavesText({kLongPlayer + "Trophies.dat", config + "/Options.ini"}, EROFS),
+         kLongHome,
+         {"The game could not save the trophies and the options yet (the disk is read-only): closing now would lose "
+          "what is not saved.",
+          "Make the disk that holds", "writable.", "Then choose Retry. Cancel closes the game all the same."}},
+        {"the close's ask, a full disk", KeptSavesText({config + "/Options.ini"}, ENOSPC), config,
+         {"The game could not save the options yet (the disk is full): closing now would lose what is not saved.",
+          "Free some space on the disk that holds this folder:", "Then choose Retry. Cancel closes the game all the same."}},
     };
     for (const auto& c : cases)
         EXPECT_EQ("", WrongInBox(c.text, c.folder, Joined(c.sentences))) << c.name;
@@ -512,6 +521,27 @@ TEST_F(SaveErrorsTest, TheCloseAsksWhileSavesAreKeptUntilWrittenOrCancelled)
         crt::ForgetRefusedWrites(dir.Path().c_str());
         fs::remove(dir / "Players/Ada/Trophies.dat");
     }
+}
+
+// The close's ask gives the cause the folder of the saves it names shows, as the save
+// boxes do: a player's folder removed from outside is to be made again, not a disk to free.
+TEST_F(SaveErrorsTest, TheClosesAskGivesTheCauseItsFolderShows)
+{
+    const std::string trophies = Player("Trophies.dat");
+    crt::FileFaults full;
+    full.writeBudget = 0;
+    crt::SetFileFaults(full);
+    EXPECT_FALSE(crt::WriteFileAtomic(trophies.c_str(), "award", 5, crt::IfRefused::Keep));
+    crt::SetFileFaults({});
+    fs::remove_all(dir / "Players/Ada");
+    testing::internal::CaptureStderr();
+    AskBeforeLosingKeptSaves(nullptr);
+    std::string box = testing::internal::GetCapturedStderr();
+    std::replace(box.begin(), box.end(), '\n', ' ');
+    EXPECT_NE(std::string::npos, box.find("yet (that folder is missing)")) << box;
+    EXPECT_NE(std::string::npos, box.find("Make the folder")) << box;
+    EXPECT_EQ(std::string::npos, box.find("Free some space")) << box;
+    crt::ForgetRefusedWrites(dir.Path().c_str());
 }
 
 namespace {
