@@ -414,6 +414,9 @@ public:
     const CTotemsManager& Totems() const { return totems; }
     CPopupMessages& Popups() { return popups; }
     const CPopupMessages& Popups() const { return popups; }
+    // The score and multiplier pop-ups of the groups the board finishes: off while a move
+    // is finished at once, unseen (the points count all the same).
+    void ShowGroupPopups(bool shown) { groupPopupsShown = shown; }
     CCounterSet& Counters() { return counters; }
     // The quest's score (the counters' quest totals) and points added to
     // it and to the level's own block.
@@ -497,6 +500,7 @@ private:
     CBoardShake shake;
     CTotemsManager totems;
     CPopupMessages popups;
+    bool groupPopupsShown = true;
     CCounterSet counters;
     std::vector<CPlayFieldEvent> events;
     CAdviserInterface adviser;

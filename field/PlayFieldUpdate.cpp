@@ -175,9 +175,11 @@ void CPlayField::ScoreFinishedGroups()
         {
             const int32_t plain = score;
             score *= multiplier;
-            popups.AddMultiplier(popup, plain, score, step, at.x, at.y, z, sources, levels);
+            if (groupPopupsShown)
+                popups.AddMultiplier(popup, plain, score, step, at.x, at.y, z, sources, levels);
         }
-        popups.AddScore(popup, score, step, at.x, at.y, z);
+        if (groupPopupsShown)
+            popups.AddScore(popup, score, step, at.x, at.y, z);
         counters.AddToBoth(score, kCounterScore);
     }
     finished.clear();

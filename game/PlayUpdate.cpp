@@ -63,6 +63,20 @@ private:
     int32_t heard;
 };
 
+// The board's group pop-ups kept off while it lives: a move finished at once is unseen,
+// and its pop-ups would come up over the steps that leave the level.
+class CUnseenPopups
+{
+public:
+    explicit CUnseenPopups(CPlayField& field) : board(field) { board.ShowGroupPopups(false); }
+    ~CUnseenPopups() { board.ShowGroupPopups(true); }
+    CUnseenPopups(const CUnseenPopups&) = delete;
+    CUnseenPopups& operator=(const CUnseenPopups&) = delete;
+
+private:
+    CPlayField& board;
+};
+
 }  // namespace
 
 int CGame::Update(float dt)
@@ -116,6 +130,7 @@ bool CGame::FinishMoveAtOnce()
 {
     CPlayField& field = *board;
     const CSilentSounds silence(soundBank);
+    const CUnseenPopups unseen(field);
     // A star's award still running from play ends first, its end applied: the lock it
     // held is no longer the board's.
     RunStarAward(0.0f, MovePace::AtOnce);

@@ -625,6 +625,25 @@ TEST_F(QuestFlow, AStarAtAWayOutEndsWithItsEndAppliedAndNothingLeftRunning)
     }
 }
 
+// A move finished at a way out is unseen: its groups' points count, but none of their
+// pop-ups comes up over the steps that leave the level.
+TEST_F(QuestFlow, AMoveFinishedAtAWayOutScoresWithoutItsPopups)
+{
+    FillBoard();
+    CPlayField& board = *game->Board();
+    game->flow.Enter(kStatePlaying, kSubStateNormalPlay, kPhaseStart);
+    board.OpenInput();
+    PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 100.0f);
+    game->PlayScreen().LevelStarts(false);
+    const int32_t score = board.Score();
+    board.Popups().messages.clear();
+    MakeAMove(*game);
+    game->PlayScreen().TakeMoveAtWayOut();
+    EXPECT_GT(board.Score(), score);
+    EXPECT_EQ(CQuestSave::kStatusUnsaved, game->QuestSave()->status);
+    EXPECT_TRUE(board.Popups().messages.empty());
+}
+
 // A move that leaves the board without one is the player's: the record takes it before
 // the loss's shuffle, with the life the shuffle costs not lost yet and the sand its lines
 // poured, so that a way out under the loss keeps the move. The board tests for moves once
