@@ -97,6 +97,7 @@ struct Standing
     int score = -1;
     int gemTotal = -1;
     int gemsShown = -1;
+    int lives = -1;
 };
 
 Standing Look(CGame& game)
@@ -105,6 +106,7 @@ Standing Look(CGame& game)
     s.subState = game.flow.SubState();
     s.level = game.LevelNumber();
     s.score = game.Board()->Score();
+    s.lives = game.Keeper().Lives();
     if (const CRefPtr<CGemsBuffer>& gems = game.Board()->GemsBuffer())
     {
         s.gemTotal = gems->totalCells;
@@ -148,7 +150,7 @@ void SetUpTheLevel(CGame& g, Loss loss)
     params.kindLevels[kScoreBonusEntry] = -1;
     params.kindLevels[kSolidarityEntry] = -1;
     const bool lastLife = loss == Loss::TimeUpLastLife || loss == Loss::NoMoveLastLife;
-    CQuestKeeperTestState(g.Keeper()).SetLives(lastLife ? 1 : 3);
+    CQuestKeeperTestState(g.Keeper()).SetLives(lastLife ? 1 : 2);
 }
 
 // From the saved shop into level 6, its record refreshed in play.
@@ -322,6 +324,7 @@ TEST_P(WayOutInALoss, ContinueGoesOnWhereTheLossLeads)
         EXPECT_EQ(left.score, back.score) << "the move's points as the panel showed them";
         EXPECT_EQ(left.gemTotal, back.gemTotal);
         EXPECT_EQ(left.gemsShown, back.gemsShown);
+        EXPECT_EQ(left.lives, back.lives) << "the board before the shuffle, with its life";
         return;
     }
 }
