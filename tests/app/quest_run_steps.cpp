@@ -1,6 +1,9 @@
 #include "quest_run_steps.h"
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include "game_harness.h"
@@ -81,6 +84,27 @@ void ContinueIntoLevel(QuestScript& script, int level, const std::string& prefix
                 },
                 prefix + "_map.png", 0});
     script.Wait("level " + std::to_string(level), [level](CGame& g) { return Playing(g, level); }, prefix + "_level.png");
+}
+
+Files TakeFolder(const std::filesystem::path& folder)
+{
+    Files files;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+    {
+        std::ifstream in(e.path(), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        files[e.path().filename().string()] = bytes.str();
+    }
+    return files;
+}
+
+void PutFolderBack(const std::filesystem::path& folder, const Files& files)
+{
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    for (const auto& [name, bytes] : files)
+        std::ofstream(folder / name, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 }  // namespace quest_run

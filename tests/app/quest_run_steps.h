@@ -3,7 +3,9 @@
 // the next level.
 #pragma once
 
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 
 class CGame;
@@ -31,5 +33,11 @@ void ContinueAndSpendTheStar(QuestScript& script, const std::string& prefix, std
 // Menus, the saved quest's dialog, continue, the shop, the map, and the next level.
 void ContinueIntoLevel(QuestScript& script, int level, const std::string& prefix,
                        std::function<void(CGame&)> beforeLevel = nullptr);
+
+// A folder's files by name, as they stand: taken at a moment, and put back so that a start
+// on the folder is a start after a crash or a lost display at that moment.
+using Files = std::map<std::string, std::string>;
+Files TakeFolder(const std::filesystem::path& folder);
+void PutFolderBack(const std::filesystem::path& folder, const Files& files);
 
 }  // namespace quest_run

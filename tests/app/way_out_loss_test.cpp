@@ -209,29 +209,9 @@ std::function<bool(CGame&)> AtTheMoment(Moment moment)
     return [frames, seen](CGame& g) { return g.PlayScreen().LossRunning() && ++*seen >= frames; };
 }
 
-// A folder's files by name, as they stand.
-using Files = std::map<std::string, std::string>;
-
-Files TakeFolder(const fs::path& folder)
-{
-    Files files;
-    for (const auto& e : fs::directory_iterator(folder))
-    {
-        std::ifstream in(e.path(), std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        files[e.path().filename().string()] = bytes.str();
-    }
-    return files;
-}
-
-void PutFolderBack(const fs::path& folder, const Files& files)
-{
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    for (const auto& [name, bytes] : files)
-        std::ofstream(folder / name, std::ios::binary | std::ios::trunc) << bytes;
-}
+using quest_run::Files;
+using quest_run::PutFolderBack;
+using quest_run::TakeFolder;
 
 // The player leaves: the close box, a stop signal, or the display lost (its handler saves
 // what a close saves; the process then ends, stood in for by the folder as it was then).

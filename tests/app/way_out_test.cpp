@@ -226,30 +226,9 @@ Standing ContinueAndLook(GameHarness& h)
     return found;
 }
 
-// A folder's files by name, as they stand.
-using Files = std::map<std::string, std::string>;
-
-Files TakeFolder(const fs::path& folder)
-{
-    Files files;
-    for (const auto& e : fs::directory_iterator(folder))
-    {
-        std::ifstream in(e.path(), std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        files[e.path().filename().string()] = bytes.str();
-    }
-    return files;
-}
-
-// The folder as it was taken: a start on it is a start after a crash at that moment.
-void PutFolderBack(const fs::path& folder, const Files& files)
-{
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    for (const auto& [name, bytes] : files)
-        std::ofstream(folder / name, std::ios::binary | std::ios::trunc) << bytes;
-}
+using quest_run::Files;
+using quest_run::PutFolderBack;
+using quest_run::TakeFolder;
 
 // The player's folder as a kill -9 just before each disk step would leave it.
 std::vector<Files> g_stopped;
