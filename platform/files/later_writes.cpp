@@ -3,6 +3,7 @@
 #include "platform/crt.h"
 #include "platform/files/log_sink.h"
 #include "platform/files/path.h"
+#include "platform/files/signals_held.h"
 
 #include <algorithm>
 #include <atomic>
@@ -21,8 +22,6 @@
 #include <utility>
 #include <vector>
 
-#include <pthread.h>
-#include <signal.h>
 
 namespace crt {
 
@@ -270,26 +269,6 @@ void RunWriter()
     }
 }
 
-// The writer takes no signal: the stop signals and the end of a box's process are the
-// main thread's to hear, where the game waits for the box (a process's end heard on
-// another thread could be reaped by that wait before it is told apart from an answer).
-void StartWithoutSignals(void (*run)())
-{
-    sigset_t all, before;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &before);
-    try
-    {
-        std::thread(run).detach();
-    }
-    catch (const std::system_error&)
-    {
-        pthread_sigmask(SIG_SETMASK, &before, nullptr);
-        throw;
-    }
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-}
-
 // False when the thread could not start (a thread limit): the caller writes at once.
 bool StartWriter(Writer& w)
 {
@@ -299,7 +278,10 @@ bool StartWriter(Writer& w)
     {
         if (ThreadStartFails())
             throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-        StartWithoutSignals(RunWriter);
+        // The writer takes no signal: a box's process ending is heard by the thread that
+        // waits for the box, before that wait reaps it.
+        const SignalsHeldBack held;
+        std::thread(RunWriter).detach();
     }
     catch (const std::system_error&)
     {

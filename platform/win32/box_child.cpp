@@ -39,6 +39,7 @@
 #include <unistd.h>
 
 #include "platform/files/log_sink.h"
+#include "platform/files/signals_held.h"
 #include "platform/win32/api.h"
 #include "platform/win32/sdl_window.h"
 
@@ -233,9 +234,7 @@ public:
         g_forkedBox->store(0);
         // The thread takes no signal: the box process's end is told to the thread waiting
         // for it, before its wait returns (KilledForkWatch).
-        sigset_t all, before;
-        sigfillset(&all);
-        pthread_sigmask(SIG_SETMASK, &all, &before);
+        const crt::SignalsHeldBack held;
         try
         {
             m_thread = std::thread([this] { Watch(); });
@@ -243,7 +242,6 @@ public:
         catch (const std::system_error&)
         {
         }
-        pthread_sigmask(SIG_SETMASK, &before, nullptr);
     }
     ~StopWatch()
     {

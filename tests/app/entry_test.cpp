@@ -28,6 +28,7 @@
 #include "platform/crt.h"
 #include "platform/d3d8/backend.h"
 #include "game/Game.h"
+#include "game/GameFlow.h"
 #include "field/PlayField.h"
 #include "board/TerminatorManager.h"
 #include "bonuses/BonusManager.h"

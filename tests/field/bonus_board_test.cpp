@@ -9,7 +9,11 @@
 #include "hud/GemsBuffer.h"
 #include "tests/field/play_field_test_state.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace
 {

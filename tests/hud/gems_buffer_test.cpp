@@ -19,7 +19,10 @@
 
 #include <cmath>
 #include <filesystem>
+#include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
