@@ -1,5 +1,7 @@
 #include "quest_run_steps.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -8,11 +10,15 @@
 
 #include "game_harness.h"
 #include "quest_script.h"
+#include "engine/RefPtr.h"
 #include "field/PlayField.h"
 #include "game/Game.h"
 #include "game/GamePhases.h"
+#include "game/QuestKeeper.h"
+#include "hud/GemsBuffer.h"
 #include "screens/Interface.h"
 #include "screens/Shop.h"
+#include "platform/win32.h"
 #include "ui/CommandIds.h"
 
 namespace quest_run {
@@ -84,6 +90,47 @@ void ContinueIntoLevel(QuestScript& script, int level, const std::string& prefix
                 },
                 prefix + "_map.png", 0});
     script.Wait("level " + std::to_string(level), [level](CGame& g) { return Playing(g, level); }, prefix + "_level.png");
+}
+
+Standing Look(CGame& game)
+{
+    Standing s;
+    s.subState = game.flow.SubState();
+    s.level = game.LevelNumber();
+    s.score = game.Board()->Score();
+    s.stars = game.Shop()->FreeStars();
+    s.lives = game.Keeper().Lives();
+    if (const CRefPtr<CGemsBuffer>& gems = game.Board()->GemsBuffer())
+    {
+        s.gemTotal = gems->totalCells;
+        s.gemsShown = static_cast<int>(gems->collected.size());
+    }
+    return s;
+}
+
+bool Landed(CGame& g)
+{
+    if (g.flow.In(kStatePlaying, kSubStateChallenge))
+        return g.PhaseIs(ChallengePhase::RulesShown) || g.flow.Phase().As<ChallengePhase>() >= ChallengePhase::Play;
+    return (g.flow.In(kStatePlaying, kSubStateShop) && g.Shop()->FullyShown() && QuestScript::FormShown(g, "Shop")) ||
+           (g.flow.In(kStatePlaying, kSubStateNormalPlay) && g.Board()->InputOpen());
+}
+
+void ContinueAndNote(QuestScript& script, Standing& found)
+{
+    ContinueSavedQuest(script);
+    script.Add({"where it goes on", Landed, [&found](GameHarness& g) { found = Look(*g.Game()); }});
+}
+
+Standing ContinueAndLook(GameHarness& h)
+{
+    Standing found;
+    QuestScript again(h);
+    ContinueAndNote(again, found);
+    again.Add({"close", [](CGame&) { return true; }, [](GameHarness& g) { g.Post(WM_CLOSE); }});
+    EXPECT_EQ(0, again.Run(4000));
+    EXPECT_TRUE(again.Finished()) << "stuck at: " << again.Stuck();
+    return found;
 }
 
 Files TakeFolder(const std::filesystem::path& folder)

@@ -1,6 +1,6 @@
 // Steps the quest runs of several files share: a level being played, a new quest through
-// its story into level 1, and a saved quest continued through its shop (and the map) into
-// the next level.
+// its story into level 1, a saved quest continued through its shop (and the map) into
+// the next level, and where a continued quest lands.
 #pragma once
 
 #include <filesystem>
@@ -33,6 +33,29 @@ void ContinueAndSpendTheStar(QuestScript& script, const std::string& prefix, std
 // Menus, the saved quest's dialog, continue, the shop, the map, and the next level.
 void ContinueIntoLevel(QuestScript& script, int level, const std::string& prefix,
                        std::function<void(CGame&)> beforeLevel = nullptr);
+
+// Where a continued quest finds the player, and what they have.
+struct Standing
+{
+    int subState = 0;
+    int level = 0;
+    int score = -1;
+    int stars = -1;
+    int lives = -1;
+    int gemTotal = -1;
+    int gemsShown = -1;
+};
+Standing Look(CGame& game);
+
+// Where a continued quest lands: a bonus level (at its rules or in play), the shop or a
+// level in play.
+bool Landed(CGame& g);
+
+// Continue, and a look at where the player lands (later steps may take them further).
+void ContinueAndNote(QuestScript& script, Standing& found);
+
+// The game started again on the same folder: Continue, then where the player lands.
+Standing ContinueAndLook(GameHarness& h);
 
 // A folder's files by name, as they stand: taken at a moment, and put back so that a start
 // on the folder is a start after a crash or a lost display at that moment.

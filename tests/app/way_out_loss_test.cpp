@@ -89,31 +89,9 @@ void PrintTo(const LossRow& row, std::ostream* out)
 
 fs::path PlayerFolder(GameHarness& h) { return fs::path(h.GameUserFolder()) / "Players" / kPlayer; }
 
-// Where a continued quest finds the player, and what they have.
-struct Standing
-{
-    int subState = 0;
-    int level = 0;
-    int score = -1;
-    int gemTotal = -1;
-    int gemsShown = -1;
-    int lives = -1;
-};
-
-Standing Look(CGame& game)
-{
-    Standing s;
-    s.subState = game.flow.SubState();
-    s.level = game.LevelNumber();
-    s.score = game.Board()->Score();
-    s.lives = game.Keeper().Lives();
-    if (const CRefPtr<CGemsBuffer>& gems = game.Board()->GemsBuffer())
-    {
-        s.gemTotal = gems->totalCells;
-        s.gemsShown = static_cast<int>(gems->collected.size());
-    }
-    return s;
-}
+using quest_run::ContinueAndLook;
+using quest_run::Look;
+using quest_run::Standing;
 
 bool InLevel(CGame& g)
 {
@@ -237,21 +215,6 @@ void LeaveBy(QuestScript& script, WayOut way, std::function<bool(CGame&)> when, 
                         return;
                     }
                 }});
-}
-
-Standing ContinueAndLook(GameHarness& h)
-{
-    Standing found;
-    QuestScript again(h);
-    quest_run::ContinueSavedQuest(again);
-    again.Add({"where it goes on", [](CGame& g) { return ShopShown(g) || (g.flow.In(kStatePlaying, kSubStateNormalPlay) && g.Board()->InputOpen()); },
-               [&found](GameHarness& g) {
-                   found = Look(*g.Game());
-                   g.Post(WM_CLOSE);
-               }});
-    EXPECT_EQ(0, again.Run(4000));
-    EXPECT_TRUE(again.Finished()) << "stuck at: " << again.Stuck();
-    return found;
 }
 
 class WayOutInALoss : public ::testing::TestWithParam<LossRow>

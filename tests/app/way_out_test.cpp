@@ -171,61 +171,10 @@ void WinLevel(QuestScript& script, int level, std::function<void(GameHarness&)> 
     script.Play("won by a move", [](CGame& g) { return g.flow.SubState() == kSubStateLevelComplete; });
 }
 
-// Where a started game finds the player once they continue, and what they have.
-struct Standing
-{
-    int subState = 0;
-    int level = 0;
-    int score = -1;
-    int stars = -1;
-    int gemTotal = -1;
-    int gemsShown = -1;
-};
-
-Standing Look(CGame& game)
-{
-    Standing s;
-    s.subState = game.flow.SubState();
-    s.level = game.LevelNumber();
-    s.score = game.Board()->Score();
-    s.stars = game.Shop()->FreeStars();
-    if (const CRefPtr<CGemsBuffer>& gems = game.Board()->GemsBuffer())
-    {
-        s.gemTotal = gems->totalCells;
-        s.gemsShown = static_cast<int>(gems->collected.size());
-    }
-    return s;
-}
-
-// Where a continued quest lands: a bonus level (at its rules or in play), the shop or a
-// level in play.
-bool Landed(CGame& g)
-{
-    if (g.flow.In(kStatePlaying, kSubStateChallenge))
-        return g.PhaseIs(ChallengePhase::RulesShown) || g.flow.Phase().As<ChallengePhase>() >= ChallengePhase::Play;
-    return (g.flow.In(kStatePlaying, kSubStateShop) && g.Shop()->FullyShown() && QuestScript::FormShown(g, "Shop")) ||
-           (g.flow.In(kStatePlaying, kSubStateNormalPlay) && g.Board()->InputOpen());
-}
-
-// Continue, and a look at where the player lands (then `goOn` may take them further).
-void ContinueAndNote(QuestScript& script, Standing& found)
-{
-    quest_run::ContinueSavedQuest(script);
-    script.Add({"where it goes on", Landed, [&found](GameHarness& g) { found = Look(*g.Game()); }});
-}
-
-// The game started again on the same folder: Continue, then where the player lands.
-Standing ContinueAndLook(GameHarness& h)
-{
-    Standing found;
-    QuestScript again(h);
-    ContinueAndNote(again, found);
-    again.Add({"close", [](CGame&) { return true; }, [](GameHarness& g) { g.Post(WM_CLOSE); }});
-    EXPECT_EQ(0, again.Run(4000));
-    EXPECT_TRUE(again.Finished()) << "stuck at: " << again.Stuck();
-    return found;
-}
-
+using quest_run::ContinueAndLook;
+using quest_run::ContinueAndNote;
+using quest_run::Look;
+using quest_run::Standing;
 using quest_run::Files;
 using quest_run::PutFolderBack;
 using quest_run::TakeFolder;

@@ -19,6 +19,7 @@
 #include "platform/crt.h"
 #include "saves/Profiles.h"
 #include "tests/game/game_with_board.h"
+#include "tests/game/play_screen_test_state.h"
 #include "tests/screens/screens_test_util.h"
 
 // A game object with a board, an interface without forms, the shop and the effects,
@@ -60,6 +61,17 @@ protected:
             board.Update(kStep, -999.0f, -999.0f);
         ASSERT_TRUE(board.IsIdle(true));
         board.ClearEvents();
+    }
+
+    // The first level's board filled and in play, a level begun on it with its clock at
+    // 100 seconds: where a player's move is made.
+    void StartPlay()
+    {
+        FillBoard();
+        game->flow.Enter(kStatePlaying, kSubStateNormalPlay, kPhaseStart);
+        game->Board()->OpenInput();
+        PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 100.0f);
+        game->PlayScreen().LevelStarts(false);
     }
 
     std::string folder() const { return root + "Players/Ada"; }

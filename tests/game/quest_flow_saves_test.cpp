@@ -59,6 +59,22 @@ size_t CountOf(const std::string& text, const std::string& what)
     return count;
 }
 
+// A legal move of the board made as the player makes it: its two tokens clicked.
+void MakeAMove(CGame& game)
+{
+    CPlayField& board = *game.Board();
+    board.SetTokenSelector(CRefPtr<CTokenSelector>(new CTokenSelector()));
+    board.RebuildValueGrid();
+    std::vector<CSwapMove> moves;
+    ASSERT_GT(board.MatchGrid().CollectMoves(moves, 3, false), 0);
+    for (const CCellPos cell : {CCellPos{moves[0].column1, moves[0].row1}, CCellPos{moves[0].column2, moves[0].row2}})
+    {
+        const Vec3 at = board.CellToScreen(cell.column, cell.row, true);
+        game.PickOrSwapAt(at.x, at.y);
+    }
+    ASSERT_FALSE(board.PendingSwaps().empty());
+}
+
 // ---------------------------------------------------------------------------------
 // Autosaves
 
@@ -246,26 +262,14 @@ TEST_F(QuestFlow, AWayOutUnderThePauseMenuSavesTheMoveFinished)
         game->AdoptForTest(CRefPtr<CTrophies>(new CTrophies()));
         game->Board()->Counters().questTotals.SetInt(0, kCounterScore);
         game->Board()->SetInputLock(0);  // as the case before left it: paused
-        FillBoard();
+        StartPlay();
         CPlayField& board = *game->Board();
-        board.SetTokenSelector(CRefPtr<CTokenSelector>(new CTokenSelector()));
-        game->flow.Enter(kStatePlaying, kSubStateNormalPlay, kPhaseStart);
-        board.OpenInput();
-        PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 100.0f);
-        game->PlayScreen().LevelStarts(false);
         CQuestKeeperTestState(game->Keeper()).SetStatus(CQuestSave::kStatusNone);
         Run(0.5f);
         ASSERT_EQ(1, game->IsPlayQuiet());
 
-        board.RebuildValueGrid();
-        std::vector<CSwapMove> moves;
-        ASSERT_GT(board.MatchGrid().CollectMoves(moves, 3, false), 0);
-        for (const CCellPos cell : {CCellPos{moves[0].column1, moves[0].row1}, CCellPos{moves[0].column2, moves[0].row2}})
-        {
-            const Vec3 at = board.CellToScreen(cell.column, cell.row, true);
-            game->PickOrSwapAt(at.x, at.y);
-        }
         const int32_t before = board.Score();
+        ASSERT_NO_FATAL_FAILURE(MakeAMove(*game));
         for (int i = 0; i < 400 && board.Score() == before; ++i)
             game->Update(kStep);
         ASSERT_GT(board.Score(), before);
@@ -557,26 +561,6 @@ TEST_F(QuestFlow, TheStarAwardsEndStopsTheSandsFallAndGivesTheBoardBack)
     EXPECT_EQ(0, game->Board()->InputLocked());
 }
 
-namespace {
-
-// A legal move of the board made as the player makes it: its two tokens clicked.
-void MakeAMove(CGame& game)
-{
-    CPlayField& board = *game.Board();
-    board.SetTokenSelector(CRefPtr<CTokenSelector>(new CTokenSelector()));
-    board.RebuildValueGrid();
-    std::vector<CSwapMove> moves;
-    ASSERT_GT(board.MatchGrid().CollectMoves(moves, 3, false), 0);
-    for (const CCellPos cell : {CCellPos{moves[0].column1, moves[0].row1}, CCellPos{moves[0].column2, moves[0].row2}})
-    {
-        const Vec3 at = board.CellToScreen(cell.column, cell.row, true);
-        game.PickOrSwapAt(at.x, at.y);
-    }
-    ASSERT_FALSE(board.PendingSwaps().empty());
-}
-
-}  // namespace
-
 // A golden star at a way out: won by the move's finish (its glass filled again while the
 // way out came), or its award still running from play. The star is the player's once;
 // no award runs after the way out, and the record takes the glass and the board as the
@@ -592,12 +576,8 @@ TEST_F(QuestFlow, AStarAtAWayOutEndsWithItsEndAppliedAndNothingLeftRunning)
     for (const Case c : {Case{"won by the move's finish", false}, Case{"its award running from play", true}})
     {
         SCOPED_TRACE(c.what);
-        FillBoard();
+        StartPlay();
         CPlayField& board = *game->Board();
-        game->flow.Enter(kStatePlaying, kSubStateNormalPlay, kPhaseStart);
-        board.OpenInput();
-        PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 100.0f);
-        game->PlayScreen().LevelStarts(false);
         CSandHeap& heap = *board.Sandbox()->heap;
         heap.drainRate = 0.05;
         const int32_t stars = game->Shop()->FreeStars();
@@ -629,12 +609,8 @@ TEST_F(QuestFlow, AStarAtAWayOutEndsWithItsEndAppliedAndNothingLeftRunning)
 // pop-ups comes up over the steps that leave the level.
 TEST_F(QuestFlow, AMoveFinishedAtAWayOutScoresWithoutItsPopups)
 {
-    FillBoard();
+    StartPlay();
     CPlayField& board = *game->Board();
-    game->flow.Enter(kStatePlaying, kSubStateNormalPlay, kPhaseStart);
-    board.OpenInput();
-    PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 100.0f);
-    game->PlayScreen().LevelStarts(false);
     const int32_t score = board.Score();
     board.Popups().messages.clear();
     MakeAMove(*game);
@@ -663,13 +639,9 @@ class NoMoveLeft : public QuestFlow, public ::testing::WithParamInterface<GlassA
 TEST_P(NoMoveLeft, TheMoveIsTakenBeforeTheShuffle)
 {
     const GlassAtTheLoss glass = GetParam();
-    FillBoard();
+    StartPlay();
     CPlayField& board = *game->Board();
-    game->flow.Enter(kStatePlaying, kSubStateNormalPlay, kPhaseStart);
-    board.OpenInput();
     board.SetInputLock(0);
-    PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 100.0f);
-    game->PlayScreen().LevelStarts(false);
     game->LevelParams().kindLevels[5] = -1;  // no solidarity bonus: no moves costs a life
     CQuestKeeperTestState(game->Keeper()).SetStatus(CQuestSave::kStatusNone);
     CQuestKeeperTestState(game->Keeper()).SetLives(2);
