@@ -206,7 +206,9 @@ int RemoveStaleTemporaries(const char* folder);
 // takes it (-1: no limit). The write refusal is asked before an atomic write makes its
 // temporary file, with the file's native path: an error number (EROFS, EACCES) makes the
 // write fail with that error, as a read-only disk or a folder the game may not write in
-// would; 0 lets it go on.
+// would; 0 lets it go on. The removal refusal is asked before `remove` removes a file,
+// with its native path: an error number (EPERM, EROFS) makes the removal fail with that
+// error, as a file the disk will not let go would; 0 lets it go on.
 struct FileFaults
 {
     int64_t writeBudget = -1;
@@ -216,6 +218,7 @@ struct FileFaults
     int (*refuseFolder)(const char* nativePath) = nullptr;
     int64_t appendBudget = -1;
     int (*refuseWrite)(const char* nativePath) = nullptr;
+    int (*refuseRemove)(const char* nativePath) = nullptr;
 };
 void SetFileFaults(const FileFaults& faults);
 

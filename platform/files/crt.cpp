@@ -158,6 +158,12 @@ int WriteRefusal(const std::string& nativeTarget)
     return g_faults.refuseWrite ? g_faults.refuseWrite(nativeTarget.c_str()) : 0;
 }
 
+// The test faults' refusal of a file's removal: an error number, or 0 to go on.
+int RemoveRefusal(const std::string& nativePath)
+{
+    return g_faults.refuseRemove ? g_faults.refuseRemove(nativePath.c_str()) : 0;
+}
+
 // Puts the bytes in the open file and flushes them; 0, or the error number the disk met.
 int WriteAndFlush(int fd, const char* path, const void* data, size_t size)
 {
@@ -335,6 +341,11 @@ int remove(const char* path)
     int removed = -1;
     const bool unwritten = later::RemoveForgetting(native, false, [&] {
         BeforeStep("remove", path);
+        if (const int refused = RemoveRefusal(native))
+        {
+            errno = refused;
+            return removed = -1;
+        }
         return removed = std::remove(native.c_str());
     });
     // A file that only a queued or kept save held, not yet on disk, is gone all the same.
