@@ -87,8 +87,11 @@ struct Writer
     std::condition_variable changed;
     std::deque<LaterWrite> queue;
     bool frontBegun = false;
-    // The front's file was removed while it was written: it is not renamed into place.
-    // Once its rename has begun, a removal waits for it instead.
+    // Removals of the front's file begun while it was written, their outcome not yet known:
+    // its rename, and its outcome, wait for them. Removed, the file is not renamed into
+    // place (called off); a removal the disk refused lets it land. Once its rename has
+    // begun, a removal waits for it instead.
+    int frontRemovals = 0;
     bool frontCalledOff = false;
     bool frontRenaming = false;
     // At most one a file: the newest write's outcome is the file's.
@@ -213,12 +216,20 @@ void QueueRefusedAgain(Writer& w)
     w.changed.notify_all();
 }
 
+// The front is called off, or may be: a removal of its file is under way or was made.
+bool FrontCalledOff(const Writer& w)
+{
+    return w.frontCalledOff || w.frontRemovals > 0;
+}
+
 // Asked by the writer thread's write just before its rename: false when a removal of
-// its file called it off meanwhile.
+// its file called it off meanwhile. A removal under way is waited for (its one call to
+// the disk): refused, it leaves the write to land.
 bool FrontMayRename()
 {
     Writer& w = TheWriter();
-    std::lock_guard<std::mutex> hold(w.lock);
+    std::unique_lock<std::mutex> hold(w.lock);
+    w.changed.wait(hold, [&w]() { return w.frontRemovals == 0; });
     w.frontRenaming = !w.frontCalledOff;
     return w.frontRenaming;
 }
@@ -255,6 +266,9 @@ void RunWriter()
         hold.unlock();
         const bool written = MakeWrite(write, FrontMayRename);
         hold.lock();
+        // A write that failed before its rename waits for the removals under way too: one
+        // the disk refused leaves its outcome to be settled (refused bytes kept).
+        w.changed.wait(hold, [&w]() { return w.frontRemovals == 0; });
         const bool calledOff = w.frontCalledOff;
         w.queue.pop_front();
         w.frontBegun = w.frontCalledOff = w.frontRenaming = false;
@@ -329,13 +343,14 @@ void WriteRefusedAgain(Writer& w, std::unique_lock<std::mutex>& hold)
 template <class Which>
 bool LandingWhere(const Writer& w, Which which)
 {
-    if (w.frontBegun && !w.frontCalledOff && which(w.queue.front().native))
+    if (w.frontBegun && !FrontCalledOff(w) && which(w.queue.front().native))
         return true;
     return std::any_of(w.writingHere.begin(), w.writingHere.end(), which);
 }
 
 // What a removal took of its files as it began: their kept bytes, their queued writes not
-// yet begun, and whether it called off the writer thread's write of one.
+// yet begun, and whether it called off the writer thread's write of one (which waits for
+// the removal's outcome before its rename).
 struct Taken
 {
     std::map<std::string, Refused> refused;
@@ -347,9 +362,9 @@ struct Taken
 
 // The files `which` names go (removed, or their folder): what was refused for them is
 // taken and their queued writes not yet begun are dropped, and the writer thread's
-// write of one is called off before its rename, so that none lands after the removal;
-// only a write of theirs already renaming (or made by another thread) is waited for,
-// never other files' writes.
+// write of one is called off before its rename until the removal's outcome is known
+// (EndRemoval, GiveBack), so that none lands after the removal; only a write of theirs
+// already renaming (or made by another thread) is waited for, never other files' writes.
 template <class Which>
 Taken TakeWhere(Which which)
 {
@@ -372,30 +387,62 @@ Taken TakeWhere(Which which)
     std::move(dropped, w.queue.end(), std::back_inserter(taken.queued));
     w.queue.erase(dropped, w.queue.end());
     if (w.frontBegun && !w.frontRenaming && which(w.queue.front().native))
-        taken.calledOff = w.frontCalledOff = true;
+    {
+        taken.calledOff = true;
+        ++w.frontRemovals;
+    }
     w.changed.notify_all();
     if (!t_onWriterThread)
         WaitUntil(w, hold, [&]() { return !LandingWhere(w, which); });
     return taken;
 }
 
+// The removal's outcome for the writer thread's write it called off (the caller holds the
+// lock): the file removed, the write is not renamed into place; refused, it lands.
+void EndRemoval(Writer& w, const Taken& taken, bool removed)
+{
+    if (!taken.calledOff)
+        return;
+    --w.frontRemovals;
+    w.frontCalledOff = w.frontCalledOff || removed;
+    w.changed.notify_all();
+}
+
+// A write of the file asked since the removal took its own: queued, being made, or made
+// outside the queue; the writer thread's write the removal called off is its own.
+bool WrittenAnew(const Writer& w, const std::string& native, const Taken& taken)
+{
+    const auto asked = w.queue.begin() + (taken.calledOff ? 1 : 0);
+    return std::any_of(asked, w.queue.end(), [&](const LaterWrite& write) { return write.native == native; }) ||
+           w.writingHere.count(native) != 0;
+}
+
 // A removal the disk refused: the files stay, and what was taken of them is theirs again,
 // but for a file written or queued anew meanwhile (its newer bytes are the ones to keep).
-// A write of theirs called off is not made again: when it wrote kept bytes again, those
-// are kept still and go with the next tries.
+// The writer thread's write it called off lands after all, and settles the kept bytes given
+// back as any write of the file does: made, it forgets them; refused, they stay kept.
 void GiveBack(Taken& taken)
 {
     Writer& w = TheWriter();
     std::lock_guard<std::mutex> hold(w.lock);
     for (auto& [native, kept] : taken.refused)
-        if (!Busy(w, native))
+        if (!WrittenAnew(w, native, taken))
             w.refused.emplace(native, std::move(kept));
     std::vector<LaterWrite> back;
     for (LaterWrite& write : taken.queued)
-        if (!Busy(w, write.native))
+        if (!WrittenAnew(w, write.native, taken))
             back.push_back(std::move(write));
     std::move(back.begin(), back.end(), std::back_inserter(w.queue));
+    EndRemoval(w, taken, false);
     w.changed.notify_all();
+}
+
+// A removal made: what it took goes, and the write it called off is never renamed.
+void LetGo(const Taken& taken)
+{
+    Writer& w = TheWriter();
+    std::lock_guard<std::mutex> hold(w.lock);
+    EndRemoval(w, taken, true);
 }
 
 // The file at `key`, or a file inside it when it is a folder.
@@ -536,7 +583,7 @@ void WaitForPath(const std::string& nativeGiven)
     std::unique_lock<std::mutex> hold(w.lock);
     WaitUntil(w, hold, [&]() {
         return std::none_of(w.queue.begin(), w.queue.end(), [&](const LaterWrite& write) {
-            const bool calledOff = w.frontCalledOff && &write == &w.queue.front();
+            const bool calledOff = FrontCalledOff(w) && &write == &w.queue.front();
             return !calledOff && (write.native == nativePath || write.native.compare(0, inside.size(), inside) == 0);
         });
     });
@@ -665,6 +712,8 @@ bool RemoveForgetting(const std::string& nativeGiven, bool withInside, const std
     // A file already gone is removed all the same: nothing of it is kept.
     if (removed != 0 && why != ENOENT)
         GiveBack(taken);
+    else
+        LetGo(taken);
     errno = why;
     return taken.Any();
 }
@@ -672,7 +721,7 @@ bool RemoveForgetting(const std::string& nativeGiven, bool withInside, const std
 void ForgetInside(const std::string& nativeFolder)
 {
     const std::string inside = InsideOf(Key(nativeFolder));
-    TakeWhere([&inside](const std::string& native) { return native.compare(0, inside.size(), inside) == 0; });
+    LetGo(TakeWhere([&inside](const std::string& native) { return native.compare(0, inside.size(), inside) == 0; }));
 }
 
 } // namespace later

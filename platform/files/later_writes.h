@@ -70,8 +70,10 @@ void ForgetInside(const std::string& nativeFolder);
 // The same for the file at `nativePath` (with everything inside it, `withInside`) as
 // `remove` removes it (0, or -1 with errno set, which is kept): taken first, so that no
 // write of theirs lands after the removal, and theirs again when the disk refuses it (any
-// error but the file being gone already): a refused removal forgets nothing. True when
-// they had bytes kept or queued.
+// error but the file being gone already): a refused removal forgets nothing. The writer
+// thread's write of one, called off, waits at its rename for the removal's outcome: after
+// a refused removal it lands, or is kept as any refused write. True when they had bytes
+// kept or queued.
 bool RemoveForgetting(const std::string& nativePath, bool withInside, const std::function<int()>& remove);
 
 } // namespace later

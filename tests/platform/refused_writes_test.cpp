@@ -1,6 +1,7 @@
 // A save a full disk refused is kept in memory and written again: every read of the file
 // gets the kept bytes, the next write made of any file (or a way out's finish) writes
-// them once there is room, and a newer write or a removal is never undone by them.
+// them once there is room, and a newer write or a removal is never undone by them; a
+// removal the disk refuses drops none of them.
 #include "platform/crt.h"
 
 #include "platform/win32.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -427,6 +429,137 @@ TEST_F(RefusedWrites, ARemovalCallsOffTheWriteOfItsFileBeingMade)
         EXPECT_NE(write.path, "Player\\Quest.sav");
     for (const auto& entry : std::filesystem::directory_iterator(dir / "Player"))
         EXPECT_NE(entry.path().filename().string()[0], '.') << "a temporary file left: " << entry.path();
+}
+
+// A disk that will not let a file go (its removal refused) and holds the writer thread's
+// write of one file as it begins (before its temporary file is made), until the test lets
+// it go; that write and those of the file after it then get the row's answer (0: made).
+class HeldWriteOf
+{
+public:
+    HeldWriteOf(const char* file, int answer)
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        self = this;
+        heldFile = file;
+        heldAnswer = answer;
+        crt::FileFaults faults;
+        faults.refuseWrite = &AtWrite;
+        faults.refuseRemove = [](const char*) { return EPERM; };
+        crt::SetFileFaults(faults);
+    }
+    ~HeldWriteOf()
+    {
+        Release();
+        crt::FinishLaterWrites();
+        crt::SetFileFaults(crt::FileFaults());
+        std::lock_guard<std::mutex> hold(lock);
+        self = nullptr;
+    }
+    HeldWriteOf(const HeldWriteOf&) = delete;
+    HeldWriteOf& operator=(const HeldWriteOf&) = delete;
+
+    bool AwaitHeld()
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        return changed.wait_for(hold, std::chrono::seconds(5), [this] { return held; });
+    }
+    // True when the write was not let go by its hold giving up first.
+    bool Release()
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        released = true;
+        changed.notify_all();
+        return !gaveUp;
+    }
+
+private:
+    static int AtWrite(const char* nativePath)
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        HeldWriteOf* const holder = self;
+        if (!holder || std::this_thread::get_id() == holder->caller ||
+            std::string(nativePath).find(holder->heldFile) == std::string::npos)
+            return 0;
+        holder->held = true;
+        holder->changed.notify_all();
+        if (!holder->changed.wait_for(hold, std::chrono::seconds(5), [holder] { return holder->released; }))
+            holder->gaveUp = true;
+        return holder->heldAnswer;
+    }
+
+    static inline std::mutex lock;
+    static inline HeldWriteOf* self = nullptr;
+    std::condition_variable changed;
+    const std::thread::id caller = std::this_thread::get_id();
+    std::string heldFile;
+    int heldAnswer = 0;
+    bool held = false, released = false, gaveUp = false;
+};
+
+// A player's removal the disk refuses while the writer thread writes one of their files
+// (kept bytes written again, or a new save such as an award): the file stays, and so do its
+// bytes: they land, or stay kept and are named at the way out and written once there is
+// room, and a newer save queued behind them lands last.
+TEST_F(RefusedWrites, ARefusedRemovalDropsNothingOfAWriteBeingMade)
+{
+    const struct
+    {
+        const char* name;
+        const char* file;
+        bool again; // the kept bytes written again, else a new save
+        int answer; // the disk's answer to the held write and those after it
+        const char* newer; // a save of the file queued behind the held write
+    } cases[] = {
+        {"kept bytes written again", "Quest.sav", true, 0, nullptr},
+        {"kept bytes refused again", "Quest.sav", true, ENOSPC, nullptr},
+        {"kept bytes written again, a newer save queued", "Quest.sav", true, 0, "newer"},
+        {"a new save", "Trophies.dat", false, 0, nullptr},
+        {"a new save refused", "Trophies.dat", false, ENOSPC, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string path = std::string("Player\\") + c.file, onDisk = std::string("Player/") + c.file;
+        dir.Write(onDisk, "old");
+        DiskFull(true);
+        if (c.again)
+        {
+            ASSERT_FALSE(crt::WriteFileAtomic(path.c_str(), "new", 3, crt::IfRefused::Keep));
+        }
+        const std::string newest = c.newer ? c.newer : "new";
+        const bool refused = c.answer != 0;
+        std::string told;
+        {
+            HeldWriteOf held(c.file, c.answer);
+            // Room again: a save made writes the kept bytes again.
+            if (c.again)
+            {
+                ASSERT_TRUE(crt::WriteFileAtomic("Player\\Made.sav", "m", 1, crt::IfRefused::Keep));
+            }
+            else
+            {
+                crt::WriteFileAtomicLater(path.c_str(), "new", 3, crt::IfRefused::Keep);
+            }
+            ASSERT_TRUE(held.AwaitHeld());
+            if (c.newer)
+                crt::WriteFileAtomicLater(path.c_str(), c.newer, std::strlen(c.newer), crt::IfRefused::Keep);
+            EXPECT_EQ(crt::remove(path.c_str()), -1);
+            EXPECT_EQ(errno, EPERM);
+            EXPECT_TRUE(held.Release()) << "the removal waited for the write";
+            testing::internal::CaptureStderr();
+            crt::FinishLaterWrites();
+            told = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(dir.Read(onDisk), refused ? "old" : newest);
+            EXPECT_EQ(crt::RefusedWriteKept(path.c_str()), refused);
+            EXPECT_EQ(ReadThrough(path.c_str(), "rb"), newest);
+        }
+        const std::string named = "Still not saved (kept in memory for the next save): " + dir.Path() + "/" + onDisk;
+        EXPECT_EQ(told.find(named) != std::string::npos, refused) << told;
+        crt::FinishLaterWrites();
+        EXPECT_EQ(dir.Read(onDisk), newest) << "written once there is room";
+        crt::TakeFinishedLaterWrites();
+    }
 }
 
 }  // namespace
