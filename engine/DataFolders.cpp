@@ -119,6 +119,11 @@ std::string GetCommonDataFolder()
     return g_commonFolder;
 }
 
+const char* GameFolderName()
+{
+    return kProduct;
+}
+
 std::string TakeOptionsFileNotice()
 {
     std::string notice;

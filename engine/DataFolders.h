@@ -32,6 +32,8 @@ void InitUserFolders(HWND window);
 // Each empty or ending in a backslash.
 std::string GetUserDataFolder();
 std::string GetCommonDataFolder();
+// The name of the game's own folder, the last of the per-user folders' names.
+const char* GameFolderName();
 
 // The game object's folder table: 14 folders (each ending in a backslash), then
 // nine tuning floats. Folders 1, 5, 6 and 9 lie below the per-user folders,

@@ -102,13 +102,13 @@ std::string CommonFolder(const std::string& a, const std::string& b)
     return slash == std::string::npos ? "." : slash == 0 ? "/" : a.substr(0, slash);
 }
 
-// The folder that holds every file, as the system spells it, short enough for a line.
+// The folder that holds every file, as the disk holds it, laid on a box's lines.
 std::string FolderOfFiles(const std::vector<std::string>& paths)
 {
     std::string folder;
     for (size_t i = 0; i < paths.size(); ++i)
         folder = i == 0 ? FolderOfFile(paths[i]) : CommonFolder(folder, FolderOfFile(paths[i]));
-    return ShortenedInMiddle(folder, kBoxLineChars);
+    return PathForBox(folder);
 }
 
 std::string JoinedParagraphs(const std::vector<std::string>& texts)
@@ -176,8 +176,8 @@ std::string SavedFileWords(const std::string& path)
 
 std::string WhatToDoForRefusal(int cause, const std::string& folder)
 {
-    // The folder ends its line: a box shortens a line that starts with "/" in its middle,
-    // which would cut the end of a sentence that went on after it.
+    // The folder ends its line: a box lays a line that starts with "/" as a path, which
+    // would cut the end of a sentence that went on after it.
     switch (cause)
     {
     case 0: return "Free some space on the disk that holds\n" + folder + "\n(or make that folder writable).";
@@ -245,7 +245,7 @@ std::string PlayerNotMadeText(const std::string& name, const std::string& player
     if (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
     return "A player named " + name + " could not be made: " + SystemErrorWords(error) +
-           ".\nThe players' folders are made in\n" + ShortenedInMiddle(folder, kBoxLineChars) +
+           ".\nThe players' folders are made in\n" + PathForBox(folder) +
            (error == EEXIST || error == EINVAL ? "\nChoose another name." : "\nOnce the game may write there, choose OK again.");
 }
 

@@ -65,9 +65,9 @@ std::string RefusedSavesText(const std::vector<std::string>& paths, int cause);
 
 // What the player can do about a disk that refuses the game's writes in `folder`, for
 // the cause the folder shows (crt::WriteRefusalAt; 0 for none), in whole sentences: the
-// folder stands on a line of its own, which a box shortens in its middle when it is too
-// long, so no sentence goes on after it on that line. A sentence that follows starts a
-// line of its own.
+// folder stands on lines of its own, which a box lays as a path (PathForBox), so no
+// sentence goes on after it on its last line. A sentence that follows starts a line of
+// its own.
 std::string WhatToDoForRefusal(int cause, const std::string& folder);
 
 // The text of the box asked before a close while saves a full disk refused are still

@@ -235,9 +235,14 @@ enum class PathKind
 };
 PathKind GetPathKind(const char* path);
 
-// Where the disk holding the absolute `path` starts, as the path spells it: the longest
-// mount point the path is at or inside ("/media/ada/Disk"), "/" when no other holds it;
-// empty for a path that is not absolute. The path need not be there yet.
+// The absolute `path` as the disk holds it: the symbolic links among its folders
+// followed (as far as those folders are there; the rest as written), its last name as
+// written, a link or not. A path that is not absolute comes back as it is.
+std::string FoldersFollowed(const char* path);
+
+// Where the disk holding the absolute `path` starts: the longest mount point its
+// FoldersFollowed is at or inside ("/media/ada/Disk"), "/" when no other holds it; empty
+// for a path that is not absolute. The path need not be there yet.
 std::string DiskStartOf(const char* path);
 
 // True when path names a folder itself, not a symbolic link to one.

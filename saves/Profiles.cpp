@@ -344,7 +344,7 @@ PlayerDeletionResult DeleteProfileFolder(std::string folder)
 
 std::string PlayerNotDeletedText(const std::string& name, const std::string& folder, const PlayerDeletionResult& result)
 {
-    const std::string where = ShortenedInMiddle(ShownPath(folder), kBoxLineChars);
+    const std::string where = PathForBox(ShownPath(folder));
     if (result.outcome == PlayerDeletion::OthersStay)
         return "The player " + name + " was not deleted. Their folder holds what the game did not put there, " +
                "which the game never deletes:\n" + NamesInOneLine(result.left) + "\nMove that out of\n" + where +

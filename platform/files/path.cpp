@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sstream>
@@ -253,9 +254,33 @@ bool Holds(const std::string& mount, const std::string& path)
 
 } // namespace
 
-std::string DiskStartOf(const char* path)
+std::string FoldersFollowed(const char* path)
 {
     const std::string wanted = path ? path : "";
+    const size_t lastEnd = wanted.find_last_not_of('/');
+    if (wanted.empty() || wanted[0] != '/' || lastEnd == std::string::npos)
+        return wanted;
+    // The folders, less one name at a time until what is left is there.
+    std::string folders = wanted.substr(0, wanted.rfind('/', lastEnd));
+    std::string rest = wanted.substr(folders.size());
+    for (; !folders.empty(); folders.erase(folders.rfind('/')))
+    {
+        char* real = ::realpath(folders.c_str(), nullptr);
+        if (!real)
+        {
+            rest = folders.substr(folders.rfind('/')) + rest;
+            continue;
+        }
+        const std::string followed = real;
+        std::free(real);
+        return (followed == "/" ? std::string() : followed) + rest;
+    }
+    return rest;
+}
+
+std::string DiskStartOf(const char* path)
+{
+    const std::string wanted = FoldersFollowed(path);
     if (wanted.empty() || wanted[0] != '/')
         return std::string();
     std::string table;

@@ -46,6 +46,13 @@ std::string Unwrapped(std::string text)
     return text;
 }
 
+// A path a box laid on lines of its own, on one again.
+std::string OnOneLine(std::string path)
+{
+    path.erase(std::remove(path.begin(), path.end(), '\n'), path.end());
+    return path;
+}
+
 // The lines of every box on standard error longer than a box's line.
 std::vector<std::string> LongLines(const std::string& boxes)
 {
@@ -163,7 +170,7 @@ TEST_F(SaveErrorsTest, TheSavesOfOneStepAreToldInOneBoxAndOnlyOnce)
     const std::string box = testing::internal::GetCapturedStderr();
     EXPECT_EQ(1u, CountOf(box, "Error!: ")) << box;
     EXPECT_EQ(0u, box.find("Error!: The best results, the trophies and the quest's progress\ncould not be saved.")) << box;
-    const std::string folder = ShortenedInMiddle(dir.Path(), kBoxLineChars);
+    const std::string folder = PathForBox(dir.Path());
     EXPECT_EQ(1u, CountOf(box, folder)) << "the folder holding both, once: " << box;
     EXPECT_EQ(std::string::npos, box.find("Players")) << box;
     EXPECT_NE(std::string::npos, box.find("\nFree some space on the disk that holds\n" + folder + "\n")) << box;
@@ -184,7 +191,7 @@ TEST_F(SaveErrorsTest, TheSavesOfOneStepAreToldInOneBoxAndOnlyOnce)
     CheckSaved(false, Player("Quest.sav"));
     const std::string again = testing::internal::GetCapturedStderr();
     EXPECT_EQ(0u, again.find("Error!: The quest's progress could not be saved.")) << again;
-    EXPECT_NE(std::string::npos, again.find("\n" + ShortenedInMiddle(player, kBoxLineChars) + "\n")) << again;
+    EXPECT_NE(std::string::npos, again.find("\n" + PathForBox(player) + "\n")) << again;
 }
 
 // Something that is not a file in one file's place and a full disk for another, in one
@@ -202,12 +209,13 @@ TEST_F(SaveErrorsTest, AThingInAFilesPlaceAndAFullDiskShareTheStepsBox)
     EXPECT_EQ(1u, CountOf(box, "Error!: ")) << box;
     EXPECT_EQ(0u, box.find("Error!: The trophies could not be saved.")) << box;
     EXPECT_NE(std::string::npos, Unwrapped(box).find("  The quest's progress could not be saved: something that is not a file")) << box;
-    EXPECT_NE(std::string::npos, box.find("Quest.sav in\n" + ShortenedInMiddle(player, kBoxLineChars) + "\n")) << box;
+    EXPECT_NE(std::string::npos, box.find("Quest.sav in\n" + PathForBox(player) + "\n")) << box;
     EXPECT_NE(std::string::npos, Unwrapped(box).find("saves there again once it is moved away.")) << box;
 }
 
-// No line of a box is longer than kBoxLineChars, whatever the folder: a long one is
-// shortened in its middle, one with spaces is never broken, and the text wraps.
+// No line of a box is longer than kBoxLineChars, whatever the folder: a long one is laid
+// on two lines and shortened in its middle, one with spaces is never broken, and the text
+// wraps.
 TEST_F(SaveErrorsTest, EveryLineOfTheBoxesFitsTheWindow)
 {
     const std::string deep = dir.Path() + "/" + std::string(90, 'd') + "/Players/A long name";
@@ -232,43 +240,66 @@ TEST_F(SaveErrorsTest, EveryLineOfTheBoxesFitsTheWindow)
     const std::string boxes = testing::internal::GetCapturedStderr();
     EXPECT_EQ(files.size() + 8, CountOf(boxes, "Error!: ") + CountOf(boxes, "Not saved: "));
     EXPECT_EQ(std::vector<std::string>{}, LongLines(boxes)) << boxes;
-    const std::string shortened = ShortenedInMiddle(deep, kBoxLineChars);
+    const std::string shortened = PathForBox(deep);
+    const std::string joined = OnOneLine(shortened);
     EXPECT_NE(std::string::npos, shortened.find("...")) << shortened;
-    EXPECT_EQ(shortened.size() - std::string("/Players/A long name").size(), shortened.rfind("/Players/A long name"));
+    EXPECT_EQ(joined.size() - std::string("/Players/A long name").size(), joined.rfind("/Players/A long name"));
     EXPECT_NE(std::string::npos, boxes.find("\n" + shortened + "\n")) << boxes;
 }
 
 namespace {
 
-// A player's data folder below a home of a long name, as the game spells its files.
-const std::string kLongHome = "/home/player-with-a-long-name/.local/share/Kestrelmoor/TheOrblightOfQuillacor_RU_DZR";
+// A player's data folder below a home of 100 characters, as the game spells its files.
+const std::string kLongHome =
+    "/home/" + std::string(94, 'p') + "/.local/share/Kestrelmoor/TheOrblightOfQuillacor_RU_DZR";
 const std::string kLongPlayer = kLongHome + "/Players/Ada/";
 
-// What is wrong with a box's text fitted to its lines: a line too long, a folder line that
-// is not `folder` whole nor its start and end around "...", a sentence not as meant.
+// Whether `shown` is `path` cut between names: its pieces around each "..." found in the
+// path in their order, the first at its start, the last at its end, each "..." standing
+// for something.
+bool CutBetweenNames(const std::string& shown, const std::string& path)
+{
+    size_t from = 0, at = 0;  // at: where the path's next piece may start
+    for (size_t dots; (dots = shown.find("...", from)) != std::string::npos; from = dots + 3)
+    {
+        const std::string piece = shown.substr(from, dots - from);
+        const size_t found = from == 0 ? (path.compare(0, piece.size(), piece) == 0 ? 0 : std::string::npos)
+                                       : path.find(piece, at);
+        if (found == std::string::npos)
+            return false;
+        at = found + piece.size() + 1;
+    }
+    const std::string last = shown.substr(from);
+    return from > 0 && path.size() >= at + last.size() &&
+           path.compare(path.size() - last.size(), last.size(), last) == 0;
+}
+
+// What is wrong with a box's text fitted to its lines: a line too long, a folder on lines
+// of its own (the first ending in '/' before the next) that is not `folder` whole nor cut
+// between its names, keeping its start, the game's folder and its last name, a sentence
+// not as meant.
 std::string WrongInBox(const std::string& text, const std::string& folder, const std::string& sentences)
 {
     std::string wrong, words, folderLine;
+    bool goesOn = false;
     std::istringstream lines(FitToBox(text));
     for (std::string line; std::getline(lines, line);)
     {
         if (line.size() > kBoxLineChars)
             wrong += "a line too long: " + line + "\n";
-        if (!line.empty() && line[0] == '/')
-            folderLine += (folderLine.empty() ? "" : " | ") + line;
+        if (goesOn || (!line.empty() && line[0] == '/'))
+            folderLine += (folderLine.empty() || goesOn ? "" : " | ") + line;
         else
             words += (words.empty() ? "" : " ") + line;
+        goesOn = !line.empty() && (goesOn || line[0] == '/') && line.back() == '/';
     }
-    const size_t dots = folderLine.find("...");
-    const std::string head = folderLine.substr(0, dots), tail = dots == std::string::npos ? "" : folderLine.substr(dots + 3);
     const std::string lastName = folder.substr(folder.rfind('/'));
-    const bool whole = folderLine == folder && folder.size() <= kBoxLineChars;
-    const bool cut = dots != std::string::npos && folder.compare(0, head.size(), head) == 0 &&
-                     folder.size() > tail.size() && folder.compare(folder.size() - tail.size(), tail.size(), tail) == 0 &&
-                     head.rfind("/home/", 0) == 0 && tail.size() >= lastName.size() &&
-                     tail.compare(tail.size() - lastName.size(), lastName.size(), lastName) == 0;
+    const bool whole = folderLine == folder;
+    const bool cut = CutBetweenNames(folderLine, folder) && folderLine.rfind("/home/", 0) == 0 &&
+                     folderLine.find("/TheOrblightOfQuillacor_RU_DZR") != std::string::npos &&
+                     folderLine.compare(folderLine.size() - lastName.size(), lastName.size(), lastName) == 0;
     if (!whole && !cut)
-        wrong += "the folder's line: " + folderLine + "\n";
+        wrong += "the folder's lines: " + folderLine + "\n";
     if (words != sentences)
         wrong += "the words: " + words + "\n";
     return wrong.empty() ? wrong : wrong + "--- the box:\n" + FitToBox(text);
@@ -285,10 +316,10 @@ std::string Joined(const std::vector<std::string>& sentences)
 
 }  // namespace
 
-// Every save box names the folder to free on a line of its own, whole where it fits, else
-// its start and end around "...", and says each of its sentences whole, on a home folder
-// too long for a line.
-TEST(SaveBoxes, ALongFolderStandsOnItsOwnLineAndNoSentenceIsCut)
+// Every save box names the folder to free on lines of its own, whole where it fits, else
+// cut between its names, and says each of its sentences whole, on a home folder too long
+// for the folder's two lines.
+TEST(SaveBoxes, ALongFolderStandsOnLinesOfItsOwnAndNoSentenceIsCut)
 {
     const std::string config = kLongHome + "/Data/Config", scores = kLongHome + "/Data/GameData";
     const std::string player = kLongHome + "/Players/Ada";
@@ -350,8 +381,6 @@ TEST(SaveBoxes, ALongFolderStandsOnItsOwnLineAndNoSentenceIsCut)
         EXPECT_EQ("", WrongInBox(c.text, c.folder, Joined(c.sentences))) << c.name;
 }
 
-// A path too long for a line keeps its start and its end, cut between names where it
-// can be; a word without names is cut in its middle.
 // A refused save's box names the cause its folder shows, with what to do about it; where
 // the folder shows none (a writable folder with room: the refusal came and went), it
 // names both likely causes.
@@ -379,6 +408,8 @@ TEST(NotSavedTextCause, TheBoxNamesWhatTheFolderShows)
     }
 }
 
+// A path too long for a line keeps its start and its end, cut between names where it
+// can be, each "..." standing for something; a word without names is cut in its middle.
 TEST(BoxText, ALongPathIsShortenedInItsMiddle)
 {
     const char* const orchard = "/media/ada/Orchard/Games/Kestrelmoor/TheOrblightOfQuillacor_RU_DZR/Players/Ada";
@@ -406,7 +437,13 @@ TEST(BoxText, ALongPathIsShortenedInItsMiddle)
         {orchard, 56, "/media/ada/Orchard/", "/media/ada/.../TheOrblightOfQuillacor_RU_DZR/Players/Ada"},
         {orchard, 56, "/media/ada/Orch", "/media/ada/.../TheOrblightOfQuillacor_RU_DZR/Players/Ada"},
         {orchard, 80, "/media/ada/Orchard", orchard},
-        {"/media/ada/Orchard/Quillacor/Ada/Settings.ini", 40, "/media/ada/Orchard", "/media/ada/Orchard/.../Quillacor/Ada/..."},
+        // Then the folder's own last names where they fit, and no "..." where nothing is
+        // left out.
+        {"/media/ada/Orchard/Quillacor/Ada/Settings.ini", 40, "/media/ada/Orchard", "/media/ada/Orchard/.../Ada/Settings.ini"},
+        {"/run/media/ada/disk/share/Kestrelmoor/TheOrblightOfQuillacor_RU_DZR", 56, "/run/media/ada/disk",
+         "/run/media/ada/disk/.../TheOrblightOfQuillacor_RU_DZR"},
+        {"/media/ada/disk/share/Kestrelmoor/TheOrblightOfQuillacor_RU_DZR", 56, "/media/ada/disk",
+         "/media/ada/disk/share/.../TheOrblightOfQuillacor_RU_DZR"},
         // Where that start and the game's folder do not fit, the first name stands for it.
         {"/media/ada/A very long label of a disk with a name/Games/TheOrblightOfQuillacor_RU_DZR/Data/Sfx", 56,
          "/media/ada/A very long label of a disk with a name", "/media/.../Games/TheOrblightOfQuillacor_RU_DZR/Data/Sfx"},
@@ -424,6 +461,59 @@ TEST(BoxText, ALongPathIsShortenedInItsMiddle)
     // The disk a path is on is the system's: /proc is a disk of its own.
     EXPECT_EQ("/proc", crt::DiskStartOf("/proc/self/status"));
     EXPECT_EQ("", crt::DiskStartOf("Players/Ada"));
+}
+
+// A path standing on lines of its own in a box is whole where two lines hold it, broken
+// after a '/'; else cut between names as above, with two lines' room: the disk, the game's
+// own folder and the folder's own last names all kept.
+TEST(BoxText, APathOnABoxsLinesNamesItsDiskTheGamesFolderAndItsOwnLastNames)
+{
+    const std::string game = "/TheOrblightOfQuillacor_RU_DZR";
+    const std::string onOrchard = "/media/ada/Orchard/" + std::string(81, 'h') + "/.local/share/Kestrelmoor" + game;
+    const std::string home = "/home/" + std::string(94, 'p') + "/.local/share/Kestrelmoor" + game;
+    const std::string label = "/media/ada/A very long label of a disk with a name";
+    const struct
+    {
+        std::string path;
+        std::string disk;  // where the path's disk starts
+        std::string shown;
+    } cases[] = {
+        {"/media/ada/Orchard/Games", "/media/ada/Orchard", "/media/ada/Orchard/Games"},
+        {onOrchard + "/Data/Sfx", "/media/ada/Orchard",
+         "/media/ada/Orchard/.../.local/share/Kestrelmoor/\nTheOrblightOfQuillacor_RU_DZR/Data/Sfx"},
+        {"/run/media/ada/disk/share/Kestrelmoor" + game, "/run/media/ada/disk",
+         "/run/media/ada/disk/share/Kestrelmoor/\nTheOrblightOfQuillacor_RU_DZR"},
+        {home + "/Players/Ada", "/", "/home/.../.local/share/Kestrelmoor/\nTheOrblightOfQuillacor_RU_DZR/Players/Ada"},
+        {label + "/Games" + game + "/Data/Sfx", label,
+         "/media/ada/A very long label of a disk with a name/\nGames/TheOrblightOfQuillacor_RU_DZR/Data/Sfx"},
+        // A name longer than a line is left out; a last one, cut between its letters.
+        {"/mnt/" + std::string(60, 'x') + "/Sfx", "/", "/mnt/.../Sfx"},
+        {"/mnt/" + std::string(60, 'x'), "/", "/mnt/" + std::string(21, 'x') + "..." + std::string(27, 'x')},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.shown, PathForBox(c.path, c.disk)) << c.path << " on " << c.disk;
+}
+
+// A path through a symbolic link is named by the disk the link leads to, as the disk
+// holds it; a link that is the path's last name is named where it stands.
+TEST(BoxText, APathThroughALinkIsNamedByTheDiskItIsOn)
+{
+    std::string disk;
+    for (const char* mount : {"/dev/pts", "/dev/shm", "/sys/fs/cgroup"})
+        if (disk.empty() && crt::DiskStartOf(mount) == mount)
+            disk = mount;
+    if (disk.empty())
+        GTEST_SKIP() << "no disk mounted two names below the root";
+    TestDir dir;
+    fs::create_directory_symlink(disk, dir / "disk");
+    const std::string sounds =
+        dir / ("disk/" + std::string(100, 'h') + "/.local/share/Kestrelmoor/TheOrblightOfQuillacor_RU_DZR/Data/Sfx");
+    EXPECT_EQ(disk, crt::DiskStartOf(sounds.c_str()));
+    const std::string ask = "Free some space on the disk that holds this folder:\n";
+    EXPECT_EQ(ask + disk + "/.../.local/share/Kestrelmoor/\nTheOrblightOfQuillacor_RU_DZR/Data/Sfx", FitToBox(ask + sounds));
+    const std::string link = (fs::canonical(dir.Path()) / "disk").string();
+    EXPECT_EQ(link, crt::FoldersFollowed((dir / "disk").c_str()));
+    EXPECT_EQ(link + "/", crt::FoldersFollowed((dir / "disk/").c_str()));
 }
 
 // A player whose folder cannot be made is told why in plain words, and what to do.

@@ -1,9 +1,10 @@
 // The notices the game shows in a box (the sounds at start-up, a player's files when the
-// player is chosen) fit the 640-pixel window as the save boxes do: a whole path shortened
-// in its middle, long lines wrapped. The sounds box says what is wrong and what to do,
-// and names none of the game's sounds.
+// player is chosen) fit the 640-pixel window as the save boxes do: a whole path on lines
+// of its own, shortened in its middle only where two do not hold it, long lines wrapped.
+// The sounds box says what is wrong and what to do, and names none of the game's sounds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <sstream>
@@ -77,13 +78,14 @@ TEST(PlayerNotices, EachFitsTheBoxAndTheSoundsBoxSaysWhatToDoNamingNoSound)
 
 namespace {
 
-// A box's words as the player reads them, its lines joined.
+// A box's words as the player reads them, its lines joined (a path's line that goes on
+// ends with '/').
 std::string WordsOfBox(const std::string& text)
 {
     std::string words;
     std::istringstream lines(FitToBox(text));
     for (std::string line; std::getline(lines, line);)
-        words += (words.empty() ? "" : " ") + line;
+        words += (words.empty() || words.back() == '/' ? "" : " ") + line;
     return words;
 }
 
@@ -94,7 +96,8 @@ std::string WordsOfBox(const std::string& text)
 TEST(PlayerNotices, TheSoundsBoxGivesTheCauseTheDiskShows)
 {
     const std::string folder = kSounds.substr(0, kSounds.size() - 1);
-    const std::string shown = ShortenedInMiddle(folder, kBoxLineChars);
+    std::string shown = PathForBox(folder);
+    shown.erase(std::remove(shown.begin(), shown.end(), '\n'), shown.end());
     const std::string lead = "The game could not prepare its sound effects, so it plays none this time: ";
     const std::string next = " The next start prepares them again.";
     const struct

@@ -35,22 +35,25 @@ int RefuseBeta(const char* nativePath)
 }
 
 // What is wrong with a box's text fitted to its lines: a line too long, a folder that is
-// not on a line of its own as `folder` shortened between its names, sentences that do not
-// read as `sentences` (a word cut between lines reads as two).
+// not on lines of its own as a box lays `folder` (a line that goes on ends with '/'),
+// sentences that do not read as `sentences` (a word cut between lines reads as two).
 std::string WrongInBox(const std::string& text, const std::string& folder, const std::string& sentences)
 {
     std::string wrong, words, folderLines;
+    bool goesOn = false;
     std::istringstream lines(FitToBox(text));
     for (std::string line; std::getline(lines, line);)
     {
         if (line.size() > kBoxLineChars)
             wrong += "a line too long: " + line + "\n";
-        if (!line.empty() && line[0] == '/')
-            folderLines += (folderLines.empty() ? "" : " | ") + line;
+        const bool inFolder = goesOn || (!line.empty() && line[0] == '/');
+        if (inFolder)
+            folderLines += (folderLines.empty() ? "" : "\n") + line;
         else
             words += (words.empty() ? "" : " ") + line;
+        goesOn = inFolder && !line.empty() && line.back() == '/';
     }
-    if (folderLines != ShortenedInMiddle(folder, kBoxLineChars))
+    if (folderLines != PathForBox(folder))
         wrong += "the folder's line: " + folderLines + "\n";
     if (words != sentences)
         wrong += "the words: " + words + "\n";
