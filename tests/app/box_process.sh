@@ -131,20 +131,6 @@ grep -q "$text" "$work/stderr" && { echo "the player's answer was not the one ta
 kill -TERM "$pid"
 await_exit "the game did not end after SIGTERM" 100
 
-# The colours (rrggbb) of the screen at the points x,y given, from a dump of the root window.
-screen_pixels() {
-    xwd -root -silent | python3 -c '
-import struct, sys
-data = sys.stdin.buffer.read()
-h = struct.unpack(">25I", data[:100])
-start, lsb = h[0] + h[19] * 12, h[7] == 0
-for point in sys.argv[1:]:
-    x, y = map(int, point.split(","))
-    at = start + y * h[12] + x * h[11] // 8
-    print("%06x" % (struct.unpack("<I" if lsb else ">I", data[at:at + 4])[0] & 0xFFFFFF))
-' "$@" | tr '\n' ' '
-}
-
 # Five points across the inside of the window $1, at its place on the screen.
 points_in() {
     xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }

@@ -43,6 +43,21 @@ start_x_server() {
     export DISPLAY
 }
 
+# The colours (rrggbb) of the screen at the points x,y given, from a dump of the root window
+# (xwd, python3).
+screen_pixels() {
+    xwd -root -silent | python3 -c '
+import struct, sys
+data = sys.stdin.buffer.read()
+h = struct.unpack(">25I", data[:100])
+start, lsb = h[0] + h[19] * 12, h[7] == 0
+for point in sys.argv[1:]:
+    x, y = map(int, point.split(","))
+    at = start + y * h[12] + x * h[11] // 8
+    print("%06x" % (struct.unpack("<I" if lsb else ">I", data[at:at + 4])[0] & 0xFFFFFF))
+' "$@" | tr '\n' ' '
+}
+
 # Starts openbox on the private X server and gives it a second to take the screen; sets
 # $wmpid (the caller kills it at exit).
 start_window_manager() {

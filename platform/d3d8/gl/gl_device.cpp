@@ -168,7 +168,8 @@ public:
     // queues the frame: a software renderer slower than the game then holds every queued
     // frame's draws and memory grows without bound. The present waits for the frame to be
     // drawn, which the pacing below waits out anyway. What it does after the swap is kept
-    // short: in play the picture waits for it, so the long work waits for a load.
+    // short: in play the picture waits for it, so the long work waits for a load (a row
+    // read on each side of one swap tells where a box finds the frame shown).
     HRESULT Present(const RECT*, const RECT*, HWND, const void*) override
     {
         ForgetShownFrame();
@@ -177,7 +178,9 @@ public:
         gl.glFinish();
         const auto finished = Clock::now();
         m_measure.LogFirstVisibleFrame();
+        const std::vector<uint32_t> shown = RowToTellTheShownFrameBy();
         SDL_GL_SwapWindow(m_sdlWindow);
+        LearnWhereTheShownFrameIs(shown);
         const auto swapped = Clock::now();
         platform::DeviceStatistics& st = m_link->stats;
         ++st.presents;
@@ -198,9 +201,57 @@ public:
         return D3D_OK;
     }
 
-    // The window's frame as it shows now, read from the front buffer into a copy of its
-    // own; kept until the next present, so that a box after another keeps the frame from
-    // before the first. Made only when a box comes: no frame pays for it.
+    // The middle row of the frame about to be shown, while where a shown frame can be read
+    // back is not known yet; none once it is, or when the row is of one colour (any
+    // buffer, one never drawn into too, might hold that).
+    std::vector<uint32_t> RowToTellTheShownFrameBy()
+    {
+        std::vector<uint32_t> row;
+        if (m_shownFrameIn != ShownFrameIn::NotKnown || !gl.framebuffers)
+            return row;
+        ReadMiddleRow(GL_BACK, row);
+        if (std::all_of(row.begin(), row.end(), [&row](uint32_t pixel) { return pixel == row.front(); }))
+            row.clear();
+        return row;
+    }
+
+    // Told once, by the row `shown` read again after its swap. A driver that keeps a front
+    // buffer reads the window's frame from it. Mesa's software rasteriser under X copies
+    // the back buffer into the window, which stays as shown, and keeps no front buffer: it
+    // reads black. A back buffer that only seems to stay (the frame before was the same,
+    // swapped in) is told by a front buffer that reads the row too.
+    void LearnWhereTheShownFrameIs(const std::vector<uint32_t>& shown)
+    {
+        if (shown.empty())
+            return;
+        std::vector<uint32_t> row;
+        ReadMiddleRow(GL_BACK, row);
+        m_shownFrameIn = ShownFrameIn::FrontBuffer;
+        if (row != shown)
+            return;
+        ReadMiddleRow(GL_FRONT, row);
+        if (row != shown)
+            m_shownFrameIn = ShownFrameIn::BackBuffer;
+    }
+
+    // The window's middle row, from its `buffer`, in window pixels.
+    void ReadMiddleRow(GLenum buffer, std::vector<uint32_t>& row)
+    {
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(m_sdlWindow, &w, &h);
+        row.assign(static_cast<size_t>(std::max(w, 0)), 0);
+        gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        gl.glReadBuffer(buffer);
+        gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        gl.glReadPixels(0, h / 2, w, 1, GL_BGRA, GL_UNSIGNED_BYTE, row.data());
+        gl.glReadBuffer(GL_BACK);
+        BindTarget();
+    }
+
+    // The window's frame as it shows now, read into a copy of its own from the buffer that
+    // holds it between frames (ShownFrameIn: the front buffer unless told otherwise); kept
+    // until the next present, so that a box after another keeps the frame from before the
+    // first. Made only when a box comes: no frame pays for it.
     void KeepShownFrame() override
     {
         if (m_shownFrame.framebuffer || !gl.framebuffers || m_inScene)
@@ -217,7 +268,7 @@ public:
         gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_shownFrame.framebuffer);
         gl.glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_shownFrame.texture, 0);
         gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-        gl.glReadBuffer(GL_FRONT);
+        gl.glReadBuffer(m_shownFrameIn == ShownFrameIn::BackBuffer ? GL_BACK : GL_FRONT);
         CopyWholeFrame();
         gl.glReadBuffer(GL_BACK);
         BindTarget();
@@ -774,6 +825,13 @@ private:
     FrameKeeper m_keeper;
     D3DGAMMARAMP m_gamma;
     bool m_inScene = false;
+    // Where the frame the window shows can be read back between frames (KeepShownFrame).
+    enum class ShownFrameIn
+    {
+        NotKnown,
+        FrontBuffer,
+        BackBuffer,
+    } m_shownFrameIn = ShownFrameIn::NotKnown;
     // The frame the window showed as a box came (KeepShownFrame).
     struct ShownFrame
     {
