@@ -7,6 +7,8 @@
 # - the box's process killed while the box is up: the box comes back (a new process), the
 #   game takes no answer it was not given, nothing of the first box's processes is left 1 s
 #   later, and the player's Enter on the new box lets the game go on;
+# - started with SIGCHLD ignored (a launching shell's `trap '' CHLD`), the box's process
+#   killed: the box comes back all the same;
 # - a box moved away, then its process killed: the screen where it stood shows the game's
 #   window again, not the box's pixels (read from a dump of the root window);
 # - three box's processes killed, the box is shown in the game's own process: the process
@@ -49,19 +51,19 @@ start_with_a_box() {
 # The game's child process (the box's), "" while it has none.
 box_child() { ps -o pid= --ppid "$pid" 2>/dev/null | awk 'NR == 1 { print $1 }'; }
 
-# Waits (up to a minute) for a box's process other than $1; fails when the game ends first.
+# Waits (up to a minute, by the clock: each look takes longer than its pause) for a box's
+# process other than $1; fails when the game ends first.
 await_box_child() {
-    waited=0
+    until=$(($(date +%s) + 60))
     while :; do
         child=$(box_child)
         [ -n "$child" ] && [ "$child" != "${1:-}" ] && return 0
-        if [ "$waited" -ge 6000 ] || ! kill -0 "$pid" 2>/dev/null; then
+        if [ "$(date +%s)" -ge "$until" ] || ! kill -0 "$pid" 2>/dev/null; then
             echo "no box process came"
             cat "$work/stderr"
             exit 1
         fi
         sleep 0.01
-        waited=$((waited + 1))
     done
 }
 
@@ -130,6 +132,23 @@ await_log "Main menu takes input."
 grep -q "$text" "$work/stderr" && { echo "the player's answer was not the one taken"; fail=1; }
 kill -TERM "$pid"
 await_exit "the game did not end after SIGTERM" 100
+
+# Started with SIGCHLD ignored (a launching shell's `trap '' CHLD`, kept across exec): the
+# box's process killed, the box comes back all the same.
+if env --ignore-signal=CHLD true 2>/dev/null; then
+    start_with_a_box env --ignore-signal=CHLD
+    await_box_child
+    await_box_window "Error!"
+    echo "started with SIGCHLD ignored: the box's process $child killed"
+    kill -KILL "$child"
+    await_box_child "$child"
+    await_box_window "Error!"
+    echo "started with SIGCHLD ignored: the box came back in process $child"
+    kill -TERM "$pid"
+    await_exit "the game started with SIGCHLD ignored did not end after SIGTERM" 100
+else
+    echo "env cannot start a program with SIGCHLD ignored: that start is left out"
+fi
 
 # The colours (rrggbb) of the screen at the points x,y given, from a dump of the root window.
 screen_pixels() {
