@@ -16,7 +16,9 @@
 #   the game within 5 s, its log closed;
 # - the game killed 0 to 100 ms after its box's process started, or while that process is
 #   stopped: nothing of the box's processes is left 1 s later;
-# - with no OpenGL to load, a SIGTERM at the box that says so ends the game at once.
+# - with no OpenGL to load, a SIGTERM at the box that says so ends the game at once;
+# - the X server killed at the box in the game's own process (three box's processes killed,
+#   SDL's box a fork of the game): the game alone saves and ends, once, within 1 s.
 # Processes are followed by their ids and by the process group of the box's process.
 # Skipped (77) where Xvfb, xdotool, the X utilities or python3 are not installed.
 #   box_process.sh <game folder>
@@ -268,4 +270,20 @@ echo "SIGTERM at the box for a missing OpenGL: exit $code"
 [ "$code" -eq 100 ] || fail=1
 sleep 1
 check_none_left "SIGTERM at the box for a missing OpenGL" $started
+
+# The X server killed at the box in the game's own process, which SDL shows from a fork of
+# the game: the game alone saves and ends for it, once, within 1 s. Last: the X server goes.
+start_with_a_box
+await_box_child
+for start in 1 2 3; do
+    kill_the_box "Error!"
+    await_box_child "$child"
+done
+await_box_window "Error!"
+kill -TERM "$xpid"
+await_exit "the game was still running 1 s after the display's loss at a box in its own process" 10
+code=$?
+ends=$(grep -c "End of log" "$user/Objects.log")
+echo "the display lost at the box in the game's own process: exit $code, \"End of log\" $ends time(s)"
+[ "$code" -eq 0 ] && [ "$ends" -eq 1 ] || fail=1
 exit "$fail"
