@@ -17,15 +17,19 @@
 # - the game killed 0 to 100 ms after its box's process started, or while that process is
 #   stopped: nothing of the box's processes is left 1 s later;
 # - with no OpenGL to load, a SIGTERM at the box that says so ends the game at once;
+# - every fork refused (the library named, preloaded), the box is shown in the game's own
+#   process with no process of its own: a SIGTERM ends the game within 5 s, its log closed;
 # - the X server killed at the box in the game's own process (three box's processes killed,
 #   SDL's box a fork of the game): the game alone saves and ends, once, within 1 s.
 # Processes are followed by their ids and by the process group of the box's process.
 # Skipped (77) where Xvfb, xdotool, the X utilities or python3 are not installed.
-#   box_process.sh <game folder>
+#   box_process.sh <game folder> <library that refuses every fork>
 set -u
 for tool in Xvfb xdotool xwininfo; do
     command -v "$tool" >/dev/null 2>&1 || { echo "$tool is not installed"; exit 77; }
 done
+refusedFork=$2
+[ -f "$refusedFork" ] || { echo "$refusedFork is not built"; exit 1; }
 . "$(dirname "$0")/headless_game.sh"
 xpid=""
 wmpid=""
@@ -270,6 +274,18 @@ echo "SIGTERM at the box for a missing OpenGL: exit $code"
 [ "$code" -eq 100 ] || fail=1
 sleep 1
 check_none_left "SIGTERM at the box for a missing OpenGL" $started
+
+# Every fork refused: the game starts no process for its box, nor SDL one for its own, which
+# it shows in the game's own process. A SIGTERM ends the game there too, through its way out.
+start_with_a_box LD_PRELOAD="$refusedFork"
+await_box_window "Error!"
+[ -n "$(box_child)" ] && { echo "a box's process started with every fork refused"; fail=1; }
+kill -TERM "$pid"
+await_exit "the game was still running 5 s after SIGTERM at a box with no process of its own" 50
+code=$?
+echo "SIGTERM at a box with no process of its own: exit $code after $waited tenths of a second"
+[ "$code" -eq 0 ] || fail=1
+check_log_closed
 
 # The X server killed at the box in the game's own process, which SDL shows from a fork of
 # the game: the game alone saves and ends for it, once, within 1 s. Last: the X server goes.
