@@ -29,6 +29,10 @@ int main(int argc, char** argv)
     // below, with a hang-up and a quit, once SDL has started.
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
+    // A launching shell's `trap '' CHLD` is inherited too: with SIGCHLD ignored the kernel
+    // reaps the game's children itself, and the end of a box's process killed from outside
+    // could never be waited for (its box would not come back).
+    std::signal(SIGCHLD, SIG_DFL);
     platform::SurviveBrokenWrites();
     // Mesa's software rasteriser (the only OpenGL of a desktop without a graphics driver)
     // shares each frame among as many threads as there are cores, and waking and joining

@@ -41,6 +41,7 @@
 #include "platform/files/log_sink.h"
 #include "platform/files/signals_held.h"
 #include "platform/win32/api.h"
+#include "platform/win32/box_close.h"
 #include "platform/win32/sdl_window.h"
 
 extern char** environ;
@@ -224,14 +225,15 @@ private:
 // While SDL waits for the process it showed its box in, which no signal ends: a thread of
 // its own takes that process down once a stop signal came, and SDL's wait ends with it.
 // The process writes its number only once it runs, so the thread looks until the box ends.
+// Where SDL could start no process for its box, the box's own loop holds the game's thread:
+// the thread asks that box to close instead.
 class StopWatch
 {
 public:
-    StopWatch()
+    StopWatch(unsigned long parent, const std::string& caption) : m_closer(parent, caption)
     {
-        if (!g_forkedBox)
-            return;
-        g_forkedBox->store(0);
+        if (g_forkedBox)
+            g_forkedBox->store(0);
         // The thread takes no signal: the box process's end is told to the thread waiting
         // for it, before its wait returns (KilledForkWatch).
         const crt::SignalsHeldBack held;
@@ -257,15 +259,19 @@ public:
 private:
     void Watch()
     {
+        bool closeAsked = false;
         while (m_boxUp.load())
         {
-            const pid_t box = g_forkedBox->load();
+            const pid_t box = g_forkedBox ? g_forkedBox->load() : 0;
             if (box > 0 && platform::StopSignalCame())
                 kill(box, SIGKILL);
+            else if (!closeAsked && platform::StopSignalCame())
+                closeAsked = m_closer.Close();
             std::this_thread::sleep_for(std::chrono::milliseconds(kStopWatchSlice));
         }
     }
 
+    platform::BoxCloser m_closer;
     std::atomic<bool> m_boxUp{true};
     std::thread m_thread;
 };
@@ -282,6 +288,10 @@ platform::BoxEnd ShowSdlBox(SDL_Window* parent, const std::string& text, const s
     int chosen = -1;
     const bool shown = SDL_ShowMessageBox(&box, &chosen) == 0;
     g_forksEndWithUs.store(before);
+    // A stop signal takes the box down (its process killed, or the box closed): whatever
+    // SDL then says, nobody answered.
+    if (platform::StopSignalCame())
+        return platform::BoxEnd::Stopped;
     if (shown)
     {
         button = chosen;
@@ -289,8 +299,6 @@ platform::BoxEnd ShowSdlBox(SDL_Window* parent, const std::string& text, const s
     }
     // SDL fails alike when it finds no display and when the process it shows its box in
     // is killed: only the first says that nothing was asked.
-    if (platform::StopSignalCame())
-        return platform::BoxEnd::Stopped;
     return g_forkKilled.load() ? platform::BoxEnd::Lost : platform::BoxEnd::NotShown;
 }
 
@@ -566,7 +574,7 @@ BoxEnd ShowBoxInThisProcess(SDL_Window* parent, const std::string& text, const s
         if (StopSignalCame())
             return BoxEnd::Stopped;
         KilledForkWatch killed;
-        StopWatch stop;
+        StopWatch stop(X11WindowOf(parent), caption);
         const BoxEnd end = ShowSdlBox(parent, text, caption, type, button);
         if (end != BoxEnd::Lost)
             return end;

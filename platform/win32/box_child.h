@@ -37,8 +37,9 @@ BoxEnd ShowBoxInChild(SDL_Window* parent, const std::string& text, const std::st
 
 // The box drawn by SDL in this process, which waits for it: Answered, NotShown (no
 // display), Stopped when a stop signal came (the process SDL showed the box in is taken
-// down with it), or Lost when that process was killed from outside each of a few times the
-// box was shown again. What SDL forks to show it goes with this process.
+// down with it; where SDL could start none, the box is asked to close), or Lost when that
+// process was killed from outside each of a few times the box was shown again. What SDL
+// forks to show it goes with this process.
 BoxEnd ShowBoxInThisProcess(SDL_Window* parent, const std::string& text, const std::string& caption, UINT type,
                             int& button);
 

@@ -17,6 +17,12 @@
 namespace {
 
 void (*g_displayLost)() = nullptr;
+// The process that set the handlers below. Xlib's handlers are the whole process's, and a
+// process forked from the game keeps them: SDL shows its box in a fork of the game, whose
+// own connection meets the display's loss too. Only the game saves and ends for it.
+pid_t g_game = 0;
+// A forked process's end when its display is gone, as Xlib's own handler would end it.
+const int kForkDisplayLostStatus = 1;
 
 void EndNow(int)
 {
@@ -46,6 +52,9 @@ void GuardTheEnd()
 
 int OnDisplayIoError(void*)
 {
+    // Xlib ends the process if this returns: a fork ends at once, without the game's work.
+    if (getpid() != g_game)
+        _exit(kForkDisplayLostStatus);
     platform::EndForLostDisplay();
     return 0;
 }
@@ -58,6 +67,9 @@ int OnDisplayIoError(void*)
 // display goes.
 int OnDisplayRequestError(void*, void*)
 {
+    // A fork's refused request is on its own connection, not the game's window.
+    if (getpid() != g_game)
+        return 0;
     platform::LogToSink("The X server refused a request on the game's window (taken away?)\n");
     platform::EndForLostDisplay();
     return 0;
@@ -107,6 +119,7 @@ void WatchDisplay()
     void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
     if (!x11)
         return;
+    g_game = getpid();
     using IoErrorHandler = int (*)(void*);
     using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
     if (auto set = reinterpret_cast<SetIoErrorHandler>(dlsym(x11, "XSetIOErrorHandler")))

@@ -7,6 +7,8 @@
 # - the box's process killed while the box is up: the box comes back (a new process), the
 #   game takes no answer it was not given, nothing of the first box's processes is left 1 s
 #   later, and the player's Enter on the new box lets the game go on;
+# - started with SIGCHLD ignored (a launching shell's `trap '' CHLD`), the box's process
+#   killed: the box comes back all the same;
 # - a box moved away, then its process killed: the screen where it stood shows the game's
 #   window again, not the box's pixels (read from a dump of the root window);
 # - three box's processes killed, the box is shown in the game's own process: the process
@@ -14,14 +16,20 @@
 #   the game within 5 s, its log closed;
 # - the game killed 0 to 100 ms after its box's process started, or while that process is
 #   stopped: nothing of the box's processes is left 1 s later;
-# - with no OpenGL to load, a SIGTERM at the box that says so ends the game at once.
+# - with no OpenGL to load, a SIGTERM at the box that says so ends the game at once;
+# - every fork refused (the library named, preloaded), the box is shown in the game's own
+#   process with no process of its own: a SIGTERM ends the game within 5 s, its log closed;
+# - the X server killed at the box in the game's own process (three box's processes killed,
+#   SDL's box a fork of the game): the game alone saves and ends, once, within 1 s.
 # Processes are followed by their ids and by the process group of the box's process.
 # Skipped (77) where Xvfb, xdotool, the X utilities or python3 are not installed.
-#   box_process.sh <game folder>
+#   box_process.sh <game folder> <library that refuses every fork>
 set -u
 for tool in Xvfb xdotool xwininfo; do
     command -v "$tool" >/dev/null 2>&1 || { echo "$tool is not installed"; exit 77; }
 done
+refusedFork=$2
+[ -f "$refusedFork" ] || { echo "$refusedFork is not built"; exit 1; }
 . "$(dirname "$0")/headless_game.sh"
 xpid=""
 wmpid=""
@@ -49,19 +57,19 @@ start_with_a_box() {
 # The game's child process (the box's), "" while it has none.
 box_child() { ps -o pid= --ppid "$pid" 2>/dev/null | awk 'NR == 1 { print $1 }'; }
 
-# Waits (up to a minute) for a box's process other than $1; fails when the game ends first.
+# Waits (up to a minute, by the clock: each look takes longer than its pause) for a box's
+# process other than $1; fails when the game ends first.
 await_box_child() {
-    waited=0
+    until=$(($(date +%s) + 60))
     while :; do
         child=$(box_child)
         [ -n "$child" ] && [ "$child" != "${1:-}" ] && return 0
-        if [ "$waited" -ge 6000 ] || ! kill -0 "$pid" 2>/dev/null; then
+        if [ "$(date +%s)" -ge "$until" ] || ! kill -0 "$pid" 2>/dev/null; then
             echo "no box process came"
             cat "$work/stderr"
             exit 1
         fi
         sleep 0.01
-        waited=$((waited + 1))
     done
 }
 
@@ -130,6 +138,23 @@ await_log "Main menu takes input."
 grep -q "$text" "$work/stderr" && { echo "the player's answer was not the one taken"; fail=1; }
 kill -TERM "$pid"
 await_exit "the game did not end after SIGTERM" 100
+
+# Started with SIGCHLD ignored (a launching shell's `trap '' CHLD`, kept across exec): the
+# box's process killed, the box comes back all the same.
+if env --ignore-signal=CHLD true 2>/dev/null; then
+    start_with_a_box env --ignore-signal=CHLD
+    await_box_child
+    await_box_window "Error!"
+    echo "started with SIGCHLD ignored: the box's process $child killed"
+    kill -KILL "$child"
+    await_box_child "$child"
+    await_box_window "Error!"
+    echo "started with SIGCHLD ignored: the box came back in process $child"
+    kill -TERM "$pid"
+    await_exit "the game started with SIGCHLD ignored did not end after SIGTERM" 100
+else
+    echo "env cannot start a program with SIGCHLD ignored: that start is left out"
+fi
 
 # Five points across the inside of the window $1, at its place on the screen.
 points_in() {
@@ -235,4 +260,32 @@ echo "SIGTERM at the box for a missing OpenGL: exit $code"
 [ "$code" -eq 100 ] || fail=1
 sleep 1
 check_none_left "SIGTERM at the box for a missing OpenGL" $started
+
+# Every fork refused: the game starts no process for its box, nor SDL one for its own, which
+# it shows in the game's own process. A SIGTERM ends the game there too, through its way out.
+start_with_a_box LD_PRELOAD="$refusedFork"
+await_box_window "Error!"
+[ -n "$(box_child)" ] && { echo "a box's process started with every fork refused"; fail=1; }
+kill -TERM "$pid"
+await_exit "the game was still running 5 s after SIGTERM at a box with no process of its own" 50
+code=$?
+echo "SIGTERM at a box with no process of its own: exit $code after $waited tenths of a second"
+[ "$code" -eq 0 ] || fail=1
+check_log_closed
+
+# The X server killed at the box in the game's own process, which SDL shows from a fork of
+# the game: the game alone saves and ends for it, once, within 1 s. Last: the X server goes.
+start_with_a_box
+await_box_child
+for start in 1 2 3; do
+    kill_the_box "Error!"
+    await_box_child "$child"
+done
+await_box_window "Error!"
+kill -TERM "$xpid"
+await_exit "the game was still running 1 s after the display's loss at a box in its own process" 10
+code=$?
+ends=$(grep -c "End of log" "$user/Objects.log")
+echo "the display lost at the box in the game's own process: exit $code, \"End of log\" $ends time(s)"
+[ "$code" -eq 0 ] && [ "$ends" -eq 1 ] || fail=1
 exit "$fail"
