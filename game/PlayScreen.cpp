@@ -15,7 +15,6 @@
 #include "field/PlayField.h"
 #include "game/Game.h"
 #include "game/GameFlow.h"
-#include "game/GamePanels.h"
 #include "game/GamePhases.h"
 #include "hud/LossEffect.h"
 #include "saves/Profiles.h"
@@ -42,9 +41,8 @@ const int kLayoutOk = 0;
 const int kLayoutLifeLost = 1;
 const int kLayoutGameOver = 0;
 
-// The quest form's life icons and the counter beside them.
+// The quest form's life icons.
 const int kLifeIconList = 5;
-const int kLivesCounter = 7;
 
 // The next warning after time was added: the highest threshold below the time.
 float WarningFor(float time)
@@ -369,6 +367,7 @@ void CPlayScreen::LoseLife(bool timeUp, bool final)
         if (game.Ui() && board)
             game.Ui()->SetCounters(board->Score(), game.Keeper().Lives(),
                                    clock.remainingTime / Allowance());
+        ShowLives();
     }
     else
     {
@@ -406,8 +405,10 @@ void CPlayScreen::SpendLifeForShuffle(int icon)
     const CRefPtr<CLossEffect>& effect = game.LossEffect();
     if (ui)
         ui->SetIconPanelVisible(0);
+    // The life buys the board, not its icon: with none left no icon buys one.
     if (!board || game.flow.SubState() != kSubStateNormalPlay || game.quest.specialMode != 0 || loss.running ||
-        board->InputLocked() || !board->InputOpen() || !board->IsIdle(true) || (effect && effect->busy))
+        game.Keeper().Lives() <= 0 || board->InputLocked() || !board->InputOpen() || !board->IsIdle(true) ||
+        (effect && effect->busy))
         return;
     const WidgetList& icons = ui ? ui->List(FormId::Quest, kLifeIconList) : WidgetList();
     // The icon comes from the form file: an index outside its list shuffles nothing.
@@ -426,11 +427,16 @@ void CPlayScreen::SpendLifeForShuffle(int icon)
     }
     game.ShuffleBoard(effect ? effect->ShuffleTime() : 2.0f);
     game.Keeper().LifeSpentOnShuffle();
+    // The icon spent is the one that goes.
     icons[size_t(icon)]->SetVisible(0);
-    // The counter beside the icons follows them.
-    if (ui)
-        SetWidgetNumber(ui->Widget(FormId::Quest, kLivesCounter), game.Keeper().Lives());
+    ShowLives();
     board->ClearEvents();
+}
+
+void CPlayScreen::ShowLives()
+{
+    if (const CRefPtr<CInterface>& ui = game.Ui())
+        ui->ShowLives(game.Keeper().Lives(), game.LevelParams().flagA != 0);
 }
 
 int CPlayScreen::ShowHint()

@@ -163,6 +163,8 @@ private:
     // The level in play copied into the quest record, and the refresh told so.
     void TakeRecord();
     void StartLoss(bool timeUp, bool final);
+    // The keeper's lives on the panel: the counter, and the icons where lives are icons.
+    void ShowLives();
     // The move before a loss that lays a new board is the player's: taken before the
     // shuffle, its sand landed at once if it is still falling.
     void TakeMoveBeforeLoss();

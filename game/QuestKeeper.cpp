@@ -171,7 +171,7 @@ void CQuestKeeper::QuestResumed()
 
 void CQuestKeeper::LevelStartsWithLives(int32_t count)
 {
-    lives = count;
+    lives = std::max(count, 0);
 }
 
 void CQuestKeeper::LifeLost()
@@ -181,7 +181,7 @@ void CQuestKeeper::LifeLost()
 
 void CQuestKeeper::LifeSpentOnShuffle()
 {
-    --lives;
+    lives = std::max(lives - 1, 0);
 }
 
 void CQuestKeeper::LifeEarned()

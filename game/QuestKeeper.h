@@ -132,11 +132,12 @@ public:
     // and the sand glass's stars are the record's, its end is not written, and the shop
     // has nothing to save.
     void QuestResumed();
-    // A level starts with this many lives: a new quest, the next level with lives shown
-    // as icons, a resumed quest.
+    // A level starts with this many lives (never fewer than none): a new quest, the next
+    // level with lives shown as icons, a resumed quest.
     void LevelStartsWithLives(int32_t count);
-    // A life lost to the clock or to a board without moves (a save may hold none left:
-    // the count stays at zero); a life spent on a shuffle; a life earned by the score.
+    // A life lost to the clock or to a board without moves (a save may hold none left);
+    // a life spent on a shuffle; a life earned by the score. The count never goes below
+    // zero.
     void LifeLost();
     void LifeSpentOnShuffle();
     void LifeEarned();
