@@ -108,7 +108,7 @@ void CPlayScreen::UpdateLifeLostDelay(float dt)
     const bool effectRunning = effect && effect->busy;
     if (loss.timer < kLifeLostDelay || effectRunning)
         return;
-    FinishLoss(WhereTheLossLeads());
+    FinishLoss();
 }
 
 LossLeadsTo CPlayScreen::WhereTheLossLeads() const
@@ -120,20 +120,41 @@ LossLeadsTo CPlayScreen::WhereTheLossLeads() const
     return lives > 0 || icons ? LossLeadsTo::PlayOn : LossLeadsTo::LevelBeforesShop;
 }
 
-void CPlayScreen::FinishLoss(LossLeadsTo end)
+void CPlayScreen::DecideLoss()
+{
+    // The autosave is reloaded as the loss takes its life, not after its pause: the quest
+    // save then holds where the loss leads, so that a stop during the loss (its pause, its
+    // box, the retry's shop) never finds the lost level in play to continue.
+    loss.leadsTo = WhereTheLossLeads();
+    loss.reloaded = loss.leadsTo != LossLeadsTo::PlayOn &&
+                    game.Keeper().LeaveLostLevel(loss.leadsTo == LossLeadsTo::LevelBeforesShop, LossWasTimeUp());
+}
+
+void CPlayScreen::FinishLoss()
 {
     loss.running = 0;
-    if (loss.timeUp || end == LossLeadsTo::PlayOn)
+    if (loss.timeUp || loss.leadsTo == LossLeadsTo::PlayOn)
         game.Board()->SetInputLock(0);
-    if (end == LossLeadsTo::PlayOn)
+    if (loss.leadsTo == LossLeadsTo::PlayOn)
         return;
-    if (!ReloadAfterLoss(end == LossLeadsTo::LevelBeforesShop))
+    ClearHintsOfTheLostLevel();
+    if (loss.reloaded)
+        EnterLifeLost();
+    else
         game.StartGameOver();
 }
 
 bool CPlayScreen::ReloadAfterLoss(bool previousLevel)
 {
-    // The level lost leaves no hint and no hint panel behind.
+    ClearHintsOfTheLostLevel();
+    if (!game.Keeper().LeaveLostLevel(previousLevel, LossWasTimeUp()))
+        return false;
+    EnterLifeLost();
+    return true;
+}
+
+void CPlayScreen::ClearHintsOfTheLostLevel()
+{
     if (const CRefPtr<CPlayField>& board = game.Board())
         board->ResetHintClocks();
     ResetHintTimers();
@@ -142,10 +163,6 @@ bool CPlayScreen::ReloadAfterLoss(bool previousLevel)
         ui->SetPanelVisible(game.quest.questMode, 0);
         ui->SetIconPanelVisible(0);
     }
-    if (!game.Keeper().ReloadAfterLoss(previousLevel, LossWasTimeUp()))
-        return false;
-    EnterLifeLost();
-    return true;
 }
 
 void CPlayScreen::EnterLifeLost()
@@ -224,12 +241,12 @@ void CPlayScreen::TakeMoveAtWayOut()
         game.quest.questMode != kGameModeQuest || game.quest.levelKind != LevelKind::Plain)
         return;
     // The loss's shuffle is not kept: the level shuffles its board again when it is played
-    // again. Its reload is the loss's own, done as its pause would end.
+    // again. A loss that leaves the level has reloaded its autosave already: it ends as its
+    // pause would.
     if (loss.running)
     {
-        const LossLeadsTo end = WhereTheLossLeads();
-        if (end != LossLeadsTo::PlayOn)
-            FinishLoss(end);
+        if (loss.leadsTo != LossLeadsTo::PlayOn)
+            FinishLoss();
         return;
     }
     // The totem tip plays on a board of its own: its swap is no move of the level.
@@ -382,6 +399,7 @@ void CPlayScreen::LoseLife(bool timeUp, bool final)
     }
     if (board)
         board->ClearEvents();
+    DecideLoss();
 }
 
 void CPlayScreen::TakeMoveBeforeLoss()
@@ -431,6 +449,7 @@ void CPlayScreen::SpendLifeForShuffle(int icon)
     icons[size_t(icon)]->SetVisible(0);
     ShowLives();
     board->ClearEvents();
+    DecideLoss();
 }
 
 void CPlayScreen::ShowLives()
@@ -533,8 +552,9 @@ void CPlayScreen::UpdateLifeLost(float dt)
         recordRefresh.Hold(false);
         flow.SetState(kStatePlaying);
         game.Keeper().LevelBegins();
-        // The retry's shop saves nothing as it opens: the autosaves already hold this level
-        // and the one before. Left for the map, it saves the stars as the player left them.
+        // The retry's shop saves nothing as it opens: the loss wrote the quest save where it
+        // leads, and the autosaves hold this level and the one before. Left for the map, it
+        // saves the stars as the player left them.
         if (game.Shop())
             game.Shop()->Refresh(1, 2.0f, game.LevelParams().level + 1);
         game.Ui()->FadeInForm(game.Ui()->Form(FormId::Shop), 2.0f);

@@ -769,6 +769,15 @@ const CQuestSave* CQuestKeeper::ReloadAfterLoss(bool previousLevel, bool timeUp)
     return &loaded;
 }
 
+const CQuestSave* CQuestKeeper::LeaveLostLevel(bool previousLevel, bool timeUp)
+{
+    CSaveStep saves;
+    const CQuestSave* loaded = ReloadAfterLoss(previousLevel, timeUp);
+    if (loaded && loaded->resumePoint == CQuestSave::kResumeShop && parts.quest.questMode == kGameModeQuest)
+        SaveQuest(kQuestSaveFile);
+    return loaded;
+}
+
 const CQuestSave* CQuestKeeper::ReloadLevelStart(bool timeUp)
 {
     // Only the quest and level that the record began; the live record stays as it was

@@ -227,6 +227,12 @@ public:
     // (the first autosave when there is no second). A life lost to the clock (timeUp)
     // breaks the run of completed levels. None when no autosave loads.
     const CQuestSave* ReloadAfterLoss(bool previousLevel, bool timeUp);
+    // A loss that leaves its level, as soon as it is decided: the reload above, and the
+    // shop it goes back to written as the quest save, which Continue reads first, so that
+    // a stop during the loss (its pause, its box, the retry's shop) continues where the
+    // loss leads and never in the level lost. The level's own start (no shop stands before
+    // the first level) is kept in memory only, as before. None when nothing loads.
+    const CQuestSave* LeaveLostLevel(bool previousLevel, bool timeUp);
 
     // The autosaves: the first becomes the second; the second copied over the first.
     // Only the quest mode keeps quest files: with inQuestMode false these touch none.

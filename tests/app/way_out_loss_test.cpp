@@ -4,7 +4,7 @@
 // play; a board left without a move, or a life bought for a new board, keeps the move
 // before it with the points and gems the panel showed, its sand still falling or not.
 // After every loss the life icons shown are the lives left, and no icon buys a board
-// without one.
+// without one; and a kill during a loss to the clock continues in the shop it leads to.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -536,5 +536,112 @@ const LivesRow kLivesRows[] = {
 
 INSTANTIATE_TEST_SUITE_P(Rows, LivesAfterALoss, ::testing::ValuesIn(kLivesRows),
                          [](const ::testing::TestParamInfo<LivesRow>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------
+// A loss on disk as it is decided: a stop the game cannot answer (a kill, a crash, the
+// power lost) leaves the folder as it stands.
+
+// Where the loss to the clock stands when the game is killed.
+enum class KillAt
+{
+    ThePause,
+    TheBox,
+    TheRetrysShop,
+};
+
+struct KillRow
+{
+    const char* name;
+    KillAt moment;
+    // The last life, counted: the loss goes back to the shop before the level before.
+    bool lastLife;
+};
+
+void PrintTo(const KillRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+// Level 6 entered from its shop, a move played, and the game closed: the quest saved in
+// the level, as any way out after a move saves it.
+void SaveInTheLevel(GameHarness& h)
+{
+    QuestScript script(h);
+    IntoTheLevel(script, [](CGame&) {});
+    script.Play("a move taken by the record", [&script](CGame& g) {
+        return script.moves >= 1 && g.Board()->IsIdle(true) && !g.PlayScreen().MoveOwed();
+    });
+    script.Add({"close", [](CGame&) { return true; }, [](GameHarness& g) { g.Post(WM_CLOSE); }});
+    EXPECT_EQ(0, script.Run(6000));
+    ASSERT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+    CQuestSave saved;
+    ASSERT_TRUE(saved.Load((PlayerFolder(h) / "Quest.sav").string().c_str()));
+    ASSERT_EQ(CQuestSave::kResumeInLevel, saved.resumePoint);
+    ASSERT_EQ(kLevel, saved.level);
+}
+
+std::function<bool(CGame&)> WhenKilled(KillAt moment)
+{
+    if (moment == KillAt::ThePause)
+        return AtTheMoment(Moment::SixtyFrames);
+    if (moment == KillAt::TheBox)
+        return AtTheMoment(Moment::TheBox);
+    return ShopShown;
+}
+
+class KillInALoss : public ::testing::TestWithParam<KillRow>
+{
+};
+
+// The level continued from a save made in it, then lost to the clock; the game is killed
+// in the loss's pause, at its box or in the retry's shop. Continue lands in the shop the
+// loss leads to: the shop before the level (before the level before, on the last life),
+// never the lost level in play with its old clock and lives.
+TEST_P(KillInALoss, ContinueLandsInTheShopTheLossLeadsTo)
+{
+    const KillRow row = GetParam();
+    GameHarness h;
+    SaveTwoShops(h);
+    if (HasFailure())
+        return;
+    SaveInTheLevel(h);
+    if (HasFailure())
+        return;
+    Files killedWith;
+    {
+        QuestScript script(h);
+        quest_run::ContinueSavedQuest(script);
+        script.Add({"the level continued", [](CGame& g) { return InLevel(g) && g.Board()->IsIdle(true); },
+                    [&row](GameHarness& g) {
+                        SetUpTheLevel(*g.Game(), row.lastLife ? Loss::TimeUpLastLife : Loss::TimeUpLivesLeft);
+                        PlayScreenTestState::SetTimeLeft(g.Game()->PlayScreen(), 0.05f);
+                    }});
+        if (row.moment == KillAt::TheRetrysShop)
+            script.Add({"the box's OK", AtTheMoment(Moment::TheBox),
+                        [](GameHarness& g) { QuestScript::ClickWidget(g, "MsgBox", kIdMessageOk); }});
+        script.Add({"the kill", WhenKilled(row.moment), [&killedWith](GameHarness& g) {
+                        crt::FinishLaterWrites();
+                        killedWith = TakeFolder(PlayerFolder(g));
+                        g.Post(WM_CLOSE);
+                    }});
+        EXPECT_EQ(0, script.Run(8000));
+        ASSERT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+    }
+    PutFolderBack(PlayerFolder(h), killedWith);
+    const Standing back = ContinueAndLook(h);
+    EXPECT_EQ(kSubStateShop, back.subState) << "never the lost level in play";
+    EXPECT_EQ(row.lastLife ? kLevel - 2 : kLevel - 1, back.level);
+    EXPECT_EQ(row.lastLife ? kShopBeforeScore : kShopScore, back.score) << "the try's points gone";
+}
+
+const KillRow kKillRows[] = {
+    {"ThePause", KillAt::ThePause, false},
+    {"TheBox", KillAt::TheBox, false},
+    {"TheRetrysShop", KillAt::TheRetrysShop, false},
+    {"TheLastLifeAtTheBox", KillAt::TheBox, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, KillInALoss, ::testing::ValuesIn(kKillRows),
+                         [](const ::testing::TestParamInfo<KillRow>& info) { return std::string(info.param.name); });
 
 }  // namespace loss_way_out
