@@ -246,8 +246,8 @@ void CPlayScreen::TakeMoveAtWayOut()
     if (loss.running)
     {
         if (loss.leadsTo != LossLeadsTo::PlayOn)
-            FinishLoss();
-        return;
+            return FinishLoss();
+        return KeepTheGlassTheLossLeaves();
     }
     // The totem tip plays on a board of its own: its swap is no move of the level.
     if (!MoveOwed() || game.Board()->TutorialStep() == TutorialTip::Totem)
@@ -342,12 +342,13 @@ void CPlayScreen::UpdateIconPanel(float dt)
     }
 }
 
-void CPlayScreen::StartLoss(bool timeUp, bool final)
+void CPlayScreen::StartLoss(bool timeUp, bool final, bool boardTaken)
 {
     loss.timer = 0.0f;
     loss.timeUp = timeUp ? 1 : 0;
     loss.running = 1;
     loss.final = final ? 1 : 0;
+    loss.boardTaken = boardTaken;
     if (const CRefPtr<CSoundBank>& sounds = game.SoundBank())
         sounds->Play(sounds->LifeLost, 0, 0);
 }
@@ -356,9 +357,8 @@ void CPlayScreen::LoseLife(bool timeUp, bool final)
 {
     // The move that left the board without one is the player's, so that a way out under
     // the loss keeps it. A loss to the clock goes back to the shop's save.
-    if (!timeUp)
-        TakeMoveBeforeLoss();
-    StartLoss(timeUp, final);
+    const bool boardTaken = !timeUp && TakeMoveBeforeLoss();
+    StartLoss(timeUp, final, boardTaken);
     const CRefPtr<CSoundBank>& sounds = game.SoundBank();
     const CRefPtr<CLossEffect>& effect = game.LossEffect();
     const CRefPtr<CPlayField>& board = game.Board();
@@ -402,18 +402,32 @@ void CPlayScreen::LoseLife(bool timeUp, bool final)
     DecideLoss();
 }
 
-void CPlayScreen::TakeMoveBeforeLoss()
+bool CPlayScreen::TakeMoveBeforeLoss()
 {
     // The board tests for moves once its tokens stand still, while the sand of the move's
     // lines may still be falling into the glass: it lands now, or the shuffle would come
     // first and the move be lost to a way out under the loss. A glass pouring out in a
     // frenzy pours on under the loss, and the record takes it as it stands: the move's
-    // points are final once its tokens stand still.
+    // points are final once its tokens stand still (a way out under the loss pours it out,
+    // KeepTheGlassTheLossLeaves).
     if (!MoveOwed())
-        return;
+        return true;
     game.LandFallingSand();
-    if (game.AreTokensAtRest())
-        TakeRecord();
+    if (!game.AreTokensAtRest())
+        return false;
+    TakeRecord();
+    return true;
+}
+
+void CPlayScreen::KeepTheGlassTheLossLeaves()
+{
+    // The record holds the move before the loss with the glass as it stood then. A glass
+    // pouring out in a frenzy pours on under the loss and after it, to the pour's end: it
+    // pours out now as a move finished at a way out pours it, and the record takes the
+    // glass it leaves (and the star, if the pour fills one), not a building glass a few
+    // matches from a second frenzy.
+    if (loss.boardTaken && game.PourFrenzyOutAtOnce())
+        game.Keeper().TakeGlass();
 }
 
 void CPlayScreen::SpendLifeForShuffle(int icon)
@@ -432,8 +446,8 @@ void CPlayScreen::SpendLifeForShuffle(int icon)
     // The icon comes from the form file: an index outside its list shuffles nothing.
     if (icon < 0 || icon >= static_cast<int>(icons.size()))
         return;
-    TakeMoveBeforeLoss();
-    StartLoss(false, false);
+    const bool boardTaken = TakeMoveBeforeLoss();
+    StartLoss(false, false, boardTaken);
     char text[128] = "";
     GetStringById(kStringShuffling, text, sizeof(text));
     if (effect)

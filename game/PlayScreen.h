@@ -44,6 +44,8 @@ struct CLossSequence
     // (none loaded: the game is over).
     LossLeadsTo leadsTo = LossLeadsTo::PlayOn;
     bool reloaded = false;
+    // The record holds the board as the loss found it, the move before it taken.
+    bool boardTaken = false;
 };
 
 // The two hint panels of play: how long each hint has been shown. The play update
@@ -136,8 +138,9 @@ public:
     // leaves it at the level's end, for the keeper to keep the won level.
     // During a loss the record holds the move before it, taken as the loss began (the
     // board before its shuffle, with the life): a loss that goes on in play keeps that,
-    // and one that goes back to an autosave (reloaded as it began) ends now, so that the
-    // quest is left where the loss leads and never back in the level lost.
+    // with the glass as the loss's end leaves it (a frenzy poured out), and one that goes
+    // back to an autosave (reloaded as it began) ends now, so that the quest is left where
+    // the loss leads and never back in the level lost.
     void TakeMoveAtWayOut();
     // The board has taken a move the quest record has not taken yet.
     bool MoveOwed() const;
@@ -168,12 +171,16 @@ private:
     uint32_t BoardMoves() const;
     // The level in play copied into the quest record, and the refresh told so.
     void TakeRecord();
-    void StartLoss(bool timeUp, bool final);
+    void StartLoss(bool timeUp, bool final, bool boardTaken);
     // The keeper's lives on the panel: the counter, and the icons where lives are icons.
     void ShowLives();
     // The move before a loss that lays a new board is the player's: taken before the
-    // shuffle, its sand landed at once if it is still falling.
-    void TakeMoveBeforeLoss();
+    // shuffle, its sand landed at once if it is still falling. True when the record holds
+    // the board as it stands (false: its tokens still moving, the move not taken).
+    bool TakeMoveBeforeLoss();
+    // A way out during a loss that plays on: the record keeps the move before the loss,
+    // with the glass the loss's end would leave (a frenzy poured out).
+    void KeepTheGlassTheLossLeaves();
     LossLeadsTo WhereTheLossLeads() const;
     // The loss has taken its life (or spared it): where it leads is settled, and a loss
     // that leaves the level goes back to its autosave at once, on disk too.

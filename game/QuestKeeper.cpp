@@ -267,6 +267,16 @@ void CQuestKeeper::RefreshInPlay()
     ReportLaterSaves();
 }
 
+void CQuestKeeper::TakeGlass()
+{
+    const bool inQuest = parts.quest.questMode == kGameModeQuest;
+    if (!record || !inQuest)
+        return;
+    CopyGlassInto(*record, inQuest);
+    if (const CRefPtr<CShop>& shop = parts.shop)
+        record->stars = shop->FreeStars();
+}
+
 const CQuestSave* CQuestKeeper::LoadNewestQuestSave()
 {
     CQuestSave& loaded = MakeRecord();
@@ -813,10 +823,7 @@ void CQuestKeeper::CopyGameIntoRecord(bool withShop)
     saved.remainingTime = inQuest ? parts.clock.remainingTime : 0.0f;
     saved.nextWarning = inQuest ? parts.clock.nextWarning : 0.0f;
     saved.lives = inQuest ? lives : 1;
-    const CSandHeap* heap = inQuest && board && board->Sandbox() ? board->Sandbox()->heap.Get() : nullptr;
-    saved.sandLevel = heap ? static_cast<float>(heap->mean) : 0.0f;
-    saved.sandFall = heap ? double(heap->drainRate) : 0.0;
-    saved.starCount = statistics.starCount;
+    CopyGlassInto(saved, inQuest);
     if (inQuest && board)
     {
         saved.gemsToCollect = board->GemsToCollect();
@@ -842,4 +849,13 @@ void CQuestKeeper::CopyGameIntoRecord(bool withShop)
             saved.shopValues[size_t(i)] = shop->ItemLevel(i);
         saved.stars = shop->FreeStars();
     }
+}
+
+void CQuestKeeper::CopyGlassInto(CQuestSave& saved, bool inQuest) const
+{
+    const CPlayField* board = Board();
+    const CSandHeap* heap = inQuest && board && board->Sandbox() ? board->Sandbox()->heap.Get() : nullptr;
+    saved.sandLevel = heap ? static_cast<float>(heap->mean) : 0.0f;
+    saved.sandFall = heap ? double(heap->drainRate) : 0.0;
+    saved.starCount = statistics.starCount;
 }

@@ -166,6 +166,10 @@ public:
     // takes it: a move at rest, every few quiet seconds, a move finished at a way out (no
     // file written); the writer thread's saves reported.
     void RefreshInPlay();
+    // The glass as it stands copied into the record, with the stars it has won (the
+    // quest's count and the shop's free stars), the rest of the record as it was: a way
+    // out under a loss keeps the move before the loss with the glass the loss leaves.
+    void TakeGlass();
     // The newest quest save that loads, as continuing reads them, loaded into the record
     // (none when no save loads); a damaged or unreadable one is told to the player.
     const CQuestSave* LoadNewestQuestSave();
@@ -276,6 +280,8 @@ private:
     // The game's quest state copied into the record: where the player stands (the
     // sub-state's resume point), the board, and the shop when withShop.
     void CopyGameIntoRecord(bool withShop);
+    // The glass's level and fall, and the golden stars the quest has won, into `saved`.
+    void CopyGlassInto(CQuestSave& saved, bool inQuest) const;
     void KeepWhereThePlayerStands(const QuestStanding& at);
     void SaveQuestOnLeaving(const QuestStanding& at);
     // The quest at the shop as it stands written to the quest save and the first autosave.

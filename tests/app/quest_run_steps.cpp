@@ -11,6 +11,8 @@
 
 #include "game_harness.h"
 #include "quest_script.h"
+#include "effects/SandHeap.h"
+#include "effects/Sandbox.h"
 #include "engine/RefPtr.h"
 #include "field/PlayField.h"
 #include "game/Game.h"
@@ -110,6 +112,8 @@ Standing Look(CGame& game)
     }
     s.iconsShown = IconsShown(game);
     s.livesCounter = LivesCounter(game);
+    if (const CRefPtr<CSandbox>& glass = game.Board()->Sandbox())
+        s.glass = glass->heap ? glass->heap->mean : -1.0;
     return s;
 }
 

@@ -47,6 +47,8 @@ struct Standing
     // The lives panel: the life icons shown and the counter's number (-1: none read).
     int iconsShown = -1;
     int livesCounter = -1;
+    // The sand glass's fill level (0 empty, 1 full).
+    double glass = -1.0;
 };
 Standing Look(CGame& game);
 

@@ -4,7 +4,8 @@
 // play; a board left without a move, or a life bought for a new board, keeps the move
 // before it with the points and gems the panel showed, its sand still falling or not.
 // After every loss the life icons shown are the lives left, and no icon buys a board
-// without one; and a kill during a loss to the clock continues in the shop it leads to.
+// without one; a kill during a loss to the clock continues in the shop it leads to; and a
+// way out under a loss keeps the glass as the loss's end leaves it, a frenzy poured out.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -643,5 +644,78 @@ const KillRow kKillRows[] = {
 
 INSTANTIATE_TEST_SUITE_P(Rows, KillInALoss, ::testing::ValuesIn(kKillRows),
                          [](const ::testing::TestParamInfo<KillRow>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------
+// The glass under a loss: a way out during the loss of a move that left no move, the
+// glass pouring out in a frenzy.
+
+struct GlassRow
+{
+    const char* name;
+    Moment moment;
+    WayOut way;
+};
+
+void PrintTo(const GlassRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class GlassUnderALoss : public ::testing::TestWithParam<GlassRow>
+{
+};
+
+// The glass filled, its frenzy pouring out, a move made in it leaves the board without a
+// move; the player leaves during that loss. Continue brings the move back with the glass
+// the loss's end leaves, as letting the loss run and a way out without a loss leave it:
+// the frenzy poured out, the glass empty; never the pour's level as building sand, a few
+// matches from a second frenzy.
+TEST_P(GlassUnderALoss, ContinueFindsTheFrenzyPouredOut)
+{
+    const GlassRow row = GetParam();
+    GameHarness h;
+    SaveTwoShops(h);
+    if (HasFailure())
+        return;
+    Standing left;
+    double pouredAtTheLoss = -1.0;
+    Files lostWith;
+    {
+        QuestScript script(h);
+        IntoTheLevel(script, [](CGame&) {});
+        script.Add({"the glass full", [](CGame& g) { return g.Board()->IsIdle(true); }, [](GameHarness& g) {
+                        CSandHeap& heap = *g.Game()->Board()->Sandbox()->heap;
+                        std::fill(heap.heights.begin(), heap.heights.end(), 1.0);
+                        heap.mean = 1.0;
+                    }});
+        script.Play("a move in the frenzy, its tokens still", [&script](CGame& g) {
+            return g.Board()->Sandbox()->heap->mode == CSandHeap::kPouring && script.moves >= 1 &&
+                   g.Board()->IsIdle(true) && g.PlayScreen().MoveOwed();
+        });
+        script.Add({"no move left", [](CGame&) { return true; }, [&](GameHarness& g) {
+                        left = Look(*g.Game());
+                        pouredAtTheLoss = left.glass;
+                        g.Game()->Board()->PushEvent(kEventNoMoves);
+                    }});
+        LeaveBy(script, row.way, AtTheMoment(row.moment), lostWith);
+        EXPECT_EQ(0, script.Run(8000));
+        ASSERT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+    }
+    if (row.way == WayOut::DisplayLost)
+        PutFolderBack(PlayerFolder(h), lostWith);
+    const Standing back = ContinueAndLook(h);
+    ASSERT_GT(pouredAtTheLoss, 0.5) << "the frenzy still pouring as the loss began";
+    EXPECT_EQ(kSubStateNormalPlay, back.subState);
+    EXPECT_EQ(left.score, back.score) << "the move kept";
+    EXPECT_NEAR(0.0, back.glass, 1e-3) << "the frenzy poured out";
+}
+
+const GlassRow kGlassRows[] = {
+    {"CloseFiveFramesIn", Moment::FiveFrames, WayOut::Close},
+    {"DisplayLostSixtyFramesIn", Moment::SixtyFrames, WayOut::DisplayLost},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, GlassUnderALoss, ::testing::ValuesIn(kGlassRows),
+                         [](const ::testing::TestParamInfo<GlassRow>& info) { return std::string(info.param.name); });
 
 }  // namespace loss_way_out
