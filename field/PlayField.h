@@ -464,6 +464,10 @@ public:
     // The sand glass stops its flow (no refill), or is switched off, hidden
     // or fading out at that rate; nothing without a glass.
     void StopSandFlow();
+    // A glass pouring out in a frenzy runs alone, `step` seconds a frame, to the pour's
+    // end (at most `mostFrames`): empty, the frenzy over and the glass building again;
+    // or its refill full, the golden star due (true). The tokens stand as they are.
+    bool PourOutAtOnce(float step, int mostFrames);
     void HideSandGlass(float rate);
     // The gem bar hidden, or fading out at that rate; nothing without a bar.
     void HideGemBar(float rate);

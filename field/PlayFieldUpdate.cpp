@@ -9,6 +9,7 @@
 #include "board/LevelParams.h"
 #include "board/TerminatorManager.h"
 #include "bonuses/BonusManager.h"
+#include "effects/SandHeap.h"
 #include "effects/Sandbox.h"
 #include "hud/GemsBuffer.h"
 #include "hud/PopupMessages.h"
@@ -107,6 +108,26 @@ void CPlayField::RunSandGlass(float dt)
     default:
         break;
     }
+}
+
+bool CPlayField::PourOutAtOnce(float step, int mostFrames)
+{
+    CSandHeap* heap = sandbox ? sandbox->heap.Get() : nullptr;
+    if (!heap)
+        return false;
+    // It pours as in play: a locked board (a loss's) holds the glass still.
+    const int32_t running = heap->drainOn;
+    heap->drainOn = 1;
+    bool refilled = false;
+    for (int frame = 0; heap->mode == CSandHeap::kPouring && !refilled && frame < mostFrames; ++frame)
+    {
+        heap->Update(step);
+        refilled = heap->status == CSandHeap::kRefilled;
+        if (heap->status == CSandHeap::kEmpty)
+            SetFrenzy(false);
+    }
+    heap->drainOn = running;
+    return refilled;
 }
 
 void CPlayField::ScoreFinishedGroups()

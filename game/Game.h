@@ -280,6 +280,11 @@ public:
     // left with no move is not shuffled here: the level shuffles it when it is played
     // again.
     bool FinishMoveAtOnce();
+    // A way out under a loss: the glass pouring out in a frenzy pours out at once as the
+    // frames of a move finished at once pour it (unseen, unheard; the golden star the pour
+    // fills is the player's, its award ended), the board under the loss left as it stands.
+    // False when no frenzy pours.
+    bool PourFrenzyOutAtOnce();
     // The effects of play that only the play update runs to their end (the golden star's
     // award, the loss's heart and its pause) end now, nothing of them left showing: the
     // way to the menus leaves none busy.

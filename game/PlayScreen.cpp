@@ -15,7 +15,6 @@
 #include "field/PlayField.h"
 #include "game/Game.h"
 #include "game/GameFlow.h"
-#include "game/GamePanels.h"
 #include "game/GamePhases.h"
 #include "hud/LossEffect.h"
 #include "saves/Profiles.h"
@@ -42,9 +41,8 @@ const int kLayoutOk = 0;
 const int kLayoutLifeLost = 1;
 const int kLayoutGameOver = 0;
 
-// The quest form's life icons and the counter beside them.
+// The quest form's life icons.
 const int kLifeIconList = 5;
-const int kLivesCounter = 7;
 
 // The next warning after time was added: the highest threshold below the time.
 float WarningFor(float time)
@@ -110,7 +108,7 @@ void CPlayScreen::UpdateLifeLostDelay(float dt)
     const bool effectRunning = effect && effect->busy;
     if (loss.timer < kLifeLostDelay || effectRunning)
         return;
-    FinishLoss(WhereTheLossLeads());
+    FinishLoss();
 }
 
 LossLeadsTo CPlayScreen::WhereTheLossLeads() const
@@ -122,20 +120,41 @@ LossLeadsTo CPlayScreen::WhereTheLossLeads() const
     return lives > 0 || icons ? LossLeadsTo::PlayOn : LossLeadsTo::LevelBeforesShop;
 }
 
-void CPlayScreen::FinishLoss(LossLeadsTo end)
+void CPlayScreen::DecideLoss()
+{
+    // The autosave is reloaded as the loss takes its life, not after its pause: the quest
+    // save then holds where the loss leads, so that a stop during the loss (its pause, its
+    // box, the retry's shop) never finds the lost level in play to continue.
+    loss.leadsTo = WhereTheLossLeads();
+    loss.reloaded = loss.leadsTo != LossLeadsTo::PlayOn &&
+                    game.Keeper().LeaveLostLevel(loss.leadsTo == LossLeadsTo::LevelBeforesShop, LossWasTimeUp());
+}
+
+void CPlayScreen::FinishLoss()
 {
     loss.running = 0;
-    if (loss.timeUp || end == LossLeadsTo::PlayOn)
+    if (loss.timeUp || loss.leadsTo == LossLeadsTo::PlayOn)
         game.Board()->SetInputLock(0);
-    if (end == LossLeadsTo::PlayOn)
+    if (loss.leadsTo == LossLeadsTo::PlayOn)
         return;
-    if (!ReloadAfterLoss(end == LossLeadsTo::LevelBeforesShop))
+    ClearHintsOfTheLostLevel();
+    if (loss.reloaded)
+        EnterLifeLost();
+    else
         game.StartGameOver();
 }
 
 bool CPlayScreen::ReloadAfterLoss(bool previousLevel)
 {
-    // The level lost leaves no hint and no hint panel behind.
+    ClearHintsOfTheLostLevel();
+    if (!game.Keeper().LeaveLostLevel(previousLevel, LossWasTimeUp()))
+        return false;
+    EnterLifeLost();
+    return true;
+}
+
+void CPlayScreen::ClearHintsOfTheLostLevel()
+{
     if (const CRefPtr<CPlayField>& board = game.Board())
         board->ResetHintClocks();
     ResetHintTimers();
@@ -144,10 +163,6 @@ bool CPlayScreen::ReloadAfterLoss(bool previousLevel)
         ui->SetPanelVisible(game.quest.questMode, 0);
         ui->SetIconPanelVisible(0);
     }
-    if (!game.Keeper().ReloadAfterLoss(previousLevel, LossWasTimeUp()))
-        return false;
-    EnterLifeLost();
-    return true;
 }
 
 void CPlayScreen::EnterLifeLost()
@@ -226,13 +241,13 @@ void CPlayScreen::TakeMoveAtWayOut()
         game.quest.questMode != kGameModeQuest || game.quest.levelKind != LevelKind::Plain)
         return;
     // The loss's shuffle is not kept: the level shuffles its board again when it is played
-    // again. Its reload is the loss's own, done as its pause would end.
+    // again. A loss that leaves the level has reloaded its autosave already: it ends as its
+    // pause would.
     if (loss.running)
     {
-        const LossLeadsTo end = WhereTheLossLeads();
-        if (end != LossLeadsTo::PlayOn)
-            FinishLoss(end);
-        return;
+        if (loss.leadsTo != LossLeadsTo::PlayOn)
+            return FinishLoss();
+        return KeepTheGlassTheLossLeaves();
     }
     // The totem tip plays on a board of its own: its swap is no move of the level.
     if (!MoveOwed() || game.Board()->TutorialStep() == TutorialTip::Totem)
@@ -327,12 +342,13 @@ void CPlayScreen::UpdateIconPanel(float dt)
     }
 }
 
-void CPlayScreen::StartLoss(bool timeUp, bool final)
+void CPlayScreen::StartLoss(bool timeUp, bool final, bool boardTaken)
 {
     loss.timer = 0.0f;
     loss.timeUp = timeUp ? 1 : 0;
     loss.running = 1;
     loss.final = final ? 1 : 0;
+    loss.boardTaken = boardTaken;
     if (const CRefPtr<CSoundBank>& sounds = game.SoundBank())
         sounds->Play(sounds->LifeLost, 0, 0);
 }
@@ -341,9 +357,8 @@ void CPlayScreen::LoseLife(bool timeUp, bool final)
 {
     // The move that left the board without one is the player's, so that a way out under
     // the loss keeps it. A loss to the clock goes back to the shop's save.
-    if (!timeUp)
-        TakeMoveBeforeLoss();
-    StartLoss(timeUp, final);
+    const bool boardTaken = !timeUp && TakeMoveBeforeLoss();
+    StartLoss(timeUp, final, boardTaken);
     const CRefPtr<CSoundBank>& sounds = game.SoundBank();
     const CRefPtr<CLossEffect>& effect = game.LossEffect();
     const CRefPtr<CPlayField>& board = game.Board();
@@ -369,6 +384,7 @@ void CPlayScreen::LoseLife(bool timeUp, bool final)
         if (game.Ui() && board)
             game.Ui()->SetCounters(board->Score(), game.Keeper().Lives(),
                                    clock.remainingTime / Allowance());
+        ShowLives();
     }
     else
     {
@@ -383,20 +399,35 @@ void CPlayScreen::LoseLife(bool timeUp, bool final)
     }
     if (board)
         board->ClearEvents();
+    DecideLoss();
 }
 
-void CPlayScreen::TakeMoveBeforeLoss()
+bool CPlayScreen::TakeMoveBeforeLoss()
 {
     // The board tests for moves once its tokens stand still, while the sand of the move's
     // lines may still be falling into the glass: it lands now, or the shuffle would come
     // first and the move be lost to a way out under the loss. A glass pouring out in a
     // frenzy pours on under the loss, and the record takes it as it stands: the move's
-    // points are final once its tokens stand still.
+    // points are final once its tokens stand still (a way out under the loss pours it out,
+    // KeepTheGlassTheLossLeaves).
     if (!MoveOwed())
-        return;
+        return true;
     game.LandFallingSand();
-    if (game.AreTokensAtRest())
-        TakeRecord();
+    if (!game.AreTokensAtRest())
+        return false;
+    TakeRecord();
+    return true;
+}
+
+void CPlayScreen::KeepTheGlassTheLossLeaves()
+{
+    // The record holds the move before the loss with the glass as it stood then. A glass
+    // pouring out in a frenzy pours on under the loss and after it, to the pour's end: it
+    // pours out now as a move finished at a way out pours it, and the record takes the
+    // glass it leaves (and the star, if the pour fills one), not a building glass a few
+    // matches from a second frenzy.
+    if (loss.boardTaken && game.PourFrenzyOutAtOnce())
+        game.Keeper().TakeGlass();
 }
 
 void CPlayScreen::SpendLifeForShuffle(int icon)
@@ -406,15 +437,17 @@ void CPlayScreen::SpendLifeForShuffle(int icon)
     const CRefPtr<CLossEffect>& effect = game.LossEffect();
     if (ui)
         ui->SetIconPanelVisible(0);
+    // The life buys the board, not its icon: with none left no icon buys one.
     if (!board || game.flow.SubState() != kSubStateNormalPlay || game.quest.specialMode != 0 || loss.running ||
-        board->InputLocked() || !board->InputOpen() || !board->IsIdle(true) || (effect && effect->busy))
+        game.Keeper().Lives() <= 0 || board->InputLocked() || !board->InputOpen() || !board->IsIdle(true) ||
+        (effect && effect->busy))
         return;
     const WidgetList& icons = ui ? ui->List(FormId::Quest, kLifeIconList) : WidgetList();
     // The icon comes from the form file: an index outside its list shuffles nothing.
     if (icon < 0 || icon >= static_cast<int>(icons.size()))
         return;
-    TakeMoveBeforeLoss();
-    StartLoss(false, false);
+    const bool boardTaken = TakeMoveBeforeLoss();
+    StartLoss(false, false, boardTaken);
     char text[128] = "";
     GetStringById(kStringShuffling, text, sizeof(text));
     if (effect)
@@ -426,11 +459,17 @@ void CPlayScreen::SpendLifeForShuffle(int icon)
     }
     game.ShuffleBoard(effect ? effect->ShuffleTime() : 2.0f);
     game.Keeper().LifeSpentOnShuffle();
+    // The icon spent is the one that goes.
     icons[size_t(icon)]->SetVisible(0);
-    // The counter beside the icons follows them.
-    if (ui)
-        SetWidgetNumber(ui->Widget(FormId::Quest, kLivesCounter), game.Keeper().Lives());
+    ShowLives();
     board->ClearEvents();
+    DecideLoss();
+}
+
+void CPlayScreen::ShowLives()
+{
+    if (const CRefPtr<CInterface>& ui = game.Ui())
+        ui->ShowLives(game.Keeper().Lives(), game.LevelParams().flagA != 0);
 }
 
 int CPlayScreen::ShowHint()
@@ -527,8 +566,9 @@ void CPlayScreen::UpdateLifeLost(float dt)
         recordRefresh.Hold(false);
         flow.SetState(kStatePlaying);
         game.Keeper().LevelBegins();
-        // The retry's shop saves nothing as it opens: the autosaves already hold this level
-        // and the one before. Left for the map, it saves the stars as the player left them.
+        // The retry's shop saves nothing as it opens: the loss wrote the quest save where it
+        // leads, and the autosaves hold this level and the one before. Left for the map, it
+        // saves the stars as the player left them.
         if (game.Shop())
             game.Shop()->Refresh(1, 2.0f, game.LevelParams().level + 1);
         game.Ui()->FadeInForm(game.Ui()->Form(FormId::Shop), 2.0f);

@@ -17,6 +17,18 @@
 
 class CGame;
 
+// Where a loss leads once its pause is over: play goes on (a board left without a move
+// with a life to lose, or lives shown as icons; a shuffle bought with a life), the shop
+// before this level (the clock run out), or the shop before the level before (the last
+// life gone). It is decided as the loss takes its life; a way out during the loss leaves
+// the quest there too.
+enum class LossLeadsTo
+{
+    PlayOn,
+    ThisLevelsShop,
+    LevelBeforesShop,
+};
+
 // The life-lost sequence: the pause after a lost life (or a shuffle bought with one)
 // before play goes on or the quest goes back to the autosave. A lost life and the
 // life-bought shuffle start it, the play update runs it, a level start or a reloaded
@@ -28,17 +40,12 @@ struct CLossSequence
     int32_t timeUp = 0;
     // The loss spared the life (the score bonus owned but not upgraded).
     int32_t final = 0;
-};
-
-// Where a loss leads once its pause is over: play goes on (a board left without a move
-// with a life to lose, or lives shown as icons; a shuffle bought with a life), the shop
-// before this level (the clock run out), or the shop before the level before (the last
-// life gone). A way out during the loss leaves the quest there too.
-enum class LossLeadsTo
-{
-    PlayOn,
-    ThisLevelsShop,
-    LevelBeforesShop,
+    // Where it leads, and for a loss that leaves the level whether its autosave loaded
+    // (none loaded: the game is over).
+    LossLeadsTo leadsTo = LossLeadsTo::PlayOn;
+    bool reloaded = false;
+    // The record holds the board as the loss found it, the move before it taken.
+    bool boardTaken = false;
 };
 
 // The two hint panels of play: how long each hint has been shown. The play update
@@ -99,8 +106,9 @@ public:
     // life and only shuffles.
     void LoseLife(bool timeUp, bool final);
     // The lost level goes back to an autosave (the shop before the level before, with
-    // no lives left) and the reloaded record waits under the life-lost box; false when
-    // none loads.
+    // no lives left), written as the quest to continue, and the reloaded record waits
+    // under the life-lost box; false when none loads. A loss does the same in two steps:
+    // the reload as it takes its life, the box after its pause.
     bool ReloadAfterLoss(bool previousLevel);
     // The life icon's command: a shuffle bought with that life.
     void SpendLifeForShuffle(int icon);
@@ -130,8 +138,9 @@ public:
     // leaves it at the level's end, for the keeper to keep the won level.
     // During a loss the record holds the move before it, taken as the loss began (the
     // board before its shuffle, with the life): a loss that goes on in play keeps that,
-    // and one that goes back to an autosave does its reload now, so that the quest is
-    // left where the loss leads and never back in the level lost.
+    // with the glass as the loss's end leaves it (a frenzy poured out), and one that goes
+    // back to an autosave (reloaded as it began) ends now, so that the quest is left where
+    // the loss leads and never back in the level lost.
     void TakeMoveAtWayOut();
     // The board has taken a move the quest record has not taken yet.
     bool MoveOwed() const;
@@ -162,14 +171,25 @@ private:
     uint32_t BoardMoves() const;
     // The level in play copied into the quest record, and the refresh told so.
     void TakeRecord();
-    void StartLoss(bool timeUp, bool final);
+    void StartLoss(bool timeUp, bool final, bool boardTaken);
+    // The keeper's lives on the panel: the counter, and the icons where lives are icons.
+    void ShowLives();
     // The move before a loss that lays a new board is the player's: taken before the
-    // shuffle, its sand landed at once if it is still falling.
-    void TakeMoveBeforeLoss();
+    // shuffle, its sand landed at once if it is still falling. True when the record holds
+    // the board as it stands (false: its tokens still moving, the move not taken).
+    bool TakeMoveBeforeLoss();
+    // A way out during a loss that plays on: the record keeps the move before the loss,
+    // with the glass the loss's end would leave (a frenzy poured out).
+    void KeepTheGlassTheLossLeaves();
     LossLeadsTo WhereTheLossLeads() const;
-    // The loss's pause over: play goes on, or the autosave it leads to is reloaded (the
-    // game over when none loads).
-    void FinishLoss(LossLeadsTo end);
+    // The loss has taken its life (or spared it): where it leads is settled, and a loss
+    // that leaves the level goes back to its autosave at once, on disk too.
+    void DecideLoss();
+    // The loss's pause over: play goes on, or the reloaded autosave waits under the
+    // life-lost box (the game over when none loaded).
+    void FinishLoss();
+    // The level lost leaves no hint and no hint panel behind.
+    void ClearHintsOfTheLostLevel();
     void EnterLifeLost();
     void ShowLifeLostMessage();
     void ShowGameOverMessage();

@@ -15,6 +15,7 @@
 #include "audio/SoundBank.h"
 #include "backgrounds/BackgroundManager.h"
 #include "field/PlayField.h"
+#include "effects/SandHeap.h"
 #include "effects/Sandbox.h"
 #include "engine/Log.h"
 #include "engine/StringTable.h"
@@ -148,6 +149,19 @@ bool CGame::FinishMoveAtOnce()
     }
     field.SetInputLock(locked);
     return IsBoardAtRest();
+}
+
+bool CGame::PourFrenzyOutAtOnce()
+{
+    const CSandHeap* heap = board && board->Sandbox() ? board->Sandbox()->heap.Get() : nullptr;
+    if (!heap || heap->mode != CSandHeap::kPouring)
+        return false;
+    // The star's end opens the board: the loss holds it as it was.
+    const int32_t locked = board->InputLocked();
+    if (board->PourOutAtOnce(kFinishStep, kFinishMostFrames))
+        WinSandGlassStar(MovePace::AtOnce);
+    board->SetInputLock(locked);
+    return true;
 }
 
 void CGame::AwardMoveTrophies(MovePace pace)

@@ -171,7 +171,7 @@ void CQuestKeeper::QuestResumed()
 
 void CQuestKeeper::LevelStartsWithLives(int32_t count)
 {
-    lives = count;
+    lives = std::max(count, 0);
 }
 
 void CQuestKeeper::LifeLost()
@@ -181,7 +181,7 @@ void CQuestKeeper::LifeLost()
 
 void CQuestKeeper::LifeSpentOnShuffle()
 {
-    --lives;
+    lives = std::max(lives - 1, 0);
 }
 
 void CQuestKeeper::LifeEarned()
@@ -265,6 +265,16 @@ void CQuestKeeper::RefreshInPlay()
     record->status = CQuestSave::kStatusUnsaved;
     // A trophies' write of the writer thread that failed is told here.
     ReportLaterSaves();
+}
+
+void CQuestKeeper::TakeGlass()
+{
+    const bool inQuest = parts.quest.questMode == kGameModeQuest;
+    if (!record || !inQuest)
+        return;
+    CopyGlassInto(*record, inQuest);
+    if (const CRefPtr<CShop>& shop = parts.shop)
+        record->stars = shop->FreeStars();
 }
 
 const CQuestSave* CQuestKeeper::LoadNewestQuestSave()
@@ -769,6 +779,15 @@ const CQuestSave* CQuestKeeper::ReloadAfterLoss(bool previousLevel, bool timeUp)
     return &loaded;
 }
 
+const CQuestSave* CQuestKeeper::LeaveLostLevel(bool previousLevel, bool timeUp)
+{
+    CSaveStep saves;
+    const CQuestSave* loaded = ReloadAfterLoss(previousLevel, timeUp);
+    if (loaded && loaded->resumePoint == CQuestSave::kResumeShop && parts.quest.questMode == kGameModeQuest)
+        SaveQuest(kQuestSaveFile);
+    return loaded;
+}
+
 const CQuestSave* CQuestKeeper::ReloadLevelStart(bool timeUp)
 {
     // Only the quest and level that the record began; the live record stays as it was
@@ -804,10 +823,7 @@ void CQuestKeeper::CopyGameIntoRecord(bool withShop)
     saved.remainingTime = inQuest ? parts.clock.remainingTime : 0.0f;
     saved.nextWarning = inQuest ? parts.clock.nextWarning : 0.0f;
     saved.lives = inQuest ? lives : 1;
-    const CSandHeap* heap = inQuest && board && board->Sandbox() ? board->Sandbox()->heap.Get() : nullptr;
-    saved.sandLevel = heap ? static_cast<float>(heap->mean) : 0.0f;
-    saved.sandFall = heap ? double(heap->drainRate) : 0.0;
-    saved.starCount = statistics.starCount;
+    CopyGlassInto(saved, inQuest);
     if (inQuest && board)
     {
         saved.gemsToCollect = board->GemsToCollect();
@@ -833,4 +849,13 @@ void CQuestKeeper::CopyGameIntoRecord(bool withShop)
             saved.shopValues[size_t(i)] = shop->ItemLevel(i);
         saved.stars = shop->FreeStars();
     }
+}
+
+void CQuestKeeper::CopyGlassInto(CQuestSave& saved, bool inQuest) const
+{
+    const CPlayField* board = Board();
+    const CSandHeap* heap = inQuest && board && board->Sandbox() ? board->Sandbox()->heap.Get() : nullptr;
+    saved.sandLevel = heap ? static_cast<float>(heap->mean) : 0.0f;
+    saved.sandFall = heap ? double(heap->drainRate) : 0.0;
+    saved.starCount = statistics.starCount;
 }

@@ -132,11 +132,12 @@ public:
     // and the sand glass's stars are the record's, its end is not written, and the shop
     // has nothing to save.
     void QuestResumed();
-    // A level starts with this many lives: a new quest, the next level with lives shown
-    // as icons, a resumed quest.
+    // A level starts with this many lives (never fewer than none): a new quest, the next
+    // level with lives shown as icons, a resumed quest.
     void LevelStartsWithLives(int32_t count);
-    // A life lost to the clock or to a board without moves (a save may hold none left:
-    // the count stays at zero); a life spent on a shuffle; a life earned by the score.
+    // A life lost to the clock or to a board without moves (a save may hold none left);
+    // a life spent on a shuffle; a life earned by the score. The count never goes below
+    // zero.
     void LifeLost();
     void LifeSpentOnShuffle();
     void LifeEarned();
@@ -165,6 +166,10 @@ public:
     // takes it: a move at rest, every few quiet seconds, a move finished at a way out (no
     // file written); the writer thread's saves reported.
     void RefreshInPlay();
+    // The glass as it stands copied into the record, with the stars it has won (the
+    // quest's count and the shop's free stars), the rest of the record as it was: a way
+    // out under a loss keeps the move before the loss with the glass the loss leaves.
+    void TakeGlass();
     // The newest quest save that loads, as continuing reads them, loaded into the record
     // (none when no save loads); a damaged or unreadable one is told to the player.
     const CQuestSave* LoadNewestQuestSave();
@@ -226,6 +231,12 @@ public:
     // (the first autosave when there is no second). A life lost to the clock (timeUp)
     // breaks the run of completed levels. None when no autosave loads.
     const CQuestSave* ReloadAfterLoss(bool previousLevel, bool timeUp);
+    // A loss that leaves its level, as soon as it is decided: the reload above, and the
+    // shop it goes back to written as the quest save, which Continue reads first, so that
+    // a stop during the loss (its pause, its box, the retry's shop) continues where the
+    // loss leads and never in the level lost. The level's own start (no shop stands before
+    // the first level) is kept in memory only, as before. None when nothing loads.
+    const CQuestSave* LeaveLostLevel(bool previousLevel, bool timeUp);
 
     // The autosaves: the first becomes the second; the second copied over the first.
     // Only the quest mode keeps quest files: with inQuestMode false these touch none.
@@ -269,6 +280,8 @@ private:
     // The game's quest state copied into the record: where the player stands (the
     // sub-state's resume point), the board, and the shop when withShop.
     void CopyGameIntoRecord(bool withShop);
+    // The glass's level and fall, and the golden stars the quest has won, into `saved`.
+    void CopyGlassInto(CQuestSave& saved, bool inQuest) const;
     void KeepWhereThePlayerStands(const QuestStanding& at);
     void SaveQuestOnLeaving(const QuestStanding& at);
     // The quest at the shop as it stands written to the quest save and the first autosave.

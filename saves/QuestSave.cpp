@@ -16,6 +16,7 @@ const char kMagic[4] = {'P', 'S', 'A', 'V'};
 enum : int32_t { kPairCompletedRun = 1, kPairNoHintRun = 5, kPairLivesFromScore = 7, kPairWonChallenges = 13 };
 
 const int32_t kGemCountMax = 1000;
+const int32_t kMaxLives = 1000;
 
 int32_t Clamp(int32_t v, int32_t low, int32_t high)
 {
@@ -157,8 +158,11 @@ CQuestSave::Error CQuestSave::Parse(CByteReader& in)
     if (resumePoint != kResumeInLevel && resumePoint != kResumeStatistics && resumePoint != kResumeShop &&
         resumePoint != kResumeQuestWon)
         return kErrorCorrupt;
-    if (hardMode < 0 || level < 1 || level > 1000 || lives < 0 || lives > 1000 || starCount < 0)
+    // Lives below zero are a count older games wrote after boards bought with no life
+    // left: read as none. Past -1000, as past 1000, the field is damaged.
+    if (hardMode < 0 || level < 1 || level > 1000 || lives < -kMaxLives || lives > kMaxLives || starCount < 0)
         return kErrorCorrupt;
+    lives = Clamp(lives, 0, kMaxLives);
     // Floats that the game counts with or converts to whole numbers: a value that is
     // not a number (a bug elsewhere, or damage) becomes 0 rather than costing the quest.
     for (float* f : {&remainingTime, &nextWarning, &sandLevel, &adviserTime})

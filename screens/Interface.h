@@ -207,6 +207,9 @@ public:
     // lives label and the time gauge.
     void SetCounter(int value, int countUp);
     void SetCounters(int score, int lives, float t);
+    // The lives the player has, on the panel: the lives label, and with lives shown as
+    // icons (`asIcons`) as many life icons as lives.
+    void ShowLives(int lives, bool asIcons);
     // The time gauge glides to its target in Update; the warning pulse flashes the
     // gauge three times with the Warning sound.
     void SetGaugeTarget(float t);
@@ -270,7 +273,8 @@ public:
     // The play screen's side panel and icon panel (the lives), each with its frame.
     void SetPanelVisible(int skip, int show);
     // The life-icon panel: its frame and the marker on the highest life icon shown.
-    // The life icons themselves are ShowFirstIcons' (and a shuffle's) to change.
+    // The life icons themselves are ShowFirstIcons' and ShowLives' (and a shuffle's) to
+    // change.
     void SetIconPanelVisible(int show);
     bool IsIconPanelShown() const;
     void ShowFirstIcons(int n);
@@ -333,6 +337,8 @@ private:
     };
 
     bool SwitchPicture(const char* name, const std::string& file);
+    // The lives label's number.
+    void ShowLivesCount(int lives);
     int CreateTypedProfile(bool clicked, float x, float y);
     bool HasSelectedProfile() const;
     void DeleteSelectedProfile();

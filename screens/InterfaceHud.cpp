@@ -36,11 +36,7 @@ void CInterface::SetCounters(int score, int lives, float t)
 {
     hud.lastScore = score;
     SetCounter(score, 0);
-    hud.lives = lives;
-    char text[32];
-    std::snprintf(text, sizeof(text), "%d", lives);
-    if (CRefPtr<CKMWindow> w = Widget(FormId::Quest, 7))
-        static_cast<CKMStatic*>(w.Get())->SetString(text);
+    ShowLivesCount(lives);
     PoseTimeGauge(t, 1);
     const WidgetList& warning = List(FormId::Quest, 2);
     if (warning.size() > 1)
@@ -182,6 +178,40 @@ void CInterface::ShowFirstIcons(int n)
     const WidgetList& icons = List(FormId::Quest, 5);
     for (size_t i = 0; i < icons.size(); ++i)
         icons[i]->SetVisible(int(i) < n ? 1 : 0);
+}
+
+void CInterface::ShowLivesCount(int lives)
+{
+    hud.lives = lives;
+    char text[32];
+    std::snprintf(text, sizeof(text), "%d", lives);
+    if (CRefPtr<CKMWindow> w = Widget(FormId::Quest, 7))
+        static_cast<CKMStatic*>(w.Get())->SetString(text);
+}
+
+void CInterface::ShowLives(int lives, bool asIcons)
+{
+    ShowLivesCount(lives);
+    if (!asIcons)
+        return;
+    // The icons shown change no more than the count does: one the player spent stays
+    // hidden, and a life lost hides the last icon still shown.
+    const WidgetList& icons = List(FormId::Quest, 5);
+    int shown = 0;
+    for (const CRefPtr<CKMWindow>& icon : icons)
+        shown += icon->visible ? 1 : 0;
+    for (size_t i = icons.size(); i-- > 0 && shown > lives;)
+        if (icons[i]->visible)
+        {
+            icons[i]->SetVisible(0);
+            --shown;
+        }
+    for (size_t i = 0; i < icons.size() && shown < lives; ++i)
+        if (!icons[i]->visible)
+        {
+            icons[i]->SetVisible(1);
+            ++shown;
+        }
 }
 
 void CInterface::Animate(float dt)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -10,6 +11,8 @@
 
 #include "game_harness.h"
 #include "quest_script.h"
+#include "effects/SandHeap.h"
+#include "effects/Sandbox.h"
 #include "engine/RefPtr.h"
 #include "field/PlayField.h"
 #include "game/Game.h"
@@ -18,6 +21,8 @@
 #include "hud/GemsBuffer.h"
 #include "screens/Interface.h"
 #include "screens/Shop.h"
+#include "render/Font.h"
+#include "ui/KMStatic.h"
 #include "platform/win32.h"
 #include "ui/CommandIds.h"
 
@@ -105,7 +110,26 @@ Standing Look(CGame& game)
         s.gemTotal = gems->totalCells;
         s.gemsShown = static_cast<int>(gems->collected.size());
     }
+    s.iconsShown = IconsShown(game);
+    s.livesCounter = LivesCounter(game);
+    if (const CRefPtr<CSandbox>& glass = game.Board()->Sandbox())
+        s.glass = glass->heap ? glass->heap->mean : -1.0;
     return s;
+}
+
+int IconsShown(CGame& game)
+{
+    int shown = 0;
+    for (const CRefPtr<CKMWindow>& icon : game.Ui()->List(FormId::Quest, 5))
+        shown += icon->visible ? 1 : 0;
+    return shown;
+}
+
+int LivesCounter(CGame& game)
+{
+    const CRefPtr<CKMWindow> counter = game.Ui()->Widget(FormId::Quest, 7);
+    const auto* label = counter ? dynamic_cast<CKMStatic*>(counter.Get()) : nullptr;
+    return label && label->MainText() ? std::atoi(label->MainText()->text.c_str()) : -1;
 }
 
 bool Landed(CGame& g)

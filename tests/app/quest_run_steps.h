@@ -44,8 +44,17 @@ struct Standing
     int lives = -1;
     int gemTotal = -1;
     int gemsShown = -1;
+    // The lives panel: the life icons shown and the counter's number (-1: none read).
+    int iconsShown = -1;
+    int livesCounter = -1;
+    // The sand glass's fill level (0 empty, 1 full).
+    double glass = -1.0;
 };
 Standing Look(CGame& game);
+
+// The life icons the quest panel shows, and the number its lives counter reads.
+int IconsShown(CGame& game);
+int LivesCounter(CGame& game);
 
 // Where a continued quest lands: a bonus level (at its rules or in play), the shop or a
 // level in play.

@@ -691,6 +691,57 @@ INSTANTIATE_TEST_SUITE_P(Sand, NoMoveLeft,
                              return std::string();
                          });
 
+// A way out during the loss of a move that left no move, the glass pouring out in a
+// frenzy: the record keeps the move before the loss with the glass the loss's end leaves,
+// as letting the loss run would: the frenzy poured out (the glass empty, building again at
+// its fall), or the golden star won where sand still falling fills the pour's refill.
+// Never the pour's level as building sand, a few matches from a second frenzy.
+class AWayOutUnderALoss : public QuestFlow, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(AWayOutUnderALoss, KeepsTheGlassThePourLeaves)
+{
+    const bool refilled = GetParam();
+    StartPlay();
+    CPlayField& board = *game->Board();
+    board.SetInputLock(0);
+    game->LevelParams().kindLevels[5] = -1;  // no solidarity bonus: no moves costs a life
+    CQuestKeeperTestState(game->Keeper()).SetLives(2);
+    CSandHeap& heap = *board.Sandbox()->heap;
+    heap.drainRate = 0.05;
+    const int32_t stars = game->Shop()->FreeStars();
+    const int32_t won = game->Keeper().Statistics().starCount;
+    MakeAMove(*game);
+    for (int i = 0; i < 400 && (!board.IsIdle(true) || !heap.portions.empty()); ++i)
+        board.Update(kStep, -999.0f, -999.0f);
+    ASSERT_TRUE(board.IsIdle(true));
+    heap.SetFlow(true, refilled ? 0.95 : 0.0);
+    heap.drainOn = 1;
+    if (refilled)
+        heap.portions.push_back({0.5f, 32.0f, 1.0f});
+    Event(kEventNoMoves);
+    game->Update(kStep);
+    ASSERT_TRUE(game->PlayScreen().LossRunning());
+    ASSERT_GT(game->QuestSave()->sandLevel, 0.9f) << "the pour as the loss found it";
+
+    game->PlayScreen().TakeMoveAtWayOut();
+
+    EXPECT_EQ(CSandHeap::kBuilding, heap.mode);
+    EXPECT_EQ(0.0f, game->QuestSave()->sandLevel) << "the frenzy poured out";
+    EXPECT_EQ(refilled ? 0.0 : 0.05, game->QuestSave()->sandFall) << "after the star the glass falls no more";
+    EXPECT_EQ(won + (refilled ? 1 : 0), game->QuestSave()->starCount);
+    EXPECT_EQ(stars + (refilled ? 1 : 0), game->QuestSave()->stars);
+    EXPECT_EQ(board.Score(), game->QuestSave()->counters.questTotals.GetInt(kCounterScore));
+    EXPECT_EQ(2, game->QuestSave()->lives) << "the move before the loss, with its life";
+    EXPECT_EQ(1, board.InputLocked()) << "the loss's board stays as the loss holds it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Frenzy, AWayOutUnderALoss, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "ItsRefillFilledAsItPours" : "PouredOut");
+                         });
+
 // A trophy earned in play is offered only once the board rests, its poured sand
 // included.
 TEST_F(QuestFlow, ATrophyEarnedInPlayWaitsForThePouredSandToLand)

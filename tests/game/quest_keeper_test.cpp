@@ -168,6 +168,19 @@ TEST_F(QuestKeeperTest, TheQuestsMomentsCountItsLivesAndRunsAndTheShopsSaveKeeps
     EXPECT_FALSE(keeper->ShopSavePending());
 }
 
+// No moment takes the lives below zero: a board bought with the last life leaves none,
+// and a level started from a count below zero (an older save's) starts with none.
+TEST_F(QuestKeeperTest, NoMomentTakesTheLivesBelowZero)
+{
+    keeper->QuestBegins();
+    keeper->LevelStartsWithLives(1);
+    keeper->LifeSpentOnShuffle();
+    keeper->LifeSpentOnShuffle();
+    EXPECT_EQ(0, keeper->Lives());
+    keeper->LevelStartsWithLives(-1);
+    EXPECT_EQ(0, keeper->Lives());
+}
+
 // The second autosave keeps the shop before the level before: a won level moves the
 // autosaves on once, however often its shop is saved.
 TEST_F(QuestKeeperTest, TheAutosavesMoveOnOnceALevel)

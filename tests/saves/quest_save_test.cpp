@@ -243,7 +243,7 @@ TEST_F(QuestSaveFile, DamagedFilesAreRefusedAndTheLiveRecordStays)
         {"negative Hard flag", 28, uint32_t(-1), CQuestSave::kErrorCorrupt},
         {"level 0", 156, 0, CQuestSave::kErrorCorrupt},
         {"level 1001", 156, 1001, CQuestSave::kErrorCorrupt},
-        {"lives -1", 168, uint32_t(-1) ^ kFieldMask, CQuestSave::kErrorCorrupt},
+        {"lives -1001", 168, uint32_t(-1001) ^ kFieldMask, CQuestSave::kErrorCorrupt},
         {"lives 1001", 168, 1001 ^ kFieldMask, CQuestSave::kErrorCorrupt},
         {"negative star count", 184, uint32_t(-2), CQuestSave::kErrorCorrupt},
         {"stars 1001", t + 64, 1001 ^ kStarMask, CQuestSave::kErrorCorrupt},
@@ -309,6 +309,21 @@ TEST_F(QuestSaveFile, CellsAndShopLevelsAreReadAsTheyStand)
         const size_t cell = c.grid < 0 ? 0 : (c.offset - 208) % 256 / 4;
         const int32_t got = c.grid < 0 ? r.shopValues[2] : r.grids[size_t(c.grid)][cell / 8][cell % 8];
         EXPECT_EQ(c.value, got);
+    }
+}
+
+// Older games wrote a count below zero after boards bought with no life left: such a
+// quest is read with no life left, not refused as damaged.
+TEST_F(QuestSaveFile, LivesBelowZeroAnOlderGameWroteAreReadAsNone)
+{
+    for (const int32_t written : {-1, -2, -1000})
+    {
+        SCOPED_TRACE(written);
+        std::vector<uint8_t> bytes = SampleRecord(1, 0).ToBytes();
+        PutU32(bytes, 168, uint32_t(written) ^ kFieldMask);
+        CQuestSave r;
+        ASSERT_TRUE(r.FromBytes(bytes.data(), bytes.size()));
+        EXPECT_EQ(0, r.lives);
     }
 }
 
