@@ -434,15 +434,12 @@ TEST_F(RefusedWrites, ARemovalCallsOffTheWriteOfItsFileBeingMade)
 // A disk that will not let a file go (its removal refused) and holds the writer thread's
 // write of one file as it begins (before its temporary file is made), until the test lets
 // it go; that write and those of the file after it then get the row's answer (0: made).
-class HeldWriteOf
+class HeldWriteOf : public test_support::WriterGate
 {
 public:
-    HeldWriteOf(const char* file, int answer)
+    HeldWriteOf(const char* file, int answer) : heldFile(file), heldAnswer(answer)
     {
-        std::lock_guard<std::mutex> hold(lock);
         self = this;
-        heldFile = file;
-        heldAnswer = answer;
         crt::FileFaults faults;
         faults.refuseWrite = &AtWrite;
         faults.refuseRemove = [](const char*) { return EPERM; };
@@ -453,48 +450,21 @@ public:
         Release();
         crt::FinishLaterWrites();
         crt::SetFileFaults(crt::FileFaults());
-        std::lock_guard<std::mutex> hold(lock);
         self = nullptr;
-    }
-    HeldWriteOf(const HeldWriteOf&) = delete;
-    HeldWriteOf& operator=(const HeldWriteOf&) = delete;
-
-    bool AwaitHeld()
-    {
-        std::unique_lock<std::mutex> hold(lock);
-        return changed.wait_for(hold, std::chrono::seconds(5), [this] { return held; });
-    }
-    // True when the write was not let go by its hold giving up first.
-    bool Release()
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        released = true;
-        changed.notify_all();
-        return !gaveUp;
     }
 
 private:
     static int AtWrite(const char* nativePath)
     {
-        std::unique_lock<std::mutex> hold(lock);
         HeldWriteOf* const holder = self;
-        if (!holder || std::this_thread::get_id() == holder->caller ||
-            std::string(nativePath).find(holder->heldFile) == std::string::npos)
+        if (!holder || std::string(nativePath).find(holder->heldFile) == std::string::npos)
             return 0;
-        holder->held = true;
-        holder->changed.notify_all();
-        if (!holder->changed.wait_for(hold, std::chrono::seconds(5), [holder] { return holder->released; }))
-            holder->gaveUp = true;
-        return holder->heldAnswer;
+        return holder->HoldHere() ? holder->heldAnswer : 0;
     }
 
-    static inline std::mutex lock;
     static inline HeldWriteOf* self = nullptr;
-    std::condition_variable changed;
-    const std::thread::id caller = std::this_thread::get_id();
-    std::string heldFile;
-    int heldAnswer = 0;
-    bool held = false, released = false, gaveUp = false;
+    const std::string heldFile;
+    const int heldAnswer;
 };
 
 // A player's removal the disk refuses while the writer thread writes one of their files
