@@ -73,19 +73,6 @@ await_box_child() {
     done
 }
 
-# The X window of the box captioned $1, "" while there is none.
-box_window() { xwininfo -root -tree | awk -v c="\"$1\":" 'index($0, c) { print $1; exit }'; }
-
-# Waits (up to a minute) for the box captioned $1 on screen; sets $box.
-await_box_window() {
-    waited=0
-    until box=$(box_window "$1") && [ -n "$box" ]; do
-        [ "$waited" -ge 600 ] && { echo "no box came on screen"; cat "$work/stderr"; exit 1; }
-        sleep 0.1
-        waited=$((waited + 1))
-    done
-}
-
 # Every process of the process group $1 and every process named after it that is still
 # alive (zombies are gone: only their exit status is left).
 left_over() {

@@ -52,18 +52,10 @@ click() {
         $(((HEIGHT - 768 * scale / 1000) / 2 + $2 * scale / 1000)) click 1
 }
 
-# The X window of the box captioned $1, "" while there is none.
-box_window() { xwininfo -root -tree | awk -v c="\"$1\":" 'index($0, c) { print $1; exit }'; }
-
-# Waits (up to a minute) for the box captioned $1 on screen, and a second more for the game
-# to show its window again around it; sets $box.
-await_box_window() {
-    waited=0
-    until box=$(box_window "$1") && [ -n "$box" ]; do
-        [ "$waited" -ge 600 ] && { echo "no box \"$1\" came on screen"; cat "$work/stderr"; exit 1; }
-        sleep 0.1
-        waited=$((waited + 1))
-    done
+# Waits for the box captioned $1 on screen (sets $box), and a second more for the game to
+# show its window again around it.
+await_box_and_window() {
+    await_box_window "$1"
     sleep 1
 }
 
@@ -117,7 +109,7 @@ start_with_the_options_refused() {
     click 461 265
     sleep 0.5
     click 512 618
-    await_box_window "Error!"
+    await_box_and_window "Error!"
     xdotool windowfocus --sync "$box" key Return
     sleep 2
 }
@@ -129,12 +121,12 @@ for way in Exit "the close box"; do
     else
         xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
     fi
-    await_box_window "Not saved"
+    await_box_and_window "Not saved"
     around=$(points_around "$win" "$box")
     first=$(screen_pixels $around)
     xdotool windowfocus --sync "$box" key Return
     await_said "The player asks to save again"
-    await_box_window "Not saved"
+    await_box_and_window "Not saved"
     again=$(screen_pixels $around)
     echo "$way: around the first ask: $first"
     if [ "$again" != "$first" ] || [ -z "$(echo "$first" | tr -d '0 ')" ]; then

@@ -104,3 +104,16 @@ await_exit() {
 check_log_closed() {
     tail -n 1 "$work"/data/*/*/Objects.log | grep -q "End of log" || { echo "the log was not closed"; exit 1; }
 }
+
+# The X window of the box captioned $1, "" while there is none.
+box_window() { xwininfo -root -tree | awk -v c="\"$1\":" 'index($0, c) { print $1; exit }'; }
+
+# Waits (up to a minute) for the box captioned $1 on screen; sets $box.
+await_box_window() {
+    waited=0
+    until box=$(box_window "$1") && [ -n "$box" ]; do
+        [ "$waited" -ge 600 ] && { echo "no box \"$1\" came on screen"; cat "$work/stderr"; exit 1; }
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+}
