@@ -15,8 +15,11 @@
 #include <utility>
 #include <vector>
 
+#include "board/Cap.h"
 #include "board/MatchGrid.h"
+#include "board/PlayFieldEvent.h"
 #include "bonuses/Bonus.h"
+#include "effects/DuneKeepers.h"
 #include "effects/SandHeap.h"
 #include "effects/Sandbox.h"
 #include "engine/MotionPath.h"
@@ -25,11 +28,13 @@
 #include "field/PlayField.h"
 #include "game/Game.h"
 #include "game/GameFlow.h"
+#include "game/GameParts.h"
 #include "game/GamePhases.h"
 #include "game/LevelIntroScreen.h"
 #include "hud/LossEffect.h"
 #include "hud/StarEffect.h"
 #include "hud/TokenSelector.h"
+#include "saves/CounterBlock.h"
 #include "saves/Profiles.h"
 #include "saves/QuestSave.h"
 #include "saves/Trophies.h"
