@@ -174,6 +174,17 @@ kill_the_box() {
     sleep 0.3
 }
 
+# Sends SIGTERM at the box standing at $1 (as the messages name it): the game ends within
+# 5 s through its way out, exit 0, its log closed.
+stop_at_the_box() {
+    kill -TERM "$pid"
+    await_exit "the game was still running 5 s after SIGTERM at $1" 50
+    code=$?
+    echo "SIGTERM at $1: exit $code after $waited tenths of a second"
+    [ "$code" -eq 0 ] || fail=1
+    check_log_closed
+}
+
 # A box moved off the place it stood, then killed: the game's window shows its frame again
 # wherever the box stood, while the next box is up (no compositor keeps what a window hid).
 # Three box processes killed: the box is SDL's, in the game's own process. The process SDL
@@ -209,12 +220,7 @@ await_box_child "$child"
 await_box_window "Error!"
 echo "the box in the game's own process came back in process $child"
 grep -q "$text" "$work/stderr" && { echo "the game took an answer nobody gave at its own box"; fail=1; }
-kill -TERM "$pid"
-await_exit "the game was still running 5 s after SIGTERM at a box in its own process" 50
-code=$?
-echo "SIGTERM at the box in the game's own process: exit $code after $waited tenths of a second"
-[ "$code" -eq 0 ] || fail=1
-check_log_closed
+stop_at_the_box "the box in the game's own process"
 
 # The game killed while its box starts, at several moments of the start.
 for delay in 0 0.01 0.03 0.06 0.1 stopped; do
@@ -253,12 +259,7 @@ check_none_left "SIGTERM at the box for a missing OpenGL" $started
 start_with_a_box LD_PRELOAD="$refusedFork"
 await_box_window "Error!"
 [ -n "$(box_child)" ] && { echo "a box's process started with every fork refused"; fail=1; }
-kill -TERM "$pid"
-await_exit "the game was still running 5 s after SIGTERM at a box with no process of its own" 50
-code=$?
-echo "SIGTERM at a box with no process of its own: exit $code after $waited tenths of a second"
-[ "$code" -eq 0 ] || fail=1
-check_log_closed
+stop_at_the_box "a box with no process of its own"
 
 # The X server killed at the box in the game's own process, which SDL shows from a fork of
 # the game: the game alone saves and ends for it, once, within 1 s. Last: the X server goes.
