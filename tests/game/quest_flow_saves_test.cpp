@@ -637,7 +637,23 @@ enum class GlassAtTheLoss
     PouringOut,
 };
 
-class NoMoveLeft : public QuestFlow, public ::testing::WithParamInterface<GlassAtTheLoss>
+// The loss tests' move: made, then run on the board alone until its tokens stand still
+// and the sand its lines poured has landed in the glass.
+class AMoveBeforeALoss : public QuestFlow
+{
+protected:
+    void MakeAMoveAndLetItRest()
+    {
+        ASSERT_NO_FATAL_FAILURE(MakeAMove(*game));
+        CPlayField& board = *game->Board();
+        const CSandHeap& heap = *board.Sandbox()->heap;
+        for (int i = 0; i < 400 && (!board.IsIdle(true) || !heap.portions.empty()); ++i)
+            board.Update(kStep, -999.0f, -999.0f);
+        ASSERT_TRUE(board.IsIdle(true));
+    }
+};
+
+class NoMoveLeft : public AMoveBeforeALoss, public ::testing::WithParamInterface<GlassAtTheLoss>
 {
 };
 
@@ -654,10 +670,7 @@ TEST_P(NoMoveLeft, TheMoveIsTakenBeforeTheShuffle)
     heap.drainRate = 0.0;
     // The move runs on the board alone until its tokens stand still: the frame after,
     // the play update's next, handles the board's word that no move is left.
-    MakeAMove(*game);
-    for (int i = 0; i < 400 && (!board.IsIdle(true) || !heap.portions.empty()); ++i)
-        board.Update(kStep, -999.0f, -999.0f);
-    ASSERT_TRUE(board.IsIdle(true));
+    ASSERT_NO_FATAL_FAILURE(MakeAMoveAndLetItRest());
     ASSERT_EQ(CQuestSave::kStatusNone, game->QuestSave()->status);
     double sandTaken = heap.mean;
     // What the move's lines pour, on its way to the glass when the board finds no move.
@@ -701,7 +714,7 @@ INSTANTIATE_TEST_SUITE_P(Sand, NoMoveLeft,
 // as letting the loss run would: the frenzy poured out (the glass empty, building again at
 // its fall), or the golden star won where sand still falling fills the pour's refill.
 // Never the pour's level as building sand, a few matches from a second frenzy.
-class AWayOutUnderALoss : public QuestFlow, public ::testing::WithParamInterface<bool>
+class AWayOutUnderALoss : public AMoveBeforeALoss, public ::testing::WithParamInterface<bool>
 {
 };
 
@@ -717,10 +730,7 @@ TEST_P(AWayOutUnderALoss, KeepsTheGlassThePourLeaves)
     heap.drainRate = 0.05;
     const int32_t stars = game->Shop()->FreeStars();
     const int32_t won = game->Keeper().Statistics().starCount;
-    MakeAMove(*game);
-    for (int i = 0; i < 400 && (!board.IsIdle(true) || !heap.portions.empty()); ++i)
-        board.Update(kStep, -999.0f, -999.0f);
-    ASSERT_TRUE(board.IsIdle(true));
+    ASSERT_NO_FATAL_FAILURE(MakeAMoveAndLetItRest());
     heap.SetFlow(true, refilled ? 0.95 : 0.0);
     heap.drainOn = 1;
     if (refilled)
