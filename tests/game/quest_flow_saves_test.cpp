@@ -637,11 +637,21 @@ enum class GlassAtTheLoss
     PouringOut,
 };
 
-// The loss tests' move: made, then run on the board alone until its tokens stand still
-// and the sand its lines poured has landed in the glass.
+// The loss tests' level and move. The level is played with two lives and no solidarity
+// bonus, so a board left without a move costs a life; the move is made, then run on the
+// board alone until its tokens stand still and the sand its lines poured has landed in
+// the glass.
 class AMoveBeforeALoss : public QuestFlow
 {
 protected:
+    void StartPlayWhereNoMoveCostsALife()
+    {
+        StartPlay();
+        game->Board()->SetInputLock(0);
+        game->LevelParams().kindLevels[5] = -1;
+        CQuestKeeperTestState(game->Keeper()).SetLives(2);
+    }
+
     void MakeAMoveAndLetItRest()
     {
         ASSERT_NO_FATAL_FAILURE(MakeAMove(*game));
@@ -660,12 +670,9 @@ class NoMoveLeft : public AMoveBeforeALoss, public ::testing::WithParamInterface
 TEST_P(NoMoveLeft, TheMoveIsTakenBeforeTheShuffle)
 {
     const GlassAtTheLoss glass = GetParam();
-    StartPlay();
+    StartPlayWhereNoMoveCostsALife();
     CPlayField& board = *game->Board();
-    board.SetInputLock(0);
-    game->LevelParams().kindLevels[5] = -1;  // no solidarity bonus: no moves costs a life
     CQuestKeeperTestState(game->Keeper()).SetStatus(CQuestSave::kStatusNone);
-    CQuestKeeperTestState(game->Keeper()).SetLives(2);
     CSandHeap& heap = *board.Sandbox()->heap;
     heap.drainRate = 0.0;
     // The move runs on the board alone until its tokens stand still: the frame after,
@@ -721,11 +728,8 @@ class AWayOutUnderALoss : public AMoveBeforeALoss, public ::testing::WithParamIn
 TEST_P(AWayOutUnderALoss, KeepsTheGlassThePourLeaves)
 {
     const bool refilled = GetParam();
-    StartPlay();
+    StartPlayWhereNoMoveCostsALife();
     CPlayField& board = *game->Board();
-    board.SetInputLock(0);
-    game->LevelParams().kindLevels[5] = -1;  // no solidarity bonus: no moves costs a life
-    CQuestKeeperTestState(game->Keeper()).SetLives(2);
     CSandHeap& heap = *board.Sandbox()->heap;
     heap.drainRate = 0.05;
     const int32_t stars = game->Shop()->FreeStars();
