@@ -35,6 +35,9 @@ protected:
         game.reset(new CGame(CRefPtr<CRenderer>()));
         game->Folders().players = root + "Players/";
         game->Folders().sharedGameData = root;
+        // The high-score table lives in the test's folder too, as the game's in its shared
+        // game data: with no path, a score entered would be a save refused for the whole run.
+        game->Hiscores().path = root + "Game0.tbl";
         std::filesystem::create_directories(folder());
         game->AdoptForTest(CRefPtr<CPlayerSettings>(new CPlayerSettings("Ada")));
         game->LevelParams().Set(0, 1);
