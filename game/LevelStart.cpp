@@ -17,6 +17,7 @@
 #include "engine/Random.h"
 #include "engine/SaveErrors.h"
 #include "engine/StringTable.h"
+#include "game/QuestKeeper.h"
 #include "saves/Profiles.h"
 #include "saves/QuestSave.h"
 #include "hud/GemsBuffer.h"
@@ -161,6 +162,7 @@ void CGame::StartLevel(int level)
         board->LoadLevel("Totem.lvl");
         ShowTutorialStep(TutorialTip::Totem, 0);
     }
+    keeper.KeepLevelStart();
     keeper.LevelBegins();
     ScreenLoading();
 }
@@ -246,13 +248,15 @@ void CGame::ResumeBoardFill(bool inShop)
 {
     // Resumed in the shop, the next level is laid out from its file. Resumed in
     // a level, the board's tokens fall away quietly, with any totem shield and
-    // queued sand, and the next update fills it from the record's grids.
+    // queued sand, and the next update fills it from the record's grids, or from the
+    // level's file for a level at its start (the record keeps no board).
     board->SetSavedQuest(QuestSave());
     if (inShop)
         board->RequestFill(CPlayField::kFillLevel, 0);
     else
     {
-        board->RequestFill(CPlayField::kFillQuestSave, 1);
+        const bool atStart = IsLevelStartRecord(*QuestSave());
+        board->RequestFill(atStart ? CPlayField::kFillLevel : CPlayField::kFillQuestSave, 1);
         board->DropAllTokensQuietly();
     }
 }
@@ -270,15 +274,17 @@ void CGame::ResumeLevelContent(const CQuestSave& record, bool inShop)
     board->SetGemGoal(GetTotemLevelGoal(level), GetTotemLevelGoal(level));
     board->LoadLevel(LevelFile(level));
     // The bar counts the level's own gems (its file may ask for other than the usual
-    // goal), as the level's start laid it, with those collected in it.
+    // goal), as the level's start laid it, with those collected in it; a level at its
+    // start has its file's gems, none collected.
     const int total = board->GemsToPlace();
-    board->SetGemGoal(record.gemsToPlace, record.gemsToCollect);
+    if (!IsLevelStartRecord(record))
+        board->SetGemGoal(record.gemsToPlace, record.gemsToCollect);
     if (board->GemsBuffer())
     {
         board->GemsBuffer()->SetTotalCells(total);
         board->GemsBuffer()->ResetForLevel();
         board->GemsBuffer()->Refresh();
-        for (int i = 0; i < total - record.gemsToCollect; ++i)
+        for (int i = 0; i < total - board->GemsToCollect(); ++i)
             board->GemsBuffer()->AddGem(static_cast<int32_t>(std::floor(RandomUnit() * 7.0f)));
     }
     playScreen.SetClock(record.remainingTime, record.nextWarning);
@@ -293,8 +299,8 @@ void CGame::RestartLevelFromSave()
         return;
     if (QuestSave()->resumePoint != CQuestSave::kResumeShop)
     {
-        // No shop stands before the first level: its retry goes straight back into the
-        // level, laid out afresh from its file.
+        // No shop stands before the level (the first, or a quest whose autosaves do not
+        // load): its retry goes straight back into the level, laid out afresh from its file.
         ContinueQuest();
         board->RequestFill(CPlayField::kFillLevel, 0);
         return;

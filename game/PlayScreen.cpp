@@ -30,6 +30,8 @@ namespace {
 const float kHintDelay = 15.0f;
 const float kHintShowTime = 3.0f;
 const float kLifeLostDelay = 2.0f;
+// The loss's note has bloomed in by then, over the lives the loss leaves.
+const float kLossShownTime = 0.4f;
 const float kSecondHintDelay = 50.0f;
 const int32_t kLowGemRows = 3;  // a gem this low waits on the second hint
 
@@ -100,6 +102,7 @@ void CPlayScreen::UpdateLifeLostDelay(float dt)
     const CRefPtr<CLossEffect>& effect = game.LossEffect();
     if (effect)
         effect->Update(dt);
+    TellTheLossSave();
     if (!loss.running)
         return;
     loss.timer += dt;
@@ -128,6 +131,14 @@ void CPlayScreen::DecideLoss()
     loss.leadsTo = WhereTheLossLeads();
     loss.reloaded = loss.leadsTo != LossLeadsTo::PlayOn &&
                     game.Keeper().LeaveLostLevel(loss.leadsTo == LossLeadsTo::LevelBeforesShop, LossWasTimeUp());
+    loss.saveToTell = loss.reloaded;
+}
+
+void CPlayScreen::TellTheLossSave()
+{
+    const bool lossShown = !loss.running || loss.timer >= kLossShownTime;
+    if (loss.saveToTell && lossShown && game.Keeper().LossSaveMade())
+        loss.saveToTell = false;
 }
 
 void CPlayScreen::FinishLoss()
@@ -149,6 +160,7 @@ bool CPlayScreen::ReloadAfterLoss(bool previousLevel)
     ClearHintsOfTheLostLevel();
     if (!game.Keeper().LeaveLostLevel(previousLevel, LossWasTimeUp()))
         return false;
+    loss.saveToTell = true;
     EnterLifeLost();
     return true;
 }
@@ -544,7 +556,7 @@ void CPlayScreen::UpdateLifeLost(float dt)
     switch (flow.Phase().As<LifeLostPhase>())
     {
     case LifeLostPhase::HidePanels:
-        if (flow.StateTimer() >= 0.5f && !game.TokensLeaving())
+        if (flow.StateTimer() >= 0.5f && !game.TokensLeaving() && LossSaveTold())
         {
             game.LeavePlay();
             game.ClearBoardUnderTheBox();

@@ -46,6 +46,9 @@ struct CLossSequence
     bool reloaded = false;
     // The record holds the board as the loss found it, the move before it taken.
     bool boardTaken = false;
+    // The quest save of a loss that leaves the level, queued for the writer thread: its
+    // outcome is still to tell, and the life-lost box waits for it.
+    bool saveToTell = false;
 };
 
 // The two hint panels of play: how long each hint has been shown. The play update
@@ -116,7 +119,13 @@ public:
     // The last loss was the clock's.
     bool LossWasTimeUp() const { return loss.timeUp != 0; }
     // A reset level ends the loss sequence.
-    void EndLoss() { loss.running = 0; }
+    void EndLoss()
+    {
+        loss.running = 0;
+        loss.saveToTell = false;
+    }
+    // The loss's quest save is made and told: the life-lost box may show.
+    bool LossSaveTold() const { return !loss.saveToTell; }
     // Every level start (a new quest, the next level reached by play, a quest resumed or
     // retried, the level's own board laid after the totem tip) comes through here: the
     // loss sequence is over, and the record's refresh counts from now with none of the
@@ -188,6 +197,10 @@ private:
     // The loss's pause over: play goes on, or the reloaded autosave waits under the
     // life-lost box (the game over when none loaded).
     void FinishLoss();
+    // Once the loss shows what it took (its note, the lives it leaves) and the writer
+    // thread has made its quest save, the save's outcome is told: a full disk's box
+    // comes then, not in the frame the loss began.
+    void TellTheLossSave();
     // The level lost leaves no hint and no hint panel behind.
     void ClearHintsOfTheLostLevel();
     void EnterLifeLost();

@@ -94,7 +94,34 @@ std::string TrophiesFileIn(const std::string& folder)
     return folder + "\\Trophies.dat";
 }
 
+// The counters as the level began: the level's own figures taken out of the quest's
+// totals (its records, the largest combo and group, stay: they keep no sum) and zeroed.
+CCounterSet LevelStartCounters(const CCounterSet& now)
+{
+    CCounterSet start = now;
+    for (uint32_t i = 0; i < kCounterCount; ++i)
+    {
+        if (i == kCounterTime)
+            start.questTotals.AddFloat(-now.level.GetFloat(i), i);
+        else
+            start.questTotals.AddInt(-now.level.GetInt(i), i);
+    }
+    start.level.ZeroCounters();
+    return start;
+}
+
 }  // namespace
+
+bool IsLevelStartRecord(const CQuestSave& saved)
+{
+    if (saved.resumePoint != CQuestSave::kResumeInLevel)
+        return false;
+    for (const auto& row : saved.grids[0])
+        for (int32_t cell : row)
+            if (cell != CQuestSave::kEmptyCell)
+                return false;
+    return true;
+}
 
 bool CheckLevelEndAwards(CTrophies& store, const CCounterBlock& quest, const CQuestStatistics& runs,
                          int32_t place, int32_t secondsLeft, uint32_t lastTrophy)
@@ -149,7 +176,7 @@ void CQuestKeeper::QuestBegins()
     MakeRecord();
     CopyGameIntoRecord(true);
     record->status = CQuestSave::kStatusNewQuest;
-    levelStartRecord = CRefPtr<CQuestSave>(new CQuestSave(*record));
+    levelStartRecord = LevelStartOf(*record);
     beforeChallenge.Reset();
     autosavesMovedFor = 0;
     awardsAhead.clear();
@@ -167,6 +194,37 @@ void CQuestKeeper::QuestResumed()
     // Only the quest keeps the sand glass's stars.
     if (record->mode == kGameModeQuest)
         statistics.starCount = record->starCount;
+    // Resumed inside its level, the quest keeps that level's start, where a loss goes
+    // back to when no autosave loads; resumed at a shop, the next level keeps its own.
+    levelStartRecord.Reset();
+    if (record->mode == kGameModeQuest && record->resumePoint == CQuestSave::kResumeInLevel)
+        levelStartRecord = LevelStartOf(*record);
+}
+
+void CQuestKeeper::KeepLevelStart()
+{
+    if (parts.quest.questMode != kGameModeQuest)
+        return;
+    CQuestSave start;
+    CopyGameInto(start, true);
+    levelStartRecord = LevelStartOf(start);
+}
+
+CRefPtr<CQuestSave> CQuestKeeper::LevelStartOf(const CQuestSave& saved) const
+{
+    CRefPtr<CQuestSave> start(new CQuestSave(saved));
+    const CQuestSave blank;
+    start->resumePoint = CQuestSave::kResumeInLevel;
+    start->grids = blank.grids;
+    start->counters = LevelStartCounters(saved.counters);
+    start->remainingTime = parts.level.timeA;
+    start->nextWarning = kFirstWarning;
+    start->sandLevel = 0.0f;
+    start->gemsToCollect = start->gemsToPlace;
+    start->adviserTime = 0.0f;
+    start->totemIndex = -1;
+    start->totemShield = 0;
+    return start;
 }
 
 void CQuestKeeper::LevelStartsWithLives(int32_t count)
@@ -739,7 +797,7 @@ const CQuestSave* CQuestKeeper::ReloadAfterLoss(bool previousLevel, bool timeUp)
 {
     CQuestSave& loaded = MakeRecord();
     if (!parts.player)
-        return previousLevel ? nullptr : ReloadLevelStart(timeUp);
+        return ReloadLevelStart(previousLevel, timeUp);
     const std::string folder = PlayerFolder();
     const CLevelParams& params = parts.level;
     // A file that fails to load leaves the live record as it was (the loader reads into
@@ -756,7 +814,7 @@ const CQuestSave* CQuestKeeper::ReloadAfterLoss(bool previousLevel, bool timeUp)
     if (!second && !first)
     {
         loaded.status = CQuestSave::kStatusNone;
-        return previousLevel ? nullptr : ReloadLevelStart(timeUp);
+        return ReloadLevelStart(previousLevel, timeUp);
     }
     if (previousLevel)
     {
@@ -772,23 +830,35 @@ const CQuestSave* CQuestKeeper::ReloadAfterLoss(bool previousLevel, bool timeUp)
         loaded.wonChallenges = statistics.wonChallenges;
     }
     KeepRunsOverReload(loaded, timeUp);
-    // A reloaded previous level is also where the next lost life returns to.
-    if (second)
-        CopyAutosave(parts.quest.questMode == kGameModeQuest);
+    // A reloaded previous level is also where the next lost life returns to: the writer
+    // thread copies it over the first autosave, before the quest save the loss writes.
+    if (second && parts.quest.questMode == kGameModeQuest)
+        CopyQuestAutosaveLater(PlayerFolder());
     shopSavePending = false;
     return &loaded;
 }
 
 const CQuestSave* CQuestKeeper::LeaveLostLevel(bool previousLevel, bool timeUp)
 {
-    CSaveStep saves;
     const CQuestSave* loaded = ReloadAfterLoss(previousLevel, timeUp);
-    if (loaded && loaded->resumePoint == CQuestSave::kResumeShop && parts.quest.questMode == kGameModeQuest)
-        SaveQuest(kQuestSaveFile);
+    if (loaded && parts.quest.questMode == kGameModeQuest && parts.player)
+    {
+        const std::string path = QuestSlotPath(PlayerFolder(), kQuestSaveFile);
+        WriteWholeFileLater(path.c_str(), loaded->ToBytes());
+        TellWhatWasSetAside(path);
+    }
     return loaded;
 }
 
-const CQuestSave* CQuestKeeper::ReloadLevelStart(bool timeUp)
+bool CQuestKeeper::LossSaveMade()
+{
+    if (parts.player && crt::LaterWriteQueued(QuestSlotPath(PlayerFolder(), kQuestSaveFile).c_str()))
+        return false;
+    ReportLaterSaves();
+    return true;
+}
+
+const CQuestSave* CQuestKeeper::ReloadLevelStart(bool previousLevel, bool timeUp)
 {
     // Only the quest and level that the record began; the live record stays as it was
     // when there is none.
@@ -798,7 +868,12 @@ const CQuestSave* CQuestKeeper::ReloadLevelStart(bool timeUp)
         return nullptr;
     CQuestSave& loaded = MakeRecord();
     loaded = *levelStartRecord;
-    loaded.lives = parts.level.flagA ? parts.level.flagB : lives;
+    if (parts.level.flagA)
+        loaded.lives = parts.level.flagB;
+    else if (previousLevel)
+        loaded.lives = std::max(loaded.lives, GetQuestMinimumForLevel(loaded.level));
+    else
+        loaded.lives = lives;
     KeepRunsOverReload(loaded, timeUp);
     shopSavePending = false;
     return &loaded;
@@ -806,7 +881,11 @@ const CQuestSave* CQuestKeeper::ReloadLevelStart(bool timeUp)
 
 void CQuestKeeper::CopyGameIntoRecord(bool withShop)
 {
-    CQuestSave& saved = MakeRecord();
+    CopyGameInto(MakeRecord(), withShop);
+}
+
+void CQuestKeeper::CopyGameInto(CQuestSave& saved, bool withShop) const
+{
     const CQuestProgress& quest = parts.quest;
     const CPlayField* board = Board();
     const int subState = parts.flow.SubState();

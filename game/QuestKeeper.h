@@ -103,6 +103,11 @@ struct QuestStanding
 bool CheckLevelEndAwards(CTrophies& store, const CCounterBlock& quest, const CQuestStatistics& runs,
                          int32_t place, int32_t secondsLeft, uint32_t lastTrophy);
 
+// A record of a level at its start: inside the level, with no board kept, so that the
+// level is laid from its file again (the quest's first level as it begins, a level's
+// start where a loss goes back to when no shop stands before it).
+bool IsLevelStartRecord(const CQuestSave& saved);
+
 class CQuestKeeper
 {
 public:
@@ -132,6 +137,10 @@ public:
     // and the sand glass's stars are the record's, its end is not written, and the shop
     // has nothing to save.
     void QuestResumed();
+    // The next level laid afresh from its file, its clock set and its lives given: its
+    // start is kept in memory (a quest resumed inside a level keeps that level's, at
+    // QuestResumed), where a loss goes back to when no autosave loads.
+    void KeepLevelStart();
     // A level starts with this many lives (never fewer than none): a new quest, the next
     // level with lives shown as icons, a resumed quest.
     void LevelStartsWithLives(int32_t count);
@@ -228,15 +237,21 @@ public:
 
     // A lost level goes back to an autosave, loaded into the record: the shop before
     // this level, or with no lives left (previousLevel) the shop before the level before
-    // (the first autosave when there is no second). A life lost to the clock (timeUp)
-    // breaks the run of completed levels. None when no autosave loads.
+    // (the first autosave when there is no second); where none loads (the first level,
+    // autosaves gone or unreadable), to the level's own start. A life lost to the clock
+    // (timeUp) breaks the run of completed levels. None when nothing loads: no start is
+    // kept for the level (a mode other than the quest).
     const CQuestSave* ReloadAfterLoss(bool previousLevel, bool timeUp);
-    // A loss that leaves its level, as soon as it is decided: the reload above, and the
-    // shop it goes back to written as the quest save, which Continue reads first, so that
-    // a stop during the loss (its pause, its box, the retry's shop) continues where the
-    // loss leads and never in the level lost. The level's own start (no shop stands before
-    // the first level) is kept in memory only, as before. None when nothing loads.
+    // A loss that leaves its level, as soon as it is decided: the reload above, and where
+    // it goes back to queued for the writer thread as the quest save, which Continue reads
+    // first, so that a stop during the loss (its pause, its box, the retry's shop)
+    // continues where the loss leads and never in the level lost. The frame does not wait
+    // for the disk. None when nothing loads.
     const CQuestSave* LeaveLostLevel(bool previousLevel, bool timeUp);
+    // The loss's quest save made by the writer thread (written, or refused and kept in
+    // memory): false while it is still to make; once made, what the writer thread made
+    // is told (a refusal's box, one for the moment).
+    bool LossSaveMade();
 
     // The autosaves: the first becomes the second; the second copied over the first.
     // Only the quest mode keeps quest files: with inQuestMode false these touch none.
@@ -263,7 +278,8 @@ private:
     // level clears it.
     bool shopSavePending = false;
     QuestEndRecord endRecord = QuestEndRecord::Open;
-    // The quest as its first level began: no shop autosave stands before that level.
+    // The level in play as it began, where a loss goes back to when no shop autosave
+    // loads (none stands before the first level).
     CRefPtr<CQuestSave> levelStartRecord;
     // The quest before the bonus level now open (empty when none is).
     CRefPtr<CQuestSave> beforeChallenge;
@@ -280,6 +296,10 @@ private:
     // The game's quest state copied into the record: where the player stands (the
     // sub-state's resume point), the board, and the shop when withShop.
     void CopyGameIntoRecord(bool withShop);
+    void CopyGameInto(CQuestSave& saved, bool withShop) const;
+    // `saved` taken back to its level's start: the board laid from the level's file, the
+    // clock full, the level's points and figures, its gems and its glass gone.
+    CRefPtr<CQuestSave> LevelStartOf(const CQuestSave& saved) const;
     // The glass's level and fall, and the golden stars the quest has won, into `saved`.
     void CopyGlassInto(CQuestSave& saved, bool inQuest) const;
     void KeepWhereThePlayerStands(const QuestStanding& at);
@@ -309,7 +329,7 @@ private:
     CTrophies TrophiesToWrite(bool withPending) const;
     void MoveAutosavesOnce();
     bool WriteRecord(const CQuestSave& saved, const char* file);
-    const CQuestSave* ReloadLevelStart(bool timeUp);
+    const CQuestSave* ReloadLevelStart(bool previousLevel, bool timeUp);
     void KeepRunsOverReload(CQuestSave& loaded, bool timeUp);
     // What the reads found in place of a file and set aside, in one box.
     void TellFilesSetAside() const;

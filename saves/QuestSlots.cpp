@@ -31,6 +31,13 @@ bool CopyQuestAutosave(const std::string& folder)
     return CopySlot(folder, kQuestAutosave2File, kQuestAutosave1File);
 }
 
+void CopyQuestAutosaveLater(const std::string& folder)
+{
+    std::vector<uint8_t> bytes;
+    if (ReadWholeFile(QuestSlotPath(folder, kQuestAutosave2File).c_str(), bytes))
+        WriteWholeFileLater(QuestSlotPath(folder, kQuestAutosave1File).c_str(), bytes);
+}
+
 bool RotateQuestAutosaves(const std::string& folder)
 {
     // A copy, not a rename: the first autosave stays in place until its

@@ -15,6 +15,9 @@ std::string QuestSlotPath(const std::string& folder, const char* file);
 
 // QuestAS1.sav becomes a copy of QuestAS2.sav. True when there was nothing to copy.
 bool CopyQuestAutosave(const std::string& folder);
+// The same copy made later by the file layer's writer thread (the caller does not wait for
+// the disk; its outcome comes from crt::TakeFinishedLaterWrites). Nothing to copy: none.
+void CopyQuestAutosaveLater(const std::string& folder);
 
 // QuestAS2.sav becomes a copy of QuestAS1.sav, which stays until the next autosave
 // replaces it. Without a QuestAS1.sav, QuestAS2.sav is kept as it is.

@@ -11,12 +11,14 @@
 
 #include "game_harness.h"
 #include "quest_script.h"
+#include "board/LevelParams.h"
 #include "effects/SandHeap.h"
 #include "effects/Sandbox.h"
 #include "engine/RefPtr.h"
 #include "field/PlayField.h"
 #include "game/Game.h"
 #include "game/GamePhases.h"
+#include "game/PlayScreen.h"
 #include "game/QuestKeeper.h"
 #include "hud/GemsBuffer.h"
 #include "screens/Interface.h"
@@ -114,6 +116,8 @@ Standing Look(CGame& game)
     s.livesCounter = LivesCounter(game);
     if (const CRefPtr<CSandbox>& glass = game.Board()->Sandbox())
         s.glass = glass->heap ? glass->heap->mean : -1.0;
+    s.clockLeft = game.PlayScreen().RemainingTime();
+    s.clockFull = game.LevelParams().timeA;
     return s;
 }
 

@@ -49,6 +49,9 @@ struct Standing
     int livesCounter = -1;
     // The sand glass's fill level (0 empty, 1 full).
     double glass = -1.0;
+    // The level's clock: the seconds left, and the seconds it starts with.
+    float clockLeft = -1.0f;
+    float clockFull = -1.0f;
 };
 Standing Look(CGame& game);
 

@@ -36,6 +36,7 @@
 #include "hud/TokenSelector.h"
 #include "saves/CounterBlock.h"
 #include "saves/Profiles.h"
+#include "platform/crt.h"
 #include "saves/QuestSave.h"
 #include "saves/Trophies.h"
 #include "saves/TutorialTips.h"
@@ -526,6 +527,7 @@ TEST_F(QuestFlow, ThePreviousLevelsAutosaveRaisesLivesAndBecomesTheFirst)
     ASSERT_TRUE(game->PlayScreen().ReloadAfterLoss(1));
     EXPECT_EQ(4, game->QuestSave()->lives);  // the minimum for levels 6 to 30
     EXPECT_EQ(kSubStateLifeLost, game->flow.SubState());
+    crt::FinishLaterWrites();  // the copy is the writer thread's
     EXPECT_EQ(ReadBytes("QuestAS2.sav"), ReadBytes("QuestAS1.sav"));
 }
 
@@ -829,6 +831,7 @@ TEST_F(QuestFlow, ARetrysShopKeepsTheLevelBeforeForTheLastLife)
     timeUp(2);
     ASSERT_EQ(kSubStateLifeLost, game->flow.SubState());
     EXPECT_EQ(6, game->QuestSave()->level);
+    crt::FinishLaterWrites();  // the box waits for the loss's save
     Run(1.0f);
     ASSERT_EQ(LifeLostPhase::MessageShown, game->flow.Phase().As<LifeLostPhase>());
     game->Ui()->SetMessageBox("", "", 0, kMessageLifeLost);

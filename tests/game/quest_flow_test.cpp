@@ -27,6 +27,7 @@
 #include "hud/QuestLayout.h"
 #include "hud/TokenSelector.h"
 #include "render/SpriteBatch.h"
+#include "platform/crt.h"
 #include "saves/QuestSave.h"
 #include "screens/Interface.h"
 #include "screens/Shop.h"
@@ -897,6 +898,7 @@ TEST_F(QuestFlowOnTheForms, NoLivesLeftNamesTheLevelPlayedNextFromTheShop)
     PlayScreenTestState::SetTimeLeft(game->PlayScreen(), 0.1f);
     Run(3.5f);
     ASSERT_EQ(kSubStateLifeLost, game->flow.SubState());
+    crt::FinishLaterWrites();  // the box waits for the loss's save
     Run(1.0f);
     ASSERT_TRUE(game->PhaseIs(LifeLostPhase::MessageShown));
     CRefPtr<CKMWindow> caption = game->Ui()->Widget(FormId::MsgBox, 1);

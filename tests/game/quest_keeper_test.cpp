@@ -23,6 +23,7 @@
 #include "game/GameFlow.h"
 #include "game/GameParts.h"
 #include "game/QuestKeeper.h"
+#include "platform/crt.h"
 #include "hud/QuestLayout.h"
 #include "saves/CounterBlock.h"
 #include "saves/HighScores.h"
@@ -408,7 +409,8 @@ TEST_F(QuestKeeperTest, ABonusLevelsVerdictIsWrittenAtTheShopAfterTheLevel)
 }
 
 // A lost life goes back to an autosave: the record loaded is handed back (and the won
-// level's wait for the shop is over), or none when no autosave loads.
+// level's wait for the shop is over); where none loads, to the level's own start, with
+// lives left or not; none only when no start is kept for the level lost.
 TEST_F(QuestKeeperTest, AReloadHandsBackTheRecordItLoaded)
 {
     const struct
@@ -417,21 +419,25 @@ TEST_F(QuestKeeperTest, AReloadHandsBackTheRecordItLoaded)
         std::vector<std::pair<int, const char*>> files;  // shop after the level, file
         bool previousLevel;
         bool timeUp;
+        int lostLevel;    // the level began is 7
         int loadedLevel;  // 0 for none
     } cases[] = {
-        {"the shop before the level", {{6, "QuestAS1.sav"}, {5, "QuestAS2.sav"}}, false, false, 6},
-        {"the shop before the level before", {{6, "QuestAS1.sav"}, {5, "QuestAS2.sav"}}, true, true, 5},
-        {"the level's own start", {}, false, false, 7},
-        {"nothing to go back to", {}, true, false, 0},
+        {"the shop before the level", {{6, "QuestAS1.sav"}, {5, "QuestAS2.sav"}}, false, false, 7, 6},
+        {"the shop before the level before", {{6, "QuestAS1.sav"}, {5, "QuestAS2.sav"}}, true, true, 7, 5},
+        {"the level's own start", {}, false, false, 7, 7},
+        {"the level's own start after the last life", {}, true, false, 7, 7},
+        {"nothing to go back to", {}, true, false, 8, 0},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
+        crt::FinishLaterWrites();  // the copy of the second autosave a reload queued
         RemoveQuestFiles();
         for (const auto& [levelWon, name] : c.files)
             SaveAtShop(levelWon, name);
         level.Set(kGameModeQuest, 7);
         keeper->QuestBegins();
+        level.Set(kGameModeQuest, c.lostLevel);
         CQuestStatistics runs;
         runs.completedRun = 4;
         CQuestKeeperTestState(*keeper).SetStatistics(runs);
@@ -451,6 +457,57 @@ TEST_F(QuestKeeperTest, AReloadHandsBackTheRecordItLoaded)
         EXPECT_EQ(c.timeUp ? 0 : 4, keeper->Statistics().completedRun) << "the clock breaks the run";
         EXPECT_FALSE(keeper->ShopSavePending());
     }
+}
+
+// A quest continued inside a level whose autosaves do not load goes back, when lost, to
+// that level's start: the try's points and figures taken out of the quest's, the clock
+// full, no board kept (the level is laid from its file), the lives the level starts with;
+// and the loss's quest save, made by the writer thread, holds that start for Continue.
+TEST_F(QuestKeeperTest, ALevelContinuedGoesBackToItsOwnStartWhenNoAutosaveLoads)
+{
+    RemoveQuestFiles();
+    level.Set(kGameModeQuest, 6);
+    level.timeA = 240.0f;
+    level.flagA = 1;
+    level.flagB = 2;
+    CQuestSave inLevel;
+    inLevel.resumePoint = CQuestSave::kResumeInLevel;
+    inLevel.level = 6;
+    inLevel.lives = 0;
+    inLevel.remainingTime = 12.5f;
+    inLevel.sandLevel = 0.6f;
+    inLevel.gemsToPlace = 20;
+    inLevel.gemsToCollect = 5;
+    inLevel.grids[0][3][4] = 2;  // a token on the board
+    inLevel.counters.questTotals.SetInt(7000, kCounterScore);
+    inLevel.counters.level.SetInt(2000, kCounterScore);
+    inLevel.counters.questTotals.SetFloat(500.0f, kCounterTime);
+    inLevel.counters.level.SetFloat(227.5f, kCounterTime);
+    inLevel.counters.level.SetInt(9, kCounterBestCombo);
+    ASSERT_TRUE(inLevel.Save(path("Quest.sav").c_str()));
+    ASSERT_NE(nullptr, keeper->LoadNewestQuestSave());
+    keeper->ContinueChosen();
+    keeper->QuestResumed();
+    EXPECT_FALSE(IsLevelStartRecord(*keeper->Record())) << "the record continued holds its board";
+
+    const CQuestSave* loaded = keeper->LeaveLostLevel(false, true);
+
+    ASSERT_NE(nullptr, loaded) << "never the game over while the quest can be read back";
+    EXPECT_TRUE(IsLevelStartRecord(*loaded));
+    EXPECT_EQ(6, loaded->level);
+    EXPECT_EQ(5000, loaded->counters.questTotals.GetInt(kCounterScore));
+    EXPECT_EQ(0, loaded->counters.level.GetInt(kCounterScore));
+    EXPECT_FLOAT_EQ(272.5f, loaded->counters.questTotals.GetFloat(kCounterTime));
+    EXPECT_EQ(0, loaded->counters.level.GetInt(kCounterBestCombo));
+    EXPECT_FLOAT_EQ(240.0f, loaded->remainingTime);
+    EXPECT_EQ(0.0f, loaded->sandLevel);
+    EXPECT_EQ(2, loaded->lives);
+    EXPECT_EQ(loaded->gemsToPlace, loaded->gemsToCollect) << "no gem collected";
+    crt::FinishLaterWrites();
+    const CQuestSave written = Saved("Quest.sav");
+    EXPECT_EQ(6, written.level);
+    EXPECT_TRUE(IsLevelStartRecord(written)) << "Continue finds the level at its start";
+    EXPECT_FLOAT_EQ(240.0f, written.remainingTime);
 }
 
 // An autosave the player may not read, met by a lost life's reload, goes aside and the
