@@ -45,6 +45,19 @@ bool IsSetAsideName(const char* entry)
     return true;
 }
 
+// The temporary file an atomic write makes for one of the player's files,
+// ".<name>.partial-XXXXXX" (crt::WriteFileAtomic): that file's name, else empty.
+std::string FileOfTemporary(const std::string& entry)
+{
+    static const char kMark[] = ".partial-";
+    const size_t markLength = sizeof kMark - 1, tailLength = 6;
+    if (entry.size() < 1 + markLength + tailLength || entry[0] != '.' ||
+        entry.compare(entry.size() - tailLength - markLength, markLength, kMark) != 0)
+        return {};
+    const std::string file = entry.substr(1, entry.size() - 1 - markLength - tailLength);
+    return file.size() <= CProfileList::kMaxNameLength ? file : std::string();
+}
+
 struct FolderEntry
 {
     std::string name;
@@ -75,6 +88,24 @@ void NoteRefusal(int result, const std::string& path, int& refusal)
         refusal = crt::RefusalCause(path.c_str(), errno);
 }
 
+// A temporary file of one of the player's files, left by a run cut short or made by a
+// write under way: the file goes first, which calls the write off (it never lands in the
+// folder, nor is waited for), then the temporary file. While the disk keeps the file, its
+// write may land still, and its temporary file stays with it.
+void RemoveTemporary(const std::string& temporary, int& refusal)
+{
+    const size_t cut = temporary.rfind('\\') + 1;
+    const std::string file = temporary.substr(0, cut) + FileOfTemporary(temporary.substr(cut));
+    if (crt::remove(file.c_str()) != 0 && errno != ENOENT)
+    {
+        NoteRefusal(-1, file, refusal);
+        return;
+    }
+    // Gone already is gone: its write landed, or was called off, meanwhile.
+    if (crt::remove(temporary.c_str()) != 0 && errno != ENOENT)
+        NoteRefusal(-1, temporary, refusal);
+}
+
 // A folder set aside goes with everything in it; a link in it is removed as a link,
 // never followed.
 void RemoveFolderAndContents(const std::string& folder, int depth, int& refusal)
@@ -90,11 +121,13 @@ void RemoveFolderAndContents(const std::string& folder, int depth, int& refusal)
     NoteRefusal(crt::_rmdir(folder.c_str()), folder, refusal);
 }
 
-// What a player's folder holds, by what the deletion does with it: the player's files and
-// what the game set aside go with the folder; anything else (`others`) is not the game's.
+// What a player's folder holds, by what the deletion does with it: the player's files, the
+// temporary files of their writes and what the game set aside go with the folder; anything
+// else (`others`) is not the game's.
 struct PlayerFolderContents
 {
     std::vector<std::string> files;           // paths
+    std::vector<std::string> temporaries;     // paths
     std::vector<std::string> setAsideFolders; // paths
     std::vector<std::string> others;          // names, a folder marked so
 
@@ -102,9 +135,9 @@ struct PlayerFolderContents
     std::vector<std::string> Everything() const
     {
         std::vector<std::string> names = others;
-        for (const std::vector<std::string>* paths : {&files, &setAsideFolders})
+        for (const std::vector<std::string>* paths : {&files, &temporaries, &setAsideFolders})
             for (const std::string& path : *paths)
-                names.push_back(path.substr(path.rfind('\\') + 1) + (paths == &files ? "" : kFolderMark));
+                names.push_back(path.substr(path.rfind('\\') + 1) + (paths == &setAsideFolders ? kFolderMark : ""));
         return names;
     }
 
@@ -114,8 +147,8 @@ struct PlayerFolderContents
 PlayerFolderContents SortPlayerFolder(const std::string& folder)
 {
     // The player's files are the short names the game writes (a link among them is
-    // removed as a link); a folder the game did not set aside, whatever its name, and a
-    // file of a longer name are someone else's.
+    // removed as a link), and the game's temporary files of those; a folder the game did
+    // not set aside, whatever its name, and a file of a longer name are someone else's.
     PlayerFolderContents contents;
     for (const FolderEntry& entry : ListFolder(folder + "\\*.*"))
     {
@@ -123,6 +156,8 @@ PlayerFolderContents SortPlayerFolder(const std::string& folder)
         const std::string path = folder + "\\" + entry.name;
         if (entry.realFolder && setAside)
             contents.setAsideFolders.push_back(path);
+        else if (!entry.realFolder && !FileOfTemporary(entry.name).empty())
+            contents.temporaries.push_back(path);
         else if (!entry.realFolder && (setAside || entry.name.size() <= CProfileList::kMaxNameLength))
             contents.files.push_back(path);
         else
@@ -320,8 +355,8 @@ PlayerDeletionResult DeleteProfileFolder(std::string folder)
         crt::ForgetRefusedWrites(folder.c_str());
         return {};
     }
-    // No save of the player's is under way while they are deleted: a temporary file is
-    // what a crash or a kill cut short.
+    // The temporary files a crash or a kill cut short go; that of a write under way stays,
+    // and goes with the player's files, its write called off.
     crt::RemoveStaleTemporaries(folder.c_str());
     const PlayerFolderContents contents = SortPlayerFolder(folder);
     if (!contents.others.empty())
@@ -329,6 +364,8 @@ PlayerDeletionResult DeleteProfileFolder(std::string folder)
     int refusal = 0;
     for (const std::string& file : contents.files)
         NoteRefusal(crt::remove(file.c_str()), file, refusal);
+    for (const std::string& temporary : contents.temporaries)
+        RemoveTemporary(temporary, refusal);
     for (const std::string& aside : contents.setAsideFolders)
         RemoveFolderAndContents(aside, 0, refusal);
     NoteRefusal(crt::_rmdir(folder.c_str()), folder, refusal);

@@ -109,7 +109,8 @@ public:
 };
 
 // Deletes a player's folder: the player's files directly inside it (names of up to 12
-// characters) and what the game set aside there (".unreadable" files and folders, with
+// characters) and the temporary files of their writes (a write under way is called off,
+// not waited for), what the game set aside there (".unreadable" files and folders, with
 // everything in them), then the folder; the player's saves kept in memory go too. A folder
 // holding anything else is left whole. A symbolic link in the folder's place is left alone.
 PlayerDeletionResult DeleteProfileFolder(std::string folder);

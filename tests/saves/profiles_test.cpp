@@ -18,6 +18,7 @@
 #include "saves/Profiles.h"
 #include "tests/support/append_only.h"
 #include "tests/support/log_file.h"
+#include "tests/support/writer_hold.h"
 
 namespace fs = std::filesystem;
 
@@ -235,6 +236,9 @@ TEST_F(ProfilesTest, ADeletionTakesTheFolderOrLeavesThePlayerListedAndSaysWhatSt
         {"a name that only looks set aside", {{"Quest.sav.unreadable.txt", false}}, nullptr, PlayerDeletion::OthersStay,
          {"Quest.sav.unreadable.txt"}},
         {"a file the disk will not remove", {}, "Settings.ini", PlayerDeletion::Refused, {"Settings.ini"}},
+        {"a save's temporary file a killed run left, which the disk will not remove",
+         {{".Quest.sav.partial-a1B2c3", false}}, ".Quest.sav.partial-a1B2c3", PlayerDeletion::Refused,
+         {".Quest.sav.partial-a1B2c3"}},
     };
     for (const auto& c : cases)
     {
@@ -251,7 +255,6 @@ TEST_F(ProfilesTest, ADeletionTakesTheFolderOrLeavesThePlayerListedAndSaysWhatSt
             else
                 MakeFile(ada / entry, "x");
         }
-        CProfileList list(root);
         std::optional<test_support::AppendOnlyFile> stuck;
         if (c.growingOnly)
         {
@@ -259,6 +262,7 @@ TEST_F(ProfilesTest, ADeletionTakesTheFolderOrLeavesThePlayerListedAndSaysWhatSt
             if (!stuck->Held())
                 continue; // the attribute cannot be had here
         }
+        CProfileList list(root);
 
         const PlayerDeletionResult result = list.Remove("Ada");
         stuck.reset();
@@ -323,6 +327,59 @@ TEST_F(ProfilesTest, ARefusedDeletionKeepsThePlayersSavesKeptInMemory)
     read.Load(root + "Ada");
     EXPECT_EQ(1, read.veteran) << "the kept settings";
     EXPECT_TRUE(crt::RefusedWriteKept((root + "Ada\\QuestAS1.sav").c_str())) << "never on disk, kept with the folder";
+}
+
+// A player deleted while the writer thread writes one of their files, held at its flush
+// with its temporary file in their folder: that file is the game's own, and the deletion
+// takes it without waiting for the write, which is called off (never lands, nor is told
+// as a save refused). What the player put there still stops the deletion and is all it
+// names; the write then lands.
+TEST_F(ProfilesTest, ADeletionMeetingAWriteUnderWayTakesItsTemporaryFile)
+{
+    const struct
+    {
+        const char* name;
+        bool older;          // Trophies.dat stands already
+        const char* foreign; // what the player put beside it
+    } cases[] = {
+        {"a file written again", true, nullptr},
+        {"a file's first write", false, nullptr},
+        {"beside what the player put there", true, "a_very_long_name.txt"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const fs::path ada = players / "Ada";
+        fs::remove_all(ada);
+        fs::create_directory(ada);
+        MakeFile(ada / "Quest.sav", "PSAV");
+        if (c.older)
+            MakeFile(ada / "Trophies.dat", "old");
+        if (c.foreign)
+            MakeFile(ada / c.foreign, "mine");
+        CProfileList list(root);
+        const std::string trophies = root + "Ada\\Trophies.dat";
+        PlayerDeletionResult result;
+        {
+            test_support::WriterHold held;
+            crt::WriteFileAtomicLater(trophies.c_str(), "new", 3, crt::IfRefused::Keep);
+            ASSERT_TRUE(held.AwaitHeld());
+            result = list.Remove("Ada");
+            EXPECT_TRUE(held.Release()) << "the deletion waited for the write";
+        }
+        const bool stays = c.foreign != nullptr;
+        EXPECT_EQ(stays ? PlayerDeletion::OthersStay : PlayerDeletion::Deleted, result.outcome);
+        EXPECT_EQ(stays ? std::vector<std::string>{c.foreign} : std::vector<std::string>{}, result.left);
+        EXPECT_EQ(stays, fs::exists(ada)) << "the folder never comes back for the write";
+        if (stays)
+        {
+            std::ifstream in(ada / "Trophies.dat", std::ios::binary);
+            EXPECT_EQ("new", std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+        }
+        EXPECT_FALSE(crt::RefusedWriteKept(trophies.c_str()));
+        for (const crt::FinishedWrite& write : crt::TakeFinishedLaterWrites())
+            EXPECT_TRUE(write.written) << write.path << " told as not saved";
+    }
 }
 
 // What the game set aside in a player's folder (an unreadable save, a folder that stood
