@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
+#include <signal.h>
 
 #include "platform/win32.h"
 #include "platform/win32/box_child.h"
@@ -15,7 +16,22 @@
 
 namespace {
 int g_moduleTag;  // the instance handle points here
+
+// A launcher may leave signals blocked as well as ignored, and a process keeps its blocked
+// set across exec: a stop signal held back would never close the game, and the end of a
+// box's process, never heard, would pass for a box nobody could be asked. Those the game
+// routes or waits for are let through; the threads that must take none (the file writer,
+// the watch over a box in this process) hold them back themselves when they start.
+void LetThroughTheSignalsTheGameWaitsFor()
+{
+    const int awaited[] = {SIGCHLD, SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+    sigset_t through;
+    sigemptyset(&through);
+    for (int number : awaited)
+        sigaddset(&through, number);
+    sigprocmask(SIG_UNBLOCK, &through, nullptr);
 }
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -24,6 +40,9 @@ int main(int argc, char** argv)
     int boxStatus = 0;
     if (platform::ShowBoxWhenAsked(argc, argv, boxStatus))
         return boxStatus;
+    // Before any thread starts, as they take this one's mask (the box's process needs
+    // nothing of it: the game starts it with no signal blocked).
+    LetThroughTheSignalsTheGameWaitsFor();
     // A game started in the background of a script inherits Ctrl-C ignored, and SDL keeps
     // an ignored signal ignored: both get their default back, and the game's routing
     // below, with a hang-up and a quit, once SDL has started.

@@ -14,6 +14,9 @@
 # - three box's processes killed, the box is shown in the game's own process: the process
 #   SDL shows it in killed, the box comes back and no answer is taken; a SIGTERM then ends
 #   the game within 5 s, its log closed;
+# - started with SIGCHLD blocked (a launcher's blocked set, kept across exec), three box's
+#   processes killed and then the process SDL shows the box in: the box comes back and no
+#   answer is taken; started with SIGTERM blocked, a SIGTERM at the box ends the game;
 # - the game killed 0 to 100 ms after its box's process started, or while that process is
 #   stopped: nothing of the box's processes is left 1 s later;
 # - with no OpenGL to load, a SIGTERM at the box that says so ends the game at once;
@@ -185,6 +188,15 @@ stop_at_the_box() {
     check_log_closed
 }
 
+# Kills the box captioned $1 in three processes of its own: the box is then shown in the
+# game's own process, from a process SDL forks for it ($child).
+kill_to_the_games_own_box() {
+    for start in 1 2 3; do
+        kill_the_box "$1"
+        await_box_child "$child"
+    done
+}
+
 # A box moved off the place it stood, then killed: the game's window shows its frame again
 # wherever the box stood, while the next box is up (no compositor keeps what a window hid).
 # Three box processes killed: the box is SDL's, in the game's own process. The process SDL
@@ -221,6 +233,28 @@ await_box_window "Error!"
 echo "the box in the game's own process came back in process $child"
 grep -q "$text" "$work/stderr" && { echo "the game took an answer nobody gave at its own box"; fail=1; }
 stop_at_the_box "the box in the game's own process"
+
+# Started by a launcher that left SIGCHLD blocked: the end of the process SDL shows the box
+# in, killed, is still heard; the box comes back rather than taken for an answer.
+if env --block-signal=CHLD true 2>/dev/null; then
+    start_with_a_box env --block-signal=CHLD
+    await_box_child
+    kill_to_the_games_own_box "Error!"
+    kill_the_box "Error!"
+    await_box_child "$child"
+    await_box_window "Error!"
+    echo "started with SIGCHLD blocked: the box in the game's own process came back in process $child"
+    grep -q "$text" "$work/stderr" && { echo "started with SIGCHLD blocked: the game took an answer nobody gave"; fail=1; }
+    stop_at_the_box "the box in the game's own process, started with SIGCHLD blocked"
+
+    # Started with SIGTERM blocked, a SIGTERM at the box ends the game all the same.
+    start_with_a_box env --block-signal=TERM
+    await_box_child
+    await_box_window "Error!"
+    stop_at_the_box "the box, started with SIGTERM blocked"
+else
+    echo "env cannot start a program with a signal blocked: those starts are left out"
+fi
 
 # The game killed while its box starts, at several moments of the start.
 for delay in 0 0.01 0.03 0.06 0.1 stopped; do
@@ -265,10 +299,7 @@ stop_at_the_box "a box with no process of its own"
 # the game: the game alone saves and ends for it, once, within 1 s. Last: the X server goes.
 start_with_a_box
 await_box_child
-for start in 1 2 3; do
-    kill_the_box "Error!"
-    await_box_child "$child"
-done
+kill_to_the_games_own_box "Error!"
 await_box_window "Error!"
 kill -TERM "$xpid"
 await_exit "the game was still running 1 s after the display's loss at a box in its own process" 10
