@@ -198,7 +198,9 @@ TEST_P(LossWithoutAShop, NeverEndsTheQuestAndContinueFindsWhereTheLossLed)
     }
     EXPECT_FALSE(gameOverSeen) << "a save of the quest can be read back";
     if (row.after != After::StopSignalInTheLoss)
+    {
         EXPECT_EQ(kMessageLifeLost, messageCode);
+    }
 
     const quest_run::Standing back = quest_run::ContinueAndLook(h);
     if (row.start == Start::SixthLevelNoSecondAutosave)
@@ -209,7 +211,7 @@ TEST_P(LossWithoutAShop, NeverEndsTheQuestAndContinueFindsWhereTheLossLed)
         return;
     }
     const int32_t startScore = row.start == Start::FirstLevel ? 0 : kShopScore;
-    for (const quest_run::Standing* s : {&back, &retried})
+    for (const quest_run::Standing* s : {&back, static_cast<const quest_run::Standing*>(&retried)})
     {
         if (s == &retried && row.after != After::RetryThenLeave)
             continue;
