@@ -186,11 +186,13 @@ TEST_P(LossWithoutAShop, NeverEndsTheQuestAndContinueFindsWhereTheLossLed)
                                 g.Post(WM_CLOSE);
                             else
                                 QuestScript::ClickWidget(g, "MsgBox", kIdMessageOk);
-                        }});
+                        },
+                        std::string("no_shop_") + row.name + "_box.png", 0});
         if (row.after == After::RetryThenLeave)
         {
             script.Add({"the level again", watched([level](CGame& g) { return InLevel(g, level); }),
-                        [&retried](GameHarness& g) { retried = quest_run::Look(*g.Game()); }});
+                        [&retried](GameHarness& g) { retried = quest_run::Look(*g.Game()); },
+                        std::string("no_shop_") + row.name + "_again.png", 0});
             script.Add({"close", [](CGame&) { return true; }, [](GameHarness& g) { g.Post(WM_CLOSE); }});
         }
         EXPECT_EQ(0, script.Run(8000));
