@@ -1,0 +1,322 @@
+// A loss to the clock on a full disk: the quest save the loss writes, where it leads (the
+// shop before the level), is refused, and the quest stays on disk as it was last saved: here
+// level 6 in play, as a close after a move left it. A game stopped before there is room (the
+// close at the loss's box, its ask answered Cancel; a stop signal in the loss; a kill at the
+// box) continues from that save once the disk has room again: the level in play with its
+// score, clock and lives as the close left them, never the game over. The refusal is told in
+// one box, once the loss has shown its note for a while, and before the loss's own box; a
+// stop signal before then shows none.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "board/LevelParams.h"
+#include "field/PlayField.h"
+#include "game/Game.h"
+#include "game/GameFlow.h"
+#include "game/GamePhases.h"
+#include "game/PlayScreen.h"
+#include "game/QuestKeeper.h"
+#include "game_harness.h"
+#include "platform/crt.h"
+#include "platform/files/path.h"
+#include "platform/win32.h"
+#include "quest_run_steps.h"
+#include "quest_script.h"
+#include "saves/CounterBlock.h"
+#include "saves/QuestSave.h"
+#include "tests/game/play_screen_test_state.h"
+#include "ui/CommandIds.h"
+
+namespace fs = std::filesystem;
+
+// Named: the test files are compiled a few to a unit.
+namespace full_disk_loss
+{
+
+const char kPlayer[] = "Fulldisk";
+// The quest is saved in the shop after level 5, the shop after level 4 kept as the autosave
+// before it; the loss is in level 6.
+const int kLevel = 6;
+const int32_t kShopScore = 5000;
+const int32_t kShopBeforeScore = 4000;
+// The level parameters keep the bonuses by type - 2: the score bonus spares the life a
+// run-out clock costs.
+const size_t kScoreBonusEntry = 4;
+// Each frame of the runs, and how long the loss shows its note before its save is told.
+const DWORD kStepMs = 20;
+const DWORD kNoteShownMs = 400;
+
+enum class WayOut
+{
+    CloseAtTheBox,
+    TerminateSignalFiveFramesIn,
+    KillAtTheBox,
+};
+
+struct Row
+{
+    const char* name;
+    WayOut way;
+};
+
+void PrintTo(const Row& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+fs::path PlayerFolder(GameHarness& h) { return fs::path(h.GameUserFolder()) / "Players" / kPlayer; }
+
+bool InLevel(CGame& g)
+{
+    return g.flow.In(kStatePlaying, kSubStateNormalPlay) && g.Board()->InputOpen() && g.LevelNumber() == kLevel &&
+           g.Board()->IsIdle(true);
+}
+
+bool LossBoxShown(CGame& g)
+{
+    return g.flow.SubState() == kSubStateLifeLost && g.PhaseIs(LifeLostPhase::MessageShown) &&
+           QuestScript::FormShown(g, "MsgBox");
+}
+
+void DiskFull()
+{
+    crt::FileFaults full;
+    full.writeBudget = 0;
+    crt::SetFileFaults(full);
+}
+
+// The game's process ends: what the file layer kept in memory for want of room goes with
+// it (the harness's runs share one process, which would keep it for the next run).
+void TheProcessEnds()
+{
+    for (const std::string& path : crt::RefusedWritePaths())
+        crt::ForgetRefusedWrites(fs::path(platform::NativePath(path)).parent_path().c_str());
+}
+
+// The shop after level 4 as the autosave before, then the shop after level 5 saved.
+void SaveTwoShops(GameHarness& h)
+{
+    const auto scored = [](int32_t score) {
+        return [score](CQuestSave& record) {
+            record.stars = 0;
+            record.counters.questTotals.SetInt(score, kCounterScore);
+        };
+    };
+    SaveQuestInShop(h, kPlayer, kLevel - 2, kShopAsPlayed, scored(kShopBeforeScore));
+    fs::rename(PlayerFolder(h) / "QuestAS1.sav", PlayerFolder(h) / "QuestAS2.sav");
+    SaveQuestInShop(h, kPlayer, kLevel - 1, kShopAsPlayed, scored(kShopScore));
+}
+
+// From the saved shop into level 6, a move taken by the record, and the close: Quest.sav
+// holds the level in play.
+void SaveInTheLevel(GameHarness& h)
+{
+    QuestScript script(h);
+    quest_run::ContinueSavedQuest(script);
+    script.Add({"shop", [](CGame& g) { return g.flow.SubState() == kSubStateShop && QuestScript::FormShown(g, "Shop"); },
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", kIdShopDone); }});
+    script.Add({"map", [](CGame& g) { return g.flow.SubState() == kSubStateMap && g.PhaseIs(MapPhase::FlagArrived); },
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "Map", kIdMapPlay); }});
+    script.Wait("the record refreshed in play", [](CGame& g) {
+        return InLevel(g) && g.QuestSave()->status == CQuestSave::kStatusUnsaved && g.QuestSave()->level == kLevel &&
+               g.QuestSave()->resumePoint == CQuestSave::kResumeInLevel;
+    });
+    script.Play("a move taken by the record", [&script](CGame& g) {
+        return script.moves >= 1 && InLevel(g) && !g.PlayScreen().MoveOwed();
+    });
+    script.Add({"close", [](CGame&) { return true; }, [](GameHarness& g) { g.Post(WM_CLOSE); }});
+    EXPECT_EQ(0, script.Run(6000));
+    ASSERT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+    CQuestSave saved;
+    ASSERT_TRUE(saved.Load((PlayerFolder(h) / "Quest.sav").string().c_str()));
+    ASSERT_EQ(CQuestSave::kResumeInLevel, saved.resumePoint);
+    ASSERT_EQ(kLevel, saved.level);
+}
+
+// A box the game showed (on standard error), and what stood behind it as it came.
+struct BoxSeen
+{
+    std::string caption;
+    std::string text;
+    // How long the loss had run (its first frame's clock to the box's); 0 when it had not
+    // been seen running before the box.
+    DWORD lossShownMs = 0;
+    int lives = -1;
+    int iconsShown = -1;
+};
+
+// What the run showed: each frame looked at for the loss's start and the game over, each
+// box as it came (the game waits for the box's answer meanwhile).
+struct Watch
+{
+    std::mutex lock;
+    GameHarness* harness = nullptr;
+    bool lossSeen = false;
+    DWORD lossBeganAt = 0;
+    bool gameOverSeen = false;
+    std::vector<BoxSeen> boxes;
+
+    void LookAtTheFrame(GameHarness& h)
+    {
+        CGame* game = h.Game();
+        if (!game)
+            return;
+        std::lock_guard<std::mutex> hold(lock);
+        gameOverSeen = gameOverSeen || game->flow.SubState() == kSubStateGameOver;
+        if (!lossSeen && game->PlayScreen().LossRunning())
+        {
+            lossSeen = true;
+            lossBeganAt = h.Now() - kStepMs;  // the clock of the frame that just ran
+        }
+    }
+
+    std::vector<BoxSeen> Captioned(const std::string& caption)
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        std::vector<BoxSeen> found;
+        for (const BoxSeen& box : boxes)
+            if (box.caption == caption)
+                found.push_back(box);
+        return found;
+    }
+};
+Watch g_watch;
+
+// The player at every box: OK, and Cancel to the close's ask about saves kept in memory.
+int AnswerAndNote(const char* caption, const char* text, UINT type)
+{
+    Watch& w = g_watch;
+    std::lock_guard<std::mutex> hold(w.lock);
+    BoxSeen box{caption, text};
+    if (CGame* game = box.caption == "Error!" ? w.harness->Game() : nullptr)
+    {
+        box.lossShownMs = w.lossSeen ? w.harness->Now() - w.lossBeganAt : 0;
+        box.lives = game->Keeper().Lives();
+        box.iconsShown = quest_run::IconsShown(*game);
+    }
+    w.boxes.push_back(box);
+    return (type & MB_TYPEMASK) == MB_RETRYCANCEL ? IDCANCEL : IDOK;
+}
+
+// The answerer and the watch are the test's while it runs.
+struct Watched
+{
+    explicit Watched(GameHarness& h)
+    {
+        g_watch.harness = &h;
+        platform::SetMessageBoxAnswerer(&AnswerAndNote);
+    }
+    ~Watched()
+    {
+        platform::SetMessageBoxAnswerer(nullptr);
+        g_watch.harness = nullptr;
+    }
+};
+
+class FullDiskLoss : public ::testing::TestWithParam<Row>
+{
+};
+
+// Quest.sav holds level 6 in play; continued, the disk fills and the clock runs out with
+// lives left. The player leaves by the row's way before there is room; with room again,
+// Continue finds level 6 in play as the close before left it.
+TEST_P(FullDiskLoss, ContinueFindsTheQuestAsLastSaved)
+{
+    const Row row = GetParam();
+    GameHarness h;
+    h.SetStep(kStepMs);
+    SaveTwoShops(h);
+    SaveInTheLevel(h);
+    if (HasFailure())
+        return;
+    quest_run::Standing continued;
+    size_t errorsAtTheLossBox = 99;
+    quest_run::Files killedWith;
+    {
+        g_watch.lossSeen = g_watch.gameOverSeen = false;
+        g_watch.boxes.clear();
+        Watched watched(h);
+        QuestScript script(h);
+        quest_run::ContinueAndNote(script, continued);
+        script.Add({"the disk full and the clock nearly out", InLevel, [](GameHarness& g) {
+                        DiskFull();
+                        g.Game()->LevelParams().kindLevels[kScoreBonusEntry] = -1;
+                        PlayScreenTestState::SetTimeLeft(g.Game()->PlayScreen(), 0.05f);
+                    }});
+        if (row.way == WayOut::TerminateSignalFiveFramesIn)
+        {
+            auto frames = std::make_shared<int>(0);
+            script.Add({"five frames into the loss",
+                        [frames](CGame& g) { return g.PlayScreen().LossRunning() && ++*frames >= 5; },
+                        [](GameHarness&) { std::raise(SIGTERM); }});
+        }
+        else
+            script.Add({"the loss's box", LossBoxShown, [&](GameHarness& g) {
+                            errorsAtTheLossBox = g_watch.Captioned("Error!").size();
+                            if (row.way == WayOut::KillAtTheBox)
+                            {
+                                crt::FinishLaterWrites();
+                                killedWith = quest_run::TakeFolder(PlayerFolder(g));
+                            }
+                            g.Post(WM_CLOSE);
+                        }});
+        h.CloseWhen([](GameHarness& g) {
+            g_watch.LookAtTheFrame(g);
+            return false;
+        });
+        EXPECT_EQ(0, script.Run(8000));
+        TheProcessEnds();
+        crt::SetFileFaults(crt::FileFaults());
+        ASSERT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+    }
+    if (row.way == WayOut::KillAtTheBox)
+        quest_run::PutFolderBack(PlayerFolder(h), killedWith);
+
+    EXPECT_FALSE(g_watch.gameOverSeen);
+    ASSERT_TRUE(g_watch.lossSeen);
+    const std::vector<BoxSeen> errors = g_watch.Captioned("Error!");
+    const size_t asks = g_watch.Captioned("Not saved").size();
+    if (row.way == WayOut::TerminateSignalFiveFramesIn)
+    {
+        EXPECT_TRUE(errors.empty()) << "told only once the loss has shown; a stop signal's close shows no box: "
+                                    << (errors.empty() ? std::string() : errors[0].text);
+        EXPECT_EQ(0u, asks) << "a stop signal's close never asks";
+    }
+    else
+    {
+        ASSERT_EQ(1u, errors.size()) << "one box for the loss's moment";
+        EXPECT_NE(std::string::npos, errors[0].text.find("quest's progress")) << errors[0].text;
+        EXPECT_GE(errors[0].lossShownMs, kNoteShownMs) << "the loss's note shown first";
+        EXPECT_EQ(1, errors[0].lives);
+        EXPECT_EQ(1, errors[0].iconsShown) << "over the lives the loss leaves";
+        EXPECT_EQ(1u, errorsAtTheLossBox) << "the loss's box waits for it";
+        EXPECT_EQ(1u, asks) << "the close asks about the kept save once (answered Cancel)";
+    }
+
+    const quest_run::Standing back = quest_run::ContinueAndLook(h);
+    ASSERT_EQ(kSubStateNormalPlay, continued.subState);
+    EXPECT_EQ(kSubStateNormalPlay, back.subState) << "the level in play, as last saved; never the game over";
+    EXPECT_EQ(kLevel, back.level);
+    EXPECT_EQ(continued.score, back.score) << "the score as the close left it";
+    EXPECT_NEAR(continued.clockLeft, back.clockLeft, 0.05f) << "the clock as the close left it";
+    EXPECT_EQ(continued.lives, back.lives);
+    EXPECT_GT(back.score, kShopScore) << "the move's points, not the shop's";
+}
+
+const Row kRows[] = {
+    {"CloseAtTheBoxCancel", WayOut::CloseAtTheBox},
+    {"TerminateSignalFiveFramesIn", WayOut::TerminateSignalFiveFramesIn},
+    {"KillAtTheBox", WayOut::KillAtTheBox},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, FullDiskLoss, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+}  // namespace full_disk_loss
