@@ -29,9 +29,34 @@
 # menu over PERF_NOMINAL_START (4) s, at least 1; the pauses that let a screen come
 # between two clicks grow with it, and so does each wait for one of the game's marks
 # (300 s a pace; before the main menu 600 s). PERF_PACE and PERF_TIMEOUT (s) set them.
+#
+# PERF_SCENARIO=loss-start measures the start of a loss to the clock instead, where the
+# quest goes back to the shop before the level and its save (Quest.sav) is written as the
+# time runs out; it needs neither root nor a full disk:
+#   PERF_SCENARIO=loss-start bench/perf_refused.sh GAME_FOLDER [GAME_FOLDER ...]
+# Each run resumes the quest inside level PERF_LEVEL (6) on a still board (no line breaks
+# by itself, so nothing holds the clock) with PERF_SECONDS_LEFT (3) s on the clock
+# (perf_questsave) and leaves it alone: the time runs out that long after the level takes
+# input (the game's mark among its frame statistics), "TIME IS UP!" shows over the board's
+# shuffle and the loss's box comes some 3 s later. From the game's frame times it tells the
+# longest interval between two swaps (what the player sees: one picture standing) and how
+# many took over 50 ms, among those that ended from 250 ms before the run-out to
+# PERF_AFTER (4) s after it; the run fails unless the quest save is again the shop's
+# autosave by then. Every round runs each build with flushes not slowed and slowed to
+# PERF_SLOW_FLUSH_MS (150) ms, in turns; the tables put the builds side by side, a row a
+# round, then the median and the worst of the rounds. PERF_ROUNDS, PERF_TASKSET,
+# PERF_STDERR, PERF_SHOTS (a picture at the window's end), PERF_PACE and PERF_TIMEOUT work
+# as above.
 set -eu
-[ $# -ge 1 ] || { echo "usage: bench/perf_refused.sh GAME_FOLDER [GAME_FOLDER ...]" >&2; exit 2; }
-flush_ms=${PERF_SLOW_FLUSH_MS:-100}
+[ $# -ge 1 ] || { echo "usage: [PERF_SCENARIO=loss-start] bench/perf_refused.sh GAME_FOLDER [GAME_FOLDER ...]" >&2; exit 2; }
+scenario=${PERF_SCENARIO:-refused}
+case $scenario in
+refused) flush_ms=${PERF_SLOW_FLUSH_MS:-100} ;;
+loss-start) slow_ms=${PERF_SLOW_FLUSH_MS:-150} ;;
+*) echo "perf_refused.sh: unknown scenario '$scenario' (refused or loss-start)" >&2; exit 2 ;;
+esac
+seconds_left=${PERF_SECONDS_LEFT:-3}
+after=${PERF_AFTER:-4}
 level=${PERF_LEVEL:-6}
 window=${PERF_WINDOW:-3}
 rounds=${PERF_ROUNDS:-3}
@@ -43,8 +68,12 @@ fail() {
 }
 
 if [ -z "${PERF_INNER:-}" ]; then
-    [ "$(id -u)" = 0 ] || fail "the full disk is a tmpfs this script mounts: run it as root"
-    for tool in xvfb-run xdotool xwd compare; do
+    tools="xvfb-run xdotool"
+    if [ "$scenario" = refused ]; then
+        [ "$(id -u)" = 0 ] || fail "the full disk is a tmpfs this script mounts: run it as root"
+        tools="$tools xwd compare"
+    fi
+    for tool in $tools; do
         command -v $tool >/dev/null || fail "$tool is missing (apt-get install xvfb xdotool x11-apps imagemagick)"
     done
     PERF_INNER=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
@@ -160,16 +189,10 @@ figures() {
         END { printf "%.1f %d %s\n", m, n, (told || !n ? sprintf("%.1f", wm) : "-") }'
 }
 
-# One run of the game in the folder $1: sets play (slowest, over 50) and menu (the same).
-measure_run() {
-    game=$1
-    mount -t tmpfs -o size=32m tmpfs "$data"
-    rm -f "$work/paused.png"
-    mkdir -p "$player" "$(dirname "$options")"
-    printf '[Settings]\nWidth=640\nHeight=480\nSoundVolume=0.5\n' >"$options"
-    "$questsave" "$player" "$level" 500000 0 || fail "perf_questsave could not write the quest"
-    cd "$game"
-    low=0
+# Starts the game of the folder $1, its flushes slowed to $flush_ms ms (0: not slowed), and
+# waits for the main menu: sets pid, the run's pace and win.
+start_game() {
+    cd "$1"
     pace=1
     timeout=${PERF_TIMEOUT:-600}
     started=$(now_ms)
@@ -186,6 +209,18 @@ measure_run() {
     set_pace $(($(now_ms) - started))
     win=$(xdotool search --pid "$pid" 2>/dev/null | tail -1)
     [ -n "$win" ] || fail "the game's window was not found"
+}
+
+# One run of the game in the folder $1: sets play (slowest, over 50) and menu (the same).
+measure_run() {
+    game=$1
+    mount -t tmpfs -o size=32m tmpfs "$data"
+    rm -f "$work/paused.png"
+    mkdir -p "$player" "$(dirname "$options")"
+    printf '[Settings]\nWidth=640\nHeight=480\nSoundVolume=0.5\n' >"$options"
+    "$questsave" "$player" "$level" 500000 0 || fail "perf_questsave could not write the quest"
+    low=0
+    start_game "$game"
     pause 2
     # The disk full: the log's lines go too, so the steps are read on standard error.
     dd if=/dev/zero of="$data/filler" bs=64k 2>/dev/null || true
@@ -238,6 +273,140 @@ measure_run() {
     cd /
     umount "$data"
 }
+
+# Waits until the game's statistics lines have passed the moment $1 of its clock (ms, as
+# the lines tell it); fails when the game ends first or the time runs out, naming the step.
+await_game_time() {
+    deadline=$(($(now_ms) + timeout * 1000))
+    until awk -v t="$1" '/^Device statistics: [0-9]/ && $3 + 0 >= t { f = 1 } END { exit !f }' "$work/stderr"; do
+        kill -0 "$pid" 2>/dev/null || { tail -n 20 "$work/stderr" >&2; fail "the game ended before $2"; }
+        [ "$(now_ms)" -lt "$deadline" ] || fail "$2 not reached within $timeout s"
+        sleep 0.1
+    done
+}
+
+# The intervals between two swaps that ended from the moment $1 to $2 of the game's clock
+# (ms): the longest (ms) and how many took over 50 ms. A frame-times line lists the
+# intervals since the one before it, the last ending at the time of the statistics line
+# just above it (or of the mark just below it): each one's end is counted back from there.
+window_figures() {
+    awk -v from="$1" -v to="$2" '
+        function take(t,    i) {
+            for (i = n; i >= 1; i--) {
+                if (t >= from && t <= to) { if (v[i] > m) m = v[i]; if (v[i] > 50) over++ }
+                t -= v[i]
+            }
+            n = 0
+        }
+        /^Frame times/ {
+            n = 0
+            for (i = 4; i <= NF; i++) v[++n] = $i + 0
+            if (stats != "") take(stats)
+            stats = ""
+            next
+        }
+        /^Statistics mark at [0-9]/ { if (n) take($4 + 0) }
+        { n = 0; stats = "" }
+        /^Device statistics: [0-9]/ { stats = $3 + 0 }
+        END { printf "%.1f %d\n", m, over }' "$work/stderr"
+}
+
+# One run of the loss start with the game of the folder $1, its flushes slowed to
+# $flush_ms ms (0: not slowed): sets loss (the longest interval, the intervals over 50 ms).
+measure_loss_start() {
+    rm -rf "$data"
+    mkdir -p "$player" "$(dirname "$options")"
+    printf '[Settings]\nWidth=640\nHeight=480\n' >"$options"
+    "$questsave" "$player" "$level" 0 5 "$seconds_left" || fail "perf_questsave could not write the quest"
+    start_game "$1"
+    pause 2
+    # Quest, Continue: the level resumed, left alone until its clock runs out.
+    click 320 182 4
+    click 320 242 0
+    await ": Level $level takes input." "level $level"
+    input=$(sed -n "s/^Statistics mark at \([0-9]*\) ms: Level $level takes input\..*/\1/p" "$work/stderr" | tail -1)
+    run_out=$(awk -v t="$input" -v s="$seconds_left" 'BEGIN { printf "%d", t + s * 1000 }')
+    to=$(awk -v t="$run_out" -v a="$after" 'BEGIN { printf "%d", t + a * 1000 }')
+    await_game_time "$to" "the loss's box ($after s after the run-out)"
+    shot box
+    # The loss took the quest back to the shop before the level: the quest save, written
+    # inside the level, is that shop's autosave again.
+    cmp -s "$player/Quest.sav" "$player/QuestAS1.sav" ||
+        fail "the quest save is not back at the shop before level $level $after s after the clock ran out (no loss to the clock?)"
+    loss=$(window_figures $((run_out - 250)) "$to")
+    stop_game
+    cd /
+}
+
+# The loss start's tables, one for each flush setting: the builds side by side, a row a
+# round, then the median and the worst of the rounds.
+loss_tables() {
+    for flush_ms in 0 "$slow_ms"; do
+        echo
+        if [ "$flush_ms" = 0 ]; then echo "== flushes not slowed"; else echo "== flushes slowed to $flush_ms ms"; fi
+        awk -v f="$flush_ms" -v builds="$builds" -v rounds="$rounds" '
+            function middle(a, k,    i, j, x, s) {
+                for (i = 1; i <= k; i++) s[i] = a[i]
+                for (i = 2; i <= k; i++) { x = s[i]; for (j = i - 1; j >= 1 && s[j] > x; j--) s[j + 1] = s[j]; s[j + 1] = x }
+                return s[int((k + 1) / 2)]
+            }
+            $1 == f { longest[$3, $2] = $4; over[$3, $2] = $5 }
+            END {
+                printf "%-7s", "round"
+                for (b = 1; b <= builds; b++) printf " %11s %7s", b ": longest", ">50 ms"
+                print ""
+                for (r = 1; r <= rounds; r++) {
+                    printf "%-7s", r
+                    for (b = 1; b <= builds; b++) printf " %11.1f %7d", longest[r, b], over[r, b]
+                    print ""
+                }
+                for (row = 1; row <= 2; row++) {
+                    printf "%-7s", row == 1 ? "median" : "worst"
+                    for (b = 1; b <= builds; b++) {
+                        split("", l); split("", o); wl = 0; wo = 0
+                        for (r = 1; r <= rounds; r++) {
+                            l[r] = longest[r, b]; o[r] = over[r, b]
+                            if (l[r] > wl) wl = l[r]; if (o[r] > wo) wo = o[r]
+                        }
+                        if (row == 1) printf " %11.1f %7d", middle(l, rounds), middle(o, rounds)
+                        else printf " %11.1f %7d", wl, wo
+                    }
+                    print ""
+                }
+            }' "$work/results"
+    done
+    echo "(longest: the longest interval between two swaps in ms, >50 ms: the intervals over 50 ms,"
+    echo " of those that ended from 250 ms before the clock ran out ($seconds_left s after level $level took"
+    echo " input) to $after s after it: \"TIME IS UP!\", the loss's pause and the coming of its box)"
+}
+
+if [ "$scenario" = loss-start ]; then
+    builds=0
+    for game in $games; do
+        builds=$((builds + 1))
+        echo "build $builds: $game"
+    done
+    : >"$work/results"
+    round=1
+    while [ "$round" -le "$rounds" ]; do
+        for flush_ms in 0 "$slow_ms"; do
+            b=1
+            for game in $games; do
+                run="$round-$flush_ms-$b"
+                measure_loss_start "$game"
+                echo "$flush_ms $b $round $loss" >>"$work/results"
+                if [ "$flush_ms" = 0 ]; then flushes="not slowed"; else flushes="slowed to $flush_ms ms"; fi
+                echo "round $round, flushes $flushes, build $b: longest $(echo "$loss" | cut -d' ' -f1) ms," \
+                    "$(echo "$loss" | cut -d' ' -f2) over 50 ms" >&2
+                [ "$pace" = 1.00 ] || [ "$pace" = 1 ] || echo "  (a slow start: pauses and waits at $pace times their length)" >&2
+                b=$((b + 1))
+            done
+        done
+        round=$((round + 1))
+    done
+    loss_tables
+    exit 0
+fi
 
 row='%-6s %-34s %8s %8s %8s %8s %8s %8s %8s\n'
 printf "$row" round game "play max" "play >50" "writer" "menu max" "menu >50" "writer" "landed"
