@@ -79,12 +79,6 @@ bool InLevel(CGame& g)
            g.Board()->IsIdle(true);
 }
 
-bool LossBoxShown(CGame& g)
-{
-    return g.flow.SubState() == kSubStateLifeLost && g.PhaseIs(LifeLostPhase::MessageShown) &&
-           QuestScript::FormShown(g, "MsgBox");
-}
-
 void DiskFull()
 {
     crt::FileFaults full;
@@ -100,19 +94,6 @@ void TheProcessEnds()
         crt::ForgetRefusedWrites(fs::path(platform::NativePath(path)).parent_path().c_str());
 }
 
-// The shop after level 4 as the autosave before, then the shop after level 5 saved.
-void SaveTwoShops(GameHarness& h)
-{
-    const auto scored = [](int32_t score) {
-        return [score](CQuestSave& record) {
-            record.stars = 0;
-            record.counters.questTotals.SetInt(score, kCounterScore);
-        };
-    };
-    SaveQuestInShop(h, kPlayer, kLevel - 2, kShopAsPlayed, scored(kShopBeforeScore));
-    fs::rename(PlayerFolder(h) / "QuestAS1.sav", PlayerFolder(h) / "QuestAS2.sav");
-    SaveQuestInShop(h, kPlayer, kLevel - 1, kShopAsPlayed, scored(kShopScore));
-}
 
 // From the saved shop into level 6, a move taken by the record, and the close: Quest.sav
 // holds the level in play.
@@ -232,7 +213,7 @@ TEST_P(FullDiskLoss, ContinueFindsTheQuestAsLastSaved)
     const Row row = GetParam();
     GameHarness h;
     h.SetStep(kStepMs);
-    SaveTwoShops(h);
+    quest_run::SaveTwoShops(h, kPlayer, kLevel, kShopScore, kShopBeforeScore);
     SaveInTheLevel(h);
     if (HasFailure())
         return;
@@ -258,7 +239,7 @@ TEST_P(FullDiskLoss, ContinueFindsTheQuestAsLastSaved)
                         [](GameHarness&) { std::raise(SIGTERM); }});
         }
         else
-            script.Add({"the loss's box", LossBoxShown, [&](GameHarness& g) {
+            script.Add({"the loss's box", quest_run::LossBoxShown, [&](GameHarness& g) {
                             errorsAtTheLossBox = g_watch.Captioned("Error!").size();
                             if (row.way == WayOut::KillAtTheBox)
                             {

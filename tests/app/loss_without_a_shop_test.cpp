@@ -129,12 +129,6 @@ void TheClockRunsOut(QuestScript& script, int level, int livesLeft)
                 }});
 }
 
-bool LossBoxShown(CGame& g)
-{
-    return g.flow.SubState() == kSubStateLifeLost && g.PhaseIs(LifeLostPhase::MessageShown) &&
-           QuestScript::FormShown(g, "MsgBox");
-}
-
 class LossWithoutAShop : public ::testing::TestWithParam<StartRow>
 {
 };
@@ -180,7 +174,7 @@ TEST_P(LossWithoutAShop, NeverEndsTheQuestAndContinueFindsWhereTheLossLed)
                         watched([frames](CGame& g) { return g.PlayScreen().LossRunning() && ++*frames >= 5; }),
                         [](GameHarness&) { std::raise(SIGTERM); }});
         else
-            script.Add({"the loss's box", watched(LossBoxShown), [&messageCode, &row](GameHarness& g) {
+            script.Add({"the loss's box", watched(quest_run::LossBoxShown), [&messageCode, &row](GameHarness& g) {
                             messageCode = g.Game()->Ui()->MessageCode();
                             if (row.after == After::LeaveAtTheBox)
                                 g.Post(WM_CLOSE);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,8 @@
 #include "game/PlayScreen.h"
 #include "game/QuestKeeper.h"
 #include "hud/GemsBuffer.h"
+#include "saves/CounterBlock.h"
+#include "saves/QuestSave.h"
 #include "screens/Interface.h"
 #include "screens/Shop.h"
 #include "render/Font.h"
@@ -159,6 +162,26 @@ Standing ContinueAndLook(GameHarness& h)
     EXPECT_EQ(0, again.Run(4000));
     EXPECT_TRUE(again.Finished()) << "stuck at: " << again.Stuck();
     return found;
+}
+
+void SaveTwoShops(GameHarness& h, const std::string& player, int level, int32_t score, int32_t beforeScore)
+{
+    const auto scored = [](int32_t points) {
+        return [points](CQuestSave& record) {
+            record.stars = 0;
+            record.counters.questTotals.SetInt(points, kCounterScore);
+        };
+    };
+    const std::filesystem::path folder = std::filesystem::path(h.GameUserFolder()) / "Players" / player;
+    SaveQuestInShop(h, player, level - 2, kShopAsPlayed, scored(beforeScore));
+    std::filesystem::rename(folder / "QuestAS1.sav", folder / "QuestAS2.sav");
+    SaveQuestInShop(h, player, level - 1, kShopAsPlayed, scored(score));
+}
+
+bool LossBoxShown(CGame& g)
+{
+    return g.flow.SubState() == kSubStateLifeLost && g.PhaseIs(LifeLostPhase::MessageShown) &&
+           QuestScript::FormShown(g, "MsgBox");
 }
 
 Files TakeFolder(const std::filesystem::path& folder)

@@ -3,6 +3,7 @@
 // the next level, and where a continued quest lands.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -68,6 +69,14 @@ void ContinueAndNote(QuestScript& script, Standing& found);
 
 // The game started again on the same folder: Continue, then where the player lands.
 Standing ContinueAndLook(GameHarness& h);
+
+// A quest saved in the shop after level `level - 1` with the quest score `score`, the shop
+// after the level before kept as the second autosave (its score `beforeScore`), no star
+// free in either, and the options naming `player`: a loss in `level` has both to go back to.
+void SaveTwoShops(GameHarness& h, const std::string& player, int level, int32_t score, int32_t beforeScore);
+
+// The life-lost box of a loss is up.
+bool LossBoxShown(CGame& g);
 
 // A folder's files by name, as they stand: taken at a moment, and put back so that a start
 // on the folder is a start after a crash or a lost display at that moment.

@@ -112,15 +112,7 @@ bool ShopShown(CGame& g)
 // The shop after level 4 as the autosave before, then the shop after level 5 saved.
 void SaveTwoShops(GameHarness& h)
 {
-    const auto scored = [](int32_t score) {
-        return [score](CQuestSave& record) {
-            record.stars = 0;
-            record.counters.questTotals.SetInt(score, kCounterScore);
-        };
-    };
-    SaveQuestInShop(h, kPlayer, kLevel - 2, kShopAsPlayed, scored(kShopBeforeScore));
-    fs::rename(PlayerFolder(h) / "QuestAS1.sav", PlayerFolder(h) / "QuestAS2.sav");
-    SaveQuestInShop(h, kPlayer, kLevel - 1, kShopAsPlayed, scored(kShopScore));
+    quest_run::SaveTwoShops(h, kPlayer, kLevel, kShopScore, kShopBeforeScore);
 }
 
 // No bonus spares the life a loss costs (the score bonus or the solidarity bonus owned
@@ -200,10 +192,7 @@ void TheLossBegins(QuestScript& script, Loss loss, Standing& left)
 std::function<bool(CGame&)> AtTheMoment(Moment moment)
 {
     if (moment == Moment::TheBox)
-        return [](CGame& g) {
-            return g.flow.SubState() == kSubStateLifeLost && g.PhaseIs(LifeLostPhase::MessageShown) &&
-                   QuestScript::FormShown(g, "MsgBox");
-        };
+        return quest_run::LossBoxShown;
     const int frames = moment == Moment::FiveFrames ? 5 : 60;
     auto seen = std::make_shared<int>(0);
     return [frames, seen](CGame& g) { return g.PlayScreen().LossRunning() && ++*seen >= frames; };
