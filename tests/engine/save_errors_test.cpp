@@ -23,6 +23,7 @@
 #include "platform/crt.h"
 #include "platform/win32.h"
 #include "tests/platform/files_testdir.h"
+#include "tests/support/box_path.h"
 #include "tests/support/user_folders.h"
 
 namespace fs = std::filesystem;
@@ -44,13 +45,6 @@ std::string Unwrapped(std::string text)
         if (c == '\n')
             c = ' ';
     return text;
-}
-
-// A path a box laid on lines of its own, on one again.
-std::string OnOneLine(std::string path)
-{
-    path.erase(std::remove(path.begin(), path.end(), '\n'), path.end());
-    return path;
 }
 
 // The lines of every box on standard error longer than a box's line.
@@ -241,7 +235,7 @@ TEST_F(SaveErrorsTest, EveryLineOfTheBoxesFitsTheWindow)
     EXPECT_EQ(files.size() + 8, CountOf(boxes, "Error!: ") + CountOf(boxes, "Not saved: "));
     EXPECT_EQ(std::vector<std::string>{}, LongLines(boxes)) << boxes;
     const std::string shortened = PathForBox(deep);
-    const std::string joined = OnOneLine(shortened);
+    const std::string joined = test_support::PathsJoined(shortened);
     EXPECT_NE(std::string::npos, shortened.find("...")) << shortened;
     EXPECT_EQ(joined.size() - std::string("/Players/A long name").size(), joined.rfind("/Players/A long name"));
     EXPECT_NE(std::string::npos, boxes.find("\n" + shortened + "\n")) << boxes;

@@ -15,6 +15,7 @@
 #include "game/Game.h"
 #include "game/SoundNotice.h"
 #include "tests/platform/files_testdir.h"
+#include "tests/support/box_path.h"
 
 namespace {
 
@@ -82,10 +83,8 @@ namespace {
 // ends with '/').
 std::string WordsOfBox(const std::string& text)
 {
-    std::string words;
-    std::istringstream lines(FitToBox(text));
-    for (std::string line; std::getline(lines, line);)
-        words += (words.empty() || words.back() == '/' ? "" : " ") + line;
+    std::string words = test_support::PathsJoined(FitToBox(text));
+    std::replace(words.begin(), words.end(), '\n', ' ');
     return words;
 }
 
@@ -96,8 +95,7 @@ std::string WordsOfBox(const std::string& text)
 TEST(PlayerNotices, TheSoundsBoxGivesTheCauseTheDiskShows)
 {
     const std::string folder = kSounds.substr(0, kSounds.size() - 1);
-    std::string shown = PathForBox(folder);
-    shown.erase(std::remove(shown.begin(), shown.end(), '\n'), shown.end());
+    const std::string shown = test_support::PathsJoined(PathForBox(folder));
     const std::string lead = "The game could not prepare its sound effects, so it plays none this time: ";
     const std::string next = " The next start prepares them again.";
     const struct

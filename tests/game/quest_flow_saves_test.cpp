@@ -50,6 +50,7 @@
 #include "tests/game/statistics_test_state.h"
 #include "tests/screens/interface_test_state.h"
 #include "tests/screens/shop_test_state.h"
+#include "tests/support/box_path.h"
 #include "tests/support/log_file.h"
 #include "ui/CommandIds.h"
 
@@ -432,7 +433,7 @@ TEST_F(QuestFlow, AFailedSaveIsLoggedAndShownOnceAndTheRecordStays)
     EXPECT_EQ(2, SaveFailureCount());
     EXPECT_EQ(1u, CountOf(boxes, "The quest's progress could not be saved")) << boxes;
     EXPECT_NE(std::string::npos, boxes.find("Quest.sav in\n")) << boxes;
-    EXPECT_NE(std::string::npos, boxes.find("/Players/Ada\n")) << "the folder: " << boxes;
+    EXPECT_NE(std::string::npos, test_support::PathsJoined(boxes).find("/Players/Ada\n")) << "the folder: " << boxes;
     EXPECT_EQ(std::string::npos, boxes.find('\\')) << "the path is shown as the system spells it: " << boxes;
     EXPECT_EQ(2u, CountOf(log.Log(), "The file was not saved"));
     EXPECT_EQ(7, game->QuestSave()->level);

@@ -34,6 +34,16 @@ int RefuseBeta(const char* nativePath)
     return std::string(nativePath).find("/Beta.wav") != std::string::npos ? g_refusal : 0;
 }
 
+// A home folder below `scratch` of `length` characters, its last name all 'h's; longer,
+// its last name "h", where the scratch folder's own length leaves no room for that.
+std::string HomeBelow(const std::string& scratch, size_t length)
+{
+    std::string home = scratch + "home/h";
+    if (home.size() < length)
+        home.append(length - home.size(), 'h');
+    return home;
+}
+
 // What is wrong with a box's text fitted to its lines: a line too long, a folder that is
 // not on lines of its own as a box lays `folder` (a line that goes on ends with '/'),
 // sentences that do not read as `sentences` (a word cut between lines reads as two).
@@ -107,15 +117,16 @@ protected:
 
     platform::audio::AudioRecorder* rec_ = nullptr;
     audiotest::ScratchDir root_{"sound_notice"};
-    // A home folder of 100 characters, too long for a line of a box with the game's folders.
-    const std::string home_ = root_.Folder() + "home/" + std::string(100 - root_.Folder().size() - 5, 'h');
+    // A home folder of 100 characters or more, too long for a line of a box with the
+    // game's folders: longer where the scratch folder leaves no room for it at 100.
+    const std::string home_ = HomeBelow(root_.Folder(), 100);
     const std::string prepared_ = home_ + "/.local/share/Kestrelmoor/TheOrblightOfQuillacor_RU_DZR/Data/Sfx/";
     const std::string shipped_ = root_.Folder() + "game/Data/Sfx/";
 };
 
 TEST_F(SoundNotice, TheBoxGivesTheCauseTheSoundsOwnWritesMetAndNothingOfTheRefusedSoundStays)
 {
-    ASSERT_EQ(100u, home_.size());
+    ASSERT_LE(100u, home_.size());
     const std::string lead = "The game could not prepare its sound effects, so it plays none this time: ";
     const std::string next = "The next start prepares them again.";
     const struct
