@@ -46,23 +46,41 @@ std::vector<std::unique_ptr<MutexHandle>>& Mutexes()
     return mutexes;
 }
 
-// The runtime folder's file for a named object ("<name><suffix>"), else /tmp's
-// ("<name>-<uid><suffix>").
-std::string RuntimePath(const char* name, const char* suffix)
+// A named object's file name: its name with no folder in it.
+std::string ObjectFile(const char* name)
 {
     std::string file = name;
     for (char& c : file)
         if (c == '/' || c == '\\')
             c = '_';
+    return file;
+}
+
+// /tmp's file for a named object ("<name>-<uid><suffix>").
+std::string TmpPath(const char* name, const char* suffix)
+{
+    return "/tmp/" + ObjectFile(name) + "-" + std::to_string(getuid()) + suffix;
+}
+
+// The runtime folder's file for a named object ("<name><suffix>"), else /tmp's.
+std::string RuntimePath(const char* name, const char* suffix)
+{
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     struct stat st;
     if (runtime && *runtime && stat(runtime, &st) == 0 && S_ISDIR(st.st_mode))
-        return std::string(runtime) + "/" + file + suffix;
-    return "/tmp/" + file + "-" + std::to_string(getuid()) + suffix;
+        return std::string(runtime) + "/" + ObjectFile(name) + suffix;
+    return TmpPath(name, suffix);
 }
 
 std::string LockPath(const char* name) { return RuntimePath(name, ".lock"); }
-std::string ShowRequestPath(const char* name) { return RuntimePath(name, ".show"); }
+
+// The show requests' socket: in /tmp where the runtime folder's path is too long for a
+// socket's address (both copies reach the same choice).
+std::string ShowRequestPath(const char* name)
+{
+    const std::string path = RuntimePath(name, ".show");
+    return path.size() < sizeof(sockaddr_un::sun_path) ? path : TmpPath(name, ".show");
+}
 
 // Fills a socket address; false when the path does not fit.
 bool SocketAddress(const std::string& path, sockaddr_un& address)

@@ -142,6 +142,26 @@ TEST(Win32Lock, ACopyFindingTheLockTakenAsksTheHolderToShowItsWindow)
     EXPECT_EQ(AskInChild(kLockName), 0);
 }
 
+// A runtime folder too deep for a socket's address (a long home, a test's scratch folder):
+// the show requests go through /tmp's socket, and a second copy still reaches the first.
+TEST(Win32Lock, ARuntimeFolderTooDeepForASocketStillCarriesTheShowRequests)
+{
+    ScopedRuntimeDir runtime;
+    const std::string deep = runtime.Path() + "/" + std::string(100, 'd');
+    ASSERT_TRUE(fs::create_directory(deep));
+    setenv("XDG_RUNTIME_DIR", deep.c_str(), 1);
+    const std::string socket = "/tmp/" + std::string(kLockName) + "-" + std::to_string(getuid()) + ".show";
+
+    HANDLE first = CreateMutexA(nullptr, TRUE, kLockName);
+    ASSERT_EQ(GetLastError(), ERROR_SUCCESS);
+    EXPECT_TRUE(fs::exists(deep + "/" + kLockName + ".lock")) << "the lock stays in the runtime folder";
+    EXPECT_TRUE(fs::exists(socket));
+    EXPECT_EQ(AskInChild(kLockName), 1);
+    EXPECT_TRUE(platform::TakeShowRequest());
+    EXPECT_TRUE(CloseHandle(first));
+    EXPECT_FALSE(fs::exists(socket));
+}
+
 TEST(Win32Lock, AHolderThatDiedLeavesNoListenerAndTheNextOneListensAgain)
 {
     ScopedRuntimeDir runtime;
