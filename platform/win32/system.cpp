@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -74,12 +75,20 @@ std::string RuntimePath(const char* name, const char* suffix)
 
 std::string LockPath(const char* name) { return RuntimePath(name, ".lock"); }
 
-// The show requests' socket: in /tmp where the runtime folder's path is too long for a
-// socket's address (both copies reach the same choice).
+// The show requests' socket: beside the lock, or where that path is too long for a
+// socket's address, in /tmp under a name its path is hashed into, so that both copies
+// reach the same socket and games of other runtime folders never share it.
 std::string ShowRequestPath(const char* name)
 {
     const std::string path = RuntimePath(name, ".show");
-    return path.size() < sizeof(sockaddr_un::sun_path) ? path : TmpPath(name, ".show");
+    if (path.size() < sizeof(sockaddr_un::sun_path))
+        return path;
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (unsigned char c : path)
+        hash = (hash ^ c) * 1099511628211ull;
+    char tag[24];
+    std::snprintf(tag, sizeof(tag), "-%016llx.show", static_cast<unsigned long long>(hash));
+    return TmpPath(name, tag);
 }
 
 // Fills a socket address; false when the path does not fit.

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/win32.h"
 #include "platform/win32/window_internal.h"
@@ -150,16 +151,31 @@ TEST(Win32Lock, ARuntimeFolderTooDeepForASocketStillCarriesTheShowRequests)
     const std::string deep = runtime.Path() + "/" + std::string(100, 'd');
     ASSERT_TRUE(fs::create_directory(deep));
     setenv("XDG_RUNTIME_DIR", deep.c_str(), 1);
-    const std::string socket = "/tmp/" + std::string(kLockName) + "-" + std::to_string(getuid()) + ".show";
+    const std::string prefix = std::string(kLockName) + "-" + std::to_string(getuid()) + "-";
+    const auto socketsInTmp = [&prefix] {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator("/tmp"))
+            if (entry.path().filename().string().rfind(prefix, 0) == 0)
+                found.push_back(entry.path().string());
+        return found;
+    };
+    const size_t before = socketsInTmp().size();  // another game's, as deep
 
     HANDLE first = CreateMutexA(nullptr, TRUE, kLockName);
     ASSERT_EQ(GetLastError(), ERROR_SUCCESS);
     EXPECT_TRUE(fs::exists(deep + "/" + kLockName + ".lock")) << "the lock stays in the runtime folder";
-    EXPECT_TRUE(fs::exists(socket));
+    EXPECT_EQ(before + 1, socketsInTmp().size());
     EXPECT_EQ(AskInChild(kLockName), 1);
     EXPECT_TRUE(platform::TakeShowRequest());
+
+    // A game of another runtime folder as deep listens on a socket of its own.
+    const std::string other = runtime.Path() + "/" + std::string(101, 'e');
+    ASSERT_TRUE(fs::create_directory(other));
+    setenv("XDG_RUNTIME_DIR", other.c_str(), 1);
+    EXPECT_EQ(AskInChild(kLockName), 0) << "nobody listens for that folder";
+    setenv("XDG_RUNTIME_DIR", deep.c_str(), 1);
     EXPECT_TRUE(CloseHandle(first));
-    EXPECT_FALSE(fs::exists(socket));
+    EXPECT_EQ(before, socketsInTmp().size());
 }
 
 TEST(Win32Lock, AHolderThatDiedLeavesNoListenerAndTheNextOneListensAgain)
