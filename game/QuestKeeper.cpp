@@ -842,18 +842,20 @@ const CQuestSave* CQuestKeeper::LeaveLostLevel(bool previousLevel, bool timeUp)
 {
     const CQuestSave* loaded = ReloadAfterLoss(previousLevel, timeUp);
     if (loaded && parts.quest.questMode == kGameModeQuest && parts.player)
-    {
-        const std::string path = QuestSlotPath(PlayerFolder(), kQuestSaveFile);
-        WriteWholeFileLater(path.c_str(), loaded->ToBytes());
-        TellWhatWasSetAside(path);
-    }
+        WriteWholeFileLater(QuestSlotPath(PlayerFolder(), kQuestSaveFile).c_str(), loaded->ToBytes());
     return loaded;
 }
 
 bool CQuestKeeper::LossSaveMade()
 {
-    if (parts.player && crt::LaterWriteQueued(QuestSlotPath(PlayerFolder(), kQuestSaveFile).c_str()))
+    if (!parts.player)
+        return true;
+    const std::string path = QuestSlotPath(PlayerFolder(), kQuestSaveFile);
+    if (crt::LaterWriteQueued(path.c_str()))
         return false;
+    // What the save set aside in the file's place and what it met, in one box.
+    CSaveStep saves;
+    TellWhatWasSetAside(path);
     ReportLaterSaves();
     return true;
 }

@@ -250,7 +250,7 @@ public:
     const CQuestSave* LeaveLostLevel(bool previousLevel, bool timeUp);
     // The loss's quest save made by the writer thread (written, or refused and kept in
     // memory): false while it is still to make; once made, what the writer thread made
-    // is told (a refusal's box, one for the moment).
+    // and what the save set aside in the file's place are told, in one box.
     bool LossSaveMade();
 
     // The autosaves: the first becomes the second; the second copied over the first.
