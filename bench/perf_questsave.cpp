@@ -5,11 +5,12 @@
 // quest score of 500000 or more earns the score trophy as soon as the level's board first
 // rests: the Hall of Trophies opens over the level. With the gems left to collect given,
 // the quest save stands inside the level instead (the first autosave still at the shop
-// before it), and continuing resumes it there: with none left the level is won as its
-// board first rests. With the seconds left on its clock given too, the level resumes on a
-// still board (no line to break, one move to make), so that nothing falls to hold the
-// clock: left alone, the level is lost to the clock that many seconds after it takes
-// input, and the quest goes back to the shop before it.
+// before it), its board a still one (no line to break, one move to make), and continuing
+// resumes it there: with none left the level is won as its board first rests. (A save
+// inside a level with no board is the level's start, which Continue lays afresh from the
+// level's file: its gems left would not count.) With the seconds left on its clock given
+// too, nothing falls to hold the clock: left alone, the level is lost to the clock that
+// many seconds after it takes input, and the quest goes back to the shop before it.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -73,12 +74,10 @@ int main(int argc, char** argv)
         record.level = level;
         record.resumePoint = CQuestSave::kResumeInLevel;
         record.gemsToCollect = std::atoi(argv[4]);
-    }
-    if (argc == 6)
-    {
-        record.remainingTime = static_cast<float>(std::atof(argv[5]));
         LayStillBoard(record);
     }
+    if (argc == 6)
+        record.remainingTime = static_cast<float>(std::atof(argv[5]));
     if (!record.Save((folder + "/Quest.sav").c_str()))
         return 1;
     CPlayerSettings settings(folder.substr(folder.find_last_of('/') + 1));
