@@ -261,23 +261,16 @@ bool CSoundConversion::NextName(std::string& name)
 
 namespace {
 
-// Longer than any sound's name, and short enough that the name with its folder and
-// extension stays a name every file system takes. It counts the bytes the file system
-// gets, in UTF-8: a Cyrillic letter is one byte of the list and two there. The longest
-// file made of it, ".<name>.wav.partial-XXXXXX" while it is written, stays within the
-// 255 bytes a name may hold.
-constexpr size_t kLongestName = 200;
-
 // A name the converted folder can hold as it stands: no folder part, nothing that
 // climbs out of it or names it, no control character, and of a sane length.
 bool IsPlainFileName(const std::string& name)
 {
-    if (name.empty() || name.size() > kLongestName || name == "." || name == "..")
+    if (name.empty() || name.size() > kLongestSoundName || name == "." || name == "..")
         return false;
     for (char c : name)
         if (c == '/' || c == '\\' || uint8_t(c) < 0x20 || c == 0x7F)
             return false;
-    return platform::Cp1251ToUtf8(name).size() <= kLongestName;
+    return platform::Cp1251ToUtf8(name).size() <= kLongestSoundName;
 }
 
 }  // namespace
@@ -299,14 +292,14 @@ bool CSoundConversion::ReadListLine(std::string& name)
         if (c == '\n')
             break;
         // A long line is kept only as long as it takes to refuse it.
-        if (text.size() <= kLongestName)
+        if (text.size() <= kLongestSoundName)
             text += char(c);
     }
     name.clear();
     if (IsPlainFileName(text))
         name = text;
     else if (!text.empty())
-        LogWithFile("A line of Ogg.lst that is no sound name is skipped: ", text.substr(0, kLongestName).c_str());
+        LogWithFile("A line of Ogg.lst that is no sound name is skipped: ", text.substr(0, kLongestSoundName).c_str());
     return read;
 }
 

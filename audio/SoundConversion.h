@@ -14,11 +14,21 @@
 // when it cannot be read); a line of the list that is no plain file name is skipped.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
+
+// The longest name of a sound the conversion takes: longer than any sound's name, and short
+// enough that the name with its folder and extension stays a name every file system takes.
+// It counts the bytes the file system gets, in UTF-8: a Cyrillic letter is one byte of the
+// list and two there. The longest file made of it, ".<name>.wav.partial-XXXXXX" while it
+// is written, stays within the 255 bytes a name may hold.
+constexpr size_t kLongestSoundName = 200;
+// The longest name of a file in the converted-sound folder: a wave, "<name>.wav".
+constexpr size_t kLongestConvertedFileName = kLongestSoundName + 4;
 
 // 1 when the conversion was already done or has run; 0 when "Ogg.lst" cannot
 // be opened (no mark is written, so the next run tries again).

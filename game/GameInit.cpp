@@ -406,11 +406,13 @@ void CGame::ReadOptions()
 {
     LoadStringTable((folders.texts + "Strings.txt").c_str(), (folders.data + "TextID.dat").c_str());
     // What saves, the sound conversion and the log's reset cut short by a crash or a kill
-    // left behind; the player folders are swept as the profile list reads them.
+    // left behind; the player folders are swept as the profile list reads them. A converted
+    // sound's name may be longer than any other file's the game writes.
     const std::string logPath = GetLogPath();
     const std::string logFolder = logPath.substr(0, logPath.find_last_of("/\\") + 1);
-    for (const std::string* folder : {&folders.userConfig, &folders.sharedGameData, &folders.players, &folders.sharedSounds})
+    for (const std::string* folder : {&folders.userConfig, &folders.sharedGameData, &folders.players})
         crt::RemoveStaleTemporaries(folder->c_str());
+    crt::RemoveStaleTemporaries(folders.sharedSounds.c_str(), kLongestConvertedFileName);
     if (!logFolder.empty())
         crt::RemoveStaleTemporaries(logFolder.c_str());
     const std::string userOptions = folders.userConfig + "Options.ini";

@@ -37,25 +37,12 @@ bool IsSetAsideName(const char* entry)
 {
     static const char kMark[] = ".unreadable";
     const char* mark = std::strstr(entry, kMark);
-    if (!mark || mark == entry || size_t(mark - entry) > CProfileList::kMaxNameLength)
+    if (!mark || mark == entry || size_t(mark - entry) > crt::kLongestOwnFileName)
         return false;
     for (const char* c = mark + sizeof kMark - 1; *c; ++c)
         if (!std::isdigit(static_cast<unsigned char>(*c)))
             return false;
     return true;
-}
-
-// The temporary file an atomic write makes for one of the player's files,
-// ".<name>.partial-XXXXXX" (crt::WriteFileAtomic): that file's name, else empty.
-std::string FileOfTemporary(const std::string& entry)
-{
-    static const char kMark[] = ".partial-";
-    const size_t markLength = sizeof kMark - 1, tailLength = 6;
-    if (entry.size() < 1 + markLength + tailLength || entry[0] != '.' ||
-        entry.compare(entry.size() - tailLength - markLength, markLength, kMark) != 0)
-        return {};
-    const std::string file = entry.substr(1, entry.size() - 1 - markLength - tailLength);
-    return file.size() <= CProfileList::kMaxNameLength ? file : std::string();
 }
 
 struct FolderEntry
@@ -95,7 +82,7 @@ void NoteRefusal(int result, const std::string& path, int& refusal)
 void RemoveTemporary(const std::string& temporary, int& refusal)
 {
     const size_t cut = temporary.rfind('\\') + 1;
-    const std::string file = temporary.substr(0, cut) + FileOfTemporary(temporary.substr(cut));
+    const std::string file = temporary.substr(0, cut) + crt::FileOfTemporary(temporary.substr(cut));
     if (crt::remove(file.c_str()) != 0 && errno != ENOENT)
     {
         NoteRefusal(-1, file, refusal);
@@ -156,9 +143,9 @@ PlayerFolderContents SortPlayerFolder(const std::string& folder)
         const std::string path = folder + "\\" + entry.name;
         if (entry.realFolder && setAside)
             contents.setAsideFolders.push_back(path);
-        else if (!entry.realFolder && !FileOfTemporary(entry.name).empty())
+        else if (!entry.realFolder && !crt::FileOfTemporary(entry.name).empty())
             contents.temporaries.push_back(path);
-        else if (!entry.realFolder && (setAside || entry.name.size() <= CProfileList::kMaxNameLength))
+        else if (!entry.realFolder && (setAside || entry.name.size() <= crt::kLongestOwnFileName))
             contents.files.push_back(path);
         else
             contents.others.push_back(entry.name + (entry.realFolder ? PlayerFolderContents::kFolderMark : ""));

@@ -65,8 +65,9 @@ enum class PlayerDeletion
     // The folder is gone (or was no player's: a link in its place is left alone).
     Deleted,
     // The folder holds what the game did not put there (a folder other than one it set
-    // aside, a file of a name longer than any of its own), which the game never deletes:
-    // nothing was deleted.
+    // aside, a file of a name longer than any of its own but for the temporary files of
+    // their writes, as DeleteProfileFolder tells them), which the game never deletes:
+    // nothing was deleted but the temporary files that a run cut short left.
     OthersStay,
     // The disk refused to remove part of it (`error`, the real cause): what is left stays.
     Refused,
@@ -109,10 +110,13 @@ public:
 };
 
 // Deletes a player's folder: the player's files directly inside it (names of up to 12
-// characters) and the temporary files of their writes (a write under way is called off,
-// not waited for), what the game set aside there (".unreadable" files and folders, with
-// everything in them), then the folder; the player's saves kept in memory go too. A folder
-// holding anything else is left whole. A symbolic link in the folder's place is left alone.
+// characters) and the temporary files of their writes (".<file>.partial-XXXXXX", <file> of
+// 1 to 12 characters and XXXXXX six letters or digits: crt::FileOfTemporary; a write under
+// way is called off, not waited for), what the game set aside there (".unreadable" files
+// and folders, with everything in them), then the folder; the player's saves kept in memory
+// go too. A folder holding anything else (any other folder, a file of a longer name, one
+// named like a temporary file among them) is left whole, but for the temporary files that
+// a run cut short left there. A symbolic link in the folder's place is left alone.
 PlayerDeletionResult DeleteProfileFolder(std::string folder);
 
 // In the player's words, for a deletion that left the folder: what stays, where and why.

@@ -79,22 +79,15 @@ unsigned g_randState = 1;
 const char kTemporaryMark[] = ".partial-";
 const size_t kTemporaryTail = 6;
 
-bool IsOurTemporary(const std::string& name)
+// One of the characters mkstemp puts in place of an X: a letter or a digit.
+bool IsTemporaryTailChar(char c)
 {
-    const size_t markLength = sizeof(kTemporaryMark) - 1;
-    if (name.size() < 2 + markLength + kTemporaryTail || name[0] != '.')
-        return false;
-    return name.compare(name.size() - kTemporaryTail - markLength, markLength, kTemporaryMark) == 0;
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
-// The name of the file a temporary file of ours is written for.
-std::string TemporaryOf(const std::string& name)
-{
-    return name.substr(1, name.size() - 1 - (sizeof(kTemporaryMark) - 1) - kTemporaryTail);
-}
-
-// Removes the temporary files in the folder, but those of the files named.
-int RemoveTemporariesBut(std::string native, const std::set<std::string>& keep)
+// Removes the temporary files of ours in the folder (of files of names up to `longest`
+// characters), but those of the files named (native names).
+int RemoveTemporariesBut(std::string native, const std::set<std::string>& keep, size_t longest)
 {
     DIR* d = ::opendir(native.c_str());
     if (!d)
@@ -104,9 +97,13 @@ int RemoveTemporariesBut(std::string native, const std::set<std::string>& keep)
     int removed = 0;
     while (dirent* e = ::readdir(d))
     {
+        // Counted in the characters the game spells names with, as a player's folder is
+        // sorted: a name the game cannot spell is none of its files'.
         const std::string name = e->d_name;
+        bool spelt = true;
+        const std::string file = FileOfTemporary(platform::Utf8ToCp1251(name, &spelt), longest);
         struct stat st;
-        if (!IsOurTemporary(name) || keep.count(TemporaryOf(name)) != 0 ||
+        if (!spelt || file.empty() || keep.count(platform::Cp1251ToUtf8(file)) != 0 ||
             ::lstat((native + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
             continue;
         if (::unlink((native + name).c_str()) == 0)
@@ -578,7 +575,19 @@ bool WriteFileAtomicNow(const char* path, const void* data, size_t size, bool (*
     return true;
 }
 
-int RemoveStaleTemporaries(const char* folder)
+std::string FileOfTemporary(const std::string& name, size_t longest)
+{
+    const size_t markLength = sizeof(kTemporaryMark) - 1;
+    if (name.size() < 2 + markLength + kTemporaryTail || name[0] != '.')
+        return {};
+    const size_t mark = name.size() - kTemporaryTail - markLength;
+    if (name.compare(mark, markLength, kTemporaryMark) != 0 || mark - 1 > longest ||
+        !std::all_of(name.end() - kTemporaryTail, name.end(), IsTemporaryTailChar))
+        return {};
+    return name.substr(1, mark - 1);
+}
+
+int RemoveStaleTemporaries(const char* folder, size_t longest)
 {
     if (!folder)
         return 0;
@@ -587,7 +596,7 @@ int RemoveStaleTemporaries(const char* folder)
     // begins meanwhile. Writes not yet begun have none, so nothing waits for them.
     int removed = 0;
     later::WhileNoWriteBegins(native, [&](const std::set<std::string>& beingWritten) {
-        removed = RemoveTemporariesBut(native, beingWritten);
+        removed = RemoveTemporariesBut(native, beingWritten, longest);
     });
     return removed;
 }

@@ -200,27 +200,34 @@ TEST(Program, SoundConversionLeftBySplashKeepsItsOwnLogLines)
     EXPECT_TRUE(convertingAtSplashEnd);
 }
 
-// What a kill left in the middle of a save, of the sound conversion or of the log's reset
-// is swept at the next start; what is not ours stays.
+// What a kill left in the middle of a save, of the sound conversion (a wave's name may be
+// longer than any other file's of the game) or of the log's reset is swept at the next
+// start; what is not ours stays, a file named alike of a name longer than the game's too.
 TEST(Program, TheStartSweepsTemporariesLeftByAKill)
 {
     GameHarness h;
     h.SetStep(100);
     const fs::path game(h.GameUserFolder());
     const fs::path left[] = {game / "Data" / "Sfx" / ".Combo2.wav.partial-AbC123",
+                             game / "Data" / "Sfx" / ".SolidarityRedir.wav.partial-Qw3Er5",
                              game / "Data" / "Config" / ".Options.ini.partial-XyZ789",
                              game / ".Objects.log.partial-Lg4d2Q"};
-    const fs::path kept = game / "Data" / "Sfx" / "Notes.partial-abcdef";
-    for (const fs::path& file : {left[0], left[1], left[2], kept})
-    {
+    const fs::path kept[] = {game / "Data" / "Sfx" / "Notes.partial-abcdef",
+                             game / ".my_long_notes_file.partial-abc123"};
+    const auto make = [](const fs::path& file) {
         fs::create_directories(file.parent_path());
         std::ofstream(file) << "cut short";
-    }
+    };
+    for (const fs::path& file : left)
+        make(file);
+    for (const fs::path& file : kept)
+        make(file);
     h.CloseWhen([](GameHarness& g) { return g.Game()->flow.State() == kStateMenus; });
     EXPECT_EQ(0, h.Run(1000));
     for (const fs::path& file : left)
         EXPECT_FALSE(fs::exists(file)) << file;
-    EXPECT_TRUE(fs::exists(kept));
+    for (const fs::path& file : kept)
+        EXPECT_TRUE(fs::exists(file)) << file;
 }
 
 // A sound file missing from the install leaves the bank without it, and so every sound

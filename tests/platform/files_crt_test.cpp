@@ -511,6 +511,49 @@ TEST(Crt, StaleTemporariesAndLinks)
     EXPECT_FALSE(crt::IsRealFolder("Nowhere"));
 }
 
+// The sweep takes a temporary file only where its name is one the writer gives a file of
+// the game's: ".<file>.partial-" with six letters or digits after it, <file> of 1 to 12
+// characters as the game spells them. A player's own file named alike, but of a longer
+// name or another tail, stays; a folder whose files have longer names names its longest.
+TEST(Crt, TheSweepTakesOnlyTheTemporariesOfTheGamesOwnNames)
+{
+    const struct
+    {
+        const char* name;
+        bool taken;
+    } cases[] = {
+        {".Trophies.dat.partial-a1B2c3", true},           // 12 characters
+        {".Trophies.data.partial-a1B2c3", false},         // 13
+        {".Q.partial-ZZZZZZ", true},                      // 1
+        {".partial-abcdef", false},                       // the bare mark: no name before it
+        {"..partial-abcdef", false},                      // nor here
+        {".my_long_notes_file.partial-abc123", false},    // a player's own
+        {".Quest.sav.partial-abc12", false},              // a tail of 5
+        {".Quest.sav.partial-abc1234", false},            // of 7
+        {".Quest.sav.partial-abc_12", false},             // no mkstemp's character
+        {".Quest.sav.partial-abc.12", false},
+        {"Quest.sav.partial-abcdef", false},              // no leading dot
+        {".Заметки_2024.partial-abc123", true},           // 12 characters, 19 bytes
+        {".Заметки_2024г.partial-abc123", false},         // 13
+        {".SolidarityRedir.wav.partial-Xy12Zq", false},   // a wave's: taken in its own folder
+    };
+    TestDir dir;
+    dir.EnterAsCurrentDir();
+    for (const auto& c : cases)
+        dir.Write(std::string("Saves/") + c.name, "x");
+    int taken = 0;
+    for (const auto& c : cases)
+        taken += c.taken ? 1 : 0;
+
+    EXPECT_EQ(crt::RemoveStaleTemporaries("Saves"), taken);
+    for (const auto& c : cases)
+        EXPECT_NE(c.taken, std::filesystem::exists(dir / "Saves/" + c.name)) << c.name;
+    dir.Write("Sfx/.SolidarityRedir.wav.partial-Xy12Zq", "RIFF");
+    dir.Write("Sfx/.SolidarityRedir2.wav.partial-Xy12Zq", "RIFF");
+    EXPECT_EQ(crt::RemoveStaleTemporaries("Sfx", 19), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir / "Sfx/.SolidarityRedir.wav.partial-Xy12Zq")) << "19 characters";
+}
+
 // Only regular files are opened, in every mode, and no open waits: a named pipe with
 // no writer (a plain open would wait for one for ever), a folder and a socket give null
 // at once, and so do the whole-file readers over the same layer.

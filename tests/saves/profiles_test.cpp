@@ -235,6 +235,8 @@ TEST_F(ProfilesTest, ADeletionTakesTheFolderOrLeavesThePlayerListedAndSaysWhatSt
          {"a_very_long_name.txt"}},
         {"a name that only looks set aside", {{"Quest.sav.unreadable.txt", false}}, nullptr, PlayerDeletion::OthersStay,
          {"Quest.sav.unreadable.txt"}},
+        {"a file of a long name that only looks a save's temporary file", {{".my_long_notes_file.partial-abc123", false}},
+         nullptr, PlayerDeletion::OthersStay, {".my_long_notes_file.partial-abc123"}},
         {"a file the disk will not remove", {}, "Settings.ini", PlayerDeletion::Refused, {"Settings.ini"}},
         {"a save's temporary file a killed run left, which the disk will not remove",
          {{".Quest.sav.partial-a1B2c3", false}}, ".Quest.sav.partial-a1B2c3", PlayerDeletion::Refused,

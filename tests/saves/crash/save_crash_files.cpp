@@ -156,9 +156,10 @@ bool WriteOthers(const std::string& root, uint32_t g)
 
 std::string PlayerFolder(const std::string& root) { return root + "Players/Ada"; }
 
-std::string TablePath(const std::string& root) { return root + "Hiscores.tbl"; }
+// The game's own names, whose temporary files the start's sweep takes.
+std::string TablePath(const std::string& root) { return root + "Game0.tbl"; }
 std::string TrophiesPath(const std::string& root) { return PlayerFolder(root) + "\\Trophies.dat"; }
-std::string BestPath(const std::string& root) { return root + "BestScores.dat"; }
+std::string BestPath(const std::string& root) { return root + "Sc.bst"; }
 std::string OptionsPath(const std::string& root) { return root + "Options.ini"; }
 
 bool WriteRound(const std::string& root, uint32_t g)
