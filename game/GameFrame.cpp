@@ -22,6 +22,7 @@
 #include "render/Device.h"
 #include "render/Font.h"
 #include "game/Frame.h"
+#include "game/QuestKeeper.h"
 #include "render/Renderer.h"
 #include "render/SpriteBatch.h"
 #include "render/SpriteList.h"
@@ -95,6 +96,9 @@ int CGame::Frame(float elapsed, int render, int minimised)
         trophyScreen.Update(step);
 
     HandleInterfaceEvents(step);
+    // A loss's quest save that a full disk refused is tried again on the screens after the
+    // loss, whichever stands: room the player makes there needs no save of theirs to land it.
+    keeper.TryKeptLossSave(step);
 
     // The states' screens live in the interface: nothing to run without one. Play runs
     // the board before the screen of its sub-state; the game runs its own states.

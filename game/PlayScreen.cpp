@@ -571,6 +571,7 @@ void CPlayScreen::UpdateLifeLost(float dt)
             game.Board()->ClearItems();
             flow.NextPhase(LifeLostPhase::Restarting);
             game.RestartLevelFromSave();
+            game.Keeper().LossScreensOpen();
         }
         return;
     case LifeLostPhase::OpenShop:

@@ -309,6 +309,7 @@ void CQuestKeeper::ResumedPlay()
 
 void CQuestKeeper::BackToMenus()
 {
+    lossSaveToTry = false;
     beforeChallenge.Reset();
     awardsAhead.clear();
     if (record)
@@ -858,6 +859,31 @@ bool CQuestKeeper::LossSaveMade()
     TellWhatWasSetAside(path);
     ReportLaterSaves();
     return true;
+}
+
+void CQuestKeeper::LossScreensOpen()
+{
+    lossSaveToTry = parts.player && crt::RefusedWriteKept(QuestSlotPath(PlayerFolder(), kQuestSaveFile).c_str());
+    lossSaveTryIn = 0.0f;
+}
+
+void CQuestKeeper::TryKeptLossSave(float dt)
+{
+    if (!lossSaveToTry)
+        return;
+    lossSaveTryIn -= dt;
+    if (lossSaveTryIn > 0.0f)
+        return;
+    lossSaveTryIn = kKeptLossSaveRetrySeconds;
+    const std::string path = QuestSlotPath(PlayerFolder(), kQuestSaveFile);
+    if (parts.player && crt::RefusedWriteKept(path.c_str()))
+    {
+        crt::WriteKeptAgainLater(path.c_str());
+        return;
+    }
+    // Written at last: told now, so that a later refusal of the quest save has its box again.
+    lossSaveToTry = false;
+    ReportLaterSaves();
 }
 
 const CQuestSave* CQuestKeeper::ReloadLevelStart(bool previousLevel, bool timeUp)

@@ -252,6 +252,18 @@ public:
     // memory): false while it is still to make; once made, what the writer thread made
     // and what the save set aside in the file's place are told, in one box.
     bool LossSaveMade();
+    // The screens the loss leads to open (the retry's shop, or the level played again
+    // from its start): a loss's quest save that a full disk refused is tried again from
+    // now on, on whatever screen follows, until the disk takes it. The writer thread
+    // makes each try, so no frame waits for the disk; a refusal again is not told again.
+    void LossScreensOpen();
+    // Each frame: the kept loss save tried again at once as its screens open, then every
+    // kKeptLossSaveRetrySeconds while the quest save is still kept in memory (a newer save
+    // of it refused since is tried in its place); the tries end once the quest save is on
+    // disk (told as the writer thread's saves are) or removed, or as the quest goes back
+    // to the menus.
+    void TryKeptLossSave(float dt);
+    static constexpr float kKeptLossSaveRetrySeconds = 1.0f;
 
     // The autosaves: the first becomes the second; the second copied over the first.
     // Only the quest mode keeps quest files: with inQuestMode false these touch none.
@@ -278,6 +290,10 @@ private:
     // level clears it.
     bool shopSavePending = false;
     QuestEndRecord endRecord = QuestEndRecord::Open;
+    // The loss's quest save a full disk refused, tried again on the screens the loss
+    // leads to: whether it is, and the time to the next try.
+    bool lossSaveToTry = false;
+    float lossSaveTryIn = 0.0f;
     // The level in play as it began, where a loss goes back to when no shop autosave
     // loads (none stands before the first level).
     CRefPtr<CQuestSave> levelStartRecord;

@@ -171,6 +171,14 @@ enum class RunEnding
 void SetRunEnding(RunEnding ending);
 // True while a refused write of the file keeps its bytes.
 bool RefusedWriteKept(const char* path);
+// The bytes a refused write of the file keeps, written again by the writer thread after
+// what is queued (at once where the thread cannot start), as the next write made of any
+// file would write them: for a screen that has the player's room to try, with no save of
+// its own to make. Nothing when none are kept, or while a write of the file is queued or
+// being made (its outcome settles them). Refused again, it tells nothing new
+// (TakeFinishedLaterWrites has no outcome for it); written, it is among the writes made,
+// and the other refused files are tried again.
+void WriteKeptAgainLater(const char* path);
 // The files whose refused bytes are kept, as their writes named them, in a steady order:
 // what a way out could not write, and what a process that ends now would lose.
 std::vector<std::string> RefusedWritePaths();

@@ -338,6 +338,22 @@ void WriteRefusedAgain(Writer& w, std::unique_lock<std::mutex>& hold)
         WriteHere(w, hold, write);
 }
 
+// The write queued for the writer thread, after what is queued; where the thread cannot
+// start, made here and now, the refused files written again after it once it is made.
+void QueueForTheWriter(Writer& w, std::unique_lock<std::mutex>& hold, LaterWrite write)
+{
+    if (!StartWriter(w))
+    {
+        if (WriteHere(w, hold, write) && !w.refused.empty())
+            WriteRefusedAgain(w, hold);
+        return;
+    }
+    // Only the newest bytes of a file are written.
+    DropNotBegun(w, write.native);
+    w.queue.push_back(std::move(write));
+    w.changed.notify_all();
+}
+
 // A write of a file `which` names that will land: being made by another thread, or by the
 // writer thread and not called off.
 template <class Which>
@@ -495,16 +511,7 @@ void WriteFileAtomicLater(const char* path, const void* data, size_t size, IfRef
     Writer& w = TheWriter();
     std::unique_lock<std::mutex> hold(w.lock);
     write.ticket = ++w.tickets;
-    if (!StartWriter(w))
-    {
-        if (WriteHere(w, hold, write) && !w.refused.empty())
-            WriteRefusedAgain(w, hold);
-        return;
-    }
-    // Only the newest bytes of a file are written.
-    DropNotBegun(w, write.native);
-    w.queue.push_back(std::move(write));
-    w.changed.notify_all();
+    QueueForTheWriter(w, hold, std::move(write));
 }
 
 bool LaterWriteQueued(const char* path)
@@ -559,6 +566,17 @@ bool RefusedWriteKept(const char* path)
     Writer& w = TheWriter();
     std::lock_guard<std::mutex> hold(w.lock);
     return w.refused.count(Key(platform::NativePath(path ? path : ""))) != 0;
+}
+
+void WriteKeptAgainLater(const char* path)
+{
+    const std::string native = Key(platform::NativePath(path ? path : ""));
+    Writer& w = TheWriter();
+    std::unique_lock<std::mutex> hold(w.lock);
+    const auto kept = w.refused.find(native);
+    if (kept == w.refused.end() || Busy(w, native))
+        return;
+    QueueForTheWriter(w, hold, WriteAgain(native, kept->second));
 }
 
 uint64_t WriterWaitMicros()

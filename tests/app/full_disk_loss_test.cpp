@@ -5,7 +5,9 @@
 // box) continues from that save once the disk has room again: the level in play with its
 // score, clock and lives as the close left them, never the game over. The refusal is told in
 // one box, once the loss has shown its note for a while, and before the loss's own box; a
-// stop signal before then shows none.
+// stop signal before then shows none. Room made after the box, on the screen the loss
+// leads to, lands the loss's save without a save of the player's: a kill then continues
+// where the loss led.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -201,6 +203,42 @@ struct Watched
     }
 };
 
+// The quest saved in the shops after levels 4 and 5, then level 6 in play by a close after
+// a move. False when that failed.
+bool LevelSixSavedInPlay(GameHarness& h)
+{
+    h.SetStep(kStepMs);
+    quest_run::SaveTwoShops(h, kPlayer, kLevel, kShopScore, kShopBeforeScore);
+    SaveInTheLevel(h);
+    return !::testing::Test::HasFailure();
+}
+
+// In level 6, the disk fills and the clock nearly runs out, with no bonus to spare the life.
+void TheDiskFillsAsTheClockRunsOut(QuestScript& script)
+{
+    script.Add({"the disk full and the clock nearly out", InLevel, [](GameHarness& g) {
+                    DiskFull();
+                    g.Game()->LevelParams().kindLevels[kScoreBonusEntry] = -1;
+                    PlayScreenTestState::SetTimeLeft(g.Game()->PlayScreen(), 0.05f);
+                }});
+}
+
+// The script run with every frame and box watched; then the game's process ends, and the
+// disk has room again.
+void RunWatched(GameHarness& h, QuestScript& script)
+{
+    g_watch.lossSeen = g_watch.gameOverSeen = false;
+    g_watch.boxes.clear();
+    Watched watched(h);
+    h.CloseWhen([](GameHarness& g) {
+        g_watch.LookAtTheFrame(g);
+        return false;
+    });
+    EXPECT_EQ(0, script.Run(8000));
+    TheProcessEnds();
+    crt::SetFileFaults(crt::FileFaults());
+}
+
 class FullDiskLoss : public ::testing::TestWithParam<Row>
 {
 };
@@ -212,25 +250,15 @@ TEST_P(FullDiskLoss, ContinueFindsTheQuestAsLastSaved)
 {
     const Row row = GetParam();
     GameHarness h;
-    h.SetStep(kStepMs);
-    quest_run::SaveTwoShops(h, kPlayer, kLevel, kShopScore, kShopBeforeScore);
-    SaveInTheLevel(h);
-    if (HasFailure())
+    if (!LevelSixSavedInPlay(h))
         return;
     quest_run::Standing continued;
     size_t errorsAtTheLossBox = 99;
     quest_run::Files killedWith;
     {
-        g_watch.lossSeen = g_watch.gameOverSeen = false;
-        g_watch.boxes.clear();
-        Watched watched(h);
         QuestScript script(h);
         quest_run::ContinueAndNote(script, continued);
-        script.Add({"the disk full and the clock nearly out", InLevel, [](GameHarness& g) {
-                        DiskFull();
-                        g.Game()->LevelParams().kindLevels[kScoreBonusEntry] = -1;
-                        PlayScreenTestState::SetTimeLeft(g.Game()->PlayScreen(), 0.05f);
-                    }});
+        TheDiskFillsAsTheClockRunsOut(script);
         if (row.way == WayOut::TerminateSignalFiveFramesIn)
         {
             auto frames = std::make_shared<int>(0);
@@ -248,13 +276,7 @@ TEST_P(FullDiskLoss, ContinueFindsTheQuestAsLastSaved)
                             }
                             g.Post(WM_CLOSE);
                         }});
-        h.CloseWhen([](GameHarness& g) {
-            g_watch.LookAtTheFrame(g);
-            return false;
-        });
-        EXPECT_EQ(0, script.Run(8000));
-        TheProcessEnds();
-        crt::SetFileFaults(crt::FileFaults());
+        RunWatched(h, script);
         ASSERT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
     }
     if (row.way == WayOut::KillAtTheBox)
@@ -299,5 +321,118 @@ const Row kRows[] = {
 
 INSTANTIATE_TEST_SUITE_P(Rows, FullDiskLoss, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+// Where the loss leads, and when the player makes room there.
+enum class LeadsTo
+{
+    TheShop,
+    TheLevelsStart,
+};
+
+struct RoomRow
+{
+    const char* name;
+    LeadsTo leadsTo;
+    // Room given as the loss's box is answered (before the retry opens), or this many
+    // milliseconds after the screen the loss leads to is shown; the kill this many after.
+    bool roomAtTheBox;
+    DWORD fullForMs;
+    DWORD killAfterMs;
+};
+
+void PrintTo(const RoomRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+// The screen the loss leads to, shown and taking the player's clicks.
+bool LossLedThere(CGame& g, LeadsTo leadsTo)
+{
+    if (leadsTo == LeadsTo::TheShop)
+        return g.flow.In(kStatePlaying, kSubStateShop) && QuestScript::FormShown(g, "Shop");
+    return InLevel(g) && !g.PlayScreen().LossRunning() && !g.Board()->InputLocked();
+}
+
+class RoomAfterAFullDiskLoss : public ::testing::TestWithParam<RoomRow>
+{
+};
+
+// Quest.sav holds level 6 in play; continued, the disk fills and the clock runs out: the
+// loss's save (the shop before the level, or where no autosave stands, the level's start)
+// is refused and told in one box. The box answered, the player makes room on the screen
+// the loss leads to (or as the box is answered), and the game is killed a moment later,
+// once no write of the quest save is under way (the writer thread is waited for, never a
+// count of frames): Continue finds where the loss led, and no second box was shown for
+// the save refused again meanwhile.
+TEST_P(RoomAfterAFullDiskLoss, AKillAfterTheRoomContinuesWhereTheLossLed)
+{
+    const RoomRow row = GetParam();
+    GameHarness h;
+    if (!LevelSixSavedInPlay(h))
+        return;
+    if (row.leadsTo == LeadsTo::TheLevelsStart)
+        for (const char* autosave : {"QuestAS1.sav", "QuestAS2.sav"})
+            fs::remove(PlayerFolder(h) / autosave);
+    const std::string questSave = (PlayerFolder(h) / "Quest.sav").string();
+    quest_run::Files killedWith;
+    {
+        QuestScript script(h);
+        quest_run::ContinueSavedQuest(script);
+        TheDiskFillsAsTheClockRunsOut(script);
+        script.Add({"the loss's box answered", quest_run::LossBoxShown, [&row](GameHarness& g) {
+                        if (row.roomAtTheBox)
+                            crt::SetFileFaults(crt::FileFaults());
+                        QuestScript::ClickWidget(g, "MsgBox", kIdMessageOk);
+                    }});
+        auto shownAt = std::make_shared<DWORD>(0);
+        script.Add({"where the loss leads", [&row](CGame& g) { return LossLedThere(g, row.leadsTo); },
+                    [shownAt](GameHarness& g) { *shownAt = g.Now(); }});
+        auto roomAt = std::make_shared<DWORD>(0);
+        script.Add({"room given", [&h, &row, shownAt](CGame&) { return h.Now() - *shownAt >= row.fullForMs; },
+                    [roomAt](GameHarness& g) {
+                        crt::SetFileFaults(crt::FileFaults());
+                        *roomAt = g.Now();
+                    }});
+        script.Add({"the kill",
+                    [&h, &row, &questSave, roomAt](CGame& g) {
+                        return LossLedThere(g, row.leadsTo) && h.Now() - *roomAt >= row.killAfterMs &&
+                               !crt::LaterWriteQueued(questSave.c_str());
+                    },
+                    [&killedWith](GameHarness& g) {
+                        killedWith = quest_run::TakeFolder(PlayerFolder(g));
+                        g.Post(WM_CLOSE);
+                    }});
+        RunWatched(h, script);
+        ASSERT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+    }
+    quest_run::PutFolderBack(PlayerFolder(h), killedWith);
+
+    EXPECT_FALSE(g_watch.gameOverSeen);
+    const std::vector<BoxSeen> errors = g_watch.Captioned("Error!");
+    ASSERT_EQ(1u, errors.size()) << "the refusal told once, never again as it is tried again";
+    EXPECT_NE(std::string::npos, errors[0].text.find("quest's progress")) << errors[0].text;
+
+    const quest_run::Standing back = quest_run::ContinueAndLook(h);
+    EXPECT_EQ(kShopScore, back.score) << "the try's points gone";
+    if (row.leadsTo == LeadsTo::TheShop)
+    {
+        EXPECT_EQ(kSubStateShop, back.subState) << "the retry's shop, never level 6 in play with its old clock";
+        EXPECT_EQ(kLevel - 1, back.level);
+        return;
+    }
+    EXPECT_EQ(kSubStateNormalPlay, back.subState);
+    EXPECT_EQ(kLevel, back.level);
+    EXPECT_GT(back.clockLeft, 0.9f * back.clockFull) << "the level's start, its clock full";
+}
+
+const RoomRow kRoomRows[] = {
+    {"ShopRoomAtTheBoxKilledAsItShows", LeadsTo::TheShop, true, 0, 0},
+    {"ShopRoomInItKilledTwoSecondsLater", LeadsTo::TheShop, false, 0, 2000},
+    {"ShopFullThreeSecondsThenRoomKilledTwoSecondsLater", LeadsTo::TheShop, false, 3000, 2000},
+    {"LevelStartRoomInItKilledTwoSecondsLater", LeadsTo::TheLevelsStart, false, 0, 2000},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, RoomAfterAFullDiskLoss, ::testing::ValuesIn(kRoomRows),
+                         [](const ::testing::TestParamInfo<RoomRow>& info) { return std::string(info.param.name); });
 
 }  // namespace full_disk_loss

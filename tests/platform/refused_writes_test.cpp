@@ -20,6 +20,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -122,6 +123,50 @@ TEST_F(RefusedWrites, TheNextSaveMadeOrAWayOutWritesThemWithRoomAgain)
         EXPECT_TRUE(told) << "the file written again is reported, so its box may come again";
         dir.Write("Player/Quest.sav", "old");
     }
+}
+
+// Until the writer thread has made the file's writes asked (5 s at most); false when it
+// has not.
+bool WriterDoneWith(const char* path)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (crt::LaterWriteQueued(path))
+    {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// A screen with no save of its own asks for the kept bytes again: refused again, they stay
+// kept and nothing new is told (the player heard of the refusal once); with room, the
+// writer thread writes them and tells it. With none kept, nothing is written.
+TEST_F(RefusedWrites, AWriteAgainAskedLandsOnceThereIsRoom)
+{
+    crt::WriteKeptAgainLater("Player\\Quest.sav");
+    ASSERT_TRUE(WriterDoneWith("Player\\Quest.sav"));
+    EXPECT_TRUE(crt::RefusedWriteKept("Player\\Quest.sav"));
+    EXPECT_EQ(dir.Read("Player/Quest.sav"), "old");
+    EXPECT_TRUE(crt::TakeFinishedLaterWrites().empty()) << "refused again, told again";
+
+    {
+        test_support::WriterHold room;
+        crt::WriteKeptAgainLater("Player\\Quest.sav");
+        EXPECT_TRUE(room.AwaitHeld()) << "written by the writer thread";
+        EXPECT_TRUE(crt::LaterWriteQueued("Player\\Quest.sav"));
+        EXPECT_TRUE(room.Release()) << "the caller waited for the writer thread";
+    }
+    EXPECT_EQ(dir.Read("Player/Quest.sav"), "new");
+    EXPECT_FALSE(crt::RefusedWriteKept("Player\\Quest.sav"));
+    const std::vector<crt::FinishedWrite> made = crt::TakeFinishedLaterWrites();
+    ASSERT_EQ(1u, made.size());
+    EXPECT_TRUE(made[0].written);
+
+    dir.Write("Player/Quest.sav", "newer");
+    crt::WriteKeptAgainLater("Player\\Quest.sav");
+    EXPECT_FALSE(crt::LaterWriteQueued("Player\\Quest.sav"));
+    EXPECT_EQ(dir.Read("Player/Quest.sav"), "newer");
 }
 
 // A pass of writes names on standard error what it still could not write: kept for the
