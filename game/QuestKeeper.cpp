@@ -95,7 +95,9 @@ std::string TrophiesFileIn(const std::string& folder)
 }
 
 // The counters as the level began: the level's own figures taken out of the quest's
-// totals (its records, the largest combo and group, stay: they keep no sum) and zeroed.
+// totals and zeroed. The score is the quest's as the level began, a hint bought past the
+// level's points counted back in; the records, the largest combo and group, stay as the
+// quest holds them: they keep no sum, so a try that matched or beat them cannot be told.
 CCounterSet LevelStartCounters(const CCounterSet& now)
 {
     CCounterSet start = now;
@@ -103,9 +105,10 @@ CCounterSet LevelStartCounters(const CCounterSet& now)
     {
         if (i == kCounterTime)
             start.questTotals.AddFloat(-now.level.GetFloat(i), i);
-        else
+        else if (i != kCounterScore && i != kCounterSpentPastLevel)
             start.questTotals.AddInt(-now.level.GetInt(i), i);
     }
+    start.questTotals.SetInt(now.ScoreAtLevelStart(), kCounterScore);
     start.level.ZeroCounters();
     return start;
 }

@@ -460,54 +460,73 @@ TEST_F(QuestKeeperTest, AReloadHandsBackTheRecordItLoaded)
 }
 
 // A quest continued inside a level whose autosaves do not load goes back, when lost, to
-// that level's start: the try's points and figures taken out of the quest's, the clock
+// that level's start: the try's points and figures taken out of the quest's (the score
+// the level began with, a hint bought past the level's points counted back in), the clock
 // full, no board kept (the level is laid from its file), the lives the level starts with;
 // and the loss's quest save, made by the writer thread, holds that start for Continue.
 TEST_F(QuestKeeperTest, ALevelContinuedGoesBackToItsOwnStartWhenNoAutosaveLoads)
 {
-    RemoveQuestFiles();
-    level.Set(kGameModeQuest, 6);
-    level.timeA = 240.0f;
-    level.flagA = 1;
-    level.flagB = 2;
-    CQuestSave inLevel;
-    inLevel.resumePoint = CQuestSave::kResumeInLevel;
-    inLevel.level = 6;
-    inLevel.lives = 0;
-    inLevel.remainingTime = 12.5f;
-    inLevel.sandLevel = 0.6f;
-    inLevel.gemsToPlace = 20;
-    inLevel.gemsToCollect = 5;
-    inLevel.grids[0][3][4] = 2;  // a token on the board
-    inLevel.counters.questTotals.SetInt(7000, kCounterScore);
-    inLevel.counters.level.SetInt(2000, kCounterScore);
-    inLevel.counters.questTotals.SetFloat(500.0f, kCounterTime);
-    inLevel.counters.level.SetFloat(227.5f, kCounterTime);
-    inLevel.counters.level.SetInt(9, kCounterBestCombo);
-    ASSERT_TRUE(inLevel.Save(path("Quest.sav").c_str()));
-    ASSERT_NE(nullptr, keeper->LoadNewestQuestSave());
-    keeper->ContinueChosen();
-    keeper->QuestResumed();
-    EXPECT_FALSE(IsLevelStartRecord(*keeper->Record())) << "the record continued holds its board";
+    const struct
+    {
+        const char* what;
+        int32_t questScore, levelScore, spentPastLevel;  // as the save holds them
+    } cases[] = {
+        {"points scored", 7000, 2000, 0},
+        {"a hint bought at once, then a move", 300, 300, 5000},
+        {"a hint bought with part of the level's points", 4000, 1000, 2000},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        crt::FinishLaterWrites();
+        RemoveQuestFiles();
+        level.Set(kGameModeQuest, 6);
+        level.timeA = 240.0f;
+        level.flagA = 1;
+        level.flagB = 2;
+        CQuestSave inLevel;
+        inLevel.resumePoint = CQuestSave::kResumeInLevel;
+        inLevel.level = 6;
+        inLevel.lives = 0;
+        inLevel.remainingTime = 12.5f;
+        inLevel.sandLevel = 0.6f;
+        inLevel.gemsToPlace = 20;
+        inLevel.gemsToCollect = 5;
+        inLevel.grids[0][3][4] = 2;  // a token on the board
+        inLevel.counters.questTotals.SetInt(c.questScore, kCounterScore);
+        inLevel.counters.level.SetInt(c.levelScore, kCounterScore);
+        inLevel.counters.level.SetInt(c.spentPastLevel, kCounterSpentPastLevel);
+        inLevel.counters.questTotals.SetFloat(500.0f, kCounterTime);
+        inLevel.counters.level.SetFloat(227.5f, kCounterTime);
+        inLevel.counters.questTotals.SetInt(40, kCounterTokens);
+        inLevel.counters.level.SetInt(15, kCounterTokens);
+        inLevel.counters.level.SetInt(9, kCounterBestCombo);
+        ASSERT_TRUE(inLevel.Save(path("Quest.sav").c_str()));
+        ASSERT_NE(nullptr, keeper->LoadNewestQuestSave());
+        keeper->ContinueChosen();
+        keeper->QuestResumed();
+        EXPECT_FALSE(IsLevelStartRecord(*keeper->Record())) << "the record continued holds its board";
 
-    const CQuestSave* loaded = keeper->LeaveLostLevel(false, true);
+        const CQuestSave* loaded = keeper->LeaveLostLevel(false, true);
 
-    ASSERT_NE(nullptr, loaded) << "never the game over while the quest can be read back";
-    EXPECT_TRUE(IsLevelStartRecord(*loaded));
-    EXPECT_EQ(6, loaded->level);
-    EXPECT_EQ(5000, loaded->counters.questTotals.GetInt(kCounterScore));
-    EXPECT_EQ(0, loaded->counters.level.GetInt(kCounterScore));
-    EXPECT_FLOAT_EQ(272.5f, loaded->counters.questTotals.GetFloat(kCounterTime));
-    EXPECT_EQ(0, loaded->counters.level.GetInt(kCounterBestCombo));
-    EXPECT_FLOAT_EQ(240.0f, loaded->remainingTime);
-    EXPECT_EQ(0.0f, loaded->sandLevel);
-    EXPECT_EQ(2, loaded->lives);
-    EXPECT_EQ(loaded->gemsToPlace, loaded->gemsToCollect) << "no gem collected";
-    crt::FinishLaterWrites();
-    const CQuestSave written = Saved("Quest.sav");
-    EXPECT_EQ(6, written.level);
-    EXPECT_TRUE(IsLevelStartRecord(written)) << "Continue finds the level at its start";
-    EXPECT_FLOAT_EQ(240.0f, written.remainingTime);
+        ASSERT_NE(nullptr, loaded) << "never the game over while the quest can be read back";
+        EXPECT_TRUE(IsLevelStartRecord(*loaded));
+        EXPECT_EQ(6, loaded->level);
+        EXPECT_EQ(5000, loaded->counters.questTotals.GetInt(kCounterScore)) << "the score the level began with";
+        EXPECT_EQ(25, loaded->counters.questTotals.GetInt(kCounterTokens));
+        EXPECT_FLOAT_EQ(272.5f, loaded->counters.questTotals.GetFloat(kCounterTime));
+        EXPECT_EQ(std::vector<uint32_t>(kCounterCount, 0u), loaded->counters.level.counters) << "the level's figures none";
+        EXPECT_FLOAT_EQ(240.0f, loaded->remainingTime);
+        EXPECT_EQ(0.0f, loaded->sandLevel);
+        EXPECT_EQ(2, loaded->lives);
+        EXPECT_EQ(loaded->gemsToPlace, loaded->gemsToCollect) << "no gem collected";
+        crt::FinishLaterWrites();
+        const CQuestSave written = Saved("Quest.sav");
+        EXPECT_EQ(6, written.level);
+        EXPECT_TRUE(IsLevelStartRecord(written)) << "Continue finds the level at its start";
+        EXPECT_FLOAT_EQ(240.0f, written.remainingTime);
+        EXPECT_EQ(5000, written.counters.questTotals.GetInt(kCounterScore));
+    }
 }
 
 // An autosave the player may not read, met by a lost life's reload, goes aside and the
