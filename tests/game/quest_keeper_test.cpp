@@ -78,11 +78,13 @@ protected:
         return saved;
     }
 
-    void SaveAtShop(int levelWon, const char* name) const
+    void SaveAtShop(int levelWon, const char* name, bool ofAnotherQuest = false) const
     {
         CQuestSave saved;
         saved.level = levelWon;
         saved.resumePoint = CQuestSave::kResumeShop;
+        if (ofAnotherQuest)
+            saved.questId.Data1 = 0x5EED;
         ASSERT_TRUE(saved.Save(path(name).c_str()));
     }
 
@@ -410,31 +412,48 @@ TEST_F(QuestKeeperTest, ABonusLevelsVerdictIsWrittenAtTheShopAfterTheLevel)
 
 // A lost life goes back to an autosave: the record loaded is handed back (and the won
 // level's wait for the shop is over); where none loads, to the level's own start, with
-// lives left or not; none only when no start is kept for the level lost.
+// lives left or not; none only when no start is kept for the level lost. An autosave is
+// the loss's only when it is this quest's shop before the level (or, for the last life,
+// before the level before): another level's or another quest's is passed over as one
+// that does not load.
 TEST_F(QuestKeeperTest, AReloadHandsBackTheRecordItLoaded)
 {
+    struct Autosave
+    {
+        int levelWon;  // the shop after it
+        const char* name;
+        bool ofAnotherQuest;
+    };
     const struct
     {
         const char* what;
-        std::vector<std::pair<int, const char*>> files;  // shop after the level, file
+        std::vector<Autosave> files;
         bool previousLevel;
         bool timeUp;
         int lostLevel;    // the level began is 7
         int loadedLevel;  // 0 for none
     } cases[] = {
-        {"the shop before the level", {{6, "QuestAS1.sav"}, {5, "QuestAS2.sav"}}, false, false, 7, 6},
-        {"the shop before the level before", {{6, "QuestAS1.sav"}, {5, "QuestAS2.sav"}}, true, true, 7, 5},
+        {"the shop before the level", {{6, "QuestAS1.sav", false}, {5, "QuestAS2.sav", false}}, false, false, 7, 6},
+        {"the shop before the level before", {{6, "QuestAS1.sav", false}, {5, "QuestAS2.sav", false}}, true, true, 7, 5},
         {"the level's own start", {}, false, false, 7, 7},
         {"the level's own start after the last life", {}, true, false, 7, 7},
         {"nothing to go back to", {}, true, false, 8, 0},
+        {"an earlier shop: the level's own start", {{3, "QuestAS1.sav", false}}, false, true, 7, 7},
+        {"a later shop: the level's own start", {{9, "QuestAS1.sav", false}}, false, true, 7, 7},
+        {"the level before's shop as the first: the level's own start", {{5, "QuestAS1.sav", false}}, false, true, 7, 7},
+        {"another quest's shop before the level: the level's own start", {{6, "QuestAS1.sav", true}}, false, true, 7, 7},
+        {"an earlier shop as the second: the first", {{6, "QuestAS1.sav", false}, {4, "QuestAS2.sav", false}}, true, true, 7, 6},
+        {"another quest's second: the first", {{6, "QuestAS1.sav", false}, {5, "QuestAS2.sav", true}}, true, true, 7, 6},
+        {"neither the loss's, the last life: the level's own start", {{4, "QuestAS1.sav", false}, {3, "QuestAS2.sav", false}}, true, true, 7, 7},
+        {"another level's shop, nothing to go back to", {{3, "QuestAS1.sav", false}}, false, true, 8, 0},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
         crt::FinishLaterWrites();  // the copy of the second autosave a reload queued
         RemoveQuestFiles();
-        for (const auto& [levelWon, name] : c.files)
-            SaveAtShop(levelWon, name);
+        for (const Autosave& file : c.files)
+            SaveAtShop(file.levelWon, file.name, file.ofAnotherQuest);
         level.Set(kGameModeQuest, 7);
         keeper->QuestBegins();
         level.Set(kGameModeQuest, c.lostLevel);
@@ -449,6 +468,7 @@ TEST_F(QuestKeeperTest, AReloadHandsBackTheRecordItLoaded)
         {
             EXPECT_EQ(nullptr, loaded);
             EXPECT_TRUE(keeper->ShopSavePending());
+            EXPECT_EQ(7, keeper->Record()->level) << "the live record as it was";
             continue;
         }
         ASSERT_NE(nullptr, loaded);
