@@ -17,6 +17,7 @@
 
 #include "saves/CounterBlock.h"
 #include "saves/Profiles.h"
+#include "saves/QuestLength.h"
 #include "saves/QuestSave.h"
 #include "screens/ShopItems.h"
 
@@ -48,10 +49,11 @@ void LayStillBoard(CQuestSave& record)
 int main(int argc, char** argv)
 {
     const int level = argc >= 3 && argc <= 6 ? std::atoi(argv[2]) : 0;
-    if (level < 2 || level > 41)
+    if (level < 2 || level > kLastLevel)
     {
         std::fprintf(stderr,
-                     "usage: perf_questsave <player folder> <level 2..41> [quest score [gems left [seconds left]]]\n");
+                     "usage: perf_questsave <player folder> <level 2..%d> [quest score [gems left [seconds left]]]\n",
+                     kLastLevel);
         return 1;
     }
     const std::string folder = argv[1];

@@ -1,9 +1,11 @@
 // What a level of the quest is: a plain level or one of the four bonus levels (the
-// board's challenge mode and the game's level kind hold the same word), and the last
-// level of the quest.
+// board's challenge mode and the game's level kind hold the same word); the last level
+// of the quest is the saves' (saves/QuestLength.h).
 #pragma once
 
 #include <cstdint>
+
+#include "saves/QuestLength.h"
 
 enum class LevelKind : int32_t
 {
@@ -13,5 +15,3 @@ enum class LevelKind : int32_t
     Attention = 103,
     Reaction = 104,
 };
-
-constexpr int32_t kLastLevel = 41;

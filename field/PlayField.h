@@ -418,10 +418,11 @@ public:
     // is finished at once, unseen (the points count all the same).
     void ShowGroupPopups(bool shown) { groupPopupsShown = shown; }
     CCounterSet& Counters() { return counters; }
-    // The quest's score (the counters' quest totals) and points added to
-    // it and to the level's own block.
+    // The quest's score (the counters' quest totals), points added to it and to the
+    // level's own block, and points spent from both (a hint bought).
     int32_t Score() const { return counters.questTotals.GetInt(kCounterScore); }
     void AddScore(int32_t points) { counters.AddToBoth(points, kCounterScore); }
+    void SpendScore(int32_t points) { counters.SpendScore(points); }
     const CCounterSet& Counters() const { return counters; }
     CAdviserInterface& Adviser() { return adviser; }
     const CAdviserInterface& Adviser() const { return adviser; }

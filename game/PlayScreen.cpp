@@ -700,7 +700,7 @@ void CPlayScreen::BuyHint()
     game.EndTutorial(1);
     if (!ShowHint())
         return;
-    board->AddScore(-game.LevelParams().GetItemPrice(0));
+    board->SpendScore(game.LevelParams().GetItemPrice(0));
     const CRefPtr<CInterface>& ui = game.Ui();
     ui->SetCounter(board->Score(), 0);
     ui->SetPanelVisible(game.quest.questMode, 0);

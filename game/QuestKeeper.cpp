@@ -95,7 +95,9 @@ std::string TrophiesFileIn(const std::string& folder)
 }
 
 // The counters as the level began: the level's own figures taken out of the quest's
-// totals (its records, the largest combo and group, stay: they keep no sum) and zeroed.
+// totals and zeroed. The score is the quest's as the level began, a hint bought past the
+// level's points counted back in; the records, the largest combo and group, stay as the
+// quest holds them: they keep no sum, so a try that matched or beat them cannot be told.
 CCounterSet LevelStartCounters(const CCounterSet& now)
 {
     CCounterSet start = now;
@@ -103,9 +105,10 @@ CCounterSet LevelStartCounters(const CCounterSet& now)
     {
         if (i == kCounterTime)
             start.questTotals.AddFloat(-now.level.GetFloat(i), i);
-        else
+        else if (i != kCounterScore && i != kCounterSpentPastLevel)
             start.questTotals.AddInt(-now.level.GetInt(i), i);
     }
+    start.questTotals.SetInt(now.ScoreAtLevelStart(), kCounterScore);
     start.level.ZeroCounters();
     return start;
 }
@@ -799,16 +802,12 @@ const CQuestSave* CQuestKeeper::ReloadAfterLoss(bool previousLevel, bool timeUp)
     CQuestSave& loaded = MakeRecord();
     if (!parts.player)
         return ReloadLevelStart(previousLevel, timeUp);
-    const std::string folder = PlayerFolder();
     const CLevelParams& params = parts.level;
-    // A file that fails to load leaves the live record as it was (the loader reads into
-    // a scratch record); only its status word drops to 0. With no lives left the quest
-    // goes back to the level before; before the second level there is none, and the
-    // shop before this level takes the player back in with the lives of a fresh start.
-    const bool second = previousLevel && loaded.Load(QuestSlotPath(folder, kQuestAutosave2File).c_str()) &&
-                        loaded.resumePoint == CQuestSave::kResumeShop;
-    const bool first = !second && loaded.Load(QuestSlotPath(folder, kQuestAutosave1File).c_str()) &&
-                       loaded.resumePoint == CQuestSave::kResumeShop;
+    // With no lives left the quest goes back to the level before; before the second
+    // level there is none, and the shop before this level takes the player back in with
+    // the lives of a fresh start.
+    const bool second = previousLevel && LoadShopBefore(kQuestAutosave2File, params.level - 1, loaded);
+    const bool first = !second && LoadShopBefore(kQuestAutosave1File, params.level, loaded);
     // An autosave the player may not read went aside as it was met: the player hears of it
     // now, not when its replacement is written.
     TellFilesSetAside();
@@ -837,6 +836,32 @@ const CQuestSave* CQuestKeeper::ReloadAfterLoss(bool previousLevel, bool timeUp)
         CopyQuestAutosaveLater(PlayerFolder());
     shopSavePending = false;
     return &loaded;
+}
+
+bool CQuestKeeper::IsThisQuest(const CQuestSave& saved) const
+{
+    const CQuestProgress& quest = parts.quest;
+    return std::memcmp(&saved.questId, quest.questId, sizeof(quest.questId)) == 0;
+}
+
+bool CQuestKeeper::LoadShopBefore(const char* file, int32_t levelToPlay, CQuestSave& into) const
+{
+    // Read into a scratch record: one that fails to load, or is not that shop, leaves the
+    // live record as it was.
+    const std::string path = QuestSlotPath(PlayerFolder(), file);
+    CQuestSave saved(into);
+    if (!saved.Load(path.c_str()))
+        return false;
+    if (saved.resumePoint == CQuestSave::kResumeShop && saved.LevelToPlay() == levelToPlay && IsThisQuest(saved))
+    {
+        into = saved;
+        return true;
+    }
+    const std::string note = "The autosave " + path + " holds " + ResumeText(saved) +
+                             (IsThisQuest(saved) ? "" : " of another quest") + ", not the shop before level " +
+                             std::to_string(levelToPlay) + ": not reloaded.\n";
+    LogText(note.c_str());
+    return false;
 }
 
 const CQuestSave* CQuestKeeper::LeaveLostLevel(bool previousLevel, bool timeUp)
@@ -890,9 +915,7 @@ const CQuestSave* CQuestKeeper::ReloadLevelStart(bool previousLevel, bool timeUp
 {
     // Only the quest and level that the record began; the live record stays as it was
     // when there is none.
-    const CQuestProgress& quest = parts.quest;
-    if (!levelStartRecord || levelStartRecord->level != parts.level.level ||
-        std::memcmp(&levelStartRecord->questId, quest.questId, sizeof(quest.questId)) != 0)
+    if (!levelStartRecord || levelStartRecord->level != parts.level.level || !IsThisQuest(*levelStartRecord))
         return nullptr;
     CQuestSave& loaded = MakeRecord();
     loaded = *levelStartRecord;

@@ -237,10 +237,11 @@ public:
 
     // A lost level goes back to an autosave, loaded into the record: the shop before
     // this level, or with no lives left (previousLevel) the shop before the level before
-    // (the first autosave when there is no second); where none loads (the first level,
-    // autosaves gone or unreadable), to the level's own start. A life lost to the clock
-    // (timeUp) breaks the run of completed levels. None when nothing loads: no start is
-    // kept for the level (a mode other than the quest).
+    // (the first autosave when there is no second); an autosave of another level or of
+    // another quest is none for the loss. Where none loads (the first level, autosaves
+    // gone, unreadable or not those shops), to the level's own start. A life lost to the
+    // clock (timeUp) breaks the run of completed levels. None when nothing loads: no start
+    // is kept for the level (a mode other than the quest).
     const CQuestSave* ReloadAfterLoss(bool previousLevel, bool timeUp);
     // A loss that leaves its level, as soon as it is decided: the reload above, and where
     // it goes back to queued for the writer thread as the quest save, which Continue reads
@@ -346,6 +347,12 @@ private:
     void MoveAutosavesOnce();
     bool WriteRecord(const CQuestSave& saved, const char* file);
     const CQuestSave* ReloadLevelStart(bool previousLevel, bool timeUp);
+    // A record of the quest in play (its identifier), not of another quest of the player's.
+    bool IsThisQuest(const CQuestSave& saved) const;
+    // The autosave `file` loaded into `into` when it holds this quest at the shop before
+    // `levelToPlay`; any other (another level's shop, another quest's, one that does not
+    // load) is none for the loss, logged, and `into` stays as it was.
+    bool LoadShopBefore(const char* file, int32_t levelToPlay, CQuestSave& into) const;
     void KeepRunsOverReload(CQuestSave& loaded, bool timeUp);
     // What the reads found in place of a file and set aside, in one box.
     void TellFilesSetAside() const;

@@ -1,6 +1,7 @@
 #include "saves/CounterBlock.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "saves/ByteStream.h"
@@ -138,6 +139,25 @@ void CCounterSet::AddFloatToBoth(float value, uint32_t index)
 {
     level.AddFloat(value, index);
     questTotals.AddFloat(value, index);
+}
+
+void CCounterSet::SpendScore(int32_t points)
+{
+    const int64_t levelBefore = level.GetInt(kCounterScore);
+    const int64_t questBefore = questTotals.GetInt(kCounterScore);
+    AddToBoth(-std::max(points, 0), kCounterScore);
+    const int64_t levelSpent = levelBefore - level.GetInt(kCounterScore);
+    const int64_t questSpent = questBefore - questTotals.GetInt(kCounterScore);
+    if (questSpent > levelSpent)
+        level.AddInt(static_cast<int32_t>(questSpent - levelSpent), kCounterSpentPastLevel);
+}
+
+int32_t CCounterSet::ScoreAtLevelStart() const
+{
+    // A damaged save's words may be anything: the sum is held to what a score can be.
+    const int64_t start = int64_t(questTotals.GetInt(kCounterScore)) - level.GetInt(kCounterScore) +
+                          level.GetInt(kCounterSpentPastLevel);
+    return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(start, 0), INT32_MAX));
 }
 
 void CCounterSet::Reset()

@@ -5,7 +5,7 @@
 // A set's blocks: the quest's totals, the level being played, and the level's
 // figures set aside as the totem level starts. Counter 1 holds the bits of a
 // float (the level time); counters 8 and 9 keep the largest value seen instead
-// of a sum.
+// of a sum; counter 4 only the level's block writes (see CCounterSet::SpendScore).
 #pragma once
 
 #include <cstdint>
@@ -20,7 +20,7 @@ enum CounterIndex : uint32_t
     kCounterTime = 1,      // float seconds
     kCounterTokens = 2,
     kCounterGroups = 3,
-    kCounterUnused = 4,
+    kCounterSpentPastLevel = 4, // the level's block: score spent past the level's own
     kCounterBonuses = 5,
     kCounterMatchEvents = 6,
     kCounterOperations = 7,
@@ -65,6 +65,14 @@ public:
     // Every addition during play goes to the quest totals and the level's block alike.
     void AddToBoth(int32_t value, uint32_t index);
     void AddFloatToBoth(float value, uint32_t index);
+    // Points spent from the score (a hint bought): the level's score and the quest's each
+    // lose them, neither below zero. Where the level's points run out first, the level's
+    // block keeps what the quest's score gave past them (kCounterSpentPastLevel), so that
+    // the quest's score as the level began can still be told from the set alone.
+    void SpendScore(int32_t points);
+    // The quest's score as the level began: the quest's now, less the level's points,
+    // plus what spending took from the quest's score past them (never below zero).
+    int32_t ScoreAtLevelStart() const;
 
     void Reset();
     // Copies the counter words of each block; marks and record indices stay.

@@ -6,6 +6,7 @@
 
 #include "engine/Log.h"
 #include "saves/ByteStream.h"
+#include "saves/QuestLength.h"
 #include "platform/crt.h"
 
 namespace {
@@ -161,6 +162,11 @@ CQuestSave::Error CQuestSave::Parse(CByteReader& in)
     // Lives below zero are a count older games wrote after boards bought with no life
     // left: read as none. Past -1000, as past 1000, the field is damaged.
     if (hardMode < 0 || level < 1 || level > 1000 || lives < -kMaxLives || lives > kMaxLives || starCount < 0)
+        return kErrorCorrupt;
+    // A quest record that plays on past the quest's last level (a level's number, or a
+    // shop or a bonus level after the last level) is damage: Continue there would lay a
+    // level the quest does not have, never to be won. The other modes count further.
+    if (mode == kModeQuest && LevelToPlay() > kLastLevel)
         return kErrorCorrupt;
     lives = Clamp(lives, 0, kMaxLives);
     // Floats that the game counts with or converts to whole numbers: a value that is

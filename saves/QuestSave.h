@@ -96,7 +96,7 @@ public:
     int32_t hardMode = 0;             // board's Hard difficulty word
     int32_t resumePoint = kResumeUnset;
     CCounterSet counters;
-    int32_t level = 1;                // 1..1000
+    int32_t level = 1;                // 1..1000; the quest's: played no further than its last level
     float remainingTime = 0.0f;
     float nextWarning = 30.0f;
     int32_t lives = 2;                // 0..1000

@@ -1,9 +1,13 @@
 // A loss to the clock where no shop autosave stands before the level (the first level, a
-// quest whose autosaves are gone) plays the level again from its own start, whatever the
-// lives left, however the level began (here: continued from its save), and never ends the
-// quest: Continue after it, at its box, after a stop signal in it or after the retry,
-// finds the level at its start, the try's points gone and the clock full. With the
-// second autosave alone gone, the loss goes back to the shop before the level as always.
+// quest whose autosaves are gone, or whose first autosave is no shop of the loss's: damaged
+// to name a level past the quest's last, another level's shop, another quest's) plays the
+// level again from its own start, whatever the lives left, however the level began (here:
+// continued from its save, a hint bought at once or not), and never ends the quest:
+// Continue after it, at its box, after a stop signal in it or after the retry, finds the
+// level at its start with the score it began with, the try's points gone and the clock
+// full. With the second autosave alone gone, the loss goes back to the shop before the
+// level as always. A quest save past the quest's last level is damage: Continue goes on
+// from the shop before the level and says so.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -15,6 +19,7 @@
 
 #include "board/LevelParams.h"
 #include "board/PlayFieldEvent.h"
+#include "engine/BoxText.h"
 #include "field/PlayField.h"
 #include "game/Game.h"
 #include "game/GamePhases.h"
@@ -47,8 +52,20 @@ const size_t kScoreBonusEntry = 4;
 enum class Start
 {
     FirstLevel,
-    SixthLevelNoAutosaves,
-    SixthLevelNoSecondAutosave,
+    SixthLevel,
+};
+
+// What stands as the first autosave when the clock runs out (the second is gone): the
+// shop before the level as the game wrote it, none, or one that is no shop of the loss's:
+// the game's with its level's number damaged (`firstLevel`), the shop after an earlier
+// level, the shop before the level of another quest.
+enum class FirstAutosave
+{
+    Kept,
+    Gone,
+    LevelDamaged,
+    AnEarlierShop,
+    AnotherQuests,
 };
 
 // What the player does after the clock has run out.
@@ -65,6 +82,9 @@ struct StartRow
     Start start;
     int livesLeft;  // when the clock runs out: 2, or 1 or 0 after boards left without a move
     After after;
+    FirstAutosave first = FirstAutosave::Gone;
+    int32_t firstLevel = 0;   // the level a damaged first autosave names
+    bool hintAtOnce = false;  // a hint bought as the level takes input, its price the shop's score
 };
 
 void PrintTo(const StartRow& row, std::ostream* out)
@@ -90,12 +110,12 @@ bool ShopShown(CGame& g)
     return g.flow.In(kStatePlaying, kSubStateShop) && QuestScript::FormShown(g, "Shop");
 }
 
-// The level reached and a scoring move made in it, then the close: Quest.sav holds the
-// level in play.
-void IntoTheLevelAndAMove(QuestScript& script, GameHarness& h, Start start)
+// The level reached (a hint bought at once when the row says so) and a scoring move made
+// in it, then the close: Quest.sav holds the level in play.
+void IntoTheLevelAndAMove(QuestScript& script, GameHarness& h, const StartRow& row)
 {
-    const int level = LevelOf(start);
-    if (start == Start::FirstLevel)
+    const int level = LevelOf(row.start);
+    if (row.start == Start::FirstLevel)
         quest_run::NewQuestIntoLevelOne(script, h, "no_shop");
     else
     {
@@ -104,6 +124,14 @@ void IntoTheLevelAndAMove(QuestScript& script, GameHarness& h, Start start)
         script.Add({"map",
                     [](CGame& g) { return g.flow.SubState() == kSubStateMap && g.PhaseIs(MapPhase::FlagArrived); },
                     [](GameHarness& g) { QuestScript::ClickWidget(g, "Map", kIdMapPlay); }});
+    }
+    if (row.hintAtOnce)
+    {
+        script.Add({"a hint at once", [level](CGame& g) { return InLevel(g, level); },
+                    [](GameHarness& g) { QuestScript::ClickWidget(g, "Quest", kIdOverlay); }});
+        script.Wait("the hint paid for", [](CGame& g) {
+            return !g.Board()->Adviser().timedArrows.empty() && g.Board()->Score() == 0;
+        });
     }
     script.Play("a move scored", [&script, level](CGame& g) { return script.moves >= 1 && InLevel(g, level); });
     script.Wait("the record refreshed", [level](CGame& g) {
@@ -129,6 +157,27 @@ void TheClockRunsOut(QuestScript& script, int level, int livesLeft)
                 }});
 }
 
+// The first autosave as the row has it, once the game has written the shop before the
+// level there.
+void LayTheFirstAutosave(GameHarness& h, const StartRow& row)
+{
+    const fs::path file = PlayerFolder(h) / "QuestAS1.sav";
+    if (row.first == FirstAutosave::Gone)
+        fs::remove(file);
+    if (row.first == FirstAutosave::Kept || row.first == FirstAutosave::Gone)
+        return;
+    CQuestSave shop;
+    ASSERT_TRUE(shop.Load(file.string().c_str()));
+    ASSERT_EQ(CQuestSave::kResumeShop, shop.resumePoint);
+    if (row.first == FirstAutosave::LevelDamaged)
+        shop.level = row.firstLevel;
+    else if (row.first == FirstAutosave::AnEarlierShop)
+        shop.level = 3;
+    else
+        shop.questId.Data1 ^= 0x5EEDu;
+    ASSERT_TRUE(shop.Save(file.string().c_str()));
+}
+
 class LossWithoutAShop : public ::testing::TestWithParam<StartRow>
 {
 };
@@ -146,14 +195,12 @@ TEST_P(LossWithoutAShop, NeverEndsTheQuestAndContinueFindsWhereTheLossLed)
         });
     {
         QuestScript script(h);
-        IntoTheLevelAndAMove(script, h, row.start);
+        IntoTheLevelAndAMove(script, h, row);
         EXPECT_EQ(0, script.Run(8000));
         ASSERT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
     }
-    if (row.start == Start::SixthLevelNoAutosaves)
-        fs::remove(PlayerFolder(h) / "QuestAS1.sav");
-    if (row.start != Start::FirstLevel)
-        fs::remove(PlayerFolder(h) / "QuestAS2.sav");
+    LayTheFirstAutosave(h, row);
+    fs::remove(PlayerFolder(h) / "QuestAS2.sav");
 
     bool gameOverSeen = false;
     int messageCode = -1;
@@ -199,7 +246,7 @@ TEST_P(LossWithoutAShop, NeverEndsTheQuestAndContinueFindsWhereTheLossLed)
     }
 
     const quest_run::Standing back = quest_run::ContinueAndLook(h);
-    if (row.start == Start::SixthLevelNoSecondAutosave)
+    if (row.first == FirstAutosave::Kept)
     {
         EXPECT_EQ(kSubStateShop, back.subState) << "the shop before the level, as always";
         EXPECT_EQ(level - 1, back.level);
@@ -214,7 +261,7 @@ TEST_P(LossWithoutAShop, NeverEndsTheQuestAndContinueFindsWhereTheLossLed)
         SCOPED_TRACE(s == &back ? "continued" : "the retry");
         EXPECT_EQ(kSubStateNormalPlay, s->subState) << "never the lost level in play, never a new quest";
         EXPECT_EQ(level, s->level);
-        EXPECT_EQ(startScore, s->score) << "the try's points gone";
+        EXPECT_EQ(startScore, s->score) << "the try's points gone, the score the level began with";
         EXPECT_EQ(2, s->lives) << "the lives a level starts with";
         EXPECT_GT(s->clockLeft, 0.9f * s->clockFull) << "the clock full (or nearly, the retry played on)";
     }
@@ -224,12 +271,56 @@ const StartRow kStartRows[] = {
     {"FirstLevelTwoLivesLeaveAtTheBox", Start::FirstLevel, 2, After::LeaveAtTheBox},
     {"FirstLevelOneLifeRetry", Start::FirstLevel, 1, After::RetryThenLeave},
     {"FirstLevelNoLifeStopSignal", Start::FirstLevel, 0, After::StopSignalInTheLoss},
-    {"SixthLevelNoAutosavesRetry", Start::SixthLevelNoAutosaves, 2, After::RetryThenLeave},
-    {"SixthLevelNoAutosavesNoLifeLeaveAtTheBox", Start::SixthLevelNoAutosaves, 0, After::LeaveAtTheBox},
-    {"SixthLevelNoSecondAutosaveLeaveAtTheBox", Start::SixthLevelNoSecondAutosave, 2, After::LeaveAtTheBox},
+    {"SixthLevelNoAutosavesRetry", Start::SixthLevel, 2, After::RetryThenLeave},
+    {"SixthLevelNoAutosavesNoLifeLeaveAtTheBox", Start::SixthLevel, 0, After::LeaveAtTheBox},
+    {"SixthLevelNoSecondAutosaveLeaveAtTheBox", Start::SixthLevel, 2, After::LeaveAtTheBox, FirstAutosave::Kept},
+    {"SixthLevelHintAtOnceNoAutosavesRetry", Start::SixthLevel, 2, After::RetryThenLeave, FirstAutosave::Gone, 0, true},
+    {"SixthLevelFirstAutosaveOfLevel42LeaveAtTheBox", Start::SixthLevel, 2, After::LeaveAtTheBox,
+     FirstAutosave::LevelDamaged, 42},
+    {"SixthLevelFirstAutosaveOfLevel95Retry", Start::SixthLevel, 2, After::RetryThenLeave, FirstAutosave::LevelDamaged,
+     95},
+    {"SixthLevelFirstAutosaveOfLevel1000NoLifeLeaveAtTheBox", Start::SixthLevel, 0, After::LeaveAtTheBox,
+     FirstAutosave::LevelDamaged, 1000},
+    {"SixthLevelFirstAutosaveAnEarlierShopRetry", Start::SixthLevel, 2, After::RetryThenLeave,
+     FirstAutosave::AnEarlierShop},
+    {"SixthLevelFirstAutosaveAnotherQuestsLeaveAtTheBox", Start::SixthLevel, 2, After::LeaveAtTheBox,
+     FirstAutosave::AnotherQuests},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, LossWithoutAShop, ::testing::ValuesIn(kStartRows),
                          [](const ::testing::TestParamInfo<StartRow>& info) { return std::string(info.param.name); });
+
+// A quest save whose level is past the quest's last (the shop after it, as a loss that
+// took a damaged autosave wrote it): Continue reads it as damaged and goes on from the
+// shop before the level it stood before, and says so.
+class AQuestSavePastTheLastLevel : public ::testing::TestWithParam<int32_t>
+{
+};
+
+TEST_P(AQuestSavePastTheLastLevel, IsNeverContinued)
+{
+    GameHarness h;
+    SaveQuestInShop(h, kPlayer, 5, kShopAsPlayed, [](CQuestSave& record) {
+        record.stars = 0;
+        record.counters.questTotals.SetInt(kShopScore, kCounterScore);
+    });
+    CQuestSave damaged;
+    const std::string quest = (PlayerFolder(h) / "Quest.sav").string();
+    ASSERT_TRUE(damaged.Load(quest.c_str()));
+    damaged.level = GetParam();
+    ASSERT_TRUE(damaged.Save(quest.c_str()));
+
+    const quest_run::Standing back = quest_run::ContinueAndLook(h);
+
+    EXPECT_EQ(kSubStateShop, back.subState);
+    EXPECT_EQ(5, back.level) << "the shop before the sixth level";
+    EXPECT_EQ(kShopScore, back.score);
+    EXPECT_NE(std::string::npos,
+              h.Log().find("Error!: " + FitToBox("The saved quest could not be read. It goes on from the shop before level 6.")))
+        << h.Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, AQuestSavePastTheLastLevel, ::testing::Values(42, 95, 1000),
+                         [](const ::testing::TestParamInfo<int32_t>& info) { return "Level" + std::to_string(info.param); });
 
 }  // namespace loss_without_a_shop

@@ -519,6 +519,7 @@ TEST_F(QuestFlow, AnAutosaveThatFailsLeavesTheLiveRecord)
 
 TEST_F(QuestFlow, ThePreviousLevelsAutosaveRaisesLivesAndBecomesTheFirst)
 {
+    game->LevelParams().level = 9;  // the last life lost in it: the shop after 7 is before the level before
     game->LevelParams().flagA = 0;
     CQuestSave saved;
     saved.level = 7;
@@ -536,6 +537,7 @@ TEST_F(QuestFlow, ThePreviousLevelsAutosaveRaisesLivesAndBecomesTheFirst)
 // before this level takes the player back, with the lives of the level before's reload.
 TEST_F(QuestFlow, NoSecondAutosaveSendsTheLastLifeBackToTheFirst)
 {
+    game->LevelParams().level = 2;
     game->LevelParams().flagA = 0;
     CQuestSave saved;
     saved.level = 1;
@@ -797,8 +799,10 @@ TEST_F(QuestFlow, ARetrysShopKeepsTheLevelBeforeForTheLastLife)
         ASSERT_EQ(kSubStateShop, game->flow.SubState());
         ASSERT_TRUE(game->Shop()->FullyShown());
     };
-    // Time runs out with counted lives and no score bonus: the life is lost.
+    // Time runs out in the level after the shop, with counted lives and no score bonus:
+    // the life is lost.
     auto timeUp = [&](int livesLeft) {
+        game->LevelParams().Set(0, 7);
         game->flow.SetSubState(kSubStateNormalPlay);
         game->Board()->OpenInput();
         FillBoard();
@@ -877,6 +881,8 @@ TEST_F(QuestFlow, TheTrophyRunsGoThroughTheQuestSave)
 
 TEST_F(QuestFlow, AReloadKeepsTheHintTakenAndTimeUpBreaksTheCompletedRun)
 {
+    // A loss in level 8: the shops after levels 7 and 6.
+    game->LevelParams().level = 8;
     CQuestSave saved;
     saved.level = 7;
     saved.resumePoint = CQuestSave::kResumeShop;
@@ -884,6 +890,7 @@ TEST_F(QuestFlow, AReloadKeepsTheHintTakenAndTimeUpBreaksTheCompletedRun)
     saved.noHintRun = 3;
     saved.wonChallenges = 1;
     ASSERT_TRUE(saved.Save(file("QuestAS1.sav").c_str()));
+    saved.level = 6;
     ASSERT_TRUE(saved.Save(file("QuestAS2.sav").c_str()));
     const struct
     {

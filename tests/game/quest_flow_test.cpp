@@ -355,6 +355,7 @@ TEST_F(QuestFlow, TheLossNoteSaysALifeIsLostOnlyWhenOneWas)
 
 TEST_F(QuestFlow, TimeUpReloadsTheFirstAutosaveIntoTheLifeLostPanel)
 {
+    game->LevelParams().level = 4;  // the shop after level 3 is before it
     CQuestSave saved;
     saved.level = 3;
     saved.lives = 1;

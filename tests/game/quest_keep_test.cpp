@@ -563,14 +563,15 @@ TEST_F(QuestKeep, ContinuingTakesTheNewestSaveThatLoads)
 
 // A quest saved before the bonus level after its level goes on there; a record that
 // says so of a level with no bonus level (a damaged or foreign file) goes on from the
-// shop after the level, and a box that names where the quest goes on says the shop.
+// shop after the level, and a box that names where the quest goes on says the shop. (One
+// of the last level, whose shop would lead past the quest, is damage: the reader's.)
 TEST_F(QuestKeep, AQuestSavedBeforeABonusLevelItsLevelLacksGoesOnFromTheShop)
 {
     const struct
     {
         int level;
         int resumePoint;
-    } cases[] = {{5, CQuestSave::kResumeStatistics}, {7, CQuestSave::kResumeShop}, {41, CQuestSave::kResumeShop}};
+    } cases[] = {{5, CQuestSave::kResumeStatistics}, {7, CQuestSave::kResumeShop}, {40, CQuestSave::kResumeShop}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.level);

@@ -78,11 +78,13 @@ protected:
         return saved;
     }
 
-    void SaveAtShop(int levelWon, const char* name) const
+    void SaveAtShop(int levelWon, const char* name, bool ofAnotherQuest = false) const
     {
         CQuestSave saved;
         saved.level = levelWon;
         saved.resumePoint = CQuestSave::kResumeShop;
+        if (ofAnotherQuest)
+            saved.questId.Data1 = 0x5EED;
         ASSERT_TRUE(saved.Save(path(name).c_str()));
     }
 
@@ -410,31 +412,48 @@ TEST_F(QuestKeeperTest, ABonusLevelsVerdictIsWrittenAtTheShopAfterTheLevel)
 
 // A lost life goes back to an autosave: the record loaded is handed back (and the won
 // level's wait for the shop is over); where none loads, to the level's own start, with
-// lives left or not; none only when no start is kept for the level lost.
+// lives left or not; none only when no start is kept for the level lost. An autosave is
+// the loss's only when it is this quest's shop before the level (or, for the last life,
+// before the level before): another level's or another quest's is passed over as one
+// that does not load.
 TEST_F(QuestKeeperTest, AReloadHandsBackTheRecordItLoaded)
 {
+    struct Autosave
+    {
+        int levelWon;  // the shop after it
+        const char* name;
+        bool ofAnotherQuest;
+    };
     const struct
     {
         const char* what;
-        std::vector<std::pair<int, const char*>> files;  // shop after the level, file
+        std::vector<Autosave> files;
         bool previousLevel;
         bool timeUp;
         int lostLevel;    // the level began is 7
         int loadedLevel;  // 0 for none
     } cases[] = {
-        {"the shop before the level", {{6, "QuestAS1.sav"}, {5, "QuestAS2.sav"}}, false, false, 7, 6},
-        {"the shop before the level before", {{6, "QuestAS1.sav"}, {5, "QuestAS2.sav"}}, true, true, 7, 5},
+        {"the shop before the level", {{6, "QuestAS1.sav", false}, {5, "QuestAS2.sav", false}}, false, false, 7, 6},
+        {"the shop before the level before", {{6, "QuestAS1.sav", false}, {5, "QuestAS2.sav", false}}, true, true, 7, 5},
         {"the level's own start", {}, false, false, 7, 7},
         {"the level's own start after the last life", {}, true, false, 7, 7},
         {"nothing to go back to", {}, true, false, 8, 0},
+        {"an earlier shop: the level's own start", {{3, "QuestAS1.sav", false}}, false, true, 7, 7},
+        {"a later shop: the level's own start", {{9, "QuestAS1.sav", false}}, false, true, 7, 7},
+        {"the level before's shop as the first: the level's own start", {{5, "QuestAS1.sav", false}}, false, true, 7, 7},
+        {"another quest's shop before the level: the level's own start", {{6, "QuestAS1.sav", true}}, false, true, 7, 7},
+        {"an earlier shop as the second: the first", {{6, "QuestAS1.sav", false}, {4, "QuestAS2.sav", false}}, true, true, 7, 6},
+        {"another quest's second: the first", {{6, "QuestAS1.sav", false}, {5, "QuestAS2.sav", true}}, true, true, 7, 6},
+        {"neither the loss's, the last life: the level's own start", {{4, "QuestAS1.sav", false}, {3, "QuestAS2.sav", false}}, true, true, 7, 7},
+        {"another level's shop, nothing to go back to", {{3, "QuestAS1.sav", false}}, false, true, 8, 0},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
         crt::FinishLaterWrites();  // the copy of the second autosave a reload queued
         RemoveQuestFiles();
-        for (const auto& [levelWon, name] : c.files)
-            SaveAtShop(levelWon, name);
+        for (const Autosave& file : c.files)
+            SaveAtShop(file.levelWon, file.name, file.ofAnotherQuest);
         level.Set(kGameModeQuest, 7);
         keeper->QuestBegins();
         level.Set(kGameModeQuest, c.lostLevel);
@@ -449,6 +468,7 @@ TEST_F(QuestKeeperTest, AReloadHandsBackTheRecordItLoaded)
         {
             EXPECT_EQ(nullptr, loaded);
             EXPECT_TRUE(keeper->ShopSavePending());
+            EXPECT_EQ(7, keeper->Record()->level) << "the live record as it was";
             continue;
         }
         ASSERT_NE(nullptr, loaded);
@@ -460,54 +480,73 @@ TEST_F(QuestKeeperTest, AReloadHandsBackTheRecordItLoaded)
 }
 
 // A quest continued inside a level whose autosaves do not load goes back, when lost, to
-// that level's start: the try's points and figures taken out of the quest's, the clock
+// that level's start: the try's points and figures taken out of the quest's (the score
+// the level began with, a hint bought past the level's points counted back in), the clock
 // full, no board kept (the level is laid from its file), the lives the level starts with;
 // and the loss's quest save, made by the writer thread, holds that start for Continue.
 TEST_F(QuestKeeperTest, ALevelContinuedGoesBackToItsOwnStartWhenNoAutosaveLoads)
 {
-    RemoveQuestFiles();
-    level.Set(kGameModeQuest, 6);
-    level.timeA = 240.0f;
-    level.flagA = 1;
-    level.flagB = 2;
-    CQuestSave inLevel;
-    inLevel.resumePoint = CQuestSave::kResumeInLevel;
-    inLevel.level = 6;
-    inLevel.lives = 0;
-    inLevel.remainingTime = 12.5f;
-    inLevel.sandLevel = 0.6f;
-    inLevel.gemsToPlace = 20;
-    inLevel.gemsToCollect = 5;
-    inLevel.grids[0][3][4] = 2;  // a token on the board
-    inLevel.counters.questTotals.SetInt(7000, kCounterScore);
-    inLevel.counters.level.SetInt(2000, kCounterScore);
-    inLevel.counters.questTotals.SetFloat(500.0f, kCounterTime);
-    inLevel.counters.level.SetFloat(227.5f, kCounterTime);
-    inLevel.counters.level.SetInt(9, kCounterBestCombo);
-    ASSERT_TRUE(inLevel.Save(path("Quest.sav").c_str()));
-    ASSERT_NE(nullptr, keeper->LoadNewestQuestSave());
-    keeper->ContinueChosen();
-    keeper->QuestResumed();
-    EXPECT_FALSE(IsLevelStartRecord(*keeper->Record())) << "the record continued holds its board";
+    const struct
+    {
+        const char* what;
+        int32_t questScore, levelScore, spentPastLevel;  // as the save holds them
+    } cases[] = {
+        {"points scored", 7000, 2000, 0},
+        {"a hint bought at once, then a move", 300, 300, 5000},
+        {"a hint bought with part of the level's points", 4000, 1000, 2000},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        crt::FinishLaterWrites();
+        RemoveQuestFiles();
+        level.Set(kGameModeQuest, 6);
+        level.timeA = 240.0f;
+        level.flagA = 1;
+        level.flagB = 2;
+        CQuestSave inLevel;
+        inLevel.resumePoint = CQuestSave::kResumeInLevel;
+        inLevel.level = 6;
+        inLevel.lives = 0;
+        inLevel.remainingTime = 12.5f;
+        inLevel.sandLevel = 0.6f;
+        inLevel.gemsToPlace = 20;
+        inLevel.gemsToCollect = 5;
+        inLevel.grids[0][3][4] = 2;  // a token on the board
+        inLevel.counters.questTotals.SetInt(c.questScore, kCounterScore);
+        inLevel.counters.level.SetInt(c.levelScore, kCounterScore);
+        inLevel.counters.level.SetInt(c.spentPastLevel, kCounterSpentPastLevel);
+        inLevel.counters.questTotals.SetFloat(500.0f, kCounterTime);
+        inLevel.counters.level.SetFloat(227.5f, kCounterTime);
+        inLevel.counters.questTotals.SetInt(40, kCounterTokens);
+        inLevel.counters.level.SetInt(15, kCounterTokens);
+        inLevel.counters.level.SetInt(9, kCounterBestCombo);
+        ASSERT_TRUE(inLevel.Save(path("Quest.sav").c_str()));
+        ASSERT_NE(nullptr, keeper->LoadNewestQuestSave());
+        keeper->ContinueChosen();
+        keeper->QuestResumed();
+        EXPECT_FALSE(IsLevelStartRecord(*keeper->Record())) << "the record continued holds its board";
 
-    const CQuestSave* loaded = keeper->LeaveLostLevel(false, true);
+        const CQuestSave* loaded = keeper->LeaveLostLevel(false, true);
 
-    ASSERT_NE(nullptr, loaded) << "never the game over while the quest can be read back";
-    EXPECT_TRUE(IsLevelStartRecord(*loaded));
-    EXPECT_EQ(6, loaded->level);
-    EXPECT_EQ(5000, loaded->counters.questTotals.GetInt(kCounterScore));
-    EXPECT_EQ(0, loaded->counters.level.GetInt(kCounterScore));
-    EXPECT_FLOAT_EQ(272.5f, loaded->counters.questTotals.GetFloat(kCounterTime));
-    EXPECT_EQ(0, loaded->counters.level.GetInt(kCounterBestCombo));
-    EXPECT_FLOAT_EQ(240.0f, loaded->remainingTime);
-    EXPECT_EQ(0.0f, loaded->sandLevel);
-    EXPECT_EQ(2, loaded->lives);
-    EXPECT_EQ(loaded->gemsToPlace, loaded->gemsToCollect) << "no gem collected";
-    crt::FinishLaterWrites();
-    const CQuestSave written = Saved("Quest.sav");
-    EXPECT_EQ(6, written.level);
-    EXPECT_TRUE(IsLevelStartRecord(written)) << "Continue finds the level at its start";
-    EXPECT_FLOAT_EQ(240.0f, written.remainingTime);
+        ASSERT_NE(nullptr, loaded) << "never the game over while the quest can be read back";
+        EXPECT_TRUE(IsLevelStartRecord(*loaded));
+        EXPECT_EQ(6, loaded->level);
+        EXPECT_EQ(5000, loaded->counters.questTotals.GetInt(kCounterScore)) << "the score the level began with";
+        EXPECT_EQ(25, loaded->counters.questTotals.GetInt(kCounterTokens));
+        EXPECT_FLOAT_EQ(272.5f, loaded->counters.questTotals.GetFloat(kCounterTime));
+        EXPECT_EQ(std::vector<uint32_t>(kCounterCount, 0u), loaded->counters.level.counters) << "the level's figures none";
+        EXPECT_FLOAT_EQ(240.0f, loaded->remainingTime);
+        EXPECT_EQ(0.0f, loaded->sandLevel);
+        EXPECT_EQ(2, loaded->lives);
+        EXPECT_EQ(loaded->gemsToPlace, loaded->gemsToCollect) << "no gem collected";
+        crt::FinishLaterWrites();
+        const CQuestSave written = Saved("Quest.sav");
+        EXPECT_EQ(6, written.level);
+        EXPECT_TRUE(IsLevelStartRecord(written)) << "Continue finds the level at its start";
+        EXPECT_FLOAT_EQ(240.0f, written.remainingTime);
+        EXPECT_EQ(5000, written.counters.questTotals.GetInt(kCounterScore));
+    }
 }
 
 // An autosave the player may not read, met by a lost life's reload, goes aside and the

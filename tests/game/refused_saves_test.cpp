@@ -223,18 +223,27 @@ protected:
             };
         };
         auto before = [this] { WriteQuestFiles(); };
+        // A life lost reads an autosave only as the shop before its level (or, for the last
+        // life, before the level before): the levels lost here are the ones after what the
+        // changes write, so that the file as it stood before them is no read of the loss's.
+        auto lossIn = [this](int level, bool lastLife) {
+            return [this, level, lastLife] {
+                game->LevelParams().level = level;
+                return Level(game->Keeper().ReloadAfterLoss(lastLife, false));
+            };
+        };
         return {
             {"the quest save", path("Quest.sav"), before, "level 5",
              {{"the keeper's save of its record", saveRecord(7, "Quest.sav"), "level 7"}},
              [this] { return Level(game->Keeper().LoadNewestQuestSave()); }, QuestIn},
             {"the first autosave", path("QuestAS1.sav"), before, "level 5",
-             {{"the shop's save", saveRecord(7, "QuestAS1.sav"), "level 7"},
+             {{"the shop's save", saveRecord(4, "QuestAS1.sav"), "level 4"},
               {"the copy of the second after a lost level", [this] { return game->Keeper().CopyAutosave(true); },
                "level 4"}},
-             [this] { return Level(game->Keeper().ReloadAfterLoss(false, false)); }, QuestIn},
+             lossIn(5, false), QuestIn},
             {"the second autosave", path("QuestAS2.sav"), before, "level 4",
              {{"the autosaves moved on", [this] { return game->Keeper().RotateAutosaves(true); }, "level 5"}},
-             [this] { return Level(game->Keeper().ReloadAfterLoss(true, false)); }, QuestIn},
+             lossIn(7, true), QuestIn},
         };
     }
 

@@ -142,4 +142,47 @@ TEST(CounterSet, AddToBothMoveAndCopy)
     EXPECT_EQ(target.questTotals.counters, std::vector<uint32_t>(10, 0u));
 }
 
+// Points spent (a hint bought) leave both scores at zero at least; where the level's run
+// out first the quest's score as the level began is still told from the set, after more
+// points scored too. A damaged save's words are held to a score.
+TEST(CounterSet, SpentPointsKeepTheScoreTheLevelBeganWith)
+{
+    const struct
+    {
+        const char* what;
+        int32_t questStart, levelScored, spent, scoredAfter;
+        int32_t quest, level;  // the scores after it all
+    } cases[] = {
+        {"the level's points pay", 5000, 6000, 5000, 0, 6000, 1000},
+        {"a hint at once", 5000, 0, 5000, 300, 300, 300},
+        {"the level's points pay part", 8000, 3000, 5000, 0, 6000, 0},
+        {"the quest's score runs out too", 2000, 1000, 5000, 150, 150, 150},
+        {"nothing to pay with", 0, 0, 5000, 0, 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CCounterSet set;
+        set.questTotals.SetInt(c.questStart, kCounterScore);
+        set.AddToBoth(c.levelScored, kCounterScore);
+        set.SpendScore(c.spent);
+        set.AddToBoth(c.scoredAfter, kCounterScore);
+        EXPECT_EQ(c.quest, set.questTotals.GetInt(kCounterScore));
+        EXPECT_EQ(c.level, set.level.GetInt(kCounterScore)) << "the level's score as its results show it";
+        EXPECT_EQ(c.questStart, set.ScoreAtLevelStart());
+        EXPECT_EQ(0, set.questTotals.GetInt(kCounterSpentPastLevel)) << "the level's block keeps it";
+        set.MoveThirdToFirst();
+        EXPECT_EQ(c.quest, set.ScoreAtLevelStart()) << "the next level begins with the quest's score";
+    }
+
+    CCounterSet damaged;
+    damaged.questTotals.SetInt(INT_MAX, kCounterScore);
+    damaged.level.SetInt(INT_MAX, kCounterSpentPastLevel);
+    EXPECT_EQ(INT_MAX, damaged.ScoreAtLevelStart());
+    damaged.questTotals.SetInt(0, kCounterScore);
+    damaged.level.SetInt(INT_MAX, kCounterScore);
+    damaged.level.SetInt(0, kCounterSpentPastLevel);
+    EXPECT_EQ(0, damaged.ScoreAtLevelStart());
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "saves/QuestLength.h"
 #include "saves/QuestSave.h"
 #include "save_test_util.h"
 
@@ -330,7 +331,6 @@ TEST_F(QuestSaveFile, LivesBelowZeroAnOlderGameWroteAreReadAsNone)
 TEST_F(QuestSaveFile, AcceptedLimitsAndClampedValues)
 {
     std::vector<uint8_t> bytes = SampleRecord(8, 0).ToBytes();
-    PutU32(bytes, 156, 1000);                       // level 1000
     PutU32(bytes, 168, 1000 ^ kFieldMask);          // lives 1000
     PutU32(bytes, 188, uint32_t(-5) ^ kFieldMask);  // gem count below 0
     PutU32(bytes, 192, 5000 ^ kFieldMask);          // gem count far too high
@@ -343,7 +343,6 @@ TEST_F(QuestSaveFile, AcceptedLimitsAndClampedValues)
     std::memcpy(&bytes[176], &inf, 8);              // sand fall infinite
     CQuestSave r;
     ASSERT_TRUE(r.FromBytes(bytes.data(), bytes.size()));
-    EXPECT_EQ(r.level, 1000);
     EXPECT_EQ(r.lives, 1000);
     EXPECT_EQ(r.gemsToCollect, 0);
     EXPECT_EQ(r.gemsToPlace, 1000);
@@ -354,6 +353,58 @@ TEST_F(QuestSaveFile, AcceptedLimitsAndClampedValues)
     EXPECT_EQ(r.counters.level.GetFloat(kCounterTime), 0.0f);
     EXPECT_EQ(r.sandFall, 0.0);
     EXPECT_EQ(r.nextWarning, 15.0f); // untouched neighbours
+}
+
+// The quest has 41 levels, in Hard mode too: a quest save that plays on past the last (a
+// level's number, a shop or a bonus level after the last level) is damaged, logged and
+// refused as any damaged save; the other modes count their levels to 1000.
+TEST_F(QuestSaveFile, AQuestSaveOfALevelPastTheLastIsDamaged)
+{
+    const struct
+    {
+        const char* what;
+        int32_t mode, resumePoint, hardMode, level;
+        bool loads;
+    } cases[] = {
+        {"in the last level", 0, CQuestSave::kResumeInLevel, 0, 41, true},
+        {"in the last level, Hard", 0, CQuestSave::kResumeInLevel, 1, 41, true},
+        {"the quest won at the last level", 0, CQuestSave::kResumeQuestWon, 0, 41, true},
+        {"the shop before the last level", 0, CQuestSave::kResumeShop, 0, 40, true},
+        {"the bonus level before the last level's shop", 0, CQuestSave::kResumeStatistics, 0, 37, true},
+        {"in level 42", 0, CQuestSave::kResumeInLevel, 0, 42, false},
+        {"in level 42, Hard", 0, CQuestSave::kResumeInLevel, 1, 42, false},
+        {"in level 95", 0, CQuestSave::kResumeInLevel, 0, 95, false},
+        {"in level 1000", 0, CQuestSave::kResumeInLevel, 0, 1000, false},
+        {"the shop after the last level", 0, CQuestSave::kResumeShop, 0, 41, false},
+        {"the shop after level 95", 0, CQuestSave::kResumeShop, 0, 95, false},
+        {"a bonus level after the last level", 0, CQuestSave::kResumeStatistics, 0, 41, false},
+        {"another mode in level 1000", 1, CQuestSave::kResumeInLevel, 0, 1000, true},
+        {"another mode in level 1001", 1, CQuestSave::kResumeInLevel, 0, 1001, false},
+    };
+    const std::string path = Path("QuestAS1.sav");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CQuestSave written = SampleRecord(c.resumePoint, c.mode);
+        written.hardMode = c.hardMode;
+        written.level = c.level;
+        ASSERT_TRUE(written.Save(path.c_str()));
+        ResetLog();
+
+        CQuestSave live = SampleRecord(CQuestSave::kResumeShop, 0);
+        live.level = 5;
+        EXPECT_EQ(c.loads, live.Load(path.c_str()));
+        if (c.loads)
+        {
+            EXPECT_EQ(c.level, live.level);
+            EXPECT_EQ(LogContents(), "");
+            continue;
+        }
+        EXPECT_EQ(CQuestSave::kErrorCorrupt, live.LastError());
+        EXPECT_EQ(CQuestSave::kStatusNone, live.status);
+        EXPECT_EQ(5, live.level) << "nothing of the damaged file reached the record";
+        EXPECT_EQ(LogContents(), std::string(" ") + CQuestSave::ErrorText(CQuestSave::kErrorCorrupt) + " " + path + " \n");
+    }
 }
 
 TEST_F(QuestSaveFile, TruncatedFilesAreShortReads)
@@ -389,6 +440,7 @@ TEST_F(QuestSaveFile, EveryFlippedByteLoadsOrFailsCleanly)
         {
             EXPECT_EQ(r.status, CQuestSave::kStatusUnsaved);
             EXPECT_TRUE(r.level >= 1 && r.level <= 1000);
+            EXPECT_TRUE(r.mode != CQuestSave::kModeQuest || r.LevelToPlay() <= kLastLevel) << i;
             EXPECT_TRUE(r.totemIndex >= -1 && r.totemIndex <= 6);
             EXPECT_TRUE(std::isfinite(r.remainingTime) && std::isfinite(r.sandFall) &&
                         std::isfinite(r.counters.level.GetFloat(kCounterTime)));

@@ -7,6 +7,7 @@
 
 #include "saves/BestResults.h"
 #include "saves/HighScores.h"
+#include "saves/QuestLength.h"
 #include "saves/QuestSave.h"
 #include "saves/Trophies.h"
 
@@ -36,6 +37,8 @@ int FuzzQuestSave(const uint8_t* data, size_t size)
     Require(record.status == CQuestSave::kStatusUnsaved, "good load sets status 2");
     Require(record.level >= 1 && record.level <= 1000 && record.lives >= 0 && record.lives <= 1000,
             "level and lives in range");
+    Require(record.mode != CQuestSave::kModeQuest || record.LevelToPlay() <= kLastLevel,
+            "the quest plays no level past its last");
     Require(std::isfinite(record.remainingTime) && std::isfinite(record.nextWarning) &&
                 std::isfinite(record.sandLevel) && std::isfinite(record.sandFall) &&
                 std::isfinite(record.adviserTime) && std::isfinite(record.counters.setAside.GetFloat(kCounterTime)) &&

@@ -6,6 +6,7 @@
 #include "saves/BestResults.h"
 #include "saves/HighScores.h"
 #include "saves/Profiles.h"
+#include "saves/QuestLength.h"
 #include "saves/QuestSave.h"
 #include "saves/QuestSlots.h"
 #include "saves/Trophies.h"
@@ -29,6 +30,10 @@ bool Exists(const std::string& path)
     return f != nullptr;
 }
 
+// The shop after a level the quest has, told by the generation: a save names no level
+// past the quest's last.
+int32_t LevelOf(uint32_t g) { return 1 + static_cast<int32_t>(g % uint32_t(kLastLevel - 1)); }
+
 // A quest record that says its generation twice, in fields that sit apart.
 CQuestSave QuestOf(uint32_t g)
 {
@@ -37,7 +42,7 @@ CQuestSave QuestOf(uint32_t g)
     record.status = CQuestSave::kStatusUnsaved;
     record.questId.Data1 = g;
     record.questId.Data3 = static_cast<uint16_t>(g * 7u);
-    record.level = 1 + static_cast<int32_t>(g % 1000u);
+    record.level = LevelOf(g);
     return record;
 }
 
@@ -54,7 +59,7 @@ std::string CheckQuest(const std::string& path, bool mayBeMissing, uint32_t* gen
         return path + ": " + (f ? "damaged" : "missing");
     }
     const uint32_t g = record.questId.Data1;
-    if (record.questId.Data3 != static_cast<uint16_t>(g * 7u) || record.level != 1 + static_cast<int32_t>(g % 1000u))
+    if (record.questId.Data3 != static_cast<uint16_t>(g * 7u) || record.level != LevelOf(g))
         return path + ": fields of two versions";
     if (generation)
         *generation = g;
