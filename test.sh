@@ -4,7 +4,8 @@
 # (the one ./run.sh builds), which runs those (label "program"); then all the other
 # tests in a build under AddressSanitizer and UndefinedBehaviorSanitizer, which runs them
 # (each test executable whole, in a shuffled order), the whole-game soak and the readers'
-# fuzz targets. The tests run with a home of their own, which must stay empty.
+# fuzz targets. The tests run with a home and a temporary folder of their own; the home
+# must stay empty, and nothing of the game may be left in /tmp.
 set -eu
 cd "$(dirname "$0")"
 
@@ -18,7 +19,18 @@ cpu_file=$(mktemp)
 # (a test that needs a home makes its own, as the test main and the whole-program
 # scripts do).
 test_home=$(mktemp -d)
-trap 'rm -f "$cpu_file"; rm -rf "$test_home"' EXIT
+# The tests' temporary folder: TMPDIR points into it while tests run, so that their scratch
+# folders stay out of /tmp itself.
+test_tmp=$(mktemp -d)
+trap 'rm -f "$cpu_file"; rm -rf "$test_home" "$test_tmp"' EXIT
+# What the game puts in /tmp itself (no TMPDIR moves it) is named after it: its lock where
+# no runtime folder is, the socket of its show requests where none is or the runtime
+# folder is too deep for a socket's address. Each game removes its own as it ends, and
+# the run fails when one is there that was not before it (another program's never match).
+games_files_in_tmp() {
+  find /tmp -mindepth 1 -maxdepth 1 -name 'Orblight*' -user "$(id -u)" 2>/dev/null | sort
+}
+games_files_before=$(games_files_in_tmp)
 phase() {
   times >"$cpu_file"
   echo "== $(date -u +%H:%M:%S) +$((SECONDS - started))s cpu $(tail -n 1 "$cpu_file"): $*"
@@ -26,7 +38,7 @@ phase() {
 
 in_test_home() {
   env HOME="$test_home" XDG_DATA_HOME="$test_home/.local/share" XDG_CONFIG_HOME="$test_home/.config" \
-    XDG_CACHE_HOME="$test_home/.cache" XDG_STATE_HOME="$test_home/.local/state" "$@"
+    XDG_CACHE_HOME="$test_home/.cache" XDG_STATE_HOME="$test_home/.local/state" TMPDIR="$test_tmp" "$@"
 }
 
 phase "packages"
@@ -86,6 +98,13 @@ phase "nothing landed in the tests' home"
 if [ -n "$(find "$test_home" -mindepth 1 -print -quit)" ]; then
   echo "The tests left files in their home ($test_home), where no test may write:"
   find "$test_home" -mindepth 1 | head -n 50
+  exit 1
+fi
+phase "nothing of the game left in /tmp"
+games_files_left=$(comm -13 <(echo "$games_files_before") <(games_files_in_tmp))
+if [ -n "$games_files_left" ]; then
+  echo "The tests' games left files in /tmp, which every way out of the game removes:"
+  echo "$games_files_left" | head -n 50
   exit 1
 fi
 phase "done"

@@ -555,11 +555,29 @@ void ShutDown()
     EndLog();
 }
 
+// The lock that keeps a second copy out, let go at every return of WinMain: its files,
+// the lock and the socket where a second copy asks for the window, go with it.
+class CopyLock
+{
+public:
+    explicit CopyLock(HANDLE handle) : handle_(handle) {}
+    CopyLock(const CopyLock&) = delete;
+    CopyLock& operator=(const CopyLock&) = delete;
+    ~CopyLock()
+    {
+        if (handle_)
+            CloseHandle(handle_);
+    }
+
+private:
+    HANDLE handle_;
+};
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCmd)
 {
-    CreateMutexA(nullptr, TRUE, kMutexName);
+    const CopyLock copyLock(CreateMutexA(nullptr, TRUE, kMutexName));
     if (GetLastError() == ERROR_ALREADY_EXISTS)
     {
         // Nothing for a second copy to do but point the player at the first one.

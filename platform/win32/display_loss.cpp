@@ -13,6 +13,7 @@
 #include "platform/crt.h"
 #include "platform/win32.h"
 #include "platform/win32/box_child.h"
+#include "platform/win32/window_internal.h"
 
 namespace {
 
@@ -24,8 +25,10 @@ pid_t g_game = 0;
 // A forked process's end when its display is gone, as Xlib's own handler would end it.
 const int kForkDisplayLostStatus = 1;
 
+// The save given up: the game's lock and socket go all the same.
 void EndNow(int)
 {
+    platform::LetGoOfMutexes();
     _exit(0);
 }
 
@@ -97,6 +100,8 @@ void EndForLostDisplay()
             g_displayLost();
         crt::FinishLaterWrites();
     }
+    // Last, once the saves are on disk: a copy started then reads what this one left.
+    platform::LetGoOfMutexes();
     _exit(0);
 }
 

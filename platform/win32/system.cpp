@@ -33,17 +33,23 @@ namespace {
 
 // A lock file standing in for a named mutex. Its holder also listens on a datagram
 // socket beside the lock, where a copy that found the lock taken asks it to show its
-// window.
+// window. Both files go when the holder lets go, as a named mutex goes with its last
+// handle.
 struct MutexHandle
 {
-    int fd = -1;
+    int fd = -1;  // the locked file; -1 for a handle that holds nothing
+    std::string lockPath;
+    // The process that took the lock: one forked from it inherits the descriptors, not
+    // the files.
+    pid_t holder = 0;
     int showFd = -1;
     std::string showPath;
 };
 
+// Never destroyed: the process's exit and the display's loss let go of them last.
 std::vector<std::unique_ptr<MutexHandle>>& Mutexes()
 {
-    static std::vector<std::unique_ptr<MutexHandle>> mutexes;
+    static auto& mutexes = *new std::vector<std::unique_ptr<MutexHandle>>;
     return mutexes;
 }
 
@@ -123,13 +129,70 @@ int ListenForShowRequests(const std::string& path)
     return fd;
 }
 
-void StopListening(MutexHandle& handle)
+// Lets go of a mutex. Its files are removed while the lock is still held, so that they
+// are never the next holder's. Only closes and removals: safe in a signal handler.
+void LetGo(MutexHandle& handle)
 {
-    if (handle.showFd < 0)
-        return;
-    close(handle.showFd);
-    unlink(handle.showPath.c_str());
-    handle.showFd = -1;
+    const bool holder = handle.holder == getpid();
+    if (handle.showFd >= 0)
+    {
+        if (holder)
+            unlink(handle.showPath.c_str());
+        close(handle.showFd);
+        handle.showFd = -1;
+    }
+    if (handle.fd >= 0)
+    {
+        if (holder)
+            unlink(handle.lockPath.c_str());
+        close(handle.fd);
+        handle.fd = -1;
+    }
+}
+
+// A lock taken on a file that its path no longer names is no lock: its holder removed
+// it as it let go, and the next copy locks the new file at that path.
+bool NamesTheLockedFile(const std::string& path, int fd)
+{
+    struct stat named;
+    struct stat locked;
+    return stat(path.c_str(), &named) == 0 && fstat(fd, &locked) == 0 && named.st_dev == locked.st_dev &&
+           named.st_ino == locked.st_ino;
+}
+
+enum class LockTaking
+{
+    Held,
+    TakenByAnother,
+    Refused,
+};
+
+// A holder ending between this copy's open and its lock removed the file opened: this
+// copy tries again, on the file now at the path. More tries than copies can end in
+// that time is something else replacing the file.
+const int kLockTries = 16;
+
+// Opens and locks the lock file at the path; `fd` is the locked file when it is held.
+LockTaking TakeLockFile(const std::string& path, int& fd)
+{
+    for (int tries = 0; tries < kLockTries; ++tries)
+    {
+        fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return LockTaking::Refused;
+        int rc;
+        do
+            rc = flock(fd, LOCK_EX | LOCK_NB);
+        while (rc != 0 && errno == EINTR);
+        const int error = errno;
+        if (rc == 0 && NamesTheLockedFile(path, fd))
+            return LockTaking::Held;
+        close(fd);
+        fd = -1;
+        if (rc != 0)
+            return error == EWOULDBLOCK ? LockTaking::TakenByAnother : LockTaking::Refused;
+    }
+    return LockTaking::Refused;
 }
 
 bool MessageBoxToStderr()
@@ -285,7 +348,8 @@ void Sleep(DWORD milliseconds)
 
 // flock belongs to the open file, so a second CreateMutexA, in this process or another,
 // finds the lock taken. The descriptor is closed on exec so a launched browser never
-// inherits it.
+// inherits it. A process that ends without closing its handle (an exit() inside a
+// library) lets go at its exit, as the system closes a process's handles.
 HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL, LPCSTR name)
 {
     if (!name || !*name)
@@ -293,33 +357,21 @@ HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL, LPCSTR name)
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    int fd = open(LockPath(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-    {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return nullptr;
-    }
-    int rc;
-    do
-        rc = flock(fd, LOCK_EX | LOCK_NB);
-    while (rc != 0 && errno == EINTR);
-    if (rc != 0 && errno != EWOULDBLOCK)
-    {
-        close(fd);
-        SetLastError(ERROR_ACCESS_DENIED);
-        return nullptr;
-    }
-    bool held = rc == 0;
-    if (!held)
-    {
-        // Someone else owns it: hand back a handle that holds nothing.
-        close(fd);
-        fd = -1;
-    }
     auto handle = std::make_unique<MutexHandle>();
-    handle->fd = fd;
+    handle->lockPath = LockPath(name);
+    const LockTaking taking = TakeLockFile(handle->lockPath, handle->fd);
+    if (taking == LockTaking::Refused)
+    {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    // Where another process holds it, the handle holds nothing.
+    const bool held = taking == LockTaking::Held;
     if (held)
     {
+        static const bool letGoAtExit = std::atexit(&platform::LetGoOfMutexes) == 0;
+        (void)letGoAtExit;
+        handle->holder = getpid();
         handle->showPath = ShowRequestPath(name);
         handle->showFd = ListenForShowRequests(handle->showPath);
     }
@@ -336,14 +388,18 @@ BOOL CloseHandle(HANDLE handle)
     {
         if (it->get() != handle)
             continue;
-        StopListening(**it);
-        if ((*it)->fd >= 0)
-            close((*it)->fd);
+        LetGo(**it);
         all.erase(it);
         return TRUE;
     }
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
+}
+
+void platform::LetGoOfMutexes()
+{
+    for (auto& handle : Mutexes())
+        LetGo(*handle);
 }
 
 namespace platform {

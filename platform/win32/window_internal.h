@@ -66,6 +66,10 @@ void FreeGameIcon();
 // True when another copy asked, since the last call, for the window to come to the front
 // (requests to the holder of a named mutex).
 bool TakeShowRequest();
+// Lets go of every named mutex this process holds, their files removed (the lock, the
+// socket of the show requests), for a way out that ends the process without closing
+// them: the display's loss. Only closes and removals: safe in a signal handler.
+void LetGoOfMutexes();
 // Brings the newest live window to the front (restored first when minimised), where the
 // desktop allows it.
 void BringWindowToFront();

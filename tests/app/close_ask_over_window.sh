@@ -8,7 +8,8 @@
 # - the close's ask stands over the game's picture, and asked again after a Retry that
 #   could not write the options, the game's window around it shows that same picture, not
 #   a black window (the screen read from dumps of the root window around each ask);
-# - the ask's Cancel then ends the game.
+# - the ask's Cancel then ends the game, which leaves nothing of it in /tmp, where its
+#   runtime folder, too deep for a socket's address, puts the socket of its show requests.
 # Skipped (77) where Xvfb, openbox, xdotool, the X utilities or python3 are not installed,
 # or where root may not mount a tmpfs.
 #   close_ask_over_window.sh <game folder>
@@ -31,6 +32,7 @@ fi
 
 start_x_server
 start_window_manager
+runtime=$(deep_folder "$work") || exit 1
 
 user="$work/data/Kestrelmoor/TheOrblightOfQuillacor_RU_DZR"
 fail=0
@@ -96,10 +98,11 @@ start_with_the_options_refused() {
     fi
     mkdir -p "$user/Players/Player" "$user/Data/Config"
     printf '[Settings]\nWidth=800\nHeight=600\n' >"$user/Data/Config/Options.ini"
-    env -u PLATFORM_MSGBOX XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" SDL_VIDEODRIVER=x11 \
+    env -u PLATFORM_MSGBOX XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$runtime" SDL_VIDEODRIVER=x11 \
         SDL_AUDIODRIVER=dummy ./orblight 2>"$work/stderr" &
     pid=$!
     await_log "Main menu takes input."
+    note_held_in_tmp
     sleep 1
     win=$(xdotool search --pid "$pid" --name 'Orblight' 2>/dev/null | head -1)
     [ -n "$win" ] || { echo "the game's window was not found"; exit 1; }
@@ -137,5 +140,6 @@ for way in Exit "the close box"; do
     await_exit "$way: the game did not end at the ask's Cancel"
     code=$?
     [ "$code" -eq 0 ] || { echo "$way: the game ended with $code"; fail=1; }
+    check_nothing_left_in_tmp "$way" || fail=1
 done
 exit "$fail"

@@ -2,9 +2,10 @@
 # Starts the real game on a private X server and, once the main menu is up, ends the X
 # server under it, then in a second run has another client destroy the game's window
 # (xdotool; left out where it is not installed): each time the game must end with status
-# 0 without a crash or a sanitizer report, write no file into its working folder, and
-# leave the player's files as a close through SIGTERM leaves them. Skipped (77) where
-# Xvfb is not installed.
+# 0 without a crash or a sanitizer report, write no file into its working folder, leave
+# the player's files as a close through SIGTERM leaves them, and leave nothing of it in
+# /tmp, where its runtime folder, too deep for a socket's address, puts the socket of its
+# show requests (the close through SIGTERM too). Skipped (77) where Xvfb is not installed.
 #   display_lost.sh <game folder>
 set -u
 command -v Xvfb >/dev/null 2>&1 || { echo "Xvfb is not installed"; exit 77; }
@@ -21,8 +22,8 @@ ls -A "$work/game" >"$work/before"
 # One run: $1 names it, $2 ends it ("display", "window" or "close"); returns the game's
 # exit code.
 run() {
-    mkdir -p "$work/$1/data" "$work/$1/run"
-    chmod 700 "$work/$1/run"
+    mkdir -p "$work/$1/data"
+    runtime=$(deep_folder "$work/$1") || exit 1
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/$1/display" 2>/dev/null &
     xpid=$!
     waited=0
@@ -32,10 +33,11 @@ run() {
         waited=$((waited + 1))
     done
     display=:$(cat "$work/$1/display")
-    (cd "$work/game" && exec env DISPLAY="$display" XDG_DATA_HOME="$work/$1/data" XDG_RUNTIME_DIR="$work/$1/run" \
+    (cd "$work/game" && exec env DISPLAY="$display" XDG_DATA_HOME="$work/$1/data" XDG_RUNTIME_DIR="$runtime" \
         SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy PLATFORM_MSGBOX=stderr ./orblight 2>"$work/$1/stderr") &
     pid=$!
     await_log "Texture  Loading  Destruction." "$work/$1/data"
+    note_held_in_tmp
     sleep 1
     case $2 in
     display) kill -TERM "$xpid" ;;
@@ -55,6 +57,7 @@ run() {
 }
 
 run closed close || { echo "a close through SIGTERM failed"; exit 1; }
+check_nothing_left_in_tmp closed || exit 1
 (cd "$work/closed/data" && find . -type f ! -name Objects.log | sort) >"$work/closed.files"
 fail=0
 
@@ -67,6 +70,7 @@ check() {
         echo "$1: a sanitizer report"
         fail=1
     fi
+    check_nothing_left_in_tmp "$1" || fail=1
     ls -A "$work/game" >"$work/after"
     if ! cmp -s "$work/before" "$work/after"; then
         echo "$1: stray files in the working folder:"

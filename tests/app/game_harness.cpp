@@ -262,7 +262,8 @@ int GameHarness::Run(int limit)
     maxTicks = limit;
     tick = 0;
     closing = false;
-    // The instance lock lives as long as the process, so every run takes its own.
+    // Every run takes a runtime folder of its own, which the game leaves as it found it:
+    // its lock and the socket of its show requests go when WinMain returns.
     static int runNumber = 0;
     const fs::path runtime = fs::path(userFolder) / ("run" + std::to_string(++runNumber));
     fs::create_directories(userFolder);
@@ -300,6 +301,8 @@ int GameHarness::Run(int limit)
 
     platform::DestroyAllWindows();
     fs::current_path(before);
+    for (const auto& left : fs::directory_iterator(runtime))
+        ADD_FAILURE() << "The game left " << left.path() << " in its runtime folder";
     return code;
 }
 

@@ -3,14 +3,27 @@
 # starts, the headless start and the waits on its log and its end. The sourcing script
 # then stands in the game folder.
 #   . headless_game.sh <game folder>
-# Sets $work (removed at exit) and $game (the game folder, absolute); $pid names the
-# running game, killed at exit.
+# Sets $work (removed at exit), $game (the game folder, absolute) and $runtime (the
+# game's runtime folder); $pid names the running game, ended at exit (end_game).
 game=$(cd "$1" && pwd) || exit 1
 work=$(mktemp -d)
 pid=""
-trap 'kill -KILL $pid 2>/dev/null; rm -rf "$work"' EXIT
+# Ends the game still running, through its way out where it takes SIGTERM within 5 s
+# (a game killed leaves its lock and socket behind), else by SIGKILL.
+end_game() {
+    [ -n "$pid" ] || return 0
+    kill -TERM "$pid" 2>/dev/null
+    ended=0
+    while [ "$ended" -lt 50 ] && kill -0 "$pid" 2>/dev/null; do
+        sleep 0.1
+        ended=$((ended + 1))
+    done
+    kill -KILL "$pid" 2>/dev/null
+}
+trap 'end_game; rm -rf "$work"' EXIT
 mkdir -p "$work/data" "$work/run" "$work/home"
 chmod 700 "$work/run"
+runtime="$work/run"
 # Whatever the script starts (the game, the X server, the window manager, the GL driver
 # with its shader cache) has a home in the work folder: nothing lands in the real one.
 HOME="$work/home"
@@ -24,8 +37,50 @@ cd "$game" || exit 1
 # Runs the game headless with the private folders, its standard error into $1; meant
 # to be started in the background (then $! is the game) or in a subshell.
 start_game() {
-    exec env -u DISPLAY XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" SDL_VIDEODRIVER=offscreen \
+    exec env -u DISPLAY XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$runtime" SDL_VIDEODRIVER=offscreen \
         SDL_AUDIODRIVER=dummy PLATFORM_MSGBOX=stderr ./orblight 2>"$1"
+}
+
+# Makes a private folder below $1 whose path is 110 characters long (longer where $1 is
+# that long already) and prints it: as the game's runtime folder it is too deep for a
+# socket's address (108 bytes), so that the game's show requests go through a socket in
+# /tmp, which it must remove however it ends (check_nothing_left_in_tmp).
+deep_folder() {
+    folder="$1/r"
+    while [ ${#folder} -lt 110 ]; do folder="${folder}r"; done
+    mkdir -p "$folder" && chmod 700 "$folder" && echo "$folder"
+}
+
+# The files in /tmp itself that the running game ($pid) holds, one a line: the files it
+# has open there and the sockets it listens on there. Read from /proc, so that no other
+# program's file in /tmp is taken for the game's.
+held_in_tmp() {
+    for fd in /proc/"$pid"/fd/*; do
+        target=$(readlink "$fd") || continue
+        case $target in
+        socket:*)
+            inode=${target#socket:?}
+            awk -v inode="${inode%?}" '$7 == inode { print $8 }' /proc/net/unix ;;
+        *) echo "$target" ;;
+        esac
+    done | grep '^/tmp/[^/]*$' | sort -u
+}
+
+# Notes, while the game runs at a deep runtime folder, what it holds in /tmp ($held):
+# at least the socket of its show requests, or the check at its end would prove nothing.
+note_held_in_tmp() {
+    held=$(held_in_tmp)
+    echo "the game holds in /tmp: $held"
+    [ -n "$held" ] || { echo "the game holds no socket in /tmp"; exit 1; }
+}
+
+# Fails, naming the game's way out $1, when anything it held in /tmp is still there.
+check_nothing_left_in_tmp() {
+    left=""
+    for file in $held; do
+        [ -e "$file" ] && left="$left $file"
+    done
+    [ -z "$left" ] || { echo "$1: the game left in /tmp:$left"; return 1; }
 }
 
 # Starts a private X server with a 1024 x 768 screen and exports its DISPLAY; sets $xpid

@@ -1,14 +1,18 @@
 #!/bin/sh
-# Starts the real game headless with private data and runtime folders and, once it shows
-# the main menu, starts a second copy: the copy must say on standard error that the game
-# already runs and end with 0, and the running game must hear its request for the window.
-# Then SIGTERM must end the running game through its close path (exit 0, the log closed).
+# Starts the real game headless with private data and runtime folders, the runtime folder
+# too deep for a socket's address (the show requests go through a socket in /tmp), and,
+# once it shows the main menu, starts a second copy: the copy must say on standard error
+# that the game already runs and end with 0, and the running game must hear its request
+# for the window. Then SIGTERM must end the running game through its close path (exit 0,
+# the log closed), leaving nothing of it in /tmp.
 #   second_copy.sh <game folder>
 set -u
 . "$(dirname "$0")/headless_game.sh"
+runtime=$(deep_folder "$work") || exit 1
 start_game "$work/stderr" &
 pid=$!
 await_log "Texture  Loading  Destruction."
+note_held_in_tmp
 
 (start_game "$work/second") >/dev/null
 code=$?
@@ -23,3 +27,4 @@ code=$?
 echo "first copy after SIGTERM: exit $code"
 [ "$code" -eq 0 ] || exit 1
 check_log_closed
+check_nothing_left_in_tmp "SIGTERM" || exit 1

@@ -1,8 +1,11 @@
 // Single-instance lock, GUIDs, the timer and the headless message box.
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,18 +98,21 @@ TEST(Win32Lock, SecondInstanceIsRefusedUntilTheFirstLetsGo)
     EXPECT_FALSE(CloseHandle(first));
 }
 
+// Without a runtime folder the lock and its socket stand in /tmp, and go with the holder.
 TEST(Win32Lock, FallsBackToTmpWithoutARuntimeFolder)
 {
     ScopedRuntimeDir runtime;
     setenv("XDG_RUNTIME_DIR", (runtime.Path() + "/missing").c_str(), 1);
-    std::string name = "OrbLockFallback" + std::to_string(getpid());
+    std::string name = "OrblightLockFallback" + std::to_string(getpid());
     HANDLE h = CreateMutexA(nullptr, TRUE, name.c_str());
     ASSERT_NE(h, nullptr);
-    std::string path = "/tmp/" + name + "-" + std::to_string(getuid()) + ".lock";
-    EXPECT_TRUE(fs::exists(path));
+    const std::string path = "/tmp/" + name + "-" + std::to_string(getuid());
+    EXPECT_TRUE(fs::exists(path + ".lock"));
+    EXPECT_TRUE(fs::is_socket(path + ".show"));
     EXPECT_EQ(LastErrorInChild(name.c_str()), 183);
     CloseHandle(h);
-    fs::remove(path);
+    EXPECT_FALSE(fs::exists(path + ".lock"));
+    EXPECT_FALSE(fs::exists(path + ".show"));
 }
 
 // Asks, from another process, the lock's holder to show its window; the exit code says
@@ -143,28 +149,41 @@ TEST(Win32Lock, ACopyFindingTheLockTakenAsksTheHolderToShowItsWindow)
     EXPECT_EQ(AskInChild(kLockName), 0);
 }
 
+// The sockets in /tmp this process listens on, found from its own descriptors (another
+// test's game may listen in /tmp meanwhile).
+std::vector<std::string> OwnSocketsInTmp()
+{
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd"))
+    {
+        sockaddr_un address{};
+        socklen_t size = sizeof(address);
+        const int fd = std::atoi(entry.path().filename().c_str());
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0 && address.sun_family == AF_UNIX &&
+            std::strncmp(address.sun_path, "/tmp/", 5) == 0)
+            found.push_back(address.sun_path);
+    }
+    return found;
+}
+
 // A runtime folder too deep for a socket's address (a long home, a test's scratch folder):
 // the show requests go through /tmp's socket, and a second copy still reaches the first.
+// The socket goes with the lock.
 TEST(Win32Lock, ARuntimeFolderTooDeepForASocketStillCarriesTheShowRequests)
 {
     ScopedRuntimeDir runtime;
     const std::string deep = runtime.Path() + "/" + std::string(100, 'd');
     ASSERT_TRUE(fs::create_directory(deep));
     setenv("XDG_RUNTIME_DIR", deep.c_str(), 1);
-    const std::string prefix = std::string(kLockName) + "-" + std::to_string(getuid()) + "-";
-    const auto socketsInTmp = [&prefix] {
-        std::vector<std::string> found;
-        for (const auto& entry : fs::directory_iterator("/tmp"))
-            if (entry.path().filename().string().rfind(prefix, 0) == 0)
-                found.push_back(entry.path().string());
-        return found;
-    };
-    const size_t before = socketsInTmp().size();  // another game's, as deep
+    const std::string prefix = "/tmp/" + std::string(kLockName) + "-" + std::to_string(getuid()) + "-";
 
     HANDLE first = CreateMutexA(nullptr, TRUE, kLockName);
     ASSERT_EQ(GetLastError(), ERROR_SUCCESS);
     EXPECT_TRUE(fs::exists(deep + "/" + kLockName + ".lock")) << "the lock stays in the runtime folder";
-    EXPECT_EQ(before + 1, socketsInTmp().size());
+    const std::vector<std::string> sockets = OwnSocketsInTmp();
+    ASSERT_EQ(1u, sockets.size());
+    EXPECT_EQ(0u, sockets[0].rfind(prefix, 0)) << sockets[0];
+    EXPECT_TRUE(fs::is_socket(sockets[0]));
     EXPECT_EQ(AskInChild(kLockName), 1);
     EXPECT_TRUE(platform::TakeShowRequest());
 
@@ -175,7 +194,8 @@ TEST(Win32Lock, ARuntimeFolderTooDeepForASocketStillCarriesTheShowRequests)
     EXPECT_EQ(AskInChild(kLockName), 0) << "nobody listens for that folder";
     setenv("XDG_RUNTIME_DIR", deep.c_str(), 1);
     EXPECT_TRUE(CloseHandle(first));
-    EXPECT_EQ(before, socketsInTmp().size());
+    EXPECT_FALSE(fs::exists(sockets[0])) << "the socket in /tmp outlived its holder";
+    EXPECT_FALSE(fs::exists(deep + "/" + kLockName + ".lock"));
 }
 
 TEST(Win32Lock, AHolderThatDiedLeavesNoListenerAndTheNextOneListensAgain)
@@ -197,6 +217,120 @@ TEST(Win32Lock, AHolderThatDiedLeavesNoListenerAndTheNextOneListensAgain)
     EXPECT_EQ(AskInChild(kLockName), 1);
     EXPECT_TRUE(platform::TakeShowRequest());
     CloseHandle(next);
+}
+
+// A runtime folder too deep for a socket's address, and the files the holder of the game's
+// lock puts down: the lock in that folder and the show requests' socket in /tmp, learnt
+// from the lock taken and let go here.
+class DeepLockFiles
+{
+public:
+    DeepLockFiles() : deep_(runtime_.Path() + "/" + std::string(100, 'd'))
+    {
+        fs::create_directory(deep_);
+        setenv("XDG_RUNTIME_DIR", deep_.c_str(), 1);
+        lock_ = deep_ + "/" + kLockName + ".lock";
+        HANDLE held = CreateMutexA(nullptr, TRUE, kLockName);
+        const std::vector<std::string> sockets = OwnSocketsInTmp();
+        if (!sockets.empty())
+            socket_ = sockets[0];
+        CloseHandle(held);
+    }
+    bool Learnt() const { return !socket_.empty() && !Left(); }
+    // Whether either file is there.
+    bool Left() const { return fs::exists(lock_) || fs::exists(socket_); }
+    bool Whole() const { return fs::exists(lock_) && fs::is_socket(socket_); }
+
+private:
+    ScopedRuntimeDir runtime_;
+    std::string deep_;
+    std::string lock_;
+    std::string socket_;
+};
+
+// A process forked from the holder, closing its copy of the handle and ending as an exit()
+// would end it, leaves the holder's files alone; a holder that ends through exit() with
+// its handle still open (an exit() inside a library) lets go all the same.
+TEST(Win32Lock, TheHoldersFilesGoAtItsExitButNotWithAForkOfIt)
+{
+    DeepLockFiles files;
+    ASSERT_TRUE(files.Learnt());
+
+    HANDLE held = CreateMutexA(nullptr, TRUE, kLockName);
+    ASSERT_EQ(GetLastError(), ERROR_SUCCESS);
+    const pid_t fork = ::fork();
+    if (fork == 0)
+    {
+        CloseHandle(held);
+        platform::LetGoOfMutexes();
+        _exit(0);
+    }
+    waitpid(fork, nullptr, 0);
+    EXPECT_TRUE(files.Whole()) << "a fork of the holder removed its files";
+    EXPECT_EQ(AskInChild(kLockName), 1);
+    EXPECT_TRUE(platform::TakeShowRequest());
+    CloseHandle(held);
+
+    // In a process of its own: a fork's exit would run this process's exit handlers too.
+    const std::string holder = std::string(ORB_LOCK_HOLDER) + " " + kLockName;
+    EXPECT_EQ(0, std::system(holder.c_str())) << "the holder did not hold the lock";
+    EXPECT_FALSE(files.Left()) << "a holder's exit() left its files";
+}
+
+// Starts and ends the lock's copies in a row; the number of starts at which this process
+// held the lock while another did.
+int StartsHeldTogether(const std::string& held, int starts)
+{
+    int together = 0;
+    for (int start = 0; start < starts; ++start)
+    {
+        HANDLE handle = CreateMutexA(nullptr, TRUE, kLockName);
+        // The holder marks its hold with a folder only one process can make.
+        if (GetLastError() == ERROR_SUCCESS)
+        {
+            if (mkdir(held.c_str(), 0700) == 0)
+            {
+                sched_yield();
+                rmdir(held.c_str());
+            }
+            else
+                ++together;
+        }
+        CloseHandle(handle);
+    }
+    return together;
+}
+
+// Copies starting and ending over and over at once never hold the lock together: one that
+// opened the lock file just before its holder removed it takes no lock on the removed file.
+TEST(Win32Lock, CopiesComingAndGoingAtOnceNeverHoldTheLockTogether)
+{
+    ScopedRuntimeDir runtime;
+    const int kCopies = 4;
+    // The copies wait for the pipe to close, so that they all start at once.
+    int go[2];
+    ASSERT_EQ(0, pipe(go));
+    std::vector<pid_t> copies;
+    for (int copy = 0; copy < kCopies; ++copy)
+    {
+        const pid_t pid = fork();
+        if (pid == 0)
+        {
+            close(go[1]);
+            char none;
+            (void)!read(go[0], &none, 1);
+            _exit(StartsHeldTogether(runtime.Path() + "/held", 2000) == 0 ? 0 : 1);
+        }
+        copies.push_back(pid);
+    }
+    close(go[0]);
+    close(go[1]);
+    for (const pid_t pid : copies)
+    {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "two copies held the lock together";
+    }
 }
 
 TEST(Win32Guid, RandomVersionFourIdentifiers)
@@ -316,7 +450,9 @@ int EndChildForLostDisplay(void (*save)(), int seconds)
     const pid_t child = fork();
     if (child == 0)
     {
-        // As in the game, whose window routes its stop signals to the close by then.
+        // As in the game, which holds its lock and whose window routes its stop signals
+        // to the close by then.
+        CreateMutexA(nullptr, TRUE, kLockName);
         platform::RouteStopSignalsToClose();
         platform::SetDisplayLostHandler(save);
         platform::EndForLostDisplay();
@@ -336,9 +472,11 @@ int EndChildForLostDisplay(void (*save)(), int seconds)
 }  // namespace
 
 // However the save at a lost display goes, the process ends, with status 0 and not by a
-// signal, within a few seconds.
+// signal, within a few seconds, and its lock and the socket in /tmp go with it.
 TEST(DisplayLoss, TheEndIsQuickAndCleanWhateverTheSaveMeets)
 {
+    DeepLockFiles files;
+    ASSERT_TRUE(files.Learnt());
     const struct
     {
         const char* name;
@@ -351,6 +489,7 @@ TEST(DisplayLoss, TheEndIsQuickAndCleanWhateverTheSaveMeets)
         ASSERT_NE(-1, status) << "still running";
         EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
         EXPECT_EQ(0, WEXITSTATUS(status));
+        EXPECT_FALSE(files.Left()) << "the lock or its socket outlived the game";
     }
 }
 
