@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "game_harness.h"
 #include "quest_script.h"
@@ -28,6 +30,7 @@
 #include "screens/Shop.h"
 #include "render/Font.h"
 #include "ui/KMStatic.h"
+#include "platform/crt.h"
 #include "platform/win32.h"
 #include "ui/CommandIds.h"
 
@@ -182,6 +185,18 @@ bool LossBoxShown(CGame& g)
 {
     return g.flow.SubState() == kSubStateLifeLost && g.PhaseIs(LifeLostPhase::MessageShown) &&
            QuestScript::FormShown(g, "MsgBox");
+}
+
+bool AwaitLaterWrite(const std::filesystem::path& file)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (crt::LaterWriteQueued(file.string().c_str()))
+    {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 Files TakeFolder(const std::filesystem::path& folder)

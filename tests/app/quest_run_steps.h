@@ -78,6 +78,13 @@ void SaveTwoShops(GameHarness& h, const std::string& player, int level, int32_t 
 // The life-lost box of a loss is up.
 bool LossBoxShown(CGame& g);
 
+// Waits, holding the frame, until the file layer's writer thread has made the file's
+// queued write (crt::WriteFileAtomicLater): a step whose premise is what the writer did
+// waits for the writer itself, however slow a busy machine makes it, not for a count of
+// frames; and as no frame passes meanwhile, the steps after it come at the same frames
+// whatever the machine's pace. False when the write is still queued after a minute.
+bool AwaitLaterWrite(const std::filesystem::path& file);
+
 // A folder's files by name, as they stand: taken at a moment, and put back so that a start
 // on the folder is a start after a crash or a lost display at that moment.
 using Files = std::map<std::string, std::string>;

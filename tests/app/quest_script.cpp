@@ -413,7 +413,8 @@ bool QuestScript::Tick(GameHarness& h)
                           double(PlayScreenTestState::RecordRefreshTimer(game->PlayScreen())));
             last += more;
         }
-        for (const char* name : {"Shop", "MsgBox", "Map", "Statistics", "Trophies", "Background", "MainMenu", "StartQuest", "Intro", "Quest"})
+        for (const char* name : {"Shop", "MsgBox", "Map", "Statistics", "Trophies", "Background", "MainMenu", "StartQuest", "Intro",
+                                 "Quest", "GameMenu", "Profiles", "NewProfile"})
             if (game->Ui())
             if (CRefPtr<CKMForm> f = FormNamed(game->Ui().Get(), name))
                 if (f->visible)

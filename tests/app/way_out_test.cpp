@@ -1248,6 +1248,18 @@ bool BackInPlayWith(CGame& g, int trophy)
     return InLevel(g, 2) && g.Trophies()->levels[size_t(trophy)] >= 1 && !QuestScript::FormShown(g, "Trophies");
 }
 
+// The award a full disk refuses: back in play, and its write made by the writer thread,
+// the bytes kept in memory. The screen's frames are no sign of the refusal: on a busy
+// machine the writer may not have begun the write by then.
+void AwaitAwardRefused(QuestScript& script, int trophy)
+{
+    script.Add({"the award refused", [trophy](CGame& g) { return BackInPlayWith(g, trophy); }, [](GameHarness& g) {
+                    const fs::path trophies = WayOutFolder(g) / "Trophies.dat";
+                    EXPECT_TRUE(quest_run::AwaitLaterWrite(trophies)) << "the writer thread never wrote the award";
+                    EXPECT_TRUE(crt::RefusedWriteKept(trophies.string().c_str())) << "the award is not kept";
+                }});
+}
+
 // The trophy's level in a Trophies.dat as it stands (0 when it is missing or does not load).
 int TrophyIn(const Files& files, int trophy, const std::string& scratch)
 {
@@ -1458,7 +1470,7 @@ TEST(WayOut, ACloseWithSavesStillKeptAsksToRetryUnlessAStopSignalAsked)
                 DiskFull();
                 AwardInPlay(g, trophy);
             });
-            script.Wait("the award refused", [trophy](CGame& g) { return BackInPlayWith(g, trophy); });
+            AwaitAwardRefused(script, trophy);
             c.leave(script);
             EXPECT_EQ(0, script.Run(8000));
             EXPECT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
@@ -1749,7 +1761,7 @@ void AwardRefusedThenMainMenu(QuestScript& script, int trophy)
         crt::SetFileFaults(full);
         AwardInPlay(g, trophy);
     });
-    script.Wait("the award refused", [trophy](CGame& g) { return BackInPlayWith(g, trophy); });
+    AwaitAwardRefused(script, trophy);
     ToMainMenuBy(script, WayOut::PauseMainMenu);
 }
 
@@ -2022,12 +2034,14 @@ TEST(WayOut, AQuestSaveRefusedByAFolderInItsPlaceComesBackOnceTheFolderCanGoAsid
 
 namespace {
 
-// From the main menu, the player named deleted in the players' list (the box asks, Yes).
+// From the main menu, the player named deleted in the players' list (the box asks, Yes),
+// and gone from it: the list keeps a player whose folder stays.
 void DeletePlayer(QuestScript& script, const std::string& name)
 {
     ClickOnPlayersRow(script, name, "delete", kIdProfileDelete);
     script.Add({"the box asks", [](CGame& g) { return QuestScript::FormShown(g, "MsgBox"); },
                 [](GameHarness& g) { QuestScript::ClickWidget(g, "MsgBox", kIdMessageYes); }});
+    script.Wait(name + " deleted", [name](CGame& g) { return g.Ui()->Profiles()->Find(name) < 0; });
 }
 
 // In the players' list, a new player made by that name (the list's top row, the name box)
