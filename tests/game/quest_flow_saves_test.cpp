@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "board/Cap.h"
+#include "board/LevelParams.h"
 #include "board/MatchGrid.h"
 #include "board/PlayFieldEvent.h"
 #include "bonuses/Bonus.h"

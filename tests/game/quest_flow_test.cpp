@@ -14,6 +14,7 @@
 
 #include "backgrounds/BackgroundManager.h"
 #include "board/Fader.h"
+#include "board/LevelParams.h"
 #include "effects/SandHeap.h"
 #include "effects/Sandbox.h"
 #include "engine/DataFolders.h"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "board/LevelKinds.h"
+#include "board/LevelParams.h"
 #include "engine/RefPtr.h"
 #include "engine/SaveErrors.h"
 #include "engine/StringTable.h"
