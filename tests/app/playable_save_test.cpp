@@ -5,9 +5,6 @@
 // 6: a loss to the clock there plays the level again from its start. Wherever Continue or
 // the loss lands, the way on is open: the shop's Done leads to the map, a level's clock
 // runs; and so at the Continue after.
-//
-// The played saves the reader's tests in tests/saves change byte by byte are written here
-// too, by the game itself (see PlayedSaves below).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -21,6 +18,7 @@
 #include "engine/BoxText.h"
 #include "field/PlayField.h"
 #include "game/Game.h"
+#include "game/GameFlow.h"
 #include "game/GamePhases.h"
 #include "game/PlayScreen.h"
 #include "game_harness.h"
@@ -28,8 +26,6 @@
 #include "quest_run_steps.h"
 #include "quest_script.h"
 #include "saves/QuestSave.h"
-#include "screens/Interface.h"
-#include "tests/field/play_field_test_state.h"
 #include "tests/game/play_screen_test_state.h"
 #include "tests/saves/save_test_util.h"
 #include "ui/CommandIds.h"
@@ -188,47 +184,5 @@ const Row kRows[] = {
 
 INSTANTIATE_TEST_SUITE_P(Rows, AWordTheGameNeverWrites, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
-
-// Writes the played saves of tests/fixtures that the reader's tests change byte by byte,
-// each as the game wrote it: Quest.sav in level 6 after a move and a close, at the shop
-// after level 6 won, before the bonus level after level 5 won, and the first autosave the
-// won level 6 left. Run by hand (--gtest_also_run_disabled_tests) when the format changes.
-TEST(PlayedSaves, DISABLED_WriteTheFixtures)
-{
-    const fs::path fixtures(ORB_FIXTURES_DIR);
-    const auto won = [](QuestScript& script, int level) {
-        script.Add({"no gems left to collect", [level](CGame& g) { return InLevel(g, level); },
-                    [](GameHarness& g) { CPlayFieldTestState(*g.Game()->Board()).SetGemsToCollect(0); }});
-        script.Play("won by a move", [](CGame& g) { return g.flow.SubState() == kSubStateLevelComplete; });
-        script.Wait("statistics", [](CGame& g) {
-            return g.flow.SubState() == kSubStateStatistics && g.PhaseIs(StatisticsPhase::Done);
-        });
-        script.Add({"close", [](CGame&) { return true; }, [](GameHarness& g) { g.Post(WM_CLOSE); }});
-    };
-    const auto keep = [&fixtures](GameHarness& h, const char* file, const char* fixture, int32_t resumePoint) {
-        CQuestSave saved;
-        ASSERT_TRUE(saved.Load((PlayerFolder(h) / file).string().c_str()));
-        ASSERT_EQ(resumePoint, saved.resumePoint) << fixture;
-        fs::copy_file(PlayerFolder(h) / file, fixtures / fixture, fs::copy_options::overwrite_existing);
-    };
-    {
-        GameHarness h;
-        SaveInTheSixthLevel(h);
-        keep(h, "Quest.sav", "played_quest_in_level.sav", CQuestSave::kResumeInLevel);
-        QuestScript script(h);
-        quest_run::ContinueSavedQuest(script);
-        won(script, kLevel);
-        RunToTheEnd(script, 8000);
-        keep(h, "Quest.sav", "played_quest_in_shop.sav", CQuestSave::kResumeShop);
-        keep(h, "QuestAS1.sav", "played_first_autosave.sav", CQuestSave::kResumeShop);
-    }
-    GameHarness h;
-    SaveQuestInShop(h, kPlayer, 4, kShopAsPlayed, [](CQuestSave& record) { record.stars = 0; });
-    QuestScript script(h);
-    ContinueThroughTheShop(script);
-    won(script, 5);
-    RunToTheEnd(script, 8000);
-    keep(h, "Quest.sav", "played_quest_before_bonus_level.sav", CQuestSave::kResumeStatistics);
-}
 
 }  // namespace playable_save

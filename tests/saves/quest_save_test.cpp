@@ -582,10 +582,12 @@ const PlayableRule kPlayableRules[] = {
      }},
 };
 
-// Saves the game wrote as it was played (tests/app/playable_save_test.cpp writes them):
-// every byte of each changed to 0x00, 0xFF, its top bit flipped and one more. Each file
-// so changed is either refused as damaged, the live record kept, or read as a record the
-// game can play on.
+// Saves the game wrote as it was played, taken from the whole program's runs (the
+// harness of tests/app): Quest.sav in level 6 after a move and a close, continued from
+// the shop after level 5; at the shop after level 6 won, and the first autosave that win
+// left; before the bonus level after level 5 won. Every byte of each is changed to 0x00,
+// 0xFF, its top bit flipped and one more: each file so changed is either refused as
+// damaged, the live record kept, or read as a record the game can play on.
 TEST_F(QuestSaveFile, EveryChangedByteOfAPlayedSaveIsRefusedOrPlayable)
 {
     const char* const played[] = {"played_quest_in_level.sav", "played_quest_in_shop.sav",
