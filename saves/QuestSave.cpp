@@ -24,6 +24,16 @@ int32_t Clamp(int32_t v, int32_t low, int32_t high)
     return v < low ? low : (v > high ? high : v);
 }
 
+// Play only ever adds to the counters and never takes one below zero: the scores, counts
+// and records, and the time (a value that is no number is read as 0 before this).
+bool CountersBelowZero(const CCounterBlock& block)
+{
+    for (uint32_t i = 0; i < kCounterCount; ++i)
+        if (block.floatMarks[i] ? block.GetFloat(i) < 0.0f : block.GetInt(i) < 0)
+            return true;
+    return false;
+}
+
 } // namespace
 
 CQuestSave::CQuestSave()
@@ -74,22 +84,19 @@ std::vector<uint8_t> CQuestSave::ToBytes() const
             for (const auto& row : grid)
                 for (int32_t v : row)
                     out.I32(v);
-    if (mode == kModeQuest)
+    for (int32_t v : shopValues)
+        out.U32(static_cast<uint32_t>(v) ^ kShopMask);
+    out.U32(static_cast<uint32_t>(stars) ^ kStarMask);
+    const int32_t pairs[4][2] = {
+        {kPairCompletedRun, completedRun},
+        {kPairNoHintRun, noHintRun},
+        {kPairLivesFromScore, livesFromScore},
+        {kPairWonChallenges, wonChallenges}};
+    out.U32(4);
+    for (const auto& p : pairs)
     {
-        for (int32_t v : shopValues)
-            out.U32(static_cast<uint32_t>(v) ^ kShopMask);
-        out.U32(static_cast<uint32_t>(stars) ^ kStarMask);
-        const int32_t pairs[4][2] = {
-            {kPairCompletedRun, completedRun},
-            {kPairNoHintRun, noHintRun},
-            {kPairLivesFromScore, livesFromScore},
-            {kPairWonChallenges, wonChallenges}};
-        out.U32(4);
-        for (const auto& p : pairs)
-        {
-            out.I32(p[0]);
-            out.I32(p[1]);
-        }
+        out.I32(p[0]);
+        out.I32(p[1]);
     }
     return out.Data();
 }
@@ -159,14 +166,18 @@ CQuestSave::Error CQuestSave::Parse(CByteReader& in)
     if (resumePoint != kResumeInLevel && resumePoint != kResumeStatistics && resumePoint != kResumeShop &&
         resumePoint != kResumeQuestWon)
         return kErrorCorrupt;
+    // The game starts no other mode than the quest, and the quest is played Hard or not:
+    // any other word is damage, as the quest could not be played on from it.
+    if (mode != kModeQuest || (hardMode != 0 && hardMode != 1))
+        return kErrorCorrupt;
     // Lives below zero are a count older games wrote after boards bought with no life
     // left: read as none. Past -1000, as past 1000, the field is damaged.
-    if (hardMode < 0 || level < 1 || level > 1000 || lives < -kMaxLives || lives > kMaxLives || starCount < 0)
+    if (lives < -kMaxLives || lives > kMaxLives || starCount < 0)
         return kErrorCorrupt;
-    // A quest record that plays on past the quest's last level (a level's number, or a
-    // shop or a bonus level after the last level) is damage: Continue there would lay a
-    // level the quest does not have, never to be won. The other modes count further.
-    if (mode == kModeQuest && LevelToPlay() > kLastLevel)
+    // A record that plays on past the quest's last level (a level's number, or a shop or
+    // a bonus level after the last level) is damage: Continue there would lay a level the
+    // quest does not have, never to be won.
+    if (level < 1 || level > kLastLevel || LevelToPlay() > kLastLevel)
         return kErrorCorrupt;
     lives = Clamp(lives, 0, kMaxLives);
     // Floats that the game counts with or converts to whole numbers: a value that is
@@ -179,6 +190,11 @@ CQuestSave::Error CQuestSave::Parse(CByteReader& in)
     for (CCounterBlock* block : {&counters.setAside, &counters.questTotals, &counters.level})
         if (!std::isfinite(block->GetFloat(kCounterTime)))
             block->SetFloat(0.0f, kCounterTime);
+    // A score, count or clock below zero the game never writes: play would carry it on.
+    // The warning mark may go below zero (it counts down past the clock's end).
+    if (CountersBelowZero(counters.setAside) || CountersBelowZero(counters.questTotals) ||
+        CountersBelowZero(counters.level) || remainingTime < 0.0f)
+        return kErrorCorrupt;
     // Values that drive loops or pick an item are kept where the game can use them.
     gemsToCollect = Clamp(gemsToCollect, 0, kGemCountMax);
     gemsToPlace = Clamp(gemsToPlace, 0, kGemCountMax);
@@ -197,49 +213,52 @@ CQuestSave::Error CQuestSave::Parse(CByteReader& in)
                         return kErrorShort;
     }
 
-    if (mode == kModeQuest)
+    return ParseTail(in);
+}
+
+// The shop's item levels, the free stars and the pairs of the quest's runs and counts.
+CQuestSave::Error CQuestSave::ParseTail(CByteReader& in)
+{
+    for (int32_t& v : shopValues)
     {
-        for (int32_t& v : shopValues)
-        {
-            uint32_t masked = 0;
-            if (!in.U32(masked))
-                return kErrorShort;
-            v = static_cast<int32_t>(masked ^ kShopMask);
-        }
-        uint32_t maskedStars = 0;
-        if (!in.U32(maskedStars))
+        uint32_t masked = 0;
+        if (!in.U32(masked))
             return kErrorShort;
-        stars = static_cast<int32_t>(maskedStars ^ kStarMask);
-        if (stars < 0 || stars > 1000)
-            return kErrorCorrupt;
-        uint32_t count = 0;
-        if (!in.U32(count))
+        v = static_cast<int32_t>(masked ^ kShopMask);
+    }
+    uint32_t maskedStars = 0;
+    if (!in.U32(maskedStars))
+        return kErrorShort;
+    stars = static_cast<int32_t>(maskedStars ^ kStarMask);
+    if (stars < 0 || stars > 1000)
+        return kErrorCorrupt;
+    uint32_t count = 0;
+    if (!in.U32(count))
+        return kErrorShort;
+    if (count > kMaxPairs)
+        return kErrorCorrupt;
+    std::vector<std::array<int32_t, 2>> pairs;
+    if (count == 0)
+        pairs.push_back({kPairWonChallenges, 0});
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        std::array<int32_t, 2> p;
+        if (!in.I32(p[0]) || !in.I32(p[1]))
             return kErrorShort;
-        if (count > kMaxPairs)
+        pairs.push_back(p);
+    }
+    wonChallenges = 0;
+    for (const auto& p : pairs)
+    {
+        if (p[0] < 0 || p[0] > 13)
             return kErrorCorrupt;
-        std::vector<std::array<int32_t, 2>> pairs;
-        if (count == 0)
-            pairs.push_back({kPairWonChallenges, 0});
-        for (uint32_t i = 0; i < count; ++i)
+        switch (p[0])
         {
-            std::array<int32_t, 2> p;
-            if (!in.I32(p[0]) || !in.I32(p[1]))
-                return kErrorShort;
-            pairs.push_back(p);
-        }
-        wonChallenges = 0;
-        for (const auto& p : pairs)
-        {
-            if (p[0] < 0 || p[0] > 13)
-                return kErrorCorrupt;
-            switch (p[0])
-            {
-            case kPairCompletedRun: completedRun = p[1]; break;
-            case kPairNoHintRun: noHintRun = p[1]; break;
-            case kPairLivesFromScore: livesFromScore = p[1]; break;
-            case kPairWonChallenges: wonChallenges = p[1]; break;
-            default: break; // ids the game no longer uses
-            }
+        case kPairCompletedRun: completedRun = p[1]; break;
+        case kPairNoHintRun: noHintRun = p[1]; break;
+        case kPairLivesFromScore: livesFromScore = p[1]; break;
+        case kPairWonChallenges: wonChallenges = p[1]; break;
+        default: break; // ids the game no longer uses
         }
     }
     return kErrorNone;

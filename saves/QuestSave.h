@@ -1,6 +1,8 @@
 // The quest in progress: one record that the game holds through a counted handle,
 // stored in "Quest.sav" and its two autosaves ("PSAV" files). The record does not
-// interpret its values beyond the checks that keep a damaged file out of play.
+// interpret its values beyond the checks that keep a damaged file out of play: one the
+// game never writes and could not play on (another mode, a Hard word other than 0 or 1,
+// a score, count or clock below zero, a level past the quest's last) is damaged too.
 #pragma once
 
 #include <array>
@@ -38,8 +40,8 @@ public:
         kStatusUnsaved = 2,   // a quest runs whose progress is not saved yet; also "just loaded"
     };
 
-    // The game's mode word as stored: the regular quest (the game's
-    // kGameModeQuest) is the one whose record carries the shop's tail.
+    // The game's mode word as stored: the game starts the quest alone (its
+    // kGameModeQuest), so a record of any other mode is damage.
     enum Mode : int32_t
     {
         kModeQuest = 0,
@@ -91,13 +93,13 @@ public:
     int32_t LevelToPlay() const { return resumePoint == kResumeShop || resumePoint == kResumeStatistics ? level + 1 : level; }
 
     int32_t status = kStatusNone;
-    int32_t mode = kModeQuest;        // only the regular quest stores the shop's tail
+    int32_t mode = kModeQuest;        // the quest's; a file of another is damaged
     GUID questId = {};
-    int32_t hardMode = 0;             // board's Hard difficulty word
+    int32_t hardMode = 0;             // board's Hard difficulty word: 0 or 1
     int32_t resumePoint = kResumeUnset;
-    CCounterSet counters;
-    int32_t level = 1;                // 1..1000; the quest's: played no further than its last level
-    float remainingTime = 0.0f;
+    CCounterSet counters;             // scores, counts and times: none below zero
+    int32_t level = 1;                // 1..kLastLevel: played no further than the quest's last level
+    float remainingTime = 0.0f;       // the level's clock, >= 0
     float nextWarning = 30.0f;
     int32_t lives = 2;                // 0..1000
     float sandLevel = 0.0f;
@@ -122,5 +124,6 @@ public:
 
 private:
     Error Parse(CByteReader& in);
+    Error ParseTail(CByteReader& in);
     Error m_lastError = kErrorNone;
 };

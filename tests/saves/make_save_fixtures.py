@@ -25,11 +25,11 @@ def block(words):
     return b''.join(u32(w ^ COUNTER_MASK) for w in words)
 
 
-def quest(mode, resume, level):
+def quest(resume, level):
     first = [3 * i for i in range(10)]
     third = [12345, f32_bits(61.5), 40, 12, 0, 3, 25, 2, 7, 5]
     second = [98765, f32_bits(3600.25), 400, 120, 0, 30, 250, 20, 9, 6]
-    out = b'PSAV' + u32(2) + u32(mode) + bytes(range(0x10, 0x20)) + u32(1) + u32(resume)
+    out = b'PSAV' + u32(2) + u32(0) + bytes(range(0x10, 0x20)) + u32(1) + u32(resume)
     out += block(first) + block(third) + block(second)
     out += u32(level) + struct.pack('<f', 47.5) + struct.pack('<f', 30.0) + u32(3 ^ FIELD_MASK)
     out += struct.pack('<f', 0.75) + struct.pack('<d', 0.125) + u32(2)
@@ -49,12 +49,11 @@ def quest(mode, resume, level):
         for grid in (cells, locks, kinds, levels, fixed):
             for row in grid:
                 out += b''.join(u32(v) for v in row)
-    if mode == 0:
-        shop = [-1, -1, 0, 1, 2, 3, 0, 1, 0, -1, 2, 1, 0, 3, -1, 4]
-        out += b''.join(u32(v ^ SHOP_MASK) for v in shop)
-        out += u32(7 ^ STAR_MASK) + u32(4)
-        for pair in ((1, 100), (5, 2), (7, 3), (13, 1)):
-            out += u32(pair[0]) + u32(pair[1])
+    shop = [-1, -1, 0, 1, 2, 3, 0, 1, 0, -1, 2, 1, 0, 3, -1, 4]
+    out += b''.join(u32(v ^ SHOP_MASK) for v in shop)
+    out += u32(7 ^ STAR_MASK) + u32(4)
+    for pair in ((1, 100), (5, 2), (7, 3), (13, 1)):
+        out += u32(pair[0]) + u32(pair[1])
     return out
 
 
@@ -85,9 +84,9 @@ def trophies():
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), '..', 'fixtures')
     files = {
-        'quest_in_level.sav': quest(0, 1, 12),
-        'quest_in_shop.sav': quest(0, 8, 13),
-        'quest_side_mode_no_tail.sav': quest(2, 6, 12),
+        'quest_in_level.sav': quest(1, 12),
+        'quest_in_shop.sav': quest(8, 13),
+        'quest_before_bonus_level.sav': quest(6, 11),
         'hiscores_ten_players.tbl': hiscores(),
         'best_scores_varied_names.bst': best_scores(),
         'trophies_all_top.dat': trophies(),

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -77,11 +78,10 @@ struct LayoutCase
     size_t tail; // offset of the shop values, 0 when there is no tail
 };
 
-TEST(QuestSaveFormat, GoldenBytesForEveryResumePointAndMode)
+TEST(QuestSaveFormat, GoldenBytesForEveryResumePoint)
 {
     const LayoutCase cases[] = {
         {1, 0, 1592, 1488}, {6, 0, 312, 208}, {8, 0, 312, 208}, {18, 0, 312, 208},
-        {1, 1, 1488, 0},    {6, 2, 208, 0},   {8, 1, 208, 0},
     };
     for (const LayoutCase& c : cases)
     {
@@ -241,7 +241,21 @@ TEST_F(QuestSaveFile, DamagedFilesAreRefusedAndTheLiveRecordStays)
         {"version 3", 4, 3, CQuestSave::kErrorVersion},
         {"version 1", 4, 1, CQuestSave::kErrorVersion},
         {"resume point 3", 32, 3, CQuestSave::kErrorCorrupt},
+        // The game starts no other mode than the quest.
+        {"mode 1", 8, 1, CQuestSave::kErrorCorrupt},
+        {"mode 256", 8, 256, CQuestSave::kErrorCorrupt},
+        {"mode -1", 8, uint32_t(-1), CQuestSave::kErrorCorrupt},
         {"negative Hard flag", 28, uint32_t(-1), CQuestSave::kErrorCorrupt},
+        {"Hard flag 2", 28, 2, CQuestSave::kErrorCorrupt},
+        // Scores, counts and clocks play never takes below zero.
+        {"set-aside score -1", 36, uint32_t(-1) ^ kCounterMask, CQuestSave::kErrorCorrupt},
+        {"level's score about -2.1 billion", 76, 0x80000123u ^ kCounterMask, CQuestSave::kErrorCorrupt},
+        {"level's time -1", 80, FloatBits(-1.0f) ^ kCounterMask, CQuestSave::kErrorCorrupt},
+        {"level's spent points -5", 76 + 16, uint32_t(-5) ^ kCounterMask, CQuestSave::kErrorCorrupt},
+        {"quest's biggest group -1", 116 + 36, uint32_t(-1) ^ kCounterMask, CQuestSave::kErrorCorrupt},
+        {"quest's tokens -1", 116 + 8, uint32_t(-1) ^ kCounterMask, CQuestSave::kErrorCorrupt},
+        {"clock -0.5", 160, FloatBits(-0.5f), CQuestSave::kErrorCorrupt},
+        {"clock far below zero", 160, FloatBits(-3.0e38f), CQuestSave::kErrorCorrupt},
         {"level 0", 156, 0, CQuestSave::kErrorCorrupt},
         {"level 1001", 156, 1001, CQuestSave::kErrorCorrupt},
         {"lives -1001", 168, uint32_t(-1001) ^ kFieldMask, CQuestSave::kErrorCorrupt},
@@ -357,35 +371,35 @@ TEST_F(QuestSaveFile, AcceptedLimitsAndClampedValues)
 
 // The quest has 41 levels, in Hard mode too: a quest save that plays on past the last (a
 // level's number, a shop or a bonus level after the last level) is damaged, logged and
-// refused as any damaged save; the other modes count their levels to 1000.
+// refused as any damaged save.
 TEST_F(QuestSaveFile, AQuestSaveOfALevelPastTheLastIsDamaged)
 {
     const struct
     {
         const char* what;
-        int32_t mode, resumePoint, hardMode, level;
+        int32_t resumePoint, hardMode, level;
         bool loads;
     } cases[] = {
-        {"in the last level", 0, CQuestSave::kResumeInLevel, 0, 41, true},
-        {"in the last level, Hard", 0, CQuestSave::kResumeInLevel, 1, 41, true},
-        {"the quest won at the last level", 0, CQuestSave::kResumeQuestWon, 0, 41, true},
-        {"the shop before the last level", 0, CQuestSave::kResumeShop, 0, 40, true},
-        {"the bonus level before the last level's shop", 0, CQuestSave::kResumeStatistics, 0, 37, true},
-        {"in level 42", 0, CQuestSave::kResumeInLevel, 0, 42, false},
-        {"in level 42, Hard", 0, CQuestSave::kResumeInLevel, 1, 42, false},
-        {"in level 95", 0, CQuestSave::kResumeInLevel, 0, 95, false},
-        {"in level 1000", 0, CQuestSave::kResumeInLevel, 0, 1000, false},
-        {"the shop after the last level", 0, CQuestSave::kResumeShop, 0, 41, false},
-        {"the shop after level 95", 0, CQuestSave::kResumeShop, 0, 95, false},
-        {"a bonus level after the last level", 0, CQuestSave::kResumeStatistics, 0, 41, false},
-        {"another mode in level 1000", 1, CQuestSave::kResumeInLevel, 0, 1000, true},
-        {"another mode in level 1001", 1, CQuestSave::kResumeInLevel, 0, 1001, false},
+        {"in the last level", CQuestSave::kResumeInLevel, 0, 41, true},
+        {"in the last level, Hard", CQuestSave::kResumeInLevel, 1, 41, true},
+        {"the quest won at the last level", CQuestSave::kResumeQuestWon, 0, 41, true},
+        {"the shop before the last level", CQuestSave::kResumeShop, 0, 40, true},
+        {"the bonus level before the last level's shop", CQuestSave::kResumeStatistics, 0, 37, true},
+        {"in level 42", CQuestSave::kResumeInLevel, 0, 42, false},
+        {"in level 42, Hard", CQuestSave::kResumeInLevel, 1, 42, false},
+        {"in level 95", CQuestSave::kResumeInLevel, 0, 95, false},
+        {"in level 1000", CQuestSave::kResumeInLevel, 0, 1000, false},
+        {"in level 1001", CQuestSave::kResumeInLevel, 0, 1001, false},
+        {"the shop after the last level", CQuestSave::kResumeShop, 0, 41, false},
+        {"the shop after level 95", CQuestSave::kResumeShop, 0, 95, false},
+        {"the shop after the largest level a word holds", CQuestSave::kResumeShop, 0, INT32_MAX, false},
+        {"a bonus level after the last level", CQuestSave::kResumeStatistics, 0, 41, false},
     };
     const std::string path = Path("QuestAS1.sav");
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        CQuestSave written = SampleRecord(c.resumePoint, c.mode);
+        CQuestSave written = SampleRecord(c.resumePoint, CQuestSave::kModeQuest);
         written.hardMode = c.hardMode;
         written.level = c.level;
         ASSERT_TRUE(written.Save(path.c_str()));
@@ -440,7 +454,7 @@ TEST_F(QuestSaveFile, EveryFlippedByteLoadsOrFailsCleanly)
         {
             EXPECT_EQ(r.status, CQuestSave::kStatusUnsaved);
             EXPECT_TRUE(r.level >= 1 && r.level <= 1000);
-            EXPECT_TRUE(r.mode != CQuestSave::kModeQuest || r.LevelToPlay() <= kLastLevel) << i;
+            EXPECT_TRUE(r.mode == CQuestSave::kModeQuest && r.LevelToPlay() <= kLastLevel) << i;
             EXPECT_TRUE(r.totemIndex >= -1 && r.totemIndex <= 6);
             EXPECT_TRUE(std::isfinite(r.remainingTime) && std::isfinite(r.sandFall) &&
                         std::isfinite(r.counters.level.GetFloat(kCounterTime)));
@@ -451,22 +465,6 @@ TEST_F(QuestSaveFile, EveryFlippedByteLoadsOrFailsCleanly)
             EXPECT_EQ(r.resumePoint, 6) << i;
         }
     }
-}
-
-TEST_F(QuestSaveFile, TailIsOnlyReadInTheRegularQuest)
-{
-    CQuestSave r = SampleRecord(8, 0);
-    r.shopValues.fill(2);
-    r.stars = 40;
-    r.livesFromScore = 70;
-    CQuestSave other = SampleRecord(8, 1);
-    other.shopValues.fill(0);
-    const std::vector<uint8_t> bytes = other.ToBytes();
-    ASSERT_TRUE(r.FromBytes(bytes.data(), bytes.size()));
-    EXPECT_EQ(r.mode, 1);
-    EXPECT_EQ(r.shopValues[3], 2);
-    EXPECT_EQ(r.stars, 40);
-    EXPECT_EQ(r.livesFromScore, 70);
 }
 
 TEST_F(QuestSaveFile, PairListReading)
@@ -531,6 +529,91 @@ TEST_F(QuestSaveFile, FailedSaveIsReportedAndKeepsTheOldFile)
     EXPECT_EQ(LogContents(), " Error. Unable to save file " + Path("Blocked.sav") + " \n");
     EXPECT_TRUE(std::filesystem::is_directory(Path("Blocked.sav")));
     EXPECT_EQ(ReadBytes(path), before);
+}
+
+// A record the game can play on, as the reader hands it over: each rule by its name.
+struct PlayableRule
+{
+    const char* name;
+    bool (*holds)(const CQuestSave& r);
+};
+
+bool NoCounterBelowZero(const CCounterBlock& block)
+{
+    for (uint32_t i = 0; i < kCounterCount; ++i)
+        if (i == kCounterTime ? block.GetFloat(i) < 0.0f : block.GetInt(i) < 0)
+            return false;
+    return true;
+}
+
+const PlayableRule kPlayableRules[] = {
+    {"mode is the quest's", [](const CQuestSave& r) { return r.mode == CQuestSave::kModeQuest; }},
+    {"Hard is 0 or 1", [](const CQuestSave& r) { return r.hardMode == 0 || r.hardMode == 1; }},
+    {"resume point one the game writes",
+     [](const CQuestSave& r) {
+         return r.resumePoint == CQuestSave::kResumeInLevel || r.resumePoint == CQuestSave::kResumeStatistics ||
+                r.resumePoint == CQuestSave::kResumeShop || r.resumePoint == CQuestSave::kResumeQuestWon;
+     }},
+    {"level to play within the quest", [](const CQuestSave& r) { return r.level >= 1 && r.LevelToPlay() <= kLastLevel; }},
+    {"scores, counters and times not negative",
+     [](const CQuestSave& r) {
+         return NoCounterBelowZero(r.counters.setAside) && NoCounterBelowZero(r.counters.level) &&
+                NoCounterBelowZero(r.counters.questTotals);
+     }},
+    {"clock not negative", [](const CQuestSave& r) { return r.remainingTime >= 0.0f; }},
+    {"lives within 0..1000", [](const CQuestSave& r) { return r.lives >= 0 && r.lives <= 1000; }},
+    {"stars within 0..1000", [](const CQuestSave& r) { return r.stars >= 0 && r.stars <= 1000; }},
+    {"glass's star count not negative", [](const CQuestSave& r) { return r.starCount >= 0; }},
+    {"gem counts within 0..1000",
+     [](const CQuestSave& r) {
+         return r.gemsToCollect >= 0 && r.gemsToCollect <= 1000 && r.gemsToPlace >= 0 && r.gemsToPlace <= 1000;
+     }},
+    {"totem -1..6, shield 0 or 1",
+     [](const CQuestSave& r) {
+         return r.totemIndex >= -1 && r.totemIndex <= 6 && (r.totemShield == 0 || r.totemShield == 1);
+     }},
+    {"every float a number",
+     [](const CQuestSave& r) {
+         return std::isfinite(r.remainingTime) && std::isfinite(r.nextWarning) && std::isfinite(r.sandLevel) &&
+                std::isfinite(r.sandFall) && std::isfinite(r.adviserTime) &&
+                std::isfinite(r.counters.setAside.GetFloat(kCounterTime)) &&
+                std::isfinite(r.counters.level.GetFloat(kCounterTime)) &&
+                std::isfinite(r.counters.questTotals.GetFloat(kCounterTime));
+     }},
+};
+
+// Saves the game wrote as it was played, taken from the whole program's runs (the
+// harness of tests/app): Quest.sav in level 6 after a move and a close, continued from
+// the shop after level 5; at the shop after level 6 won, and the first autosave that win
+// left; before the bonus level after level 5 won. Every byte of each is changed to 0x00,
+// 0xFF, its top bit flipped and one more: each file so changed is either refused as
+// damaged, the live record kept, or read as a record the game can play on.
+TEST_F(QuestSaveFile, EveryChangedByteOfAPlayedSaveIsRefusedOrPlayable)
+{
+    const char* const played[] = {"played_quest_in_level.sav", "played_quest_in_shop.sav",
+                                  "played_quest_before_bonus_level.sav", "played_first_autosave.sav"};
+    for (const char* file : played)
+    {
+        SCOPED_TRACE(file);
+        const std::vector<uint8_t> good = ReadBytes(std::string(ORB_FIXTURES_DIR) + "/" + file);
+        CQuestSave unchanged;
+        ASSERT_TRUE(unchanged.FromBytes(good.data(), good.size()));
+        for (size_t i = 0; i < good.size(); ++i)
+            for (const uint8_t value : {uint8_t(0x00), uint8_t(0xFF), uint8_t(good[i] ^ 0x80), uint8_t(good[i] + 1)})
+            {
+                std::vector<uint8_t> bytes = good;
+                bytes[i] = value;
+                CQuestSave r = SampleRecord(CQuestSave::kResumeShop, CQuestSave::kModeQuest);
+                if (!r.FromBytes(bytes.data(), bytes.size()))
+                {
+                    EXPECT_EQ(CQuestSave::kStatusNone, r.status) << "byte " << i << " = " << int(value);
+                    EXPECT_EQ(17, r.level) << "byte " << i << " = " << int(value) << ": the live record kept";
+                    continue;
+                }
+                for (const PlayableRule& rule : kPlayableRules)
+                    EXPECT_TRUE(rule.holds(r)) << rule.name << ": byte " << i << " = " << int(value) << " read";
+            }
+    }
 }
 
 } // namespace

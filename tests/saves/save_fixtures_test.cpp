@@ -22,25 +22,22 @@ std::string Fixture(const char* name)
 
 TEST(SaveFixtures, QuestSavesReadAndWriteBackByteForByte)
 {
-    // One of the other play modes: its record ends before the shop's tail.
-    const int32_t kSideMode = 2;
     const struct
     {
         const char* file;
-        int32_t mode;
         int32_t resume;
         int32_t level;
     } cases[] = {
-        {"quest_in_level.sav", CQuestSave::kModeQuest, CQuestSave::kResumeInLevel, 12},
-        {"quest_in_shop.sav", CQuestSave::kModeQuest, CQuestSave::kResumeShop, 13},
-        {"quest_side_mode_no_tail.sav", kSideMode, CQuestSave::kResumeStatistics, 12},
+        {"quest_in_level.sav", CQuestSave::kResumeInLevel, 12},
+        {"quest_in_shop.sav", CQuestSave::kResumeShop, 13},
+        {"quest_before_bonus_level.sav", CQuestSave::kResumeStatistics, 11},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.file);
         CQuestSave r;
         ASSERT_TRUE(r.Load(Fixture(c.file).c_str()));
-        EXPECT_EQ(r.mode, c.mode);
+        EXPECT_EQ(r.mode, CQuestSave::kModeQuest);
         EXPECT_EQ(r.resumePoint, c.resume);
         EXPECT_EQ(r.level, c.level);
         EXPECT_EQ(r.hardMode, 1);
@@ -62,14 +59,11 @@ TEST(SaveFixtures, QuestSavesReadAndWriteBackByteForByte)
             EXPECT_EQ(r.grids[2][4][4], 2);
             EXPECT_EQ(r.grids[4][7][0], 1);
         }
-        if (c.mode == CQuestSave::kModeQuest)
-        {
-            EXPECT_EQ(r.shopValues[15], 4);
-            EXPECT_EQ(r.shopValues[0], -1);
-            EXPECT_EQ(r.stars, 7);
-            EXPECT_EQ(r.completedRun, 100);
-            EXPECT_EQ(r.wonChallenges, 1);
-        }
+        EXPECT_EQ(r.shopValues[15], 4);
+        EXPECT_EQ(r.shopValues[0], -1);
+        EXPECT_EQ(r.stars, 7);
+        EXPECT_EQ(r.completedRun, 100);
+        EXPECT_EQ(r.wonChallenges, 1);
         EXPECT_EQ(r.ToBytes(), SaveFolderTest::ReadBytes(Fixture(c.file)));
     }
 }
@@ -109,7 +103,7 @@ TEST(SaveFixtures, FlippedAndCutFixturesKeepTheLoadPromises)
     } cases[] = {
         {"quest_in_level.sav", FuzzQuestSave},
         {"quest_in_shop.sav", FuzzQuestSave},
-        {"quest_side_mode_no_tail.sav", FuzzQuestSave},
+        {"quest_before_bonus_level.sav", FuzzQuestSave},
         {"hiscores_ten_players.tbl", FuzzHighScores},
         {"best_scores_varied_names.bst", FuzzBestResults},
         {"trophies_all_top.dat", FuzzTrophies},

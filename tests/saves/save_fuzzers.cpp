@@ -37,8 +37,12 @@ int FuzzQuestSave(const uint8_t* data, size_t size)
     Require(record.status == CQuestSave::kStatusUnsaved, "good load sets status 2");
     Require(record.level >= 1 && record.level <= 1000 && record.lives >= 0 && record.lives <= 1000,
             "level and lives in range");
-    Require(record.mode != CQuestSave::kModeQuest || record.LevelToPlay() <= kLastLevel,
-            "the quest plays no level past its last");
+    Require(record.mode == CQuestSave::kModeQuest && (record.hardMode == 0 || record.hardMode == 1),
+            "the quest's mode, Hard or not");
+    Require(record.LevelToPlay() <= kLastLevel, "the quest plays no level past its last");
+    Require(record.remainingTime >= 0.0f && record.counters.questTotals.GetInt(kCounterScore) >= 0 &&
+                record.counters.level.GetInt(kCounterScore) >= 0,
+            "no score or clock below zero");
     Require(std::isfinite(record.remainingTime) && std::isfinite(record.nextWarning) &&
                 std::isfinite(record.sandLevel) && std::isfinite(record.sandFall) &&
                 std::isfinite(record.adviserTime) && std::isfinite(record.counters.setAside.GetFloat(kCounterTime)) &&
