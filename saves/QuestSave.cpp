@@ -176,8 +176,10 @@ CQuestSave::Error CQuestSave::Parse(CByteReader& in)
         return kErrorCorrupt;
     // A record that plays on past the quest's last level (a level's number, or a shop or
     // a bonus level after the last level) is damage: Continue there would lay a level the
-    // quest does not have, never to be won.
-    if (level < 1 || level > kLastLevel || LevelToPlay() > kLastLevel)
+    // quest does not have, never to be won. The quest is won at its last level only: a
+    // record won elsewhere would write the end of a quest never won.
+    if (level < 1 || level > kLastLevel || LevelToPlay() > kLastLevel ||
+        (resumePoint == kResumeQuestWon && level != kLastLevel))
         return kErrorCorrupt;
     lives = Clamp(lives, 0, kMaxLives);
     // Floats that the game counts with or converts to whole numbers: a value that is

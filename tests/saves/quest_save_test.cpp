@@ -185,7 +185,9 @@ TEST_F(QuestSaveFile, SaveAndLoadRoundTrip)
     // 18: the quest won, its end for the next start to finish.
     for (int32_t resume : {1, 6, 8, 18})
     {
-        const CQuestSave written = SampleRecord(resume, 0);
+        CQuestSave written = SampleRecord(resume, 0);
+        if (resume == CQuestSave::kResumeQuestWon)
+            written.level = kLastLevel;  // the quest is won at its last level only
         CQuestSave copy(written);
         ASSERT_TRUE(copy.Save(Path("Quest.sav").c_str()));
         EXPECT_EQ(ReadBytes(Path("Quest.sav")), written.ToBytes());
@@ -394,6 +396,8 @@ TEST_F(QuestSaveFile, AQuestSaveOfALevelPastTheLastIsDamaged)
         {"the shop after level 95", CQuestSave::kResumeShop, 0, 95, false},
         {"the shop after the largest level a word holds", CQuestSave::kResumeShop, 0, INT32_MAX, false},
         {"a bonus level after the last level", CQuestSave::kResumeStatistics, 0, 41, false},
+        {"the quest won before its last level", CQuestSave::kResumeQuestWon, 0, 40, false},
+        {"the quest won at level 6, Hard", CQuestSave::kResumeQuestWon, 1, 6, false},
     };
     const std::string path = Path("QuestAS1.sav");
     for (const auto& c : cases)
@@ -555,6 +559,8 @@ const PlayableRule kPlayableRules[] = {
                 r.resumePoint == CQuestSave::kResumeShop || r.resumePoint == CQuestSave::kResumeQuestWon;
      }},
     {"level to play within the quest", [](const CQuestSave& r) { return r.level >= 1 && r.LevelToPlay() <= kLastLevel; }},
+    {"a quest won at its last level",
+     [](const CQuestSave& r) { return r.resumePoint != CQuestSave::kResumeQuestWon || r.level == kLastLevel; }},
     {"scores, counters and times not negative",
      [](const CQuestSave& r) {
          return NoCounterBelowZero(r.counters.setAside) && NoCounterBelowZero(r.counters.level) &&
