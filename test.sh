@@ -23,14 +23,9 @@ test_home=$(mktemp -d)
 # folders stay out of /tmp itself.
 test_tmp=$(mktemp -d)
 trap 'rm -f "$cpu_file"; rm -rf "$test_home" "$test_tmp"' EXIT
-# What the game puts in /tmp itself (no TMPDIR moves it) is named after it: its lock where
-# no runtime folder is, the socket of its show requests where none is or the runtime
-# folder is too deep for a socket's address. Each game removes its own as it ends, and
-# the run fails when one is there that was not before it (another program's never match).
-games_files_in_tmp() {
-  find /tmp -mindepth 1 -maxdepth 1 -name 'Orblight*' -user "$(id -u)" 2>/dev/null | sort
-}
-games_files_before=$(games_files_in_tmp)
+# The game's files in /tmp itself before the tests: the run fails when one is there at its
+# end that was not before and that no running program holds (scripts/games_files_in_tmp.sh).
+games_files_before=$(bash scripts/games_files_in_tmp.sh)
 phase() {
   times >"$cpu_file"
   echo "== $(date -u +%H:%M:%S) +$((SECONDS - started))s cpu $(tail -n 1 "$cpu_file"): $*"
@@ -101,11 +96,6 @@ if [ -n "$(find "$test_home" -mindepth 1 -print -quit)" ]; then
   exit 1
 fi
 phase "nothing of the game left in /tmp"
-games_files_left=$(comm -13 <(echo "$games_files_before") <(games_files_in_tmp))
-if [ -n "$games_files_left" ]; then
-  echo "The tests' games left files in /tmp, which every way out of the game removes:"
-  echo "$games_files_left" | head -n 50
-  exit 1
-fi
+bash scripts/games_files_in_tmp.sh --left-since <(echo "$games_files_before")
 phase "done"
 echo "All tests passed."

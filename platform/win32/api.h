@@ -318,7 +318,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
 namespace platform {
 
 // Asks the process holding the named mutex (CreateMutexA found it taken) to bring its
-// window to the front; false when nobody listens.
+// window to the front. A holder that cannot take the request at once (its queue full,
+// its socket still being put down) is asked again for a few seconds; false when the
+// request never got through, its reason then named on standard error.
 bool AskMutexOwnerToShowWindow(LPCSTR mutexName);
 
 // Where Sleep's pause goes: a scripted run that drives its own clock passes a

@@ -402,21 +402,64 @@ void platform::LetGoOfMutexes()
         LetGo(*handle);
 }
 
-namespace platform {
+namespace {
 
-bool AskMutexOwnerToShowWindow(LPCSTR mutexName)
+// How long a second copy keeps asking a holder that cannot take its request at once, and
+// the pause between its tries: the request gets through once the holder can hear it.
+const auto kShowRequestPatience = std::chrono::seconds(3);
+const auto kShowRequestPause = std::chrono::milliseconds(20);
+
+// Sends the request to show the window; 0 once it is in the holder's queue, else errno.
+int SendShowRequest(const sockaddr_un& address)
 {
-    sockaddr_un address;
-    if (!mutexName || !*mutexName || !SocketAddress(ShowRequestPath(mutexName), address))
-        return false;
     int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
-        return false;
+        return errno;
     const char request = 'S';
     const ssize_t sent = sendto(fd, &request, 1, MSG_DONTWAIT | MSG_NOSIGNAL,
                                 reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+    const int error = sent == 1 ? 0 : errno;
     close(fd);
-    return sent == 1;
+    return error;
+}
+
+// Whether a request the holder's socket refused may get through later: its queue full
+// until the holder drains it on its next frame (a busy machine, a long load), the kernel
+// short of buffers; while the holder's lock stands, its socket not bound yet (a starting
+// holder puts its socket down after taking the lock, replacing a killed holder's file).
+bool MayHearItLater(int error, const std::string& lockPath)
+{
+    if (error == EAGAIN || error == EWOULDBLOCK || error == ENOBUFS || error == ENOMEM || error == EINTR)
+        return true;
+    struct stat st;
+    return (error == ENOENT || error == ECONNREFUSED) && stat(lockPath.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+namespace platform {
+
+// A request the holder cannot take at once is sent again for a few seconds; one that
+// never gets through names its socket and its reason on standard error.
+bool AskMutexOwnerToShowWindow(LPCSTR mutexName)
+{
+    sockaddr_un address;
+    if (!mutexName || !*mutexName)
+        return false;
+    const std::string path = ShowRequestPath(mutexName);
+    if (!SocketAddress(path, address))
+        return false;
+    const auto giveUp = std::chrono::steady_clock::now() + kShowRequestPatience;
+    int error = SendShowRequest(address);
+    while (error != 0 && MayHearItLater(error, LockPath(mutexName)) && std::chrono::steady_clock::now() < giveUp)
+    {
+        std::this_thread::sleep_for(kShowRequestPause);
+        error = SendShowRequest(address);
+    }
+    if (error != 0)
+        std::fprintf(stderr, "The running copy was not asked for its window through %s: %s\n", path.c_str(),
+                     std::strerror(error));
+    return error == 0;
 }
 
 bool TakeShowRequest()

@@ -51,9 +51,15 @@ deep_folder() {
     mkdir -p "$folder" && chmod 700 "$folder" && echo "$folder"
 }
 
-# The files in /tmp itself that the running game ($pid) holds, one a line: the files it
-# has open there and the sockets it listens on there. Read from /proc, so that no other
-# program's file in /tmp is taken for the game's.
+# The names the game gives its files in /tmp itself (platform/win32/system.cpp): its lock,
+# where no runtime folder is, and the socket of its show requests, beside the lock or
+# under a hash of the runtime folder's path where that is too deep for a socket.
+games_tmp_files="^/tmp/OrblightCopyCheckMutex32545-$(id -u)(\\.lock|\\.show|-[0-9a-f]{16}\\.show)\$"
+
+# The files of the game in /tmp itself that the running game ($pid) holds, one a line: its
+# lock if it has it open there and the socket it listens on there. Read from /proc, so
+# that no other program's file in /tmp is taken for the game's, nor one it inherited
+# open from whatever started it (a launcher's lock).
 held_in_tmp() {
     for fd in /proc/"$pid"/fd/*; do
         target=$(readlink "$fd") || continue
@@ -63,7 +69,7 @@ held_in_tmp() {
             awk -v inode="${inode%?}" '$7 == inode { print $8 }' /proc/net/unix ;;
         *) echo "$target" ;;
         esac
-    done | grep '^/tmp/[^/]*$' | sort -u
+    done | grep -E "$games_tmp_files" | sort -u
 }
 
 # Notes, while the game runs at a deep runtime folder, what it holds in /tmp ($held):

@@ -19,6 +19,9 @@ code=$?
 echo "second copy: exit $code, said: $(cat "$work/second")"
 [ "$code" -eq 0 ] || exit 1
 grep -q "already running" "$work/second" || exit 1
+# A request that did not get through: the copy named the reason on its standard error.
+grep -q "its window comes to the front" "$work/second" ||
+    { echo "the request for the window did not reach the game: $(grep -v "already running" "$work/second")"; exit 1; }
 await_log "Another copy asked for the window"
 
 kill -TERM "$pid"

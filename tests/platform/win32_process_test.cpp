@@ -10,10 +10,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/win32.h"
@@ -217,6 +219,56 @@ TEST(Win32Lock, AHolderThatDiedLeavesNoListenerAndTheNextOneListensAgain)
     EXPECT_EQ(AskInChild(kLockName), 1);
     EXPECT_TRUE(platform::TakeShowRequest());
     CloseHandle(next);
+}
+
+// Fills the queue of the socket at the path with requests until it takes no more; false
+// when it never filled. Each request comes from a socket of its own, so that only the
+// queue's length stops them, as it stops a second copy's one request.
+bool FillTheQueue(const std::string& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+    for (int sent = 0; sent < 100000; ++sent)
+    {
+        const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        const char request = 'S';
+        const ssize_t rc = sendto(fd, &request, 1, MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&address),
+                                  sizeof(address));
+        const int error = errno;
+        close(fd);
+        if (rc != 1)
+            return error == EAGAIN;
+    }
+    return false;
+}
+
+// A holder whose queue is full (its frame slow to come on a busy machine) still hears a
+// second copy once it drains the queue; one that never does has the copy name its socket
+// and the reason on standard error.
+TEST(Win32Lock, ACopyAsksAgainWhileTheHoldersQueueIsFullAndNamesWhyItGaveUp)
+{
+    ScopedRuntimeDir runtime;
+    const std::string socket = runtime.Path() + "/" + kLockName + ".show";
+    HANDLE first = CreateMutexA(nullptr, TRUE, kLockName);
+    ASSERT_EQ(GetLastError(), ERROR_SUCCESS);
+
+    ASSERT_TRUE(FillTheQueue(socket));
+    std::thread drain([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        platform::TakeShowRequest();
+    });
+    EXPECT_TRUE(platform::AskMutexOwnerToShowWindow(kLockName)) << "the request was not sent again";
+    drain.join();
+    EXPECT_TRUE(platform::TakeShowRequest()) << "the request sent again is not in the queue";
+
+    ASSERT_TRUE(FillTheQueue(socket));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(platform::AskMutexOwnerToShowWindow(kLockName));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, said.find(socket)) << said;
+    EXPECT_NE(std::string::npos, said.find(std::strerror(EAGAIN))) << said;
+    CloseHandle(first);
 }
 
 // A runtime folder too deep for a socket's address, and the files the holder of the game's
