@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -18,6 +19,14 @@ namespace {
 std::set<std::string> g_reported;
 int g_failures = 0;
 
+// The refused saves a box told of last in a folder, and the cause the folder showed then.
+struct RefusalTold
+{
+    int cause = 0;
+    std::vector<std::string> paths;
+};
+std::map<std::string, RefusalTold> g_toldByFolder;
+
 // What the open steps have gathered for their box.
 struct SaveStepNotes
 {
@@ -25,6 +34,7 @@ struct SaveStepNotes
     std::vector<std::string> refused;   // a disk refused them: full, or not writable
     std::vector<std::string> notAFile;  // something that is not a file stands there
     std::vector<std::string> setAside;  // notes of things moved out of a file's place
+    RefusedRetry retry = RefusedRetry::AtTheNextSave;
 };
 SaveStepNotes g_step;
 
@@ -119,14 +129,75 @@ std::string JoinedParagraphs(const std::vector<std::string>& texts)
     return joined;
 }
 
+// Whether a box told of the folder's refusals already: for the cause it shows now, with
+// one of the saves that box named still kept in memory (none has landed since).
+bool ToldBefore(const std::string& folder, int cause)
+{
+    const auto told = g_toldByFolder.find(folder);
+    if (told == g_toldByFolder.end() || told->second.cause != cause)
+        return false;
+    const std::vector<std::string>& paths = told->second.paths;
+    return std::any_of(paths.begin(), paths.end(),
+                       [](const std::string& path) { return crt::RefusedWriteKept(path.c_str()); });
+}
+
+// The refused saves a box is to tell: one whose folder a box told of already goes to the
+// log only, so that the player is not told the same again at every file of the folder.
+std::vector<std::string> RefusalsToTell(const std::vector<std::string>& refused)
+{
+    std::vector<std::string> toTell;
+    for (const std::string& path : refused)
+    {
+        const std::string folder = FolderOfFile(path);
+        if (!ToldBefore(folder, crt::WriteRefusalAt(folder.c_str())))
+            toTell.push_back(path);
+        else
+            LogText(("The box was not shown again for " + ShownPath(path) +
+                     ": its folder refuses saves for the same reason, and what the last box told of is still not saved\n")
+                        .c_str());
+    }
+    return toTell;
+}
+
+// The saves a box tells of, by their folders, each with the cause it shows.
+void NoteRefusalsTold(const std::vector<std::string>& told)
+{
+    std::map<std::string, RefusalTold> byFolder;
+    for (const std::string& path : told)
+    {
+        const std::string folder = FolderOfFile(path);
+        RefusalTold& refusal = byFolder[folder];
+        refusal.cause = crt::WriteRefusalAt(folder.c_str());
+        refusal.paths.push_back(path);
+    }
+    for (auto& refusal : byFolder)
+        g_toldByFolder[refusal.first] = std::move(refusal.second);
+}
+
+// A save that landed: a refusal after it is news again.
+void ForgetToldOnceSaved(const std::string& path)
+{
+    if (g_toldByFolder.empty())
+        return;
+    const auto told = g_toldByFolder.find(FolderOfFile(path));
+    if (told == g_toldByFolder.end())
+        return;
+    std::vector<std::string>& paths = told->second.paths;
+    paths.erase(std::remove(paths.begin(), paths.end(), path), paths.end());
+}
+
 // The box for what the steps gathered, once the outermost has ended.
 void ShowWhatTheStepGathered()
 {
     std::vector<std::string> texts;
     for (const std::string& notice : g_step.setAside)
         texts.push_back(FitToBox(notice));
-    if (!g_step.refused.empty())
-        texts.push_back(FitToBox(NotSavedText(g_step.refused, false)));
+    const std::vector<std::string> refused = RefusalsToTell(g_step.refused);
+    if (!refused.empty())
+    {
+        texts.push_back(FitToBox(NotSavedText(refused, false, g_step.retry)));
+        NoteRefusalsTold(refused);
+    }
     if (!g_step.notAFile.empty())
         texts.push_back(FitToBox(NotSavedText(g_step.notAFile, true)));
     g_step = SaveStepNotes{};
@@ -138,7 +209,12 @@ void ShowWhatTheStepGathered()
 
 }  // namespace
 
-CSaveStep::CSaveStep() { ++g_step.depth; }
+CSaveStep::CSaveStep(RefusedRetry retry)
+{
+    ++g_step.depth;
+    if (retry == RefusedRetry::EverySecond)
+        g_step.retry = retry;
+}
 
 CSaveStep::~CSaveStep()
 {
@@ -190,22 +266,24 @@ std::string WhatToDoForRefusal(int cause, const std::string& folder)
     }
 }
 
-std::string NotSavedText(const std::vector<std::string>& paths, bool notAFile)
+std::string NotSavedText(const std::vector<std::string>& paths, bool notAFile, RefusedRetry retry)
 {
     if (!notAFile)
-        return RefusedSavesText(paths, crt::WriteRefusalAt(FolderOfFile(paths.front()).c_str()));
+        return RefusedSavesText(paths, crt::WriteRefusalAt(FolderOfFile(paths.front()).c_str()), retry);
     return FirstUpper(WordsOfFiles(paths)) +
            " could not be saved: something that is not a file (a folder or a named pipe) stands in place of " +
            NamesOfFiles(paths) + " in\n" + FolderOfFiles(paths) +
            "\nand could not be set aside. The game goes on, and saves there again once it is moved away.";
 }
 
-std::string RefusedSavesText(const std::vector<std::string>& paths, int cause)
+std::string RefusedSavesText(const std::vector<std::string>& paths, int cause, RefusedRetry retry)
 {
     const std::string why = cause == 0 ? ". The disk may be full, or the folder may not be writable."
                                        : ": " + SystemErrorWords(cause) + ".";
+    const std::string when = retry == RefusedRetry::EverySecond ? "every second, at the next save and as it closes."
+                                                                : "at the next save and as it closes.";
     return FirstUpper(WordsOfFiles(paths)) + " could not be saved" + why + "\n" +
-           WhatToDoForRefusal(cause, FolderOfFiles(paths)) + "\nThe game goes on and tries again at the next save.";
+           WhatToDoForRefusal(cause, FolderOfFiles(paths)) + "\nThe game goes on and tries again " + when;
 }
 
 std::string KeptSavesText(const std::vector<std::string>& paths, int cause)
@@ -269,6 +347,7 @@ bool CheckSaved(bool saved, const std::string& path)
     if (saved)
     {
         g_reported.erase(path);
+        ForgetToldOnceSaved(path);
         return true;
     }
     ++g_failures;
@@ -328,5 +407,6 @@ int SaveFailureCount() { return g_failures; }
 void ResetSaveFailures()
 {
     g_reported.clear();
+    g_toldByFolder.clear();
     g_failures = 0;
 }

@@ -2,7 +2,9 @@
 // saves progress, settings, scores or trophies passes its result through
 // CheckSaved: a failure goes to the log each time and to a message box the first
 // time that file fails (again only after it has been saved once more), so a
-// read-only or full disk is reported without a box at every save. The file layer keeps
+// read-only or full disk is reported without a box at every save. Nor does another file
+// of a folder a box told of get a box of its own while that box's saves are still kept
+// and the folder refuses for the same cause: the player knows already. The file layer keeps
 // what a save failed to write in memory in place of the file (every read gets it) and
 // writes it again after the next save made and at every way out (crt::IfRefused::Keep).
 // The boxes name the files in the player's words and the folder once, in lines that fit
@@ -23,14 +25,24 @@ bool CheckSaved(bool saved, const std::string& path);
 // the failed save's box, once, not at every save.
 void TellWhatWasSetAside(const std::string& saved);
 
+// When the game tries a refused save again, as its box tells the player: at the next
+// save and as it closes; after a loss whose quest save the disk refused, every second
+// too (the game tells the step of the loss's box so).
+enum class RefusedRetry
+{
+    AtTheNextSave,
+    EverySecond,
+};
+
 // A moment at which the game saves several files together (a level won, a way out, the
 // shop left, a player chosen): while one is open, what CheckSaved and TellWhatWasSetAside
 // would show is gathered, and the step's end shows it in one box. Steps nest: the
-// outermost shows the box. Outside a step each is shown at once.
+// outermost shows the box, saying the retries that any of them was opened with. Outside a
+// step each is shown at once.
 class CSaveStep
 {
 public:
-    CSaveStep();
+    explicit CSaveStep(RefusedRetry retry = RefusedRetry::AtTheNextSave);
     ~CSaveStep();
     CSaveStep(const CSaveStep&) = delete;
     CSaveStep& operator=(const CSaveStep&) = delete;
@@ -55,13 +67,17 @@ public:
 std::string SavedFileWords(const std::string& path);
 
 // The text of the box for files whose saves failed, named in the player's words with
-// the folder that holds them: a disk that refused them (full, or not writable), or, with
-// `notAFile`, something that is not a file standing in their place.
-std::string NotSavedText(const std::vector<std::string>& paths, bool notAFile);
+// the folder that holds them: a disk that refused them (full, or not writable), with when
+// the game tries them again, or, with `notAFile`, something that is not a file standing
+// in their place.
+std::string NotSavedText(const std::vector<std::string>& paths, bool notAFile,
+                         RefusedRetry retry = RefusedRetry::AtTheNextSave);
 
 // The text of the box for files whose saves a disk refused, for the cause their folder
-// shows (crt::WriteRefusalAt; 0 where it shows none, and both likely causes are named).
-std::string RefusedSavesText(const std::vector<std::string>& paths, int cause);
+// shows (crt::WriteRefusalAt; 0 where it shows none, and both likely causes are named),
+// ending with when the game tries them again.
+std::string RefusedSavesText(const std::vector<std::string>& paths, int cause,
+                             RefusedRetry retry = RefusedRetry::AtTheNextSave);
 
 // What the player can do about a disk that refuses the game's writes in `folder`, for
 // the cause the folder shows (crt::WriteRefusalAt; 0 for none), in whole sentences: the
@@ -98,5 +114,5 @@ std::string PlayerNotMadeText(const std::string& name, const std::string& player
 // How many save failures were seen since start-up (or the last reset).
 int SaveFailureCount();
 
-// Forgets which files have been reported (tests).
+// Forgets which files and folders have been reported (tests).
 void ResetSaveFailures();

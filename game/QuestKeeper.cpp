@@ -879,8 +879,9 @@ bool CQuestKeeper::LossSaveMade()
     const std::string path = QuestSlotPath(PlayerFolder(), kQuestSaveFile);
     if (crt::LaterWriteQueued(path.c_str()))
         return false;
-    // What the save set aside in the file's place and what it met, in one box.
-    CSaveStep saves;
+    // What the save set aside in the file's place and what it met, in one box; a refusal
+    // kept in memory is tried every second from the screens the loss leads to on.
+    CSaveStep saves(crt::RefusedWriteKept(path.c_str()) ? RefusedRetry::EverySecond : RefusedRetry::AtTheNextSave);
     TellWhatWasSetAside(path);
     ReportLaterSaves();
     return true;

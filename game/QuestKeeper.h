@@ -251,7 +251,8 @@ public:
     const CQuestSave* LeaveLostLevel(bool previousLevel, bool timeUp);
     // The loss's quest save made by the writer thread (written, or refused and kept in
     // memory): false while it is still to make; once made, what the writer thread made
-    // and what the save set aside in the file's place are told, in one box.
+    // and what the save set aside in the file's place are told, in one box, which says
+    // that a refused save is tried every second.
     bool LossSaveMade();
     // The screens the loss leads to open (the retry's shop, or the level played again
     // from its start): a loss's quest save that a full disk refused is tried again from

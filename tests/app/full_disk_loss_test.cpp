@@ -7,9 +7,11 @@
 // one box, once the loss has shown its note for a while, and before the loss's own box; a
 // stop signal before then shows none. Room made after the box, on the screen the loss
 // leads to, lands the loss's save without a save of the player's: a kill then continues
-// where the loss led.
+// where the loss led. The shop's saves refused after the loss's box add no box of their
+// own; a refusal after room came is told again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <memory>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "board/LevelParams.h"
+#include "engine/PathCheck.h"
 #include "field/PlayField.h"
 #include "game/Game.h"
 #include "game/GameFlow.h"
@@ -434,5 +437,72 @@ const RoomRow kRoomRows[] = {
 
 INSTANTIATE_TEST_SUITE_P(Rows, RoomAfterAFullDiskLoss, ::testing::ValuesIn(kRoomRows),
                          [](const ::testing::TestParamInfo<RoomRow>& info) { return std::string(info.param.name); });
+
+// A box's text with its lines joined again, to look for its sentences.
+std::string Unwrapped(std::string text)
+{
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
+// Quest.sav holds level 6 in play; continued, the disk fills and the clock runs out: the
+// loss's save is refused, and its box says the game tries again every second. The retry's
+// shop left with the disk still full refuses the shop's saves too, in the same folder for
+// the same reason: no second box, the log names them. Room on the map lands the kept
+// saves; the disk full again, the map's Save & Quit is refused and told in a box of its
+// own, which says the game tries again at the next save.
+TEST(FullDiskLossBoxes, TheLossIsToldOnceUntilASaveLandsAndTheBoxSaysWhenTheGameTriesAgain)
+{
+    GameHarness h;
+    if (!LevelSixSavedInPlay(h))
+        return;
+    size_t errorsAtTheRoom = 99;
+    {
+        QuestScript script(h);
+        quest_run::ContinueSavedQuest(script);
+        TheDiskFillsAsTheClockRunsOut(script);
+        script.Add({"the loss's box answered", quest_run::LossBoxShown,
+                    [](GameHarness& g) { QuestScript::ClickWidget(g, "MsgBox", kIdMessageOk); }});
+        script.Add({"the retry's shop left, the disk still full",
+                    [](CGame& g) { return LossLedThere(g, LeadsTo::TheShop); },
+                    [](GameHarness& g) { QuestScript::ClickWidget(g, "Shop", kIdShopDone); }});
+        auto mapAt = std::make_shared<DWORD>(0);
+        script.Add({"the map",
+                    [](CGame& g) { return g.flow.SubState() == kSubStateMap && g.PhaseIs(MapPhase::FlagArrived); },
+                    [mapAt](GameHarness& g) { *mapAt = g.Now(); }});
+        script.Add({"room, two seconds on", [&h, mapAt](CGame&) { return h.Now() - *mapAt >= 2000; },
+                    [&errorsAtTheRoom](GameHarness&) {
+                        errorsAtTheRoom = g_watch.Captioned("Error!").size();
+                        crt::SetFileFaults(crt::FileFaults());
+                    }});
+        // The kept saves written by the loss's tries, and the keeper's next try has told it.
+        auto writtenAt = std::make_shared<DWORD>(0);
+        script.Add({"the kept saves written", [](CGame&) { return crt::RefusedWritePaths().empty(); },
+                    [writtenAt](GameHarness& g) { *writtenAt = g.Now(); }});
+        script.Add({"the disk full again, Save & Quit", [&h, writtenAt](CGame&) { return h.Now() - *writtenAt >= 1500; },
+                    [](GameHarness& g) {
+                        DiskFull();
+                        QuestScript::ClickWidget(g, "Map", kIdMapSaveAndQuit);
+                    }});
+        script.Add({"the menus", [](CGame& g) { return g.flow.State() == kStateMenus; },
+                    [](GameHarness& g) { g.Post(WM_CLOSE); }});
+        RunWatched(h, script);
+        ASSERT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+    }
+
+    const std::vector<BoxSeen> errors = g_watch.Captioned("Error!");
+    EXPECT_EQ(1u, errorsAtTheRoom) << "the shop's saves refused for the same reason: no second box";
+    ASSERT_EQ(2u, errors.size()) << "the loss's box, then Save & Quit's once a save landed";
+    const std::string loss = Unwrapped(errors[0].text), quit = Unwrapped(errors[1].text);
+    EXPECT_NE(std::string::npos, loss.find("quest's progress")) << loss;
+    EXPECT_NE(std::string::npos, loss.find("The game goes on and tries again every second, at the next save and as it closes."))
+        << loss;
+    EXPECT_NE(std::string::npos, quit.find("quest's progress")) << quit;
+    EXPECT_NE(std::string::npos, quit.find("The game goes on and tries again at the next save and as it closes.")) << quit;
+    const std::string log = h.Log();
+    EXPECT_NE(std::string::npos, log.find("The box was not shown again for " +
+                                          ShownPath((PlayerFolder(h) / "QuestAS1.sav").string()) + ":"))
+        << log;
+}
 
 }  // namespace full_disk_loss

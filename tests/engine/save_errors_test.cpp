@@ -168,7 +168,8 @@ TEST_F(SaveErrorsTest, TheSavesOfOneStepAreToldInOneBoxAndOnlyOnce)
     EXPECT_EQ(1u, CountOf(box, folder)) << "the folder holding both, once: " << box;
     EXPECT_EQ(std::string::npos, box.find("Players")) << box;
     EXPECT_NE(std::string::npos, box.find("\nFree some space on the disk that holds\n" + folder + "\n")) << box;
-    EXPECT_NE(std::string::npos, Unwrapped(box).find("The game goes on and tries again at the next save.")) << box;
+    EXPECT_NE(std::string::npos, Unwrapped(box).find("The game goes on and tries again at the next save and as it closes."))
+        << box;
     EXPECT_EQ(6, SaveFailureCount());
 
     testing::internal::CaptureStderr();
@@ -205,6 +206,86 @@ TEST_F(SaveErrorsTest, AThingInAFilesPlaceAndAFullDiskShareTheStepsBox)
     EXPECT_NE(std::string::npos, Unwrapped(box).find("  The quest's progress could not be saved: something that is not a file")) << box;
     EXPECT_NE(std::string::npos, box.find("Quest.sav in\n" + PathForBox(player) + "\n")) << box;
     EXPECT_NE(std::string::npos, Unwrapped(box).find("saves there again once it is moved away.")) << box;
+}
+
+namespace {
+
+// What comes between a box for a refused save kept in memory and the next refusal.
+enum class Between
+{
+    Nothing,
+    RoomAndTheKeptSaveWritten,
+    TheFolderRemoved,
+};
+
+std::string TextOf(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+// The box for the quest save a full disk refused and kept: another save of the same folder
+// refused for the same cause while it is still kept gets no box of its own (the log names
+// it); once the kept save is written, or in another folder, for another cause, or with
+// something that is not a file in its place, the refusal is told.
+TEST_F(SaveErrorsTest, ARefusalAlreadyToldOfItsFolderIsNotBoxedAgainWhileItsSaveIsKept)
+{
+    dir.SetEnv("XDG_DATA_HOME", dir.Path() + "/xdg");
+    BuildUserFolders(nullptr);
+    SetLogFile("Objects.log");
+    const struct
+    {
+        const char* name;
+        Between between;
+        std::string second;
+        bool notAFile;
+        bool boxed;
+    } cases[] = {
+        {"the shop's autosave, the quest save still kept", Between::Nothing, "QuestAS1.sav", false, false},
+        {"the settings, the quest save still kept", Between::Nothing, "Settings.ini", false, false},
+        {"the quest save written since", Between::RoomAndTheKeptSaveWritten, "QuestAS1.sav", false, true},
+        {"another folder", Between::Nothing, "", false, true},
+        {"another cause: the folder removed", Between::TheFolderRemoved, "QuestAS1.sav", false, true},
+        {"not a file in its place", Between::Nothing, "Settings.ini", true, true},
+    };
+    const std::string quest = Player("Quest.sav");
+    crt::FileFaults full;
+    full.writeBudget = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ResetSaveFailures();
+        ResetLog();
+        fs::create_directories(player);
+        const std::string second = c.second.empty() ? shared + "\\Sc.bst" : Player(c.second.c_str());
+        if (c.notAFile)
+            fs::create_directory(dir / ("Players/Ada/" + c.second));
+        crt::SetFileFaults(full);
+        testing::internal::CaptureStderr();
+        CheckSaved(crt::WriteFileAtomic(quest.c_str(), "lost", 4, crt::IfRefused::Keep), quest);
+        ASSERT_EQ(1u, CountOf(testing::internal::GetCapturedStderr(), "Error!: "));
+        if (c.between == Between::RoomAndTheKeptSaveWritten)
+        {
+            crt::SetFileFaults({});
+            crt::FinishLaterWrites();
+            ASSERT_FALSE(crt::RefusedWriteKept(quest.c_str()));
+            crt::SetFileFaults(full);
+        }
+        if (c.between == Between::TheFolderRemoved)
+            fs::remove_all(player);
+        testing::internal::CaptureStderr();
+        CheckSaved(false, second);
+        const std::string box = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(c.boxed ? 1u : 0u, CountOf(box, "Error!: ")) << box;
+        const std::string log = TextOf(ShownPath(GetLogPath()));
+        EXPECT_EQ(!c.boxed, log.find("The box was not shown again for " + ShownPath(second) + ":") != std::string::npos)
+            << log;
+        crt::SetFileFaults({});
+        crt::ForgetRefusedWrites(dir.Path().c_str());
+        fs::remove_all(player);
+    }
 }
 
 // No line of a box is longer than kBoxLineChars, whatever the folder: a long one is laid
@@ -317,7 +398,7 @@ TEST(SaveBoxes, ALongFolderStandsOnLinesOfItsOwnAndNoSentenceIsCut)
 {
     const std::string config = kLongHome + "/Data/Config", scores = kLongHome + "/Data/GameData";
     const std::string player = kLongHome + "/Players/Ada";
-    const std::string goesOn = "The game goes on and tries again at the next save.";
+    const std::string goesOn = "The game goes on and tries again at the next save and as it closes.";
     const struct
     {
         const char* name;
@@ -329,6 +410,10 @@ TEST(SaveBoxes, ALongFolderStandsOnLinesOfItsOwnAndNoSentenceIsCut)
          kLongHome,
          {"The best results, the trophies and the quest's progress could not be saved: the disk is full.",
           "Free some space on the disk that holds this folder:", goesOn}},
+        {"a loss's quest save, tried every second", RefusedSavesText({kLongPlayer + "Quest.sav"}, ENOSPC, RefusedRetry::EverySecond),
+         player,
+         {"The quest's progress could not be saved: the disk is full.", "Free some space on the disk that holds this folder:",
+          "The game goes on and tries again every second, at the next save and as it closes."}},
         {"the options", RefusedSavesText({config + "/Options.ini"}, ENOSPC), config,
          {"The options could not be saved: the disk is full.", "Free some space on the disk that holds this folder:",
           goesOn}},
@@ -398,7 +483,8 @@ TEST(NotSavedTextCause, TheBoxNamesWhatTheFolderShows)
         const std::string text = NotSavedText({c.folder + "\\Quest.sav"}, false);
         EXPECT_NE(std::string::npos, text.find(c.cause)) << text;
         EXPECT_NE(std::string::npos, text.find(c.toDo)) << text;
-        EXPECT_NE(std::string::npos, text.find("The game goes on and tries again at the next save.")) << text;
+        EXPECT_NE(std::string::npos, Unwrapped(text).find("The game goes on and tries again at the next save and as it closes."))
+            << text;
     }
 }
 
