@@ -576,7 +576,7 @@ TEST_P(KeptLossSaveAtTheMenus, AKillTwoSecondsAfterTheRoom)
     if (row.does == AtTheMenu::ChoosesAnotherPlayer)
     {
         EXPECT_EQ(otherBefore, otherKilledWith) << "nothing of the lost player's in the other one's folder";
-        EXPECT_EQ(lastSaved.at("Quest.sav"), killedWith["Quest.sav"]) << "the lost player's quest as last saved";
+        EXPECT_TRUE(lastSaved.at("Quest.sav") == killedWith["Quest.sav"]) << "the lost player's quest as last saved";
         return;
     }
     if (row.does == AtTheMenu::StartsANewQuest)
@@ -586,7 +586,7 @@ TEST_P(KeptLossSaveAtTheMenus, AKillTwoSecondsAfterTheRoom)
         {
             EXPECT_EQ(1, saved.level) << "the new quest's save, never the lost quest's kept bytes";
         }
-        EXPECT_NE(lastSaved.at("Quest.sav"), killedWith["Quest.sav"]) << "the lost quest's files went with it";
+        EXPECT_TRUE(lastSaved.at("Quest.sav") != killedWith["Quest.sav"]) << "the lost quest's files went with it";
         return;
     }
     const quest_run::Standing back = quest_run::ContinueAndLook(h);
@@ -660,7 +660,11 @@ TEST(KeptSaveAtTheEnd, LandsBeforeTheLockGoes)
     ASSERT_EQ(1u, g_watch.Captioned("Not saved").size()) << "the close asked (answered Cancel)";
     EXPECT_TRUE(g_lockAtTheSave.written) << "the kept quest save tried before the program's entry returned";
     EXPECT_TRUE(g_lockAtTheSave.lockStood) << "the lock's file was gone before the kept save landed";
-    EXPECT_NE(before, quest_run::TakeFolder(PlayerFolder(h)).at("Quest.sav")) << "the kept save on disk";
+    EXPECT_TRUE(before != quest_run::TakeFolder(PlayerFolder(h)).at("Quest.sav")) << "the kept save on disk";
+    const quest_run::Standing back = quest_run::ContinueAndLook(h);
+    EXPECT_EQ(kSubStateShop, back.subState) << "where the loss led: the shop before the level";
+    EXPECT_EQ(kLevel - 1, back.level);
+    EXPECT_EQ(kShopScore, back.score);
 }
 
 }  // namespace full_disk_loss
