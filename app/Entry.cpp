@@ -549,14 +549,17 @@ void ShutDown()
     LogText("Game object deleted\n");
     ReleaseDirect3D();
     UnloadLibrary();
-    // The game's way out (WM_DESTROY) made the last pass of writes and told what it could
-    // not write; a pass at the process's exit logs nothing after the log's end.
+    // The game's way out (WM_DESTROY) made its last pass of writes and told what it could
+    // not write; the pass before the lock goes logs nothing after the log's end.
     OpenExitLinks();
     EndLog();
 }
 
 // The lock that keeps a second copy out, let go at every return of WinMain: its files,
-// the lock and the socket where a second copy asks for the window, go with it.
+// the lock and the socket where a second copy asks for the window, go with it. The saves
+// still kept in memory (a close answered Cancel, a failed start) are tried a last time
+// before it goes, and never after (the exit's pass only waits): a copy started once the
+// lock is free reads what this one left, and nothing of this one lands under it.
 class CopyLock
 {
 public:
@@ -565,8 +568,11 @@ public:
     CopyLock& operator=(const CopyLock&) = delete;
     ~CopyLock()
     {
-        if (handle_)
-            CloseHandle(handle_);
+        if (!handle_)
+            return;
+        crt::SetRunEnding(crt::RunEnding::Ending);
+        crt::FinishLaterWrites();
+        CloseHandle(handle_);
     }
 
 private:

@@ -97,7 +97,8 @@ int CGame::Frame(float elapsed, int render, int minimised)
 
     HandleInterfaceEvents(step);
     // A loss's quest save that a full disk refused is tried again on the screens after the
-    // loss, whichever stands: room the player makes there needs no save of theirs to land it.
+    // loss, whichever stands, the menus too: room the player makes there needs no save of
+    // theirs to land it.
     keeper.TryKeptLossSave(step);
 
     // The states' screens live in the interface: nothing to run without one. Play runs

@@ -176,6 +176,8 @@ void CQuestKeeper::QuestBegins()
     statistics = CQuestStatistics();
     shopSavePending = false;
     endRecord = QuestEndRecord::Open;
+    // The lost quest's kept save went with its files: this quest's own saves follow.
+    lossSaveToTry.clear();
     MakeRecord();
     CopyGameIntoRecord(true);
     record->status = CQuestSave::kStatusNewQuest;
@@ -312,7 +314,6 @@ void CQuestKeeper::ResumedPlay()
 
 void CQuestKeeper::BackToMenus()
 {
-    lossSaveToTry = false;
     beforeChallenge.Reset();
     awardsAhead.clear();
     if (record)
@@ -889,26 +890,32 @@ bool CQuestKeeper::LossSaveMade()
 
 void CQuestKeeper::LossScreensOpen()
 {
-    lossSaveToTry = parts.player && crt::RefusedWriteKept(QuestSlotPath(PlayerFolder(), kQuestSaveFile).c_str());
+    lossSaveToTry.clear();
     lossSaveTryIn = 0.0f;
+    const std::string path = QuestSlotPath(PlayerFolder(), kQuestSaveFile);
+    if (parts.player && crt::RefusedWriteKept(path.c_str()))
+        lossSaveToTry = path;
 }
 
 void CQuestKeeper::TryKeptLossSave(float dt)
 {
-    if (!lossSaveToTry)
+    if (lossSaveToTry.empty())
         return;
     lossSaveTryIn -= dt;
     if (lossSaveTryIn > 0.0f)
         return;
     lossSaveTryIn = kKeptLossSaveRetrySeconds;
-    const std::string path = QuestSlotPath(PlayerFolder(), kQuestSaveFile);
-    if (parts.player && crt::RefusedWriteKept(path.c_str()))
+    // Another player chosen: the kept save stays with its file, and the next save of any
+    // file tries it, but these tries were the lost player's.
+    if (!parts.player || QuestSlotPath(PlayerFolder(), kQuestSaveFile) != lossSaveToTry)
+        return lossSaveToTry.clear();
+    if (crt::RefusedWriteKept(lossSaveToTry.c_str()))
     {
-        crt::WriteKeptAgainLater(path.c_str());
+        crt::WriteKeptAgainLater(lossSaveToTry.c_str());
         return;
     }
     // Written at last: told now, so that a later refusal of the quest save has its box again.
-    lossSaveToTry = false;
+    lossSaveToTry.clear();
     ReportLaterSaves();
 }
 

@@ -256,14 +256,15 @@ public:
     bool LossSaveMade();
     // The screens the loss leads to open (the retry's shop, or the level played again
     // from its start): a loss's quest save that a full disk refused is tried again from
-    // now on, on whatever screen follows, until the disk takes it. The writer thread
-    // makes each try, so no frame waits for the disk; a refusal again is not told again.
+    // now on, on whatever screen follows (the menus too), until the disk takes it. The
+    // writer thread makes each try, so no frame waits for the disk; a refusal again is not
+    // told again.
     void LossScreensOpen();
     // Each frame: the kept loss save tried again at once as its screens open, then every
     // kKeptLossSaveRetrySeconds while the quest save is still kept in memory (a newer save
     // of it refused since is tried in its place); the tries end once the quest save is on
-    // disk (told as the writer thread's saves are) or removed, or as the quest goes back
-    // to the menus.
+    // disk (told as the writer thread's saves are) or removed, as a new quest begins, or
+    // once another player is chosen (the lost player's save stays with its file).
     void TryKeptLossSave(float dt);
     static constexpr float kKeptLossSaveRetrySeconds = 1.0f;
 
@@ -293,8 +294,9 @@ private:
     bool shopSavePending = false;
     QuestEndRecord endRecord = QuestEndRecord::Open;
     // The loss's quest save a full disk refused, tried again on the screens the loss
-    // leads to: whether it is, and the time to the next try.
-    bool lossSaveToTry = false;
+    // leads to and at the menus: its path (empty when none is tried), and the time to
+    // the next try.
+    std::string lossSaveToTry;
     float lossSaveTryIn = 0.0f;
     // The level in play as it began, where a loss goes back to when no shop autosave
     // loads (none stands before the first level).

@@ -160,7 +160,8 @@ void FinishLaterWrites();
 // How the passes of writes tell (on standard error and in the log) what they could not
 // write: while the game runs, as kept in memory for the next save; while a close the
 // player chose has yet to ask about it (a Retry may write it still), not at all; from
-// the run's last passes on (the game closes), as lost when the game ends. Going again
+// the run's last passes on (the game closes), as lost when the game ends, and the exit's
+// own pass then only waits for what was asked, trying nothing refused again. Going again
 // for a new run in the same process.
 enum class RunEnding
 {

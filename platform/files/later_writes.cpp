@@ -283,6 +283,8 @@ void RunWriter()
     }
 }
 
+void FinishAtExit();
+
 // False when the thread could not start (a thread limit): the caller writes at once.
 bool StartWriter(Writer& w)
 {
@@ -302,8 +304,7 @@ bool StartWriter(Writer& w)
         return false;
     }
     w.running = true;
-    // A return from main or an exit() still finishes what was asked.
-    std::atexit(FinishLaterWrites);
+    std::atexit(FinishAtExit);
     return true;
 }
 
@@ -494,6 +495,16 @@ void LogStillRefused()
                                  path + "\n";
         platform::LogToSinkAndStderr(line.c_str());
     }
+}
+
+// A return from main or an exit() still finishes what was asked. What was refused is tried
+// once more only by an exit in the middle of the run: after the run's last pass the lock
+// that keeps a second copy out may be gone, and a copy started since may have read the file.
+void FinishAtExit()
+{
+    if (g_runEnding.load() == RunEnding::Ending)
+        return later::WaitForAll();
+    FinishLaterWrites();
 }
 
 } // namespace

@@ -6,13 +6,18 @@
 // score, clock and lives as the close left them, never the game over. The refusal is told in
 // one box, once the loss has shown its note for a while, and before the loss's own box; a
 // stop signal before then shows none. Room made after the box, on the screen the loss
-// leads to, lands the loss's save without a save of the player's: a kill then continues
-// where the loss led. The shop's saves refused after the loss's box add no box of their
-// own; a refusal after room came is told again.
+// leads to or at the menus the pause's Main Menu leads to, lands the loss's save without a
+// save of the player's: a kill then continues where the loss led; another player chosen or
+// a new quest ends those tries. Room that comes only as a close answered Cancel ends lands
+// the kept save before the lock that keeps a second copy out goes. The shop's saves
+// refused after the loss's box add no box of their own; a refusal after room came is told
+// again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -20,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Entry.h"
 #include "board/LevelParams.h"
 #include "engine/PathCheck.h"
 #include "field/PlayField.h"
@@ -35,8 +41,11 @@
 #include "quest_run_steps.h"
 #include "quest_script.h"
 #include "saves/CounterBlock.h"
+#include "saves/Profiles.h"
 #include "saves/QuestSave.h"
+#include "screens/Interface.h"
 #include "tests/game/play_screen_test_state.h"
+#include "tests/screens/interface_test_state.h"
 #include "ui/CommandIds.h"
 
 namespace fs = std::filesystem;
@@ -503,6 +512,231 @@ TEST(FullDiskLossBoxes, TheLossIsToldOnceUntilASaveLandsAndTheBoxSaysWhenTheGame
     EXPECT_NE(std::string::npos, log.find("The box was not shown again for " +
                                           ShownPath((PlayerFolder(h) / "QuestAS1.sav").string()) + ":"))
         << log;
+}
+
+
+// What the player does at the main menu the pause's Main Menu led to, the disk still full.
+enum class AtTheMenu
+{
+    StaysThere,
+    ChoosesAnotherPlayer,
+    StartsANewQuest,
+};
+
+struct MenuRow
+{
+    const char* name;
+    AtTheMenu does;
+};
+
+void PrintTo(const MenuRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+const char kOtherPlayer[] = "Otherone";
+
+fs::path OtherPlayerFolder(GameHarness& h) { return fs::path(h.GameUserFolder()) / "Players" / kOtherPlayer; }
+
+bool AtTheMainMenu(CGame& g) { return g.flow.State() == kStateMenus && QuestScript::FormShown(g, "MainMenu"); }
+
+// The main menu's Change Player, the other player's row and Choose: the main menu again as
+// the other player.
+void ChooseTheOtherPlayer(QuestScript& script)
+{
+    script.Add({"change player", AtTheMainMenu,
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", kIdChangePlayer); }});
+    script.Add({"the other player's row",
+                [](CGame& g) { return QuestScript::FormShown(g, "Profiles") && g.Ui()->Profiles()->Find(kOtherPlayer) >= 0; },
+                [](GameHarness& g) {
+                    CInterface& ui = *g.Game()->Ui();
+                    const int row = ui.Profiles()->Find(kOtherPlayer) - CInterfaceTestState(ui).ProfileScroll();
+                    QuestScript::ClickWidget(g, "Profiles", kIdProfileRowFirst + row);
+                }});
+    script.Add({"choose",
+                [](CGame& g) {
+                    CInterface& ui = *g.Ui();
+                    return CInterfaceTestState(ui).SelectedProfile() == ui.Profiles()->Find(kOtherPlayer);
+                },
+                [](GameHarness& g) { QuestScript::ClickWidget(g, "Profiles", kIdProfileChoose); }});
+    script.Wait("the main menu as the other player",
+                [](CGame& g) { return AtTheMainMenu(g) && g.Player() && g.Player()->name == kOtherPlayer; });
+}
+
+// The main menu's Quest, a new quest over the saved one (not the hard one), its story paged
+// through into level 1 (its first tutorial may stand over it). The boxes take a click once
+// they have faded in: each is clicked every few frames until the next comes.
+void StartANewQuest(QuestScript& script, GameHarness& h)
+{
+    script.Add({"quest", AtTheMainMenu, [](GameHarness& g) { QuestScript::ClickWidget(g, "MainMenu", kIdQuest); }});
+    script.Wait("a new quest's story into level 1", [&h](CGame& g) {
+        if (h.Tick() % 10 != 0)
+            return false;
+        if (QuestScript::FormShown(g, "StartQuest") && !QuestScript::FormShown(g, "MsgBox"))
+            QuestScript::ClickWidget(h, "StartQuest", kIdNewQuest);
+        else if (QuestScript::FormShown(g, "MsgBox"))
+            QuestScript::ClickWidget(h, "MsgBox", g.Ui()->MessageCode() == kMessageTryHard ? kIdMessageNo : kIdMessageYes);
+        else if (g.flow.State() == kStateLevelIntro && QuestScript::FormShown(g, "Intro"))
+            QuestScript::ClickGame(h, 0.0f, 0.0f);
+        return g.flow.In(kStatePlaying, kSubStateNormalPlay) && g.LevelNumber() == 1;
+    });
+}
+
+class KeptLossSaveAtTheMenus : public ::testing::TestWithParam<MenuRow>
+{
+};
+
+// Quest.sav holds level 6 in play and no autosave stands: continued, the disk fills and the
+// clock runs out, and the loss's save (the level's start) is refused. The box answered, the
+// player leaves the level played again by the pause's Main Menu; at the main menu they stay,
+// choose another player or start a new quest, the disk still full; then there is room, and
+// the game is killed two seconds later. The lost player, still chosen, continues where the
+// loss led; another player chosen ends the tries (their folder untouched, the lost player's
+// quest as last saved); a new quest's files are its own, none of the lost quest's bytes.
+TEST_P(KeptLossSaveAtTheMenus, AKillTwoSecondsAfterTheRoom)
+{
+    const MenuRow row = GetParam();
+    GameHarness h;
+    if (!LevelSixSavedInPlay(h))
+        return;
+    for (const char* autosave : {"QuestAS1.sav", "QuestAS2.sav"})
+        fs::remove(PlayerFolder(h) / autosave);
+    // The other player as the game made them: their settings file.
+    fs::create_directories(OtherPlayerFolder(h));
+    fs::copy_file(PlayerFolder(h) / "Settings.ini", OtherPlayerFolder(h) / "Settings.ini");
+    const quest_run::Files lastSaved = quest_run::TakeFolder(PlayerFolder(h));
+    const quest_run::Files otherBefore = quest_run::TakeFolder(OtherPlayerFolder(h));
+    const std::string questSave = (PlayerFolder(h) / "Quest.sav").string();
+    quest_run::Files killedWith, otherKilledWith;
+    {
+        QuestScript script(h);
+        quest_run::ContinueSavedQuest(script);
+        TheDiskFillsAsTheClockRunsOut(script);
+        script.Add({"the loss's box answered", quest_run::LossBoxShown,
+                    [](GameHarness& g) { QuestScript::ClickWidget(g, "MsgBox", kIdMessageOk); }});
+        script.Add({"the level again, paused",
+                    [](CGame& g) { return LossLedThere(g, LeadsTo::TheLevelsStart) && g.CanPause(); },
+                    [](GameHarness& g) { g.Key(VK_ESCAPE); }});
+        script.Add({"the pause's Main Menu", [](CGame& g) { return QuestScript::FormShown(g, "GameMenu"); },
+                    [](GameHarness& g) { QuestScript::ClickWidget(g, "GameMenu", kIdPauseMainMenu); }});
+        script.Wait("the main menu", AtTheMainMenu);
+        if (row.does == AtTheMenu::ChoosesAnotherPlayer)
+            ChooseTheOtherPlayer(script);
+        else if (row.does == AtTheMenu::StartsANewQuest)
+            StartANewQuest(script, h);
+        auto roomAt = std::make_shared<DWORD>(0);
+        script.Add({"room given", [](CGame&) { return true; }, [roomAt](GameHarness& g) {
+                        crt::SetFileFaults(crt::FileFaults());
+                        *roomAt = g.Now();
+                    }});
+        script.Add({"the kill",
+                    [&h, &questSave, roomAt](CGame&) {
+                        return h.Now() - *roomAt >= 2000 && !crt::LaterWriteQueued(questSave.c_str());
+                    },
+                    [&](GameHarness& g) {
+                        killedWith = quest_run::TakeFolder(PlayerFolder(g));
+                        otherKilledWith = quest_run::TakeFolder(OtherPlayerFolder(g));
+                        g.Post(WM_CLOSE);
+                    }});
+        RunWatched(h, script);
+        ASSERT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+    }
+    quest_run::PutFolderBack(PlayerFolder(h), killedWith);
+    quest_run::PutFolderBack(OtherPlayerFolder(h), otherKilledWith);
+    EXPECT_FALSE(g_watch.gameOverSeen);
+
+    if (row.does == AtTheMenu::ChoosesAnotherPlayer)
+    {
+        EXPECT_EQ(otherBefore, otherKilledWith) << "nothing of the lost player's in the other one's folder";
+        EXPECT_TRUE(lastSaved.at("Quest.sav") == killedWith["Quest.sav"]) << "the lost player's quest as last saved";
+        return;
+    }
+    if (row.does == AtTheMenu::StartsANewQuest)
+    {
+        CQuestSave saved;
+        if (saved.Load(questSave.c_str()))
+        {
+            EXPECT_EQ(1, saved.level) << "the new quest's save, never the lost quest's kept bytes";
+        }
+        EXPECT_TRUE(lastSaved.at("Quest.sav") != killedWith["Quest.sav"]) << "the lost quest's files went with it";
+        return;
+    }
+    const quest_run::Standing back = quest_run::ContinueAndLook(h);
+    EXPECT_EQ(kSubStateNormalPlay, back.subState);
+    EXPECT_EQ(kLevel, back.level);
+    EXPECT_EQ(kShopScore, back.score) << "the try's points gone";
+    EXPECT_GT(back.clockLeft, 0.9f * back.clockFull) << "the level's start, its clock full, never the lost clock";
+}
+
+const MenuRow kMenuRows[] = {
+    {"StaysAtTheMainMenu", AtTheMenu::StaysThere},
+    {"ChoosesAnotherPlayer", AtTheMenu::ChoosesAnotherPlayer},
+    {"StartsANewQuest", AtTheMenu::StartsANewQuest},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, KeptLossSaveAtTheMenus, ::testing::ValuesIn(kMenuRows),
+                         [](const ::testing::TestParamInfo<MenuRow>& info) { return std::string(info.param.name); });
+
+// Where the lock's file stood as the quest save was renamed into place, once the game's
+// object had gone: the disk refuses every save while the game runs.
+struct LockAtTheSave
+{
+    std::string lockFile;
+    bool written = false;
+    bool lockStood = false;
+};
+LockAtTheSave g_lockAtTheSave;
+
+int FullWhileTheGameRuns(const char*)
+{
+    return entry::CurrentGame() ? ENOSPC : 0;
+}
+
+void NoteTheLockAtTheQuestSave(const char* step, const char* path)
+{
+    const std::string file = path;
+    if (std::string(step) != "rename" || file.size() < 9 || file.compare(file.size() - 9, 9, "Quest.sav") != 0)
+        return;
+    g_lockAtTheSave.written = true;
+    g_lockAtTheSave.lockStood = fs::exists(g_lockAtTheSave.lockFile);
+}
+
+// The disk full in a loss, the close at the loss's box and its ask answered Cancel: the
+// close's own last pass is refused too. Room comes once the game's object has gone, before
+// the program's entry returns: the kept quest save lands then, while the lock that keeps a
+// second copy out still stands, never after it (a copy started then would read the older
+// save, and this one's write would land under it).
+TEST(KeptSaveAtTheEnd, LandsBeforeTheLockGoes)
+{
+    GameHarness h;
+    if (!LevelSixSavedInPlay(h))
+        return;
+    const std::string before = quest_run::TakeFolder(PlayerFolder(h)).at("Quest.sav");
+    g_lockAtTheSave = LockAtTheSave();
+    {
+        QuestScript script(h);
+        quest_run::ContinueSavedQuest(script);
+        script.Add({"the disk full and the clock nearly out", InLevel, [](GameHarness& g) {
+                        g_lockAtTheSave.lockFile = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/OrblightCopyCheckMutex32545.lock";
+                        crt::FileFaults full;
+                        full.refuseWrite = &FullWhileTheGameRuns;
+                        full.beforeStep = &NoteTheLockAtTheQuestSave;
+                        crt::SetFileFaults(full);
+                        g.Game()->LevelParams().kindLevels[kScoreBonusEntry] = -1;
+                        PlayScreenTestState::SetTimeLeft(g.Game()->PlayScreen(), 0.05f);
+                    }});
+        script.Add({"the close at the loss's box", quest_run::LossBoxShown, [](GameHarness& g) { g.Post(WM_CLOSE); }});
+        RunWatched(h, script);
+        ASSERT_TRUE(script.Finished()) << "stuck at: " << script.Stuck();
+    }
+    ASSERT_EQ(1u, g_watch.Captioned("Not saved").size()) << "the close asked (answered Cancel)";
+    EXPECT_TRUE(g_lockAtTheSave.written) << "the kept quest save tried before the program's entry returned";
+    EXPECT_TRUE(g_lockAtTheSave.lockStood) << "the lock's file was gone before the kept save landed";
+    EXPECT_TRUE(before != quest_run::TakeFolder(PlayerFolder(h)).at("Quest.sav")) << "the kept save on disk";
+    const quest_run::Standing back = quest_run::ContinueAndLook(h);
+    EXPECT_EQ(kSubStateShop, back.subState) << "where the loss led: the shop before the level";
+    EXPECT_EQ(kLevel - 1, back.level);
+    EXPECT_EQ(kShopScore, back.score);
 }
 
 }  // namespace full_disk_loss
