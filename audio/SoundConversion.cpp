@@ -231,8 +231,21 @@ bool CSoundConversion::ConvertNext()
             return true;
     if (!marked)
         LogText("Done\n");
+    SweepCutShortWrites();
     WriteMark();
     return false;
+}
+
+// Once every sound was looked at: the temporary files that a run cut short left of their
+// waves, and of the mark, go; any other file of the folder stays, whatever its name.
+void CSoundConversion::SweepCutShortWrites() const
+{
+    std::vector<std::string> files;
+    for (const std::string& name : seen)
+        files.push_back(name + ".wav");
+    if (separate)
+        files.push_back("Vol.cfg");
+    crt::RemoveStaleTemporaries(converted.c_str(), files);
 }
 
 // The next sound to look at, each name once: the list's, then the bank's it did not name.

@@ -11,7 +11,9 @@
 // a file in its place, which is set aside) or damaged (cut short, written over, a file
 // the game may not read) is converted again, so the bank loads whole. The bank's own
 // sounds, handed over by name, are looked for the same way whatever the list holds (or
-// when it cannot be read); a line of the list that is no plain file name is skipped.
+// when it cannot be read); a line of the list that is no plain file name is skipped. Once
+// every sound was looked at, the temporary files a run cut short left of their waves (and of
+// the mark) go, and nothing else of the folder.
 #pragma once
 
 #include <cstddef>
@@ -27,8 +29,6 @@
 // list and two there. The longest file made of it, ".<name>.wav.partial-XXXXXX" while it
 // is written, stays within the 255 bytes a name may hold.
 constexpr size_t kLongestSoundName = 200;
-// The longest name of a file in the converted-sound folder: a wave, "<name>.wav".
-constexpr size_t kLongestConvertedFileName = kLongestSoundName + 4;
 
 // 1 when the conversion was already done or has run; 0 when "Ogg.lst" cannot
 // be opened (no mark is written, so the next run tries again).
@@ -75,6 +75,7 @@ private:
     bool ReadListLine(std::string& name);
     bool ConvertIfNotWhole(const std::string& name);
     void RemoveDamaged(const std::string& target);
+    void SweepCutShortWrites() const;
     void WriteMark();
 
     std::string options;

@@ -3,7 +3,6 @@
 // ends in the start-up sequence.
 #include "game/Game.h"
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -156,6 +155,11 @@ GemsBarLayout GemsLayoutOf(const CQuestLayout& q)
 
 // The background scene of the menus.
 const int32_t kInitSceneMainMenu = 6;
+
+// The high scores' and the levels' best results' tables, in the shared game-data folder.
+const char kHighScoresFile[] = "Game0.tbl";
+const char kBestScoresFile[] = "Sc.bst";
+const char kBestTimesFile[] = "Ti.bst";
 
 std::string NameOf(const char* file)
 {
@@ -405,16 +409,15 @@ void CGame::MakeShop()
 void CGame::ReadOptions()
 {
     LoadStringTable((folders.texts + "Strings.txt").c_str(), (folders.data + "TextID.dat").c_str());
-    // What saves, the sound conversion and the log's reset cut short by a crash or a kill
-    // left behind; the player folders are swept as the profile list reads them. A converted
-    // sound's name may be longer than any other file's the game writes.
+    // What saves and the log's reset cut short by a crash or a kill left behind, of the files
+    // the game writes in each folder; the player folders are swept as the profile list reads
+    // them, the converted sounds' as the conversion looks at every sound.
     const std::string logPath = GetLogPath();
-    const std::string logFolder = logPath.substr(0, logPath.find_last_of("/\\") + 1);
-    for (const std::string* folder : {&folders.userConfig, &folders.sharedGameData, &folders.players})
-        crt::RemoveStaleTemporaries(folder->c_str());
-    crt::RemoveStaleTemporaries(folders.sharedSounds.c_str(), kLongestConvertedFileName);
-    if (!logFolder.empty())
-        crt::RemoveStaleTemporaries(logFolder.c_str());
+    const size_t logName = logPath.find_last_of("/\\") + 1;
+    crt::RemoveStaleTemporaries(folders.userConfig.c_str(), {"Options.ini"});
+    crt::RemoveStaleTemporaries(folders.sharedGameData.c_str(), {kHighScoresFile, kBestScoresFile, kBestTimesFile});
+    if (logName > 0)
+        crt::RemoveStaleTemporaries(logPath.substr(0, logName).c_str(), {logPath.substr(logName)});
     const std::string userOptions = folders.userConfig + "Options.ini";
     graphicsOptions.Load(userOptions.c_str());
     soundOptions.Load(userOptions.c_str());
@@ -488,15 +491,13 @@ void CGame::MakeTextSet()
 void CGame::LoadResultTables()
 {
     hiscores.topScore = 1500000;
-    char tableName[32];
-    std::snprintf(tableName, sizeof(tableName), "Game%d.tbl", 0);
     // A table that is there but cannot be read is told; a missing one is a first start.
     // A folder or a pipe in a table's place is set aside, told with the player's files.
-    const std::string hiscoresPath = folders.sharedGameData + tableName;
+    const std::string hiscoresPath = folders.sharedGameData + kHighScoresFile;
     if (!hiscores.Load(hiscoresPath.c_str()) && PathHoldsAFile(hiscoresPath))
         TellPlayer("The high scores could not be read. Those lost are back to the first ones.");
     bestScores = CRefPtr<CBestResults>(new CBestResults(kLastLevel));
-    const std::string scoresPath = folders.sharedGameData + "Sc.bst";
+    const std::string scoresPath = folders.sharedGameData + kBestScoresFile;
     if (!bestScores->Load(scoresPath.c_str()))
     {
         bestScores->SetScoreDefaults();
@@ -504,7 +505,7 @@ void CGame::LoadResultTables()
             TellPlayer("The best scores of the levels could not be read. They start again from the first ones.");
     }
     bestTimes = CRefPtr<CBestResults>(new CBestResults(kLastLevel));
-    const std::string timesPath = folders.sharedGameData + "Ti.bst";
+    const std::string timesPath = folders.sharedGameData + kBestTimesFile;
     if (!bestTimes->Load(timesPath.c_str()))
     {
         bestTimes->SetLinearDefaults(15, 1215);

@@ -192,22 +192,20 @@ void ForgetRefusedWrites(const char* folder);
 // thread (for a write queued or being made) since it began.
 uint64_t WriterWaitMicros();
 
-// The longest name of a file the game writes whole, but a converted sound: a player's
-// "QuestAS1.sav", "Settings.ini", "Trophies.dat" ("Options.ini", "Objects.log",
-// "Game0.tbl" and the best results' tables are shorter). A converted sound, in a folder of
-// the game's own, may have a longer name: the sweep of that folder names its own longest.
-constexpr size_t kLongestOwnFileName = 12;
-
 // The file that a temporary file of an atomic write is for: `name` (as the game spells it,
-// in cp1251) is ".<file>.partial-XXXXXX", <file> of 1 to `longest` characters and XXXXXX
-// six letters or digits (as mkstemp picks them). Empty for any other name: that file is
-// not the game's.
-std::string FileOfTemporary(const std::string& name, size_t longest = kLongestOwnFileName);
+// in cp1251) is ".<file>.partial-XXXXXX", <file> one of `ownNames` (the files the game
+// writes in that folder, told by the caller that knows them) in any case of its letters, as
+// the game opens its files, and XXXXXX six letters or digits (as mkstemp picks them). Empty
+// for any other name: that file is not the game's.
+std::string FileOfTemporary(const std::string& name, const std::vector<std::string>& ownNames);
+// FileOfTemporary of the name at `path`, where that is a regular file: a link, a folder or a
+// pipe of such a name is not the game's. The sweep and a player's deletion go by it.
+std::string FileOfOwnTemporary(const char* path, const std::vector<std::string>& ownNames);
 
 // Removes the temporary files that interrupted atomic writes left in a folder, those that
-// FileOfTemporary takes for the game's (a file of another name stays, whatever it is);
-// returns how many went. Those of writes being made stay, and nothing waits for them.
-int RemoveStaleTemporaries(const char* folder, size_t longest = kLongestOwnFileName);
+// FileOfOwnTemporary takes for the game's files `ownNames` (any other file stays, whatever
+// it is); returns how many went. Those of writes being made stay, and nothing waits for them.
+int RemoveStaleTemporaries(const char* folder, const std::vector<std::string>& ownNames);
 
 // Faults of the file layer, for tests only (the game never sets them). A write
 // budget of n bytes lets atomic writes go through until they have written n bytes

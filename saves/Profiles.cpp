@@ -14,13 +14,19 @@
 #include "platform/crt.h"
 #include "platform/win32.h"
 #include "saves/HighScores.h"
+#include "saves/QuestSlots.h"
 
 namespace {
 
 const char* const kTipKeys[kTutorialTipCount] = {"Base",  "Gem",  "Wrong", "Timer", "Sandbox",
                                                           "Bonus", "Totem", "Lock", "Steel", "Shop"};
 
-std::string SettingsPath(const std::string& folder) { return folder + "\\Settings.ini"; }
+const char kSettingsFile[] = "Settings.ini";
+// The longest name of a file the game writes in a player's folder: "QuestAS1.sav",
+// "Settings.ini", "Trophies.dat".
+const size_t kLongestPlayerFileName = 12;
+
+std::string SettingsPath(const std::string& folder) { return folder + "\\" + kSettingsFile; }
 
 std::string Upper(std::string s)
 {
@@ -37,7 +43,7 @@ bool IsSetAsideName(const char* entry)
 {
     static const char kMark[] = ".unreadable";
     const char* mark = std::strstr(entry, kMark);
-    if (!mark || mark == entry || size_t(mark - entry) > crt::kLongestOwnFileName)
+    if (!mark || mark == entry || size_t(mark - entry) > kLongestPlayerFileName)
         return false;
     for (const char* c = mark + sizeof kMark - 1; *c; ++c)
         if (!std::isdigit(static_cast<unsigned char>(*c)))
@@ -82,7 +88,7 @@ void NoteRefusal(int result, const std::string& path, int& refusal)
 void RemoveTemporary(const std::string& temporary, int& refusal)
 {
     const size_t cut = temporary.rfind('\\') + 1;
-    const std::string file = temporary.substr(0, cut) + crt::FileOfTemporary(temporary.substr(cut));
+    const std::string file = temporary.substr(0, cut) + crt::FileOfTemporary(temporary.substr(cut), PlayerFileNames());
     if (crt::remove(file.c_str()) != 0 && errno != ENOENT)
     {
         NoteRefusal(-1, file, refusal);
@@ -134,8 +140,9 @@ struct PlayerFolderContents
 PlayerFolderContents SortPlayerFolder(const std::string& folder)
 {
     // The player's files are the short names the game writes (a link among them is
-    // removed as a link), and the game's temporary files of those; a folder the game did
-    // not set aside, whatever its name, and a file of a longer name are someone else's.
+    // removed as a link), and the game's temporary files of its own names (regular files
+    // only); a folder the game did not set aside, whatever its name, a file of a longer name
+    // and a link named like a temporary file are someone else's.
     PlayerFolderContents contents;
     for (const FolderEntry& entry : ListFolder(folder + "\\*.*"))
     {
@@ -143,9 +150,9 @@ PlayerFolderContents SortPlayerFolder(const std::string& folder)
         const std::string path = folder + "\\" + entry.name;
         if (entry.realFolder && setAside)
             contents.setAsideFolders.push_back(path);
-        else if (!entry.realFolder && !crt::FileOfTemporary(entry.name).empty())
+        else if (!crt::FileOfOwnTemporary(path.c_str(), PlayerFileNames()).empty())
             contents.temporaries.push_back(path);
-        else if (!entry.realFolder && (setAside || entry.name.size() <= crt::kLongestOwnFileName))
+        else if (!entry.realFolder && (setAside || entry.name.size() <= kLongestPlayerFileName))
             contents.files.push_back(path);
         else
             contents.others.push_back(entry.name + (entry.realFolder ? PlayerFolderContents::kFolderMark : ""));
@@ -166,6 +173,13 @@ std::string NamesInOneLine(const std::vector<std::string>& names)
 }
 
 }  // namespace
+
+const std::vector<std::string>& PlayerFileNames()
+{
+    static const std::vector<std::string> names = {kQuestSaveFile, kQuestAutosave1File, kQuestAutosave2File,
+                                                   kSettingsFile, "Trophies.dat"};
+    return names;
+}
 
 CPlayerSettings::CPlayerSettings(std::string name)
     : name(std::move(name)), veteran(0), singleTutorial(1), questTutorial(1), tipsSeen{}
@@ -273,7 +287,7 @@ void CProfileList::Scan()
             continue;
         // No save is under way while the list is read: a temporary file there is
         // what a crash or a kill cut short.
-        crt::RemoveStaleTemporaries((root + entry.name).c_str());
+        crt::RemoveStaleTemporaries((root + entry.name).c_str(), PlayerFileNames());
         CRefPtr<CPlayerSettings> player(new CPlayerSettings(entry.name));
         player->Load(root + entry.name);
         profiles.push_back(player);
@@ -344,7 +358,7 @@ PlayerDeletionResult DeleteProfileFolder(std::string folder)
     }
     // The temporary files a crash or a kill cut short go; that of a write under way stays,
     // and goes with the player's files, its write called off.
-    crt::RemoveStaleTemporaries(folder.c_str());
+    crt::RemoveStaleTemporaries(folder.c_str(), PlayerFileNames());
     const PlayerFolderContents contents = SortPlayerFolder(folder);
     if (!contents.others.empty())
         return {PlayerDeletion::OthersStay, contents.others, 0};

@@ -109,14 +109,20 @@ public:
     std::vector<CRefPtr<CPlayerSettings>> profiles;
 };
 
+// The files the game writes in a player's folder ("Quest.sav", "QuestAS1.sav",
+// "QuestAS2.sav", "Settings.ini", "Trophies.dat"): only their temporary files are the game's
+// there, for the start's sweep and a player's deletion alike.
+const std::vector<std::string>& PlayerFileNames();
+
 // Deletes a player's folder: the player's files directly inside it (names of up to 12
-// characters) and the temporary files of their writes (".<file>.partial-XXXXXX", <file> of
-// 1 to 12 characters and XXXXXX six letters or digits: crt::FileOfTemporary; a write under
-// way is called off, not waited for), what the game set aside there (".unreadable" files
-// and folders, with everything in them), then the folder; the player's saves kept in memory
-// go too. A folder holding anything else (any other folder, a file of a longer name, one
-// named like a temporary file among them) is left whole, but for the temporary files that
-// a run cut short left there. A symbolic link in the folder's place is left alone.
+// characters) and the temporary files of their writes (regular files named
+// ".<file>.partial-XXXXXX", <file> one of PlayerFileNames in any case and XXXXXX six letters
+// or digits: crt::FileOfOwnTemporary; a write under way is called off, not waited for), what
+// the game set aside there (".unreadable" files and folders, with everything in them), then
+// the folder; the player's saves kept in memory go too. A folder holding anything else (any
+// other folder, a file of a longer name, among them one named like a temporary file of
+// another name and a link named like one of the game's) is left whole, but for the temporary
+// files that a run cut short left there. A symbolic link in the folder's place is left alone.
 PlayerDeletionResult DeleteProfileFolder(std::string folder);
 
 // In the player's words, for a deletion that left the folder: what stays, where and why.

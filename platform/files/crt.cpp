@@ -85,9 +85,25 @@ bool IsTemporaryTailChar(char c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
-// Removes the temporary files of ours in the folder (of files of names up to `longest`
-// characters), but those of the files named (native names).
-int RemoveTemporariesBut(std::string native, const std::set<std::string>& keep, size_t longest)
+// The file that the entry of the native folder (ending in '/') is a temporary file of, as
+// the game spells it; empty when the entry is none of the game's temporary files. Counted in
+// the characters the game spells names with, as a player's folder is sorted: a name the game
+// cannot spell is none of its files'.
+std::string FileOfTemporaryIn(const std::string& native, const std::string& name,
+                              const std::vector<std::string>& ownNames)
+{
+    bool spelt = true;
+    const std::string file = FileOfTemporary(platform::Utf8ToCp1251(name, &spelt), ownNames);
+    struct stat st;
+    if (!spelt || file.empty() || ::lstat((native + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    return file;
+}
+
+// Removes the temporary files of the game's files in the folder, but those of the files
+// named (native names).
+int RemoveTemporariesBut(std::string native, const std::set<std::string>& keep,
+                         const std::vector<std::string>& ownNames)
 {
     DIR* d = ::opendir(native.c_str());
     if (!d)
@@ -97,16 +113,10 @@ int RemoveTemporariesBut(std::string native, const std::set<std::string>& keep, 
     int removed = 0;
     while (dirent* e = ::readdir(d))
     {
-        // Counted in the characters the game spells names with, as a player's folder is
-        // sorted: a name the game cannot spell is none of its files'.
-        const std::string name = e->d_name;
-        bool spelt = true;
-        const std::string file = FileOfTemporary(platform::Utf8ToCp1251(name, &spelt), longest);
-        struct stat st;
-        if (!spelt || file.empty() || keep.count(platform::Cp1251ToUtf8(file)) != 0 ||
-            ::lstat((native + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        const std::string file = FileOfTemporaryIn(native, e->d_name, ownNames);
+        if (file.empty() || keep.count(platform::Cp1251ToUtf8(file)) != 0)
             continue;
-        if (::unlink((native + name).c_str()) == 0)
+        if (::unlink((native + e->d_name).c_str()) == 0)
             ++removed;
     }
     ::closedir(d);
@@ -575,19 +585,30 @@ bool WriteFileAtomicNow(const char* path, const void* data, size_t size, bool (*
     return true;
 }
 
-std::string FileOfTemporary(const std::string& name, size_t longest)
+std::string FileOfTemporary(const std::string& name, const std::vector<std::string>& ownNames)
 {
     const size_t markLength = sizeof(kTemporaryMark) - 1;
     if (name.size() < 2 + markLength + kTemporaryTail || name[0] != '.')
         return {};
     const size_t mark = name.size() - kTemporaryTail - markLength;
-    if (name.compare(mark, markLength, kTemporaryMark) != 0 || mark - 1 > longest ||
+    if (name.compare(mark, markLength, kTemporaryMark) != 0 ||
         !std::all_of(name.end() - kTemporaryTail, name.end(), IsTemporaryTailChar))
         return {};
-    return name.substr(1, mark - 1);
+    const std::string file = name.substr(1, mark - 1);
+    const auto own = [&](const std::string& ownName) { return platform::SameNameIgnoringCase(file, ownName); };
+    return std::any_of(ownNames.begin(), ownNames.end(), own) ? file : std::string();
 }
 
-int RemoveStaleTemporaries(const char* folder, size_t longest)
+std::string FileOfOwnTemporary(const char* path, const std::vector<std::string>& ownNames)
+{
+    if (!path)
+        return {};
+    const std::string native = platform::NativePath(path);
+    const size_t cut = native.find_last_of('/') + 1;
+    return FileOfTemporaryIn(native.substr(0, cut), native.substr(cut), ownNames);
+}
+
+int RemoveStaleTemporaries(const char* folder, const std::vector<std::string>& ownNames)
 {
     if (!folder)
         return 0;
@@ -596,7 +617,7 @@ int RemoveStaleTemporaries(const char* folder, size_t longest)
     // begins meanwhile. Writes not yet begun have none, so nothing waits for them.
     int removed = 0;
     later::WhileNoWriteBegins(native, [&](const std::set<std::string>& beingWritten) {
-        removed = RemoveTemporariesBut(native, beingWritten, longest);
+        removed = RemoveTemporariesBut(native, beingWritten, ownNames);
     });
     return removed;
 }

@@ -200,20 +200,31 @@ TEST(Program, SoundConversionLeftBySplashKeepsItsOwnLogLines)
     EXPECT_TRUE(convertingAtSplashEnd);
 }
 
-// What a kill left in the middle of a save, of the sound conversion (a wave's name may be
-// longer than any other file's of the game) or of the log's reset is swept at the next
-// start; what is not ours stays, a file named alike of a name longer than the game's too.
+// What a kill left in the middle of a save, of the sound conversion or of the log's reset is
+// swept at the next start, of the files the game writes in each folder only: a player's own
+// file named alike, whatever its name's length, and a link named as one of the game's stay,
+// in a player's folder, the log's and the converted sounds' alike.
 TEST(Program, TheStartSweepsTemporariesLeftByAKill)
 {
     GameHarness h;
     h.SetStep(100);
     const fs::path game(h.GameUserFolder());
+    const fs::path player = game / "Players" / "Ada";
     const fs::path left[] = {game / "Data" / "Sfx" / ".Combo2.wav.partial-AbC123",
                              game / "Data" / "Sfx" / ".SolidarityRedir.wav.partial-Qw3Er5",
                              game / "Data" / "Config" / ".Options.ini.partial-XyZ789",
-                             game / ".Objects.log.partial-Lg4d2Q"};
-    const fs::path kept[] = {game / "Data" / "Sfx" / "Notes.partial-abcdef",
-                             game / ".my_long_notes_file.partial-abc123"};
+                             game / "Data" / "GameData" / ".Sc.bst.partial-Bs7t0p",
+                             game / ".Objects.log.partial-Lg4d2Q",
+                             player / ".QuestAS1.sav.partial-a1B2c3"};
+    std::vector<fs::path> kept = {game / "Data" / "Sfx" / "Notes.partial-abcdef",
+                                  game / ".my_long_notes_file.partial-abc123"};
+    std::vector<fs::path> links;
+    for (const fs::path& folder : {player, game, game / "Data" / "Sfx"})
+    {
+        kept.push_back(folder / ".my_notes.txt.partial-abc123");
+        kept.push_back(folder / ".notes.partial-abc123");
+        links.push_back(folder / ".Trophies.dat.partial-abcdef");
+    }
     const auto make = [](const fs::path& file) {
         fs::create_directories(file.parent_path());
         std::ofstream(file) << "cut short";
@@ -222,12 +233,19 @@ TEST(Program, TheStartSweepsTemporariesLeftByAKill)
         make(file);
     for (const fs::path& file : kept)
         make(file);
+    const fs::path mine = fs::path(h.UserFolder()) / "mine.txt";
+    make(mine);
+    for (const fs::path& link : links)
+        fs::create_symlink(mine, link);
     h.CloseWhen([](GameHarness& g) { return g.Game()->flow.State() == kStateMenus; });
     EXPECT_EQ(0, h.Run(1000));
     for (const fs::path& file : left)
         EXPECT_FALSE(fs::exists(file)) << file;
     for (const fs::path& file : kept)
         EXPECT_TRUE(fs::exists(file)) << file;
+    for (const fs::path& link : links)
+        EXPECT_TRUE(fs::is_symlink(link)) << link;
+    EXPECT_TRUE(fs::exists(mine));
 }
 
 // A sound file missing from the install leaves the bank without it, and so every sound

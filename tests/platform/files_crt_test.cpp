@@ -1,5 +1,6 @@
 #include "platform/crt.h"
 
+#include "platform/files/cp1251.h"
 #include "platform/win32.h"
 #include "tests/platform/files_testdir.h"
 #include "tests/support/pipe_guard.h"
@@ -493,10 +494,10 @@ TEST(Crt, StaleTemporariesAndLinks)
     dir.Write("Saves/.Quest.sav.partial-abc", "x");    // too short a tail: not ours
     dir.Write("Saves/Quest.sav", "PSAV");
     std::filesystem::create_directory(dir / "Saves/.Dir.partial-abcdef");
-    EXPECT_EQ(crt::RemoveStaleTemporaries("saves"), 2);
+    EXPECT_EQ(crt::RemoveStaleTemporaries("saves", {"Quest.sav", "Options.ini", "Dir"}), 2);
     EXPECT_EQ(Find("Saves\\*.*"), (std::set<std::string>{".", "..", ".partial-abcdef", "Quest.sav.partial-abcdef",
                                                          ".Quest.sav.partial-abc", "Quest.sav", ".Dir.partial-abcdef"}));
-    EXPECT_EQ(crt::RemoveStaleTemporaries("Nowhere"), 0);
+    EXPECT_EQ(crt::RemoveStaleTemporaries("Nowhere", {"Quest.sav"}), 0);
 
     std::filesystem::create_directory_symlink(dir / "Saves", dir / "Linked");
     crt::_finddata_t fd;
@@ -511,47 +512,74 @@ TEST(Crt, StaleTemporariesAndLinks)
     EXPECT_FALSE(crt::IsRealFolder("Nowhere"));
 }
 
-// The sweep takes a temporary file only where its name is one the writer gives a file of
-// the game's: ".<file>.partial-" with six letters or digits after it, <file> of 1 to 12
-// characters as the game spells them. A player's own file named alike, but of a longer
-// name or another tail, stays; a folder whose files have longer names names its longest.
+// The sweep takes a temporary file only where its name is one the writer gives a file the
+// game writes in that folder: "." + one of the names its caller knows there (in any case, as
+// the game opens its files), ".partial-" and six letters or digits; and only a regular file.
+// A player's own file named alike, a link and a folder of such a name all stay.
 TEST(Crt, TheSweepTakesOnlyTheTemporariesOfTheGamesOwnNames)
 {
+    enum class Kind { File, Link, Folder, Pipe };
     const struct
     {
         const char* name;
+        Kind kind;
         bool taken;
     } cases[] = {
-        {".Trophies.dat.partial-a1B2c3", true},           // 12 characters
-        {".Trophies.data.partial-a1B2c3", false},         // 13
-        {".Q.partial-ZZZZZZ", true},                      // 1
-        {".partial-abcdef", false},                       // the bare mark: no name before it
-        {"..partial-abcdef", false},                      // nor here
-        {".my_long_notes_file.partial-abc123", false},    // a player's own
-        {".Quest.sav.partial-abc12", false},              // a tail of 5
-        {".Quest.sav.partial-abc1234", false},            // of 7
-        {".Quest.sav.partial-abc_12", false},             // no mkstemp's character
-        {".Quest.sav.partial-abc.12", false},
-        {"Quest.sav.partial-abcdef", false},              // no leading dot
-        {".Заметки_2024.partial-abc123", true},           // 12 characters, 19 bytes
-        {".Заметки_2024г.partial-abc123", false},         // 13
-        {".SolidarityRedir.wav.partial-Xy12Zq", false},   // a wave's: taken in its own folder
+        {".Trophies.dat.partial-a1B2c3", Kind::File, true},
+        {".QUEST.SAV.partial-ZZZZZZ", Kind::File, true},            // spelt in another case
+        {".ёлка.dat.partial-abc123", Kind::File, true},              // and in Cyrillic
+        {".my_notes.txt.partial-abc123", Kind::File, false},         // a player's own
+        {".notes.partial-abc123", Kind::File, false},
+        {".todo.txt.partial-2024ab", Kind::File, false},
+        {".Trophies.dat.old.partial-abc123", Kind::File, false},     // a longer name holding one
+        {".rophies.dat.partial-abc123", Kind::File, false},          // a part of one
+        {".Trophies.dat.partial-abcdef", Kind::Link, false},         // a link is never the game's
+        {".QuestAS1.sav.partial-abcdef", Kind::Folder, false},
+        {".QuestAS2.sav.partial-abcdef", Kind::Pipe, false},
+        {".partial-abcdef", Kind::File, false},                      // the bare mark
+        {"..partial-abcdef", Kind::File, false},
+        {".Quest.sav.partial-abc12", Kind::File, false},             // a tail of 5
+        {".Quest.sav.partial-abc1234", Kind::File, false},           // of 7
+        {".Quest.sav.partial-abc_12", Kind::File, false},            // no mkstemp's character
+        {".Quest.sav.partial-abc.12", Kind::File, false},
+        {"Quest.sav.partial-abcdef", Kind::File, false},             // no leading dot
+        {".SolidarityRedir.wav.partial-Xy12Zq", Kind::File, false},  // a wave's: taken in its own folder
     };
+    const std::vector<std::string> ownNames = {"Quest.sav", "QuestAS1.sav", "QuestAS2.sav", "Trophies.dat",
+                                               platform::Utf8ToCp1251("Ёлка.dat")};
     TestDir dir;
     dir.EnterAsCurrentDir();
-    for (const auto& c : cases)
-        dir.Write(std::string("Saves/") + c.name, "x");
+    dir.Write("Elsewhere/Trophies.dat", "mine");
     int taken = 0;
     for (const auto& c : cases)
+    {
+        const std::filesystem::path path = dir / (std::string("Saves/") + c.name);
+        std::filesystem::create_directories(path.parent_path());
+        if (c.kind == Kind::File)
+            dir.Write(std::string("Saves/") + c.name, "x");
+        else if (c.kind == Kind::Link)
+            std::filesystem::create_symlink(dir / "Elsewhere/Trophies.dat", path);
+        else if (c.kind == Kind::Folder)
+            std::filesystem::create_directory(path);
+        else
+            ASSERT_TRUE(test_support::MakePipe(path));
         taken += c.taken ? 1 : 0;
+    }
 
-    EXPECT_EQ(crt::RemoveStaleTemporaries("Saves"), taken);
+    EXPECT_EQ(crt::RemoveStaleTemporaries("Saves", ownNames), taken);
     for (const auto& c : cases)
-        EXPECT_NE(c.taken, std::filesystem::exists(dir / "Saves/" + c.name)) << c.name;
+        EXPECT_NE(c.taken, std::filesystem::symlink_status(dir / (std::string("Saves/") + c.name)).type() !=
+                               std::filesystem::file_type::not_found) << c.name;
+    EXPECT_EQ(dir.Read("Elsewhere/Trophies.dat"), "mine");
+
+    // In the converted sounds' folder the waves of the sounds it converts are the game's.
     dir.Write("Sfx/.SolidarityRedir.wav.partial-Xy12Zq", "RIFF");
     dir.Write("Sfx/.SolidarityRedir2.wav.partial-Xy12Zq", "RIFF");
-    EXPECT_EQ(crt::RemoveStaleTemporaries("Sfx", 19), 1);
-    EXPECT_FALSE(std::filesystem::exists(dir / "Sfx/.SolidarityRedir.wav.partial-Xy12Zq")) << "19 characters";
+    dir.Write("Sfx/.notes.partial-abc123", "mine");
+    EXPECT_EQ(crt::RemoveStaleTemporaries("Sfx", {"Combo2.wav", "SolidarityRedir.wav"}), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir / "Sfx/.SolidarityRedir.wav.partial-Xy12Zq"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "Sfx/.SolidarityRedir2.wav.partial-Xy12Zq"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "Sfx/.notes.partial-abc123"));
 }
 
 // Only regular files are opened, in every mode, and no open waits: a named pipe with

@@ -442,7 +442,8 @@ TEST_F(RefusedWrites, CallsOfOtherFilesDoNotWaitForTheWritesAgain)
     const intptr_t all = crt::_findfirst("Player\\*.*", &found);
     EXPECT_NE(all, -1);
     crt::_findclose(all);
-    EXPECT_EQ(crt::RemoveStaleTemporaries("Player"), 1) << "the held write's own temporary file stays";
+    EXPECT_EQ(crt::RemoveStaleTemporaries("Player", {"Stale.sav", "Made.sav"}), 1)
+        << "the held write's own temporary file stays";
 
     EXPECT_EQ(crt::WriterWaitMicros(), waitedBefore);
     EXPECT_TRUE(held.Release()) << "a call waited for the writer thread";

@@ -18,6 +18,7 @@
 #include "saves/Profiles.h"
 #include "tests/support/append_only.h"
 #include "tests/support/log_file.h"
+#include "tests/support/pipe_guard.h"
 #include "tests/support/writer_hold.h"
 
 namespace fs = std::filesystem;
@@ -214,7 +215,8 @@ TEST_F(ProfilesTest, SettingsSaveKeepsOtherLinesAndReportsAFailure)
 // player stay, listed, and the name is one the list already holds.
 TEST_F(ProfilesTest, ADeletionTakesTheFolderOrLeavesThePlayerListedAndSaysWhatStays)
 {
-    using Entries = std::vector<std::pair<std::string, bool>>; // name, a folder
+    enum class Kind { File, Folder, Link, Pipe };
+    using Entries = std::vector<std::pair<std::string, Kind>>;
     const struct
     {
         const char* name;
@@ -223,25 +225,38 @@ TEST_F(ProfilesTest, ADeletionTakesTheFolderOrLeavesThePlayerListedAndSaysWhatSt
         PlayerDeletion outcome;
         std::vector<std::string> left;
     } cases[] = {
-        {"the player's files", {{"QuestAS1.sav", false}, {"Trophies.dat", false}}, nullptr, PlayerDeletion::Deleted, {}},
-        {"what the game set aside", {{"Quest.sav.unreadable", true}, {"Trophies.dat.unreadable2", false}}, nullptr,
+        {"the player's files", {{"QuestAS1.sav", Kind::File}, {"Trophies.dat", Kind::File}}, nullptr,
          PlayerDeletion::Deleted, {}},
-        {"a folder in a save's place made by hand", {{"QuestAS1.sav", true}}, nullptr, PlayerDeletion::OthersStay,
-         {"QuestAS1.sav (a folder)"}},
-        {"a folder of a short name", {{"Notes", true}}, nullptr, PlayerDeletion::OthersStay, {"Notes (a folder)"}},
-        {"a folder of a long name", {{"My screenshots", true}}, nullptr, PlayerDeletion::OthersStay,
+        {"what the game set aside", {{"Quest.sav.unreadable", Kind::Folder}, {"Trophies.dat.unreadable2", Kind::File}},
+         nullptr, PlayerDeletion::Deleted, {}},
+        {"a folder in a save's place made by hand", {{"QuestAS1.sav", Kind::Folder}}, nullptr,
+         PlayerDeletion::OthersStay, {"QuestAS1.sav (a folder)"}},
+        {"a folder of a short name", {{"Notes", Kind::Folder}}, nullptr, PlayerDeletion::OthersStay,
+         {"Notes (a folder)"}},
+        {"a folder of a long name", {{"My screenshots", Kind::Folder}}, nullptr, PlayerDeletion::OthersStay,
          {"My screenshots (a folder)"}},
-        {"a file of a long name", {{"a_very_long_name.txt", false}}, nullptr, PlayerDeletion::OthersStay,
+        {"a file of a long name", {{"a_very_long_name.txt", Kind::File}}, nullptr, PlayerDeletion::OthersStay,
          {"a_very_long_name.txt"}},
-        {"a name that only looks set aside", {{"Quest.sav.unreadable.txt", false}}, nullptr, PlayerDeletion::OthersStay,
-         {"Quest.sav.unreadable.txt"}},
-        {"a file of a long name that only looks a save's temporary file", {{".my_long_notes_file.partial-abc123", false}},
-         nullptr, PlayerDeletion::OthersStay, {".my_long_notes_file.partial-abc123"}},
+        {"a name that only looks set aside", {{"Quest.sav.unreadable.txt", Kind::File}}, nullptr,
+         PlayerDeletion::OthersStay, {"Quest.sav.unreadable.txt"}},
+        {"a file of a long name that only looks a save's temporary file",
+         {{".my_long_notes_file.partial-abc123", Kind::File}}, nullptr, PlayerDeletion::OthersStay,
+         {".my_long_notes_file.partial-abc123"}},
+        {"a file named as a temporary file of a name the game never writes",
+         {{".my_notes.txt.partial-abc123", Kind::File}}, nullptr, PlayerDeletion::OthersStay,
+         {".my_notes.txt.partial-abc123"}},
+        {"another such, of a short name", {{".notes.partial-abc123", Kind::File}}, nullptr,
+         PlayerDeletion::OthersStay, {".notes.partial-abc123"}},
+        {"a link named as the trophies' temporary file", {{".Trophies.dat.partial-abcdef", Kind::Link}}, nullptr,
+         PlayerDeletion::OthersStay, {".Trophies.dat.partial-abcdef"}},
+        {"a pipe named as a save's temporary file", {{".Quest.sav.partial-abcdef", Kind::Pipe}}, nullptr,
+         PlayerDeletion::OthersStay, {".Quest.sav.partial-abcdef"}},
         {"a file the disk will not remove", {}, "Settings.ini", PlayerDeletion::Refused, {"Settings.ini"}},
         {"a save's temporary file a killed run left, which the disk will not remove",
-         {{".Quest.sav.partial-a1B2c3", false}}, ".Quest.sav.partial-a1B2c3", PlayerDeletion::Refused,
+         {{".Quest.sav.partial-a1B2c3", Kind::File}}, ".Quest.sav.partial-a1B2c3", PlayerDeletion::Refused,
          {".Quest.sav.partial-a1B2c3"}},
     };
+    MakeFile(base / "Trophies.dat", "elsewhere");
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -250,10 +265,14 @@ TEST_F(ProfilesTest, ADeletionTakesTheFolderOrLeavesThePlayerListedAndSaysWhatSt
         fs::create_directory(ada);
         MakeFile(ada / "Settings.ini", "[Main]\nVeteran=1\n");
         MakeFile(ada / "Quest.sav", "PSAV");
-        for (const auto& [entry, folder] : c.holds)
+        for (const auto& [entry, kind] : c.holds)
         {
-            if (folder)
+            if (kind == Kind::Folder)
                 fs::create_directories(ada / entry / "inside");
+            else if (kind == Kind::Link)
+                fs::create_symlink(base / "Trophies.dat", ada / entry);
+            else if (kind == Kind::Pipe)
+                ASSERT_TRUE(test_support::MakePipe(ada / entry));
             else
                 MakeFile(ada / entry, "x");
         }
@@ -277,8 +296,9 @@ TEST_F(ProfilesTest, ADeletionTakesTheFolderOrLeavesThePlayerListedAndSaysWhatSt
         if (c.outcome == PlayerDeletion::OthersStay)
         {
             EXPECT_TRUE(fs::exists(ada / "Quest.sav")) << "nothing of the player's is deleted";
-            for (const auto& [entry, folder] : c.holds)
-                EXPECT_TRUE(fs::exists(folder ? ada / entry / "inside" : ada / entry)) << entry;
+            for (const auto& [entry, kind] : c.holds)
+                EXPECT_TRUE(fs::exists(fs::symlink_status(kind == Kind::Folder ? ada / entry / "inside" : ada / entry)))
+                    << entry;
         }
         // The list read again agrees; making the name again makes a new player where the
         // folder went, and is refused as a name the list holds where it stayed.

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/crt.h"
+#include "saves/Profiles.h"
 #include "tests/saves/crash/save_crash_files.h"
 
 namespace fs = std::filesystem;
@@ -110,8 +111,8 @@ TEST(SaveCrash, AKillBeforeAnyStepOfAnySaveLosesNothing)
         EXPECT_EQ("", save_crash::CheckFiles(root, &generation)) << "killed before " << step;
         EXPECT_GE(generation, last) << "killed before " << step;
         last = generation;
-        crt::RemoveStaleTemporaries(save_crash::PlayerFolder(root).c_str());
-        crt::RemoveStaleTemporaries(root.c_str());
+        crt::RemoveStaleTemporaries(save_crash::PlayerFolder(root).c_str(), PlayerFileNames());
+        crt::RemoveStaleTemporaries(root.c_str(), save_crash::RootFileNames());
         // A run that finished its round starts the next one from its first step.
         const bool finished = stepAt > 0;
         rounds += finished ? 1 : 0;
@@ -149,8 +150,8 @@ TEST(SaveCrash, EveryFileIsAWholeVersionAfterEachKill)
         // The sweep the game runs at start-up takes what the kill left behind.
         const int left = CountTemporaries(save_crash::PlayerFolder(root)) + CountTemporaries(root);
         leftovers += left;
-        EXPECT_EQ(left, crt::RemoveStaleTemporaries(save_crash::PlayerFolder(root).c_str()) +
-                            crt::RemoveStaleTemporaries(root.c_str()));
+        EXPECT_EQ(left, crt::RemoveStaleTemporaries(save_crash::PlayerFolder(root).c_str(), PlayerFileNames()) +
+                            crt::RemoveStaleTemporaries(root.c_str(), save_crash::RootFileNames()));
         EXPECT_EQ(0, CountTemporaries(save_crash::PlayerFolder(root)) + CountTemporaries(root));
     }
     std::printf("%d kills, %d files checked after each, %d damaged or lost, %d rounds saved, "

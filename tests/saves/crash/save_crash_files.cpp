@@ -166,6 +166,7 @@ std::string TablePath(const std::string& root) { return root + "Game0.tbl"; }
 std::string TrophiesPath(const std::string& root) { return PlayerFolder(root) + "\\Trophies.dat"; }
 std::string BestPath(const std::string& root) { return root + "Sc.bst"; }
 std::string OptionsPath(const std::string& root) { return root + "Options.ini"; }
+std::vector<std::string> RootFileNames() { return {"Game0.tbl", "Sc.bst", "Options.ini"}; }
 
 bool WriteRound(const std::string& root, uint32_t g)
 {

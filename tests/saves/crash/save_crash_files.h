@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace save_crash {
 
@@ -15,6 +16,9 @@ std::string TablePath(const std::string& root);
 std::string TrophiesPath(const std::string& root);
 std::string BestPath(const std::string& root);
 std::string OptionsPath(const std::string& root);
+// The names of the files written directly in `root` (the table, the best results, the
+// options), whose temporary files the start's sweep takes there.
+std::vector<std::string> RootFileNames();
 
 // One round of the game's own saves for generation `g` (every fourth begins by
 // ending the quest, which deletes its three files): the quest save, the
