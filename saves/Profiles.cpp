@@ -55,6 +55,7 @@ struct FolderEntry
 {
     std::string name;
     bool realFolder = false;  // a folder, not a link to one
+    bool link = false;        // a link, to whatever it points at
 };
 
 // The entries a directory search finds ("<folder>\\*.*"), "." and ".." left out.
@@ -67,8 +68,10 @@ std::vector<FolderEntry> ListFolder(const std::string& pattern)
         return entries;
     do
     {
-        if (!IsDotName(entry.name))
-            entries.push_back({entry.name, (entry.attrib & crt::_A_SUBDIR) != 0 && (entry.attrib & crt::_A_LINK) == 0});
+        if (IsDotName(entry.name))
+            continue;
+        const bool link = (entry.attrib & crt::_A_LINK) != 0;
+        entries.push_back({entry.name, (entry.attrib & crt::_A_SUBDIR) != 0 && !link, link});
     } while (crt::_findnext(search, &entry) == 0);
     crt::_findclose(search);
     return entries;
@@ -139,16 +142,18 @@ struct PlayerFolderContents
 
 PlayerFolderContents SortPlayerFolder(const std::string& folder)
 {
-    // The player's files are the short names the game writes (a link among them is
-    // removed as a link), and the game's temporary files of its own names (regular files
-    // only); a folder the game did not set aside, whatever its name, a file of a longer name
-    // and a link named like a temporary file are someone else's.
+    // The player's files are the short names the game writes, and the game's temporary
+    // files of its own names (regular files only); a folder the game did not set aside,
+    // whatever its name, a file of a longer name and a link of any name (the game makes
+    // none) are someone else's.
     PlayerFolderContents contents;
     for (const FolderEntry& entry : ListFolder(folder + "\\*.*"))
     {
         const bool setAside = IsSetAsideName(entry.name.c_str());
         const std::string path = folder + "\\" + entry.name;
-        if (entry.realFolder && setAside)
+        if (entry.link)
+            contents.others.push_back(entry.name);
+        else if (entry.realFolder && setAside)
             contents.setAsideFolders.push_back(path);
         else if (!crt::FileOfOwnTemporary(path.c_str(), PlayerFileNames()).empty())
             contents.temporaries.push_back(path);

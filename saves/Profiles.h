@@ -66,7 +66,7 @@ enum class PlayerDeletion
     Deleted,
     // The folder holds what the game did not put there (a folder other than one it set
     // aside, a file of a name longer than any of its own but for the temporary files of
-    // their writes, as DeleteProfileFolder tells them), which the game never deletes:
+    // their writes, a link, as DeleteProfileFolder tells them), which the game never deletes:
     // nothing was deleted but the temporary files that a run cut short left.
     OthersStay,
     // The disk refused to remove part of it (`error`, the real cause): what is left stays.
@@ -121,8 +121,9 @@ const std::vector<std::string>& PlayerFileNames();
 // the game set aside there (".unreadable" files and folders, with everything in them), then
 // the folder; the player's saves kept in memory go too. A folder holding anything else (any
 // other folder, a file of a longer name, among them one named like a temporary file of
-// another name and a link named like one of the game's) is left whole, but for the temporary
-// files that a run cut short left there. A symbolic link in the folder's place is left alone.
+// another name, and a link of any name: the game makes none) is left whole, but for the
+// temporary files that a run cut short left there. A symbolic link in the folder's place is
+// left alone.
 PlayerDeletionResult DeleteProfileFolder(std::string folder);
 
 // In the player's words, for a deletion that left the folder: what stays, where and why.

@@ -168,12 +168,13 @@ TEST_F(ProfilesTest, RemovingALinkedProfileNeverTouchesWhatItPointsTo)
     EXPECT_TRUE(fs::exists(base / "Elsewhere" / "Quest.sav"));
     EXPECT_TRUE(fs::is_symlink(players / "Linked"));
 
-    // Inside a real profile a link is removed as a link, never followed.
+    // Inside a real profile a link is the player's, whatever its name (the game makes
+    // none): it stays, never followed, and so does the folder.
     fs::create_directory(players / "Real");
     fs::create_symlink(base / "Elsewhere" / "Quest.sav", players / "Real" / "Quest.sav");
     list.Scan();
-    list.Remove("Real");
-    EXPECT_FALSE(fs::exists(players / "Real"));
+    EXPECT_EQ(PlayerDeletion::OthersStay, DeleteProfileFolder(root + "Real").outcome);
+    EXPECT_TRUE(fs::is_symlink(players / "Real" / "Quest.sav"));
     EXPECT_TRUE(fs::exists(base / "Elsewhere" / "Quest.sav"));
 }
 
@@ -249,6 +250,8 @@ TEST_F(ProfilesTest, ADeletionTakesTheFolderOrLeavesThePlayerListedAndSaysWhatSt
          PlayerDeletion::OthersStay, {".notes.partial-abc123"}},
         {"a link named as the trophies' temporary file", {{".Trophies.dat.partial-abcdef", Kind::Link}}, nullptr,
          PlayerDeletion::OthersStay, {".Trophies.dat.partial-abcdef"}},
+        {"a link in an autosave's place", {{"QuestAS1.sav", Kind::Link}}, nullptr, PlayerDeletion::OthersStay,
+         {"QuestAS1.sav"}},
         {"a pipe named as a save's temporary file", {{".Quest.sav.partial-abcdef", Kind::Pipe}}, nullptr,
          PlayerDeletion::OthersStay, {".Quest.sav.partial-abcdef"}},
         {"a file the disk will not remove", {}, "Settings.ini", PlayerDeletion::Refused, {"Settings.ini"}},
