@@ -91,7 +91,7 @@ void QueueQuestEndAwards(CTrophies& store, const CQuestSave& won, const CHiscore
 // A player's trophies file, in the player's folder.
 std::string TrophiesFileIn(const std::string& folder)
 {
-    return folder + "\\Trophies.dat";
+    return folder + "\\" + kTrophiesFile;
 }
 
 // The counters as the level began: the level's own figures taken out of the quest's

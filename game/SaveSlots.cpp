@@ -153,7 +153,7 @@ void CGame::ReadPlayerRecords()
     // A folder or a pipe in place of a quest file goes aside now, before any read
     // or save of the quest meets it.
     SetAsideQuestSlotsNotFiles(PlayerFolder());
-    const std::string path = PlayerFolder() + "\\Trophies.dat";
+    const std::string path = PlayerFolder() + "\\" + kTrophiesFile;
     if (!trophies->Load(path.c_str()) && PathHoldsAFile(path))
         TellPlayer("This player's trophies could not be read. Those lost start again from none.");
     if (SetAsidePlayerSettings())

@@ -15,6 +15,7 @@
 #include "platform/win32.h"
 #include "saves/HighScores.h"
 #include "saves/QuestSlots.h"
+#include "saves/Trophies.h"
 
 namespace {
 
@@ -182,7 +183,7 @@ std::string NamesInOneLine(const std::vector<std::string>& names)
 const std::vector<std::string>& PlayerFileNames()
 {
     static const std::vector<std::string> names = {kQuestSaveFile, kQuestAutosave1File, kQuestAutosave2File,
-                                                   kSettingsFile, "Trophies.dat"};
+                                                   kSettingsFile, kTrophiesFile};
     return names;
 }
 

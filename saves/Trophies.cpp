@@ -7,6 +7,8 @@
 #include "saves/ByteStream.h"
 #include "platform/crt.h"
 
+const char kTrophiesFile[] = "Trophies.dat";
+
 namespace {
 
 const int32_t kMaxLevels[CTrophies::kTrophyCount] = {2, 3, 3, 3, 3, 3, 3, 1, 3};

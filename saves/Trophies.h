@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+// The trophies' file in a player's folder.
+extern const char kTrophiesFile[];
 
 struct TrophyAward
 {
