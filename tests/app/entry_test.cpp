@@ -15,6 +15,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -40,8 +41,6 @@
 #include "ui/KMStatic.h"
 #include "render/Device.h"
 #include "render/Font.h"
-#include "screens/Interface.h"
-#include "tests/screens/interface_test_state.h"
 
 namespace fs = std::filesystem;
 

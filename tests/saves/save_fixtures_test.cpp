@@ -2,7 +2,11 @@
 // from the file layouts: the game must read them and write them back byte for byte.
 // The same fixtures seed the fuzz targets; here every one of them is also replayed
 // with each byte flipped and each length cut, through the fuzz entries' checks.
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
